@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <type_traits>
+
+/** A small trivially copyable value that one thread writes and any thread reads whole.
+
+    Writers never wait: a write that finds another write in progress is skipped and reported as
+    such (tryWrite returns false). Readers never block a writer; a read that overlaps a write is
+    retried, so every read returns a value that some write stored completely.
+
+    The value is kept in atomic words, so the concurrent copies are well defined and free of data
+    races. Meant for transport positions and similar records of a few hundred bytes.
+*/
+template <typename Value>
+class SeqLockValue
+{
+    static_assert (std::is_trivially_copyable_v<Value>, "SeqLockValue holds trivially copyable values only");
+
+public:
+    explicit SeqLockValue (const Value& initial = {})  { storeWords (initial); }
+
+    /** Stores a new value unless another write is in progress. Never waits. */
+    bool tryWrite (const Value& newValue) noexcept
+    {
+        auto expected = sequence.load (std::memory_order_relaxed);
+
+        if ((expected & 1u) != 0
+            || ! sequence.compare_exchange_strong (expected, expected + 1, std::memory_order_acquire))
+            return false;
+
+        std::atomic_thread_fence (std::memory_order_release);
+        storeWords (newValue);
+        sequence.store (expected + 2, std::memory_order_release);
+        return true;
+    }
+
+    /** A consistent copy of the last complete write. */
+    Value read() const noexcept
+    {
+        for (;;)
+        {
+            const auto before = sequence.load (std::memory_order_acquire);
+
+            if ((before & 1u) == 0)
+            {
+                auto copy = loadWords();
+                std::atomic_thread_fence (std::memory_order_acquire);
+
+                if (sequence.load (std::memory_order_relaxed) == before)
+                    return copy;
+            }
+
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    static constexpr size_t numWords = (sizeof (Value) + sizeof (std::uint64_t) - 1) / sizeof (std::uint64_t);
+
+    void storeWords (const Value& value) noexcept
+    {
+        std::array<std::uint64_t, numWords> raw {};
+        std::memcpy (raw.data(), &value, sizeof (Value));
+
+        for (size_t i = 0; i < numWords; ++i)
+            words[i].store (raw[i], std::memory_order_relaxed);
+    }
+
+    Value loadWords() const noexcept
+    {
+        std::array<std::uint64_t, numWords> raw {};
+
+        for (size_t i = 0; i < numWords; ++i)
+            raw[i] = words[i].load (std::memory_order_relaxed);
+
+        Value value;
+        std::memcpy (static_cast<void*> (&value), raw.data(), sizeof (Value));
+        return value;
+    }
+
+    std::atomic<std::uint32_t> sequence { 0 };
+    std::array<std::atomic<std::uint64_t>, numWords> words {};
+};
