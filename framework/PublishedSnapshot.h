@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** Immutable data that an editing thread replaces as a whole and the audio thread reads as a whole
+    (read-copy-update).
+
+    The editing side builds a new object and publish()es it with one atomic pointer store. The audio
+    thread opens a Reader at block start and uses that one object for the whole block. A replaced
+    object is never freed by the reader: the editing side keeps it until the reader has left the
+    block that may still use it (collectGarbage, called on each publish and from the owner's timer).
+
+    Threads: one editing thread at a time (owners that edit from several threads serialise their
+    edits with a lock of their own); one reading thread at a time, opening one Reader at a time.
+*/
+template <typename Data>
+class PublishedSnapshot
+{
+public:
+    explicit PublishedSnapshot (std::unique_ptr<const Data> initial = std::make_unique<const Data>())
+        : current (initial.release()) {}
+
+    ~PublishedSnapshot()
+    {
+        jassert (reads.load() % 2 == 0);   // nobody may still be reading
+        delete current.load();
+    }
+
+    //==============================================================================
+    /** The audio thread's view of the data for one block. Never allocates, locks or frees. */
+    class Reader
+    {
+    public:
+        explicit Reader (const PublishedSnapshot& s) noexcept : owner (s)
+        {
+            jassert (owner.reads.load (std::memory_order_relaxed) % 2 == 0);   // one Reader at a time
+            owner.reads.fetch_add (1);                  // odd: reading
+            data = owner.current.load();
+        }
+
+        ~Reader()                                       { owner.reads.fetch_add (1); }
+
+        const Data& operator*() const noexcept          { return *data; }
+        const Data* operator->() const noexcept         { return data; }
+        const Data* get() const noexcept                { return data; }
+
+    private:
+        const PublishedSnapshot& owner;
+        const Data* data = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (Reader)
+    };
+
+    Reader read() const noexcept                        { return Reader (*this); }
+
+    //==============================================================================
+    /** Editing thread: the current data, to copy and change. Valid until the next publish. */
+    const Data& getCurrent() const noexcept             { return *current.load(); }
+
+    /** Editing thread: makes newData the data that readers see from their next Reader on. */
+    void publish (std::unique_ptr<const Data> newData)
+    {
+        jassert (newData != nullptr);
+        const auto* previous = current.exchange (newData.release());
+        replaced.push_back ({ std::unique_ptr<const Data> (previous), reads.load() });
+        collectGarbage();
+    }
+
+    /** Editing thread: frees the replaced objects that no reader can still use. */
+    void collectGarbage()
+    {
+        const auto now = reads.load();
+
+        std::erase_if (replaced, [now] (const Replaced& r)
+        {
+            // Replaced between blocks (even count), or the reader has left that block since.
+            return r.readsWhenReplaced % 2 == 0 || now != r.readsWhenReplaced;
+        });
+    }
+
+    size_t getNumAwaitingRelease() const noexcept       { return replaced.size(); }
+
+private:
+    struct Replaced
+    {
+        std::unique_ptr<const Data> data;
+        std::uint64_t readsWhenReplaced;
+    };
+
+    std::atomic<const Data*> current;
+    mutable std::atomic<std::uint64_t> reads { 0 };     // bumped when a Reader opens and when it closes
+    std::vector<Replaced> replaced;
+
+    JUCE_DECLARE_NON_COPYABLE (PublishedSnapshot)
+};

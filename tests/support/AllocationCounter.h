@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+/** Counts the heap allocations made on the calling thread while it is alive.
+
+    The test runner replaces the global operator new; while a counter exists on a thread, every
+    allocation that thread makes is counted. Use it around the steady-state audio-thread calls that
+    must not allocate:
+
+        AllocationCounter allocations;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (allocations.count(), 0u);
+*/
+class AllocationCounter
+{
+public:
+    AllocationCounter() noexcept;
+    ~AllocationCounter() noexcept;
+
+    AllocationCounter (const AllocationCounter&) = delete;
+    AllocationCounter& operator= (const AllocationCounter&) = delete;
+
+    /** The number of allocations made on this thread since the counter was created. */
+    std::size_t count() const noexcept;
+
+private:
+    std::size_t startCount;
+    bool wasCounting;
+};
