@@ -28,14 +28,14 @@ namespace
 }
 
 CustomPlayHead::CustomPlayHead()
-    : published (Stored { initialPosition(), 0.0 })
+    : published (initialPosition())
 {
 }
 
 //==============================================================================
 juce::Optional<juce::AudioPlayHead::PositionInfo> CustomPlayHead::getPosition() const
 {
-    auto position = published.read().position;
+    auto position = published.read();
 
     if (const auto bpm = requestedBpm.load(); bpm > 0.0)
         position.setBpm (bpm);
@@ -52,32 +52,30 @@ void CustomPlayHead::setBpm (float bpm)
 template <typename Change>
 void CustomPlayHead::step (Change&& change)
 {
-    auto stored = published.read();
+    auto position = published.read();
     auto bpmRequest = requestedBpm.load();
 
     if (bpmRequest > 0.0)
-        stored.position.setBpm (bpmRequest);
+        position.setBpm (bpmRequest);
 
-    change (stored);
+    change (position);
 
     // The request is consumed only once a step has carried it; a newer request stays pending.
-    if (published.tryWrite (stored) && bpmRequest > 0.0)
+    if (published.tryWrite (position) && bpmRequest > 0.0)
         requestedBpm.compare_exchange_strong (bpmRequest, 0.0);
 }
 
 //==============================================================================
 void CustomPlayHead::advance (int numSamples, float sampleRate)
 {
-    step ([numSamples, sampleRate] (Stored& stored)
+    step ([numSamples, sampleRate] (PositionInfo& position)
     {
-        auto& position = stored.position;
         position.setIsPlaying (true);
 
         const auto samples = position.getTimeInSamples().orFallback (0) + numSamples;
         position.setTimeInSamples (samples);
 
         const auto startPpq = position.getPpqPosition().orFallback (0.0);
-        stored.previousPpq = startPpq;
 
         const auto bpm = position.getBpm().orFallback (defaultBpm);
         position.setBpm (bpm);
@@ -106,10 +104,8 @@ void CustomPlayHead::syncFromHost (juce::AudioPlayHead* host)
     if (! hostPosition.hasValue())
         return;
 
-    step ([&hostPosition] (Stored& stored)
+    step ([&hostPosition] (PositionInfo& position)
     {
-        auto& position = stored.position;
-
         if (const auto signature = hostPosition->getTimeSignature())
             position.setTimeSignature (signature);
 
@@ -119,9 +115,8 @@ void CustomPlayHead::syncFromHost (juce::AudioPlayHead* host)
         position.setIsRecording (hostPosition->getIsRecording());
         position.setIsLooping (hostPosition->getIsLooping());
 
-        const auto ppq = hostPosition->getPpqPosition().orFallback (stored.previousPpq);
-        position.setPpqPosition (ppq);
-        stored.previousPpq = ppq;
+        // Without a host position the transport stays where the last step left it.
+        position.setPpqPosition (hostPosition->getPpqPosition().orFallback (position.getPpqPosition().orFallback (0.0)));
 
         position.setPpqPositionOfLastBarStart (hostPosition->getPpqPositionOfLastBarStart().orFallback (0.0));
 

@@ -49,17 +49,11 @@ public:
     static double getBarLengthInQuarterNotes (const PositionInfo&);
 
 private:
-    struct Stored
-    {
-        PositionInfo position;
-        double previousPpq = 0.0;   // the position before the last step
-    };
-
     /** Applies one step to the last published position (with any requested tempo) and publishes it. */
     template <typename Change>
     void step (Change&& change);
 
-    SeqLockValue<Stored> published;
+    SeqLockValue<PositionInfo> published;
 
     std::atomic<double> requestedBpm { 0.0 };   // 0 when no tempo change is pending
 
