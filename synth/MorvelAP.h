@@ -17,6 +17,7 @@ public:
     bool acceptsMidi() const override                        { return true; }
     bool producesMidi() const override                       { return false; }
     bool isMidiEffect() const override                       { return false; }
+    bool supportsMPE() const override                        { return true; }
     double getTailLengthSeconds() const override             { return 0.0; }
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
