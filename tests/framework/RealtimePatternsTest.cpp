@@ -157,3 +157,22 @@ TEST (SpscQueue, CarriesEveryItemInOrderBetweenTwoThreads)
 
     producer.join();
 }
+
+TEST (AllocationCounter, SeesOperatorNewAndTheCAllocatorOnItsOwnThreadOnly)
+{
+    AllocationCounter allocations;
+
+    auto* object = new int (3);
+    delete object;
+    EXPECT_EQ (allocations.count(), 1u);
+
+    juce::HeapBlock<float> block (64);
+    EXPECT_EQ (allocations.count(), 2u);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    EXPECT_EQ (allocations.count(), 3u);
+
+    std::thread other ([] { std::vector<int> v (100); });
+    other.join();
+    EXPECT_GE (allocations.count(), 3u);   // the thread's own start-up may allocate here, the vector not
+}

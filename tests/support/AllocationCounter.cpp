@@ -1,39 +1,51 @@
 #include "support/AllocationCounter.h"
 
 #include <cstdlib>
-#include <new>
+#include <malloc.h>
+
+// The test executable interposes the C allocator, so every heap allocation is seen: operator new,
+// juce::HeapBlock, AudioBuffer and anything else that ends in malloc.
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+}
 
 namespace
 {
     thread_local bool countingOnThisThread = false;
     thread_local std::size_t allocationsOnThisThread = 0;
 
-    void* allocate (std::size_t size)
+    inline void noteAllocation() noexcept
     {
         if (countingOnThisThread)
             ++allocationsOnThisThread;
-
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (countingOnThisThread)
-            ++allocationsOnThisThread;
-
-        const auto align = static_cast<std::size_t> (alignment);
-        const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-
-        if (void* p = std::aligned_alloc (align, rounded))
-            return p;
-
-        throw std::bad_alloc();
     }
 }
 
+extern "C"
+{
+    void* malloc (size_t size)                       { noteAllocation(); return __libc_malloc (size); }
+    void* calloc (size_t count, size_t size)         { noteAllocation(); return __libc_calloc (count, size); }
+    void* realloc (void* p, size_t size)             { noteAllocation(); return __libc_realloc (p, size); }
+    void* memalign (size_t alignment, size_t size)   { noteAllocation(); return __libc_memalign (alignment, size); }
+    void* aligned_alloc (size_t alignment, size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return 22; // EINVAL
+
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr || size == 0 ? 0 : 12; // ENOMEM
+    }
+}
+
+//==============================================================================
 AllocationCounter::AllocationCounter() noexcept
     : startCount (allocationsOnThisThread), wasCounting (countingOnThisThread)
 {
@@ -49,20 +61,3 @@ std::size_t AllocationCounter::count() const noexcept
 {
     return allocationsOnThisThread - startCount;
 }
-
-//==============================================================================
-void* operator new (std::size_t size)                                   { return allocate (size); }
-void* operator new[] (std::size_t size)                                 { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new (std::size_t size, std::align_val_t a)               { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a)             { return allocateAligned (size, a); }
-
-void operator delete (void* p) noexcept                                 { std::free (p); }
-void operator delete[] (void* p) noexcept                               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }

@@ -4,8 +4,9 @@
 
 /** Counts the heap allocations made on the calling thread while it is alive.
 
-    The test runner replaces the global operator new; while a counter exists on a thread, every
-    allocation that thread makes is counted. Use it around the steady-state audio-thread calls that
+    The test executable interposes the C allocator (malloc, calloc, realloc and the aligned forms,
+    which operator new, HeapBlock and AudioBuffer all end in); while a counter exists on a thread,
+    every allocation that thread makes is counted. Use it around the steady-state audio-thread calls that
     must not allocate:
 
         AllocationCounter allocations;

@@ -1,0 +1,45 @@
+#include <benchmark/benchmark.h>
+
+#include "effects/processors/dsp/BandLimitedTable.h"
+
+// Building the shared step (once per process, off the audio thread) and resampling the longest
+// octave band's table, against a plain copy of a buffer of that length.
+
+namespace
+{
+    constexpr int longestTable = 80500;
+}
+
+static void CopyLongestTableBaseline (benchmark::State& state)
+{
+    juce::AudioBuffer<float> source (1, longestTable), dest (1, longestTable);
+    source.clear();
+
+    for (auto _ : state)
+    {
+        dest.copyFrom (0, 0, source, 0, 0, longestTable);
+        benchmark::ClobberMemory();
+    }
+}
+
+static void BandLimitedStepBuild (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (BandLimitedTable::computeStep());
+}
+
+static void BandLimitedTableResampleLongest (benchmark::State& state)
+{
+    BandLimitedTable table;
+    table.setOversamplingFactor (4.0f);
+
+    for (auto _ : state)
+    {
+        table.setCutoff (0.001f);
+        benchmark::DoNotOptimize (table.getTable().getReadPointer (0));
+    }
+}
+
+BENCHMARK (CopyLongestTableBaseline);
+BENCHMARK (BandLimitedStepBuild)->Unit (benchmark::kMillisecond);
+BENCHMARK (BandLimitedTableResampleLongest);
