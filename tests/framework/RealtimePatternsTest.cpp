@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include "framework/PublishedSnapshot.h"
 #include "framework/RetireList.h"
