@@ -161,19 +161,27 @@ TEST (SpscQueue, CarriesEveryItemInOrderBetweenTwoThreads)
 
 TEST (AllocationCounter, SeesOperatorNewAndTheCAllocatorOnItsOwnThreadOnly)
 {
-    AllocationCounter allocations;
+    // Counts are taken into locals: the test framework's own checks allocate.
+    std::size_t afterNew, afterHeapBlock, afterAudioBuffer, afterOtherThread;
+    {
+        AllocationCounter allocations;
 
-    auto* object = new int (3);
-    delete object;
-    EXPECT_EQ (allocations.count(), 1u);
+        delete new int (3);
+        afterNew = allocations.count();
 
-    juce::HeapBlock<float> block (64);
-    EXPECT_EQ (allocations.count(), 2u);
+        { juce::HeapBlock<float> block (64); }
+        afterHeapBlock = allocations.count();
 
-    juce::AudioBuffer<float> buffer (2, 128);
-    EXPECT_EQ (allocations.count(), 3u);
+        { juce::AudioBuffer<float> buffer (2, 128); }
+        afterAudioBuffer = allocations.count();
 
-    std::thread other ([] { std::vector<int> v (100); });
-    other.join();
-    EXPECT_GE (allocations.count(), 3u);   // the thread's own start-up may allocate here, the vector not
+        std::thread other ([] { std::vector<int> v (100); });
+        other.join();
+        afterOtherThread = allocations.count() - afterAudioBuffer;
+    }
+
+    EXPECT_EQ (afterNew, 1u);
+    EXPECT_EQ (afterHeapBlock, 2u);
+    EXPECT_EQ (afterAudioBuffer, 3u);
+    EXPECT_LE (afterOtherThread, 2u);   // starting a thread allocates its control block here; the vector is not ours
 }
