@@ -161,18 +161,22 @@ TEST (SpscQueue, CarriesEveryItemInOrderBetweenTwoThreads)
 
 TEST (AllocationCounter, SeesOperatorNewAndTheCAllocatorOnItsOwnThreadOnly)
 {
-    // Counts are taken into locals: the test framework's own checks allocate.
+    // Counts are taken into locals: the test framework's own checks allocate. The sink keeps the
+    // compiler from eliding an allocation whose memory is never used.
+    static void* volatile sink = nullptr;
     std::size_t afterNew, afterHeapBlock, afterAudioBuffer, afterOtherThread;
     {
         AllocationCounter allocations;
 
-        delete new int (3);
+        auto* object = new int (3);
+        sink = object;
+        delete object;
         afterNew = allocations.count();
 
-        { juce::HeapBlock<float> block (64); }
+        { juce::HeapBlock<float> block (64); sink = block.get(); }
         afterHeapBlock = allocations.count();
 
-        { juce::AudioBuffer<float> buffer (2, 128); }
+        { juce::AudioBuffer<float> buffer (2, 128); sink = buffer.getWritePointer (0); }
         afterAudioBuffer = allocations.count();
 
         std::thread other ([] { std::vector<int> v (100); });
