@@ -1,0 +1,79 @@
+#include "gui/MidiMonitor.h"
+
+namespace
+{
+    constexpr int highlightColourId = 10005;
+    constexpr int textColourId = 10006;
+    constexpr int borderColourId = 10020;
+    constexpr int backgroundColourId = 10034;
+}
+
+MidiMonitor::MidiMonitor (std::shared_ptr<MySharedData> sharedData)
+    : shared (std::move (sharedData))
+{
+}
+
+void MidiMonitor::selectRowAt (int y)
+{
+    if (shared == nullptr || shared->midiHistory.getNumMessages() == 0)
+        return;
+
+    selected = shared->midiHistory.getRecent (rowAt (juce::jmax (0, y)));
+    repaint();
+}
+
+juce::Colour MidiMonitor::colourFor (int colourId, juce::Colour fallback) const
+{
+    return isColourSpecified (colourId) || getLookAndFeel().isColourSpecified (colourId) ? findColour (colourId) : fallback;
+}
+
+bool MidiMonitor::isHighlighted (const juce::MidiMessage& m) const
+{
+    if (m.getChannel() != selected.getChannel())
+        return false;
+
+    if (m.isController() && selected.isController())
+        return m.getControllerNumber() == selected.getControllerNumber();
+
+    if (m.isNoteOnOrOff() && selected.isNoteOnOrOff())
+        return m.getNoteNumber() == selected.getNoteNumber();
+
+    return false;
+}
+
+void MidiMonitor::paint (juce::Graphics& g)
+{
+    g.fillAll (colourFor (backgroundColourId, juce::Colours::black));
+
+    const auto textColour = colourFor (textColourId, juce::Colours::white);
+    const auto& history = shared->midiHistory;
+
+    if (history.getNumMessages() == 0)
+    {
+        g.setColour (textColour.withMultipliedAlpha (0.5f));
+        g.setFont (juce::Font (12.0f, juce::Font::italic));
+        g.drawText ("last message received", getLocalBounds(), juce::Justification::centred);
+    }
+    else if (getHeight() < 26)
+    {
+        g.setColour (textColour);
+        g.drawText (history.getRecent (0).getDescription(), getLocalBounds(), juce::Justification::centred);
+    }
+    else
+    {
+        const auto highlight = colourFor (highlightColourId, juce::Colours::yellow);
+
+        for (int row = 0; row < numRows; ++row)
+        {
+            const auto m = history.getRecent (row);
+            const auto shown = row < history.getNumMessages();
+
+            g.setColour (shown && isHighlighted (m) ? highlight : textColour);
+            g.drawText (shown ? m.getDescription() : juce::String(),
+                        4, row * rowHeight, getWidth() - 8, rowHeight, juce::Justification::centredLeft);
+        }
+    }
+
+    g.setColour (colourFor (borderColourId, juce::Colours::grey));
+    g.drawRect (getLocalBounds(), 2);
+}
