@@ -28,7 +28,7 @@ namespace
 
             for (const auto& run : runs)
                 if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                    timePerIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+                    timePerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
         }
 
         void printRatios() const

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "support/RatioReport.h"
+
 #include "effects/processors/dsp/BandLimitedTable.h"
 
 // Building the shared step (once per process, off the audio thread) and resampling the longest
@@ -43,3 +45,6 @@ static void BandLimitedTableResampleLongest (benchmark::State& state)
 BENCHMARK (CopyLongestTableBaseline);
 BENCHMARK (BandLimitedStepBuild)->Unit (benchmark::kMillisecond);
 BENCHMARK (BandLimitedTableResampleLongest);
+
+MORVEL_BENCHMARK_RATIO (BandLimitedStepBuild, CopyLongestTableBaseline);
+MORVEL_BENCHMARK_RATIO (BandLimitedTableResampleLongest, CopyLongestTableBaseline);

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "support/RatioReport.h"
+
 #include "effects/processors/dsp/ModulatedDelayReader.h"
 #include "effects/processors/dsp/VarispeedReader.h"
 
@@ -122,3 +124,6 @@ static void VarispeedReaderFiltered (benchmark::State& state)
 BENCHMARK (LinearReadBaseline)->Arg (1)->Arg (2)->Arg (8)->Arg (32);
 BENCHMARK (ModulatedDelayReaderFiltered)->Arg (1)->Arg (2)->Arg (8)->Arg (32);
 BENCHMARK (VarispeedReaderFiltered)->Arg (1)->Arg (2)->Arg (8)->Arg (32);
+
+MORVEL_BENCHMARK_RATIO (ModulatedDelayReaderFiltered, LinearReadBaseline);
+MORVEL_BENCHMARK_RATIO (VarispeedReaderFiltered, LinearReadBaseline);

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "support/RatioReport.h"
+
 #include "effects/processors/dsp/SimpleLimiter.h"
 
 // Cost per stereo sample of the limiter below its threshold and while limiting, against a plain
@@ -77,3 +79,6 @@ static void SimpleLimiterLimiting (benchmark::State& state)
 BENCHMARK (GainMultiplyBaseline);
 BENCHMARK (SimpleLimiterBelowThreshold);
 BENCHMARK (SimpleLimiterLimiting);
+
+MORVEL_BENCHMARK_RATIO (SimpleLimiterBelowThreshold, GainMultiplyBaseline);
+MORVEL_BENCHMARK_RATIO (SimpleLimiterLimiting, GainMultiplyBaseline);
