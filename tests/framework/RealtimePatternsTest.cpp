@@ -161,6 +161,9 @@ TEST (SpscQueue, CarriesEveryItemInOrderBetweenTwoThreads)
 
 TEST (AllocationCounter, SeesOperatorNewAndTheCAllocatorOnItsOwnThreadOnly)
 {
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
     // Counts are taken into locals: the test framework's own checks allocate. The sink keeps the
     // compiler from eliding an allocation whose memory is never used.
     static void* volatile sink = nullptr;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "dsp/filters/FilterTopology.h"
+#include "dsp/filters/FilterTables.h"
+
+/** A linear filter of up to eight cascaded trapezoidal state-variable sections.
+
+    "Slope" sets the number of sections at 12 dB per octave each, fractionally (a partial last
+    section blends its input and output); the sections get Butterworth damping for the chosen
+    count so the cascade stays maximally flat, and the resonance is shared among them. "Spread"
+    detunes the left and right instances in opposite directions. In the shelf modes the second
+    knob is the boost in dB; in the peak mode the slope sets the peak's quality instead.
+
+    Cutoff and resonance follow at once; the section structure (count, spread, boost, weights)
+    follows at a control rate of one update per 64 setParameters calls. A mode change takes effect
+    at once.
+*/
+class CleanSVF : public FilterTopology
+{
+public:
+    CleanSVF();
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void reset() override;
+    float processSample (float input) noexcept override;
+    void processBlock (float* samples, int numSamples) noexcept override;
+    void setParameters (float cutoff, float resonance, float spread, float slope) noexcept override;
+    void updateCoefficients() noexcept override;
+    void updateSecondaryCoefficients() noexcept override;
+    void restartControlCounter() noexcept override;
+    float getMagnitudeForFrequency (float frequency, float sampleRate) const override;
+    void setFilterMode (int mode) noexcept override;
+
+    //==============================================================================
+    /** Butterworth quality of a section before the resonance scale. */
+    float getStageQ (int section) const noexcept        { return stageQ[(size_t) juce::jlimit (0, maxStages - 1, section)]; }
+    /** How much of a section is applied, 0..1. */
+    float getStageAmount (int section) const noexcept   { return stageAmount[(size_t) juce::jlimit (0, maxStages - 1, section)]; }
+    /** The quality a section runs with (resonance, boost and peak quality included). */
+    float getEffectiveStageQ (int section) const noexcept;
+    int getActiveStages() const noexcept                { return activeStages; }
+    float getPeakQ() const noexcept                     { return peakQ; }
+    /** The cutoff this instance runs at, after spread and the limit below Nyquist. */
+    float getEffectiveCutoff() const noexcept;
+
+protected:
+    /** Which cutoff the display draws: this instance's own (spread included) or the knob's. */
+    enum class DisplayReference { ownCutoff, knobCutoff };
+
+    explicit CleanSVF (DisplayReference reference);
+
+private:
+    static constexpr int controlInterval = 64;
+    static constexpr float stateLeak = 0.999999f;
+
+    void deriveControlValues() noexcept;
+    void fadeInactiveSections() noexcept;
+    void updateDamping() noexcept;
+    void updateFrequency() noexcept;
+    float warpedFrequency (float frequency, float rate, float limit) const noexcept;
+
+    const FilterTables& tables;
+    const DisplayReference displayReference;
+
+    int controlCounter = 0;
+    float spreadFactor = 1.0f;
+    std::array<float, maxStages> stageQ { 0.707f };
+    std::array<float, maxStages> stageBandWeight {};
+    float invStages = 1.0f;
+    int activeStages = 1;
+    float sampleRate = (float) defaultSampleRate;
+    float invSampleRate = 1.0f / (float) defaultSampleRate;
+    float maxCutoff = 0.49f * (float) defaultSampleRate;
+    std::array<float, maxStages> s1 {}, s2 {};
+
+    float cutoff = 1000.0f;
+    float resonance = 0.707f;
+    float spreadKnob = 0.0f, slopeKnob = 12.0f;        // raw knobs 3 and 4, re-read on a mode change
+    float stages = 1.0f;
+    float spread = 0.0f;
+    float shelfGainDb = 0.0f;
+    float peakQ = 0.707f;
+    float appliedResonance = -1.0f;                    // the resonance the damping was last computed for
+    float tickedSpread = -1.0f, tickedSlope = -1.0f, tickedResonance = 0.0f;   // knobs the structure was built from
+
+    std::array<float, maxStages> stageAmount {};
+    std::array<float, maxStages> stageCoefG {};
+    std::array<float, maxStages> stageGain { 1.0f };
+    std::array<float, maxStages> stageDamping { 0.707f };
+    std::array<float, maxStages> stageK {};
+    std::array<float, maxStages> stageNorm { 1.0f };
+    std::array<float, maxStages> stageLowWeight {}, stageScaledBandWeight {}, stageHighWeight {};
+};

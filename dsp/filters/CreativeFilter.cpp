@@ -1,0 +1,576 @@
+#include "dsp/filters/CreativeFilter.h"
+
+#include "dsp/filters/FilterTables.h"
+#include "dsp/filters/FilterTopologyFactory.h"
+#include "framework/SmoothedTarget.h"
+
+#include <cstring>
+
+namespace
+{
+    constexpr float initialValues[] { 1000.0f, 0.707f, 1.0f, 1.0f };
+}
+
+CreativeFilter::CreativeFilter()
+    : ownRetireList (std::make_unique<RetireList>()),
+      retireList (*ownRetireList)
+{
+    // Builds the first-use tables here, on the constructing thread, so audio never does.
+    FilterTables::get();
+
+    for (int p = 0; p < numParams; ++p)
+    {
+        targets[(size_t) p].store (initialValues[p]);
+        smoothers[(size_t) p].setCurrentAndTargetValue (initialValues[p]);
+    }
+
+    scratch.setSize (2, 512);
+    current = RetiringPtr<TopologyPair> (buildPair (defaultType, loadTargets()).release(), RetireDeleter { &retireList });
+    rebuildDisplay (defaultType);
+}
+
+CreativeFilter::CreativeFilter (RetireList& sharedRetireList)
+    : retireList (sharedRetireList)
+{
+    FilterTables::get();
+
+    for (int p = 0; p < numParams; ++p)
+    {
+        targets[(size_t) p].store (initialValues[p]);
+        smoothers[(size_t) p].setCurrentAndTargetValue (initialValues[p]);
+    }
+
+    scratch.setSize (2, 512);
+    current = RetiringPtr<TopologyPair> (buildPair (defaultType, loadTargets()).release(), RetireDeleter { &retireList });
+    rebuildDisplay (defaultType);
+}
+
+CreativeFilter::~CreativeFilter() = default;
+
+//==============================================================================
+void CreativeFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    jassert (spec.sampleRate > 0.0);
+
+    const auto rate = spec.sampleRate > 0.0 ? spec.sampleRate : preparedSampleRate.load();
+    const auto blockSize = juce::jmax (1, (int) spec.maximumBlockSize);
+    preparedSampleRate.store (rate);
+    preparedBlockSize.store (blockSize);
+
+    // The audio thread is stopped: a change still waiting is installed now, at the new rate.
+    if (auto pending = mailbox.take())
+        install (std::move (pending), false);
+
+    const juce::dsp::ProcessSpec pairSpec { rate, (juce::uint32) blockSize, 2 };
+    current->left->prepare (pairSpec);
+    current->right->prepare (pairSpec);
+    previous.reset();
+    previousType = getCurrentType();
+
+    if (display == nullptr || std::abs (displaySampleRate - rate) > 0.5)
+        rebuildDisplay (getCurrentType());
+
+    scratch.setSize (juce::jmax (2, (int) spec.numChannels), blockSize, false, true, false);
+    scratch.clear();
+
+    fadeLength = juce::jmax (1, juce::roundToInt (crossfadeTime * rate));
+    fadeDone = fadeLength;
+
+    pullTargets();
+    const auto fastRamp = (int) std::floor (rate * 0.005);
+    const auto slowRamp = (int) std::floor (rate * 0.05);
+    smoothers[cutoffParam].reset (fastRamp);
+    smoothers[resonanceParam].reset (fastRamp);
+    smoothers[driveParam].reset (slowRamp);
+    smoothers[slopeParam].reset (slowRamp);
+
+    applyModeIfChanged();
+    applyValues (currentValues(), true);
+}
+
+void CreativeFilter::reset() noexcept
+{
+    pullTargets();
+    snapSmoothers();
+    applyModeIfChanged();
+
+    current->left->reset();
+    current->right->reset();
+
+    if (previous != nullptr)
+    {
+        previous->left->reset();
+        previous->right->reset();
+    }
+
+    applyValues (currentValues(), true);
+}
+
+//==============================================================================
+void CreativeFilter::setCutoff (float hertz) noexcept     { setTarget (cutoffParam, juce::jlimit (20.0f, 20000.0f, hertz)); }
+void CreativeFilter::setResonance (float value) noexcept  { setTarget (resonanceParam, value); }
+void CreativeFilter::setDrive (float value) noexcept      { setTarget (driveParam, value); }
+
+void CreativeFilter::setSlope (float value) noexcept
+{
+    setTarget (slopeParam, value);
+    responseChanged = true;
+}
+
+void CreativeFilter::setTarget (Param param, float value) noexcept
+{
+    // A non-finite knob value would poison every circuit: it is refused.
+    if (! std::isfinite (value))
+        return;
+
+    if (targets[(size_t) param].exchange (value, std::memory_order_relaxed) != value)
+        targetsVersion.fetch_add (1, std::memory_order_release);
+}
+
+CreativeFilter::Values CreativeFilter::loadTargets() const noexcept
+{
+    return { targets[0].load (std::memory_order_relaxed), targets[1].load (std::memory_order_relaxed),
+             targets[2].load (std::memory_order_relaxed), targets[3].load (std::memory_order_relaxed) };
+}
+
+void CreativeFilter::setFilterMode (int mode) noexcept
+{
+    modeTarget.store (mode, std::memory_order_relaxed);
+    responseChanged = true;
+}
+
+//==============================================================================
+void CreativeFilter::requestType (int index) noexcept
+{
+    if (index >= 0 && index < numFilterTopologies)
+        requestedType.store (index);
+}
+
+void CreativeFilter::setType (int index)
+{
+    const auto type = normaliseFilterTopologyIndex (index);
+    requestedType.store (type);
+    mailbox.send (buildPair (type, loadTargets()));
+    rebuildDisplay (type);
+    responseChanged = true;
+}
+
+int CreativeFilter::getEffectiveType() const noexcept
+{
+    return isTypePending() ? requestedType.load() : getCurrentType();
+}
+
+bool CreativeFilter::hasMorphModes() const noexcept
+{
+    return filterTopologyHasMorphModes (getEffectiveType());
+}
+
+std::unique_ptr<CreativeFilter::TopologyPair> CreativeFilter::buildPair (int type, const Values& values) const
+{
+    auto pair = std::make_unique<TopologyPair>();
+    pair->type = type;
+    pair->left = createFilterTopology (type);
+    pair->right = createFilterTopology (type);
+    pair->left->setChannel (0.0f);
+    pair->right->setChannel (1.0f);
+
+    const juce::dsp::ProcessSpec spec { preparedSampleRate.load(), (juce::uint32) preparedBlockSize.load(), 2 };
+
+    for (auto* circuit : { pair->left.get(), pair->right.get() })
+    {
+        circuit->prepare (spec);
+        circuit->setFilterMode (modeTarget.load (std::memory_order_relaxed));
+        circuit->reset();
+        circuit->restartControlCounter();
+        circuit->setParameters (values[0], values[1], values[2], values[3]);
+    }
+
+    return pair;
+}
+
+//==============================================================================
+bool CreativeFilter::commitPendingType() noexcept
+{
+    auto pair = mailbox.take();
+
+    if (pair == nullptr)
+        return false;
+
+    install (std::move (pair), true);
+    return true;
+}
+
+bool CreativeFilter::applyPendingTypeNow() noexcept
+{
+    auto pair = mailbox.take();
+
+    if (pair == nullptr)
+        return false;
+
+    install (std::move (pair), false);
+    return true;
+}
+
+void CreativeFilter::install (RetiringPtr<TopologyPair> pair, bool withFade) noexcept
+{
+    pullTargets();
+    snapSmoothers();
+
+    appliedMode = modeTarget.load (std::memory_order_relaxed);
+    pair->left->setFilterMode (appliedMode);
+    pair->right->setFilterMode (appliedMode);
+
+    const auto newType = pair->type;
+    previousType = getCurrentType();
+    previous = std::move (current);     // a pair still fading out from an earlier change is retired
+    current = std::move (pair);
+    currentType.store (newType, std::memory_order_release);
+
+    applyValues (currentValues(), true);
+
+    if (withFade && previousType != newType)
+    {
+        fadeDone = 0;
+    }
+    else
+    {
+        previous.reset();
+        previousType = newType;
+        fadeDone = fadeLength;
+    }
+
+    responseChanged = true;
+}
+
+float CreativeFilter::getCrossfadePosition() const noexcept
+{
+    return isFading() ? (float) fadeDone / (float) fadeLength : 1.0f;
+}
+
+bool CreativeFilter::isFading() const noexcept
+{
+    return previous != nullptr && fadeDone < fadeLength;
+}
+
+//==============================================================================
+void CreativeFilter::setModulationBuffers (const float* cutoff, const float* resonance, const float* drive,
+                                           const float* slope, int length) noexcept
+{
+    modulationBuffers = { cutoff, resonance, drive, slope };
+    modulationLength = juce::jmax (0, length);
+}
+
+void CreativeFilter::pullTargets() noexcept
+{
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+        setTargetUnlessNearlyEqual (smoothers[p], targets[p].load (std::memory_order_relaxed));
+}
+
+void CreativeFilter::snapSmoothers() noexcept
+{
+    for (auto& smoother : smoothers)
+        smoother.setCurrentAndTargetValue (smoother.getTargetValue());
+}
+
+CreativeFilter::Values CreativeFilter::currentValues() const noexcept
+{
+    return { smoothers[0].getCurrentValue(), smoothers[1].getCurrentValue(),
+             smoothers[2].getCurrentValue(), smoothers[3].getCurrentValue() };
+}
+
+void CreativeFilter::applyValues (const Values& values, bool restartControlRate) noexcept
+{
+    lastApplied = values;
+
+    for (auto* circuit : { current->left.get(), current->right.get() })
+    {
+        if (restartControlRate)
+            circuit->restartControlCounter();
+
+        circuit->setParameters (values[0], values[1], values[2], values[3]);
+    }
+
+    if (restartControlRate)
+        appliedAtControlTick = values;
+}
+
+void CreativeFilter::applySlowKnobsIfMoved() noexcept
+{
+    // Circuits read some knobs (slope, spread, boost) only at their control ticks, which come
+    // with setParameters calls; a knob that moved and then stopped would otherwise wait for the
+    // next movement of another knob. Once per block, the values the circuits hold get a tick.
+    if (lastApplied[1] != appliedAtControlTick[1] || lastApplied[2] != appliedAtControlTick[2]
+         || lastApplied[3] != appliedAtControlTick[3])
+        applyValues (lastApplied, true);
+}
+
+void CreativeFilter::applyModeIfChanged() noexcept
+{
+    const auto mode = modeTarget.load (std::memory_order_relaxed);
+
+    if (mode == appliedMode)
+        return;
+
+    appliedMode = mode;
+    current->left->setFilterMode (mode);
+    current->right->setFilterMode (mode);
+}
+
+void CreativeFilter::beginBlock() noexcept
+{
+    commitPendingType();
+    pullTargets();
+    applyModeIfChanged();
+}
+
+void CreativeFilter::endBlock() noexcept
+{
+    responseChanged = true;
+    modulationBuffers.fill (nullptr);
+    modulationLength = 0;
+}
+
+//==============================================================================
+void CreativeFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = (int) block.getNumSamples();
+
+    if (block.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    if (block.getNumChannels() == 1)
+    {
+        processMono (block.getChannelPointer (0), numSamples);
+        return;
+    }
+
+    beginBlock();
+
+    if (isFading())
+        processCrossfade (block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
+    else
+        processSteady (block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
+
+    endBlock();
+}
+
+void CreativeFilter::processMono (float* samples, int numSamples) noexcept
+{
+    if (samples == nullptr || numSamples <= 0)
+        return;
+
+    beginBlock();
+
+    if (isFading())
+        processCrossfade (samples, nullptr, numSamples);
+    else
+        processSteady (samples, nullptr, numSamples);
+
+    endBlock();
+}
+
+void CreativeFilter::processSteady (float* left, float* right, int numSamples) noexcept
+{
+    auto& leftCircuit = *current->left;
+    auto& rightCircuit = *current->right;
+
+    const auto exceedsThreshold = [this] (const Values& v)
+    {
+        return std::abs (v[0] - lastApplied[0]) > 1.0f || std::abs (v[1] - lastApplied[1]) > 0.01f
+            || std::abs (v[2] - lastApplied[2]) > 0.01f || std::abs (v[3] - lastApplied[3]) > 0.01f;
+    };
+
+    bool modulated = false;
+
+    for (auto* buffer : modulationBuffers)
+        modulated = modulated || (buffer != nullptr && modulationLength > 0);
+
+    bool smoothing = false;
+
+    for (auto& smoother : smoothers)
+        smoothing = smoothing || smoother.isSmoothing();
+
+    if (! modulated && ! smoothing)
+    {
+        // Steady knobs: one coefficient check, then each circuit runs the block in one call.
+        if (const auto values = currentValues(); exceedsThreshold (values))
+            applyValues (values, false);
+
+        leftCircuit.processBlock (left, numSamples);
+
+        if (right != nullptr)
+            rightCircuit.processBlock (right, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            Values values;
+
+            for (size_t p = 0; p < (size_t) numParams; ++p)
+                values[p] = modulationBuffers[p] != nullptr && i < modulationLength ? modulationBuffers[p][i]
+                                                                                   : smoothers[p].getNextValue();
+
+            if (exceedsThreshold (values))
+                applyValues (values, false);
+
+            left[i] = leftCircuit.processSample (left[i]);
+
+            if (right != nullptr)
+                right[i] = rightCircuit.processSample (right[i]);
+        }
+    }
+
+    silenceFromFirstNonFinite (left, numSamples, leftCircuit);
+
+    if (right != nullptr)
+        silenceFromFirstNonFinite (right, numSamples, rightCircuit);
+
+    if (modulated)
+    {
+        // Modulated parameters did not advance their smoothers sample by sample: catch up at once.
+        for (size_t p = 0; p < (size_t) numParams; ++p)
+            if (modulationBuffers[p] != nullptr)
+                smoothers[p].skip (numSamples);
+
+        applyValues (currentValues(), false);
+    }
+
+    applySlowKnobsIfMoved();
+}
+
+void CreativeFilter::processCrossfade (float* left, float* right, int numSamples) noexcept
+{
+    // The outgoing pair filters a copy of the input while the incoming one filters the block in
+    // place; the knobs stay where they were for the fade's 10 ms. Blocks longer than the scratch
+    // buffer are faded in pieces.
+    auto& incoming = *current;
+    auto& outgoing = *previous;
+    const auto chunkLength = scratch.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const auto length = juce::jmin (chunkLength, numSamples - start);
+
+        for (int ch = 0; ch < (right != nullptr ? 2 : 1); ++ch)
+        {
+            auto* samples = (ch == 0 ? left : right) + start;
+            auto* old = scratch.getWritePointer (ch);
+            auto& oldCircuit = ch == 0 ? *outgoing.left : *outgoing.right;
+            auto& newCircuit = ch == 0 ? *incoming.left : *incoming.right;
+
+            std::memcpy (old, samples, sizeof (float) * (size_t) length);
+            oldCircuit.processBlock (old, length);
+            newCircuit.processBlock (samples, length);
+            silenceFromFirstNonFinite (old, length, oldCircuit);
+            silenceFromFirstNonFinite (samples, length, newCircuit);
+
+            for (int j = 0; j < length; ++j)
+            {
+                const auto w = juce::jmin ((float) (fadeDone + j) / (float) fadeLength, 1.0f);
+                samples[j] = (1.0f - w) * old[j] + w * samples[j];
+            }
+        }
+
+        fadeDone = juce::jmin (fadeDone + length, fadeLength);
+    }
+
+    if (fadeDone >= fadeLength)
+    {
+        previous.reset();
+        previousType = getCurrentType();
+    }
+}
+
+void CreativeFilter::silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept
+{
+    // A quick pass over the exponent bits (vectorises), then the exact place only when needed.
+    juce::uint32 anyNonFinite = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        anyNonFinite |= (juce::uint32) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+
+    if (anyNonFinite == 0)
+        return;
+
+    const auto first = (int) (std::find_if (samples, samples + numSamples, [] (float x) { return ! std::isfinite (x); }) - samples);
+    std::fill (samples + first, samples + numSamples, 0.0f);
+    circuit.reset();
+}
+
+//==============================================================================
+void CreativeFilter::rebuildDisplay (int type)
+{
+    const auto rate = preparedSampleRate.load();
+    const auto version = targetsVersion.load (std::memory_order_acquire);
+    const auto values = loadTargets();
+
+    display = createFilterTopology (type);
+    display->setChannel (0.0f);
+    display->prepare ({ rate, (juce::uint32) preparedBlockSize.load(), 1 });
+    display->reset();
+    displayType = type;
+    displaySampleRate = rate;
+    displayMode = modeTarget.load (std::memory_order_relaxed);
+    display->setFilterMode (displayMode);
+    display->restartControlCounter();
+    display->setParameters (values[0], values[1], values[2], values[3]);
+    displayVersion = version;
+}
+
+void CreativeFilter::syncDisplay()
+{
+    if (const auto mode = modeTarget.load (std::memory_order_relaxed); mode != displayMode)
+    {
+        displayMode = mode;
+        display->setFilterMode (mode);
+    }
+
+    if (const auto version = targetsVersion.load (std::memory_order_acquire); version != displayVersion)
+    {
+        displayVersion = version;
+        const auto values = loadTargets();
+        display->restartControlCounter();
+        display->setParameters (values[0], values[1], values[2], values[3]);
+    }
+}
+
+void CreativeFilter::setDisplayParameters (float cutoff, float resonance, float drive, float slope)
+{
+    syncDisplay();
+    display->restartControlCounter();
+    display->setParameters (cutoff, resonance, drive, slope);
+}
+
+float CreativeFilter::getMagnitudeForFrequency (float frequency, float sampleRate)
+{
+    syncDisplay();
+    return display->getMagnitudeForFrequency (frequency, sampleRate);
+}
+
+ParamDescriptor CreativeFilter::getParameterInfo (int knob)
+{
+    const auto type = getEffectiveType();
+    const auto mode = modeTarget.load (std::memory_order_relaxed);
+
+    if (knob < 0 || knob > 3)
+        return {};
+
+    if (display != nullptr && displayType == type)
+        return display->getKnobDescriptor (knob, mode);
+
+    return getParameterInfoForType (knob, type, mode);
+}
+
+ParamDescriptor CreativeFilter::getParameterInfoForType (int knob, int type, int mode)
+{
+    if (knob < 0 || knob > 3)
+        return {};
+
+    return createFilterTopology (type)->getKnobDescriptor (knob, mode);
+}

@@ -1,0 +1,47 @@
+#include "dsp/filters/FilterTables.h"
+
+#include "framework/SharedValueRanges.h"
+
+#include <algorithm>
+#include <cmath>
+
+const FilterTables& FilterTables::get()
+{
+    static const FilterTables tables;
+    return tables;
+}
+
+FilterTables::FilterTables()
+{
+    // Row 0 is not used: a cascade has at least one section.
+    for (int m = 1; m <= maxSections; ++m)
+        for (int j = 0; j < m; ++j)
+            butterworth[(size_t) m][(size_t) j]
+                = (float) (1.0 / (2.0 * std::cos ((2.0 * j + 1.0) * juce::MathConstants<double>::pi / (4.0 * m))));
+
+    for (int row = 0; row < maxSections; ++row)
+        for (int j = 0; j < qRootColumns; ++j)
+            qRootTable[(size_t) row][(size_t) j] = (float) std::pow (0.1 + 19.9 * j / 255.0, 1.0 / (row + 1));
+
+    for (int i = 0; i < melEntries; ++i)
+    {
+        const auto position = (MelScale::mel (20.0 + 19980.0 * i / 255.0) - MelScale::low) / (MelScale::high - MelScale::low);
+        melTable[(size_t) i] = std::pow (std::clamp ((float) position, 0.0f, 1.0f), MelScale::power);
+    }
+}
+
+float FilterTables::butterworthQ (int sectionCount, int section) const noexcept
+{
+    const auto m = std::clamp (sectionCount, 1, maxSections);
+    return butterworth[(size_t) m][(size_t) std::clamp (section, 0, m - 1)];
+}
+
+float FilterTables::qRoot (int row, int column) const noexcept
+{
+    return qRootTable[(size_t) std::clamp (row, 0, maxSections - 1)][(size_t) std::clamp (column, 0, qRootColumns - 1)];
+}
+
+float FilterTables::melPosition (int entry) const noexcept
+{
+    return melTable[(size_t) std::clamp (entry, 0, melEntries - 1)];
+}

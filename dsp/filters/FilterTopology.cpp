@@ -1,0 +1,71 @@
+#include "dsp/filters/FilterTopology.h"
+
+FilterTopology::FilterTopology() noexcept
+    : knobs (standardKnobs()),
+      shelfKnobs (standardShelfKnobs())
+{
+}
+
+void FilterTopology::processBlock (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = processSample (samples[i]);
+}
+
+void FilterTopology::setFilterMode (int mode) noexcept
+{
+    filterMode = mode;
+    updateCoefficients();
+}
+
+const ParamDescriptor& FilterTopology::getKnobDescriptor (int knob, int mode) const noexcept
+{
+    return FilterModes::isShelfMode (mode) ? getShelfKnob (knob) : getNormalKnob (knob);
+}
+
+void FilterTopology::applyStandardModeTable (int mode) noexcept
+{
+    mixWeights.fill (0.0);
+
+    switch (mode)
+    {
+        case FilterModes::highPass:   mixWeights[highPassWeight] = 1.0; break;
+        case FilterModes::bandPass:   mixWeights[bandPassWeight] = 1.0; break;
+        case FilterModes::notch:      mixWeights[lowPassWeight] = 1.0; mixWeights[highPassWeight] = 1.0; break;
+        case FilterModes::lowShelf:   mixWeights[directWeight] = 1.0; mixWeights[lowShelfWeight] = 1.0; break;
+        case FilterModes::highShelf:  mixWeights[directWeight] = 1.0; mixWeights[highShelfWeight] = 1.0; break;
+        case FilterModes::peak:       mixWeights[directWeight] = 1.0; mixWeights[peakWeight] = 1.0; break;
+        default:                      mixWeights[lowPassWeight] = 1.0; break;
+    }
+}
+
+//==============================================================================
+const std::array<ParamDescriptor, 4>& FilterTopology::standardKnobs() noexcept
+{
+    static const std::array<ParamDescriptor, 4> set {{
+        { "Cutoff", 20.0f, 20000.0f, 1000.0f, 2000.0f, "Hz",
+          "Cutoff Frequency\nDetermines the center frequency of the filter. Lower values sound darker, higher values brighter." },
+        { "Res", 0.01f, 10.0f, 0.707f, 2.0f, "",
+          "Resonance\nEmphasizes frequencies around the cutoff. Higher values create a more pronounced peak that can self-oscillate." },
+        { "Drive", 0.0f, 100.0f, 0.0f, -1.0f, "%",
+          "Drive\nAdds saturation and harmonic distortion to the filter output. Higher values increase warmth and grit." },
+        { "Slope", 12.0f, 96.0f, 12.0f, -1.0f, "dB",
+          "Slope\nControls the steepness of the filter roll-off. Higher values provide sharper attenuation beyond the cutoff frequency." }
+    }};
+    return set;
+}
+
+const std::array<ParamDescriptor, 4>& FilterTopology::standardShelfKnobs() noexcept
+{
+    static const std::array<ParamDescriptor, 4> set {{
+        { "Cutoff", 20.0f, 20000.0f, 1000.0f, 2000.0f, "Hz",
+          "Cutoff Frequency\nDetermines the center frequency of the shelving filter." },
+        { "Boost", -24.0f, 24.0f, 0.0f, 0.0f, "dB",
+          "Boost/Cut\nShelving boost or cut at the cutoff frequency. Positive values amplify, negative values attenuate." },
+        { "Shape", 0.0f, 100.0f, 0.0f, -1.0f, "%",
+          "Shape\nAdjusts the contour of the shelving curve. Higher values create a steeper transition around the cutoff." },
+        { "Slope", 12.0f, 96.0f, 12.0f, -1.0f, "dB",
+          "Slope\nControls the steepness of the shelving filter roll-off." }
+    }};
+    return set;
+}

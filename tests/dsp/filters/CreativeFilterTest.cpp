@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include "dsp/filters/CreativeFilter.h"
+#include "dsp/filters/LinearSVF.h"
+#include "dsp/filters/FilterMeasurement.h"
+#include "support/AllocationCounter.h"
+
+#include <thread>
+
+using namespace FilterMeasurement;
+
+namespace
+{
+    struct Stereo
+    {
+        explicit Stereo (int n) : buffer (2, n) { buffer.clear(); }
+
+        void process (CreativeFilter& filter)
+        {
+            juce::dsp::AudioBlock<float> block (buffer);
+            filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+
+        void fillSine (double frequency, float amplitude, int& phase)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * phase / sampleRate));
+        }
+
+        juce::AudioBuffer<float> buffer;
+    };
+
+    /** A filter prepared at 44.1 kHz as an owner would set it up: low-pass, 12 dB, snapped. */
+    void setUp (CreativeFilter& filter, int blockSize = 512, float cutoff = 1000.0f)
+    {
+        filter.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+        filter.setFilterMode (1);
+        filter.setCutoff (cutoff);
+        filter.setResonance (0.707f);
+        filter.setDrive (0.0f);
+        filter.setSlope (12.0f);
+        filter.reset();
+    }
+}
+
+//==============================================================================
+TEST (CreativeFilter, StartsAsTheCleanCascadeInPeakModeAndClampsItsInputs)
+{
+    CreativeFilter filter;
+    EXPECT_EQ (filter.getEffectiveType(), 13);
+    EXPECT_EQ (filter.getFilterMode(), 7);
+    EXPECT_EQ (filter.getCrossfadePosition(), 1.0f);
+    EXPECT_FALSE (filter.isTypePending());
+
+    for (const auto ignored : { 99, 19, -1 })
+    {
+        filter.requestType (ignored);
+        EXPECT_EQ (filter.getEffectiveType(), 13) << ignored;
+    }
+
+    filter.setCutoff (5.0f);
+    EXPECT_EQ (filter.getCutoffTarget(), 20.0f);
+    filter.setCutoff (30000.0f);
+    EXPECT_EQ (filter.getCutoffTarget(), 20000.0f);
+    filter.setCutoff (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (filter.getCutoffTarget(), 20000.0f);
+
+    for (const auto mode : { 1, 2, 5 })
+    {
+        filter.setFilterMode (mode);
+        EXPECT_EQ (filter.getFilterMode(), mode);
+    }
+}
+
+TEST (CreativeFilter, TypeChangeCrossfadesOverTenMilliseconds)
+{
+    RetireList retired;
+    CreativeFilter filter (retired);
+    setUp (filter);
+
+    filter.setType (8);
+    EXPECT_TRUE (filter.isTypePending());
+    EXPECT_EQ (filter.getEffectiveType(), 8);
+    EXPECT_EQ (filter.getCurrentType(), 13);
+
+    // 441 samples make 10 ms at 44.1 kHz.
+    Stereo first (440), last (1);
+    first.process (filter);
+    EXPECT_EQ (filter.getCurrentType(), 8);
+    EXPECT_NEAR (filter.getCrossfadePosition(), 440.0f / 441.0f, 1e-6f);
+    EXPECT_TRUE (retired.isEmpty());
+
+    last.process (filter);
+    EXPECT_EQ (filter.getCrossfadePosition(), 1.0f);
+    EXPECT_FALSE (retired.isEmpty());    // the outgoing pair waits for the message thread
+    retired.freeRetired();
+
+    // A change to the same circuit installs fresh instances without a fade.
+    filter.setType (8);
+    Stereo block (16);
+    block.process (filter);
+    EXPECT_EQ (filter.getCrossfadePosition(), 1.0f);
+    EXPECT_FALSE (retired.isEmpty());
+}
+
+TEST (CreativeFilter, TypeChangesDoNotClick)
+{
+    CreativeFilter filter;
+    setUp (filter, 512, 5000.0f);
+
+    int phase = 0;
+    float largestStep = 0.0f, previous = 0.0f;
+    const float inputStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * 440.0 / sampleRate);
+
+    for (int blockIndex = 0; blockIndex < 40; ++blockIndex)
+    {
+        if (blockIndex == 10) filter.setType (6);
+        if (blockIndex == 20) filter.setType (8);
+        if (blockIndex == 30) filter.setType (13);
+
+        Stereo block (512);
+        block.fillSine (440.0, 0.5f, phase);
+        block.process (filter);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto y = block.buffer.getSample (0, i);
+
+            if (blockIndex > 2)
+                largestStep = juce::jmax (largestStep, std::abs (y - previous));
+
+            previous = y;
+        }
+    }
+
+    EXPECT_LT (largestStep, 2.0f * inputStep);
+}
+
+TEST (CreativeFilter, NonFiniteSamplesAreSilencedFromWhereTheyAppearAndTheCircuitRecovers)
+{
+    CreativeFilter filter;
+    setUp (filter);
+
+    int phase = 0;
+    Stereo block (512);
+    block.fillSine (200.0, 0.5f, phase);
+    block.buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    block.process (filter);
+
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (block.buffer.getSample (1, i)));
+        ASSERT_TRUE (i < 100 ? block.buffer.getSample (0, i) != 0.0f || i == 0 : block.buffer.getSample (0, i) == 0.0f) << i;
+    }
+
+    EXPECT_GT (rms (block.buffer.getReadPointer (1), 512), 0.1);
+
+    // The next block is filtered normally: the circuit was reset, not left unstable.
+    block.fillSine (200.0, 0.5f, phase);
+    block.process (filter);
+    EXPECT_GT (rms (block.buffer.getReadPointer (0) + 256, 256), 0.3);
+}
+
+TEST (CreativeFilter, ModulationBuffersGiveTheSameOutputAsSettingTheCircuitDirectly)
+{
+    for (const auto step : { 3.9f, 0.4f })   // above and below the 1 Hz threshold
+    {
+        CreativeFilter filter;
+        filter.prepare ({ sampleRate, 512, 1 });
+        filter.setFilterMode (1);
+        filter.setCutoff (1000.0f);
+        filter.setResonance (0.707f);
+        filter.setDrive (0.0f);
+        filter.setSlope (24.0f);
+        filter.reset();
+
+        LinearSVF bare;
+        bare.prepare ({ sampleRate, 512, 1 });
+        bare.setFilterMode (1);
+        bare.restartControlCounter();
+        bare.setParameters (1000.0f, 0.707f, 0.0f, 24.0f);
+
+        juce::Random random (17);
+        std::vector<float> input (512), ramp (512);
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            input[i] = random.nextFloat() * 2.0f - 1.0f;
+            ramp[i] = 1000.0f + step * (float) i;
+        }
+
+        auto modulated = input;
+        filter.setModulationBuffers (ramp.data(), nullptr, nullptr, nullptr, (int) ramp.size());
+        filter.processMono (modulated.data(), (int) modulated.size());
+
+        auto lastCutoff = 1000.0f;
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            if (std::abs (ramp[i] - lastCutoff) > 1.0f)
+            {
+                lastCutoff = ramp[i];
+                bare.setParameters (ramp[i], 0.707f, 0.0f, 24.0f);
+            }
+
+            ASSERT_EQ (modulated[i], bare.processSample (input[i])) << "step " << step << " sample " << i;
+        }
+    }
+}
+
+TEST (CreativeFilter, AudioThreadCallsNeverAllocate)
+{
+    CreativeFilter filter;
+    setUp (filter);
+    std::vector<float> ramp (512, 2000.0f);
+    Stereo block (512);
+
+    filter.setType (6);
+    filter.setFilterMode (2);
+    filter.setSlope (48.0f);
+
+    AllocationCounter allocations;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        block.buffer.setSample (0, 10, i == 2 ? std::numeric_limits<float>::infinity() : 0.1f);
+        filter.setModulationBuffers (ramp.data(), nullptr, nullptr, nullptr, 512);
+        block.process (filter);
+        filter.processMono (block.buffer.getWritePointer (1), 512);
+    }
+
+    filter.applyPendingTypeNow();
+    filter.reset();
+    EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST (CreativeFilter, BlocksLongerThanPreparedAreFadedInPieces)
+{
+    CreativeFilter filter;
+    setUp (filter, 64);
+    filter.setType (6);
+
+    std::vector<float> samples (5000, 0.25f);
+    filter.processMono (samples.data(), (int) samples.size());
+
+    EXPECT_EQ (filter.getCrossfadePosition(), 1.0f);
+
+    for (const auto y : samples)
+        ASSERT_TRUE (std::isfinite (y));
+
+    EXPECT_NEAR (samples.back(), 0.25f, 0.01f);
+}
+
+TEST (CreativeFilter, DisplayFollowsTheTargetsWithoutTheAudioThread)
+{
+    CreativeFilter filter;
+    setUp (filter);
+
+    const auto at12 = filter.getMagnitudeForFrequency (10000.0f, 44100.0f);
+    filter.setSlope (96.0f);
+    const auto at96 = filter.getMagnitudeForFrequency (10000.0f, 44100.0f);
+    EXPECT_LT (at96, 0.1f * at12);
+
+    // Values given for display stay until the targets move again.
+    filter.setDisplayParameters (10000.0f, 0.707f, 0.0f, 96.0f);
+    EXPECT_GT (filter.getMagnitudeForFrequency (5000.0f, 44100.0f), 0.9f);
+    EXPECT_GT (filter.getMagnitudeForFrequency (5000.0f, 44100.0f), 0.9f);
+    filter.setCutoff (1000.0f + 1.0f);
+    EXPECT_LT (filter.getMagnitudeForFrequency (5000.0f, 44100.0f), 0.01f);
+
+    filter.setFilterMode (2);
+    EXPECT_GT (filter.getMagnitudeForFrequency (10000.0f, 44100.0f), 0.9f);
+}
+
+TEST (CreativeFilter, DescriptorsFollowTheCircuitTheUserWillHearAndItsMode)
+{
+    CreativeFilter filter;
+    EXPECT_STREQ (filter.getParameterInfo (1).label, "Boost");     // mode 7 uses the shelf set
+    filter.setFilterMode (1);
+    EXPECT_EQ (filter.getParameterName (1), "Res");
+    EXPECT_EQ (filter.getParameterName (2), "Spread");
+
+    filter.requestType (6);
+    filter.setType (6);
+    EXPECT_EQ (filter.getParameterName (1), "Q");
+    EXPECT_EQ (filter.getParameterName (2), "Gain");
+
+    EXPECT_STREQ (CreativeFilter::getParameterInfoForType (2, 6, 5).label, "Q");
+    EXPECT_STREQ (filter.getParameterInfo (4).label, "");
+    EXPECT_EQ (filter.getParameterInfo (-1).max, 1.0f);
+}
+
+TEST (CreativeFilter, AnUnfedChannelStaysSilent)
+{
+    CreativeFilter filter;
+    setUp (filter);
+
+    int phase = 0;
+    Stereo block (512);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        block.fillSine (440.0, 0.5f, phase);
+        block.buffer.clear (1, 0, 512);
+        block.process (filter);
+        EXPECT_LT (rms (block.buffer.getReadPointer (1), 512), 0.01);
+    }
+}
+
+//==============================================================================
+// Run under ThreadSanitizer (see the README's MORVEL_TSAN build): the message thread changes
+// circuit, mode and knobs and draws the response while the audio thread processes.
+TEST (CreativeFilter, TypeAndModeChangesRaceProcessingSafely)
+{
+    RetireList retired;
+    CreativeFilter filter (retired);
+    setUp (filter, 256);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> allFinite { true };
+
+    std::thread audio ([&]
+    {
+        Stereo block (256);
+        std::vector<float> ramp (256);
+        int phase = 0;
+
+        for (int n = 0; ! stop.load(); ++n)
+        {
+            for (size_t i = 0; i < ramp.size(); ++i)
+                ramp[i] = 500.0f + 400.0f * (float) std::sin (0.01 * (double) (n * 256 + (int) i));
+
+            block.fillSine (330.0, 0.5f, phase);
+            filter.setModulationBuffers (ramp.data(), nullptr, nullptr, nullptr, 256);
+
+            if (n % 7 == 0)
+                filter.applyPendingTypeNow();
+
+            block.process (filter);
+
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (block.buffer.getSample (0, i)))
+                    allFinite = false;
+        }
+    });
+
+    const int types[] = { 0, 6, 8, 13 };
+    juce::Random random (23);
+
+    for (int i = 0; i < 400; ++i)
+    {
+        filter.setType (types[random.nextInt (4)]);
+        filter.setFilterMode (1 + random.nextInt (7));
+        filter.setCutoff (100.0f + 5000.0f * random.nextFloat());
+        filter.setSlope (12.0f * (float) (1 + random.nextInt (8)));
+        filter.getMagnitudeForFrequency (1000.0f, 44100.0f);
+        filter.getParameterInfo (random.nextInt (4));
+        filter.getEffectiveType();
+        retired.freeRetired();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (allFinite.load());
+}
+
+TEST (CreativeFilter, ASlopeMoveIsHeardInFullOnceItsGlideEnds)
+{
+    // The circuits read the slope at their control ticks; the glide must end on the exact value.
+    const auto impulseBlock = [] (CreativeFilter& filter)
+    {
+        Stereo block (512);
+        block.buffer.setSample (0, 0, 1.0f);
+        block.process (filter);
+        return std::vector<float> (block.buffer.getReadPointer (0), block.buffer.getReadPointer (0) + 512);
+    };
+
+    CreativeFilter moved, direct;
+    setUp (moved);
+    moved.setSlope (90.0f);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        Stereo silence (512);
+        silence.process (moved);
+    }
+
+    setUp (direct);
+    direct.setSlope (90.0f);
+    direct.reset();
+
+    const auto a = impulseBlock (moved), b = impulseBlock (direct);
+
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR (a[i], b[i], 1e-6f) << i;
+}

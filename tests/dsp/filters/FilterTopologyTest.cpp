@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "dsp/filters/BiquadFilter.h"
+#include "dsp/filters/CleanSVF.h"
+#include "dsp/filters/FilterTables.h"
+#include "dsp/filters/FilterTopologyFactory.h"
+#include "dsp/filters/LinearSVF.h"
+#include "dsp/filters/MultiPeakFilter.h"
+
+#include <typeinfo>
+
+namespace
+{
+    std::vector<int> offeredModes (int index)
+    {
+        if (filterTopologyHasMorphModes (index))
+            return { 9, 10, 11 };
+
+        return { 1, 2, 3, 4, 5, 6, 7 };
+    }
+
+    /** Knob values at the descriptor defaults of the set the mode uses. */
+    std::array<float, 4> defaultKnobs (const FilterTopology& circuit, int mode)
+    {
+        std::array<float, 4> values {};
+
+        for (int k = 0; k < 4; ++k)
+            values[(size_t) k] = circuit.getKnobDescriptor (k, mode).defaultValue;
+
+        return values;
+    }
+}
+
+//==============================================================================
+TEST (FilterTopologyFactory, BuildsTheCircuitOfEachIndexAndFallsBackToCleanSVF)
+{
+    const std::pair<int, const std::type_info&> cases[] = {
+        { 0, typeid (CleanSVF) }, { 6, typeid (BiquadFilter) }, { 8, typeid (MultiPeakFilter) }, { 13, typeid (LinearSVF) },
+        { -1, typeid (CleanSVF) }, { 19, typeid (CleanSVF) }, { 1000, typeid (CleanSVF) }, { -1000, typeid (CleanSVF) }
+    };
+
+    for (const auto& [index, type] : cases)
+    {
+        const auto circuit = createFilterTopology (index);
+        EXPECT_EQ (typeid (*circuit), type) << index;
+        EXPECT_EQ (circuit->getFilterMode(), 1) << index;
+        EXPECT_EQ (circuit->getChannel(), 0.0f) << index;
+    }
+
+    EXPECT_EQ (normaliseFilterTopologyIndex (18), 18);
+    EXPECT_EQ (normaliseFilterTopologyIndex (19), 0);
+    EXPECT_EQ (normaliseFilterTopologyIndex (-1), 0);
+
+    for (int index = -1; index <= 19; ++index)
+        EXPECT_EQ (filterTopologyHasMorphModes (index), index == 14 || index == 18) << index;
+
+    EXPECT_STREQ (getFilterTopologyDiagnosticName (6), "Basic");
+    EXPECT_STREQ (getFilterTopologyDiagnosticName (13), "");
+}
+
+TEST (FilterTopologyFactory, EveryCircuitGivesABoundedResponseAndOutputInEveryOfferedMode)
+{
+    juce::Random random (5);
+    std::vector<float> noise (44100);
+
+    for (auto& x : noise)
+        x = random.nextFloat() * 2.0f - 1.0f;
+
+    for (int index = 0; index < numFilterTopologies; ++index)
+    {
+        for (const auto mode : offeredModes (index))
+        {
+            SCOPED_TRACE ("index " + juce::String (index) + " mode " + juce::String (mode));
+
+            auto circuit = createFilterTopology (index);
+            circuit->prepare ({ 44100.0, 512, 1 });
+            circuit->setFilterMode (mode);
+            const auto knobs = defaultKnobs (*circuit, mode);
+            circuit->restartControlCounter();
+            circuit->setParameters (knobs[0], knobs[1], knobs[2], knobs[3]);
+
+            for (int i = 0; i < 200; ++i)
+            {
+                const auto f = 20.0f * std::pow (1000.0f, (float) i / 199.0f);
+                const auto m = circuit->getMagnitudeForFrequency (f, 44100.0f);
+                ASSERT_TRUE (std::isfinite (m) && m >= 0.0f && m <= 100.0f) << f << " Hz: " << m;
+            }
+
+            auto out = noise;
+            circuit->processBlock (out.data(), (int) out.size());
+
+            for (const auto y : out)
+                ASSERT_TRUE (std::isfinite (y) && std::abs (y) < 100.0f) << y;
+        }
+    }
+}
+
+TEST (FilterTopologyFactory, DescriptorsAreConsistent)
+{
+    for (int index = 0; index < numFilterTopologies; ++index)
+    {
+        const auto circuit = createFilterTopology (index);
+
+        for (const auto mode : { 1, 5 })
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto& d = circuit->getKnobDescriptor (k, mode);
+                SCOPED_TRACE ("index " + juce::String (index) + " knob " + d.getLabel());
+
+                EXPECT_FALSE (d.getLabel().isEmpty());
+                EXPECT_LT (d.min, d.max);
+                EXPECT_TRUE (d.defaultValue >= d.min && d.defaultValue <= d.max);
+                EXPECT_TRUE (d.mid == -1.0f || (d.mid > d.min && d.mid < d.max));
+                EXPECT_TRUE (d.getHelp().contains ("\n"));
+            }
+        }
+    }
+}
+
+TEST (FilterTables, ButterworthQualitiesAndBoundedReads)
+{
+    const auto& tables = FilterTables::get();
+
+    EXPECT_NEAR (tables.butterworthQ (1, 0), 0.70711f, 1e-5f);
+    EXPECT_NEAR (tables.butterworthQ (2, 0), 0.54120f, 1e-5f);
+    EXPECT_NEAR (tables.butterworthQ (2, 1), 1.30656f, 1e-5f);
+    EXPECT_NEAR (tables.butterworthQ (8, 7), 5.10115f, 1e-4f);
+
+    // Counts and sections outside the table read its edges.
+    EXPECT_EQ (tables.butterworthQ (12, 11), tables.butterworthQ (8, 7));
+    EXPECT_EQ (tables.butterworthQ (0, -3), tables.butterworthQ (1, 0));
+
+    EXPECT_NEAR (tables.qRoot (0, 255), 20.0f, 1e-4f);
+    EXPECT_NEAR (tables.qRoot (1, 0), std::sqrt (0.1f), 1e-6f);
+    EXPECT_EQ (tables.melPosition (0), 0.0f);
+    EXPECT_NEAR (tables.melPosition (255), 1.0f, 1e-6f);
+    EXPECT_EQ (tables.melPosition (400), tables.melPosition (255));
+}
