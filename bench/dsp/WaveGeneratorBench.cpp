@@ -1,0 +1,284 @@
+// Cost of the synthesiser's oscillators: 12 voices x 3 oscillators with unison, one 512-sample
+// block at 48 kHz, as a share of the block's real-time budget (10.67 ms), against a baseline that
+// only clears and mixes the same buffers.
+
+#include <benchmark/benchmark.h>
+
+#include "dsp/WaveGenerator.h"
+#include "synth/WavetableManager.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    constexpr double blockSeconds = blockSize / sampleRate;
+    constexpr int numVoices = 12, oscillatorsPerVoice = 3;
+
+    std::shared_ptr<WavetableManager> readyManager()
+    {
+        auto manager = WavetableManager::getInstance();
+        manager->startWhenSafe();
+
+        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+            manager->requestTable (type);
+
+        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+            while (manager->getAlgorithmicTable (type) == nullptr)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        return manager;
+    }
+
+    /** One synthesiser voice's three oscillators, with their unison settings and buffers. */
+    struct VoiceOscillators
+    {
+        VoiceOscillators (int voiceIndex, int unison, const float* positionMod)
+        {
+            const auto note = 45 + voiceIndex * 3;
+            const auto frequency = 440.0 * std::exp2 ((note - 69) / 12.0);
+            const int waveTypes[] = { 2, 4, 3 };
+            const float ratios[] = { 1.0f, 1.5f, 1.0f };
+
+            for (int o = 0; o < oscillatorsPerVoice; ++o)
+            {
+                auto& osc = oscillators[(size_t) o];
+                osc = std::make_unique<WaveGenerator>();
+                osc->prepare (blockSize, 16);
+                osc->setWaveType (waveTypes[o]);
+                osc->setRandomSeed (voiceIndex * 3 + o);
+
+                auto& settings = unisonSettings[(size_t) o];
+                settings.resize ((size_t) unison);
+
+                for (int i = 0; i < unison; ++i)
+                {
+                    const auto g = i == 0 ? 0.0f : (float) ((i + 1) / 2) * (i % 2 == 1 ? -1.0f : 1.0f) / (float) std::max (1, unison / 2);
+                    settings[(size_t) i] = { std::exp2 (g * 20.0f / 1200.0f), g, 1.0f, 0.0f };
+                }
+
+                auto& p = params[(size_t) o];
+                p.unisonCount = unison;
+                p.increment = frequency / sampleRate * 2048.0;
+                p.baseIncrement = (float) p.increment;
+                p.voiceSettings = settings.data();
+                p.pitchRatio = ratios[o];
+                p.spread = 1.0f;
+                p.drift = 0.3f;
+                p.overtoneLevel = 1.0f;
+                p.phaseModDepth = 2048.0f / 1200.0f;
+                p.positionMod = positionMod;
+            }
+        }
+
+        void render (juce::AudioBuffer<float>& mix)
+        {
+            for (int o = 0; o < oscillatorsPerVoice; ++o)
+            {
+                auto& p = params[(size_t) o];
+                p.ownerPhase = p.masterStart = phase[(size_t) o] == 0.0 ? 1.0e-9 : phase[(size_t) o];
+                output.clear();
+                oscillators[(size_t) o]->renderUnisonBlock (output, p);
+                phase[(size_t) o] = std::fmod (phase[(size_t) o] + blockSize * p.increment, 2048.0);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    mix.addFrom (ch, 0, output, ch, 0, blockSize);
+            }
+        }
+
+        std::array<std::unique_ptr<WaveGenerator>, oscillatorsPerVoice> oscillators;
+        std::array<std::vector<UnisonVoiceSettings>, oscillatorsPerVoice> unisonSettings;
+        std::array<OscillatorBlockParams, oscillatorsPerVoice> params {};
+        std::array<double, oscillatorsPerVoice> phase {};
+        juce::AudioBuffer<float> output { 2, blockSize };
+    };
+
+    void reportBudgetShare (benchmark::State& state, double seconds)
+    {
+        state.counters["budgetShare"] = seconds / ((double) state.iterations() * blockSeconds);
+    }
+
+    void renderPatch (benchmark::State& state, bool modulatePosition)
+    {
+        const auto manager = readyManager();
+        const auto unison = (int) state.range (0);
+
+        std::vector<float> positions (blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+            positions[(size_t) i] = 0.5f + 0.4f * (float) std::sin (i * 0.01);
+
+        std::vector<std::unique_ptr<VoiceOscillators>> voices;
+
+        for (int v = 0; v < numVoices; ++v)
+            voices.push_back (std::make_unique<VoiceOscillators> (v, unison, modulatePosition ? positions.data() : nullptr));
+
+        juce::AudioBuffer<float> mix (2, blockSize);
+        double seconds = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            mix.clear();
+
+            for (auto& voice : voices)
+                voice->render (mix);
+
+            benchmark::DoNotOptimize (mix.getReadPointer (0));
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        reportBudgetShare (state, seconds);
+    }
+}
+
+//==============================================================================
+/** Baseline: the buffer work of the same patch (clear and mix 36 stereo blocks) without the oscillators. */
+static void BM_OscillatorPatchBaselineClearAndMix (benchmark::State& state)
+{
+    juce::AudioBuffer<float> mix (2, blockSize), output (2, blockSize);
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        mix.clear();
+
+        for (int o = 0; o < numVoices * oscillatorsPerVoice; ++o)
+        {
+            output.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                mix.addFrom (ch, 0, output, ch, 0, blockSize);
+        }
+
+        benchmark::DoNotOptimize (mix.getReadPointer (0));
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    reportBudgetShare (state, seconds);
+}
+BENCHMARK (BM_OscillatorPatchBaselineClearAndMix);
+
+static void BM_OscillatorPatch12Voices3Oscillators (benchmark::State& state)            { renderPatch (state, false); }
+BENCHMARK (BM_OscillatorPatch12Voices3Oscillators)->Arg (1)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMillisecond);
+
+static void BM_OscillatorPatch12Voices3OscillatorsPositionMod (benchmark::State& state) { renderPatch (state, true); }
+BENCHMARK (BM_OscillatorPatch12Voices3OscillatorsPositionMod)->Arg (1)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+namespace
+{
+    /** The straightforward form of a moving table position: the whole interpolated frame is
+        rebuilt whenever the position moves, then read with the same cubic. Kept here as the
+        reference the direct corner reads are measured against.
+    */
+    struct FrameCacheReader
+    {
+        explicit FrameCacheReader (const WavetableGrid& g) : grid (g) {}
+
+        float read (float position, int level, double phase)
+        {
+            if (std::abs (position - cachedPosition) >= 1.0e-6f)
+            {
+                const auto f = (float) (grid.frameCount - 1) * position;
+                const auto lower = (int) f;
+                const auto upper = std::min (lower + 1, grid.frameCount - 1);
+                const auto df = f - (float) lower;
+                const auto *a = grid.getFrame (level, lower), *b = grid.getFrame (level + 1, lower);
+                const auto *c = grid.getFrame (level, upper), *d = grid.getFrame (level + 1, upper);
+
+                for (int i = 0; i < 2048; ++i)
+                {
+                    const auto lo = a[i] + (b[i] - a[i]) * 0.3f;
+                    const auto hi = c[i] + (d[i] - c[i]) * 0.3f;
+                    frame[(size_t) i] = lo + (hi - lo) * df;
+                }
+
+                cachedPosition = position;
+            }
+
+            const auto i = (int) phase & 2047;
+            const auto t = (float) (phase - std::floor (phase));
+            const auto p0 = frame[(size_t) ((i - 1) & 2047)], p1 = frame[(size_t) i];
+            const auto p2 = frame[(size_t) ((i + 1) & 2047)], p3 = frame[(size_t) ((i + 2) & 2047)];
+            return p1 + t * ((p2 - p0) * 0.5f + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (1.5f * p1 - 0.5f * p0 - 1.5f * p2 + 0.5f * p3)));
+        }
+
+        const WavetableGrid& grid;
+        std::array<float, 2048> frame {};
+        float cachedPosition = -1.0f;
+    };
+
+    constexpr int modulatedUnison = 8;
+
+    std::vector<float> modulatedPositions()
+    {
+        std::vector<float> positions (blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+            positions[(size_t) i] = 0.5f + 0.4f * (float) std::sin (i * 0.01);
+
+        return positions;
+    }
+}
+
+/** One oscillator, unison 8, per-sample position: the frame rebuilt for every sample of every voice. */
+static void BM_PositionModOneOscillatorFrameCacheRebuild (benchmark::State& state)
+{
+    const auto manager = readyManager();
+    FrameCacheReader reader (*manager->getAlgorithmicTable (2));
+    const auto positions = modulatedPositions();
+    std::vector<float> out (blockSize);
+    double phases[modulatedUnison] {};
+
+    for (auto _ : state)
+    {
+        std::fill (out.begin(), out.end(), 0.0f);
+
+        for (int j = 0; j < modulatedUnison; ++j)
+        {
+            reader.cachedPosition = -1.0f;   // each unison voice reads at its own level
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                out[(size_t) i] += reader.read (positions[(size_t) i], 4, phases[j]);
+                phases[j] += 5.0 + j * 0.01;
+            }
+        }
+
+        benchmark::DoNotOptimize (out.data());
+    }
+}
+BENCHMARK (BM_PositionModOneOscillatorFrameCacheRebuild)->Unit (benchmark::kMicrosecond);
+
+/** The same through the oscillator, which reads the four corner frames directly. */
+static void BM_PositionModOneOscillatorDirectCorners (benchmark::State& state)
+{
+    const auto manager = readyManager();
+    const auto positions = modulatedPositions();
+    WaveGenerator generator;
+    generator.prepare (blockSize, 16);
+    generator.setWaveType (2);
+
+    std::vector<UnisonVoiceSettings> settings ((size_t) modulatedUnison);
+    OscillatorBlockParams params;
+    params.unisonCount = modulatedUnison;
+    params.increment = 5.0;
+    params.baseIncrement = 5.0f;
+    params.voiceSettings = settings.data();
+    params.positionMod = positions.data();
+    params.ownerPhase = 1.0;
+
+    juce::AudioBuffer<float> output (2, blockSize);
+
+    for (auto _ : state)
+    {
+        output.clear();
+        generator.renderUnisonBlock (output, params);
+        benchmark::DoNotOptimize (output.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_PositionModOneOscillatorDirectCorners)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,498 @@
+#include "dsp/OscillatorRenderState.h"
+
+#include "dsp/BandLimitedSteps.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double fixedOne = 4294967296.0;                 // 2^32: one table sample in 32.32
+    constexpr float fixedFractionScale = 1.0f / 4294967296.0f;
+
+    std::uint64_t toFixed (double samples) noexcept
+    {
+        return (std::uint64_t) (std::int64_t) (samples * fixedOne);
+    }
+
+    double wrapInto (double value, double length) noexcept
+    {
+        const auto wrapped = std::fmod (value, length);
+        return wrapped < 0.0 ? wrapped + length : wrapped;
+    }
+
+    float finiteOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
+
+    /** The step-table level of sync corrections for a master increment. */
+    float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
+    {
+        const auto level = p.overtoneLevel - std::log2 (std::max (increment, 1.0e-6)) - 3.25 + p.levelOffset;
+        return (float) juce::jlimit (0.0, 9.0, std::isfinite (level) ? level : 0.0);
+    }
+}
+
+//==============================================================================
+struct OscillatorRenderState::BlockSetup
+{
+    const OscillatorBlockParams& params;
+    float* left;
+    float* right;                // null for a one-channel output
+    int numSamples;
+    int frameLength;
+    int frameCount;
+    bool sync;
+    double increment;            // master increment, table samples per output sample
+    double ratioSync;
+    float voiceGain;
+    float feedbackScale;
+    bool saturator;
+    bool restart;
+};
+
+OscillatorRenderState::OscillatorRenderState()
+{
+    getBandLimitedSteps();      // built here, never first on the audio thread
+    prepare (512);
+}
+
+void OscillatorRenderState::prepare (int maxBlockSize)
+{
+    scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
+}
+
+void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
+{
+    // splitmix64 finaliser: the random generator's first values follow small seeds too closely.
+    auto z = (std::uint64_t) seed + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    random.setSeed ((juce::int64) (z ^ (z >> 31)));
+}
+
+int OscillatorRenderState::residualLengthForLevel (float level) noexcept
+{
+    if (! (level >= 0.0f))
+        return getBandLimitedSteps()[0].length;
+
+    return getBandLimitedSteps()[(size_t) std::min (9, (int) level)].length;
+}
+
+//==============================================================================
+float OscillatorRenderState::FrameTaps::sampleAt (int index) const noexcept
+{
+    auto value = 0.0f;
+
+    for (int k = 0; k < count; ++k)
+        value += weight[k] * corner[k][index];
+
+    return value;
+}
+
+OscillatorRenderState::LevelBlend OscillatorRenderState::levelBlendFor (float levelPosition) const noexcept
+{
+    const auto lambda = std::max (finiteOr (levelPosition, 0.0f), 0.0f);
+    const auto lower = juce::jlimit (0, WavetableGrid::numLevels - 1, (int) lambda);
+    const auto upper = std::min (lower + 1, WavetableGrid::numLevels - 1);
+    return { lower, upper, juce::jlimit (0.0f, 1.0f, lambda - (float) lower) };
+}
+
+OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position, LevelBlend level) const noexcept
+{
+    const auto x = position >= 0.0f ? std::min (position, 1.0f) : 0.0f;     // NaN reads frame 0
+    const auto f = (float) (table->frameCount - 1) * x;
+    const auto lowerFrame = std::min ((int) f, table->frameCount - 1);
+    const auto upperFrame = std::min (lowerFrame + 1, table->frameCount - 1);
+    const auto df = f - (float) lowerFrame;
+    const auto dl = level.fraction;
+
+    FrameTaps taps;
+
+    const auto addCorner = [&] (int lvl, int frame, float weight)
+    {
+        if (weight > 0.0f)
+        {
+            taps.corner[taps.count] = table->getFrame (lvl, frame);
+            taps.weight[taps.count] = weight;
+            ++taps.count;
+        }
+    };
+
+    addCorner (level.lower, lowerFrame, (1.0f - dl) * (1.0f - df));
+    addCorner (level.upper, lowerFrame, dl * (1.0f - df));
+    addCorner (level.lower, upperFrame, (1.0f - dl) * df);
+    addCorner (level.upper, upperFrame, dl * df);
+    return taps;
+}
+
+float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t phase) const noexcept
+{
+    const auto mask = table->samplesPerFrame - 1;
+    const auto i = (int) ((phase >> 32) & (std::uint64_t) mask);
+    const auto t = (float) (phase & 0xffffffffu) * fixedFractionScale;
+    const int index[4] = { (i - 1) & mask, i, (i + 1) & mask, (i + 2) & mask };
+
+    float s[4];
+
+    for (int k = 0; k < 4; ++k)
+        s[k] = taps.sampleAt (index[k]);
+
+    const auto a = s[0], b = s[1], c = s[2], d = s[3];
+
+    return b + t * ((c - a) * 0.5f
+                    + t * ((a - 2.5f * b + 2.0f * c - 0.5f * d)
+                           + t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d)));
+}
+
+//==============================================================================
+void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                    const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices, bool restart) noexcept
+{
+    numCorrections = 0;
+
+    if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
+        || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
+        || ! juce::isPowerOfTwo (table->samplesPerFrame))
+        return;
+
+    numSamples = std::min ({ numSamples, getMaxBlockSize(), output.getNumSamples() - startSample });
+    numVoices = std::max (1, numVoices);
+
+    auto increment = std::isfinite (p.increment) ? juce::jlimit (0.0, (double) table->samplesPerFrame * 0.5, p.increment) : 0.0;
+    const auto sync = p.pitchRatio > 1.001f && increment > 0.0;
+    const auto feedback = finiteOr (p.feedbackAmount, 0.0f);
+
+    const BlockSetup setup { p,
+                             output.getWritePointer (0, startSample),
+                             output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr,
+                             numSamples,
+                             table->samplesPerFrame,
+                             table->frameCount,
+                             sync,
+                             increment,
+                             sync ? std::max ((double) p.pitchRatio, 1.0) : 1.0,
+                             0.5f / std::sqrt ((float) numVoices),
+                             (float) table->samplesPerFrame / 1200.0f * feedback,
+                             feedback != 0.0f,
+                             restart };
+
+    startedResidualLength = 0;
+
+    for (int j = 0; j < numVoices; ++j)
+        renderVoice (j, p.voiceSettings[j], states[j], setup);
+
+    queueStepEvents();
+
+    if (sync || events.getNumActive() > 0)
+        events.play (setup.left, setup.right, numSamples);
+}
+
+//==============================================================================
+void OscillatorRenderState::startVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup) noexcept
+{
+    const auto& p = setup.params;
+    const auto frameLength = (double) setup.frameLength;
+    const auto focus = (double) juce::jlimit (0.0f, 1.0f, finiteOr (p.focus, 0.0f));
+    const auto base = s.startPhase != 0.0f ? (double) s.startPhase / 360.0 : index * 0.137 + 0.267;
+
+    // A random tenth of a cycle on top of the restart point keeps unison voices from locking.
+    v.startFraction = (1.0 - focus) * (base + 0.1 * random.nextDouble());
+
+    const auto startPosition = (double) s.ratio * p.masterStart + frameLength * (1.0 - focus) * base;
+    v.phase = toFixed (std::isfinite (startPosition) ? wrapInto (startPosition, frameLength) : 0.0);
+    v.detuneOffset = 0.0;
+    v.driftValue = index > 0 ? (float) ((random.nextDouble() - 0.5) * 1.0e-4) : 0.0f;
+    v.lastOutput = v.feedbackState = 0.0f;
+    v.crossfadeOnSync = false;
+    v.fadePosition = 1.0f;
+    v.previousOutputs[0] = v.previousOutputs[1] = 0.0f;
+
+    if (setup.sync)
+    {
+        const auto level = p.overtoneLevel - std::log2 (std::max ((double) p.baseIncrement, 1.0e-6)) - 3.25 + p.levelOffset;
+        auto residual = residualLengthForLevel ((float) level);
+
+        if (residual <= 0)
+            residual = 400;
+
+        const auto syncedCycle = frameLength / (std::max ((double) p.pitchRatio, 1.0) * (double) p.baseIncrement * (double) s.ratio);
+        v.crossfadeOnSync = residual / syncedCycle >= 1.5;   // the residual would outlast 1.5 synced cycles
+        startedResidualLength = residual;
+    }
+
+    v.masterPosition = std::isfinite (p.masterStart) ? wrapInto (p.masterStart, frameLength) : 0.0;
+}
+
+void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup) noexcept
+{
+    const auto& p = setup.params;
+
+    if (setup.restart)
+        v.phase = UnisonVoiceState::notStarted;
+
+    if (! v.hasStarted())
+        startVoice (index, s, v, setup);
+
+    const auto drift = finiteOr (p.drift, 0.0f);
+
+    if (index > 0)
+    {
+        const auto limit = 0.001f * std::abs (drift);
+        v.driftValue = juce::jlimit (-limit, limit, v.driftValue + (float) ((random.nextDouble() - 0.5) * 1.0e-4) * drift);
+    }
+
+    const auto frameLength = (double) setup.frameLength;
+    const auto ratio = std::isfinite (s.ratio) ? std::max (0.0, (double) s.ratio) : 0.0;
+    const auto voiceIncrement = std::min (ratio * setup.increment * setup.ratioSync, frameLength * 0.5);
+    auto step = toFixed (voiceIncrement);
+
+    if (index > 0 && drift > 0.0f)
+        step += toFixed (frameLength * v.driftValue / juce::MathConstants<double>::twoPi);
+
+    const auto level = levelBlendFor ((float) std::log2 (std::max (voiceIncrement, 1.0)) + p.levelOffset + p.overtoneLevel);
+    const auto fixedTaps = tapsFor (finiteOr (p.position, 0.5f), level);
+
+    std::fill (scratch.begin(), scratch.begin() + setup.numSamples, 0.0f);
+
+    auto masterPosition = v.masterPosition;
+    int start = 0;
+
+    while (start < setup.numSamples)
+    {
+        auto length = setup.numSamples - start;
+        auto untilReset = -1.0;
+
+        if (setup.sync)
+        {
+            untilReset = (frameLength - masterPosition) / setup.increment;   // samples until the master cycle ends
+
+            if (untilReset <= (double) length)
+                length = std::max (1, (int) std::ceil (untilReset));
+            else
+                untilReset = -1.0;
+        }
+
+        renderSegment (index, s, v, setup, start, length, step, fixedTaps, level);
+
+        if (untilReset >= 0.0)
+        {
+            const auto delta = length - untilReset;     // how far past the reset instant the next sample lies
+            resetVoice (index, s, v, setup, start + length, delta, step, voiceIncrement, level);
+            masterPosition = wrapInto (delta * setup.increment, frameLength);
+        }
+        else
+        {
+            masterPosition = wrapInto (masterPosition + length * setup.increment, frameLength);
+        }
+
+        start += length;
+    }
+
+    v.masterPosition = masterPosition;
+    mixVoice (s, v, setup);
+}
+
+void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                           int start, int length, std::uint64_t step, const FrameTaps& fixedTaps, LevelBlend level) noexcept
+{
+    const auto& p = setup.params;
+    const auto gain = s.gain * setup.voiceGain;
+    const auto* levelMod = index > 0 ? p.levelMod : nullptr;
+    const auto feedbackOn = setup.feedbackScale != 0.0f;
+    const auto phaseModOn = p.phaseMod != nullptr && p.phaseModDepth != 0.0f;
+    const auto shapeGain = p.feedbackShape != 0.0f ? 1.0f + p.feedbackShape * 0.5f : 1.0f;
+    const auto smoothing = p.feedbackSmoothing;
+    const auto maxOffset = (float) setup.frameLength;
+
+    // The voice's running values live in locals through the loop and are stored once at its end.
+    auto phase = v.phase;
+    auto lastOutput = v.lastOutput;
+    auto feedbackState = v.feedbackState;
+    auto fadePosition = v.crossfadeOnSync ? v.fadePosition : 1.0f;
+    auto* out = scratch.data();
+
+    const auto renderSample = [&] (int i, const FrameTaps& taps)
+    {
+        auto readPhase = phase;
+
+        if (feedbackOn || phaseModOn)
+        {
+            auto offset = 0.0f;
+
+            if (feedbackOn)
+            {
+                auto m = lastOutput * shapeGain;
+
+                if (smoothing < 1.0f)
+                {
+                    m = feedbackState + (m - feedbackState) * smoothing;
+                    feedbackState = m;
+                }
+
+                offset = m * setup.feedbackScale;
+            }
+
+            if (phaseModOn)
+                offset += p.phaseModDepth * p.phaseMod[i];
+
+            offset = juce::jlimit (-maxOffset, maxOffset, finiteOr (offset, 0.0f));
+            readPhase += toFixed (offset);
+        }
+
+        auto y = readCubic (taps, readPhase);
+
+        if (setup.saturator)
+            y = saturate (y);
+
+        lastOutput = y;
+        auto sample = y * gain * (levelMod != nullptr ? levelMod[i] : 1.0f);
+
+        if (fadePosition < 1.0f)
+        {
+            const auto f = fadePosition;
+            const auto w = (3.0f - 2.0f * f) * f * f;
+            sample = (v.heldValue + f * v.heldSlope) * (1.0f - w) + w * sample;
+            fadePosition = std::min (1.0f, fadePosition + v.fadeIncrement);
+        }
+
+        out[i] = sample;
+        phase += step;
+    };
+
+    if (p.positionMod != nullptr)
+    {
+        for (int i = start; i < start + length; ++i)
+            renderSample (i, tapsFor (p.positionMod[i], level));
+    }
+    else
+    {
+        for (int i = start; i < start + length; ++i)
+            renderSample (i, fixedTaps);
+    }
+
+    v.phase = phase;
+    v.lastOutput = lastOutput;
+    v.feedbackState = feedbackState;
+
+    if (v.crossfadeOnSync)
+        v.fadePosition = fadePosition;
+}
+
+void OscillatorRenderState::resetVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                        int firstNewSample, double delta, std::uint64_t step, double voiceIncrement, LevelBlend level) noexcept
+{
+    const auto& p = setup.params;
+    const auto frameLength = setup.frameLength;
+    const auto oneSample = (std::uint64_t) 1 << 32;
+    const auto resetTime = firstNewSample - delta;
+    const auto newSample = std::min (firstNewSample, setup.numSamples - 1);
+
+    // The old wave at the exact reset instant, and the new wave's first value there.
+    const auto oldTaps = tapsFor (p.positionMod != nullptr ? p.positionMod[firstNewSample - 1] : p.position, level);
+    const auto newTaps = tapsFor (p.positionMod != nullptr ? p.positionMod[newSample] : p.position, level);
+    const auto oldPhase = v.phase - toFixed (delta * (double) step / fixedOne);
+
+    v.detuneOffset = wrapInto (v.detuneOffset + ((double) s.ratio - 1.0) * frameLength, (double) frameLength);
+    const auto restartIndex = ((unsigned int) ((double) frameLength * v.startFraction) + (unsigned int) v.detuneOffset)
+                              % (unsigned int) frameLength;
+    const auto newPhase = (std::uint64_t) restartIndex << 32;
+
+    const auto shape = [&] (float y) { return setup.saturator ? saturate (y) : y; };
+
+    if (p.stepCorrection && ! v.crossfadeOnSync)
+    {
+        const auto gain = (index > 0 && p.levelMod != nullptr ? p.levelMod[newSample] : 1.0f) * s.gain * setup.voiceGain;
+        const auto spread = p.spreadMod != nullptr ? p.spreadMod[newSample] : p.spread;
+        const auto leftWeight = (1.0f - spread * s.pan) * 0.5f;
+
+        addCorrection (resetTime, correctionLevel (p, setup.increment), gain, leftWeight, voiceIncrement,
+                       shape (readCubic (oldTaps, oldPhase)), shape (readCubic (oldTaps, oldPhase - oneSample)),
+                       shape (readCubic (newTaps, newPhase)), shape (readCubic (newTaps, newPhase - oneSample)));
+    }
+    else if (v.crossfadeOnSync)
+    {
+        const auto last = firstNewSample - 1;
+        const auto previous = last >= 1 ? scratch[(size_t) last - 1] : v.previousOutputs[1];
+        v.heldValue = scratch[(size_t) last];
+        v.heldSlope = scratch[(size_t) last] - previous;
+        v.fadePosition = 0.0f;
+
+        const auto quarterCycle = (int) (frameLength / setup.increment * 0.25);
+        v.fadeIncrement = 1.0f / (float) std::max (std::min (quarterCycle, startedResidualLength), 3);
+    }
+
+    v.lastOutput = v.feedbackState = 0.0f;
+    v.phase = newPhase + toFixed (delta * (double) step / fixedOne);
+}
+
+void OscillatorRenderState::addCorrection (double time, float level, float gain, float leftWeight, double slopeScale,
+                                           float oldValue, float oldPrevious, float newValue, float newPrevious) noexcept
+{
+    Correction* entry = nullptr;
+
+    for (int k = 0; k < numCorrections; ++k)
+        if (std::abs (corrections[(size_t) k].time - time) < 0.001)
+            entry = &corrections[(size_t) k];
+
+    if (entry == nullptr)
+    {
+        if (numCorrections == maxCorrectionsPerBlock)
+            return;     // more distinct resets than slots: this one stays uncorrected
+
+        entry = &corrections[(size_t) numCorrections++];
+        *entry = {};
+    }
+
+    const auto rightWeight = 1.0f - leftWeight;
+    const auto oldSlope = (float) slopeScale * (oldValue - oldPrevious) * gain;
+    const auto newSlope = (float) slopeScale * (newValue - newPrevious) * gain;
+
+    entry->time = time;
+    entry->level = level;
+    entry->oldLeft += gain * oldValue * leftWeight;
+    entry->newLeft += gain * newValue * leftWeight;
+    entry->oldRight += gain * oldValue * rightWeight;
+    entry->newRight += gain * newValue * rightWeight;
+    entry->oldSlopeLeft += oldSlope * leftWeight;
+    entry->newSlopeLeft += newSlope * leftWeight;
+    entry->oldSlopeRight += oldSlope * rightWeight;
+    entry->newSlopeRight += newSlope * rightWeight;
+}
+
+void OscillatorRenderState::queueStepEvents() noexcept
+{
+    for (int k = 0; k < numCorrections; ++k)
+    {
+        const auto& c = corrections[(size_t) k];
+        events.add (c.time, c.oldLeft - c.newLeft, c.oldRight - c.newRight,
+                    c.oldSlopeLeft - c.newSlopeLeft, c.oldSlopeRight - c.newSlopeRight, c.level);
+    }
+}
+
+void OscillatorRenderState::mixVoice (const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup) noexcept
+{
+    const auto n = setup.numSamples;
+    const auto& p = setup.params;
+
+    v.previousOutputs[0] = n >= 2 ? scratch[(size_t) n - 2] : v.previousOutputs[1];
+    v.previousOutputs[1] = scratch[(size_t) n - 1];
+
+    if (setup.right == nullptr)
+    {
+        juce::FloatVectorOperations::add (setup.left, scratch.data(), n);
+        return;
+    }
+
+    if (p.spreadMod == nullptr)
+    {
+        const auto leftWeight = (1.0f - p.spread * s.pan) * 0.5f;
+        juce::FloatVectorOperations::addWithMultiply (setup.left, scratch.data(), leftWeight, n);
+        juce::FloatVectorOperations::addWithMultiply (setup.right, scratch.data(), 1.0f - leftWeight, n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto leftWeight = (1.0f - p.spreadMod[i] * s.pan) * 0.5f;
+        setup.left[i] += scratch[(size_t) i] * leftWeight;
+        setup.right[i] += scratch[(size_t) i] * (1.0f - leftWeight);
+    }
+}

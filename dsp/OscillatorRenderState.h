@@ -1,0 +1,127 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "dsp/OscillatorBlockParams.h"
+#include "dsp/StepEventPlayer.h"
+#include "synth/WavetableGrid.h"
+
+#include <array>
+#include <vector>
+
+/** The wavetable unison render: many detuned voices reading one wavetable, with drift, self phase
+    modulation through a saturator, and hard sync of the wave to the oscillator's base cycle.
+
+    With a tone ratio above 1 every unison voice restarts its wave when the master cycle ends.
+    The restart happens at the exact fractional instant; its jump is smoothed by band-limited step
+    and slope residuals added at that instant (or, where the residual would outlast the synced
+    wave, by a short crossfade).
+
+    The wave is read straight from the table's four neighbouring frames and levels with
+    precomputed blend weights, so a table position that moves every sample costs no more than a
+    fixed one.
+
+    Threads: prepare() allocates (message thread, before audio). render() runs on the audio thread,
+    never allocates and never locks.
+*/
+class OscillatorRenderState
+{
+public:
+    static constexpr int maxCorrectionsPerBlock = 64;
+    static constexpr int numStepEventSlots = 128;
+    static constexpr int maxResidualLength = 16384;
+
+    OscillatorRenderState();
+
+    /** Sizes the scratch for blocks of up to maxBlockSize samples. */
+    void prepare (int maxBlockSize);
+
+    int getMaxBlockSize() const noexcept              { return (int) scratch.size(); }
+
+    /** The table to read; null or not ready renders nothing. The table must outlive its use. */
+    void setTable (const WavetableGrid* newTable) noexcept  { table = newTable; }
+    const WavetableGrid* getTable() const noexcept    { return table; }
+
+    /** Seeds the generator of the random start offsets and drift; nearby seeds give unrelated
+        sequences.
+    */
+    void setRandomSeed (juce::int64 seed) noexcept;
+
+    /** Adds numSamples (at most getMaxBlockSize()) of the oscillator into output from startSample.
+        states holds numVoices states; restart marks every voice as not started first. The
+        per-sample buffers of params are read from index 0 for this range.
+    */
+    void render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                 const OscillatorBlockParams& params, UnisonVoiceState* states, int numVoices, bool restart) noexcept;
+
+    void reset() noexcept                            { events.clear(); numCorrections = 0; }
+
+    //==============================================================================
+    /** Distinct sync reset instants corrected in the last rendered block. */
+    int getNumCorrectionsInLastBlock() const noexcept  { return numCorrections; }
+
+    /** Step events pending or playing. */
+    int getNumActiveStepEvents() const noexcept      { return events.getNumActive(); }
+
+    /** The residual length of the step table chosen by a fractional level (0 when none). */
+    static int residualLengthForLevel (float level) noexcept;
+
+    /** The saturator of the self phase modulation: y (y^2 + 27) / (y^4 + 9 y^2 + 27). */
+    static float saturate (float y) noexcept
+    {
+        const auto y2 = y * y;
+        return y * (y2 + 27.0f) / (y2 * y2 + 9.0f * y2 + 27.0f);
+    }
+
+private:
+    //==============================================================================
+    /** Up to four (frame, level) corners of the table and their blend weights. */
+    struct FrameTaps
+    {
+        const float* corner[4] {};
+        float weight[4] {};
+        int count = 0;
+
+        float sampleAt (int index) const noexcept;
+    };
+
+    struct LevelBlend
+    {
+        int lower = 0, upper = 0;
+        float fraction = 0.0f;
+    };
+
+    struct Correction
+    {
+        double time = 0.0;
+        float level = 0.0f;
+        float oldLeft = 0, newLeft = 0, oldRight = 0, newRight = 0;
+        float oldSlopeLeft = 0, newSlopeLeft = 0, oldSlopeRight = 0, newSlopeRight = 0;
+    };
+
+    struct BlockSetup;
+
+    LevelBlend levelBlendFor (float levelPosition) const noexcept;
+    FrameTaps tapsFor (float position, LevelBlend) const noexcept;
+    float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
+
+    void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    void renderSegment (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
+                        int start, int length, std::uint64_t step, const FrameTaps&, LevelBlend) noexcept;
+    void resetVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
+                     int firstNewSample, double delta, std::uint64_t step, double voiceIncrement, LevelBlend) noexcept;
+    void addCorrection (double time, float level, float gain, float leftWeight, double slopeScale,
+                        float oldValue, float oldPrevious, float newValue, float newPrevious) noexcept;
+    void queueStepEvents() noexcept;
+    void mixVoice (const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+
+    //==============================================================================
+    const WavetableGrid* table = nullptr;
+    std::vector<float> scratch;
+    std::array<Correction, maxCorrectionsPerBlock> corrections {};
+    int numCorrections = 0;
+    StepEventPlayer events { numStepEventSlots, maxResidualLength };
+    int startedResidualLength = 0;
+    juce::Random random;
+};

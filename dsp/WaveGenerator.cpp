@@ -1,0 +1,370 @@
+#include "dsp/WaveGenerator.h"
+
+#include "dsp/BandLimitedSteps.h"
+#include "synth/WavetableManager.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    double wrapPhase (double phase) noexcept
+    {
+        const auto wrapped = std::fmod (phase, twoPi);
+        return wrapped < 0.0 ? wrapped + twoPi : wrapped;
+    }
+
+    float cubic (float a, float b, float c, float d, float t) noexcept
+    {
+        return b + t * (c - a) * 0.5f
+                 + t * t * (a - 2.5f * b + 2.0f * c - 0.5f * d)
+                 + t * t * t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d);
+    }
+
+    int frameForSkew (float skew, int frameCount) noexcept
+    {
+        return juce::jlimit (0, frameCount - 1, (int) ((skew + 1.0f) * 0.5f * (float) (frameCount - 1)));
+    }
+
+    float finiteOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
+}
+
+//==============================================================================
+WaveGenerator::WaveGenerator()
+    : manager (WavetableManager::getInstance())
+{
+    manager->startWhenSafe();
+    prepare (renderState.getMaxBlockSize());
+    setSampleRate (44100.0f);
+    requestCurrentTable();
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (40);
+}
+
+WaveGenerator::~WaveGenerator()
+{
+    masterReference.clear();
+    stopTimer();
+}
+
+void WaveGenerator::prepare (int maxBlockSize, int maxUnisonCount)
+{
+    renderState.prepare (maxBlockSize);
+    unisonStates.assign ((size_t) std::max (1, maxUnisonCount), UnisonVoiceState {});
+    numUnisonVoices = 0;
+}
+
+void WaveGenerator::setSampleRate (float newSampleRate)
+{
+    sampleRate.store (newSampleRate);
+
+    phaseAngle.reset ((int) std::floor (newSampleRate * 0.05f));
+    phaseAngle.setCurrentAndTargetValue (phaseAngleTarget.load());
+
+    frequencyMultiplier.reset ((int) std::floor (newSampleRate * 0.1f));
+    frequencyMultiplier.setCurrentAndTargetValue (frequencyMultiplierTarget.load());
+    frequencyMultiplierCurrent.store (frequencyMultiplier.getCurrentValue());
+}
+
+//==============================================================================
+void WaveGenerator::setWaveType (int newType)
+{
+    newType = juce::jlimit (0, numWaveTypes - 1, newType);
+
+    if (waveType.exchange (newType) != newType)
+        updateWavetable();
+}
+
+void WaveGenerator::setSkew (float newSkew)
+{
+    newSkew = juce::jlimit (-1.0f, 1.0f, finiteOr (newSkew, 0.0f));
+
+    if (skew.exchange (newSkew) != newSkew)
+        updateWavetable();
+}
+
+void WaveGenerator::setTableParameter (float depth)
+{
+    depth = finiteOr (depth, 50.0f);
+
+    if (blepOvertoneDepth.exchange (depth) != depth)
+    {
+        requestCurrentTable();
+        notifyChanged();
+    }
+}
+
+void WaveGenerator::setToneOffset (float semitones)
+{
+    semitones = finiteOr (semitones, 0.0f);
+
+    if (toneOffset.exchange (semitones) != semitones)
+    {
+        pitchRatio.store (std::exp2 (semitones / 12.0f));
+        updateWavetable();
+        notifyChanged();
+    }
+}
+
+void WaveGenerator::updateWavetable()
+{
+    requestCurrentTable();
+
+    const auto type = waveType.load();
+    const auto currentSkew = skew.load();
+
+    if (notifiedWaveType.exchange (type) != type || notifiedSkew.exchange (currentSkew) != currentSkew)
+        notifyChanged();
+}
+
+void WaveGenerator::requestCurrentTable() noexcept
+{
+    if (manager != nullptr)
+        manager->requestTable (waveType.load());
+}
+
+//==============================================================================
+void WaveGenerator::setPhaseIncrement (float radiansPerSample) noexcept
+{
+    phaseIncrement.store (radiansPerSample);
+    scaledIncrement.store (radiansPerSample * frequencyMultiplierCurrent.load());
+}
+
+float WaveGenerator::getNextFrequencyMultiplier() noexcept
+{
+    if (const auto target = frequencyMultiplierTarget.load(); target != frequencyMultiplier.getTargetValue())
+        frequencyMultiplier.setTargetValue (target);
+
+    const auto value = frequencyMultiplier.getNextValue();
+    frequencyMultiplierCurrent.store (value);
+    scaledIncrement.store (phaseIncrement.load() * value);
+    return value;
+}
+
+float WaveGenerator::getNextPhaseAngle() noexcept
+{
+    if (const auto target = phaseAngleTarget.load(); target != phaseAngle.getTargetValue())
+        phaseAngle.setTargetValue (target);
+
+    return phaseAngle.getNextValue();
+}
+
+//==============================================================================
+void WaveGenerator::notifyChanged()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sendChangeMessage();
+    else
+        changePending.store (true);
+}
+
+void WaveGenerator::timerCallback()
+{
+    if (changePending.exchange (false))
+        sendChangeMessage();
+}
+
+//==============================================================================
+const WavetableGrid* WaveGenerator::getWavetable() noexcept
+{
+    const auto type = waveType.load();
+
+    if (type != cachedWaveType || currentTable == nullptr)
+    {
+        currentTable = manager != nullptr ? manager->getAlgorithmicTable (type) : nullptr;
+        cachedWaveType = type;
+        renderState.setTable (currentTable);
+    }
+
+    return currentTable;
+}
+
+int WaveGenerator::levelForDepth (float depth, float ratio) noexcept
+{
+    const auto octaves = std::log2 (std::max (finiteOr (ratio, 1.0f), 1.0f));
+    const auto level = 6.0f - finiteOr (depth, 50.0f) / 100.0f * 6.0f + octaves;
+    return juce::jlimit (0, WavetableGrid::numLevels - 1, juce::roundToInt (level));
+}
+
+float WaveGenerator::readWavetable (const WavetableGrid* table, float phase, float ratio) const noexcept
+{
+    const auto angle = std::isfinite (phase) ? (double) phase : 0.0;
+    const auto currentSkew = skew.load();
+
+    if (table != nullptr && table->ready && table->hasSamples())
+    {
+        // The skew warp is already in the chosen frame: the phase is read as it is.
+        const auto spf = table->samplesPerFrame;
+        const auto* frame = table->getFrame (levelForDepth (blepOvertoneDepth.load(), ratio),
+                                             frameForSkew (currentSkew, table->frameCount));
+
+        const auto position = wrapPhase (angle) / twoPi * spf;
+        const auto floored = std::floor (position);
+        const auto i = (int) floored % spf;
+        const auto t = (float) (position - floored);
+
+        return cubic (frame[(i - 1 + spf) % spf], frame[i], frame[(i + 1) % spf], frame[(i + 2) % spf], t);
+    }
+
+    // No table yet: the same shape, computed directly.
+    const auto warped = wrapPhase (angle + currentSkew * std::cos (angle));
+    const auto type = waveType.load();
+
+    if (type >= 1 && type <= 4)
+        return WavetableManager::shapeAt (type, warped);
+
+    return (float) std::sin (warped);
+}
+
+float WaveGenerator::getValueAt (float phase, float ratio) const noexcept
+{
+    const auto* table = manager != nullptr ? manager->getAlgorithmicTable (waveType.load()) : nullptr;
+    return readWavetable (table, phase, ratio);
+}
+
+void WaveGenerator::renderCycle (juce::AudioBuffer<float>& buffer, int numSamples, int waveTypeToDraw) const
+{
+    numSamples = std::max (0, numSamples);
+    buffer.setSize (1, numSamples, false, false, true);
+    buffer.clear();
+
+    if (numSamples == 0)
+        return;
+
+    auto* out = buffer.getWritePointer (0);
+    const auto type = waveTypeToDraw < 0 ? waveType.load() : waveTypeToDraw;
+    const auto* table = manager != nullptr ? manager->getAlgorithmicTable (type) : nullptr;
+
+    if (table == nullptr || ! table->ready || ! table->hasSamples())
+    {
+        for (int k = 0; k < numSamples; ++k)
+            out[k] = readWavetable (table, (float) (k / (double) numSamples * twoPi), 1.0f);
+
+        return;
+    }
+
+    const auto ratio = pitchRatio.load();
+    const auto level = levelForDepth (blepOvertoneDepth.load(), ratio);
+    const auto spf = table->samplesPerFrame;
+    const auto* frame = table->getFrame (level, frameForSkew (skew.load(), table->frameCount));
+
+    const auto& residual = getBandLimitedSteps()[(size_t) std::min (level, 9)];
+    const auto speed = std::max (ratio, 0.1f) * 100.0f;
+    const auto useResidual = ratio > 1.0f && residual.length >= 2 && residual.length / speed >= 3.0f;
+
+    auto residualPosition = (float) residual.length;    // not running
+    auto height = 0.0f;
+    auto previousF = 2.0;
+    auto previousIndex = -1;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        auto f = k / (double) numSamples * 1.5 - 0.25;
+        f -= std::floor (f);
+
+        const auto j = (int) (f * ratio * spf) % spf;
+
+        // The master cycle restarted: the synced wave jumps back to its first sample.
+        if (useResidual && f < previousF && previousF <= 1.0)
+        {
+            residualPosition = 0.0f;
+            height = (previousIndex >= 0 ? frame[previousIndex] : 0.0f) - frame[0];
+        }
+
+        auto correction = 0.0f;
+
+        if (useResidual && residualPosition < (float) residual.length)
+        {
+            const auto index = juce::jlimit (0, residual.length - 2, (int) residualPosition);
+            const auto t = residualPosition - (float) index;
+            const auto a = residual.stepResidual[(size_t) index];
+            correction = (a + (residual.stepResidual[(size_t) index + 1] - a) * t) * height;
+            residualPosition += speed;
+        }
+
+        out[k] = frame[j] + correction;
+        previousF = f;
+        previousIndex = j;
+    }
+}
+
+//==============================================================================
+void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept
+{
+    if (manager == nullptr)
+        return;
+
+    const auto count = juce::jlimit (1, (int) unisonStates.size(), params.unisonCount);
+
+    if (count != numUnisonVoices)
+    {
+        std::fill (unisonStates.begin(), unisonStates.begin() + count, UnisonVoiceState {});
+        numUnisonVoices = count;
+    }
+
+    // The pictures follow the voice.
+    setSkew (params.position * 2.0f - 1.0f);
+
+    if (params.pitchRatio > 0.0f && std::isfinite (params.pitchRatio))
+        setToneOffset (12.0f * std::log2 (params.pitchRatio));
+
+    getWavetable();
+
+    const auto restart = params.ownerPhase == 0.0;
+    const auto chunk = renderState.getMaxBlockSize();
+    const auto numSamples = output.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        auto piece = params;
+        const auto offset = [start] (const float* p) { return p != nullptr ? p + start : nullptr; };
+        piece.positionMod = offset (params.positionMod);
+        piece.levelMod = offset (params.levelMod);
+        piece.spreadMod = offset (params.spreadMod);
+        piece.phaseMod = offset (params.phaseMod);
+        piece.voiceStates = unisonStates.data();
+
+        renderState.render (output, start, std::min (chunk, numSamples - start), piece,
+                            unisonStates.data(), count, restart && start == 0);
+    }
+}
+
+//==============================================================================
+void WaveGenerator::saveState (juce::ValueTree& tree) const
+{
+    tree.setProperty ("waveType", waveType.load(), nullptr);
+    tree.setProperty ("volume", (double) volume.load(), nullptr);
+    tree.setProperty ("pan", (double) pan.load(), nullptr);
+    tree.setProperty ("skew", (double) skew.load(), nullptr);
+    tree.setProperty ("blepOvertoneDepth", (double) blepOvertoneDepth.load(), nullptr);
+    tree.setProperty ("phaseAngleTarget", (double) phaseAngleTarget.load(), nullptr);
+    tree.setProperty ("stereo", stereo.load(), nullptr);
+    tree.setProperty ("hardSync", hardSync.load(), nullptr);
+    tree.setProperty ("toneOffset", 12.0 * std::log2 ((double) pitchRatio.load()), nullptr);
+}
+
+void WaveGenerator::loadState (const juce::ValueTree& tree)
+{
+    const auto read = [&tree] (const char* name, float fallback)
+    {
+        return finiteOr ((float) (double) tree.getProperty (name, fallback), fallback);
+    };
+
+    waveType.store (juce::jlimit (0, numWaveTypes - 1, (int) tree.getProperty ("waveType", 0)));
+    volume.store (juce::jlimit (0.0f, 1.0f, read ("volume", volume.load())));
+    pan.store (juce::jlimit (0.0f, 1.0f, read ("pan", pan.load())));
+    skew.store (juce::jlimit (-1.0f, 1.0f, read ("skew", 0.0f)));
+    blepOvertoneDepth.store (juce::jlimit (0.0f, 100.0f, read ("blepOvertoneDepth", 50.0f)));
+    phaseAngleTarget.store (read ("phaseAngleTarget", phaseAngleTarget.load()));
+    stereo.store ((bool) tree.getProperty ("stereo", false));
+    hardSync.store (true);
+
+    const auto semitones = juce::jlimit (-96.0f, 96.0f, read ("toneOffset", 0.0f));
+    toneOffset.store (semitones);
+    pitchRatio.store (std::exp2 (semitones / 12.0f));
+
+    requestCurrentTable();
+    notifyChanged();
+}

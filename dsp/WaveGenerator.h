@@ -1,0 +1,205 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include "dsp/OscillatorBlockParams.h"
+#include "dsp/OscillatorRenderState.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class WavetableManager;
+struct WavetableGrid;
+
+/** The oscillator of voices, LFOs and modulators: chooses and shapes a periodic wave and reads it
+    from the shared band-limited wavetables.
+
+    Wave types: 0 sine, 1 falling ramp, 2 rising ramp, 3 triangle, 4 square, 5 noise. The table of
+    a type has 65 frames, each a phase-warped version of the shape (frame 32 is the plain shape),
+    and 11 band-limited levels. skew (-1..1) picks the frame; blepOvertoneDepth (0..100) picks the
+    level: 100 keeps every harmonic, 0 keeps few (the same mapping the voices use for their
+    "Overtones" control, so pictures and sound agree).
+
+    Voices render with renderUnisonBlock(); LFOs read single samples with readWavetable(); editors
+    draw with getValueAt() and renderCycle() and listen for change messages.
+
+    Threads: settings are atomics, written by the message thread (parameters, state loading) or the
+    audio thread (the owning voice), read anywhere. Setters act only when the value changes. A
+    change seen on the message thread sends a change message at once; one made on another thread
+    is flagged and sent by a timer on the message thread, so the audio thread never posts messages.
+    prepare() and renderCycle() allocate and belong to the message thread; readWavetable(),
+    getWavetable() and renderUnisonBlock() are real-time safe.
+*/
+class WaveGenerator : public juce::ChangeBroadcaster,
+                      private juce::Timer
+{
+public:
+    static constexpr int numWaveTypes = 6;
+
+    WaveGenerator();
+    ~WaveGenerator() override;
+
+    //==============================================================================
+    /** Sizes the unison states and scratch for up to maxUnisonCount voices and blocks of up to
+        maxBlockSize samples (longer blocks are rendered in pieces). Message thread; allocates.
+    */
+    void prepare (int maxBlockSize, int maxUnisonCount = 16);
+
+    /** Stores the rate; the phase-angle smoother ramps over 50 ms and the frequency multiplier
+        over 100 ms; both jump to their targets.
+    */
+    void setSampleRate (float newSampleRate);
+
+    //==============================================================================
+    void setWaveType (int newType);
+    int getWaveType() const noexcept                     { return waveType.load(); }
+
+    void setSkew (float newSkew);
+    float getSkew() const noexcept                       { return skew.load(); }
+
+    /** Overtone depth 0..100: stores it, asks for the table of the current type. */
+    void setTableParameter (float depth);
+    float getTableParameter() const noexcept             { return blepOvertoneDepth.load(); }
+
+    /** Tone offset in semitones: pitchRatio = 2^(semitones / 12). */
+    void setToneOffset (float semitones);
+    float getToneOffset() const noexcept                 { return toneOffset.load(); }
+    float getPitchRatio() const noexcept                 { return pitchRatio.load(); }
+
+    /** Asks for the table of the current wave type and tells listeners when the type or skew
+        changed since the last call. Cheap enough to call every block.
+    */
+    void updateWavetable();
+
+    //==============================================================================
+    /** Radians per sample; the scaled increment also applies the frequency multiplier. */
+    void setPhaseIncrement (float radiansPerSample) noexcept;
+    float getPhaseIncrement() const noexcept             { return phaseIncrement.load(); }
+    float getScaledIncrement() const noexcept            { return scaledIncrement.load(); }
+
+    /** A request for the frequency multiplier; the audio thread glides there in getNextFrequencyMultiplier(). */
+    void setFrequencyMultiplier (float target) noexcept  { frequencyMultiplierTarget.store (target); }
+    float getNextFrequencyMultiplier() noexcept;
+
+    /** The stored phase offset in radians; the audio thread glides there in getNextPhaseAngle(). */
+    void setPhaseAngleTarget (float radians) noexcept    { phaseAngleTarget.store (radians); }
+    float getPhaseAngleTarget() const noexcept           { return phaseAngleTarget.load(); }
+    float getNextPhaseAngle() noexcept;
+
+    void setVolume (float v) noexcept                    { volume.store (v); }
+    float getVolume() const noexcept                     { return volume.load(); }
+    void setPan (float p) noexcept                       { pan.store (p); }
+    float getPan() const noexcept                        { return pan.load(); }
+    void setStereo (bool s) noexcept                     { stereo.store (s); }
+    bool isStereo() const noexcept                       { return stereo.load(); }
+    void setHardSync (bool s) noexcept                   { hardSync.store (s); }
+    bool isHardSync() const noexcept                     { return hardSync.load(); }
+    void setWaveMode (int mode) noexcept                 { waveMode.store ((juce::uint8) mode); }
+    int getWaveMode() const noexcept                     { return waveMode.load(); }
+    void setDisplayPhase (float radians) noexcept        { displayPhase.store (radians); }
+    float getDisplayPhase() const noexcept               { return displayPhase.load(); }
+
+    /** True when the volume is exactly 0. */
+    bool isIdle() const noexcept                         { return volume.load() == 0.0f; }
+
+    //==============================================================================
+    /** The table of the current wave type, or null while it is not rendered. Looks it up again
+        only when the type changed or it was missing. Real-time safe.
+    */
+    const WavetableGrid* getWavetable() noexcept;
+
+    /** One sample of the wave at a phase in radians (any value) for a tone ratio, from the table
+        when it is ready, otherwise computed directly. Real-time safe.
+
+        With a table, skew picks the pre-warped frame and the phase is read as it is; without one
+        the phase is warped directly, the same shape. The level is the one of levelForDepth().
+    */
+    float readWavetable (const WavetableGrid* table, float phase, float ratio) const noexcept;
+
+    /** readWavetable() with a fresh look-up of the current type's table. */
+    float getValueAt (float phase, float ratio) const noexcept;
+
+    /** Draws 1.5 cycles of the wave (starting at three quarters of a cycle) for pictures, synced
+        at the pitch ratio. waveType -1 means the current one. Allocates when the buffer's size
+        changes: message thread.
+    */
+    void renderCycle (juce::AudioBuffer<float>& buffer, int numSamples, int waveTypeToDraw = -1) const;
+
+    /** Adds one block of the oscillator with its unison voices into output (which the caller
+        clears). Real-time safe once prepared: unison counts above the prepared maximum are
+        clamped, longer blocks are rendered in pieces.
+    */
+    void renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept;
+
+    /** The band-limited level read for an overtone depth (0..100) and a tone ratio: 6 levels
+        from full band (depth 100) to few harmonics (depth 0), one level fewer per octave of ratio.
+    */
+    static int levelForDepth (float depth, float ratio) noexcept;
+
+    //==============================================================================
+    /** Writes "waveType", "volume", "pan", "skew", "blepOvertoneDepth", "phaseAngleTarget",
+        "stereo", "hardSync" and "toneOffset". Message thread.
+    */
+    void saveState (juce::ValueTree& tree) const;
+
+    /** Reads the properties of saveState(), each with its default when missing (volume and pan
+        keep their values); hardSync always becomes true. Out-of-range values are clamped.
+    */
+    void loadState (const juce::ValueTree& tree);
+
+    //==============================================================================
+    /** Seeds the generator of random start offsets and drift (per generator, deterministic). */
+    void setRandomSeed (juce::int64 seed) noexcept       { renderState.setRandomSeed (seed); }
+
+    /** The unison voices in use (after the last render). */
+    int getNumUnisonVoices() const noexcept              { return numUnisonVoices; }
+    const UnisonVoiceState& getUnisonState (int index) const noexcept { return unisonStates[(size_t) index]; }
+    const OscillatorRenderState& getRenderState() const noexcept      { return renderState; }
+
+    WavetableManager* getManager() const noexcept        { return manager.get(); }
+
+private:
+    //==============================================================================
+    void notifyChanged();
+    void timerCallback() override;
+    void requestCurrentTable() noexcept;
+
+    //==============================================================================
+    std::shared_ptr<WavetableManager> manager;
+    OscillatorRenderState renderState;
+    std::vector<UnisonVoiceState> unisonStates;
+    int numUnisonVoices = 0;
+    const WavetableGrid* currentTable = nullptr;
+    int cachedWaveType = -1;
+
+    std::atomic<float> blepOvertoneDepth { 50.0f };
+    std::atomic<float> skew { 0.0f };
+    std::atomic<float> toneOffset { 0.0f };
+    std::atomic<int> waveType { 0 };
+    std::atomic<float> phaseIncrement { 0.0f };
+    std::atomic<float> pitchRatio { 1.0f };
+    std::atomic<float> displayPhase { 0.0f };
+    std::atomic<juce::uint8> waveMode { 1 };
+    std::atomic<float> scaledIncrement { 0.1f };
+    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<float> volume { 1.0f };
+    std::atomic<float> pan { 0.5f };
+    std::atomic<bool> stereo { false };
+    std::atomic<bool> hardSync { true };
+
+    std::atomic<float> frequencyMultiplierTarget { 1.0f };
+    std::atomic<float> frequencyMultiplierCurrent { 1.0f };
+    juce::SmoothedValue<float> frequencyMultiplier { 1.0f };
+    std::atomic<float> phaseAngleTarget { 0.0f };
+    juce::SmoothedValue<float> phaseAngle { 0.0f };
+
+    std::atomic<int> notifiedWaveType { -1 };
+    std::atomic<float> notifiedSkew { 0.0f };
+    std::atomic<bool> changePending { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WaveGenerator)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenerator)
+};

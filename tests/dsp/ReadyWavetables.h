@@ -1,0 +1,30 @@
+#pragma once
+
+#include "support/MessageLoop.h"
+#include "synth/WavetableManager.h"
+
+#include <initializer_list>
+#include <memory>
+
+/** The process's wavetable manager with the given built-in tables rendered (the message loop runs
+    until they are installed). Hold the pointer for as long as the tables are needed.
+*/
+inline std::shared_ptr<WavetableManager> managerWithTables (std::initializer_list<int> waveTypes)
+{
+    auto manager = WavetableManager::getInstance();
+    manager->startWhenSafe();
+
+    for (auto type : waveTypes)
+        manager->requestTable (type);
+
+    runMessageLoopUntil ([&]
+    {
+        for (auto type : waveTypes)
+            if (manager->getAlgorithmicTable (type) == nullptr)
+                return false;
+
+        return true;
+    }, 30000);
+
+    return manager;
+}

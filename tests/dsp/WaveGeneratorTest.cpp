@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "dsp/ReadyWavetables.h"
+#include "dsp/WaveGenerator.h"
+#include "support/MessageLoop.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    /** A ready grid whose every sample of level L, frame f holds L * 100 + f. */
+    WavetableGrid makeLabelledGrid()
+    {
+        WavetableGrid grid (65);
+
+        for (int level = 0; level < WavetableGrid::numLevels; ++level)
+            for (int frame = 0; frame < grid.frameCount; ++frame)
+                std::fill_n (grid.getFrame (level, frame), grid.samplesPerFrame, (float) (level * 100 + frame));
+
+        grid.ready = true;
+        return grid;
+    }
+
+    /** A ready one-level ramp table: sample s of every frame and level is s / 2048. */
+    WavetableGrid makeRampGrid()
+    {
+        WavetableGrid grid (1);
+
+        for (int level = 0; level < WavetableGrid::numLevels; ++level)
+            for (int s = 0; s < grid.samplesPerFrame; ++s)
+                grid.getFrame (level, 0)[s] = (float) s / (float) grid.samplesPerFrame;
+
+        grid.ready = true;
+        return grid;
+    }
+
+    struct ChangeCounter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override   { ++count; }
+        int count = 0;
+    };
+}
+
+//==============================================================================
+TEST (WaveGenerator, DrawsTheShapesDirectlyWithoutATable)
+{
+    WaveGenerator generator;
+
+    generator.setWaveType (4);
+    EXPECT_EQ (generator.readWavetable (nullptr, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ (generator.readWavetable (nullptr, juce::MathConstants<float>::pi, 1.0f), -1.0f);
+
+    generator.setWaveType (5);
+
+    for (auto phase : { 0.3f, 1.7f, 4.0f })
+        EXPECT_NEAR (generator.readWavetable (nullptr, phase, 1.0f), std::sin (phase), 1.0e-6f);
+}
+
+TEST (WaveGenerator, DirectShapesMatchTheTablesShapes)
+{
+    WaveGenerator generator;
+    generator.setSkew (0.4f);
+
+    for (int type = 1; type <= 4; ++type)
+    {
+        generator.setWaveType (type);
+
+        for (auto phase : { 0.2, 1.0, 2.5, 4.0, 5.5 })
+        {
+            const auto warped = std::fmod (phase + 0.4 * std::cos (phase), twoPi);
+            EXPECT_FLOAT_EQ (generator.readWavetable (nullptr, (float) phase, 1.0f), WavetableManager::shapeAt (type, warped));
+        }
+    }
+}
+
+TEST (WaveGenerator, PicksTheLevelFromDepthAndRatioAndTheFrameFromSkew)
+{
+    const auto grid = makeLabelledGrid();
+    WaveGenerator generator;
+
+    struct Case { float depth, ratio, skew; int level, frame; };
+    const Case cases[] = {
+        { 100.0f, 1.0f,  0.0f, 0, 32 },
+        {  50.0f, 1.0f,  0.0f, 3, 32 },
+        {   0.0f, 1.0f,  0.0f, 6, 32 },
+        {  50.0f, 2.0f,  0.0f, 4, 32 },
+        {  50.0f, 8.0f,  0.0f, 6, 32 },
+        {   0.0f, 32.0f, 0.0f, 10, 32 },
+        { 100.0f, 0.5f,  0.0f, 0, 32 },
+        { 100.0f, 1.0f, -1.0f, 0, 0 },
+        { 100.0f, 1.0f,  1.0f, 0, 64 },
+        { 100.0f, 1.0f,  0.5f, 0, 48 },
+    };
+
+    for (const auto& c : cases)
+    {
+        generator.setTableParameter (c.depth);
+        generator.setSkew (c.skew);
+        EXPECT_FLOAT_EQ (generator.readWavetable (&grid, 1.0f, c.ratio), (float) (c.level * 100 + c.frame))
+            << "depth " << c.depth << " ratio " << c.ratio << " skew " << c.skew;
+    }
+}
+
+TEST (WaveGenerator, HugePhasesWrapLikeFmod)
+{
+    const auto grid = makeRampGrid();
+    WaveGenerator generator;
+
+    for (auto phase : { 1.0e7f, -1.0e7f, 3.0e9f, -123456.7f })
+    {
+        auto wrapped = std::fmod ((double) phase, twoPi);
+        wrapped += wrapped < 0.0 ? twoPi : 0.0;
+        EXPECT_NEAR (generator.readWavetable (&grid, phase, 1.0f), wrapped / twoPi, 1.0e-4) << phase;
+    }
+
+    EXPECT_TRUE (std::isfinite (generator.readWavetable (&grid, std::numeric_limits<float>::quiet_NaN(), 1.0f)));
+}
+
+//==============================================================================
+TEST (WaveGenerator, EmptyStateGivesDefaultsAndKeepsVolumeAndPan)
+{
+    WaveGenerator generator;
+    generator.setWaveType (3);
+    generator.setSkew (0.5f);
+    generator.setTableParameter (80.0f);
+    generator.setStereo (true);
+    generator.setHardSync (false);
+    generator.setToneOffset (5.0f);
+    generator.setVolume (0.3f);
+    generator.setPan (0.8f);
+
+    generator.loadState (juce::ValueTree ("osc"));
+
+    EXPECT_EQ (generator.getWaveType(), 0);
+    EXPECT_EQ (generator.getSkew(), 0.0f);
+    EXPECT_EQ (generator.getTableParameter(), 50.0f);
+    EXPECT_FALSE (generator.isStereo());
+    EXPECT_TRUE (generator.isHardSync());
+    EXPECT_EQ (generator.getToneOffset(), 0.0f);
+    EXPECT_EQ (generator.getPitchRatio(), 1.0f);
+    EXPECT_EQ (generator.getVolume(), 0.3f);
+    EXPECT_EQ (generator.getPan(), 0.8f);
+}
+
+TEST (WaveGenerator, StateRoundTripsByteForByte)
+{
+    WaveGenerator source;
+    source.setWaveType (2);
+    source.setSkew (-0.25f);
+    source.setTableParameter (72.0f);
+    source.setToneOffset (7.0f);
+    source.setVolume (0.5f);
+    source.setPan (0.25f);
+    source.setStereo (true);
+    source.setPhaseAngleTarget (1.5f);
+
+    juce::ValueTree saved ("osc");
+    source.saveState (saved);
+    EXPECT_NEAR ((double) saved["toneOffset"], 7.0, 1.0e-5);
+
+    WaveGenerator copy;
+    copy.loadState (saved);
+    juce::ValueTree resaved ("osc");
+    copy.saveState (resaved);
+
+    juce::MemoryOutputStream first, second;
+    saved.writeToStream (first);
+    resaved.writeToStream (second);
+    EXPECT_EQ (first.getMemoryBlock(), second.getMemoryBlock());
+}
+
+TEST (WaveGenerator, BadStateValuesAreClamped)
+{
+    juce::ValueTree tree ("osc");
+    tree.setProperty ("waveType", 42, nullptr);
+    tree.setProperty ("skew", 7.0, nullptr);
+    tree.setProperty ("blepOvertoneDepth", std::nan (""), nullptr);
+    tree.setProperty ("toneOffset", 1.0e9, nullptr);
+
+    WaveGenerator generator;
+    generator.loadState (tree);
+
+    EXPECT_EQ (generator.getWaveType(), 5);
+    EXPECT_EQ (generator.getSkew(), 1.0f);
+    EXPECT_EQ (generator.getTableParameter(), 50.0f);
+    EXPECT_TRUE (std::isfinite (generator.getPitchRatio()));
+}
+
+TEST (WaveGenerator, SettersSendAChangeOnlyWhenTheValueChanges)
+{
+    WaveGenerator generator;
+    ChangeCounter counter;
+    generator.addChangeListener (&counter);
+
+    const auto countAfter = [&] (auto&& change)
+    {
+        counter.count = 0;
+        change();
+        runMessageLoopFor (20);
+        return counter.count;
+    };
+
+    EXPECT_EQ (countAfter ([&] { generator.setToneOffset (3.0f); }), 1);
+    EXPECT_EQ (countAfter ([&] { generator.setToneOffset (3.0f); generator.updateWavetable(); }), 0);
+    EXPECT_EQ (countAfter ([&] { generator.setTableParameter (50.0f); }), 0);
+    EXPECT_EQ (countAfter ([&] { generator.setWaveType (2); }), 1);
+
+    // A change made on another thread is delivered by the message thread later.
+    counter.count = 0;
+    std::thread audio ([&] { generator.setSkew (0.3f); });
+    audio.join();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.count == 1; }, 1000));
+
+    generator.removeChangeListener (&counter);
+}
+
+//==============================================================================
+class WaveGeneratorWithTables : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()     { manager = managerWithTables ({ 0, 2 }); }
+    static void TearDownTestSuite()  { manager.reset(); }
+
+    static inline std::shared_ptr<WavetableManager> manager;
+};
+
+TEST_F (WaveGeneratorWithTables, RenderCycleDrawsOneAndAHalfCyclesFromAQuarterBefore)
+{
+    ASSERT_NE (manager->getAlgorithmicTable (0), nullptr);
+
+    WaveGenerator generator;
+    generator.setTableParameter (100.0f);
+
+    struct Case { float semitones; double cycles; };
+
+    for (const auto c : { Case { 0.0f, 1.0 }, Case { 12.0f, 2.0 } })
+    {
+        generator.setToneOffset (c.semitones);
+
+        juce::AudioBuffer<float> picture;
+        generator.renderCycle (picture, 600);
+        ASSERT_EQ (picture.getNumSamples(), 600);
+
+        for (int k = 0; k < 600; k += 7)
+        {
+            auto f = k / 600.0 * 1.5 - 0.25;
+            f -= std::floor (f);
+            const auto index = (int) (f * c.cycles * 2048) % 2048;
+            EXPECT_NEAR (picture.getSample (0, k), std::sin (twoPi * index / 2048.0), 2.0e-3) << k;
+        }
+    }
+}
+
+TEST_F (WaveGeneratorWithTables, ReadingTheTableAgreesWithThePicture)
+{
+    WaveGenerator generator;
+    generator.setWaveType (2);
+    generator.setSkew (0.5f);
+    generator.setTableParameter (30.0f);
+
+    juce::AudioBuffer<float> picture;
+    generator.renderCycle (picture, 512);
+
+    for (int k = 0; k < 512; k += 5)
+    {
+        auto f = k / 512.0 * 1.5 - 0.25;
+        f -= std::floor (f);
+        const auto index = (int) (f * 2048);    // the picture shows table samples
+        EXPECT_NEAR (generator.getValueAt ((float) (index / 2048.0 * twoPi), 1.0f), picture.getSample (0, k), 1.0e-3f) << k;
+    }
+}
