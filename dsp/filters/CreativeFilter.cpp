@@ -191,23 +191,22 @@ std::unique_ptr<CreativeFilter::TopologyPair> CreativeFilter::buildPair (int typ
 //==============================================================================
 bool CreativeFilter::commitPendingType() noexcept
 {
-    auto pair = mailbox.take();
-
-    if (pair == nullptr)
-        return false;
-
-    install (std::move (pair), true);
-    return true;
+    return takePendingType (true);
 }
 
 bool CreativeFilter::applyPendingTypeNow() noexcept
+{
+    return takePendingType (false);
+}
+
+bool CreativeFilter::takePendingType (bool withFade) noexcept
 {
     auto pair = mailbox.take();
 
     if (pair == nullptr)
         return false;
 
-    install (std::move (pair), false);
+    install (std::move (pair), withFade);
     return true;
 }
 
