@@ -1,7 +1,12 @@
 #include "synth/MorvelAP.h"
 
-/** The entry function every deliverable creates its processor through. */
+/** The entry function every deliverable creates its processor through: the main processor,
+    made the master processor (with its effect host) and with its parameters registered.
+*/
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new MorvelAP();
+    auto* processor = new MorvelAP();
+    processor->setAsMasterProcessor (true);
+    processor->registerParameters();
+    return processor;
 }

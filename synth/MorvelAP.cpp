@@ -1,10 +1,15 @@
 #include "synth/MorvelAP.h"
 
 MorvelAP::MorvelAP()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : InternalPlugin (BusesProperties()
+                          .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
+    processorTypeId = typeId;
+
+    // The host sees the frame's own controls through views that share their values.
+    params.add (new MidiParam ("Mix", &mixParam));
+    params.add (new MidiParam ("Enabled", &enabledParam));
 }
 
 bool MorvelAP::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -14,32 +19,9 @@ bool MorvelAP::isBusesLayoutSupported (const BusesLayout& layouts) const
             || layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo());
 }
 
-void MorvelAP::prepareToPlay (double, int)
+juce::Component* MorvelAP::createProcessorUI()
 {
-}
-
-void MorvelAP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedNoDenormals noDenormals;
-
-    // Output channels without a matching input carry silence.
-    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-}
-
-void MorvelAP::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::MemoryOutputStream stream (destData, false);
-    state.writeToStream (stream);
-}
-
-void MorvelAP::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    const auto restored = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
-
-    if (restored.isValid() && restored.hasType (state.getType()))
-        state = restored;
+    auto* panel = new juce::Component ("Morvel");
+    panel->setSize (500, 200);
+    return panel;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/MessageLoop.h"
+
 namespace
 {
     class Vst3Deliverable : public ::testing::Test
@@ -52,18 +54,37 @@ TEST_F (Vst3Deliverable, HasStereoInAndOutBusesAndTakesMidi)
     EXPECT_TRUE (instance->acceptsMidi());
 }
 
+TEST_F (Vst3Deliverable, ShowsItsParametersToTheHost)
+{
+    juce::StringArray names;
+
+    for (auto* p : instance->getParameters())
+        names.add (p->getName (64));
+
+    EXPECT_TRUE (names.contains ("Mix")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("Enabled")) << names.joinIntoString (", ");
+}
+
 TEST_F (Vst3Deliverable, ProcessesBlocksAndPassesItsInputThrough)
 {
+    // The main processor oversamples below 96 kHz: its input comes back through the oversampling
+    // filters, delayed by the latency it reports to the host.
     instance->prepareToPlay (48000.0, 512);
+
+    // The plug-in announces its latency to the host asynchronously.
+    runMessageLoopUntil ([&] { return instance->getLatencySamples() > 0; }, 2000);
+    const auto latency = instance->getLatencySamples();
+    EXPECT_GT (latency, 0);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
+    const auto input = [] (int n) { return n < 0 ? 0.0f : std::sin (0.01f * (float) n); };
 
     for (int block = 0; block < 20; ++block)
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            const auto x = std::sin (0.01f * (float) (block * 512 + i));
+            const auto x = input (block * 512 + i);
             buffer.setSample (0, i, x);
             buffer.setSample (1, i, -x);
         }
@@ -71,12 +92,17 @@ TEST_F (Vst3Deliverable, ProcessesBlocksAndPassesItsInputThrough)
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 10);
 
-        const auto input = buffer;
         instance->processBlock (buffer, midi);
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i));
+        if (block < 2)
+            continue;   // the filters' start
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto expected = input (block * 512 + i - latency);
+            ASSERT_NEAR (buffer.getSample (0, i), expected, 0.02f) << "block " << block << ", sample " << i;
+            ASSERT_NEAR (buffer.getSample (1, i), -expected, 0.02f) << "block " << block << ", sample " << i;
+        }
     }
 
     instance->releaseResources();

@@ -1,3 +1,6 @@
+#include "framework/EffectsHost.h"
+#include "synth/MorvelAP.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,4 +16,28 @@ TEST (PluginEntry, CreatesTheMorvelInstrument)
     EXPECT_TRUE (processor->supportsMPE());
     EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
+}
+
+TEST (PluginEntry, MakesTheMainProcessorTheMasterWithFourEmptySlots)
+{
+    const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto* morvel = dynamic_cast<MorvelAP*> (processor.get());
+    ASSERT_NE (morvel, nullptr);
+
+    EXPECT_TRUE (morvel->isMasterProcessor());
+    EXPECT_EQ (morvel->processorTypeId, 34);
+
+    auto* host = morvel->getEffectsHost();
+    ASSERT_NE (host, nullptr);
+    EXPECT_EQ (host->getHostName(), "FXHost");
+    EXPECT_EQ (host->getNumSlots(), 4);
+
+    // Its parameters are the host's, and all of them take block modulation.
+    ASSERT_EQ (morvel->getParameters().size(), morvel->params.size());
+    EXPECT_GT (morvel->params.size(), 0);
+
+    for (auto* p : morvel->params)
+        EXPECT_TRUE (p->acceptsBlockModulation);
+
+    EXPECT_EQ (morvel->getParameters()[0]->getName (32), "Mix");
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <span>
+
+class InternalPlugin;
+
+/** The table of built-in processors that effect slots create by type id.
+
+    Each entry names the processor and the type id its own constructor reports; an entry whose
+    processor is not part of the product yet has no constructor and creates nothing. The id that a
+    slot description persists is the factory id (the table's), so every processor created here can
+    be created again from its description, also where the reported id differs (1 and 39).
+*/
+class ProcessorFactory
+{
+public:
+    struct Entry
+    {
+        int typeId;
+        const char* name;
+        int reportedId;
+        InternalPlugin* (*create)();
+    };
+
+    /** Every entry of the table, in id order. */
+    static std::span<const Entry> getTable();
+
+    /** The entry for a factory id, or null. */
+    static const Entry* find (int typeId);
+
+    /** A new registered processor of the type, or null. The caller owns it. Message thread. */
+    static InternalPlugin* create (int typeId);
+
+    /** The id the main processor reports; never created by the factory. */
+    static constexpr int mainProcessorId = 34;
+};

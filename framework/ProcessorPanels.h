@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class GainProcessor;
+
+/** Constructors of the editor side that processors call.
+
+    The processor code never includes GUI headers; each function here is defined next to its
+    component under gui/ and linked into the same library, so a processor can open its editor and
+    build its panel without depending on the GUI code at compile time.
+*/
+
+/** The editor window around a processor's panel (takes ownership of the panel). */
+juce::AudioProcessorEditor* createEditorWindow (juce::Component* processorPanel, juce::AudioPluginInstance& processor);
+
+/** The gain processor's panel. */
+juce::Component* createGainPanel (GainProcessor& processor);

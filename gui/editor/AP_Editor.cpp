@@ -1,0 +1,36 @@
+#include "gui/editor/AP_Editor.h"
+
+#include "framework/ProcessorPanels.h"
+
+AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      panel (processorPanel)
+{
+    const auto width = panel != nullptr && panel->getWidth() > 0 ? panel->getWidth() : 500;
+    const auto height = panel != nullptr && panel->getHeight() > 0 ? panel->getHeight() : 200;
+
+    if (panel != nullptr)
+        addAndMakeVisible (*panel);
+
+    setResizable (true, false);
+    setResizeLimits (juce::jmin (width, 500), juce::jmin (height, 200), 4096, 4096);
+    setSize (width, height);
+}
+
+AP_Editor::~AP_Editor() = default;
+
+void AP_Editor::resized()
+{
+    if (panel != nullptr)
+        panel->setBounds (getLocalBounds());
+}
+
+void AP_Editor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+juce::AudioProcessorEditor* createEditorWindow (juce::Component* processorPanel, juce::AudioPluginInstance& processor)
+{
+    return new AP_Editor (processorPanel, &processor);
+}
