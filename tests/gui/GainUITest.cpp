@@ -1,5 +1,6 @@
 #include "framework/GainProcessor.h"
 #include "gui/GainUI.h"
+#include "support/ComponentSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -31,4 +32,5 @@ TEST (GainUI, EditorWindowHoldsThePanel)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 150);
     EXPECT_EQ (editor->getHeight(), 150);
+    EXPECT_TRUE (saveComponentSnapshot (*editor, getSnapshotFolder().getChildFile ("GainEditor.png"), 2.0f));
 }
