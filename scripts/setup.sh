@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # a display and fonts for GUI tests
   xvfb xauth x11-utils fonts-dejavu-core
+  # real third-party VST2 plug-ins that the hosting tests scan, load and run
+  dragonfly-reverb-vst lsp-plugins-vst
 )
 
 missing=()

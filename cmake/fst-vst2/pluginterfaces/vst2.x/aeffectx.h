@@ -1,0 +1,4 @@
+#pragma once
+
+// Everything lives in the one fst header; see aeffect.h for the mapping.
+#include "aeffect.h"

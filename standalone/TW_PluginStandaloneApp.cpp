@@ -1,0 +1,87 @@
+#include "standalone/TW_PluginStandaloneApp.h"
+
+#include "framework/PluginScannerWorker.h"
+
+#if JucePlugin_Build_Standalone
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+//==============================================================================
+TW_PluginStandaloneApp::TW_PluginStandaloneApp()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName     = getApplicationName();
+    options.filenameSuffix      = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName          = "~/.config";
+   #endif
+
+    appProperties.setStorageParameters (options);
+}
+
+TW_PluginStandaloneApp::~TW_PluginStandaloneApp() = default;
+
+const juce::String TW_PluginStandaloneApp::getApplicationName()    { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+const juce::String TW_PluginStandaloneApp::getApplicationVersion() { return JucePlugin_VersionString; }
+
+//==============================================================================
+void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
+{
+    // Before anything else: a scanning worker must not open devices, windows or processors.
+    scanningWorker = PluginScannerWorker::initialiseIfChildProcess (commandLine);
+
+    if (scanningWorker)
+        return;
+
+    // Started as a worker by a coordinator that is already gone: end at once, quietly.
+    if (PluginScannerWorker::isWorkerCommandLine (commandLine))
+    {
+        scanningWorker = true;
+        quit();
+        return;
+    }
+
+    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        appProperties.getUserSettings(),
+        false);
+
+    mainWindow->setVisible (true);
+}
+
+void TW_PluginStandaloneApp::shutdown()
+{
+    if (scanningWorker)
+    {
+        PluginScannerWorker::releaseProcessWorker();
+        return;
+    }
+
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void TW_PluginStandaloneApp::systemRequestedQuit()
+{
+    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
+        window->pluginHolder->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+
+        return;
+    }
+
+    quit();
+}
+
+START_JUCE_APPLICATION (TW_PluginStandaloneApp)
+
+#endif
