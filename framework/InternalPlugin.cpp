@@ -3,7 +3,9 @@
 #include "effects/processors/dsp/SimpleLimiter.h"
 #include "framework/EffectsHost.h"
 #include "framework/MySharedData.h"
+#include "framework/PlugLoadSave.h"
 #include "framework/ProcessorPanels.h"
+#include "online/API_Adaptor.h"
 
 namespace
 {
@@ -92,9 +94,10 @@ void InternalPlugin::stopWorkerThreads()
     for (auto& t : threads)
         t.first->signalThreadShouldExit();
 
+    // Never kill: a killed thread keeps its locks. The jobs check the exit flag between steps.
     for (auto& t : threads)
         if (! t.first->waitForThreadToExit (t.second))
-            t.first->stopThread (0);
+            t.first->waitForThreadToExit (-1);
 }
 
 void InternalPlugin::configureBaseParameters()
@@ -207,12 +210,15 @@ bool InternalPlugin::addEffect (std::unique_ptr<juce::PluginDescription> descrip
 
 bool InternalPlugin::isLoading()
 {
+    if (loadSaveThread != nullptr && loadSaveThread->hasLoadingJob())
+        return true;
+
     return effectsHost != nullptr && effectsHost->isAnySlotLoading();
 }
 
 bool InternalPlugin::isSaving()
 {
-    return false;
+    return loadSaveThread != nullptr && loadSaveThread->hasSavingJob();
 }
 
 juce::Array<InternalPlugin::AudioSourceInfo> InternalPlugin::getAudioSources()
@@ -221,11 +227,6 @@ juce::Array<InternalPlugin::AudioSourceInfo> InternalPlugin::getAudioSources()
     sources.add ({ "input", "Input", 0 });
     sources.add ({ "sidechain", "Sidechain", 2 });
     return sources;
-}
-
-void InternalPlugin::loadPresetByName (const juce::String&, bool)
-{
-    presetLoadRequested = true;
 }
 
 //==============================================================================
@@ -337,30 +338,6 @@ void InternalPlugin::parameterGestureChanged (int parameterIndex, bool gestureIs
 juce::AudioProcessorEditor* InternalPlugin::createEditor()
 {
     return createEditorWindow (createProcessorUI(), *this);
-}
-
-void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = stateTree.createCopy();
-    saveExtraState (state);
-
-    juce::MemoryOutputStream stream (destData, false);
-    state.writeToStream (stream);
-}
-
-void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    const auto restored = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
-
-    if (! restored.isValid() || ! restored.hasType (stateTree.getType()))
-        return;
-
-    stateTree.copyPropertiesAndChildrenFrom (restored, nullptr);
-    loadExtraState (stateTree);
-    markStateAsSaved();
 }
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -2,6 +2,7 @@
 
 #include "framework/AudioNode.h"
 #include "framework/MidiParam.h"
+#include "framework/ModulationLists.h"
 #include "framework/ObjectWithParamArray.h"
 #include "framework/SpscQueue.h"
 
@@ -9,8 +10,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+class API_Adaptor;
 class EffectsHost;
 class MySharedData;
 class SimpleLimiter;
@@ -111,20 +114,20 @@ public:
 
     virtual void fileDownloaded (juce::String)               {}
     virtual void loadExtraSettings (juce::ValueTree)         {}
-    virtual void loadSettings()                              {}
-    virtual void saveSettings()                              {}
+    virtual void loadSettings();
+    virtual void saveSettings();
     virtual void loadExtraState (juce::ValueTree)            {}
     virtual void saveExtraState (juce::ValueTree)            {}
     virtual void loadSessionState (juce::ValueTree)          {}
     virtual void saveSessionState (juce::ValueTree)          {}
 
-    /** Preset stepping and loading by name. Nothing is loaded while no preset library exists. */
-    virtual void loadNextPreset()                            {}
-    virtual void loadPreviousPreset()                        {}
+    /** Preset stepping and loading by name (InternalPluginPresets.cpp). */
+    virtual void loadNextPreset();
+    virtual void loadPreviousPreset();
     virtual void loadPresetByName (const juce::String& name, bool force);
 
-    /** Starts loading the processor settings (the master processor, once). */
-    virtual void startSettingsLoad()                         {}
+    /** Starts loading the processor settings (the master processor, once). Message thread. */
+    virtual void startSettingsLoad();
 
     /** Asks the web service for the signed-in account's data. */
     virtual void refreshAccount (bool asynchronous)          { juce::ignoreUnused (asynchronous); }
@@ -136,6 +139,91 @@ public:
 
     /** Sets "Live": with it on, the processor is enabled only while one of its controls is held. */
     void setLiveMode (bool live);
+
+    //==============================================================================
+    // State (InternalPluginState.cpp). The state tree is the processor's whole state: typed by
+    // getStateTreeType, the body of the host's state chunk, of preset files and of slot states.
+
+    /** A new state tree of the current parameters, channel strips, modulation and extra state;
+        while a state load is pending or running, a copy of the state being loaded instead (the
+        load goes on). Message thread (or the host's state thread).
+    */
+    juce::ValueTree createStateTree (bool withSession);
+
+    /** Puts the state tree into parent (replacing the child of the same type) and the metadata's
+        "asset" child at index 0.
+    */
+    void addStateTo (juce::ValueTree parent);
+
+    /** Copies a chunk's or preset's root properties and "asset" into metaTree, unless a job
+        holds presetLock (then nothing changes).
+    */
+    void restoreMetaFromChunk (juce::ValueTree tree);
+
+    /** Takes the state (and the loaded preset's metadata) out of a chunk or preset tree and has
+        the load/save thread apply it. Returns at once. The flag has no effect.
+    */
+    void LoadStateNode (juce::ValueTree tree, bool flag = false);
+
+    /** Applies a state tree to a processor running inside another one, after fading it out. */
+    void loadStateWithFade (juce::ValueTree tree);
+
+    /** Message thread: hands a copy of stateTree to the load/save thread, replacing a state job
+        that is queued or running.
+    */
+    void startStateLoad();
+
+    void resetMetaAndState();
+    void clearPresetState();
+    juce::var getStateProperty (const juce::String& name, const juce::var& defaultValue) const;
+    void setStateProperty (const juce::String& name, const juce::var& value);
+
+    /** The processor's name reduced to letters, digits and "_" ("Tessel EQ" gives "TesselEQ"). */
+    juce::Identifier getStateTreeType() const;
+
+    bool isLoadingOrSaving()                                 { return isLoading() || isSaving(); }
+
+    /** Why the last state chunk or preset could not be used (empty after a good one). */
+    juce::String getLastStateError() const;
+
+    //==============================================================================
+    // Presets (InternalPluginPresets.cpp): ".fx" files in Presets / <product> / <pack>.
+
+    /** The preset file of a name (toProperName) in a product, user folder first, newest of
+        several packs; an empty File when there is none or the name is refused.
+    */
+    static juce::File getFileForPreset (const juce::String& productName, const juce::String& presetName);
+
+    /** Reads a preset file; an invalid tree when it cannot be read (the file is left alone). */
+    static juce::ValueTree loadPresetXml (const juce::File& file, juce::String* error = nullptr);
+
+    /** Writes the loaded preset into the user folder (a developer build's developer account
+        chooses the pack); false when nothing was written.
+    */
+    bool savePreset();
+
+    juce::File findUserPresetFile (const juce::String& name) const;
+    virtual void reloadCurrentPreset();
+    void forgetPreset (const juce::String& name);
+    void loadPresetAtIndex (int index);
+    juce::StringArray getPresetNameList() const;
+    juce::String getLoadedPresetName() const;
+    juce::ValueTree getLoadedPresetTree() const              { return metaTree; }
+    virtual juce::String getPresetPluginVersion();
+    float getVersionNumber() const;
+    juce::StringArray getPresetFolder() const;
+    juce::StringArray getPackFolder (const juce::String& pack) const;
+    void setPresetOwned (bool owned);
+    void requestPresetDownload (const juce::String& name);
+
+    /** Merges a preset record into the preset lists (they come with the preset browser). */
+    virtual void updatePresetEntry (juce::ValueTree record, bool fromStore);
+
+    /** The processor's web client (made on first use). */
+    API_Adaptor& getWebClient();
+
+    /** The name of the last preset asked of the store (one per process). */
+    static juce::String getLastDownloadRequest();
 
     //==============================================================================
     const juce::String getName() const override              { return "Plugin"; }
@@ -224,17 +312,30 @@ public:
     /** Set by an effect slot that created this processor: it then runs its modulation like a master. */
     bool inEffectSlot = false;
 
-protected:
-    /** The thread that applies states and settings off the message thread. Idle between jobs. */
-    class PlugLoadSave : public juce::Thread
-    {
-    public:
-        explicit PlugLoadSave (InternalPlugin& p) : juce::Thread ("Plug Load-Save Thread"), owner (p) {}
-        void run() override                                  {}
+    //==============================================================================
+    /** The processor's modulation: the modulation list, the meta knobs and the MIDI sources. */
+    ModulationLists modulation { *this };
 
-    private:
-        InternalPlugin& owner;
-    };
+    AutoMod::Ptr createMod (int type)                                { return modulation.createMod (type); }
+    void setModType (int index, int type)                            { modulation.setModType (index, type); }
+    void removeMod (int index)                                       { modulation.removeMod (index); }
+    void setNumMods (int n)                                          { modulation.setNumMods (n); }
+    void removeModLinksInRange (int first, int count)                { modulation.removeModLinksInRange (first, count); }
+    AutoMod::Ptr getModForParam (int type, MidiParam* param)         { return modulation.getModForParam (type, param); }
+    MetaMod::Ptr addMetaMod()                                        { return modulation.addMetaMod(); }
+
+    /** Set from the moment a state is taken from a chunk or preset until the load/save thread
+        has applied it.
+    */
+    std::atomic<bool> stateLoadPending { false };
+
+    /** The mute ramp's level after the last block (dB), for threads that wait for the fade. */
+    std::atomic<float> muteLevelDb { 0.0f };
+
+protected:
+    /** The thread that applies states and settings off the message thread (PlugLoadSave.h). */
+    class PlugLoadSave;
+    friend class PlugLoadSave;
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
     std::unique_ptr<SimpleLimiter> limiter;
@@ -281,9 +382,25 @@ private:
     void processModulation (juce::AudioBuffer<float>& work);
     void processAudioRateModulation (juce::AudioBuffer<float>& work);
     void resetIdleAudioFollowers (int workLength);
-    bool hasAnyModulation() const;
     void applyBlockModulation();
     void publishModulationForDisplays (int workLength);
+    ModulationLists::BlockContext makeModulationContext() const;
+
+    //==============================================================================
+    // Applying a state tree (InternalPluginState.cpp), run by the load/save thread's state job.
+    // shouldStop is asked before every step; false when the job was stopped part-way.
+    bool applyStateTree (juce::ValueTree tree, const std::function<bool()>& shouldStop);
+    void finishStateJob();
+
+    // The modulation part of the state tree (InternalPluginModulationState.cpp).
+    void saveModulationState (juce::ValueTree root);
+    void loadModulationState (juce::ValueTree root, const std::function<bool()>& shouldStop);
+
+    void setLastStateError (const juce::String& error);
+
+    std::shared_ptr<API_Adaptor> webClient;
+    mutable juce::CriticalSection stateErrorLock;
+    juce::String lastStateError;
 
     //==============================================================================
     void configureBaseParameters();

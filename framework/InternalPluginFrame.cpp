@@ -83,6 +83,7 @@ void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
 
     muteRamp.reset (processingRate, 0.05);
     muteRamp.setCurrentAndTargetValue (-100.0f);
+    muteLevelDb.store (-100.0f);
 
     mixSmoother.reset (newHostRate, 0.005);
     mixSmoother.setCurrentAndTargetValue (mixParam.getPlainValue() / 100.0f);
@@ -112,6 +113,7 @@ void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
         host->addChangeListener (this);
     }
 
+    modulation.prepare (processingRate);
     prepareToProcess (processingRate, processingBlock);
     keyboardState.reset();
 
@@ -247,7 +249,7 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
         effectsHost->processBlock (*work, midi);
     }
 
-    if ((isMaster || inEffectSlot) && hasAnyModulation())
+    if (isMaster || inEffectSlot)
         applyBlockModulation();
 
     if (isMaster)
@@ -375,6 +377,7 @@ void InternalPlugin::applyMuteCrossfade (juce::AudioBuffer<float>& work)
     const auto n = work.getNumSamples();
     const auto g0 = gainForDb (muteRamp.getCurrentValue());
     const auto g1 = gainForDb (muteRamp.skip (n));
+    muteLevelDb.store (muteRamp.getCurrentValue(), std::memory_order_relaxed);
 
     if (g0 == 1.0f && g1 == 1.0f)
         return;

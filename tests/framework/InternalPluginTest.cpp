@@ -155,13 +155,13 @@ TEST (InternalPlugin, FirstParameterChangeAfterALoadSendsOneChangeMessage)
 
 TEST (InternalPlugin, StateChunkRoundTrips)
 {
-    TestProcessor p;
-    p.stateTree.setProperty ("x", 3, nullptr);
+    TestProcessor p (2);
+    p.params[1]->setNormalisedValue (0.3f, false, 0.0f);
 
     juce::MemoryBlock first, second;
     p.getStateInformation (first);
 
-    TestProcessor q;
+    TestProcessor q (2);
     q.setStateInformation (first.getData(), (int) first.getSize());
     q.getStateInformation (second);
     EXPECT_EQ (first, second);
@@ -169,7 +169,9 @@ TEST (InternalPlugin, StateChunkRoundTrips)
     const char garbage[] = "no state";
     q.setStateInformation (garbage, (int) sizeof (garbage));
     q.setStateInformation (nullptr, 10);
-    EXPECT_EQ ((int) q.stateTree.getProperty ("x"), 3);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! q.isLoading() && ! q.stateLoadPending; }, 5000));
+    EXPECT_NEAR (q.params[1]->getNormalisedValue(), 0.3f, 1e-6f);
 }
 
 TEST (InternalPlugin, RegisteringParametersIsIncremental)

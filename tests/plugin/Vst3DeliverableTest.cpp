@@ -127,3 +127,79 @@ TEST_F (Vst3Deliverable, StateRoundTripsByteForByte)
     instance->getStateInformation (third);
     EXPECT_EQ (first, third);
 }
+
+/** The plug-in's own state inside the host's VST3 state: the component's stream holds it. */
+static juce::ValueTree pluginStateInside (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return juce::ValueTree::readFromData (component.getData(), component.getSize());
+}
+
+TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
+{
+    const auto findMix = [] (juce::AudioPluginInstance& p) -> juce::AudioProcessorParameter*
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (64) == "Mix")
+                return param;
+
+        return nullptr;
+    };
+
+    auto* mix = findMix (*instance);
+    ASSERT_NE (mix, nullptr);
+
+    // A host hands parameter changes to the plug-in with its blocks.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    const auto processFor = [&] (juce::AudioPluginInstance& p, int milliseconds)
+    {
+        p.prepareToPlay (48000.0, 512);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+            runMessageLoopFor (10);
+        }
+
+        p.releaseResources();
+    };
+
+    mix->setValueNotifyingHost (0.42f);
+    processFor (*instance, 100);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+
+    const auto savedState = pluginStateInside (saved);
+    ASSERT_TRUE (savedState.hasType ("state")) << "the host's state holds the plug-in's chunk";
+    EXPECT_NEAR ((double) savedState.getChildWithName ("Morvel").getChildWithName ("Mix")["value"], 42.0, 1e-3);
+
+    juce::String error;
+    auto second = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+
+    juce::MemoryBlock fresh;
+    second->getStateInformation (fresh);
+    EXPECT_NE ((double) pluginStateInside (fresh).getChildWithName ("Morvel").getChildWithName ("Mix")["value"], 42.0);
+
+    // The state is applied on the plug-in's load/save thread (after the fade of its output);
+    // written afterwards from the restored parameters, it is the same bytes.
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    processFor (*second, 1000);
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    EXPECT_EQ (pluginStateInside (restored).toXmlString(), savedState.toXmlString());
+    EXPECT_EQ (restored, saved);
+}
