@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "support/RatioReport.h"
+#include "support/TemporaryAppDataRoot.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <map>
@@ -67,6 +70,10 @@ bool registerBenchmarkRatio (const std::string& subject, const std::string& base
 
 int main (int argc, char** argv)
 {
+    // Benchmarks never touch the real user's folders either.
+    const TemporaryAppDataRoot appData;
+    const juce::ScopedJuceInitialiser_GUI juce;
+
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

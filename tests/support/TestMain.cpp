@@ -4,26 +4,14 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "framework/SupportFolders.h"
-
-#include <cstdlib>
+#include "support/TemporaryAppDataRoot.h"
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
     // No test may read or write the real user's folders: redirect them before anything asks.
-    const auto appDataRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getNonexistentChildFile ("morvel-tests-", {}, false);
-    appDataRoot.createDirectory();
-    ::setenv (appDataRootVariable, appDataRoot.getFullPathName().toRawUTF8(), 1);
-
-    int result = 0;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-
-    appDataRoot.deleteRecursively();
-    return result;
+    const TemporaryAppDataRoot appData;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
 }
