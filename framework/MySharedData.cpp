@@ -1,5 +1,8 @@
 #include "framework/MySharedData.h"
 
+#include "framework/CustomPluginScanner.h"
+#include "framework/NativeEffectList.h"
+#include "framework/PluginListFile.h"
 #include "framework/StartupHousekeeping.h"
 #include "framework/SupportFolders.h"
 #include "framework/ValueTreeData.h"
@@ -127,8 +130,12 @@ std::shared_ptr<MySharedData> MySharedData::getExistingInstance()
 
 void MySharedData::setUpPluginLists()
 {
-    // The plug-in hosting code sets up formatManager (VST3, then VST), reads "plugins.xml" into
-    // knownPluginList, adds the built-in effects and installs the scanner here.
+    formatManager.addFormat (new juce::VST3PluginFormat());
+    formatManager.addFormat (new juce::VSTPluginFormat());
+
+    pluginListFile = std::make_unique<PluginListFile> (knownPluginList, PluginListFile::getDefaultFile());
+    NativeEffectList::addNativeEffectDescriptions (knownPluginList);
+    knownPluginList.setCustomScanner (std::make_unique<CustomPluginScanner>());
 }
 
 //==============================================================================

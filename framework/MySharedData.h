@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+class PluginListFile;
+
 class LibraryManager;
 class ObjectWithParamArray;
 
@@ -101,8 +103,8 @@ public:
     juce::MidiKeyboardState keyboardState;
 
     //==============================================================================
-    /** Hosted plug-ins: the formats and the known list. The plug-in hosting code fills them
-        (formats, "plugins.xml", the built-in effects, the scanner) in setUpPluginLists.
+    /** Hosted plug-ins: the formats (VST3, then VST) and the known list, kept in "plugins.xml",
+        holding the built-in effects and scanned through CustomPluginScanner.
     */
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
@@ -214,6 +216,7 @@ private:
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     std::unique_ptr<LibraryManager> libraryManager;
+    std::unique_ptr<PluginListFile> pluginListFile;
     bool userDataUpdating = false;
 
     mutable juce::CriticalSection problemsLock;

@@ -1,8 +1,11 @@
 #include "StateTestSupport.h"
 
+#include "framework/NativeEffectList.h"
+#include "framework/PluginListFile.h"
 #include "framework/StartupHousekeeping.h"
 #include "framework/SupportFolders.h"
 #include "framework/ValueTreeData.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -242,4 +245,30 @@ TEST (StartupHousekeeping, UnpacksArchivesOnceInsideTheFolderAndEmptiesUpdates)
 
     folder.deleteRecursively();
     folder.getSiblingFile ("outside.txt").deleteFile();
+}
+
+TEST_F (SharedDataTest, KnowsTheBuiltInEffectsAndKeepsThemInPluginsXml)
+{
+    PluginListFile::getDefaultFile().deleteFile();
+
+    const auto shared = MySharedData::getInstance();
+    EXPECT_EQ (shared->formatManager.getNumFormats(), 2);
+    EXPECT_EQ (shared->formatManager.getFormat (0)->getName(), "VST3");
+
+    // The list is written when its change message arrives.
+    std::unique_ptr<juce::XmlElement> xml;
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        xml = juce::XmlDocument::parse (PluginListFile::getDefaultFile());
+        return xml != nullptr && xml->getNumChildElements() > 0;
+    }));
+
+    int builtIns = 0;
+
+    for (auto* plugin : xml->getChildWithTagNameIterator ("PLUGIN"))
+        if (plugin->getStringAttribute ("format") == "custom")
+            ++builtIns;
+
+    EXPECT_EQ (builtIns, 20);
+    EXPECT_TRUE (NativeEffectList::getInstrumentPluginTypes (shared->knownPluginList).isEmpty());
 }
