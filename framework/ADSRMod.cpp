@@ -310,60 +310,47 @@ float ADSRMod::findTimeForLevel (const ModState& s) const noexcept
 }
 
 //==============================================================================
-void ADSRMod::stepOnce (ModState& s, float ms, const Shape& shape) noexcept
+bool ADSRMod::finishStage (ModState& s, const Shape& shape) noexcept
 {
-    s.time += ms;
-
     if (s.stage == attackStage && s.time >= shape.attack)
     {
         s.time -= shape.attack;
         s.stage = shape.hasDecay ? decayStage : sustainStage;
+        return true;
     }
-    else if (s.stage == decayStage && s.time >= shape.decay)
+
+    if (s.stage == decayStage && s.time >= shape.decay)
     {
         s.time -= shape.decay;
         s.stage = sustainStage;
+        return true;
     }
-    else if (s.stage == releaseStage && s.time >= shape.release)
+
+    if (s.stage == releaseStage && s.time >= shape.release)
     {
         s.stage = idle;
         s.setLastOutput (0.0f);
-        s.active = false;
+        s.time = 0.0f;
     }
-    else if (s.stage == idle)
-    {
+
+    if (s.stage == idle)
         s.active = false;
-    }
+
+    return false;
+}
+
+void ADSRMod::stepOnce (ModState& s, float ms, const Shape& shape) noexcept
+{
+    s.time += ms;
+    finishStage (s, shape);
 }
 
 void ADSRMod::stepAll (ModState& s, float ms, const Shape& shape) noexcept
 {
     s.time += ms;
 
-    for (;;)
+    while (finishStage (s, shape))
     {
-        if (s.stage == attackStage && s.time >= shape.attack)
-        {
-            s.time -= shape.attack;
-            s.stage = shape.hasDecay ? decayStage : sustainStage;
-        }
-        else if (s.stage == decayStage && s.time >= shape.decay)
-        {
-            s.time -= shape.decay;
-            s.stage = sustainStage;
-        }
-        else if (s.stage == releaseStage && s.time >= shape.release)
-        {
-            s.stage = idle;
-            s.setLastOutput (0.0f);
-            s.active = false;
-            s.time = 0.0f;
-            return;
-        }
-        else
-        {
-            return;
-        }
     }
 }
 

@@ -118,6 +118,10 @@ private:
     float releaseCurve (float u, float fromLevel) const noexcept;
 
     /** Moves a state's time on by ms and makes at most one stage change (the per-sample rule). */
+    /** Moves on to the next stage when the time has run past the current one; true when it did
+        and another stage may follow at once. Ending the release (or idling) ends the state.
+    */
+    static bool finishStage (ModState& s, const Shape& shape) noexcept;
     static void stepOnce (ModState& s, float ms, const Shape& shape) noexcept;
     /** Moves a state's time on by ms and makes every stage change that applies. */
     static void stepAll (ModState& s, float ms, const Shape& shape) noexcept;

@@ -206,6 +206,8 @@ public:
     virtual void reloadCurrentPreset();
     void forgetPreset (const juce::String& name);
     void loadPresetAtIndex (int index);
+    /** Loads the next (direction 1) or previous (-1) listed preset that has a file. */
+    void stepToPreset (int direction);
     juce::StringArray getPresetNameList() const;
     juce::String getLoadedPresetName() const;
     juce::ValueTree getLoadedPresetTree() const              { return metaTree; }

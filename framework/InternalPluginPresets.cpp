@@ -323,37 +323,15 @@ void InternalPlugin::loadPresetAtIndex (int index)
 
 void InternalPlugin::loadNextPreset()
 {
-    const auto n = presetNames.size();
-
-    if (n == 0)
-        return;
-
-    auto start = presetIndex;
-
-    if (start < 0)
-        start = indexIgnoringCase (presetNames, getLoadedPresetName());
-
-    if (start < 0 && statelessPresetName.isNotEmpty())
-        start = indexIgnoringCase (presetNames, statelessPresetName);
-
-    // C++ remainders keep the dividend's sign: from -1 the walk starts at 0.
-    const auto first = (start + 1) % n;
-    auto i = first;
-
-    do
-    {
-        if (getFileForPreset (getName(), presetNames[i]).existsAsFile())
-        {
-            loadPresetAtIndex (i);
-            return;
-        }
-
-        i = (i + 1) % n;
-    }
-    while (i != first);
+    stepToPreset (1);
 }
 
 void InternalPlugin::loadPreviousPreset()
+{
+    stepToPreset (-1);
+}
+
+void InternalPlugin::stepToPreset (int direction)
 {
     const auto n = presetNames.size();
 
@@ -368,8 +346,9 @@ void InternalPlugin::loadPreviousPreset()
     if (start < 0 && statelessPresetName.isNotEmpty())
         start = indexIgnoringCase (presetNames, statelessPresetName);
 
-    // From -1 the walk starts at n - 2 (0 when n is 1).
-    const auto first = (n - 1 + start) % n;
+    // C++ remainders keep the dividend's sign: from -1, "next" starts at 0 and "previous" at
+    // n - 2 (0 when n is 1).
+    const auto first = direction > 0 ? (start + 1) % n : (n - 1 + start) % n;
     auto i = first;
 
     do
@@ -380,7 +359,7 @@ void InternalPlugin::loadPreviousPreset()
             return;
         }
 
-        i = (n - 1 + i) % n;
+        i = direction > 0 ? (i + 1) % n : (n - 1 + i) % n;
     }
     while (i != first);
 }

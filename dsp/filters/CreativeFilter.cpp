@@ -15,23 +15,18 @@ CreativeFilter::CreativeFilter()
     : ownRetireList (std::make_unique<RetireList>()),
       retireList (*ownRetireList)
 {
-    // Builds the first-use tables here, on the constructing thread, so audio never does.
-    FilterTables::get();
-
-    for (int p = 0; p < numParams; ++p)
-    {
-        targets[(size_t) p].store (initialValues[p]);
-        smoothers[(size_t) p].setCurrentAndTargetValue (initialValues[p]);
-    }
-
-    scratch.setSize (2, 512);
-    current = RetiringPtr<TopologyPair> (buildPair (defaultType, loadTargets()).release(), RetireDeleter { &retireList });
-    rebuildDisplay (defaultType);
+    initialise();
 }
 
 CreativeFilter::CreativeFilter (RetireList& sharedRetireList)
     : retireList (sharedRetireList)
 {
+    initialise();
+}
+
+void CreativeFilter::initialise()
+{
+    // Builds the first-use tables here, on the constructing thread, so audio never does.
     FilterTables::get();
 
     for (int p = 0; p < numParams; ++p)

@@ -159,6 +159,7 @@ private:
     // Audio thread
     void beginBlock() noexcept;
     void endBlock() noexcept;
+    void initialise();
     bool takePendingType (bool withFade) noexcept;
     void install (RetiringPtr<TopologyPair> pair, bool withFade) noexcept;
     void pullTargets() noexcept;
