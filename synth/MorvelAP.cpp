@@ -1,5 +1,7 @@
 #include "synth/MorvelAP.h"
 
+#include "framework/EffectsHost.h"
+
 MorvelAP::MorvelAP()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -24,4 +26,16 @@ juce::Component* MorvelAP::createProcessorUI()
     auto* panel = new juce::Component ("Morvel");
     panel->setSize (500, 200);
     return panel;
+}
+
+void MorvelAP::saveExtraState (juce::ValueTree tree)
+{
+    if (auto* host = getEffectsHost())
+        host->saveState (tree);
+}
+
+void MorvelAP::loadExtraState (juce::ValueTree tree)
+{
+    if (auto* host = getEffectsHost())
+        host->restoreState (tree);
 }

@@ -41,3 +41,15 @@ TEST (PluginEntry, MakesTheMainProcessorTheMasterWithFourEmptySlots)
 
     EXPECT_EQ (morvel->getParameters()[0]->getName (32), "Mix");
 }
+
+TEST (PluginEntry, TheStateCarriesTheEffectChain)
+{
+    const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto* morvel = dynamic_cast<MorvelAP*> (processor.get());
+    ASSERT_NE (morvel, nullptr);
+
+    const auto chain = morvel->createStateTree (false).getChildWithName ("effectsChain");
+    ASSERT_TRUE (chain.isValid());
+    EXPECT_EQ ((int) chain["numOfEffects"], 4);
+    EXPECT_TRUE (chain.getChildWithName ("effect3").isValid());
+}
