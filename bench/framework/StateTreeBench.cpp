@@ -1,6 +1,7 @@
 // Cost of the processor's state: building the state tree and writing the host's chunk, and
-// reading a chunk back and applying it to the parameters and channel strips, for a processor of
-// 500 parameters; each against a plain deep copy of the same tree. And the preset-file search
+// reading a chunk back and applying it to the parameters, channel strips and modulation, for a
+// processor of 500 parameters and 3 x 8 linked sources (envelopes, meta knobs, MIDI sources);
+// each against a plain deep copy of the same tree. And the preset-file search
 // over a folder of 10,000 presets against one listing of that folder.
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,13 @@ namespace
                 auto* p = params.add (new MidiParam ("Param " + juce::String (i), juce::NormalisableRange<float> (0.0f, 100.0f)));
                 p->setPlainValue ((float) (i % 100));
             }
+
+            for (int i = 0; i < numSourcesPerList; ++i)
+            {
+                createMod (AutoMod::adsrType)->addLink (params[i], 0.5f);
+                addMetaMod()->addLink (params[100 + i], -0.3f);
+                modulation.addMidiMod (i % 6, "MIDI " + juce::String (i), false)->addLink (params[200 + i], 0.25f);
+            }
         }
 
         const juce::String getName() const override              { return "Bench Processor"; }
@@ -41,7 +49,10 @@ namespace
 
             inNode.loadState (tree.getChildWithName ("inNode"));
             outNode.loadState (tree.getChildWithName ("outNode"));
+            modulation.loadState (tree);
         }
+
+        static constexpr int numSourcesPerList = 8;
     };
 
     constexpr int numParams = 500;
