@@ -19,29 +19,19 @@ namespace
     const juce::String noDevice;
 
     //==============================================================================
-    /** The product's services: the shared known list, VST3 and VST creation, the shared rate,
+    /** The product's services: the shared known list and plug-in formats, the shared rate,
         transport and alert windows.
     */
     class SharedDataServices final : public EffectChainServices
     {
     public:
-        SharedDataServices()
-        {
-           #if JUCE_PLUGINHOST_VST3
-            formats.addFormat (new juce::VST3PluginFormat());
-           #endif
-           #if JUCE_PLUGINHOST_VST
-            formats.addFormat (new juce::VSTPluginFormat());
-           #endif
-        }
-
         juce::KnownPluginList& getKnownPluginList() override      { return shared->knownPluginList; }
 
         std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription& description,
                                                                          double sampleRate, int blockSize,
                                                                          juce::String& error) override
         {
-            return formats.createPluginInstance (description, sampleRate, blockSize, error);
+            return shared->formatManager.createPluginInstance (description, sampleRate, blockSize, error);
         }
 
         InternalPlugin* createNativeProcessor (int typeId) override { return InternalPlugin::createProcessorOfType (typeId); }
@@ -60,7 +50,6 @@ namespace
 
     private:
         std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        juce::AudioPluginFormatManager formats;
     };
 }
 
