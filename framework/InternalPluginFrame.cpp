@@ -28,6 +28,14 @@ namespace
         return -1.0f;
     }
 
+    /** Events longer than three bytes (SysEx) carry no note or activity; reading them as a
+        MidiMessage would allocate.
+    */
+    bool isChannelEvent (const juce::MidiMessageMetadata& metadata) noexcept
+    {
+        return metadata.numBytes <= 3;
+    }
+
     /** The activity level after one block of MIDI. */
     float nextActivity (float level, const juce::MidiBuffer& midi) noexcept
     {
@@ -47,8 +55,9 @@ namespace
         auto value = 0.0f;
 
         for (const auto metadata : midi)
-            if (const auto a = activityOf (metadata.getMessage()); a >= 0.0f)
-                value = a;
+            if (isChannelEvent (metadata))
+                if (const auto a = activityOf (metadata.getMessage()); a >= 0.0f)
+                    value = a;
 
         const auto next = value > level ? (double) value : 0.9 * level + 0.1 * value;
         return next < 0.05 ? 0.0f : (float) next;
@@ -173,6 +182,9 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (const auto metadata : midi)
     {
+        if (! isChannelEvent (metadata))
+            continue;
+
         const auto m = metadata.getMessage();
 
         if (m.isNoteOn())
@@ -202,7 +214,10 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         midiOutput.addEvents (chunkMidi, 0, length, start);
     }
 
-    midi.swapWith (midiOutput);
+    // Copied back rather than swapped: a swap would hand the host's (maybe unreserved) storage to
+    // midiOutput, and the next long block would grow it on the audio thread.
+    midi.clear();
+    midi.addEvents (midiOutput, 0, -1, 0);
 }
 
 void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi)

@@ -267,3 +267,91 @@ TEST (InternalPluginFrame, BlocksAfterTheFirstNeverAllocate)
         EXPECT_EQ (count, 0u) << (p == &master ? "master" : "plain");
     }
 }
+
+TEST (InternalPluginFrame, LongBlocksNeverGrowMidiStorageWhateverTheHostReserved)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    // The host's MIDI buffer reserves nothing; long blocks alternate between one event and many,
+    // so storage handed over from the host would have to grow on the next long block.
+    TestProcessor p;
+    p.prepareToPlay (44100.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 1000);
+    juce::MidiBuffer midi;
+
+    const auto block = [&] (int events)
+    {
+        buffer.clear();
+        midi.clear();
+
+        for (int i = 0; i < events; ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, i % 128), i * 9);
+
+        AllocationCounter allocations;
+        p.processBlock (buffer, midi);
+        return allocations.count();
+    };
+
+    block (1);
+    std::size_t total = 0;
+
+    for (int i = 0; i < 6; ++i)
+        total += block (i % 2 == 0 ? 100 : 1);
+
+    EXPECT_EQ (total, 0u);
+    EXPECT_EQ (midi.getNumEvents(), 1);
+}
+
+TEST (InternalPluginFrame, SysExAllocatesNothingBeyondTheKeyboardStatesOwnPass)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    // JUCE's keyboard state reads every event as a MidiMessage, which allocates for a long
+    // SysEx; the frame's own passes over the block must add nothing to that.
+    const auto fillMidi = [] (juce::MidiBuffer& midi)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::createSysExMessage ("abcdefghijklmnop", 16), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 1);
+        midi.addEvent (juce::MidiMessage::createSysExMessage ("qrstuvwxyz012345", 16), 2);
+    };
+
+    std::size_t keyboardOnly = 0;
+    {
+        juce::MidiKeyboardState keyboard;
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        fillMidi (midi);
+        AllocationCounter allocations;
+        keyboard.processNextMidiBuffer (midi, 0, 512, true);
+        keyboardOnly = allocations.count();
+    }
+
+    TestProcessor plain;
+    MasterProcessor master;
+
+    for (InternalPlugin* p : { (InternalPlugin*) &plain, (InternalPlugin*) &master })
+    {
+        p->prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+
+        const auto block = [&]
+        {
+            buffer.clear();
+            fillMidi (midi);
+            AllocationCounter allocations;
+            p->processBlock (buffer, midi);
+            return allocations.count();
+        };
+
+        block();
+        const auto count = block();
+        EXPECT_EQ (count, keyboardOnly) << (p == &master ? "master" : "plain");
+        EXPECT_EQ (p->activeNoteCount.load(), 2);
+    }
+}
