@@ -559,6 +559,7 @@ void ParameterValueObject::applyModulation (int n)
     modMax.exchange (largest);
     modMin.exchange (smallest);
     modApplied = true;
+    modOutputValid = true;
 }
 
 void ParameterValueObject::clearVoiceModBuffer (int n) noexcept

@@ -190,8 +190,8 @@ public:
 
     std::unique_ptr<float[]> modInput, modOutput;
     int modCapacity = 0;
-    bool modApplied = false;
-    bool modOutputValid = false;
+    std::atomic<bool> modApplied { false };       // this block's per-sample modulation is in modOutput
+    std::atomic<bool> modOutputValid { false };   // modOutput may be read by the channel strip
     std::atomic<float> modMax { 0.0f }, modMin { 0.0f };
     juce::Colour modColour { juce::Colours::yellow };
     std::array<float, modHistorySize> modHistory {};

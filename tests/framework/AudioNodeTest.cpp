@@ -149,3 +149,29 @@ TEST_F (AudioNodeTest, MeterQueuesTakeOneSampleEvery2ms)
     EXPECT_EQ (left->getNumReady(), 10);
     EXPECT_EQ (right->getNumReady(), 10);
 }
+
+TEST_F (AudioNodeTest, PerSampleVolumeModulationDrivesTheGain)
+{
+    node.volume.setPlainValue (-80.0f);
+    auto* vo = node.volume.getValueObject();
+    vo->prepareModulationBuffers();
+    vo->sampleModEnabled = true;
+
+    constexpr int block = 480;
+    juce::AudioBuffer<float> out;
+
+    // Full upward modulation every block: the strip follows the modulated volume (+6 dB at the
+    // top of its range), not its static -80 dB.
+    for (int i = 0; i < 10; ++i)
+    {
+        vo->clearModulationBuffer (block);
+        juce::FloatVectorOperations::fill (vo->modInput.get(), 1.0f, block);
+        vo->applyModulation (block);
+        ASSERT_TRUE (vo->modOutputValid.load());
+
+        out = runOnes (2, block);
+    }
+
+    EXPECT_NEAR (out.getSample (0, block - 1), std::pow (10.0f, 6.0f / 20.0f), 1e-3f);
+    EXPECT_NEAR (out.getSample (1, block - 1), std::pow (10.0f, 6.0f / 20.0f), 1e-3f);
+}
