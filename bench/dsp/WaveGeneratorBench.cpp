@@ -6,6 +6,7 @@
 
 #include "dsp/WaveGenerator.h"
 #include "synth/WavetableManager.h"
+#include "support/MessageLoop.h"
 
 #include <chrono>
 #include <cmath>
@@ -26,9 +27,15 @@ namespace
         for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
             manager->requestTable (type);
 
-        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-            while (manager->getAlgorithmicTable (type) == nullptr)
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        // The render thread is started from the message loop, so run it while waiting.
+        runMessageLoopUntil ([&manager]
+        {
+            for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+                if (manager->getAlgorithmicTable (type) == nullptr)
+                    return false;
+
+            return true;
+        }, 120000);
 
         return manager;
     }

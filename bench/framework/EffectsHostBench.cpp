@@ -8,6 +8,7 @@
 #include "framework/InternalPlugin.h"
 #include "framework/NativeEffectList.h"
 #include "support/RatioReport.h"
+#include "support/StereoSignal.h"
 
 #include <juce_events/juce_events.h>
 
@@ -51,16 +52,6 @@ namespace
         juce::AudioPluginFormatManager formats;
     };
 
-    juce::AudioBuffer<float> makeSignal (int samples)
-    {
-        juce::AudioBuffer<float> buffer (2, samples);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, 0.5f * std::sin (0.01f * (float) (i + c)));
-
-        return buffer;
-    }
 
     /** A chain of four slots, the first `loaded` of them holding a gain stage at 0 dB. */
     std::unique_ptr<EffectsHost> makeChain (std::shared_ptr<BenchServices> services, int loaded, int blockSize)
@@ -84,27 +75,12 @@ namespace
     }
 
     //==============================================================================
-    void BM_ChainCopyBaseline (benchmark::State& state)
-    {
-        const auto n = (int) state.range (0);
-        const auto source = makeSignal (n);
-        juce::AudioBuffer<float> buffer (2, n);
-
-        for (auto _ : state)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, source, c, 0, n);
-
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            benchmark::ClobberMemory();
-        }
-    }
 
     void runChain (benchmark::State& state, int loaded)
     {
         juce::MessageManager::getInstance();
         const auto n = (int) state.range (0);
-        const auto source = makeSignal (n);
+        const auto source = makeStereoSignal (n);
         juce::AudioBuffer<float> buffer (2, n);
         juce::MidiBuffer midi;
         auto host = makeChain (std::make_shared<BenchServices>(), loaded, n);
@@ -181,7 +157,7 @@ namespace
 
             const auto runAudio = [&] (std::atomic<bool>& running, Worst& worst)
             {
-                auto buffer = makeSignal (blockSize);
+                auto buffer = makeStereoSignal (blockSize);
                 juce::MidiBuffer midi;
                 auto* loadingEffect = host->getEffect (3);
 
@@ -238,10 +214,9 @@ namespace
     }
 }
 
-BENCHMARK (BM_ChainCopyBaseline)->Arg (32)->Arg (128)->Arg (512);
 BENCHMARK (BM_ChainFourEmptySlots)->Arg (32)->Arg (128)->Arg (512);
 BENCHMARK (BM_ChainFourGainSlots)->Arg (32)->Arg (128)->Arg (512);
 BENCHMARK (BM_WorstBlockWhileASlowPluginLoads)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
-MORVEL_BENCHMARK_RATIO (BM_ChainFourEmptySlots, BM_ChainCopyBaseline);
-MORVEL_BENCHMARK_RATIO (BM_ChainFourGainSlots, BM_ChainCopyBaseline);
+MORVEL_BENCHMARK_RATIO (BM_ChainFourEmptySlots, BM_StereoCopyBaseline);
+MORVEL_BENCHMARK_RATIO (BM_ChainFourGainSlots, BM_StereoCopyBaseline);

@@ -7,6 +7,7 @@
 #include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include "support/RatioReport.h"
+#include "support/StereoSignal.h"
 
 namespace
 {
@@ -28,37 +29,12 @@ namespace
         juce::Component* createProcessorUI() override { return nullptr; }
     };
 
-    juce::AudioBuffer<float> makeSignal (int samples)
-    {
-        juce::AudioBuffer<float> buffer (2, samples);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, 0.5f * std::sin (0.01f * (float) (i + c)));
-
-        return buffer;
-    }
-
-    void BM_BufferCopyBaseline (benchmark::State& state)
-    {
-        const auto n = (int) state.range (0);
-        const auto source = makeSignal (n);
-        juce::AudioBuffer<float> dest (2, n);
-
-        for (auto _ : state)
-        {
-            for (int c = 0; c < 2; ++c)
-                dest.copyFrom (c, 0, source, c, 0, n);
-
-            benchmark::DoNotOptimize (dest.getReadPointer (0));
-            benchmark::ClobberMemory();
-        }
-    }
 
     void runFrame (benchmark::State& state, bool master)
     {
         const auto n = (int) state.range (0);
-        const auto source = makeSignal (n);
+        const auto source = makeStereoSignal (n);
         juce::AudioBuffer<float> buffer (2, n);
         juce::MidiBuffer midi;
 
@@ -86,7 +62,7 @@ namespace
     void BM_MultiplyBaseline (benchmark::State& state)
     {
         const auto n = (int) state.range (0);
-        auto buffer = makeSignal (n);
+        auto buffer = makeStereoSignal (n);
 
         for (auto _ : state)
         {
@@ -101,7 +77,7 @@ namespace
     void BM_AudioNodeProcess (benchmark::State& state)
     {
         const auto n = (int) state.range (0);
-        auto buffer = makeSignal (n);
+        auto buffer = makeStereoSignal (n);
 
         auto shared = MySharedData::getInstance();
         shared->setProcessingSpec (48000.0, n);
@@ -125,13 +101,12 @@ namespace
     }
 }
 
-BENCHMARK (BM_BufferCopyBaseline)->Arg (64)->Arg (512);
 BENCHMARK (BM_FrameNonMaster)->Arg (64)->Arg (512);
 BENCHMARK (BM_FrameMaster)->Arg (64)->Arg (512);
 
 BENCHMARK (BM_MultiplyBaseline)->Arg (512);
 BENCHMARK (BM_AudioNodeProcess)->Arg (512);
 
-MORVEL_BENCHMARK_RATIO (BM_FrameNonMaster, BM_BufferCopyBaseline);
-MORVEL_BENCHMARK_RATIO (BM_FrameMaster, BM_BufferCopyBaseline);
+MORVEL_BENCHMARK_RATIO (BM_FrameNonMaster, BM_StereoCopyBaseline);
+MORVEL_BENCHMARK_RATIO (BM_FrameMaster, BM_StereoCopyBaseline);
 MORVEL_BENCHMARK_RATIO (BM_AudioNodeProcess, BM_MultiplyBaseline);

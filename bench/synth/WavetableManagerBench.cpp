@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "synth/WavetableManager.h"
+#include "support/MessageLoop.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +19,8 @@ namespace
         manager->startWhenSafe();
         manager->requestTable (4);
 
-        while (manager->getAlgorithmicTable (4) == nullptr)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        // The render thread is started from the message loop, so run it while waiting.
+        runMessageLoopUntil ([&manager] { return manager->getAlgorithmicTable (4) != nullptr; }, 120000);
 
         return manager;
     }
