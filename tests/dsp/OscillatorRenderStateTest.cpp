@@ -258,7 +258,6 @@ TEST_F (UnisonRender, StepCorrectionsRemoveTheAliasingOfASyncedSaw)
 
     RecordProperty ("uncorrectedDb", juce::String (share[0], 1).toStdString());
     RecordProperty ("correctedDb", juce::String (share[1], 1).toStdString());
-    std::cout << "alias share: uncorrected " << share[0] << " dB, corrected " << share[1] << " dB\n";
     EXPECT_LT (share[1], share[0] - 25.0);     // about 35 dB in practice
 }
 
