@@ -7,6 +7,24 @@ namespace
     {
         return startGain + (endGain - startGain) * (float) index / (float) n;
     }
+
+    /** Splits an n-sample ramp from startGain to endGain into the contiguous runs of a ring that
+        starts at position, wrapping to 0 as often as needed, and hands each run to copyRun
+        (block offset, ring position, length, gain at its start, gain at its end).
+    */
+    template <typename CopyRun>
+    void forEachRingRun (int position, int n, int ringLength, float startGain, float endGain, CopyRun&& copyRun) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            const auto length = juce::jmin (n - done, ringLength - position);
+            copyRun (done, position, length,
+                     rampGainAt (done, n, startGain, endGain),
+                     rampGainAt (done + length, n, startGain, endGain));
+            done += length;
+            position = 0;
+        }
+    }
 }
 
 //==============================================================================
@@ -24,21 +42,14 @@ void writeCircularWithRamp (juce::AudioBuffer<float>& ring, int writePos,
     // Callers keep their blocks no longer than the ring and their positions inside it.
     jassert (writePos >= 0 && n <= ringLength);
 
-    auto position = ((writePos % ringLength) + ringLength) % ringLength;
+    const auto position = ((writePos % ringLength) + ringLength) % ringLength;
 
-    for (int done = 0; done < n;)
+    forEachRingRun (position, n, ringLength, startGain, endGain,
+                    [&] (int done, int at, int length, float g0, float g1)
     {
-        const auto length = juce::jmin (n - done, ringLength - position);
-        const auto partStart = rampGainAt (done, n, startGain, endGain);
-        const auto partEnd = rampGainAt (done + length, n, startGain, endGain);
-
         for (int channel = 0; channel < numChannels; ++channel)
-            ring.copyFromWithRamp (channel, position, source.getReadPointer (channel, done),
-                                   length, partStart, partEnd);
-
-        done += length;
-        position = 0;
-    }
+            ring.copyFromWithRamp (channel, at, source.getReadPointer (channel, done), length, g0, g1);
+    });
 }
 
 void readCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& ring,
@@ -53,19 +64,10 @@ void readCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuff
 
     jassert (n <= ringLength);
 
-    auto position = readPos;
-
-    for (int done = 0; done < n;)
+    forEachRingRun (readPos, n, ringLength, startGain, endGain,
+                    [&] (int done, int at, int length, float g0, float g1)
     {
-        const auto length = juce::jmin (n - done, ringLength - position);
-        const auto partStart = rampGainAt (done, n, startGain, endGain);
-        const auto partEnd = rampGainAt (done + length, n, startGain, endGain);
-
         for (int channel = 0; channel < numChannels; ++channel)
-            dest.copyFromWithRamp (channel, done, ring.getReadPointer (channel, position),
-                                   length, partStart, partEnd);
-
-        done += length;
-        position = 0;
-    }
+            dest.copyFromWithRamp (channel, done, ring.getReadPointer (channel, at), length, g0, g1);
+    });
 }
