@@ -1,7 +1,7 @@
 #include "gui/GainUI.h"
 
-#include "framework/GainProcessor.h"
-#include "framework/ProcessorPanels.h"
+#include "framework/processor/GainProcessor.h"
+#include "framework/processor/ProcessorPanels.h"
 
 GainUI::GainUI (GainProcessor& p)
     : processor (p)

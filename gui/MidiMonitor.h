@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/MySharedData.h"
+#include "framework/state/MySharedData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

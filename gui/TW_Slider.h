@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/MidiParam.h"
+#include "framework/parameters/MidiParam.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

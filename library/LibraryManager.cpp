@@ -1,6 +1,6 @@
 #include "library/LibraryManager.h"
 
-#include "framework/PresetFiles.h"
+#include "framework/state/PresetFiles.h"
 
 namespace
 {

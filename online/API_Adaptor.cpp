@@ -1,6 +1,6 @@
 #include "online/API_Adaptor.h"
 
-#include "framework/PresetFiles.h"
+#include "framework/state/PresetFiles.h"
 
 API_Adaptor::API_Adaptor() = default;
 API_Adaptor::~API_Adaptor() = default;

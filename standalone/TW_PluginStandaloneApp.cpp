@@ -1,6 +1,6 @@
 #include "standalone/TW_PluginStandaloneApp.h"
 
-#include "framework/PluginScannerWorker.h"
+#include "framework/hosting/PluginScannerWorker.h"
 
 #if JucePlugin_Build_Standalone
 

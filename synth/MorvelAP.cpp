@@ -1,6 +1,6 @@
 #include "synth/MorvelAP.h"
 
-#include "framework/EffectsHost.h"
+#include "framework/chain/EffectsHost.h"
 
 MorvelAP::MorvelAP()
     : InternalPlugin (BusesProperties()

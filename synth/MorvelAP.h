@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/InternalPlugin.h"
+#include "framework/processor/InternalPlugin.h"
 
 /** The product's main processor.
 

@@ -2,7 +2,7 @@
 
 #include "dsp/filters/FilterTables.h"
 #include "dsp/filters/FilterTopologyFactory.h"
-#include "framework/SmoothedTarget.h"
+#include "framework/realtime/SmoothedTarget.h"
 
 #include <cstring>
 

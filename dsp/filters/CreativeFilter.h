@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/filters/FilterTopology.h"
-#include "framework/RetireList.h"
-#include "framework/SingleSlotMailbox.h"
+#include "framework/realtime/RetireList.h"
+#include "framework/realtime/SingleSlotMailbox.h"
 
 #include <atomic>
 #include <memory>

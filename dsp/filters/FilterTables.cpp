@@ -1,6 +1,6 @@
 #include "dsp/filters/FilterTables.h"
 
-#include "framework/SharedValueRanges.h"
+#include "framework/parameters/SharedValueRanges.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "gui/editor/AP_Editor.h"
 
-#include "framework/ProcessorPanels.h"
+#include "framework/processor/ProcessorPanels.h"
 
 AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),

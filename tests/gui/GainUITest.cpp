@@ -1,4 +1,4 @@
-#include "framework/GainProcessor.h"
+#include "framework/processor/GainProcessor.h"
 #include "gui/GainUI.h"
 #include "support/ComponentSnapshot.h"
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "framework/SupportFolders.h"
+#include "framework/state/SupportFolders.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "framework/EffectsHost.h"
+#include "framework/chain/EffectsHost.h"
 #include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "effects/processors/dsp/SimpleLimiter.h"
 
-#include "framework/SmoothedTarget.h"
+#include "framework/realtime/SmoothedTarget.h"
 
 #include <cmath>
 

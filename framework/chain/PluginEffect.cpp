@@ -1,0 +1,731 @@
+#include "framework/chain/PluginEffect.h"
+
+#include "framework/chain/EffectsHost.h"
+#include "framework/processor/InternalPlugin.h"
+#include "framework/state/MySharedData.h"
+#include "framework/chain/NativeEffectList.h"
+#include "framework/hosting/PluginWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    const juce::Colour goldColour { 0xffffd700u };
+    const juce::Colour lightBlueColour { 0xffadd8e6u };
+
+    /** Room for the MIDI of one block in the copy each effect gives its instance. */
+    constexpr size_t midiCopyBytes = 4096;
+
+    const juce::String noDevice;
+
+    //==============================================================================
+    /** The product's services: the shared known list and plug-in formats, the shared rate,
+        transport and alert windows.
+    */
+    class SharedDataServices final : public EffectChainServices
+    {
+    public:
+        juce::KnownPluginList& getKnownPluginList() override      { return shared->knownPluginList; }
+
+        std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription& description,
+                                                                         double sampleRate, int blockSize,
+                                                                         juce::String& error) override
+        {
+            return shared->formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+        }
+
+        InternalPlugin* createNativeProcessor (int typeId) override { return InternalPlugin::createProcessorOfType (typeId); }
+        void loadDefaultPreset (InternalPlugin& p) override         { p.loadPresetByName (p.defaultPresetName, false); }
+        double getSampleRate() override                             { return shared->getSampleRate(); }
+        int getBlockSize() override                                 { return shared->getBlockSize(); }
+        juce::AudioPlayHead* getPlayHead() override                 { return &shared->playHead; }
+
+        void showMessage (const juce::String& title, const juce::String& message) override
+        {
+            juce::MessageManager::callAsync ([title, message]
+            {
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+            });
+        }
+
+    private:
+        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+    };
+}
+
+std::shared_ptr<EffectChainServices> EffectChainServices::createDefault()
+{
+    return std::make_shared<SharedDataServices>();
+}
+
+//==============================================================================
+PluginEffect::PluginEffect (EffectsHost* hostToUse, std::shared_ptr<EffectChainServices> servicesToUse)
+    : AudioNode (juce::String()),
+      enabled ("enabled", juce::NormalisableRange<float> (0.0f, 1.0f)),
+      mix ("Mix", juce::NormalisableRange<float> (0.0f, 100.0f)),
+      live ("Live", juce::NormalisableRange<float> (0.0f, 1.0f)),
+      host (hostToUse),
+      services (servicesToUse != nullptr ? std::move (servicesToUse) : EffectChainServices::createDefault())
+{
+    configureParameters();
+
+    localMidi.ensureSize (midiCopyBytes);
+    midiScratch.ensureSize (midiCopyBytes);
+    mixGain.reset (mixRampSamples);
+    mixGain.setCurrentAndTargetValue (0.0f);
+}
+
+PluginEffect::~PluginEffect()
+{
+    stopTimer();
+    enabled.removeChangeListener (this);
+    live.removeChangeListener (this);
+
+    for (int i = 0; i < juce::jmin (numPremadeParams, params.size()); ++i)
+        params[i]->removeChangeListener (this);
+
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        const juce::ScopedLock il (instanceLock);
+        const juce::ScopedLock sl (effectLock);
+        old = std::move (instance);
+        nativeProcessor = nullptr;
+        instancePresent = false;
+    }
+
+    if (old != nullptr)
+        old->suspendProcessing (true);
+
+    retire (std::move (old));
+}
+
+void PluginEffect::configureParameters()
+{
+    configureSwitches();
+
+    for (int i = 0; i < numPremadeParams; ++i)
+    {
+        auto* p = params.add (new MidiParam ("plugEffectParam" + juce::String (i), juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f)));
+        p->setParamName ("p" + juce::String (i), false);
+        p->setParamName ({}, false);
+        p->addChangeListener (this);
+    }
+
+    enabled.addChangeListener (this);
+    live.addChangeListener (this);
+}
+
+void PluginEffect::configureSwitches()
+{
+    enabled.setParamName ("enabled", true);
+    enabled.setPlainValue (0.0f);
+    enabled.buttonMode = 1;
+    enabled.setValueRange (0.0f, 1.0f);
+    enabled.setRange (0.0f, 1.0f);
+    enabled.getValueObject()->setSwitch (true);
+    enabled.getValueObject()->setColour (goldColour, true);
+    enabled.setDefaultValue (1.0f, true);
+    enabled.setValue (1.0f);
+    enabled.setTouchedFlag (true);
+
+    mix.setDefaultValue (1.0f, true);
+    mix.setPlainValue (100.0f);
+    mix.setUnits ("%");
+
+    live.setPlainValue (0.0f);
+    live.buttonMode = 1;
+    live.setValueRange (0.0f, 1.0f);
+    live.setRange (0.0f, 1.0f);
+    live.getValueObject()->setSwitch (true);
+    live.getValueObject()->setColour (lightBlueColour, true);
+}
+
+//==============================================================================
+juce::String PluginEffect::getEffectName() const
+{
+    const juce::ScopedLock il (instanceLock);
+    return instance != nullptr ? instance->getName() : juce::String ("Effect");
+}
+
+juce::PluginDescription PluginEffect::getPluginDescription() const
+{
+    const juce::ScopedLock il (instanceLock);
+    return instance != nullptr ? instance->getPluginDescription() : juce::PluginDescription();
+}
+
+juce::String PluginEffect::getIdentifier() const
+{
+    const juce::ScopedLock il (instanceLock);
+    return identifier;
+}
+
+int PluginEffect::getSlotIndex() const
+{
+    return host != nullptr ? host->indexOfEffect (this) : -1;
+}
+
+ParameterValueObject* PluginEffect::getParamValueObject (int index) const
+{
+    if (! hasInstance() || ! juce::isPositiveAndBelow (index, params.size()))
+        return nullptr;
+
+    return params[index]->getValueObject();
+}
+
+double PluginEffect::effectRate (bool native) const
+{
+    const auto prepared = preparedRate.load();
+    const auto rate = prepared > 0.0 ? prepared : services->getSampleRate();
+    return native ? juce::jmax (rate, 44100.0) : rate;
+}
+
+int PluginEffect::effectBlockSize() const
+{
+    const auto prepared = preparedBlockSize.load();
+    return prepared > 0 ? prepared : juce::jmax (1, services->getBlockSize());
+}
+
+int PluginEffect::channelsFor (const juce::AudioPluginInstance& p) noexcept
+{
+    return juce::jmax (1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+}
+
+//==============================================================================
+bool PluginEffect::loadPlugin (const juce::PluginDescription& description, bool enable)
+{
+    const auto wanted = description.createIdentifierString();
+
+    if (hasInstance() && wanted == getIdentifier())
+        return false;
+
+    const auto found = NativeEffectList::findTypeForIdentifierString (services->getKnownPluginList(), wanted);
+
+    if (found == nullptr)
+        return false;
+
+    if (NativeEffectList::isNative (*found))
+    {
+        std::unique_ptr<InternalPlugin> processor (services->createNativeProcessor (found->uniqueId));
+
+        if (processor == nullptr)
+        {
+            services->showMessage ("Error", "Sorry, \"" + found->name + "\" is not available as an effect.");
+            return false;
+        }
+
+        processor->inEffectSlot = true;
+        processor->loadDefaultPresetOnPrepare = false;
+        setNativeProcessor (std::move (processor));
+    }
+    else
+    {
+        auto created = createHostedInstance (*found);
+
+        if (created == nullptr)
+            return false;
+
+        // The saved state goes in before the instance is live: the audio thread never sees it half set.
+        applyHostedState (*created, getNodeState());
+        auto* raw = created.get();
+        install (std::move (created), nullptr, wanted, found->uniqueId);
+        mapHostedParameters();
+        raw->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    }
+
+    enabled.setPlainValue (enable ? 1.0f : 0.0f);
+    sendChangeMessage();
+    return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginEffect::createHostedInstance (const juce::PluginDescription& description)
+{
+    juce::String error;
+    auto created = services->createPluginInstance (description, effectRate (false), effectBlockSize(), error);
+
+    if (created == nullptr || error.isNotEmpty())
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            services->showMessage ("Error", "Sorry, Plugin cannot load.\n\n" + error);
+
+        return nullptr;
+    }
+
+    juce::AudioProcessor::BusesLayout layout;
+
+    if (! description.isInstrument)
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    created->setBusesLayout (layout);
+    created->setPlayHead (services->getPlayHead());
+    created->prepareToPlay (effectRate (false), effectBlockSize());
+    return created;
+}
+
+void PluginEffect::setNativeProcessor (std::unique_ptr<InternalPlugin> processor)
+{
+    if (processor == nullptr)
+        return;
+
+    auto* raw = processor.get();
+    raw->setPlayHead (services->getPlayHead());
+    raw->prepareToPlay (effectRate (true), effectBlockSize());
+
+    juce::PluginDescription description;
+    raw->fillInPluginDescription (description);
+
+    install (std::move (processor), raw, description.createIdentifierString(), description.uniqueId);
+    raw->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    mapHostedParameters();
+}
+
+void PluginEffect::install (std::unique_ptr<juce::AudioPluginInstance> newInstance, InternalPlugin* native,
+                            const juce::String& newIdentifier, int uniqueId)
+{
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        const juce::ScopedLock il (instanceLock);
+        old = exchangeInstance (std::move (newInstance), native, newIdentifier, uniqueId);
+    }
+
+    // Only now, with the new instance in place, does the old one lose its windows and listener.
+    retire (std::move (old));
+    enabled.setTouchedFlag (true);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginEffect::exchangeInstance (std::unique_ptr<juce::AudioPluginInstance> newInstance,
+                                                                           InternalPlugin* native,
+                                                                           const juce::String& newIdentifier, int uniqueId)
+{
+    // Everything that allocates happens here, before the short exchange under the audio lock.
+    const auto channels = channelsFor (*newInstance);
+    const auto samples = juce::jmax (effectBlockSize(), workBuffer.getNumSamples());
+    juce::AudioBuffer<float> newWork;
+    const auto needsWork = juce::jmax (2, channels) > workBuffer.getNumChannels() || samples > workBuffer.getNumSamples();
+
+    if (needsWork)
+        newWork.setSize (juce::jmax (2, channels, workBuffer.getNumChannels()), samples);
+
+    newInstance->addListener (this);
+
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        const juce::ScopedLock sl (effectLock);
+        old = std::move (instance);
+        instance = std::move (newInstance);
+        nativeProcessor = native;
+        identifier = newIdentifier;
+        loadedUniqueId = uniqueId;
+        instanceChannels = channels;
+        hostedParameters.clearQuick();
+        entryForHostedParameter.clearQuick();
+
+        if (needsWork)
+            std::swap (workBuffer, newWork);
+
+        instancePresent = true;
+    }
+
+    return old;
+}
+
+void PluginEffect::retire (std::unique_ptr<juce::AudioPluginInstance> old)
+{
+    if (old == nullptr)
+        return;
+
+    PluginWindow::closeWindowsFor (old.get());
+    old->removeListener (this);
+    old->releaseResources();
+    old.reset();
+}
+
+void PluginEffect::releaseInstance()
+{
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        const juce::ScopedLock il (instanceLock);
+        old = takeInstanceOut();
+    }
+
+    if (old == nullptr)
+        return;
+
+    old->suspendProcessing (true);
+    retire (std::move (old));
+    sendChangeMessage();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginEffect::takeInstanceOut()
+{
+    if (instance == nullptr)
+        return nullptr;
+
+    enabled.setPlainValue (0.0f);
+    enabled.setTouchedFlag (false);
+
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    bool wasNative = false;
+    {
+        const juce::ScopedLock sl (effectLock);
+        old = std::move (instance);
+        wasNative = nativeProcessor != nullptr;
+        nativeProcessor = nullptr;
+        identifier.clear();
+        loadedUniqueId = 0;
+        instancePresent = false;
+        hostedParameters.clearQuick();
+        entryForHostedParameter.clearQuick();
+
+        if (wasNative)
+        {
+            // The switches and the mirrored parameters shared the processor's values: own ones again.
+            for (auto* p : { &enabled, &mix, &live })
+                p->shareValueWith (nullptr, false);
+
+            configureSwitches();
+            enabled.setPlainValue (0.0f);
+            enabled.setTouchedFlag (false);
+            linkParamsTo (nullptr);
+        }
+    }
+
+    return old;
+}
+
+void PluginEffect::suspendInstance()
+{
+    const juce::ScopedLock il (instanceLock);
+
+    if (instance != nullptr)
+        instance->suspendProcessing (true);
+}
+
+//==============================================================================
+void PluginEffect::mapHostedParameters()
+{
+    const juce::ScopedLock il (instanceLock);
+
+    if (instance == nullptr || juce::Thread::currentThreadShouldExit())
+        return;
+
+    if (nativeProcessor != nullptr)
+        mapNativeParameters (*nativeProcessor);
+    else
+        mapHostedParametersOf (*instance);
+}
+
+void PluginEffect::mapNativeParameters (InternalPlugin& processor)
+{
+    {
+        const juce::ScopedLock sl (effectLock);
+        enabled.shareValueWith (&processor.enabledParam, true);
+        live.shareValueWith (&processor.liveParam, true);
+        mix.shareValueWith (&processor.mixParam, true);
+        linkParamsTo (&processor);
+    }
+
+    processor.sendChangeMessage();
+}
+
+void PluginEffect::mapHostedParametersOf (juce::AudioPluginInstance& hosted)
+{
+    struct Mapping
+    {
+        juce::String name, units;
+        bool numeric = false;
+        float low = 0.0f, high = 1.0f, defaultValue = 0.0f, value = 0.0f;
+    };
+
+    // The hosted parameters are read first, with the audio thread running on...
+    const auto* bypass = hosted.getBypassParameter();
+    juce::Array<juce::AudioProcessorParameter*> mirrored;
+    juce::Array<int> entryFor;
+    std::vector<Mapping> mappings;
+
+    for (auto* p : hosted.getParameters())
+    {
+        if (p == bypass)
+        {
+            entryFor.add (-1);
+            continue;
+        }
+
+        entryFor.add (mirrored.size());
+        mirrored.add (p);
+
+        Mapping m;
+        m.name = p->getName (10);
+        m.value = p->getValue();
+        const auto t0 = p->getText (0.0f, 10), t1 = p->getText (1.0f, 10);
+        const auto numericText = [] (const juce::String& t) { return t.isNotEmpty() && t.containsOnly ("0123456789.-"); };
+
+        if (numericText (t0) && numericText (t1) && t0.getFloatValue() < t1.getFloatValue())
+        {
+            m.numeric = true;
+            m.low = t0.getFloatValue();
+            m.high = t1.getFloatValue();
+            m.defaultValue = p->getDefaultValue();
+            m.units = p->getLabel();
+        }
+
+        mappings.push_back (m);
+    }
+
+    // ...then the array grows and the entries change under the audio lock, which also guards the
+    // array while the audio thread offers MIDI to it.
+    const juce::ScopedLock sl (effectLock);
+
+    for (int e = 0; e < (int) mappings.size(); ++e)
+    {
+        const auto& m = mappings[(size_t) e];
+        auto* param = e < params.size() ? params[e]
+                                        : params.add (new MidiParam ("plugEffectParam" + juce::String (e + 1),
+                                                                     juce::NormalisableRange<float> (0.0f, 1.0f)));
+        param->setParamName (m.name, true);
+        param->setValueRange (m.low, m.high);
+        param->setRange (m.low, m.high);
+        param->setSkew (1.0);
+        param->setUnits (m.units);
+
+        if (m.numeric)
+            param->setDefaultValue (m.defaultValue, true);
+
+        // The entry starts at the plug-in's value, so that its first change message sends
+        // nothing stale back to the plug-in.
+        param->setNormalisedValue (m.value, false, 0.0f);
+    }
+
+    hostedParameters.swapWith (mirrored);
+    entryForHostedParameter.swapWith (entryFor);
+}
+
+void PluginEffect::setTouchedForAll (bool touched)
+{
+    for (auto* p : params)
+        p->setTouchedFlag (touched);
+}
+
+//==============================================================================
+void PluginEffect::setLive (bool on)
+{
+    live.setNormalisedValue (on ? 1.0f : 0.0f, false, 0.0f);
+    enabled.buttonMode = on ? 2 : 1;
+    enabled.setValueRange (0.0f, 1.0f);
+    enabled.setRange (0.0f, 1.0f);
+    enabled.getValueObject()->setSwitch (true);
+    enabled.getValueObject()->setColour (on ? lightBlueColour : goldColour, true);
+    enabled.sendChangeMessage();
+}
+
+//==============================================================================
+void PluginEffect::prepare (double sampleRate, int blockSize)
+{
+    const juce::ScopedLock il (instanceLock);
+
+    preparedRate = sampleRate;
+    preparedBlockSize = juce::jmax (1, blockSize);
+    AudioNode::prepare (sampleRate);
+
+    const juce::ScopedLock sl (effectLock);
+    workBuffer.setSize (juce::jmax (2, instanceChannels), preparedBlockSize, false, true, false);
+    localMidi.ensureSize (midiCopyBytes);
+    midiScratch.ensureSize (midiCopyBytes);
+    mixGain.reset (mixRampSamples);
+
+    if (instance != nullptr)
+    {
+        instance->setPlayHead (services->getPlayHead());
+        instance->prepareToPlay (effectRate (nativeProcessor != nullptr), preparedBlockSize);
+    }
+}
+
+void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept
+{
+    if (! instancePresent.load (std::memory_order_relaxed))
+        return;
+
+    const auto n = buffer.getNumSamples();
+    const juce::ScopedTryLock stl (effectLock);
+
+    // Busy with a swap, empty, or not prepared for a block this long: the block stays dry.
+    if (! stl.isLocked() || instance == nullptr || n == 0 || n > workBuffer.getNumSamples())
+        return;
+
+    // Suspended: a built-in processor waiting for its state, or an instance on its way out.
+    if (instance->isSuspended())
+        return;
+
+    localMidi.clear();
+    localMidi.addEvents (midi, 0, n, 0);
+    midiScratch.clear();
+    mix.processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
+    enabled.processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
+
+    for (auto* p : params)
+        p->processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
+
+    const auto blockChannels = buffer.getNumChannels();
+    const auto channels = juce::jmin (instanceChannels, workBuffer.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (ch < blockChannels)
+            workBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
+        else
+            workBuffer.clear (ch, 0, n);
+    }
+
+    juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), channels, n);
+    instance->processBlock (wet, localMidi);
+
+    // The slot's strip shapes what the slot adds to the block, so its controls are heard.
+    AudioNode::process (wet);
+
+    auto target = mix.getNormalisedValue();
+
+    if (enabled.getPlainValue() == 0.0f || (nativeProcessor != nullptr && nativeProcessor->isLoading()))
+        target = 0.0f;
+
+    const auto g0 = mixGain.getCurrentValue();
+    mixGain.setTargetValue (target);
+    const auto g1 = mixGain.skip (n);
+    const auto wasClear = buffer.hasBeenCleared();
+
+    for (int ch = 0; ch < juce::jmin (2, blockChannels, channels); ++ch)
+    {
+        if (! wasClear)
+            buffer.applyGainRamp (ch, 0, n, 1.0f - g0, 1.0f - g1);
+
+        buffer.addFromWithRamp (ch, 0, wet.getReadPointer (ch), n, g0, g1);
+    }
+}
+
+//==============================================================================
+void PluginEffect::setNodeState (const juce::ValueTree& tree)
+{
+    auto copy = tree.isValid() ? tree.createCopy() : juce::ValueTree();
+    const juce::ScopedLock sl (nodeStateLock);
+    nodeState = std::move (copy);
+}
+
+juce::ValueTree PluginEffect::getNodeState() const
+{
+    const juce::ScopedLock sl (nodeStateLock);
+    return nodeState;
+}
+
+void PluginEffect::applyHostedState (juce::AudioPluginInstance& hosted, const juce::ValueTree& tree)
+{
+    if (! tree.isValid() || ! tree.hasProperty ("state"))
+        return;
+
+    const auto text = tree["state"].toString();
+
+    if (text.isEmpty())
+        return;
+
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString (text);
+
+    if (bytes.getSize() > 0)
+        hosted.setStateInformation (bytes.getData(), (int) bytes.getSize());
+}
+
+void PluginEffect::beginRestore()
+{
+    const juce::ScopedLock il (instanceLock);
+    restorePending = true;
+
+    if (nativeProcessor != nullptr)
+        nativeProcessor->suspendProcessing (true);
+}
+
+void PluginEffect::finishRestore()
+{
+    restorePending = false;
+
+    if (nativeProcessor != nullptr && nativeProcessor->isSuspended())
+        startTimer (20);
+}
+
+void PluginEffect::timerCallback()
+{
+    const juce::ScopedTryLock il (instanceLock);
+
+    if (! il.isLocked())
+        return;
+
+    if (nativeProcessor == nullptr || ! nativeProcessor->isSuspended())
+    {
+        stopTimer();
+        return;
+    }
+
+    // The processor rejoins the chain once its state has been applied.
+    if (! restorePending && ! nativeProcessor->stateLoadPending.load() && ! nativeProcessor->isLoading())
+    {
+        nativeProcessor->suspendProcessing (false);
+        stopTimer();
+    }
+}
+
+//==============================================================================
+void PluginEffect::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
+{
+    // Called inside the instance's processBlock (under the audio lock) or on the message thread,
+    // the threads the mapping runs on.
+    if (nativeProcessor != nullptr || ! juce::isPositiveAndBelow (parameterIndex, entryForHostedParameter.size()))
+        return;
+
+    const auto entry = entryForHostedParameter.getUnchecked (parameterIndex);
+
+    if (auto* p = params[entry]; p != nullptr && p->getValue() != newValue)
+        p->setNormalisedValue (newValue, true, 0.0f);
+}
+
+void PluginEffect::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+{
+    sendChangeMessage();
+}
+
+void PluginEffect::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &live)
+    {
+        const auto on = live.getPlainValue() != 0.0f;
+
+        if (enabled.buttonMode != (on ? 2 : 1))
+            setLive (on);
+
+        return;
+    }
+
+    if (! hasInstance())
+        return;
+
+    if (source == &enabled)
+    {
+        setTouchedForAll (enabled.getNormalisedValue() != 0.0f);
+        return;
+    }
+
+    const juce::ScopedLock il (instanceLock);
+
+    if (nativeProcessor != nullptr || instance == nullptr)
+        return;
+
+    for (int i = 0; i < juce::jmin (numPremadeParams, params.size(), hostedParameters.size()); ++i)
+    {
+        if (source != static_cast<juce::ChangeBroadcaster*> (params[i]))
+            continue;
+
+        auto* hostedParameter = hostedParameters.getUnchecked (i);
+        const auto value = params[i]->getValue();
+
+        if (hostedParameter->getValue() != value)
+            hostedParameter->setValue (value);
+
+        return;
+    }
+}

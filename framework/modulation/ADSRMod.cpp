@@ -1,0 +1,505 @@
+#include "framework/modulation/ADSRMod.h"
+
+#include <cmath>
+
+namespace
+{
+    /** u² + 2·bend·(u − u²): a quadratic ramp from 0 to 1 whose bend 0.5 is straight. */
+    float ramp (float u, float bend) noexcept
+    {
+        return u * u + 2.0f * bend * (u - u * u);
+    }
+
+    float clampedFraction (float time, float length) noexcept
+    {
+        return length > 0.0f ? juce::jlimit (0.0f, 1.0f, time / length) : 1.0f;
+    }
+
+    MidiParam* makeTimeParam (MidiParam* p, float defaultPosition, float initialPosition)
+    {
+        p->setUnits ("ms");
+        p->setDefaultValue (defaultPosition, true);
+        p->setNormalisedValue (initialPosition, false, 0.0f);
+        return p;
+    }
+}
+
+//==============================================================================
+ADSRMod::ADSRMod()
+{
+    setModType (adsrType);
+
+    attack = makeTimeParam (addParam ("Attack", { 0.1f, 6000.0f, 0.0f, 0.3f }), 0.05f, 0.3f);
+    decay = makeTimeParam (addParam ("Decay", { 0.1f, 5000.0f, 0.0f, 0.3f }), 0.1f, 0.3f);
+
+    sustain = addParam ("Sustain", { 0.0f, 100.0f });
+    sustain->setUnits ("%");
+    sustain->setDefaultValue (0.5f, true);
+    sustain->setPlainValue (50.0f);
+
+    release = addParam ("Release", { 1.0f, 5000.0f, 0.0f, 0.3f });
+    release->setUnits ("ms");
+    release->setDefaultValue (0.3f, true);
+    release->setPlainValue (500.0f);
+
+    auto makeSlope = [this] (const char* slopeName, float defaultPosition)
+    {
+        auto* p = addParam (slopeName, { -100.0f, 100.0f });
+        p->setUnits ("%");
+        p->setDefaultValue (defaultPosition, true);
+        p->setNormalisedValue (0.5f, false, 0.0f);
+        return p;
+    };
+
+    attackSlope = makeSlope ("Attack Slope", 0.3f);
+    decaySlope = makeSlope ("Decay Slope", 0.7f);
+    releaseSlope = makeSlope ("Release Slope", 0.7f);
+
+    ownState = new ModState();
+    addState (ownState.get());
+    currentState = ownState.get();
+
+    refreshUnits();
+    updateStageTimes();
+
+    for (auto* p : { attack, decay, sustain, release, attackSlope, decaySlope, releaseSlope })
+        listenOnMessageThread (*p, *this);
+}
+
+ADSRMod::~ADSRMod()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        for (auto* p : { attack, decay, sustain, release, attackSlope, decaySlope, releaseSlope })
+            p->removeChangeListener (this);
+}
+
+//==============================================================================
+void ADSRMod::start (ModState* state, bool hardReset)
+{
+    if (isEnabled() && getModType() != emptySlotType)
+    {
+        trySetCurrentState (state);
+        noteOn (hardReset, state);
+    }
+    else if (state != nullptr)
+    {
+        state->active = false;
+        state->time = 0.0f;
+    }
+}
+
+void ADSRMod::retrigger (bool hardReset)
+{
+    if (isEnabled() && getModType() != emptySlotType)
+        noteOn (hardReset, nullptr);
+}
+
+void ADSRMod::noteOn (bool hardReset, ModState* state)
+{
+    auto* s = state != nullptr ? state : getCurrentState();
+
+    if (s == nullptr)
+        return;
+
+    s->stage = attackStage;
+    s->active = true;
+
+    if (hardReset)
+    {
+        s->noteStartCounter = 0;
+        s->sampleCounter = 0;
+        s->time = 0.0f;
+        s->setLastOutput (0.0f);
+    }
+    else
+    {
+        s->time = findTimeForLevel (*s);
+    }
+}
+
+void ADSRMod::noteOff (bool tailOff)
+{
+    auto* s = getCurrentState();
+
+    if (s == nullptr)
+        return;
+
+    if (tailOff)
+    {
+        if (s->stage != releaseStage)
+        {
+            s->releaseLevel = s->getLastOutput();
+            s->stage = releaseStage;
+            s->time = findTimeForLevel (*s);
+        }
+    }
+    else
+    {
+        s->setLastOutput (0.0f);
+        s->stage = idle;
+        s->time = 0.0f;
+        s->active = false;
+    }
+}
+
+bool ADSRMod::isActive() const noexcept
+{
+    auto* s = getCurrentState();
+    return s != nullptr && s->active;
+}
+
+void ADSRMod::setSampleRate (int rate)
+{
+    if (rate > 0)
+    {
+        sampleRate = (float) rate;
+        updateStageTimes();
+    }
+}
+
+//==============================================================================
+ADSRMod::Units ADSRMod::unitsOf (const MidiParam& p)
+{
+    const auto units = p.getUnits();
+
+    if (units == "ms")    return Units::milliseconds;
+    if (units == "meas")  return Units::measures;
+    if (units == "dB")    return Units::decibels;
+    if (units == "%")     return Units::percent;
+    return Units::other;
+}
+
+void ADSRMod::refreshUnits()
+{
+    attackUnits = unitsOf (*attack);
+    decayUnits = unitsOf (*decay);
+    releaseUnits = unitsOf (*release);
+    sustainUnits = unitsOf (*sustain);
+}
+
+float ADSRMod::stageLength (const MidiParam& p, Units units, float current) const noexcept
+{
+    const auto v = p.getPlainValue();
+
+    if (units == Units::milliseconds)
+        return juce::jlimit (minStageMs, maxStageMs, v);
+
+    if (units == Units::measures)
+        return juce::jlimit (minStageMs, maxStageMs, (float) (v * getBeatsPerBar() * 60.0 / getTempo() * 1000.0));
+
+    return current;
+}
+
+void ADSRMod::updateStageTimes() noexcept
+{
+    attackMs = stageLength (*attack, attackUnits, attackMs);
+    decayMs = stageLength (*decay, decayUnits, decayMs);
+    releaseMs = stageLength (*release, releaseUnits, releaseMs);
+
+    auto v = sustain->getPlainValue();
+
+    if (sustainUnits == Units::decibels)
+        v = v > -100.0f ? std::pow (10.0f, v * 0.05f) : 0.0f;
+    else if (sustainUnits == Units::percent)
+        v = v / 100.0f;
+
+    v = std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
+
+    if (sustainLevel.load() != v)
+        sustainLevel = v;
+}
+
+void ADSRMod::parametersChanged()
+{
+    refreshUnits();
+    updateStageTimes();
+    sendChangeMessage();
+}
+
+void ADSRMod::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (sampleRate.load() != 0.0f)
+        parametersChanged();
+}
+
+//==============================================================================
+float ADSRMod::attackCurve (float u) const noexcept
+{
+    return ramp (u, 1.0f - attackSlope->getValue());
+}
+
+float ADSRMod::releaseCurve (float u, float fromLevel) const noexcept
+{
+    return (1.0f - ramp (u, releaseSlope->getValue())) * fromLevel;
+}
+
+ADSRMod::Shape ADSRMod::currentShape() const noexcept
+{
+    return { attackMs.load(), decayMs.load(), releaseMs.load(), sustainLevel.load(),
+             attackSlope->getValue(), decaySlope->getValue(), releaseSlope->getValue(), hasDecay.load() };
+}
+
+float ADSRMod::Shape::level (const ModState& s) const noexcept
+{
+    switch (s.stage)
+    {
+        case attackStage:   return ramp (clampedFraction (s.time, attack), 1.0f - attackSlope);
+        case decayStage:    return (1.0f - ramp (clampedFraction (s.time, decay), decaySlope)) * (1.0f - sustain) + sustain;
+        case sustainStage:  return sustain;
+        case releaseStage:  return (1.0f - ramp (clampedFraction (s.time, release), releaseSlope)) * s.releaseLevel;
+        default:            return 0.0f;
+    }
+}
+
+float ADSRMod::getLevel (const ModState& s) const noexcept
+{
+    return currentShape().level (s);
+}
+
+float ADSRMod::findTimeForLevel (const ModState& s) const noexcept
+{
+    const auto level = s.getLastOutput();
+
+    // Bisection on a monotonic stage curve, then a straight-line step between the bounds.
+    auto solve = [level] (float length, auto&& curve, bool rising)
+    {
+        float lo = 0.0f, hi = length;
+
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto mid = 0.5f * (lo + hi);
+            const auto above = curve (mid) > level;
+
+            if (above == rising)
+                hi = mid;
+            else
+                lo = mid;
+        }
+
+        const auto fLo = curve (lo), fHi = curve (hi);
+
+        if (rising ? fLo >= fHi : fHi >= fLo)
+            return lo;
+
+        return lo + (hi - lo) * (level - fLo) / (fHi - fLo);
+    };
+
+    if (s.stage == attackStage)
+    {
+        const auto length = attackMs.load();
+
+        if (level <= 0.001f)  return 0.0f;
+        if (level >= 0.999f)  return length;
+
+        return solve (length, [this, length] (float t) { return attackCurve (clampedFraction (t, length)); }, true);
+    }
+
+    if (s.stage == releaseStage)
+    {
+        // Each state releases from its own level (not from whichever state an editor shows).
+        const auto length = releaseMs.load();
+        const auto from = s.releaseLevel;
+
+        if (level >= from * 0.999f)  return 0.0f;
+        if (level <= 0.001f)         return length;
+
+        return solve (length, [this, length, from] (float t) { return releaseCurve (clampedFraction (t, length), from); }, false);
+    }
+
+    return 0.0f;
+}
+
+//==============================================================================
+bool ADSRMod::finishStage (ModState& s, const Shape& shape) noexcept
+{
+    if (s.stage == attackStage && s.time >= shape.attack)
+    {
+        s.time -= shape.attack;
+        s.stage = shape.hasDecay ? decayStage : sustainStage;
+        return true;
+    }
+
+    if (s.stage == decayStage && s.time >= shape.decay)
+    {
+        s.time -= shape.decay;
+        s.stage = sustainStage;
+        return true;
+    }
+
+    if (s.stage == releaseStage && s.time >= shape.release)
+    {
+        s.stage = idle;
+        s.setLastOutput (0.0f);
+        s.time = 0.0f;
+    }
+
+    if (s.stage == idle)
+        s.active = false;
+
+    return false;
+}
+
+void ADSRMod::stepOnce (ModState& s, float ms, const Shape& shape) noexcept
+{
+    s.time += ms;
+    finishStage (s, shape);
+}
+
+void ADSRMod::stepAll (ModState& s, float ms, const Shape& shape) noexcept
+{
+    s.time += ms;
+
+    while (finishStage (s, shape))
+    {
+    }
+}
+
+void ADSRMod::process (ModState& s)
+{
+    if (! isEnabled() || getModType() == emptySlotType)
+        return;
+
+    updateStageTimes();
+    lastInputLevel = s.inputLevel;
+
+    const auto threshold = triggerLevel.load();
+    const auto gateOpen = s.inputLevel > threshold;
+    const auto gateClosed = s.inputLevel < threshold;
+
+    if ((! s.active || s.stage == idle || s.stage == releaseStage) && gateOpen)
+    {
+        s.stage = attackStage;
+        s.active = true;
+        s.setLastOutput (0.0f);
+        s.time = 0.0f;
+
+        if (s.isDisplayState)
+            trySetCurrentState (&s);
+    }
+    else if (s.active && s.stage >= attackStage && s.stage <= sustainStage && gateClosed)
+    {
+        s.stage = releaseStage;
+        s.releaseLevel = s.getLastOutput();
+        s.time = 0.0f;
+    }
+
+    if (s.active)
+    {
+        s.setOutputLength (s.blockSize);
+        const auto n = juce::jmin (s.blockSize, (int) s.output.size());
+        const auto msPerSample = 1000.0f / sampleRate.load();
+        const auto shape = currentShape();
+        auto* out = s.output.data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            stepOnce (s, msPerSample, shape);
+            out[i] = s.active ? shape.level (s) : 0.0f;
+        }
+    }
+
+    if (! s.active)
+        s.stage = idle;
+
+    pushDisplayValue (&s);
+}
+
+//==============================================================================
+float ADSRMod::advanceQuietly (ModState& s, int n, const Shape& shape) const noexcept
+{
+    if (s.stage == idle)
+        return 0.0f;
+
+    stepAll (s, (float) n * 1000.0f / sampleRate.load(), shape);
+    const auto v = shape.level (s);
+    s.setLastOutput (v);
+    return v;
+}
+
+float ADSRMod::advance (int n)
+{
+    auto* s = getCurrentState();
+
+    if (s == nullptr || s->stage == idle)
+        return 0.0f;
+
+    const auto v = advanceQuietly (*s, n, currentShape());
+    pushDisplayValue (s);
+    return v;
+}
+
+void ADSRMod::applyToBuffer (juce::AudioBuffer<float>& buffer)
+{
+    if (! gateEnabled)
+        return;
+
+    updateStageTimes();
+    buffer.setNotClear();
+
+    auto* s = getCurrentState();
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (s == nullptr || (s->getLastOutput() == 0.0f && s->stage == idle))
+    {
+        buffer.clear();
+        outputLevel = 0.0f;
+        return;
+    }
+
+    // Every channel the buffer has (mono layouts included), never more.
+    const auto shape = currentShape();
+    const auto msPerSample = 1000.0f / sampleRate.load();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    auto v = s->stage != idle ? s->getLastOutput() : 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (s->stage != idle)
+        {
+            stepAll (*s, msPerSample, shape);
+            v = shape.level (*s);
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] *= v;
+    }
+
+    s->setLastOutput (v);
+    pushDisplayValue (s);
+
+    const auto measured = juce::jmin (numChannels, 2);
+    float sum = 0.0f;
+
+    for (int ch = 0; ch < measured; ++ch)
+        sum += buffer.getRMSLevel (ch, 0, numSamples);
+
+    outputLevel = measured > 0 && numSamples > 0 ? sum / (float) measured : 0.0f;
+}
+
+//==============================================================================
+void ADSRMod::loadState (juce::ValueTree tree)
+{
+    AutoMod::loadState (tree);
+
+    for (auto* p : { attack, decay, release, attackSlope, decaySlope, releaseSlope, rangeParam, syncParam })
+        p->loadState (tree);
+
+    sustain->loadState (tree);
+    sustain->setUnits ("%");
+    sustain->setValueRange (0.0f, 100.0f);
+    sustain->setRange (0.0f, 100.0f);
+
+    triggerLevel = (float) tree.getProperty ("triggerLevel", (double) triggerLevel.load());
+
+    refreshUnits();
+    updateStageTimes();
+}
+
+void ADSRMod::saveState (juce::ValueTree tree)
+{
+    for (auto* p : { attack, decay, sustain, release, attackSlope, decaySlope, releaseSlope, rangeParam, syncParam })
+        p->saveState (tree);
+
+    tree.setProperty ("triggerLevel", (double) triggerLevel.load(), nullptr);
+}

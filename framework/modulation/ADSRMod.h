@@ -1,0 +1,138 @@
+#pragma once
+
+#include "framework/modulation/AutoMod.h"
+
+#include <atomic>
+
+/** The envelope source (type 3): attack, decay, sustain and release, each ramp bent by its slope.
+
+    In a modulation list it follows the gate of each state it renders (a voice's note, or the
+    processor's input level). Effects that gate their audio use one directly through noteOn,
+    noteOff, advance and applyToBuffer, on the source's own current state.
+
+    Output is 0..1. Stages: 0 idle, 1 attack, 2 decay, 3 sustain, 4 release.
+
+    Threads: process, advance, applyToBuffer, noteOn and noteOff run on the audio thread. The stage
+    lengths and the sustain level are atomics that the audio thread derives every block from the
+    parameters' values and the tempo; the parameters' units (milliseconds, measures, dB, percent)
+    are read on the editing threads only (parametersChanged) and kept as atomics as well.
+*/
+class ADSRMod : public AutoMod,
+                public juce::ChangeListener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ADSRMod>;
+
+    enum Stage { idle = 0, attackStage = 1, decayStage = 2, sustainStage = 3, releaseStage = 4 };
+
+    /** Shortest and longest stage length in milliseconds. */
+    static constexpr float minStageMs = 0.1f, maxStageMs = 10000.0f;
+
+    ADSRMod();
+    ~ADSRMod() override;
+
+    //==============================================================================
+    void start (ModState* state, bool hardReset) override;
+    void retrigger (bool hardReset) override;
+    void process (ModState& state) override;
+    void loadState (juce::ValueTree tree) override;
+    void saveState (juce::ValueTree tree) override;
+    void prepare (double newSampleRate) override           { setSampleRate ((int) newSampleRate); }
+
+    //==============================================================================
+    /** Starts the attack of state (or of the current state). A hard reset starts from 0;
+        otherwise the attack continues from the level the state has now.
+    */
+    void noteOn (bool hardReset, ModState* state = nullptr);
+
+    /** Releases the current state from its level, or (without tail-off) silences it at once. */
+    void noteOff (bool tailOff);
+
+    /** Moves the current state n samples on and returns its level; 0 and no change when idle. */
+    float advance (int n);
+
+    /** Multiplies every channel of the buffer by the envelope, sample by sample, and shows the
+        block's last level once. An idle envelope clears the buffer. Any channel count.
+    */
+    void applyToBuffer (juce::AudioBuffer<float>& buffer);
+
+    void setSampleRate (int rate);
+    bool isActive() const noexcept;
+
+    //==============================================================================
+    /** Derives the stage lengths and the sustain level from the parameters and the tempo.
+        Real-time safe.
+    */
+    void updateStageTimes() noexcept;
+
+    /** Editing thread: re-reads the parameters' units, then updateStageTimes and a change message. */
+    void parametersChanged();
+
+    /** The envelope's level for a state at its stage and time. */
+    float getLevel (const ModState& state) const noexcept;
+
+    /** The time in the current stage at which the stage's curve reaches the state's last output,
+        so a retriggered attack or a release continues without a jump.
+    */
+    float findTimeForLevel (const ModState& state) const noexcept;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    //==============================================================================
+    std::atomic<float> attackMs { 1000.0f }, decayMs { 1000.0f }, releaseMs { 1000.0f };
+    std::atomic<float> sustainLevel { 0.5f };
+    std::atomic<float> lastInputLevel { 0.0f };
+    std::atomic<float> triggerLevel { 0.5f };
+    std::atomic<bool> gateEnabled { true };
+    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<bool> hasDecay { true };
+    std::atomic<float> outputLevel { 0.0f };
+
+    MidiParam* attack = nullptr;
+    MidiParam* decay = nullptr;
+    MidiParam* sustain = nullptr;
+    MidiParam* release = nullptr;
+    MidiParam* attackSlope = nullptr;
+    MidiParam* decaySlope = nullptr;
+    MidiParam* releaseSlope = nullptr;
+
+private:
+    enum class Units { milliseconds, measures, decibels, percent, other };
+
+    static Units unitsOf (const MidiParam& p);
+    void refreshUnits();
+    float stageLength (const MidiParam& p, Units units, float current) const noexcept;
+
+    /** The envelope's lengths, sustain and slopes, read once per block for the per-sample loop. */
+    struct Shape
+    {
+        float attack, decay, release, sustain, attackSlope, decaySlope, releaseSlope;
+        bool hasDecay;
+
+        float level (const ModState& s) const noexcept;
+    };
+
+    Shape currentShape() const noexcept;
+
+    float attackCurve (float u) const noexcept;
+    float releaseCurve (float u, float fromLevel) const noexcept;
+
+    /** Moves a state's time on by ms and makes at most one stage change (the per-sample rule). */
+    /** Moves on to the next stage when the time has run past the current one; true when it did
+        and another stage may follow at once. Ending the release (or idling) ends the state.
+    */
+    static bool finishStage (ModState& s, const Shape& shape) noexcept;
+    static void stepOnce (ModState& s, float ms, const Shape& shape) noexcept;
+    /** Moves a state's time on by ms and makes every stage change that applies. */
+    static void stepAll (ModState& s, float ms, const Shape& shape) noexcept;
+
+    /** advance without showing the value (applyToBuffer shows one value per block). */
+    float advanceQuietly (ModState& s, int n, const Shape& shape) const noexcept;
+
+    std::atomic<Units> attackUnits { Units::milliseconds }, decayUnits { Units::milliseconds },
+                       releaseUnits { Units::milliseconds }, sustainUnits { Units::percent };
+
+    ModState::Ptr ownState;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSRMod)
+};

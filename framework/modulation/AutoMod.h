@@ -1,0 +1,282 @@
+#pragma once
+
+#include "effects/processors/dsp/LockFreeQueue.h"
+#include "framework/parameters/MidiParam.h"
+#include "framework/parameters/ObjectWithParamArray.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+/** Base of every modulation source: LFO, envelope follower, envelope, step sequencer, knob,
+    drawn curve, MIDI source and audio follower.
+
+    A source is shared by the processor and by every voice; what differs between them lives in a
+    ModState, one per voice and one for the processor. A source renders into whichever state it is
+    given (process); the list passes then add the rendered values, scaled by each link's depth, to
+    the parameters the source is linked to. The base class itself is the empty slot (type 0).
+
+    Threads:
+    - process, start, retrigger and pushDisplayValue run on the audio thread; they never allocate
+      (states reserve their output) and only try statesLock.
+    - Links, states and the base parameters are edited on the message thread or the load thread.
+      Link edits are serialised by one process-wide lock and reported to the source's owner (its
+      processor's ModulationLists), which publishes an immutable copy for the audio thread; the
+      audio thread never reads the editing copy.
+    - enabled and modType are atomics, read by the audio thread every block.
+*/
+class AutoMod : public juce::ReferenceCountedObject,
+                public juce::ChangeBroadcaster
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AutoMod>;
+
+    /** The source types, as saved in state trees. */
+    enum Type
+    {
+        emptySlotType = 0,
+        lfoType = 1,
+        envelopeFollowerType = 2,
+        adsrType = 3,
+        sequencerType = 4,
+        metaType = 5,
+        curveType = 6,
+        midiSourceType = 7,
+        audioFollowerType = 8,
+        numTypes = 9
+    };
+
+    /** Longest block a pass renders at once; longer host blocks are processed in chunks. */
+    static constexpr int maxBlockSize = ParameterValueObject::maxModSamples;
+    /** What every state's output reserves, so rendering never allocates. */
+    static constexpr int outputReserve = 12296;
+    static constexpr int displayFifoSize = 100;
+    static constexpr int displayHistorySize = 70;
+
+    //==============================================================================
+    /** One source's state for one voice (or for the processor). Belongs to the audio thread once
+        published; created and released on the editing threads.
+    */
+    class ModState : public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<ModState>;
+
+        ModState();
+
+        float getLastOutput() const noexcept                { return output.empty() ? 0.0f : output.back(); }
+        /** Sets the last output value, appending one when the output is empty. */
+        void setLastOutput (float value) noexcept;
+        /** Grows the output to n values (new ones 0); never beyond the reserve, so never allocates. */
+        void growOutput (int n) noexcept;
+        /** Makes the output exactly n values long (within the reserve), so its last value is the
+            last value of this block even after a longer one.
+        */
+        void setOutputLength (int n) noexcept;
+
+        std::uint64_t noteStartCounter = 0;     // cleared by a voice at a note start (MIDI states)
+        std::uint64_t noteStopCounter = 0;      // cleared by a voice at a note stop
+        std::uint64_t sampleCounter = 0;
+        bool isDisplayState = true;
+        float inputLevel = 0.0f;
+        std::vector<float> inputSamples;
+        std::vector<float> output;
+        int blockSize = 0;
+        float time = 0.0f;
+        int stage = 0;
+        bool active = false;
+        float releaseLevel = 0.0f;
+        float phase = 0.0f;
+        float spare = 0.0f;
+        float followerTarget = 0.0f;
+        float followerHold = 0.0f;
+
+        /** The last value pushed for display: editors read it without touching the output. */
+        std::atomic<float> displayValue { 0.0f };
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModState)
+    };
+
+    //==============================================================================
+    /** A parameter the source drives, with its depth. Depth 0 or a deleted target contributes
+        nothing; depths are not clamped, a negative one inverts the source for that target.
+    */
+    struct Link
+    {
+        juce::WeakReference<MidiParam> target;
+        float scalar = 0.0f;
+    };
+
+    /** A link as the audio thread sees it: the value object it feeds (kept alive by whoever
+        published the link), the depth and whether the parameter takes block modulation.
+    */
+    struct ResolvedLink
+    {
+        ParameterValueObject* target = nullptr;
+        float depth = 0.0f;
+        bool acceptsBlockModulation = false;
+    };
+
+    /** Whoever keeps the source in a list: told (on the editing thread) when its links change. */
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void sourceLinksChanged (AutoMod& source) = 0;
+    };
+
+    //==============================================================================
+    AutoMod();
+    ~AutoMod() override;
+
+    /** Audio thread: a voice (or the processor) starts the source on a state. */
+    virtual void start (ModState* state, bool hardReset);
+    virtual void retrigger (bool hardReset);
+    /** Audio thread: renders state.blockSize values into the state's output. */
+    virtual void process (ModState& state);
+    /** Editing thread: reads the source's content; the base removes every link. */
+    virtual void loadState (juce::ValueTree tree);
+    virtual void saveState (juce::ValueTree tree);
+    /** The source's editor (the caller owns it), or null. The base asks editorFactory. */
+    virtual juce::Component* createEditor();
+
+    /** Editing thread: sample rate of the following blocks. */
+    virtual void prepare (double sampleRate);
+
+    //==============================================================================
+    // Audio-rate sources (the audio follower) render straight into their targets' buffers.
+
+    /** True when the source reads a voice's oscillator, so the voices render it. */
+    virtual bool rendersFromVoiceSource() const                { return false; }
+    /** Audio thread: renders an audio-rate source's modulation for the processor. */
+    virtual void processAudio (const juce::AudioBuffer<float>& buffer, double sampleRate, double tempo,
+                               ModState* state, const ResolvedLink* links, int numLinks);
+    /** Set by an audio-rate source that rendered this block. */
+    std::atomic<bool> displayValid { false };
+
+    //==============================================================================
+    /** Editing thread: adds a state (once). */
+    void addState (ModState* state);
+    /** Editing thread: removes a state; a removed current state leaves currentState null. */
+    void removeState (ModState* state);
+    int getNumStates() const;
+    bool hasState (const ModState* state) const;
+
+    /** The state the editors show (null or one of the source's states). */
+    ModState* getCurrentState() const noexcept                 { return currentState.load (std::memory_order_acquire); }
+
+    /** Any thread: makes state the current one when it is one of the source's states and the
+        states lock is free; never waits. Returns whether it did.
+    */
+    bool trySetCurrentState (ModState* state) noexcept;
+
+    /** Audio thread: shows the state's last output in the editors (tries statesLock; a busy lock
+        or a full queue drops this block's value).
+    */
+    void pushDisplayValue (ModState* state) noexcept;
+
+    /** Message thread: the current state's last displayed value clamped to 0..1 (0 with none). */
+    float getLastValue() const;
+
+    /** Message thread: moves what the audio thread queued into displayHistory. */
+    void drainDisplayFifo();
+
+    //==============================================================================
+    /** Editing thread: a copy of the links, in order. */
+    juce::Array<Link> getLinks() const;
+    int getNumLinks() const;
+
+    /** Editing thread: link edits. Each keeps the targets' source counts, prepares the target's
+        modulation buffers and tells the owner, which publishes the links to the audio thread.
+    */
+    void addLink (MidiParam* target, float depth);
+    void setLinkScalar (int index, float depth);
+    void removeLink (int index);
+    void removeAllLinks();
+    /** Removes the links whose target matches; returns how many went. */
+    int removeLinksWhere (const std::function<bool (const Link&)>& shouldRemove);
+
+    /** The lock that serialises link edits of every source (never taken by the audio thread). */
+    static juce::CriticalSection& getLinkLock();
+
+    void setOwner (Owner* newOwner) noexcept                   { owner.store (newOwner); }
+    Owner* getOwner() const noexcept                           { return owner.load(); }
+
+    //==============================================================================
+    /** Sets the source's own type field; a change message when it changes. */
+    void setModType (int type);
+    int getModType() const noexcept                            { return modType.load (std::memory_order_relaxed); }
+
+    bool isEnabled() const noexcept                            { return enabled.load (std::memory_order_relaxed); }
+    void setEnabled (bool shouldBeEnabled)                     { enabled.store (shouldBeEnabled); }
+
+    /** The tempo and bar length the owner's pass last gave (120 BPM and 4 beats when none). */
+    void setTransport (double bpm, int beatsPerBar) noexcept;
+    double getTempo() const noexcept                           { return tempo.load (std::memory_order_relaxed); }
+    int getBeatsPerBar() const noexcept                        { return numerator.load (std::memory_order_relaxed); }
+
+    /** A drawing of the type's icon in a 20 x 20 box; empty for types outside 0..8. */
+    juce::Path getTypeIcon() const;
+    static juce::Path getTypeIcon (int type);
+
+    /** The source's named parameter (base: "Sync", "Range", "Loop Mode"), or null. */
+    MidiParam* getParam (const juce::String& paramName) const;
+
+    //==============================================================================
+    std::atomic<bool> enabled { true };
+    juce::Colour colour;
+    LockFreeQueue::Ptr displayFifo;
+    juce::Array<float> displayHistory;
+    int displayHistoryPos = 0;
+    juce::String name;
+    bool fixed = false;
+    juce::WeakReference<MidiParam> dedicatedParam;
+
+    MidiParam* syncParam = nullptr;
+    MidiParam* rangeParam = nullptr;
+    MidiParam* loopModeParam = nullptr;
+    ObjectWithParamArray::ParamList params;
+
+    /** Builds a source's editor by its type (the empty slot's type selector, the envelope's
+        panel, ...); set by the GUI, which the framework does not depend on.
+    */
+    static inline std::function<juce::Component* (AutoMod&)> editorFactory;
+
+    /** The colour the first source's hue rotates from. */
+    static inline const juce::Colour baseColour { 0xff3d8fd1 };
+
+protected:
+    /** Adds a parameter the source owns (range, units and default set by the caller). */
+    MidiParam* addParam (const juce::String& paramName, juce::NormalisableRange<float> range);
+
+    /** Makes listener hear broadcaster: at once on the message thread, else through a call posted
+        to it (skipped when this source is gone by then). Both must belong to this source.
+    */
+    void listenOnMessageThread (juce::ChangeBroadcaster& broadcaster, juce::ChangeListener& listener);
+
+    juce::ReferenceCountedArray<ModState> states;
+    juce::CriticalSection statesLock;
+    std::atomic<ModState*> currentState { nullptr };
+
+private:
+    void linksChanged();
+
+    juce::Array<Link> links;        // the editing copy, under getLinkLock()
+    std::atomic<int> modType { emptySlotType };
+    std::atomic<Owner*> owner { nullptr };
+    std::atomic<double> tempo { 120.0 };
+    std::atomic<int> numerator { 4 };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AutoMod)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoMod)
+};
+
+//==============================================================================
+/** Makes a state list as long as a source list, state i belonging to source i: new states are
+    appended and given to their source, surplus states are removed and taken from their source.
+    Editing thread; the caller holds the lists' locks.
+*/
+void syncModStates (juce::ReferenceCountedArray<AutoMod::ModState>& stateList,
+                    const juce::ReferenceCountedArray<AutoMod>& modList);

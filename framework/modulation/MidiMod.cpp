@@ -1,0 +1,58 @@
+#include "framework/modulation/MidiMod.h"
+
+MidiMod::MidiMod (int midiTypeToUse)
+    : midiType (midiTypeToUse)
+{
+    setModType (midiSourceType);
+    listenOnMessageThread (curve, *this);
+}
+
+MidiMod::~MidiMod()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        curve.removeChangeListener (this);
+}
+
+void MidiMod::process (ModState& state)
+{
+    if (! isEnabled() || getModType() == emptySlotType)
+        return;
+
+    state.setOutputLength (state.blockSize);
+
+    const auto reader = curve.read();
+    const auto y = reader.evaluate (state.inputLevel);
+
+    if (state.isDisplayState)
+        reader.remember (state.inputLevel);
+
+    const auto n = juce::jmin (state.blockSize, (int) state.output.size());
+
+    if (n > 0)
+        juce::FloatVectorOperations::fill (state.output.data(), y, n);
+
+    pushDisplayValue (&state);
+}
+
+void MidiMod::loadState (juce::ValueTree tree)
+{
+    AutoMod::loadState (tree);
+    midiType = (int) tree.getProperty ("midiType", 0);
+
+    if (const auto child = tree.getChildWithName ("curve"); child.isValid())
+        curve.loadState (child);
+}
+
+void MidiMod::saveState (juce::ValueTree tree)
+{
+    tree.setProperty ("midiType", getMidiType(), nullptr);
+
+    juce::ValueTree child ("curve");
+    curve.saveState (child);
+    tree.appendChild (child, nullptr);
+}
+
+void MidiMod::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    sendChangeMessage();
+}

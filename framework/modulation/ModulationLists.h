@@ -1,0 +1,259 @@
+#pragma once
+
+#include "framework/modulation/ADSRMod.h"
+#include "framework/modulation/AutoMod.h"
+#include "framework/modulation/MetaMod.h"
+#include "framework/modulation/MidiMod.h"
+#include "framework/realtime/PublishedSnapshot.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** A processor's modulation: its three source lists (the modulation list of the rack, the meta
+    knobs, the MIDI sources), their processor-level and per-voice states, the list operations, and
+    the passes the block frame runs (modulation before the processor's own processing, audio rate
+    right after, the write-back after the effect chain) plus the voices' passes.
+
+    The processor holds one as a member and calls it at its frame's modulation steps.
+
+    Threads and data:
+    - The lists are edited on the message thread and the load thread under getLock(). Every edit
+      (sources, types, links, voice count) publishes one immutable snapshot of all three lists:
+      sources, states, each source's links resolved to value objects, and the distinct targets.
+      States are made here, on the editing thread, for the processor and every voice.
+    - The audio thread reads the latest snapshot at each pass, never locks, never allocates.
+    - Replaced snapshots are freed on the editing thread once the audio thread has left them;
+      removed sources are kept until no snapshot holds them and are then released by the
+      message-thread timer, so their destructors never run on the audio thread.
+    - A target that stops being modulated (link removed, source removed or retyped) is handed to
+      the audio thread in the following snapshots until the audio thread has restored its
+      unmodulated value.
+*/
+class ModulationLists : public AutoMod::Owner,
+                        private juce::Timer
+{
+public:
+    enum ListId { modList = 0, metaList = 1, midiList = 2, numLists = 3 };
+
+    //==============================================================================
+    /** The audio thread's view of the lists: published as a whole, never changed afterwards
+        (apart from the atomics and flags the audio thread keeps in it for itself).
+    */
+    struct Snapshot
+    {
+        struct Source
+        {
+            AutoMod* source = nullptr;
+            AutoMod::ModState* state = nullptr;     // the processor-level state
+            int firstLink = 0, numLinks = 0;
+            int firstVoiceState = -1;               // numVoices states, or -1 for none
+        };
+
+        struct Target
+        {
+            ParameterValueObject* valueObject = nullptr;
+            bool acceptsBlockModulation = false;
+        };
+
+        std::array<std::vector<Source>, numLists> lists;
+        std::vector<AutoMod::ResolvedLink> links;
+        std::vector<AutoMod::ModState*> voiceStates;
+        int numVoices = 0;
+
+        std::vector<Target> targets;                // every linked value object, once
+        std::vector<Target> released;               // no longer linked: to be restored
+        mutable std::vector<char> targetNeedsUpdate;  // audio thread: modulated, or not yet seen
+        bool hasModulation = false;
+        bool hasAudioRateSources = false;
+        std::uint64_t generation = 0;
+
+        /** Last |depth x value| per link, written by the audio thread for the display tints. */
+        std::unique_ptr<std::atomic<float>[]> linkAmounts;
+
+        // Editing thread only: what keeps the above alive, and what the display tints need.
+        std::vector<AutoMod::Ptr> sourceRefs;
+        std::vector<AutoMod::ModState::Ptr> stateRefs;
+        std::vector<ParameterValueObject::Ptr> targetRefs;
+        std::vector<juce::WeakReference<MidiParam>> linkParams;
+        std::vector<juce::Colour> linkColours;
+
+        const Source* find (ListId list, int index) const noexcept;
+        AutoMod::ModState* voiceState (const Source& s, int voice) const noexcept;
+    };
+
+    /** What the processor tells the passes about the block. */
+    struct BlockContext
+    {
+        bool runsProcessorPasses = false;   // the master processor, or a processor in an effect slot
+        bool isInstrument = false;
+        int activeNotes = 0;
+        double sampleRate = 44100.0;
+        double tempo = 120.0;               // 0 or less when the host gives none: 120
+        int beatsPerBar = 4;
+    };
+
+    /** A note's values for the MIDI sources of the voice that plays it. */
+    struct NoteValues
+    {
+        float velocity = 0.0f, pressure = 0.0f, pitchBend = 0.0f, timbre = 0.0f;
+    };
+
+    using SourceMaker = std::function<AutoMod::Ptr()>;
+
+    //==============================================================================
+    /** paramOwner: the processor's parameter array (link indices in state trees, link ranges). */
+    explicit ModulationLists (ObjectWithParamArray& paramOwner);
+    ~ModulationLists() override;
+
+    /** Editing thread: the lock of every list edit. The audio thread never takes it. */
+    juce::CriticalSection& getLock() noexcept                   { return lock; }
+
+    /** Sends a change message whenever a list changes (the modulation rack listens). */
+    juce::ChangeBroadcaster modsChanged;
+
+    //==============================================================================
+    /** Editing thread: the list operations. */
+    AutoMod::Ptr createMod (int type);
+    void setModType (int index, int type);
+    void removeMod (int index);
+    void setNumMods (int n);
+    void removeModLinksInRange (int first, int count);
+    AutoMod::Ptr getModForParam (int type, MidiParam* param);
+    MetaMod::Ptr addMetaMod();
+    MidiMod::Ptr addMidiMod (int midiType, const juce::String& sourceName, bool isFixed);
+
+    /** Registers the constructor of a source type (types without one build empty slots). */
+    void setSourceMaker (int type, SourceMaker maker);
+
+    /** Editing thread: states for this many voices are kept for every modulation and MIDI source. */
+    void setNumVoices (int numVoices);
+    int getNumVoices() const;
+
+    /** Editing thread: the sample rate for every source, now and for sources made later. */
+    void prepare (double sampleRate);
+
+    int getNumMods (ListId list = modList) const;
+    AutoMod::Ptr getMod (int index, ListId list = modList) const;
+    juce::ReferenceCountedArray<AutoMod> getMods (ListId list = modList) const;
+    /** Processor-level state of a source, or null. */
+    AutoMod::ModState::Ptr getModState (int index, ListId list = modList) const;
+
+    /** A list holds more than one source, or one that is not an empty slot, or meta or MIDI sources. */
+    bool hasModulation() const;
+
+    //==============================================================================
+    /** Writes the lists ("numOfMods", "mod<i>", "numOfMetaMods", "metaMod<i>", "numOfMidiMods",
+        "midiMod<i>"), each source with its type, content and links by parameter index.
+    */
+    void saveState (juce::ValueTree root) const;
+
+    /** Reads all three lists back: the modulation list slot by slot, the meta knobs by index and
+        the MIDI sources by their MIDI type. Links to parameters outside the array are dropped.
+    */
+    void loadState (juce::ValueTree root);
+
+    //==============================================================================
+    /** Message thread (also run by the timer): frees what the audio thread has left, drops
+        links to deleted parameters and tints linked parameters with their sources' colours.
+    */
+    void collectGarbage();
+
+    /** Editing thread: the snapshot the audio thread reads now (for tests and displays). */
+    const Snapshot& getPublished() const noexcept               { return published.getCurrent(); }
+
+    //==============================================================================
+    /** Audio thread: the modulation pass before the processor's own processing. Renders the
+        meta knobs, then the modulation list with the block's input level, and accumulates every
+        link's contribution.
+    */
+    void processModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context);
+
+    /** Audio thread: the audio-rate pass right after the modulation pass. */
+    void processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context);
+
+    /** Audio thread: writes the block's summed modulation of all three lists into the targets
+        once, and returns targets that are no longer modulated to their unmodulated values.
+    */
+    void applyBlockModulation (const BlockContext& context);
+
+    /** Audio thread (master processor): publishes modulation for displays. */
+    void publishModulation();
+
+    /** The input level of a block: RMS of the first channel, or for an instrument 1 while a
+        note is held.
+    */
+    static float blockInputLevel (const juce::AudioBuffer<float>& buffer, const BlockContext& context) noexcept;
+
+    /** Applies the latest rendering of every source of one list to its links (renders nothing).
+        voice < 0 uses the processor-level states. Audio thread.
+    */
+    static void processList (const Snapshot& snapshot, ListId list, int voice, int numSamples,
+                             bool resizeOutputs, bool writePerSample, const ParameterValueObject* onlyValueObject) noexcept;
+
+    //==============================================================================
+    /** Audio thread, voices: a note starts on a voice. continuing: the voice is still sounding. */
+    void startVoice (int voice, const NoteValues& note, bool continuing);
+    /** Audio thread, voices: a note stops; with tail-off every envelope releases. */
+    void stopVoice (int voice, bool allowTailOff, float releaseVelocity);
+    /** Audio thread, voices: a held note's MIDI value changed (MIDI source index). */
+    void setVoiceMidiInput (int voice, int midiIndex, float value);
+    /** Audio thread, voices: renders the voice's states; true when its amplitude envelope (the
+        second modulation source) has finished its release, so the voice should end its note.
+    */
+    bool renderVoice (int voice, int numSamples, const BlockContext& context);
+    /** Audio thread, voices: one voice parameter's modulation for the block: per-sample sums
+        into its voiceModBuffer and the block offset.
+    */
+    void applyVoiceModulation (int voice, ParameterValueObject& target, bool acceptsBlockModulation, int numSamples);
+
+private:
+    struct EditList
+    {
+        juce::ReferenceCountedArray<AutoMod> sources;
+        juce::ReferenceCountedArray<AutoMod::ModState> states;
+        std::vector<juce::ReferenceCountedArray<AutoMod::ModState>> voiceStates;
+    };
+
+    struct Released
+    {
+        ParameterValueObject::Ptr valueObject;
+        bool acceptsBlockModulation = false;
+        std::uint64_t generation = 0;
+    };
+
+    void sourceLinksChanged (AutoMod& source) override;
+    void timerCallback() override                               { collectGarbage(); }
+
+    AutoMod::Ptr makeSource (int type);
+    void adopt (AutoMod& source);
+    void retireSource (AutoMod* source);
+    void insertSlot (ListId list, int index, AutoMod* source);
+    void removeSlot (ListId list, int index);
+    void replaceSlot (ListId list, int index, AutoMod* source);
+    void syncAllStates (ListId list);
+    bool usesVoiceStates (ListId list) const noexcept          { return list != metaList; }
+    void dropLinks (AutoMod& source);
+    void changed();
+    void publish();
+    int indexOfParamFor (const AutoMod::Link& link) const;
+    void loadLinks (AutoMod& source, const juce::ValueTree& child);
+    void saveList (juce::ValueTree root, ListId list, const char* countName, const char* childPrefix) const;
+
+    ObjectWithParamArray& paramOwner;
+    juce::CriticalSection lock;
+    std::array<EditList, numLists> lists;
+    std::array<SourceMaker, AutoMod::numTypes> makers;
+    juce::ReferenceCountedArray<AutoMod> retired;
+    std::vector<Released> pendingReleased;
+    int numVoices = 0;
+    double sampleRate = 0.0;
+    std::uint64_t generation = 0;
+
+    PublishedSnapshot<Snapshot> published;
+    std::atomic<std::uint64_t> restoredGeneration { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationLists)
+};

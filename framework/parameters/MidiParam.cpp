@@ -1,0 +1,962 @@
+#include "framework/parameters/MidiParam.h"
+
+#include "framework/state/MySharedData.h"
+#include "framework/state/Notifications.h"
+#include "framework/parameters/ObjectWithParamArray.h"
+
+#include <cmath>
+
+namespace
+{
+    bool isMessageThread() noexcept
+    {
+        return juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    juce::String identifierText (const juce::String& name)
+    {
+        return name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
+    }
+
+    /** Copies a range's bounds and skew (its conversion functions stay as they are). */
+    void copyBounds (juce::NormalisableRange<float>& target, const juce::NormalisableRange<float>& source)
+    {
+        target.start = source.start;
+        target.end = source.end;
+        target.interval = source.interval;
+        target.skew = source.skew;
+        target.symmetricSkew = source.symmetricSkew;
+    }
+
+    /** snapToLegalValue that tolerates an inverted range (no assertion, no reversed clamp). */
+    float snapInto (const juce::NormalisableRange<float>& r, float v)
+    {
+        return r.start <= r.end ? r.snapToLegalValue (v) : v;
+    }
+
+    juce::String nameForSource (const juce::String& name, const MidiParam* source)
+    {
+        if (name.isNotEmpty())
+            return name;
+
+        if (source != nullptr && source->identifier.toString().isNotEmpty())
+            return source->identifier.toString();
+
+        return "invalid";
+    }
+
+    const juce::NormalisableRange<float>& fallbackRange()
+    {
+        static const juce::NormalisableRange<float> range (0.0f, 1.0f);
+        return range;
+    }
+}
+
+//==============================================================================
+MidiParam::MidiParam (const juce::String& paramNameToUse, const juce::NormalisableRange<float>& range)
+    : RangedAudioParameter (juce::ParameterID { paramNameToUse, 1 }, paramNameToUse),
+      valueObject (new ParameterValueObject())
+{
+    setNameAndID (paramNameToUse);
+    valueObject->setUnitRange (ParameterValueObject::unqMode, range, 0, 1);
+    attachToValueObject();
+    registerForMessageThreadSync();
+}
+
+MidiParam::MidiParam (const juce::String& paramNameToUse, MidiParam* source)
+    : RangedAudioParameter (juce::ParameterID { nameForSource (paramNameToUse, source), 1 }, nameForSource (paramNameToUse, source))
+{
+    setNameAndID (nameForSource (paramNameToUse, source));
+
+    if (source != nullptr)
+        settingsMode = source->settingsMode;
+
+    shareValueWith (source, true);
+    registerForMessageThreadSync();
+}
+
+MidiParam::~MidiParam()
+{
+    unregisterFromMessageThreadSync();
+    stopTimer();
+    detachFromValueObject();
+    masterReference.clear();
+    onValueChange = nullptr;
+    delegate = nullptr;
+    valueObject = nullptr;
+}
+
+void MidiParam::setNameAndID (const juce::String& newName)
+{
+    if (const auto filtered = identifierText (newName); filtered.isNotEmpty())
+        identifier = filtered;
+
+    if (paramName.isEmpty())
+        MidiLearner::setParamName (newName, false);
+}
+
+void MidiParam::setValueNames (juce::StringArray names, bool flag)
+{
+    valueNames = std::move (names);
+    valueNamesFlag = flag;
+}
+
+juce::Identifier MidiParam::getChildName() const
+{
+    const auto text = identifier.toString();
+    return text.isNotEmpty() ? identifier : juce::Identifier ("invalid");
+}
+
+juce::ValueTree MidiParam::getParamState() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return paramState.createCopy();
+}
+
+//==============================================================================
+float MidiParam::getValue() const
+{
+    const auto x = valueObject != nullptr ? valueObject->getNormalisedValue() : 0.0f;
+    return MidiLearner::inverted ? 1.0f - x : x;
+}
+
+void MidiParam::setValue (float newValue)
+{
+    if (valueObject == nullptr || valueObject->isGestureOpen() || newValue == getValue())
+        return;
+
+    setNormalisedValue (newValue, false, 0.0f);
+}
+
+float MidiParam::getDefaultValue() const
+{
+    return valueObject != nullptr ? valueObject->getDefaultValue() : 0.0f;
+}
+
+juce::String MidiParam::getName (int) const
+{
+    return displayName;
+}
+
+juce::String MidiParam::getLabel() const
+{
+    return valueObject != nullptr ? valueObject->getUnits() : juce::String();
+}
+
+int MidiParam::getNumSteps() const
+{
+    if (isBoolean())
+        return 2;
+
+    if (valueObject != nullptr)
+    {
+        if (valueObject->isSwitchValue())
+        {
+            const auto& r = getCurrentRange();
+            return (int) (r.end - r.start) + 1;
+        }
+
+        if (valueObject->usesAltUnits())
+            return 32767;
+    }
+
+    return RangedAudioParameter::getNumSteps();
+}
+
+bool MidiParam::isDiscrete() const
+{
+    return isBoolean() || (valueObject != nullptr && (valueObject->isSwitchValue() || valueObject->usesAltUnits()));
+}
+
+bool MidiParam::isBoolean() const
+{
+    if (valueObject == nullptr)
+        return false;
+
+    const auto& r = getCurrentRange();
+    return r.start == 0.0f && r.end == 1.0f && valueObject->isSwitchValue();
+}
+
+juce::String MidiParam::getText (float hostValue, int) const
+{
+    // The text of a host value: mirrored like getValueForText, so the two are inverses.
+    const auto x = MidiLearner::inverted ? 1.0f - hostValue : hostValue;
+    return juce::String (convertFrom0to1 (juce::jlimit (0.0f, 1.0f, x)));
+}
+
+float MidiParam::getValueForText (const juce::String& text) const
+{
+    // Hosts expect the 0..1 host value of the typed number, not the number itself.
+    return hostValueForPlain (text.getFloatValue());
+}
+
+juce::String MidiParam::getCurrentValueAsText() const
+{
+    return juce::String (getPlainValue(), 2);
+}
+
+const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
+{
+    return valueObject != nullptr ? valueObject->getCurrentRange() : fallbackRange();
+}
+
+//==============================================================================
+bool MidiParam::hasMappings()
+{
+    if (auto* d = delegate.get())
+        return d->hasMappings();
+
+    return MidiLearner::hasMappings();
+}
+
+bool MidiParam::isLearning()
+{
+    if (auto* d = delegate.get())
+        return d->isLearning();
+
+    return MidiLearner::isLearning();
+}
+
+void MidiParam::setLearning (bool shouldLearnKey)
+{
+    if (auto* d = delegate.get())
+        return d->setLearning (shouldLearnKey);
+
+    MidiLearner::setLearning (shouldLearnKey);
+}
+
+juce::KeyPress MidiParam::getKeyTrigger()
+{
+    if (auto* d = delegate.get(); d != nullptr && d != this)
+        return d->getKeyTrigger();
+
+    return MidiLearner::getKeyTrigger();
+}
+
+void MidiParam::setKeyTrigger (const juce::KeyPress& key)
+{
+    if (auto* d = delegate.get())
+        return d->setKeyTrigger (key);
+
+    MidiLearner::setKeyTrigger (key);
+}
+
+MidiLearner::MappingList MidiParam::getMappings()
+{
+    if (auto* d = delegate.get())
+        return d->getMappings();
+
+    return MidiLearner::getMappings();
+}
+
+void MidiParam::addMidiMapping (const MappingEntry& entry)
+{
+    if (auto* d = delegate.get())
+        return d->addMidiMapping (entry);
+
+    MidiLearner::addMidiMapping (entry);
+}
+
+void MidiParam::clearMappings()
+{
+    if (auto* d = delegate.get())
+        return d->clearMappings();
+
+    MidiLearner::clearMappings();
+}
+
+void MidiParam::setValueFromMidi (float v, double time)
+{
+    if (valueObject == nullptr)
+        return;
+
+    if (buttonMode != 0 && v > 0.0f)
+        v = 1.0f;
+    else if (v == 0.0f && buttonMode == 2 && isAnyMappingHeld())
+        return;   // another mapping still holds the momentary value on
+
+    if (buttonMode == 1)
+    {
+        if (v == 0.0f)
+            return;
+
+        v = getPlainValue() >= 0.5f ? 0.0f : 1.0f;
+    }
+
+    if (! valueObject->isGestureOpen())
+    {
+        if (directGestures && getParameterIndex() >= 0)
+            beginChangeGesture();
+
+        valueObject->beginGesture();
+    }
+
+    setNormalisedValue (v, true, (float) time);
+    endGesture();
+}
+
+int MidiParam::getMidiValue()
+{
+    return (int) (getValue() * 127.0f);
+}
+
+bool MidiParam::handleKeyTrigger (const juce::KeyPress& key, bool isKeyDown)
+{
+    if (isLearning() && isKeyDown)
+    {
+        setKeyTrigger (key);
+        showNotification ("Mapped Key: " + key.getTextDescription());
+        return true;
+    }
+
+    const auto trigger = getKeyTrigger();
+
+    if (trigger.getKeyCode() == 0)
+        return false;
+
+    auto sameKeyCode = [] (int a, int b)
+    {
+        return a == b || (a < 256 && b < 256
+                          && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) a)
+                             == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) b));
+    };
+
+    const auto matchesTrigger = key == trigger
+                                || (! trigger.getModifiers().isAnyModifierKeyDown() && sameKeyCode (key.getKeyCode(), trigger.getKeyCode()));
+
+    if (! matchesTrigger)
+        return false;
+
+    auto v = isKeyDown ? 1.0f : 0.0f;
+
+    if (buttonMode == 1)
+    {
+        if (! isKeyDown)
+            return true;
+
+        v = getPlainValue() >= 0.5f ? 0.0f : 1.0f;
+    }
+
+    beginGesture();
+    setNormalisedValue (v, true, 0.0f);
+    endGesture();
+    return true;
+}
+
+//==============================================================================
+float MidiParam::getNormalisedValue() const
+{
+    return valueObject != nullptr ? getCurrentRange().convertTo0to1 (snapInto (getCurrentRange(), valueObject->getPlainValue())) : 0.0f;
+}
+
+float MidiParam::getPlainValue() const
+{
+    return valueObject != nullptr ? valueObject->getPlainValue() : 0.0f;
+}
+
+float MidiParam::getModulatedValue() const
+{
+    return valueObject != nullptr ? valueObject->displayModOffset.load() : 0.0f;
+}
+
+float MidiParam::hostValueForPlain (float plain) const
+{
+    const auto& r = getCurrentRange();
+    const auto n = std::isfinite (plain) ? r.convertTo0to1 (snapInto (r, plain)) : 0.0f;
+    return MidiLearner::inverted ? 1.0f - n : n;
+}
+
+void MidiParam::setPlainValue (float plain)
+{
+    setNormalisedValue (hostValueForPlain (plain), true, 0.0f);
+}
+
+void MidiParam::setNormalisedValue (float x, bool notify, float time)
+{
+    applyHostValue (x, notify, time, false);
+}
+
+void MidiParam::reapplyHostValue (float hostValue)
+{
+    applyHostValue (hostValue, true, 0.0f, true);
+}
+
+void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
+{
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr)
+        return;
+
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    const auto firstCall = ! vo->hasBeenSet.exchange (true);
+
+    if (x == getValue() && ! firstCall && ! force)
+        return;
+
+    lastChangeTime = juce::Time::getMillisecondCounter();
+    lastSetValue = x;
+
+    const auto y = juce::jlimit (0.0f, 1.0f, MidiLearner::inverted ? 1.0f - x : x);
+    const auto& scale = vo->getCurrentRange();
+    const auto& limit = vo->getMaxRange();
+    const auto isSwitch = vo->isSwitchValue();
+
+    auto plain = vo->quantise (scale.convertFrom0to1 (y));
+
+    if (isSwitch)
+        plain = (float) (int) std::round (plain);
+
+    const auto n = scale.convertTo0to1 (snapInto (scale, plain));
+    const auto oldHostValue = getValue();
+    vo->storeNormalisedValue (n);
+    const auto hostValueChanged = oldHostValue != getValue();
+
+    auto m = snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo->getBlockModOffset() + n)));
+    m = vo->quantise (snapInto (limit, m));
+    m = snapInto (scale, m);
+
+    if (isSwitch)
+        m = (float) (int) std::round (m);
+
+    if (m == vo->getPlainValue())
+        return;
+
+    vo->setPlainValue (m, notify);
+
+    const auto onMessageThread = isMessageThread();
+
+    if (vo->recording && onMessageThread)
+        vo->addAutomationPoint (m, time);
+
+    if (onMessageThread)
+        writeStateValue();
+    else
+        stateValuePending = true;
+
+    if (onValueChange != nullptr)
+        onValueChange();
+
+    if (notify)
+    {
+        if (hostValueChanged)
+            setValueNotifyingHost (getValue());
+
+        sendChangeMessageFromAnyThread();
+    }
+}
+
+float MidiParam::skewNormalised (float p) const
+{
+    p = std::isfinite (p) ? juce::jlimit (0.0f, 1.0f, p) : 0.0f;
+    const auto skew = getCurrentRange().skew;
+
+    if (skew != 1.0f && p != 0.0f)
+    {
+        p = std::pow (p, skew);
+        p = std::isfinite (p) ? juce::jlimit (0.0f, 1.0f, p) : 0.0f;
+    }
+
+    return p;
+}
+
+bool MidiParam::isModulated() const
+{
+    return valueObject != nullptr && (valueObject->getBlockModOffset() != 0.0f || valueObject->blockModSum != 0.0f);
+}
+
+void MidiParam::setModulationOffset (float offset)
+{
+    if (valueObject != nullptr)
+        valueObject->setBlockModOffset (offset);
+}
+
+//==============================================================================
+const juce::NormalisableRange<float>& MidiParam::getCurrentRange() const
+{
+    return getNormalisableRange();
+}
+
+const juce::NormalisableRange<float>& MidiParam::getMaxRange() const
+{
+    return valueObject != nullptr ? valueObject->getMaxRange() : fallbackRange();
+}
+
+void MidiParam::setRange (float low, float high)
+{
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr || ! std::isfinite (low) || ! std::isfinite (high))
+        return;
+
+    const auto& limit = vo->getMaxRange();
+
+    if (limit.start == low && limit.end == high)
+        return;
+
+    const auto& scale = vo->getCurrentRange();
+
+    if ((scale.start == 0.0f && scale.end == 1.0f) || low < scale.start || high > scale.end)
+        vo->setRange (low, high);
+
+    vo->setMaxRange (low, high);
+
+    const auto clamped = juce::jlimit (juce::jmin (low, high), juce::jmax (low, high), vo->getPlainValue());
+    setNormalisedValue (hostValueForPlain (clamped), true, 0.0f);
+    sendChangeMessageFromAnyThread();
+}
+
+void MidiParam::setValueRange (float low, float high)
+{
+    if (valueObject != nullptr)
+        valueObject->setRange (low, high);
+}
+
+void MidiParam::setSkew (double skew)
+{
+    if (valueObject == nullptr || ! (skew > 0.0) || ! std::isfinite (skew) || (float) skew == getCurrentRange().skew)
+        return;
+
+    const auto hostValue = getValue();
+    valueObject->setSkew (skew);
+    reapplyHostValue (hostValue);
+}
+
+void MidiParam::setSkewForCentre (double centre)
+{
+    if (valueObject == nullptr)
+        return;
+
+    const auto& r = getCurrentRange();
+    const auto proportion = (centre - r.start) / ((double) r.end - r.start);
+
+    if (! (proportion > 0.0 && proportion < 1.0))
+        return;   // a centre outside the range has no skew
+
+    const auto hostValue = getValue();
+    valueObject->setSymmetricSkew (false);
+    valueObject->setSkew (std::log (0.5) / std::log (proportion));
+    reapplyHostValue (hostValue);
+}
+
+void MidiParam::setDefaultValue (float value, bool isNormalised)
+{
+    if (valueObject != nullptr)
+        valueObject->setDefaultValue (value, isNormalised);
+}
+
+void MidiParam::setUnits (const juce::String& newUnits)
+{
+    if (valueObject == nullptr || valueObject->getUnits() == newUnits)
+        return;
+
+    if (newUnits == "meas" && ! valueObject->beatUnit.available)
+        return;
+
+    valueObject->setUnits (newUnits);
+}
+
+juce::String MidiParam::getUnits() const                  { return valueObject != nullptr ? valueObject->getUnits() : juce::String(); }
+void MidiParam::setQIndex (int q)                         { if (valueObject != nullptr) valueObject->setQIndex (q); }
+void MidiParam::setPitchQIndex (int p)                    { if (valueObject != nullptr) valueObject->setPitchQIndex (p); }
+void MidiParam::setPitchQuantisation (int key)            { if (valueObject != nullptr) valueObject->setPitchQuantisation (key); }
+bool MidiParam::usesAltUnits() const                      { return valueObject != nullptr && valueObject->usesAltUnits(); }
+
+void MidiParam::setUnitRange (int unit, const juce::NormalisableRange<float>& range, int a, int b)
+{
+    if (valueObject != nullptr)
+        valueObject->setUnitRange (unit, range, a, b);
+}
+
+void MidiParam::setNumSteps (juce::uint8 n)
+{
+    buttonMode = n + 1;
+    setValueRange (0.0f, 1.0f);
+    setRange (0.0f, 1.0f);
+
+    if (valueObject != nullptr)
+        valueObject->setSwitch (true);
+}
+
+//==============================================================================
+void MidiParam::attachToValueObject()
+{
+    if (valueObject != nullptr)
+    {
+        valueObject->addListener (this);
+        valueObject->gesture.addListener (this);
+        valueObject->touched.addListener (this);
+        seenGestureCount = valueObject->gestureCount.load();
+    }
+}
+
+void MidiParam::detachFromValueObject()
+{
+    if (valueObject != nullptr)
+    {
+        valueObject->removeListener (this);
+        valueObject->gesture.removeListener (this);
+        valueObject->touched.removeListener (this);
+    }
+}
+
+void MidiParam::setValueObject (ParameterValueObject* v)
+{
+    if (v != valueObject.get())
+    {
+        detachFromValueObject();
+        valueObject = v;
+        attachToValueObject();
+    }
+
+    sendChangeMessageFromAnyThread();
+    resetDelegate();
+}
+
+void MidiParam::shareValueWith (MidiParam* source, bool copyName)
+{
+    if (source != nullptr)
+    {
+        valueFormat = source->valueFormat;
+
+        if (copyName)
+            setParamName (source->paramName, false);
+
+        setValueObject (source->getValueObject());
+        setTouchedFlag (source->isInGesture() || source->isTouched());
+    }
+    else
+    {
+        setValueObject (new ParameterValueObject());
+        setTouchedFlag (false);
+        setParamName ({}, false);
+    }
+
+    sendChangeMessageFromAnyThread();
+}
+
+bool MidiParam::ownedByMasterProcessor() const
+{
+    auto shared = MySharedData::getExistingInstance();
+
+    if (shared == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (shared->liveProcessorsLock);
+
+    for (auto* owner : shared->liveProcessors)
+        if (owner->isMasterProcessor() && owner->params.contains (this))
+            return true;
+
+    return false;
+}
+
+void MidiParam::resetDelegate()
+{
+    if (ownedByMasterProcessor())
+    {
+        if (auto* d = delegate.get(); d == nullptr || d->getValueObject() != valueObject.get())
+            delegate = nullptr;
+
+        return;
+    }
+
+    auto shared = MySharedData::getExistingInstance();
+
+    if (shared == nullptr || valueObject == nullptr)
+        return;
+
+    const juce::ScopedLock sl (shared->liveProcessorsLock);
+
+    for (auto* owner : shared->liveProcessors)
+    {
+        if (! owner->isMasterProcessor())
+            continue;
+
+        for (auto* p : owner->params)
+        {
+            if (p != this && p->getValueObject() == valueObject.get())
+            {
+                delegate = p;
+                return;
+            }
+        }
+    }
+}
+
+//==============================================================================
+void MidiParam::beginGesture()
+{
+    if (valueObject == nullptr || valueObject->isGestureOpen())
+        return;
+
+    if (directGestures && getParameterIndex() >= 0)
+        beginChangeGesture();
+
+    valueObject->beginGesture();
+
+    if (isMessageThread())
+        valueObject->syncValues();
+}
+
+void MidiParam::endGesture()
+{
+    if (valueObject == nullptr || ! valueObject->isGestureOpen())
+        return;
+
+    if (directGestures && getParameterIndex() >= 0)
+        endChangeGesture();
+
+    valueObject->endGesture();
+
+    if (isMessageThread())
+        valueObject->syncValues();
+}
+
+bool MidiParam::isInGesture() const
+{
+    return valueObject != nullptr && valueObject->isGestureOpen();
+}
+
+bool MidiParam::isTouched() const
+{
+    return valueObject != nullptr && (valueObject->isGestureOpen() || valueObject->isTouchedFlagSet());
+}
+
+void MidiParam::setTouchedFlag (bool touched)
+{
+    if (valueObject == nullptr)
+        return;
+
+    valueObject->setTouched (touched);
+
+    if (isMessageThread())
+        valueObject->syncValues();
+}
+
+void MidiParam::valueChanged (juce::Value& v)
+{
+    if (valueObject == nullptr)
+        return;
+
+    if (v.refersToSameSourceAs (valueObject->gesture))
+    {
+        if (directGestures || getParameterIndex() < 0)
+            return;
+
+        if ((bool) v.getValue())
+            beginChangeGesture();
+        else
+            startTimer (10);
+    }
+    else if (v.refersToSameSourceAs (valueObject->touched))
+    {
+        sendChangeMessage();
+    }
+}
+
+void MidiParam::timerCallback()
+{
+    if (juce::Time::getMillisecondCounter() - lastChangeTime.load() >= 100)
+    {
+        endChangeGesture();
+        stopTimer();
+    }
+}
+
+void MidiParam::valueObjectChanged (ParameterValueObject* changed)
+{
+    if (changed == valueObject.get())
+        sendChangeMessage();
+}
+
+//==============================================================================
+void MidiParam::writeStateValue()
+{
+    const juce::ScopedLock sl (stateLock);
+    paramState.setProperty ("value", (double) getValue(), nullptr);
+}
+
+void MidiParam::sendChangeMessageFromAnyThread()
+{
+    if (isMessageThread())
+        sendChangeMessage();
+    else
+        changePending = true;
+}
+
+void MidiParam::syncToMessageThread()
+{
+    MidiLearner::syncToMessageThread();
+
+    if (auto* vo = valueObject.get())
+    {
+        vo->dispatchPendingNotifications();
+
+        const auto count = vo->gestureCount.load();
+        const auto gestureWasShown = (bool) vo->gesture.getValue();
+        vo->syncValues();
+
+        // A gesture opened and closed on another thread between two visits never showed in the
+        // gesture Value: hosts that take gestures from the message thread still get it.
+        if (count != seenGestureCount && ! directGestures && getParameterIndex() >= 0
+            && ! gestureWasShown && ! vo->isGestureOpen())
+        {
+            beginChangeGesture();
+            startTimer (10);
+        }
+
+        seenGestureCount = count;
+    }
+
+    if (stateValuePending.exchange (false))
+        writeStateValue();
+
+    if (changePending.exchange (false))
+        sendChangeMessage();
+}
+
+//==============================================================================
+void MidiParam::loadState (juce::ValueTree processorTree)
+{
+    if (! processorTree.isValid() || isMetaParameter() || juce::Thread::currentThreadShouldExit())
+        return;
+
+    auto* vo = valueObject.get();
+
+    if (vo == nullptr)
+        return;
+
+    const auto child = processorTree.getOrCreateChildWithName (getChildName(), nullptr);
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        paramState = child.createCopy();
+    }
+
+    vo->clearVoiceModBuffer (0);
+    vo->setBlockModOffset (0.0f);
+    vo->resetModulationDisplay();
+
+    if (! child.hasProperty ("value"))
+    {
+        setNormalisedValue (skewNormalised (getDefaultValue()), true, 0.0f);
+        return;
+    }
+
+    setTouchedFlag (true);
+
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    if (settingsMode != 2)
+    {
+        auto& unq = vo->unqUnit;
+        unq.scaleRange.start = (float) child.getProperty ("UnQ_Prop_MaxRange_min", unq.scaleRange.start);
+        unq.scaleRange.end = (float) child.getProperty ("UnQ_Prop_MaxRange_max", unq.scaleRange.end);
+        copyBounds (unq.limitRange, unq.scaleRange);
+        unq.limitRange.start = (float) child.getProperty ("UnQ_Prop_CurrentRange_min", unq.scaleRange.start);
+        unq.limitRange.end = (float) child.getProperty ("UnQ_Prop_CurrentRange_max", unq.scaleRange.end);
+
+        for (auto [unit, prefix] : { std::pair { &vo->beatUnit, "Beat" }, std::pair { &vo->pitchUnit, "Pitch" } })
+        {
+            copyBounds (unit->limitRange, unit->scaleRange);
+            unit->limitRange.start = (float) child.getProperty (juce::String (prefix) + "_Prop_CurrentRange_min", unit->scaleRange.start);
+            unit->limitRange.end = (float) child.getProperty (juce::String (prefix) + "_Prop_CurrentRange_max", unit->scaleRange.end);
+        }
+
+        auto q = (int) child.getProperty ("QIndex", 0);
+        const auto pq = (int) child.getProperty ("pitch_QIndex", 1);
+        const auto shortName = getName (10);
+
+        if (vo->getUnits() == "%" && shortName.containsIgnoreCase ("Mix"))
+        {
+            vo->setRange (0.0f, 100.0f);
+            setRange (0.0f, 100.0f);
+            q = 0;
+        }
+        else if (shortName.equalsIgnoreCase ("Pan"))
+        {
+            vo->setRange (-100.0f, 100.0f);
+            setRange (-100.0f, 100.0f);
+            q = 0;
+        }
+
+        if (vo->beatUnit.available && q != vo->getQIndex())
+            setQIndex (q);
+
+        if (vo->pitchUnit.available && pq != vo->getPitchQIndex())
+            setPitchQIndex (pq);
+
+        const auto u = child.getProperty ("units", vo->getUnits()).toString();
+
+        if (u != vo->getUnits() && ! (u == "meas" && ! vo->beatUnit.available))
+            vo->setUnits (u);
+
+        if (unq.limitRange.start >= unq.limitRange.end)
+            copyBounds (vo->activeUnit().limitRange, vo->activeUnit().scaleRange);
+    }
+
+    const auto value = (float) child.getProperty ("value", vo->getPlainValue());
+    const auto& r = getCurrentRange();
+    setNormalisedValue (std::isfinite (value) ? r.convertTo0to1 (snapInto (r, value)) : 0.0f, false, 0.0f);
+
+    sendChangeMessageFromAnyThread();
+}
+
+void MidiParam::saveState (juce::ValueTree processorTree)
+{
+    auto* vo = valueObject.get();
+
+    if (! processorTree.isValid() || vo == nullptr)
+        return;
+
+    auto child = processorTree.getOrCreateChildWithName (getChildName(), nullptr);
+
+    child.setProperty ("UnQ_Prop_CurrentRange_min", (double) vo->unqUnit.limitRange.start, nullptr);
+    child.setProperty ("UnQ_Prop_CurrentRange_max", (double) vo->unqUnit.limitRange.end, nullptr);
+    child.setProperty ("UnQ_Prop_MaxRange_min", (double) vo->unqUnit.scaleRange.start, nullptr);
+    child.setProperty ("UnQ_Prop_MaxRange_max", (double) vo->unqUnit.scaleRange.end, nullptr);
+
+    for (auto [unit, prefix] : { std::pair { &vo->beatUnit, "Beat" }, std::pair { &vo->pitchUnit, "Pitch" } })
+    {
+        if (unit->limitRange.start != unit->scaleRange.start)
+            child.setProperty (juce::String (prefix) + "_Prop_CurrentRange_min", (double) unit->limitRange.start, nullptr);
+
+        if (unit->limitRange.end != unit->scaleRange.end)
+            child.setProperty (juce::String (prefix) + "_Prop_CurrentRange_max", (double) unit->limitRange.end, nullptr);
+    }
+
+    child.setProperty ("units", vo->getUnits(), nullptr);
+    child.setProperty ("QIndex", vo->getQIndex(), nullptr);
+    child.setProperty ("pitch_QIndex", vo->getPitchQIndex(), nullptr);
+    child.setProperty ("value", (double) convertFrom0to1 (getValue()), nullptr);
+    child.getOrCreateChildWithName ("Automator", nullptr);
+}
+
+void MidiParam::loadMidiSettings (juce::ValueTree settingsTree)
+{
+    if (! settingsTree.isValid())
+        return;
+
+    auto child = settingsTree.getOrCreateChildWithName (getChildName(), nullptr);
+    MidiLearner::loadSettings (child);
+    MidiLearner::inverted = child.getProperty ("inverted", false);
+
+    if (settingsMode == 1 || settingsMode == 2)
+        loadState (child);
+}
+
+void MidiParam::saveMidiSettings (juce::ValueTree settingsTree)
+{
+    if (! settingsTree.isValid())
+        return;
+
+    auto child = settingsTree.getOrCreateChildWithName (getChildName(), nullptr);
+    child.setProperty ("inverted", MidiLearner::inverted, nullptr);
+
+    if (settingsMode == 1 || settingsMode == 2)
+        saveState (child);
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "framework/parameters/MidiLearner.h"
+#include "framework/parameters/ParameterValueObject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+/** The one parameter type of the product: host-automatable, MIDI- and key-learnable, and a view
+    onto a shared ParameterValueObject that holds the value, its units and its modulation.
+    Several parameters may share one value object; they then show and change one value.
+
+    The host value is the value the host sees: 1 - x when the parameter is inverted, x being the
+    stored normalised value.
+
+    Threads: setNormalisedValue runs on the audio thread (host automation, MIDI mappings) and on
+    the message thread (controls, state loading). On the audio thread it only changes atomics and
+    tells the host; the parameter's state tree, its change message and its listeners are brought
+    up to date on the message thread by a process-wide timer. Automation points are recorded only
+    on the message thread. Ranges, units and names are edited on the message thread or while a
+    state loads.
+*/
+class MidiParam : public MidiLearner,
+                  public juce::RangedAudioParameter,
+                  public ParameterValueObject::Listener,
+                  public juce::Value::Listener,
+                  public juce::Timer
+{
+public:
+    MidiParam (const juce::String& name, const juce::NormalisableRange<float>& range);
+    MidiParam (const juce::String& name, MidiParam* source);
+    ~MidiParam() override;
+
+    /** Cleared for hosts that want gestures from the message thread only (Bitwig Studio). */
+    static inline std::atomic<bool> directGestures { true };
+
+    void setNameAndID (const juce::String& name);
+    void setInverted (bool shouldBeInverted)                    { MidiLearner::inverted = shouldBeInverted; }
+    void setValueNames (juce::StringArray names, bool flag);
+
+    //==============================================================================
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    juce::String getText (float hostValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isOrientationInverted() const override                 { return MidiLearner::inverted; }
+    bool isAutomatable() const override                         { return true; }
+    bool isMetaParameter() const override                       { return isMeta; }
+    juce::String getCurrentValueAsText() const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override;
+
+    //==============================================================================
+    bool hasMappings() override;
+    bool isLearning() override;
+    void setLearning (bool shouldLearnKey) override;
+    juce::KeyPress getKeyTrigger() override;
+    void setKeyTrigger (const juce::KeyPress& key) override;
+    MappingList getMappings() override;
+    void addMidiMapping (const MappingEntry& entry) override;
+    void clearMappings() override;
+    void setValueFromMidi (float value, double time) override;
+    int getMidiValue() override;
+
+    /** Message thread: a key press or release from the editor; returns whether the key was used. */
+    bool handleKeyTrigger (const juce::KeyPress& key, bool isKeyDown);
+
+    //==============================================================================
+    float getNormalisedValue() const;
+    float getPlainValue() const;
+    float getModulatedValue() const;
+    void setPlainValue (float plain);
+
+    /** The core setter: x is the host value. Quantises, rounds switches, applies the block
+        modulation offset and the limit range, stores the value and tells the host when notify is
+        set. Real-time safe.
+    */
+    void setNormalisedValue (float x, bool notify, float time);
+
+    float skewNormalised (float proportion) const;
+    bool isModulated() const;
+    void setModulationOffset (float offset);
+
+    /** The host value that shows a plain value (mirrored when inverted). */
+    float hostValueForPlain (float plain) const;
+
+    //==============================================================================
+    const juce::NormalisableRange<float>& getCurrentRange() const;
+    const juce::NormalisableRange<float>& getMaxRange() const;
+    void setRange (float low, float high);
+    void setValueRange (float low, float high);
+    void setSkew (double skew);
+    void setSkewForCentre (double centre);
+    void setDefaultValue (float value, bool isNormalised);
+    void setUnits (const juce::String& units);
+    juce::String getUnits() const;
+    void setQIndex (int q);
+    void setPitchQIndex (int p);
+    void setPitchQuantisation (int key);
+    void setUnitRange (int unit, const juce::NormalisableRange<float>& range, int a, int b);
+    bool usesAltUnits() const;
+    void setNumSteps (juce::uint8 n);
+
+    ParameterValueObject* getValueObject() const noexcept      { return valueObject.get(); }
+    void setValueObject (ParameterValueObject* v);
+    void shareValueWith (MidiParam* source, bool copyName);
+
+    //==============================================================================
+    void beginGesture();
+    void endGesture();
+    bool isInGesture() const;
+    bool isTouched() const;
+    void setTouchedFlag (bool touched);
+
+    void loadState (juce::ValueTree processorTree);
+    void saveState (juce::ValueTree processorTree);
+    void loadMidiSettings (juce::ValueTree settingsTree);
+    void saveMidiSettings (juce::ValueTree settingsTree);
+
+    MidiParam* getDelegate() const                              { return delegate.get(); }
+    void resetDelegate();
+
+    /** The identifier as state and settings trees name this parameter's child. */
+    juce::Identifier getChildName() const;
+
+    /** Message thread: a copy of the parameter's own state tree. */
+    juce::ValueTree getParamState() const;
+
+    //==============================================================================
+    bool isMeta = false;
+    juce::StringArray valueNames;
+    bool valueNamesFlag = false;
+    juce::Colour displayColour { juce::Colours::white };
+    bool acceptsBlockModulation = false;
+    int settingsMode = 0;
+    juce::String valueFormat;
+    std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
+    std::atomic<float> lastSetValue { -1.0f };
+    juce::WeakReference<MidiParam> delegate;
+    int buttonMode = 0;
+
+    /** Runs after every value change, on the thread that changed the value: keep it real-time safe. */
+    std::function<void()> onValueChange;
+
+protected:
+    void syncToMessageThread() override;
+
+private:
+    void valueObjectChanged (ParameterValueObject*) override;
+    void valueChanged (juce::Value&) override;
+    void timerCallback() override;
+
+    void attachToValueObject();
+    void detachFromValueObject();
+    void applyHostValue (float x, bool notify, float time, bool force);
+    void reapplyHostValue (float hostValue);
+    void writeStateValue();
+    void sendChangeMessageFromAnyThread();
+    bool ownedByMasterProcessor() const;
+
+    juce::ValueTree paramState { "paramState" };
+    juce::CriticalSection stateLock;
+    ParameterValueObject::Ptr valueObject;
+
+    std::atomic<bool> stateValuePending { false }, changePending { false };
+    int seenGestureCount = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
+    JUCE_DECLARE_NON_COPYABLE (MidiParam)
+};

@@ -1,0 +1,591 @@
+#include "framework/parameters/ParameterValueObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    bool isMessageThread() noexcept
+    {
+        return juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    juce::uint32 now() noexcept
+    {
+        return juce::Time::getMillisecondCounter();
+    }
+
+    /** The proportion-to-value rule of a range without functions of its own. */
+    float linearFrom0to1 (const juce::NormalisableRange<float>& r, float p) noexcept
+    {
+        p = juce::jlimit (0.0f, 1.0f, p);
+
+        if (! r.symmetricSkew)
+        {
+            if (r.skew != 1.0f && p > 0.0f)
+                p = std::exp (std::log (p) / r.skew);
+
+            return r.start + (r.end - r.start) * p;
+        }
+
+        auto d = 2.0f * p - 1.0f;
+
+        if (r.skew != 1.0f && d != 0.0f)
+            d = std::exp (std::log (std::abs (d)) / r.skew) * (d < 0.0f ? -1.0f : 1.0f);
+
+        return r.start + (r.end - r.start) / 2.0f * (1.0f + d);
+    }
+
+    /** The value-to-proportion rule of a range without functions of its own (clamped, no assert). */
+    float linearTo0to1 (const juce::NormalisableRange<float>& r, float v) noexcept
+    {
+        const auto span = r.end - r.start;
+        auto p = span != 0.0f ? juce::jlimit (0.0f, 1.0f, (v - r.start) / span) : 0.0f;
+
+        if (r.skew == 1.0f)
+            return p;
+
+        if (! r.symmetricSkew)
+            return std::pow (p, r.skew);
+
+        const auto d = 2.0f * p - 1.0f;
+        return (1.0f + std::pow (std::abs (d), r.skew) * (d < 0.0f ? -1.0f : 1.0f)) / 2.0f;
+    }
+
+    /** The nearest power of two of x (x > 0). */
+    double nearestPowerOfTwo (double x) noexcept
+    {
+        return std::exp2 (std::round (std::log2 (x)));
+    }
+
+    int lowestSetBitAtOrAbove (int mask, int from) noexcept
+    {
+        for (int bit = from; bit < 12; ++bit)
+            if ((mask & (1 << bit)) != 0)
+                return bit;
+
+        return -1;
+    }
+}
+
+//==============================================================================
+ParameterValueObject::ParameterValueObject()
+{
+    fills = { juce::FillType (juce::Colours::transparentBlack), juce::FillType (juce::Colours::white),
+              juce::FillType (juce::Colours::transparentBlack), juce::FillType (juce::Colours::white) };
+
+    pitchUnit.scaleRange = pitchUnit.limitRange = Range (-24.0f, 24.0f, 0.0f, 1.0f);
+    pitchUnit.unitName = "semis";
+    unqUnit.scaleRange = unqUnit.limitRange = Range (0.0f, 1.0f, 0.0f, 1.0f);
+    beatUnit.scaleRange = beatUnit.limitRange = Range (0.015625f, 4.0f, 0.0f, 1.0f);
+    beatUnit.unitName = "meas";
+}
+
+ParameterValueObject::~ParameterValueObject()
+{
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+ParameterValueObject::UnitRecord& ParameterValueObject::getUnit (int mode) noexcept
+{
+    return mode == beatMode ? beatUnit : (mode == pitchMode ? pitchUnit : unqUnit);
+}
+
+const ParameterValueObject::UnitRecord& ParameterValueObject::getUnit (int mode) const noexcept
+{
+    return mode == beatMode ? beatUnit : (mode == pitchMode ? pitchUnit : unqUnit);
+}
+
+void ParameterValueObject::setRange (float low, float high)
+{
+    auto& unit = activeUnit();
+    unit.scaleRange.start = unit.limitRange.start = low;
+    unit.scaleRange.end = unit.limitRange.end = high;
+}
+
+void ParameterValueObject::setMaxRange (float low, float high)
+{
+    auto& unit = activeUnit();
+    unit.limitRange.start = low;
+    unit.limitRange.end = high;
+}
+
+void ParameterValueObject::setSkew (double skew)
+{
+    activeUnit().scaleRange.skew = (float) skew;
+}
+
+void ParameterValueObject::setSymmetricSkew (bool symmetric)
+{
+    activeUnit().scaleRange.symmetricSkew = symmetric;
+}
+
+void ParameterValueObject::resetRangeToMax()
+{
+    auto& unit = activeUnit();
+    unit.limitRange = unit.scaleRange;
+}
+
+bool ParameterValueObject::hasCustomMapping (const Range& r)
+{
+    const auto tolerance = 1.0e-5f * (std::abs (r.end - r.start) + 1.0f);
+
+    for (auto p : { 0.2f, 0.5f, 0.8f })
+        if (std::abs (r.convertFrom0to1 (p) - linearFrom0to1 (r, p)) > tolerance)
+            return true;
+
+    return false;
+}
+
+void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, int b)
+{
+    auto assign = [&range] (UnitRecord& record)
+    {
+        record.scaleRange = record.limitRange = range;
+        record.customMapping = hasCustomMapping (range);
+    };
+
+    if (unit == unqMode)
+    {
+        assign (unqUnit);
+    }
+    else if (unit == beatMode)
+    {
+        beatUnit.available = true;
+        beatUnit.unitName = "meas";
+        assign (beatUnit);
+    }
+    else if (unit == pitchMode)
+    {
+        pitchUnit.available = true;
+        pitchUnit.unitName = "semis";
+        assign (pitchUnit);
+        pitchUnit.baseKey = a;
+        pitchUnit.baseKeyMenu = b;
+    }
+}
+
+void ParameterValueObject::setDefaultValue (float value, bool isNormalised)
+{
+    if (! isNormalised)
+    {
+        const auto& r = getCurrentRange();
+        value = r.end != r.start ? (value - r.start) / (r.end - r.start) : 0.0f;
+    }
+
+    if (getQIndex() != 0)             beatUnit.defaultValue = value;
+    else if (getPitchQIndex() == 1)   unqUnit.defaultValue = value;
+    else                              pitchUnit.defaultValue = value;
+}
+
+float ParameterValueObject::getDefaultValue() const noexcept
+{
+    if (getQIndex() != 0)             return beatUnit.defaultValue;
+    if (getPitchQIndex() == 1)        return unqUnit.defaultValue;
+    return pitchUnit.defaultValue;
+}
+
+//==============================================================================
+void ParameterValueObject::setUnits (const juce::String& newUnits)
+{
+    if (newUnits != units)
+    {
+        units = newUnits;
+        unqUnit.unitName = newUnits;
+    }
+}
+
+void ParameterValueObject::setQIndex (int q)
+{
+    if (q == 6 || q == 9)
+    {
+        isSwitch = true;
+        return;
+    }
+
+    qIndex = q;
+
+    if (q != 0)
+    {
+        unitMode = beatMode;
+        beatUnit.available = true;
+        pitchQIndex = 1;
+        beatUnit.unitName = "meas";
+        setUnits ("meas");
+    }
+    else
+    {
+        unitMode = unqMode;
+        setUnits (unqUnit.unitName);
+    }
+
+    clampToModeLimits();
+}
+
+void ParameterValueObject::setPitchQIndex (int p)
+{
+    pitchQIndex = p;
+
+    if (p == 1)
+    {
+        unitMode = unqMode;
+        setUnits (unqUnit.unitName);
+    }
+    else
+    {
+        pitchUnit.available = true;
+        unitMode = pitchMode;
+        pitchUnit.unitName = "semis";
+        setUnits ("semis");
+        pitchUnit.limitRange.start = pitchUnit.scaleRange.start;
+        pitchUnit.limitRange.end = pitchUnit.scaleRange.end;
+        qIndex = 0;
+    }
+
+    clampToModeLimits();
+}
+
+void ParameterValueObject::clampToModeLimits()
+{
+    const auto& r = getMaxRange();
+    const auto top = juce::jmax (r.start, r.end);
+    auto v = getPlainValue();
+
+    if (v < r.start)    v = r.start;
+    else if (v > top)   v = top;
+    else                return;
+
+    storePlain (v);
+    notifyListeners (true);
+}
+
+float ParameterValueObject::quantise (float v) const noexcept
+{
+    if (const auto q = getQIndex(); q != 0)
+        return quantiseBeat (q, v);
+
+    const auto mask = getPitchQIndex();
+
+    if (mask <= 1)
+        return v;
+
+    return quantisePitch (mask, pitchUnit.baseKey, v);
+}
+
+float ParameterValueObject::quantiseBeat (int q, float v) noexcept
+{
+    if (! std::isfinite (v))
+        return 0.0f;
+
+    const auto sign = v < 0.0f ? -1.0 : 1.0;
+    const auto x = juce::jmin (1.0e6, std::abs ((double) v));   // (int) below stays defined
+
+    if (x < 1.0 / 256.0)
+        return 0.0f;
+
+    auto result = x;
+
+    switch (q)
+    {
+        case 2:
+        case 4:
+        {
+            auto d = nearestPowerOfTwo (x);
+            if (x > 1.1 * d) d *= 2.0;
+            result = q == 2 ? 0.75 * d : 2.0 * d / 3.0;
+            break;
+        }
+        case 3:
+            result = nearestPowerOfTwo (x);
+            break;
+        case 5:
+        {
+            auto d = nearestPowerOfTwo (x);
+            if (x >= 1.1 * d) d *= 2.0;
+            result = x <= 0.68 * d ? 2.0 * d / 3.0 : (x <= 0.8 * d ? 0.75 * d : d);
+            break;
+        }
+        case 7:
+        {
+            const auto t = (int) x;
+            result = t - (t % 2) + 2;
+            break;
+        }
+        case 8:
+        {
+            const auto t = (int) x;
+            result = t % 2 == 0 ? t : t + 1;
+            break;
+        }
+        case 10:
+            result = x > 1.0 ? std::round (x) : std::round (1.0 / x);
+            break;
+        case 11:
+            result = ((int) x / 5) * 5 + 1;
+            break;
+        default:
+            return v;
+    }
+
+    return (float) (sign * result);
+}
+
+float ParameterValueObject::quantisePitch (int mask, int baseKey, float v) noexcept
+{
+    // A non-finite value would never leave the octave search: it counts as 0. The value is kept
+    // within a range where (int) is defined.
+    auto value = std::isfinite (v) ? juce::jlimit (-1.0e6f, 1.0e6f, v) : 0.0f;
+
+    const auto lowest = lowestSetBitAtOrAbove (mask, 0);
+
+    if (lowest < 0)
+        return value;
+
+    auto k = baseKey;
+
+    if (value < (float) k)
+        k -= 12 * (int) std::ceil (((float) k - value) / 12.0f);
+
+    const auto d = (int) value;
+    const auto e = ((d - k) % 12 + 12) % 12;
+    auto f = lowestSetBitAtOrAbove (mask, e);
+
+    if (f < 0)
+        f = lowest + 12;
+
+    return (float) (d + f - e);
+}
+
+//==============================================================================
+void ParameterValueObject::storePlain (float v) noexcept
+{
+    lastChangeGesture.store (gestureCount.load());
+
+    if (std::abs (v) <= 1.0e-8f)
+        v = 0.0f;
+
+    plainValue.store (v, std::memory_order_relaxed);
+    lastValueChangeTime.store (now(), std::memory_order_relaxed);
+}
+
+void ParameterValueObject::setPlainValue (float v, bool notify)
+{
+    if (v == getPlainValue())
+        return;
+
+    storePlain (v);
+
+    if (notify)
+        notifyListeners (true);
+}
+
+void ParameterValueObject::notifyListeners (bool callNow)
+{
+    if (listeners.isEmpty())
+        return;
+
+    if (! callNow)
+        triggerAsyncUpdate();
+    else if (isMessageThread())
+        callListeners();
+    else
+        notificationPending.store (true);
+}
+
+void ParameterValueObject::dispatchPendingNotifications()
+{
+    if (notificationPending.exchange (false))
+        callListeners();
+}
+
+void ParameterValueObject::handleAsyncUpdate()
+{
+    callListeners();
+}
+
+void ParameterValueObject::callListeners()
+{
+    // Last registered first; a listener that removes itself (or another) during the call is safe.
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[i])
+            l->valueObjectChanged (this);
+}
+
+//==============================================================================
+void ParameterValueObject::beginGesture() noexcept
+{
+    gestureCount.fetch_add (1);
+    gestureOpen.store (true);
+}
+
+void ParameterValueObject::endGesture() noexcept
+{
+    gestureOpen.store (false);
+}
+
+void ParameterValueObject::setTouched (bool isTouched) noexcept
+{
+    touchedFlag.store (isTouched);
+}
+
+void ParameterValueObject::syncValues()
+{
+    jassert (isMessageThread());
+
+    if ((bool) gesture.getValue() != gestureOpen.load())
+        gesture = gestureOpen.load();
+
+    if ((bool) touched.getValue() != touchedFlag.load())
+        touched = touchedFlag.load();
+}
+
+void ParameterValueObject::setColour (juce::Colour c, bool fullAlpha)
+{
+    colour = c;
+    fills[3] = juce::FillType (c);
+    fills[1] = juce::FillType (fullAlpha ? c : c.withMultipliedAlpha (0.33f));
+}
+
+//==============================================================================
+void ParameterValueObject::addAutomationPoint (float value, float time)
+{
+    const juce::ScopedLock sl (automationLock);
+
+    for (const auto& p : automationPoints)
+        if (p.time == (double) time)
+            return;
+
+    automationPoints.add ({ value, (double) time });
+    std::sort (automationPoints.begin(), automationPoints.end(),
+               [] (const AutomationPoint& a, const AutomationPoint& b) { return a.time < b.time; });
+
+    plainValue.store (automationPoints.getLast().value);
+    lastValueChangeTime.store (now());
+}
+
+juce::Array<ParameterValueObject::AutomationPoint> ParameterValueObject::getAutomationPoints() const
+{
+    const juce::ScopedLock sl (automationLock);
+    return automationPoints;
+}
+
+//==============================================================================
+void ParameterValueObject::prepareModulationBuffers()
+{
+    if (modInput == nullptr)
+    {
+        modInput = std::make_unique<float[]> ((size_t) maxModSamples);
+        modOutput = std::make_unique<float[]> ((size_t) maxModSamples);
+        std::fill_n (modInput.get(), maxModSamples, 0.0f);
+        std::fill_n (modOutput.get(), maxModSamples, 0.0f);
+        modCapacity = maxModSamples;
+    }
+}
+
+void ParameterValueObject::clearModulationBuffer (int n)
+{
+    // The buffers are allocated by prepareModulationBuffers on the message thread: the audio
+    // thread never allocates, so a value without buffers takes no per-sample modulation.
+    if (modInput != nullptr)
+        juce::FloatVectorOperations::clear (modInput.get(), juce::jlimit (0, modCapacity, n));
+
+    modApplied = false;
+}
+
+void ParameterValueObject::applyModulation (int n)
+{
+    if (! sampleModEnabled || modInput == nullptr || modOutput == nullptr || modApplied)
+        return;
+
+    n = juce::jlimit (0, modCapacity, n);
+
+    const auto base = getPlainValue();
+    const auto& unit = activeUnit();
+    const auto& r = unit.scaleRange;
+    const auto step = juce::jmax (1, n / 8);
+
+    const auto* in = modInput.get();
+    auto* out = modOutput.get();
+
+    // Pass 1: sanitise into out (x - x is 0 only for finite x; branch-free, so it vectorises),
+    // track the extremes and sample the history.
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] - in[i] == 0.0f ? in[i] : 0.0f;
+
+    const auto extremes = n > 0 ? juce::FloatVectorOperations::findMinAndMax (out, n) : juce::Range<float>();
+    const auto largest = juce::jmax (0.0f, extremes.getEnd());
+    const auto smallest = juce::jmin (0.0f, extremes.getStart());
+
+    for (int i = 0; i < n; i += step)
+        modHistory[(size_t) (modHistoryIndex++ % modHistorySize)] = out[i];
+
+    modHistoryIndex %= modHistorySize;
+
+    // Pass 2: offset the base proportion and clamp (vectorised).
+    const auto p = unit.customMapping ? r.convertTo0to1 (base) : linearTo0to1 (r, base);
+    juce::FloatVectorOperations::add (out, p, n);
+    juce::FloatVectorOperations::clip (out, out, 0.0f, 1.0f, n);
+
+    // Pass 3: back to plain values.
+    const auto span = r.end - r.start;
+
+    if (unit.customMapping)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = r.convertFrom0to1 (out[i]);
+    }
+    else if (r.skew == 1.0f)
+    {
+        juce::FloatVectorOperations::multiply (out, span, n);
+        juce::FloatVectorOperations::add (out, r.start, n);
+    }
+    else if (! r.symmetricSkew)
+    {
+        const auto inverseSkew = 1.0f / r.skew;
+
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] > 0.0f ? std::pow (out[i], inverseSkew) : 0.0f;   // libm's powf: scalar
+
+        juce::FloatVectorOperations::multiply (out, span, n);
+        juce::FloatVectorOperations::add (out, r.start, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = linearFrom0to1 (r, out[i]);
+    }
+
+    modMax.exchange (largest);
+    modMin.exchange (smallest);
+    modApplied = true;
+    modOutputValid = true;
+}
+
+void ParameterValueObject::clearVoiceModBuffer (int n) noexcept
+{
+    displayModOffset.store (0.0f);
+    std::fill_n (voiceModBuffer.begin(), juce::jlimit (0, maxModSamples, n), 0.0f);
+}
+
+void ParameterValueObject::resetModulationDisplay() noexcept
+{
+    modHistory.fill (0.0f);
+    modHistoryIndex = 0;
+    modMax.store (0.0f);
+    modMin.store (0.0f);
+
+    if (modInput != nullptr)   std::fill_n (modInput.get(), modCapacity, 0.0f);
+    if (modOutput != nullptr)  std::fill_n (modOutput.get(), modCapacity, 0.0f);
+
+    modApplied = false;
+    modOutputValid = false;
+}
+
+void ParameterValueObject::publishModulation() noexcept
+{
+    const auto offset = getBlockModOffset();
+
+    if (displayModOffset.load() != offset)
+        displayModOffset.exchange (offset);
+}

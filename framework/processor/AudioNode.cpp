@@ -1,0 +1,258 @@
+#include "framework/processor/AudioNode.h"
+
+#include "framework/state/MySharedData.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int meterQueueSize = 256;
+    constexpr int muteColourId = 10028, soloColourId = 10029;
+
+    float dbToGain (float dB) noexcept
+    {
+        return dB > -100.0f ? (float) std::pow (10.0, (double) dB * 0.05) : 0.0f;
+    }
+
+    /** Takes a colour of the installed look-and-feel by its id, when it has one. */
+    void takeStyleColour (MidiParam& p, int colourId)
+    {
+        auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+
+        if (lf.isColourSpecified (colourId))
+            p.getValueObject()->setColour (lf.findColour (colourId), true);
+    }
+
+    void makeToggle (MidiParam& p)
+    {
+        p.setNumSteps (0);
+        p.setDefaultValue (0.0f, true);
+        p.setPlainValue (0.0f);
+    }
+}
+
+//==============================================================================
+AudioNode::AudioNode (const juce::String& nameToUse)
+    : volume ("Volume", juce::NormalisableRange<float> (-80.0f, 6.0f)),
+      pan ("Pan", juce::NormalisableRange<float> (-100.0f, 100.0f)),
+      mute ("Mute", juce::NormalisableRange<float> (0.0f, 1.0f)),
+      solo ("Solo", juce::NormalisableRange<float> (0.0f, 1.0f)),
+      sharedData (MySharedData::getInstance()),
+      name (nameToUse),
+      curve (new float[(size_t) curveLength])
+{
+    volume.setUnits ("dB");
+    volume.setSkewForCentre (-12.0);
+    volume.setDefaultValue (0.0f, false);
+    volume.setPlainValue (0.0f);
+    volume.getValueObject()->sampleModEnabled = true;
+
+    pan.setUnits ("%");
+    pan.setDefaultValue (0.5f, true);
+    pan.setPlainValue (0.0f);
+
+    makeToggle (mute);
+    takeStyleColour (mute, muteColourId);
+
+    solo.setParamName ("S", false);
+    makeToggle (solo);
+    takeStyleColour (solo, soloColourId);
+
+    for (auto& d : detectors)
+        d.reserve (1024);
+}
+
+AudioNode::~AudioNode() = default;
+
+//==============================================================================
+void AudioNode::prepare (double processingRate)
+{
+    setQueueInterval (juce::jmax (1, juce::roundToInt (processingRate * 0.002)));
+
+    // The window follows the shared processing rate, which another master may set: make room for
+    // both so that process never grows the rings.
+    const auto window = juce::jmax ((int) (processingRate / 10.0), (int) (sharedData->getSampleRate() / 10.0));
+
+    for (auto& d : detectors)
+        d.reserve (window);
+
+    volume.getValueObject()->prepareModulationBuffers();
+}
+
+void AudioNode::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto rate = sharedData->getSampleRate();
+
+    if (rate <= 0.0)
+        return;
+
+    for (auto& d : detectors)
+        d.setLength (juce::jmin ((int) (rate / 10.0), d.getCapacity()));
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += curveLength)
+        processPiece (buffer, start, juce::jmin (curveLength, numSamples - start), rate);
+}
+
+void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, double rate) noexcept
+{
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
+    const auto meters = metersActive.load (std::memory_order_relaxed);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* data = buffer.getWritePointer (c, start);
+
+        if (const auto constant = computeChannelGain (c, numSamples, start, rate); constant < 0.0f)
+            juce::FloatVectorOperations::multiply (data, curve.get(), numSamples);
+        else if (constant != 1.0f)
+            juce::FloatVectorOperations::multiply (data, constant, numSamples);
+
+        if (meters)
+            detectors[(size_t) c].pushBlock (data, numSamples);
+
+        feedQueue (c, data, numSamples);
+    }
+}
+
+float AudioNode::computeChannelGain (int channel, int numSamples, int modOffset, double rate) noexcept
+{
+    const auto p = juce::jlimit (0.0f, 1.0f, pan.getNormalisedValue());
+    const auto panGain = panFactor (channel, p);
+    const auto muted = mute.getPlainValue() != 0.0f;
+
+    if (const auto dB = volume.getPlainValue(); dB != volumeDb)
+    {
+        volumeDb = dB;
+        volumeGain = dbToGain (dB);
+    }
+
+    const auto gain = muted ? 0.0f : volumeGain * panGain;
+    staticGain[(size_t) channel] = gain;
+
+    // Per-sample volume modulation replaces the static volume for this block.
+    const auto* vo = volume.getValueObject();
+    const auto modulated = ! muted && vo->modOutputValid && vo->modOutput != nullptr
+                            && modOffset + numSamples <= vo->modCapacity;
+
+    auto last = slewState[(size_t) channel];
+
+    // Settled on an unmodulated gain: the curve is constant and needs no buffer.
+    if (! modulated && last == gain)
+        return gain;
+
+    auto* g = curve.get();
+
+    if (modulated)
+    {
+        const auto* m = vo->modOutput.get() + modOffset;
+
+        for (int i = 0; i < numSamples; ++i)
+            g[i] = panGain * dbToGain (m[i]);
+    }
+    else
+    {
+        juce::FloatVectorOperations::fill (g, gain, numSamples);
+    }
+
+    // Slew limit: a full 0 to 1 change takes 20 ms.
+    const auto maxStep = (float) (1.0 / (0.02 * rate));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        last = juce::jlimit (last - maxStep, last + maxStep, g[i]);
+        g[i] = last;
+    }
+
+    slewState[(size_t) channel] = last;
+    return -1.0f;
+}
+
+void AudioNode::feedQueue (int channel, const float* data, int numSamples) noexcept
+{
+    auto* queue = liveQueues[(size_t) channel].load (std::memory_order_acquire);
+
+    if (queue == nullptr)
+        return;
+
+    const auto interval = queueInterval.load (std::memory_order_relaxed);
+
+    // One counter for both channels, so the two queues take interleaved decimation phases.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (++queueCounter >= interval)
+        {
+            queueCounter = 0;
+            queue->pushValue (data[i]);
+        }
+    }
+}
+
+float AudioNode::panFactor (int channel, float p) noexcept
+{
+    if (channel == 0)
+        return p <= 0.5f ? 1.0f : 2.0f * (1.0f - p);
+
+    return p >= 0.5f ? 1.0f : 2.0f * p;
+}
+
+//==============================================================================
+void AudioNode::processMidi (juce::MidiBuffer& in, juce::MidiBuffer& out)
+{
+    if (in.isEmpty())
+        return;
+
+    for (auto* p : { &volume, &pan, &mute, &solo })
+        p->processMidiMessage (in, out, {}, -1.0f);
+}
+
+void AudioNode::loadState (juce::ValueTree tree)
+{
+    for (auto* p : { &volume, &pan, &mute, &solo })
+        p->loadState (tree);
+}
+
+void AudioNode::saveState (juce::ValueTree tree)
+{
+    for (auto* p : { &volume, &pan, &mute, &solo })
+        p->saveState (tree);
+}
+
+//==============================================================================
+float AudioNode::getRms (int channel)
+{
+    metersActive.store (true, std::memory_order_relaxed);
+
+    if (channel == -1)
+        return 0.5f * (detectors[0].getRms() + detectors[1].getRms());
+
+    return juce::isPositiveAndBelow (channel, 2) ? detectors[(size_t) channel].getRms() : 0.0f;
+}
+
+float AudioNode::getPeak (int channel)
+{
+    metersActive.store (true, std::memory_order_relaxed);
+
+    if (channel == -1)
+        return 0.5f * (detectors[0].getPeak() + detectors[1].getPeak());
+
+    return juce::isPositiveAndBelow (channel, 2) ? detectors[(size_t) channel].getPeak() : 0.0f;
+}
+
+LockFreeQueue::Ptr AudioNode::getMeterQueue (int channel)
+{
+    if (! juce::isPositiveAndBelow (channel, 2))
+        return {};
+
+    auto& q = queues[(size_t) channel];
+
+    if (q == nullptr)
+    {
+        q = new LockFreeQueue();
+        q->setSize (meterQueueSize);
+        liveQueues[(size_t) channel].store (q.get(), std::memory_order_release);
+    }
+
+    return q;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include "framework/realtime/SeqLockValue.h"
+
+#include <atomic>
+
+/** The product's own transport: one per process, shared by every processor.
+
+    In the standalone program it runs freely at its own tempo (advance); in the plug-ins the master
+    processor copies the host's transport into it every block (syncFromHost). Tempo-synced sources,
+    effects and displays read it through getPosition.
+
+    It starts at 120 BPM in 4/4, 30 frames per second, at position 0, playing.
+
+    Threads: advance and syncFromHost run on an audio thread; should two audio threads step it at
+    the same moment, the second step of that moment is skipped. setBpm may be called from any thread:
+    the new tempo is a request that the next step applies, and getPosition shows it at once.
+    getPosition may be called from any thread and always returns one complete step's position.
+*/
+class CustomPlayHead final : public juce::AudioPlayHead,
+                             public juce::ChangeBroadcaster
+{
+public:
+    CustomPlayHead();
+
+    //==============================================================================
+    juce::Optional<PositionInfo> getPosition() const override;
+
+    /** Sets the tempo in beats per minute. */
+    void setBpm (float bpm);
+
+    /** Runs the transport freely for numSamples samples at sampleRate. */
+    void advance (int numSamples, float sampleRate);
+
+    /** Copies the host's position; does nothing for a null host or a host without a position. */
+    void syncFromHost (juce::AudioPlayHead* host);
+
+    //==============================================================================
+    /** The time signature's numerator, 4 when none is known. */
+    static int getTimeSignatureNumerator (const CustomPlayHead&);
+
+    /** The 1-based beat within the current bar, counted in the time signature's beat unit. */
+    static int getBeatInBar (const CustomPlayHead&);
+
+    /** The length of one bar in quarter notes: numerator x 4 / denominator. */
+    static double getBarLengthInQuarterNotes (const PositionInfo&);
+
+private:
+    /** Applies one step to the last published position (with any requested tempo) and publishes it. */
+    template <typename Change>
+    void step (Change&& change);
+
+    SeqLockValue<PositionInfo> published;
+
+    std::atomic<double> requestedBpm { 0.0 };   // 0 when no tempo change is pending
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomPlayHead)
+};

@@ -1,0 +1,402 @@
+#include "framework/processor/InternalPlugin.h"
+
+#include "effects/processors/dsp/SimpleLimiter.h"
+#include "framework/chain/EffectsHost.h"
+#include "framework/state/MySharedData.h"
+#include "framework/state/PlugLoadSave.h"
+#include "framework/processor/ProcessorPanels.h"
+#include "online/API_Adaptor.h"
+
+namespace
+{
+    const juce::Colour enabledColour { 0xffffd700u };
+    const juce::Colour liveColour { 0xffadd8e6u };
+
+    constexpr int loadSaveTimeoutMs = 6000;
+
+    /** Processors under construction or being restored, innermost last, per thread. */
+    juce::Array<InternalPlugin*>& currentProcessors()
+    {
+        thread_local juce::Array<InternalPlugin*> stack;
+        return stack;
+    }
+
+    /** The process-wide flag of the one account refresh. */
+    std::atomic<bool> accountRefreshDone { false };
+}
+
+//==============================================================================
+InternalPlugin::InternalPlugin (const BusesProperties& buses)
+    : juce::AudioPluginInstance (buses),
+      sharedData (MySharedData::getInstance()),
+      enabledParam ("intPlugEnabled", juce::NormalisableRange<float> (0.0f, 1.0f)),
+      mixParam ("Mix", juce::NormalisableRange<float> (0.0f, 100.0f)),
+      liveParam ("Live", juce::NormalisableRange<float> (0.0f, 1.0f))
+{
+    limiter = std::make_unique<SimpleLimiter>();
+    limiter->setThreshold (0.0f);
+    limiter->setAttack (44.1f);
+    limiter->setRelease (4410.0f);
+
+    if (auto& stack = currentProcessors(); ! stack.isEmpty())
+        parentProcessor = stack.getLast();
+
+    configureBaseParameters();
+    loadSaveThread = std::make_unique<PlugLoadSave> (*this);
+
+    metaTree.addListener (this);
+    stateTree.addListener (this);
+
+    sharedData->registerPlugin (this);
+
+    processorMidi.ensureSize (4096);
+    chunkMidi.ensureSize (4096);
+    midiOutput.ensureSize (4096);
+    scratchMidi.ensureSize (256);
+}
+
+InternalPlugin::~InternalPlugin()
+{
+    sharedData->unregisterPlugin (this);
+
+    // Windows of this processor are closed by their owners (its editor goes with the framework
+    // processor); windows of other instances in the same host are left alone.
+
+    if (effectsHost != nullptr)
+        effectsHost->removeChangeListener (this);
+
+    restoring = false;
+    stopWorkerThreads();
+
+    masterReference.clear();
+    metaTree.removeListener (this);
+    stateTree.removeListener (this);
+    cancelPendingUpdate();
+
+    for (auto* p : params)
+    {
+        p->removeListener (this);
+        p->removeChangeListener (this);
+    }
+
+    if (isMaster)
+        saveSettings();
+}
+
+void InternalPlugin::stopWorkerThreads()
+{
+    // Signal every thread first, so their time-outs run side by side instead of one after another.
+    juce::Array<std::pair<juce::Thread*, int>> threads;
+
+    if (loadSaveThread != nullptr)
+        threads.add ({ loadSaveThread.get(), loadSaveTimeoutMs });
+
+    for (auto& t : threads)
+        t.first->signalThreadShouldExit();
+
+    // Never kill: a killed thread keeps its locks. The jobs check the exit flag between steps.
+    for (auto& t : threads)
+        if (! t.first->waitForThreadToExit (t.second))
+            t.first->waitForThreadToExit (-1);
+}
+
+void InternalPlugin::configureBaseParameters()
+{
+    enabledParam.setParamName ("Enabled", false);
+    enabledParam.setNumSteps (0);
+    enabledParam.setDefaultValue (1.0f, true);
+    enabledParam.setPlainValue (1.0f);
+    enabledParam.getValueObject()->setColour (enabledColour, true);
+
+    mixParam.setUnits ("%");
+    mixParam.setDefaultValue (1.0f, true);
+    mixParam.setPlainValue (100.0f);
+
+    liveParam.setNumSteps (0);
+    liveParam.setDefaultValue (0.0f, true);
+    liveParam.setPlainValue (0.0f);
+    liveParam.getValueObject()->setColour (liveColour, true);
+    liveParam.onValueChange = [this] { setLiveMode (liveParam.getPlainValue() != 0.0f); };
+}
+
+//==============================================================================
+void InternalPlugin::pushCurrentProcessor (InternalPlugin* p)
+{
+    currentProcessors().add (p);
+}
+
+void InternalPlugin::popCurrentProcessor()
+{
+    auto& stack = currentProcessors();
+
+    if (! stack.isEmpty())
+        stack.removeLast();
+}
+
+//==============================================================================
+void InternalPlugin::registerParameters()
+{
+    const auto& registered = getParameters();
+
+    for (int i = registered.size(); i < params.size(); ++i)
+    {
+        auto* p = params[i];
+        params.handOver (p);
+
+        // Our parameters are not the hosting kind that AudioPluginInstance asks for; they are
+        // handed to the processor base, which owns them from now on.
+        static_cast<juce::AudioProcessor&> (*this).addParameter (p);
+        p->addListener (this);
+        p->addChangeListener (this);
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl (touchedLock);
+        touchedParameters.ensureStorageAllocated (params.size());
+    }
+
+    if (sharedData->getUserEmail() != MySharedData::anonymousEmail && ! accountRefreshDone.exchange (true))
+        refreshAccount (true);
+}
+
+void InternalPlugin::setAsMasterProcessor (bool shouldBeMaster)
+{
+    isMaster = shouldBeMaster;
+
+    if (isMaster)
+        sharedData->registerPlugin (this);
+
+    for (auto* p : params)
+        p->acceptsBlockModulation = true;
+
+    if (isMaster && effectsHost == nullptr)
+    {
+        effectsHost = std::make_unique<EffectsHost> (this);
+        effectsHost->setHostName ("FXHost");
+        effectsHost->setDisplayName ("Effects Host");
+
+        while (effectsHost->getNumSlots() < 4)
+            effectsHost->addSlot();
+    }
+
+    if (isMaster)
+    {
+        juce::WeakReference<InternalPlugin> weak (this);
+
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* p = weak.get())
+                p->startSettingsLoad();
+        });
+    }
+}
+
+EffectsHost* InternalPlugin::getEffectsHost()
+{
+    if (isMaster && effectsHost == nullptr)
+        effectsHost = std::make_unique<EffectsHost> (this);
+
+    return effectsHost.get();
+}
+
+//==============================================================================
+bool InternalPlugin::addEffect (std::unique_ptr<juce::PluginDescription> description)
+{
+    if (auto* host = getEffectsHost())
+        host->loadIntoFreeSlot (std::move (description));
+
+    return true;
+}
+
+bool InternalPlugin::isLoading()
+{
+    if (loadSaveThread != nullptr && loadSaveThread->hasLoadingJob())
+        return true;
+
+    return effectsHost != nullptr && effectsHost->isAnySlotLoading();
+}
+
+bool InternalPlugin::isSaving()
+{
+    return loadSaveThread != nullptr && loadSaveThread->hasSavingJob();
+}
+
+juce::Array<InternalPlugin::AudioSourceInfo> InternalPlugin::getAudioSources()
+{
+    juce::Array<AudioSourceInfo> sources;
+    sources.add ({ "input", "Input", 0 });
+    sources.add ({ "sidechain", "Sidechain", 2 });
+    return sources;
+}
+
+//==============================================================================
+void InternalPlugin::markStateAsSaved()
+{
+    savedStateTree = stateTree.createCopy();
+    parameterChanged = false;
+    watchingForFirstChange = true;
+}
+
+void InternalPlugin::setLiveMode (bool live)
+{
+    enabledParam.getValueObject()->setColour (live ? liveColour : enabledColour, true);
+    liveParam.setPlainValue (live ? 1.0f : 0.0f);
+    enabledParam.buttonMode = live ? 2 : 1;
+    enabledParam.setValueRange (0.0f, 1.0f);
+    enabledParam.setRange (0.0f, 1.0f);
+    enabledParam.getValueObject()->setSwitch (true);
+}
+
+void InternalPlugin::updateLiveEnable()
+{
+    if (liveParam.getPlainValue() != 1.0f)
+        return;
+
+    bool anyTouched;
+    {
+        const juce::SpinLock::ScopedLockType sl (touchedLock);
+        anyTouched = ! touchedParameters.isEmpty();
+    }
+
+    if ((enabledParam.getPlainValue() != 0.0f) != anyTouched)
+    {
+        enabledParam.beginGesture();
+        enabledParam.setNormalisedValue (anyTouched ? 1.0f : 0.0f, true, 0.0f);
+        enabledParam.endGesture();
+    }
+}
+
+//==============================================================================
+void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    triggerAsyncUpdate();
+
+    if (effectsHost != nullptr && source == effectsHost.get())
+    {
+        if (auto* ph = getPlayHead())
+            effectsHost->setPlayHead (ph);
+
+        return;
+    }
+
+    // A parameter announced a change (always on the message thread). The first real value change
+    // after a load or save marks the preset as modified; the audio thread only raised a flag.
+    if (! watchingForFirstChange || ! parameterChanged.exchange (false) || isLoading() || isSaving())
+        return;
+
+    for (auto* p : params)
+    {
+        if (static_cast<juce::ChangeBroadcaster*> (p) == source && ! p->isMetaParameter())
+        {
+            watchingForFirstChange = false;
+            sendChangeMessage();
+            return;
+        }
+    }
+}
+
+void InternalPlugin::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+}
+
+void InternalPlugin::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    sendChangeMessage();
+}
+
+void InternalPlugin::valueTreeParentChanged (juce::ValueTree&)
+{
+    sendChangeMessage();
+}
+
+void InternalPlugin::valueTreeRedirected (juce::ValueTree&)
+{
+    sendChangeMessage();
+}
+
+void InternalPlugin::parameterValueChanged (int, float)
+{
+    // Any thread, the audio thread included: only an atomic flag.
+    parameterChanged.store (true, std::memory_order_relaxed);
+}
+
+void InternalPlugin::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (touchedLock);
+
+        if (gestureIsStarting)
+            touchedParameters.addIfNotAlreadyThere (parameterIndex);
+        else
+            touchedParameters.removeFirstMatchingValue (parameterIndex);
+    }
+
+    updateLiveEnable();
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* InternalPlugin::createEditor()
+{
+    return createEditorWindow (createProcessorUI(), *this);
+}
+
+void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead != nullptr && newPlayHead != getPlayHead())
+        juce::AudioPluginInstance::setPlayHead (newPlayHead);
+}
+
+bool InternalPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.inputBuses.getReference (0);
+    const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.outputBuses.getReference (0);
+
+    if (in.size() > 2 || out.size() > 2)
+        return false;
+
+    return in == out && in.size() >= 1;
+}
+
+void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
+{
+    d.name = getName();
+    d.descriptiveName = getName();
+    d.fileOrIdentifier = getName();
+    d.pluginFormatName = "custom";
+    d.category = "Native";
+    d.manufacturerName = "Tarnwick Software";
+    d.version = "9.37";
+
+    // A description persists the id the factory recreates the processor from; processors the
+    // factory did not make report their own type id.
+    d.uniqueId = factoryTypeId >= 0 ? factoryTypeId : processorTypeId;
+    d.deprecatedUid = 0;
+    d.numInputChannels = getTotalNumInputChannels();
+    d.numOutputChannels = getTotalNumOutputChannels();
+    d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+const juce::String InternalPlugin::getParameterName (int index)
+{
+    auto* p = params[index];
+    return p != nullptr ? p->getName (1024) : juce::String();
+}
+
+juce::String InternalPlugin::getParameterName (int index, int maximumLength)
+{
+    return getParameterName (index).substring (0, maximumLength);
+}
+
+const juce::String InternalPlugin::getInputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+const juce::String InternalPlugin::getOutputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -1,0 +1,445 @@
+#pragma once
+
+#include "framework/processor/AudioNode.h"
+#include "framework/parameters/MidiParam.h"
+#include "framework/modulation/ModulationLists.h"
+#include "framework/parameters/ObjectWithParamArray.h"
+#include "framework/realtime/SpscQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class API_Adaptor;
+class EffectsHost;
+class MySharedData;
+class SimpleLimiter;
+
+/** The base of every processor of the product: the synthesiser's main processor, every internal
+    effect, the gain stage and processors nested inside others.
+
+    It is a JUCE plug-in instance, so a host, the standalone player or an effect slot drives it
+    through the usual audio-processor calls, and it wraps the subclass's own processing in one
+    block frame: input and output channel strips, the base parameters "Enabled", "Mix" and "Live",
+    a dry/wet mix and a 50 ms mute crossfade around processInternal, the effect chain of the master
+    processor, the shared transport, the limiter and oversampling of the master processor.
+
+    A subclass supplies its buses, its parameters (appended to `params`), prepareToProcess,
+    processInternal, getName and createProcessorUI.
+
+    Threads: constructed, configured and destroyed on the message thread (or the host's thread
+    that creates instances). prepareToPlay and processBlock run on the audio thread and never
+    allocate after the first block: every buffer is sized in prepareToPlay, and a host block
+    longer than the prepared one is processed in chunks.
+*/
+class InternalPlugin : public juce::AudioPluginInstance,
+                       public juce::Value::Listener,
+                       public juce::ChangeBroadcaster,
+                       public ObjectWithParamArray,
+                       public juce::ChangeListener,
+                       public juce::AsyncUpdater,
+                       public juce::ValueTree::Listener,
+                       public juce::AudioProcessorParameter::Listener
+{
+public:
+    /** One audio signal inside the processor that audio-driven modulators can follow. */
+    struct AudioSourceInfo
+    {
+        juce::String id, label;
+        int channel = 0;
+        bool internal = false;
+        void* source = nullptr;
+    };
+
+    explicit InternalPlugin (const BusesProperties& buses);
+    ~InternalPlugin() override;
+
+    //==============================================================================
+    /** The factory: a new processor of the built-in type, or null for an unknown id. The caller
+        owns the result. The processor's parameters are registered; it is not master. Message thread.
+    */
+    static InternalPlugin* createProcessorOfType (int typeId);
+
+    /** Hands the parameters appended since the last call to the framework (which then owns
+        them) and listens to them; the first registration in a process with a signed-in account
+        also refreshes the account once.
+    */
+    void registerParameters();
+
+    /** Makes this the master processor: the one of an instance that owns the effect chain, drives
+        the shared transport, oversamples, limits and writes the block modulation.
+    */
+    void setAsMasterProcessor (bool shouldBeMaster);
+
+    /** The effect host; a master processor without one gets one here. */
+    EffectsHost* getEffectsHost();
+
+    bool isMasterProcessor() const override                  { return isMaster; }
+    bool listsParamsByGroup() const override                 { return true; }
+
+    /** The id the factory created this processor with (-1 when not made by the factory). */
+    int getFactoryTypeId() const noexcept                    { return factoryTypeId; }
+
+    //==============================================================================
+    /** Processors under construction or being restored on the calling thread: a processor
+        constructed meanwhile takes the innermost one as its parentProcessor.
+    */
+    static void pushCurrentProcessor (InternalPlugin* p);
+    static void popCurrentProcessor();
+
+    //==============================================================================
+    // The product's own operations. Defaults here work for a plain effect.
+
+    virtual bool addEffect (std::unique_ptr<juce::PluginDescription> description);
+    virtual bool isLoading();
+    virtual bool isSaving();
+    virtual juce::Array<AudioSourceInfo> getAudioSources();
+
+    /** The subclass's preparation, at the processing rate and block size (doubled on an
+        oversampled master). Runs inside prepareToPlay.
+    */
+    virtual void prepareToProcess (double processingRate, int processingBlockSize) = 0;
+
+    /** The subclass's own processing of the work buffer. Audio thread: never allocate or lock. */
+    virtual void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+
+    virtual void refreshStoreStatus (bool)                   {}
+
+    /** The processor's own panel; the editor window shows it. */
+    virtual juce::Component* createProcessorUI() = 0;
+    virtual juce::Component* createExtraView()               { return nullptr; }
+
+    virtual void fileDownloaded (juce::String)               {}
+    virtual void loadExtraSettings (juce::ValueTree)         {}
+    virtual void loadSettings();
+    virtual void saveSettings();
+    virtual void loadExtraState (juce::ValueTree)            {}
+    virtual void saveExtraState (juce::ValueTree)            {}
+    virtual void loadSessionState (juce::ValueTree)          {}
+    virtual void saveSessionState (juce::ValueTree)          {}
+
+    /** Preset stepping and loading by name (InternalPluginPresets.cpp). */
+    virtual void loadNextPreset();
+    virtual void loadPreviousPreset();
+    virtual void loadPresetByName (const juce::String& name, bool force);
+
+    /** Starts loading the processor settings (the master processor, once). Message thread. */
+    virtual void startSettingsLoad();
+
+    /** Asks the web service for the signed-in account's data. */
+    virtual void refreshAccount (bool asynchronous)          { juce::ignoreUnused (asynchronous); }
+
+    /** Records that the state was just loaded or saved: the next parameter change then sends one
+        change message (the editor marks the preset as modified). Message thread.
+    */
+    void markStateAsSaved();
+
+    /** Sets "Live": with it on, the processor is enabled only while one of its controls is held. */
+    void setLiveMode (bool live);
+
+    //==============================================================================
+    // State (InternalPluginState.cpp). The state tree is the processor's whole state: typed by
+    // getStateTreeType, the body of the host's state chunk, of preset files and of slot states.
+
+    /** A new state tree of the current parameters, channel strips, modulation and extra state;
+        while a state load is pending or running, a copy of the state being loaded instead (the
+        load goes on). Message thread (or the host's state thread).
+    */
+    juce::ValueTree createStateTree (bool withSession);
+
+    /** Puts the state tree into parent (replacing the child of the same type) and the metadata's
+        "asset" child at index 0.
+    */
+    void addStateTo (juce::ValueTree parent);
+
+    /** Copies a chunk's or preset's root properties and "asset" into metaTree, unless a job
+        holds presetLock (then nothing changes).
+    */
+    void restoreMetaFromChunk (juce::ValueTree tree);
+
+    /** Takes the state (and the loaded preset's metadata) out of a chunk or preset tree and has
+        the load/save thread apply it. Returns at once. The flag has no effect.
+    */
+    void LoadStateNode (juce::ValueTree tree, bool flag = false);
+
+    /** Applies a state tree to a processor running inside another one, after fading it out. */
+    void loadStateWithFade (juce::ValueTree tree);
+
+    /** Message thread: hands a copy of stateTree to the load/save thread, replacing a state job
+        that is queued or running.
+    */
+    void startStateLoad();
+
+    void resetMetaAndState();
+    void clearPresetState();
+    juce::var getStateProperty (const juce::String& name, const juce::var& defaultValue) const;
+    void setStateProperty (const juce::String& name, const juce::var& value);
+
+    /** The processor's name reduced to letters, digits and "_" ("Tessel EQ" gives "TesselEQ"). */
+    juce::Identifier getStateTreeType() const;
+
+    bool isLoadingOrSaving()                                 { return isLoading() || isSaving(); }
+
+    /** Why the last state chunk or preset could not be used (empty after a good one). */
+    juce::String getLastStateError() const;
+
+    //==============================================================================
+    // Presets (InternalPluginPresets.cpp): ".fx" files in Presets / <product> / <pack>.
+
+    /** The preset file of a name (toProperName) in a product, user folder first, newest of
+        several packs; an empty File when there is none or the name is refused.
+    */
+    static juce::File getFileForPreset (const juce::String& productName, const juce::String& presetName);
+
+    /** Reads a preset file; an invalid tree when it cannot be read (the file is left alone). */
+    static juce::ValueTree loadPresetXml (const juce::File& file, juce::String* error = nullptr);
+
+    /** Writes the loaded preset into the user folder (a developer build's developer account
+        chooses the pack); false when nothing was written.
+    */
+    bool savePreset();
+
+    juce::File findUserPresetFile (const juce::String& name) const;
+    virtual void reloadCurrentPreset();
+    void forgetPreset (const juce::String& name);
+    void loadPresetAtIndex (int index);
+    /** Loads the next (direction 1) or previous (-1) listed preset that has a file. */
+    void stepToPreset (int direction);
+    juce::StringArray getPresetNameList() const;
+    juce::String getLoadedPresetName() const;
+    juce::ValueTree getLoadedPresetTree() const              { return metaTree; }
+    virtual juce::String getPresetPluginVersion();
+    float getVersionNumber() const;
+    juce::StringArray getPresetFolder() const;
+    juce::StringArray getPackFolder (const juce::String& pack) const;
+    void setPresetOwned (bool owned);
+    void requestPresetDownload (const juce::String& name);
+
+    /** Merges a preset record into the preset lists (they come with the preset browser). */
+    virtual void updatePresetEntry (juce::ValueTree record, bool fromStore);
+
+    /** The processor's web client (made on first use). */
+    API_Adaptor& getWebClient();
+
+    /** The name of the last preset asked of the store (one per process). */
+    static juce::String getLastDownloadRequest();
+
+    //==============================================================================
+    const juce::String getName() const override              { return "Plugin"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override                         {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioPluginInstance::processBlock;
+    using juce::AudioPluginInstance::processBlockBypassed;
+
+    double getTailLengthSeconds() const override             { return 1.0; }
+    bool acceptsMidi() const override                        { return true; }
+    bool producesMidi() const override                       { return false; }
+    bool supportsMPE() const override                        { return false; }
+    bool isMidiEffect() const override                       { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return nullptr; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override                          { return true; }
+
+    int getNumPrograms() override                            { return 1; }
+    int getCurrentProgram() override                         { return 0; }
+    void setCurrentProgram (int) override                    {}
+    const juce::String getProgramName (int) override         { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void fillInPluginDescription (juce::PluginDescription& description) const override;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    const juce::String getParameterName (int index) override;
+    juce::String getParameterName (int index, int maximumLength) override;
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    //==============================================================================
+    AudioNode inNode { "in" }, outNode { "out" };
+
+    /** A master processor with a host play head copies the host's position into the shared one. */
+    bool syncToHost = true;
+    float hostRate = 44100.0f;
+
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<int> activeNoteCount { 0 };
+    std::atomic<float> midiInActivity { 0.0f }, midiOutActivity { 0.0f };
+
+    /** The crossfade between processed and dry output, in dB (-100 muted, 0 open). */
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> muteRamp;
+
+    juce::WeakReference<InternalPlugin> parentProcessor;
+    bool armToRec = false;
+    int lastProgramNumber = -1;
+
+    int oversamplingFactor = 1;
+    int oversamplingRateLimit = 96000;
+
+    juce::CriticalSection presetLock;
+    juce::ValueTree packsTree { "packs" }, presetsTree { "presets" }, metaTree { "meta" },
+                    stateTree { "state" }, settingsTree { "settings" }, savedStateTree { "state" };
+    juce::StringArray presetNames, quickLaunchNames;
+
+    bool loadDefaultPresetOnPrepare = true;
+    juce::String defaultPresetName { "Default" }, pendingDownloadName, statelessPresetName;
+    int presetIndex = -1;
+    bool presetLoadRequested = false;
+
+    /** The type id the processor reports (see the factory). */
+    int processorTypeId = -1;
+
+    std::shared_ptr<MySharedData> sharedData;
+    juce::ChangeBroadcaster modsChanged;
+
+    /** Processors that take their dry copy and apply "Mix" even when they are not the master. */
+    bool alwaysMix = false;
+
+    MidiParam enabledParam, mixParam, liveParam;
+
+    /** Set while a state is being applied: the frame then crossfades to the dry signal. */
+    std::atomic<bool> restoring { false };
+
+    /** Set by an effect slot that created this processor: it then runs its modulation like a master. */
+    bool inEffectSlot = false;
+
+    //==============================================================================
+    /** The processor's modulation: the modulation list, the meta knobs and the MIDI sources. */
+    ModulationLists modulation { *this };
+
+    AutoMod::Ptr createMod (int type)                                { return modulation.createMod (type); }
+    void setModType (int index, int type)                            { modulation.setModType (index, type); }
+    void removeMod (int index)                                       { modulation.removeMod (index); }
+    void setNumMods (int n)                                          { modulation.setNumMods (n); }
+    void removeModLinksInRange (int first, int count)                { modulation.removeModLinksInRange (first, count); }
+    AutoMod::Ptr getModForParam (int type, MidiParam* param)         { return modulation.getModForParam (type, param); }
+    MetaMod::Ptr addMetaMod()                                        { return modulation.addMetaMod(); }
+
+    /** Set from the moment a state is taken from a chunk or preset until the load/save thread
+        has applied it.
+    */
+    std::atomic<bool> stateLoadPending { false };
+
+    /** The mute ramp's level after the last block (dB), for threads that wait for the fade. */
+    std::atomic<float> muteLevelDb { 0.0f };
+
+protected:
+    /** The thread that applies states and settings off the message thread (PlugLoadSave.h). */
+    class PlugLoadSave;
+    friend class PlugLoadSave;
+
+    std::unique_ptr<PlugLoadSave> loadSaveThread;
+    std::unique_ptr<SimpleLimiter> limiter;
+    std::unique_ptr<EffectsHost> effectsHost;
+    bool isMaster = false;
+
+    /** Signals every worker thread of the processor to stop, then waits for each in turn. */
+    void stopWorkerThreads();
+
+    //==============================================================================
+    void valueChanged (juce::Value&) override                {}
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void handleAsyncUpdate() override                        {}
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeParentChanged (juce::ValueTree&) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+private:
+    friend class ProcessorFactory;
+
+    //==============================================================================
+    // The block frame (InternalPluginFrame.cpp).
+    void prepareBuffers (int channels, int processingBlock);
+    void rebuildOversampler (int channels, int hostBlockSize);
+    void processChunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi);
+    void copyIntoWork (const juce::AudioBuffer<float>& host, int start, int length, int channels);
+    void copyFromWork (juce::AudioBuffer<float>& host, int start, int length) const;
+    void runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi);
+    void takeDryCopy (const juce::AudioBuffer<float>& work);
+    void applyDryWetMix (juce::AudioBuffer<float>& work, int hostLength);
+    void applyMuteCrossfade (juce::AudioBuffer<float>& work);
+    void advanceTransport (int hostLength);
+    void processMidi (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi);
+    void updateActivity (std::atomic<float>& level, const juce::MidiBuffer& midi);
+    void handleProgramChange (int program);
+    void writeMidiOutput (juce::MidiBuffer& midi);
+    void postDefaultPresetLoad();
+
+    //==============================================================================
+    // Modulation steps of the frame (InternalPluginModulation.cpp). Audio thread.
+    void processModulation (juce::AudioBuffer<float>& work);
+    void processAudioRateModulation (juce::AudioBuffer<float>& work);
+    void resetIdleAudioFollowers (int workLength);
+    void applyBlockModulation();
+    void publishModulationForDisplays (int workLength);
+    ModulationLists::BlockContext makeModulationContext() const;
+
+    //==============================================================================
+    // Applying a state tree (InternalPluginState.cpp), run by the load/save thread's state job.
+    // shouldStop is asked before every step; false when the job was stopped part-way.
+    bool applyStateTree (juce::ValueTree tree, const std::function<bool()>& shouldStop);
+    void finishStateJob();
+
+    // The modulation part of the state tree (InternalPluginModulationState.cpp).
+    void saveModulationState (juce::ValueTree root);
+    void loadModulationState (juce::ValueTree root, const std::function<bool()>& shouldStop);
+
+    void setLastStateError (const juce::String& error);
+
+    std::shared_ptr<API_Adaptor> webClient;
+    mutable juce::CriticalSection stateErrorLock;
+    juce::String lastStateError;
+
+    //==============================================================================
+    void configureBaseParameters();
+    void updateLiveEnable();
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int oversamplerChannels = 0;
+
+    juce::AudioBuffer<float> workBuffer, dryBuffer, oversampledView;
+    std::array<float*, 64> oversampledChannels {};
+    juce::MidiBuffer processorMidi, chunkMidi, midiOutput, scratchMidi;
+    int maxHostChunk = 0;
+    int workChannelCapacity = 0;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother;
+
+    juce::Array<int> touchedParameters;
+    juce::SpinLock touchedLock;
+
+    /** Preset steps asked for by MIDI program changes: queued by the audio thread, carried out
+        on the message thread (+1 next, -1 previous).
+    */
+    struct PresetStepRequests : public juce::AsyncUpdater
+    {
+        explicit PresetStepRequests (InternalPlugin& p) : owner (p) {}
+        ~PresetStepRequests() override                       { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+        InternalPlugin& owner;
+        SpscQueue<int> steps { 16 };
+    };
+
+    PresetStepRequests presetSteps { *this };
+
+    std::atomic<bool> parameterChanged { false }, watchingForFirstChange { false };
+    int factoryTypeId = -1;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
+    JUCE_DECLARE_NON_COPYABLE (InternalPlugin)
+};

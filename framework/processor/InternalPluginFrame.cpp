@@ -1,0 +1,484 @@
+// The block frame every processor runs: prepareToPlay, processBlock and the MIDI handling.
+
+#include "framework/processor/InternalPlugin.h"
+
+#include "effects/processors/dsp/SimpleLimiter.h"
+#include "framework/chain/EffectsHost.h"
+#include "framework/state/MySharedData.h"
+#include "framework/realtime/SmoothedTarget.h"
+
+#include <cmath>
+
+namespace
+{
+    /** 10^(dB/20), with -100 dB and below as silence. */
+    float gainForDb (float dB) noexcept
+    {
+        return dB > -100.0f ? (float) std::pow (10.0, (double) dB / 20.0) : 0.0f;
+    }
+
+    /** How much a MIDI event says about activity (0..1), or a negative value for "no opinion". */
+    float activityOf (const juce::MidiMessage& m) noexcept
+    {
+        if (m.isNoteOn())             return m.getFloatVelocity();
+        if (m.isController())         return (float) m.getControllerValue() / 127.0f;
+        if (m.isPitchWheel())         return (float) m.getPitchWheelValue() / 16383.0f;
+        if (m.isAftertouch())         return (float) m.getAfterTouchValue() / 127.0f;
+        if (m.isChannelPressure())    return (float) m.getChannelPressureValue() / 127.0f;
+        return -1.0f;
+    }
+
+    /** Events longer than three bytes (SysEx) carry no note or activity; reading them as a
+        MidiMessage would allocate.
+    */
+    bool isChannelEvent (const juce::MidiMessageMetadata& metadata) noexcept
+    {
+        return metadata.numBytes <= 3;
+    }
+
+    /** The activity level after one block of MIDI. */
+    float nextActivity (float level, const juce::MidiBuffer& midi) noexcept
+    {
+        if (midi.isEmpty())
+        {
+            if (level > 0.0f)
+            {
+                level *= 0.9f;
+
+                if (level < 0.1f)
+                    level = 0.0f;
+            }
+
+            return level;
+        }
+
+        auto value = 0.0f;
+
+        for (const auto metadata : midi)
+            if (isChannelEvent (metadata))
+                if (const auto a = activityOf (metadata.getMessage()); a >= 0.0f)
+                    value = a;
+
+        const auto next = value > level ? (double) value : 0.9 * level + 0.1 * value;
+        return next < 0.05 ? 0.0f : (float) next;
+    }
+}
+
+//==============================================================================
+void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (isMaster && (double) oversamplingRateLimit > newHostRate)
+        oversamplingFactor = juce::jmax (oversamplingFactor, 2);
+
+    const auto factor = isMaster ? oversamplingFactor : 1;
+
+    // Longer host blocks are cut into chunks that fit the per-sample buffers.
+    hostBlockSize = juce::jmax (1, hostBlockSize);
+    maxHostChunk = juce::jmin (hostBlockSize, AudioNode::curveLength / factor);
+
+    const auto processingRate = (double) factor * newHostRate;
+    const auto processingBlock = factor * maxHostChunk;
+
+    inNode.prepare (processingRate);
+    outNode.prepare (processingRate);
+
+    hostRate = (float) newHostRate;
+    workChannelCapacity = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    prepareBuffers (workChannelCapacity, processingBlock);
+
+    setRateAndBufferSizeDetails (newHostRate, hostBlockSize);
+
+    muteRamp.reset (processingRate, 0.05);
+    muteRamp.setCurrentAndTargetValue (-100.0f);
+    muteLevelDb.store (-100.0f);
+
+    mixSmoother.reset (newHostRate, 0.005);
+    mixSmoother.setCurrentAndTargetValue (mixParam.getPlainValue() / 100.0f);
+
+    if (isMaster && factor > 1)
+    {
+        rebuildOversampler (workChannelCapacity, maxHostChunk);
+        setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
+    }
+    else
+    {
+        oversampler.reset();
+        setLatencySamples (0);
+    }
+
+    if (isMaster)
+    {
+        if (juce::PluginHostType().isBitwigStudio())
+            MidiParam::directGestures = false;
+
+        sharedData->setProcessingSpec (processingRate, processingBlock);
+    }
+
+    if (auto* host = getEffectsHost())
+    {
+        host->prepareToPlay (processingRate, processingBlock);
+        host->addChangeListener (this);
+    }
+
+    modulation.prepare (processingRate);
+    prepareToProcess (processingRate, processingBlock);
+    keyboardState.reset();
+
+    if (loadDefaultPresetOnPrepare)
+        postDefaultPresetLoad();
+}
+
+void InternalPlugin::prepareBuffers (int channels, int processingBlock)
+{
+    workBuffer.setSize (channels, processingBlock, false, false, true);
+    dryBuffer.setSize (channels, processingBlock, false, false, true);
+}
+
+void InternalPlugin::rebuildOversampler (int channels, int hostBlockSize)
+{
+    oversamplingFactor = juce::jmax (2, oversamplingFactor);
+    const auto stages = (size_t) std::log2 (oversamplingFactor);
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) channels, stages,
+                                                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                      true, false);
+    oversampler->initProcessing ((size_t) hostBlockSize);
+    oversamplerChannels = channels;
+}
+
+void InternalPlugin::postDefaultPresetLoad()
+{
+    juce::WeakReference<InternalPlugin> weak (this);
+
+    juce::MessageManager::callAsync ([weak]
+    {
+        auto* p = weak.get();
+
+        if (p != nullptr && p->loadDefaultPresetOnPrepare && ! p->presetLoadRequested
+            && p->metaTree.getProperty ("name").toString().isEmpty())
+            p->loadPresetByName (p->defaultPresetName, false);
+    });
+}
+
+//==============================================================================
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (sharedData->noAudioProcessing.load (std::memory_order_relaxed))
+    {
+        midi.clear();
+        buffer.clear();
+        return;
+    }
+
+    if (getSampleRate() <= 0.0 || maxHostChunk <= 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    for (const auto metadata : midi)
+    {
+        if (! isChannelEvent (metadata))
+            continue;
+
+        const auto m = metadata.getMessage();
+
+        if (m.isNoteOn())
+            activeNoteCount.fetch_add (1);
+        else if (m.isNoteOff())
+            activeNoteCount.fetch_sub (1);
+    }
+
+    if (numSamples == 0 || buffer.getNumChannels() == 0)
+        return;
+
+    if (numSamples <= maxHostChunk)
+    {
+        processChunk (buffer, 0, numSamples, midi);
+        return;
+    }
+
+    midiOutput.clear();
+
+    for (int start = 0; start < numSamples; start += maxHostChunk)
+    {
+        const auto length = juce::jmin (maxHostChunk, numSamples - start);
+
+        chunkMidi.clear();
+        chunkMidi.addEvents (midi, start, length, -start);
+        processChunk (buffer, start, length, chunkMidi);
+        midiOutput.addEvents (chunkMidi, 0, length, start);
+    }
+
+    // Copied back rather than swapped: a swap would hand the host's (maybe unreserved) storage to
+    // midiOutput, and the next long block would grow it on the audio thread.
+    midi.clear();
+    midi.addEvents (midiOutput, 0, -1, 0);
+}
+
+void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi)
+{
+    const auto channels = juce::jmin (host.getNumChannels(), workChannelCapacity);
+    const auto oversampled = isMaster && oversamplingFactor != 1 && oversampler != nullptr;
+
+    juce::AudioBuffer<float>* work = &workBuffer;
+
+    if (oversampled)
+    {
+        const juce::dsp::AudioBlock<float> in (host.getArrayOfWritePointers(), (size_t) channels,
+                                               (size_t) start, (size_t) length);
+        const auto up = oversampler->processSamplesUp (in);
+
+        for (int c = 0; c < channels; ++c)
+            oversampledChannels[(size_t) c] = up.getChannelPointer ((size_t) c);
+
+        oversampledView.setDataToReferTo (oversampledChannels.data(), channels, (int) up.getNumSamples());
+        work = &oversampledView;
+    }
+    else
+    {
+        copyIntoWork (host, start, length, channels);
+    }
+
+    if (work->getNumSamples() == 0)
+        return;
+
+    inNode.process (*work);
+
+    if (isMaster && getPlayHead() != nullptr)
+        advanceTransport (length);
+
+    processorMidi.clear();
+    processorMidi.addEvents (midi, 0, -1, 0);
+    processMidi (*work, midi);
+
+    runProcessor (*work, midi);
+
+    if (effectsHost != nullptr)
+    {
+        effectsHost->handleMidiForParameters (midi);
+        effectsHost->processBlock (*work, midi);
+    }
+
+    if (isMaster || inEffectSlot)
+        applyBlockModulation();
+
+    if (isMaster)
+    {
+        publishModulationForDisplays (work->getNumSamples());
+        limiter->process (*work);
+        writeMidiOutput (midi);
+    }
+
+    outNode.process (*work);
+
+    if (oversampled)
+    {
+        juce::dsp::AudioBlock<float> out (host.getArrayOfWritePointers(), (size_t) channels,
+                                          (size_t) start, (size_t) length);
+        oversampler->processSamplesDown (out);
+
+        for (int c = channels; c < host.getNumChannels(); ++c)
+            host.copyFrom (c, start, host, c % juce::jmin (2, channels), start, length);
+    }
+    else
+    {
+        copyFromWork (host, start, length);
+    }
+}
+
+void InternalPlugin::copyIntoWork (const juce::AudioBuffer<float>& host, int start, int length, int channels)
+{
+    workBuffer.setSize (channels, length, false, false, true);
+
+    if (host.hasBeenCleared())
+    {
+        workBuffer.clear();
+        return;
+    }
+
+    for (int c = 0; c < channels; ++c)
+        workBuffer.copyFrom (c, 0, host, c, start, length);
+}
+
+void InternalPlugin::copyFromWork (juce::AudioBuffer<float>& host, int start, int length) const
+{
+    const auto sources = juce::jmin (2, workBuffer.getNumChannels());
+
+    // Channels beyond the work buffer's repeat its channels: 0, 1, 0, 1, ...
+    for (int c = 0; c < host.getNumChannels(); ++c)
+        host.copyFrom (c, start, workBuffer, c % sources, 0, length);
+}
+
+//==============================================================================
+void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
+{
+    const auto loading = isLoading() || restoring.load();
+
+    if (alwaysMix || isMaster || loading || muteRamp.isSmoothing() || muteRamp.getCurrentValue() < 0.0f)
+        takeDryCopy (work);
+
+    if (loading)
+    {
+        muteRamp.setTargetValue (-100.0f);
+    }
+    else
+    {
+        muteRamp.setTargetValue (0.0f);
+        processModulation (work);
+        processAudioRateModulation (work);
+
+        processorMidi.clear();
+        processorMidi.addEvents (midi, 0, -1, 0);
+        processInternal (work, processorMidi);
+    }
+
+    resetIdleAudioFollowers (work.getNumSamples());
+
+    if (alwaysMix || isMaster)
+        applyDryWetMix (work, work.getNumSamples() / (isMaster ? oversamplingFactor : 1));
+
+    applyMuteCrossfade (work);
+}
+
+void InternalPlugin::takeDryCopy (const juce::AudioBuffer<float>& work)
+{
+    const auto channels = juce::jmin (work.getNumChannels(), workChannelCapacity);
+    dryBuffer.setSize (channels, work.getNumSamples(), false, false, true);
+
+    if (work.hasBeenCleared())
+    {
+        dryBuffer.clear();
+        return;
+    }
+
+    for (int c = 0; c < channels; ++c)
+        dryBuffer.copyFrom (c, 0, work, c, 0, work.getNumSamples());
+}
+
+void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& work, int hostLength)
+{
+    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
+        return;
+
+    auto target = mixParam.getPlainValue() / 100.0f;
+
+    if (enabledParam.getPlainValue() == 0.0f)
+        target = 0.0f;
+
+    if (target == 1.0f && ! mixSmoother.isSmoothing())
+        return;
+
+    setTargetUnlessNearlyEqual (mixSmoother, target);
+
+    // The smoother counts host samples, so the crossfade lasts 5 ms on an oversampled master too.
+    const auto m0 = mixSmoother.getCurrentValue();
+    const auto m1 = mixSmoother.skip (hostLength);
+    const auto n = work.getNumSamples();
+
+    for (int c = 0; c < juce::jmin (work.getNumChannels(), dryBuffer.getNumChannels()); ++c)
+    {
+        work.applyGainRamp (c, 0, n, m0, m1);
+        work.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - m0, 1.0f - m1);
+    }
+}
+
+void InternalPlugin::applyMuteCrossfade (juce::AudioBuffer<float>& work)
+{
+    const auto n = work.getNumSamples();
+    const auto g0 = gainForDb (muteRamp.getCurrentValue());
+    const auto g1 = gainForDb (muteRamp.skip (n));
+    muteLevelDb.store (muteRamp.getCurrentValue(), std::memory_order_relaxed);
+
+    if (g0 == 1.0f && g1 == 1.0f)
+        return;
+
+    for (int c = 0; c < juce::jmin (work.getNumChannels(), dryBuffer.getNumChannels()); ++c)
+    {
+        work.applyGainRamp (c, 0, n, g0, g1);
+        work.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
+    }
+}
+
+void InternalPlugin::advanceTransport (int hostLength)
+{
+    auto& transport = sharedData->playHead;
+
+    if (juce::JUCEApplicationBase::isStandaloneApp() || ! syncToHost)
+        transport.advance (hostLength, hostRate);
+    else
+        transport.syncFromHost (getPlayHead());
+}
+
+//==============================================================================
+void InternalPlugin::processMidi (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+{
+    scratchMidi.clear();
+    outNode.processMidi (processorMidi, scratchMidi);
+
+    midiInActivity.store (nextActivity (midiInActivity.load (std::memory_order_relaxed), midi),
+                          std::memory_order_relaxed);
+
+    if (isMaster)
+    {
+        for (const auto metadata : midi)
+        {
+            if (metadata.numBytes <= 3)
+                sharedData->midiHistory.record (metadata.data, metadata.numBytes);
+
+            if (metadata.numBytes >= 2 && (metadata.data[0] & 0xf0) == 0xc0)
+                handleProgramChange (metadata.data[1]);
+        }
+    }
+
+    if (midi.isEmpty())
+        return;
+
+    for (auto* p : params)
+    {
+        scratchMidi.clear();
+        p->processMidiMessage (processorMidi, scratchMidi, {}, p->getValue());
+    }
+}
+
+void InternalPlugin::handleProgramChange (int program)
+{
+    if (lastProgramNumber != -1)
+    {
+        const auto step = program - lastProgramNumber;
+
+        if (step >= 1 && step <= 10)
+            presetSteps.steps.push (1);
+        else if (step <= -1 && step >= -10)
+            presetSteps.steps.push (-1);
+
+        if (std::abs (step) >= 1 && std::abs (step) <= 10)
+            presetSteps.triggerAsyncUpdate();
+    }
+
+    lastProgramNumber = program;
+}
+
+void InternalPlugin::PresetStepRequests::handleAsyncUpdate()
+{
+    steps.popAll ([this] (int step)
+    {
+        if (step > 0)
+            owner.loadNextPreset();
+        else
+            owner.loadPreviousPreset();
+    });
+}
+
+void InternalPlugin::writeMidiOutput (juce::MidiBuffer& midi)
+{
+    midi.clear();
+    midi.addEvents (processorMidi, 0, -1, 0);
+
+    midiOutActivity.store (nextActivity (midiOutActivity.load (std::memory_order_relaxed), midi),
+                           std::memory_order_relaxed);
+}

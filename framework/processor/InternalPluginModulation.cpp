@@ -1,0 +1,55 @@
+// The modulation steps of the block frame. The frame calls them in this order on the audio thread:
+// processModulation and processAudioRateModulation before processInternal, resetIdleAudioFollowers
+// after it, applyBlockModulation (master processors and processors in effect slots) after the effect
+// chain; it also returns parameters that stopped being modulated to their host values, and publishModulationForDisplays on the master before
+// its limiter. Each step reads the lists' latest published snapshot: nothing here locks or allocates.
+
+#include "framework/processor/InternalPlugin.h"
+#include "framework/state/MySharedData.h"
+
+ModulationLists::BlockContext InternalPlugin::makeModulationContext() const
+{
+    ModulationLists::BlockContext context;
+    context.runsProcessorPasses = isMaster || inEffectSlot;
+    context.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+    context.activeNotes = activeNoteCount.load (std::memory_order_relaxed);
+    context.sampleRate = (double) hostRate * (isMaster ? oversamplingFactor : 1);
+
+    if (sharedData != nullptr)
+    {
+        if (const auto position = sharedData->playHead.getPosition())
+        {
+            context.tempo = position->getBpm().orFallback (120.0);
+
+            if (const auto signature = position->getTimeSignature())
+                context.beatsPerBar = signature->numerator;
+        }
+    }
+
+    return context;
+}
+
+void InternalPlugin::processModulation (juce::AudioBuffer<float>& work)
+{
+    modulation.processModulation (work, makeModulationContext());
+}
+
+void InternalPlugin::processAudioRateModulation (juce::AudioBuffer<float>& work)
+{
+    modulation.processAudioRateModulation (work, makeModulationContext());
+}
+
+void InternalPlugin::resetIdleAudioFollowers (int)
+{
+    // Audio followers come with their own source type; until then no follower can be idle.
+}
+
+void InternalPlugin::applyBlockModulation()
+{
+    modulation.applyBlockModulation (makeModulationContext());
+}
+
+void InternalPlugin::publishModulationForDisplays (int)
+{
+    modulation.publishModulation();
+}

@@ -1,0 +1,365 @@
+// Presets: finding, loading, saving and stepping through ".fx" files.
+
+#include "framework/processor/InternalPlugin.h"
+
+#include "framework/state/MySharedData.h"
+#include "framework/state/PlugLoadSave.h"
+#include "framework/state/PresetFiles.h"
+#include "library/LibraryManager.h"
+#include "online/API_Adaptor.h"
+
+namespace
+{
+    constexpr int presetLoadStopTimeoutMs = 6000;
+
+    /** The preset name last asked of the store, one per process. Touched only on the thread that
+        loads presets (the message thread in practice).
+    */
+    juce::String& lastDownloadRequest()
+    {
+        static juce::String name;
+        return name;
+    }
+
+    /** The index of a name in a list ignoring case, or -1. */
+    int indexIgnoringCase (const juce::StringArray& list, const juce::String& name)
+    {
+        return name.isEmpty() ? -1 : list.indexOf (name, true);
+    }
+
+    bool isReservedProperty (const juce::Identifier& name)
+    {
+        return name.toString().equalsIgnoreCase ("owned") || name.toString().equalsIgnoreCase ("state");
+    }
+}
+
+//==============================================================================
+juce::File InternalPlugin::getFileForPreset (const juce::String& productName, const juce::String& presetName)
+{
+    return PresetFiles::findPresetFile (productName, presetName);
+}
+
+juce::ValueTree InternalPlugin::loadPresetXml (const juce::File& file, juce::String* error)
+{
+    return PresetFiles::loadPresetXml (file, error);
+}
+
+juce::File InternalPlugin::findUserPresetFile (const juce::String& name) const
+{
+    if (! PresetFiles::isAcceptableName (name) || ! PresetFiles::isAcceptableName (getName()))
+        return {};
+
+    const auto files = PresetFiles::findFilesNamed (PresetFiles::getUserPresetsFolder().getChildFile (getName()), name + ".fx");
+    return files.isEmpty() ? juce::File() : files.getFirst();
+}
+
+API_Adaptor& InternalPlugin::getWebClient()
+{
+    if (webClient == nullptr)
+        webClient = std::make_shared<API_Adaptor>();
+
+    return *webClient;
+}
+
+juce::String InternalPlugin::getLastDownloadRequest()
+{
+    return lastDownloadRequest();
+}
+
+void InternalPlugin::requestPresetDownload (const juce::String& name)
+{
+    auto& last = lastDownloadRequest();
+
+    // A second request in a row for the same name is dropped.
+    if (last == name)
+    {
+        last.clear();
+        return;
+    }
+
+    last = name;
+
+    auto pack = metaTree["pack"].toString();
+
+    if (auto* library = sharedData->getLibraryManager())
+        if (const auto entry = library->getPreset (getName(), name); entry.hasProperty ("pack"))
+            pack = entry["pack"].toString();
+
+    getWebClient().downloadPreset (name, getName(), pack.isNotEmpty() ? pack : juce::String ("Core"));
+}
+
+void InternalPlugin::updatePresetEntry (juce::ValueTree, bool)
+{
+}
+
+void InternalPlugin::setPresetOwned (bool owned)
+{
+    if ((bool) metaTree.getProperty ("owned", false) != owned)
+        metaTree.setProperty ("owned", owned, nullptr);
+}
+
+//==============================================================================
+void InternalPlugin::loadPresetByName (const juce::String& requestedName, bool force)
+{
+    // Processors created while this one loads (in its effect slots) attach to it.
+    pushCurrentProcessor (this);
+    struct PopOnReturn { ~PopOnReturn() { popCurrentProcessor(); } } popOnReturn;
+
+    presetLoadRequested = true;
+    const auto name = toProperName (requestedName);
+
+    if (! PresetFiles::isAcceptableName (name))
+    {
+        setLastStateError ("\"" + requestedName + "\" is not a usable preset name");
+        return;
+    }
+
+    const auto file = getFileForPreset (getName(), name);
+
+    if (! force && getLoadedPresetName().equalsIgnoreCase (name))
+        return;
+
+    if (isLoading())
+    {
+        restoring = false;
+        loadSaveThread->stopJob (presetLoadStopTimeoutMs);
+    }
+
+    pendingDownloadName = name;
+
+    if (file != juce::File() && getWebClient().isDownloading (file.getFullPathName()))
+        return;
+
+    if (! file.existsAsFile())
+    {
+        requestPresetDownload (name);
+        return;
+    }
+
+    juce::String error;
+    auto tree = loadPresetXml (file, &error);
+
+    if (! tree.isValid())
+    {
+        setLastStateError (error);
+        return;
+    }
+
+    setLastStateError ({});
+
+    if (force)
+        lastDownloadRequest().clear();
+
+    // A newer version in the library: load this one now and fetch the newer one.
+    const auto local = tree.hasProperty ("product_version") ? (float) tree["product_version"] : -1.0f;
+    auto libraryVersion = 0.0f;
+
+    if (auto* library = sharedData->getLibraryManager())
+        libraryVersion = (float) library->getPreset (getName(), name).getProperty ("product_version", 0.0f);
+
+    if (libraryVersion > local)
+        requestPresetDownload (name);
+
+    // The fade happens on the load/save thread before the state is applied.
+    restoreMetaFromChunk (tree);
+    updatePresetEntry (tree, false);
+    LoadStateNode (tree, false);
+
+    if (stateTree.getNumChildren() == 0 && stateTree.getNumProperties() == 0)
+    {
+        statelessPresetName = name;
+        presetIndex = indexIgnoringCase (presetNames, name);
+        resetMetaAndState();
+    }
+    else
+    {
+        statelessPresetName.clear();
+        tree.removeProperty ("state", nullptr);
+        updatePresetEntry (tree, false);
+        sendChangeMessage();
+    }
+}
+
+bool InternalPlugin::savePreset()
+{
+    if (isLoading())
+        return false;
+
+    const juce::ScopedLock sl (presetLock);
+
+    metaTree.setProperty ("product_name", getName(), nullptr);
+    metaTree.setProperty ("product_version", juce::String (getVersionNumber(), 2), nullptr);
+
+    juce::ValueTree preset ("Preset");
+    preset.appendChild (metaTree.getOrCreateChildWithName ("asset", nullptr).createCopy(), nullptr);
+
+    for (int i = 0; i < metaTree.getNumProperties(); ++i)
+    {
+        const auto property = metaTree.getPropertyName (i);
+        const auto& value = metaTree[property];
+
+        if (! isReservedProperty (property) && ! value.isObject())
+            preset.setProperty (property, value, nullptr);
+    }
+
+    preset.appendChild (createStateTree (false), nullptr);
+
+    auto name = preset["name"].toString();
+
+    if (name.isEmpty())
+        name = preset["preset_name"].toString();
+
+    if (! PresetFiles::isAcceptableName (name) || ! PresetFiles::isAcceptableName (getName()))
+    {
+        setLastStateError (name.isEmpty() ? juce::String ("The preset has no name")
+                                          : "\"" + name + "\" is not a usable preset name");
+        return false;
+    }
+
+    preset.setProperty ("preset_name", name, nullptr);
+
+    auto pack = juce::String ("User");
+
+    if (sharedData->isDeveloperAccount())
+        pack = preset.getProperty ("pack", "Core").toString();
+
+    if (! PresetFiles::isAcceptableName (pack))
+        pack = "User";
+
+    const auto fileName = juce::File::createLegalFileName (name) + ".fx";
+    const auto folder = PresetFiles::getUserPresetsFolder().getChildFile (getName());
+    const auto target = folder.getChildFile (pack).getChildFile (fileName);
+
+    if (! PresetFiles::writePresetXml (preset, target))
+    {
+        setLastStateError ("The preset \"" + name + "\" could not be written");
+        return false;
+    }
+
+    // Only now that the new file is safe: the user's own older copies elsewhere go, so that the
+    // name lives in one place. Presets in other packs (bought or built in) are left alone.
+    if (const auto loose = folder.getChildFile (fileName); loose.existsAsFile())
+        loose.deleteFile();
+
+    if (pack != "User")
+        if (const auto own = folder.getChildFile ("User").getChildFile (fileName); own.existsAsFile())
+            own.deleteFile();
+
+    setLastStateError ({});
+    savedStateTree = stateTree.createCopy();
+    sendChangeMessage();
+    return true;
+}
+
+void InternalPlugin::reloadCurrentPreset()
+{
+    const auto name = getLoadedPresetName();
+
+    if (name.isEmpty())
+        return;
+
+    // The local file stays until a good new copy has arrived (the download replaces it then).
+    loadPresetByName (name, true);
+    lastDownloadRequest().clear();
+    requestPresetDownload (toProperName (name));
+}
+
+void InternalPlugin::forgetPreset (const juce::String& name)
+{
+    presetsTree.removeChild (presetsTree.getChildWithName (LibraryManager::entryTypeFor (name)), nullptr);
+
+    if (const auto file = getFileForPreset (getName(), name); file.existsAsFile())
+        file.deleteFile();
+
+    const juce::ScopedLock sl (presetLock);
+    presetNames.removeString (name, false);
+}
+
+//==============================================================================
+juce::StringArray InternalPlugin::getPresetNameList() const
+{
+    return presetNames;
+}
+
+juce::String InternalPlugin::getLoadedPresetName() const
+{
+    const auto name = metaTree["name"].toString();
+    return name.isNotEmpty() ? name : stateTree["loaded_preset"].toString();
+}
+
+juce::String InternalPlugin::getPresetPluginVersion()
+{
+    const auto asset = metaTree.getOrCreateChildWithName ("asset", nullptr);
+    return metaTree.getProperty ("plugin_version", "0").toString() + " "
+         + asset.getProperty ("plugin_version", "0").toString();
+}
+
+float InternalPlugin::getVersionNumber() const
+{
+    juce::PluginDescription description;
+    fillInPluginDescription (description);
+    return description.version.getFloatValue();
+}
+
+juce::StringArray InternalPlugin::getPresetFolder() const
+{
+    return LibraryManager::findPackFolderNames (getName());
+}
+
+juce::StringArray InternalPlugin::getPackFolder (const juce::String& pack) const
+{
+    return LibraryManager::findPresetNames (getName(), pack);
+}
+
+//==============================================================================
+void InternalPlugin::loadPresetAtIndex (int index)
+{
+    if (! juce::isPositiveAndBelow (index, presetNames.size()))
+        return;
+
+    presetIndex = index;
+    loadPresetByName (presetNames[index], true);
+}
+
+void InternalPlugin::loadNextPreset()
+{
+    stepToPreset (1);
+}
+
+void InternalPlugin::loadPreviousPreset()
+{
+    stepToPreset (-1);
+}
+
+void InternalPlugin::stepToPreset (int direction)
+{
+    const auto n = presetNames.size();
+
+    if (n == 0)
+        return;
+
+    auto start = presetIndex;
+
+    if (start < 0)
+        start = indexIgnoringCase (presetNames, getLoadedPresetName());
+
+    if (start < 0 && statelessPresetName.isNotEmpty())
+        start = indexIgnoringCase (presetNames, statelessPresetName);
+
+    // C++ remainders keep the dividend's sign: from -1, "next" starts at 0 and "previous" at
+    // n - 2 (0 when n is 1).
+    const auto first = direction > 0 ? (start + 1) % n : (n - 1 + start) % n;
+    auto i = first;
+
+    do
+    {
+        if (getFileForPreset (getName(), presetNames[i]).existsAsFile())
+        {
+            loadPresetAtIndex (i);
+            return;
+        }
+
+        i = direction > 0 ? (i + 1) % n : (n - 1 + i) % n;
+    }
+    while (i != first);
+}

@@ -1,0 +1,338 @@
+// The processor's state tree and the host's state chunk: writing the tree, taking a chunk or
+// preset apart, and the steps that apply a state tree on the load/save thread.
+
+#include "framework/processor/InternalPlugin.h"
+
+#include "framework/state/PlugLoadSave.h"
+#include "framework/state/PresetFiles.h"
+#include "framework/state/ValueTreeData.h"
+
+namespace
+{
+    const juce::Identifier assetType { "asset" }, stateProperty { "state" }, loadedPresetProperty { "loaded_preset" };
+
+    constexpr int stateLoadStopTimeoutMs = 6000;
+}
+
+//==============================================================================
+juce::Identifier InternalPlugin::getStateTreeType() const
+{
+    const auto reduced = getName().retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    return reduced.isEmpty() ? juce::Identifier ("_") : juce::Identifier (reduced);
+}
+
+juce::ValueTree InternalPlugin::createStateTree (bool withSession)
+{
+    // A host that saves while a state is loading gets the state being loaded; the load goes on.
+    if (stateLoadPending.load() && stateTree.hasType (getStateTreeType()))
+        return stateTree.createCopy();
+
+    juce::ValueTree root (getStateTreeType());
+
+    if (withSession)
+        saveSessionState (root.getOrCreateChildWithName ("session", nullptr));
+
+    enabledParam.saveState (root);
+
+    for (auto* p : params)
+        if (p->settingsMode == 0 || (p->settingsMode == 1 && withSession))
+            p->saveState (root);
+
+    inNode.saveState (root.getOrCreateChildWithName ("inNode", nullptr));
+    outNode.saveState (root.getOrCreateChildWithName ("outNode", nullptr));
+
+    saveModulationState (root);
+    saveExtraState (root);
+
+    if (metaTree.hasProperty ("name"))
+        root.setProperty (loadedPresetProperty, metaTree["name"], nullptr);
+
+    savedStateTree = stateTree.createCopy();
+    return root;
+}
+
+void InternalPlugin::addStateTo (juce::ValueTree parent)
+{
+    if (! parent.isValid())
+        return;
+
+    const auto state = createStateTree (false);
+    auto child = parent.getOrCreateChildWithName (state.getType(), nullptr);
+    child.copyPropertiesAndChildrenFrom (state, nullptr);
+
+    if (const auto asset = metaTree.getChildWithName (assetType); asset.isValid())
+        parent.addChild (asset.createCopy(), 0, nullptr);
+}
+
+void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree root (stateProperty);
+    root.copyPropertiesFrom (metaTree, nullptr);
+    addStateTo (root);
+
+    destData.reset();
+    juce::MemoryOutputStream stream (destData, false);
+    root.writeToStream (stream);
+}
+
+void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::String error;
+    const auto tree = sizeInBytes > 0 ? ValueTreeData::read (data, (size_t) sizeInBytes, &error)
+                                      : juce::ValueTree();
+
+    if (! tree.isValid())
+    {
+        // Nothing of the processor changes; the metadata of a foreign chunk is not kept.
+        setLastStateError ("The saved state cannot be read (" + (error.isNotEmpty() ? error : juce::String ("no data")) + ")");
+        restoreMetaFromChunk (tree);
+        return;
+    }
+
+    setLastStateError ({});
+    restoreMetaFromChunk (tree);
+    LoadStateNode (tree, false);
+}
+
+void InternalPlugin::restoreMetaFromChunk (juce::ValueTree tree)
+{
+    const juce::ScopedTryLock stl (presetLock);
+
+    if (! stl.isLocked())
+        return;
+
+    metaTree.copyPropertiesFrom (tree, nullptr);
+
+    if (const auto asset = tree.getChildWithName (assetType); asset.isValid())
+        metaTree.addChild (asset.createCopy(), 0, nullptr);
+
+    if (const auto stale = metaTree.getChildWithName (stateProperty); stale.isValid())
+        metaTree.removeChild (stale, nullptr);
+}
+
+void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
+{
+    if (! tree.isValid())
+        return;
+
+    const auto type = getStateTreeType();
+
+    if (auto child = tree.getChildWithName (type); child.isValid())
+    {
+        stateTree = child;
+        tree.removeProperty (stateProperty, nullptr);
+    }
+    else if (type == juce::Identifier ("FlowFilter"))
+    {
+        if (auto old = tree.getChildWithName ("AutoFilter"); old.isValid())
+        {
+            stateTree = old;
+            tree.removeProperty (stateProperty, nullptr);
+        }
+    }
+
+    if (tree.hasProperty (stateProperty))
+    {
+        juce::String error;
+
+        if (auto fromHex = ValueTreeData::readHex (tree[stateProperty].toString(), &error); fromHex.isValid())
+            stateTree = fromHex;
+        else
+            setLastStateError ("The stored state cannot be read (" + error + ")");
+    }
+
+    savedStateTree = stateTree;
+
+    // The preset the state came from, when it is here: its content is the unmodified state.
+    if (const auto name = stateTree[loadedPresetProperty].toString(); name.isNotEmpty())
+    {
+        if (const auto file = getFileForPreset (getName(), name); file.existsAsFile())
+        {
+            if (auto preset = loadPresetXml (file); preset.isValid())
+            {
+                if (preset.hasProperty (stateProperty))
+                {
+                    if (auto fromHex = ValueTreeData::readHex (preset[stateProperty].toString()); fromHex.isValid())
+                        savedStateTree = fromHex;
+                }
+                else if (const auto presetState = preset.getChildWithName (type); presetState.isValid())
+                {
+                    savedStateTree = presetState.createCopy();
+                }
+
+                metaTree.copyPropertiesFrom (preset, nullptr);
+                metaTree.removeProperty (stateProperty, nullptr);
+                metaTree.addChild (preset.getOrCreateChildWithName (assetType, nullptr).createCopy(), 0, nullptr);
+            }
+        }
+    }
+
+    stateLoadPending = true;
+
+    juce::WeakReference<InternalPlugin> weak (this);
+
+    juce::MessageManager::callAsync ([weak]
+    {
+        if (auto* p = weak.get())
+            p->startStateLoad();
+    });
+}
+
+void InternalPlugin::startStateLoad()
+{
+    // The job applies its own copy: the message thread may go on reading stateTree meanwhile.
+    loadSaveThread->startJob (PlugLoadSave::applyStateJob, stateTree.createCopy());
+}
+
+void InternalPlugin::loadStateWithFade (juce::ValueTree tree)
+{
+    restoring = false;
+    loadSaveThread->stopJob (stateLoadStopTimeoutMs);
+
+    resetMetaAndState();
+    restoreMetaFromChunk (tree);
+
+    if (isMaster)
+    {
+        muteRamp.setTargetValue (-100.0f);
+
+        for (int i = 0; i < 50 && isMaster && muteLevelDb.load() > -100.0f && ! isSuspended(); ++i)
+            juce::Thread::sleep (10);
+    }
+
+    LoadStateNode (tree, false);
+}
+
+//==============================================================================
+bool InternalPlugin::applyStateTree (juce::ValueTree tree, const std::function<bool()>& shouldStop)
+{
+    if (tree.getNumChildren() == 0)
+        return true;
+
+    if (shouldStop())
+        return false;
+
+    // The master processor keeps its own enabled state; a processor in a slot takes the tree's.
+    if (! isMaster)
+        enabledParam.loadState (tree);
+
+    const auto session = tree.getChildWithName ("session");
+
+    for (auto* p : params)
+    {
+        if (shouldStop())
+            return false;
+
+        if (p->settingsMode == 0 || (p->settingsMode == 1 && session.isValid()))
+            p->loadState (tree);
+    }
+
+    if (shouldStop())
+        return false;
+
+    loadModulationState (tree, shouldStop);
+
+    if (shouldStop())
+        return false;
+
+    inNode.loadState (tree.getOrCreateChildWithName ("inNode", nullptr));
+    outNode.loadState (tree.getOrCreateChildWithName ("outNode", nullptr));
+
+    if (session.isValid())
+    {
+        if (shouldStop())
+            return false;
+
+        loadSessionState (session);
+    }
+
+    if (shouldStop())
+        return false;
+
+    loadExtraState (tree);
+
+    return ! shouldStop();
+}
+
+void InternalPlugin::finishStateJob()
+{
+    // Only a factory preset counts as owned by its name: a user's file of the default name
+    // must not pass the store's access rule.
+    auto name = metaTree["name"].toString();
+
+    if (name.isEmpty())
+        name = stateTree[loadedPresetProperty].toString();
+
+    if (name.isNotEmpty() && name == defaultPresetName)
+    {
+        const auto file = getFileForPreset (getName(), name);
+
+        if (file.isAChildOf (PresetFiles::getCommonPresetsFolder()))
+            setPresetOwned (true);
+    }
+
+    stateLoadPending = false;
+    restoring = false;
+    sendChangeMessage();
+
+    juce::WeakReference<InternalPlugin> weak (this);
+
+    juce::MessageManager::callAsync ([weak]
+    {
+        auto* p = weak.get();
+
+        if (p == nullptr)
+            return;
+
+        p->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true)
+                                                                          .withParameterInfoChanged (true)
+                                                                          .withProgramChanged (true));
+
+        // The settings load that follows the first state of a master processor; posted rather
+        // than started from the job, which must not stop its own thread.
+        if (p->isMasterProcessor())
+            p->startSettingsLoad();
+    });
+}
+
+//==============================================================================
+void InternalPlugin::resetMetaAndState()
+{
+    metaTree = juce::ValueTree ("meta");
+    stateTree = juce::ValueTree (stateProperty);
+}
+
+void InternalPlugin::clearPresetState()
+{
+    resetMetaAndState();
+
+    if (metaTree.isValid())
+        sendChangeMessage();
+}
+
+juce::var InternalPlugin::getStateProperty (const juce::String& name, const juce::var& defaultValue) const
+{
+    return stateTree.getProperty (name, defaultValue);
+}
+
+void InternalPlugin::setStateProperty (const juce::String& name, const juce::var& value)
+{
+    stateTree.setProperty (name, value, nullptr);
+}
+
+void InternalPlugin::setLastStateError (const juce::String& error)
+{
+    if (error.isNotEmpty())
+    {
+        DBG (getName() << ": " << error);
+    }
+
+    const juce::ScopedLock sl (stateErrorLock);
+    lastStateError = error;
+}
+
+juce::String InternalPlugin::getLastStateError() const
+{
+    const juce::ScopedLock sl (stateErrorLock);
+    return lastStateError;
+}

@@ -1,0 +1,80 @@
+#include "framework/processor/ProcessorFactory.h"
+
+#include "framework/processor/GainProcessor.h"
+#include "framework/processor/InternalPlugin.h"
+
+namespace
+{
+    template <typename Processor>
+    InternalPlugin* make()
+    {
+        return new Processor();
+    }
+
+    // Processors without a constructor here are built elsewhere and join the table with it.
+    const ProcessorFactory::Entry table[] =
+    {
+        {  1, "Envelope Follower",    -1, nullptr },
+        {  2, "FlowFilter",            2, nullptr },
+        {  3, "Multiband Compressor",  3, nullptr },
+        {  4, "Delay",                 4, nullptr },
+        {  5, "MultiBand EQ",          5, nullptr },
+        {  6, "Tessel EQ",             6, nullptr },
+        {  8, "Flanger",               8, nullptr },
+        { 10, "Reverb",               10, nullptr },
+        { 11, "Glitch Machine",       11, nullptr },
+        { 12, "FFT Processor",        12, nullptr },
+        { 15, "Chorus",               15, nullptr },
+        { 17, "BitCrusher",           17, nullptr },
+        { 18, "Overdrive 5",          18, nullptr },
+        { 19, "Vorlane",              19, nullptr },
+        { 21, "Glimmora",             21, nullptr },
+        { 31, "Vocoder",              31, nullptr },
+        { 32, "Chance Gate",          32, nullptr },
+        { 35, "RingMod",              35, nullptr },
+        { 37, "Tremolo",              37, nullptr },
+        { 38, "Vibrato",              38, nullptr },
+        { 39, "Caveglass",            36, nullptr },
+        { 40, "Compressor",           40, nullptr },
+        { 41, "Brasca",               41, nullptr },
+        { 42, "Graphic Equalizer",    42, nullptr },
+        { 43, "Gain",                 43, &make<GainProcessor> },
+        { 52, "Stutter",              52, nullptr },
+        { 54, "Stereoizer",           54, nullptr },
+    };
+}
+
+std::span<const ProcessorFactory::Entry> ProcessorFactory::getTable()
+{
+    return { table, std::size (table) };
+}
+
+const ProcessorFactory::Entry* ProcessorFactory::find (int typeId)
+{
+    for (const auto& e : table)
+        if (e.typeId == typeId)
+            return &e;
+
+    return nullptr;
+}
+
+InternalPlugin* ProcessorFactory::create (int typeId)
+{
+    if (typeId == mainProcessorId)
+        return nullptr;
+
+    const auto* entry = find (typeId);
+
+    if (entry == nullptr || entry->create == nullptr)
+        return nullptr;
+
+    auto* processor = entry->create();
+    processor->factoryTypeId = typeId;
+    processor->registerParameters();
+    return processor;
+}
+
+InternalPlugin* InternalPlugin::createProcessorOfType (int typeId)
+{
+    return ProcessorFactory::create (typeId);
+}

@@ -1,0 +1,184 @@
+#include "framework/state/PlugLoadSave.h"
+
+InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& p)
+    : juce::Thread ("Plug Load-Save Thread"), owner (p)
+{
+}
+
+InternalPlugin::PlugLoadSave::~PlugLoadSave()
+{
+    signalThreadShouldExit();
+
+    if (! stopJob (10000))
+        waitForThreadToExit (-1);
+}
+
+//==============================================================================
+void InternalPlugin::PlugLoadSave::count (int mode, int delta) noexcept
+{
+    if (mode == loadSettingsJob || mode == applyStateJob)
+        loadingJobs.fetch_add (delta, std::memory_order_acq_rel);
+    else
+        savingJobs.fetch_add (delta, std::memory_order_acq_rel);
+}
+
+void InternalPlugin::PlugLoadSave::startJob (int mode, juce::ValueTree tree)
+{
+    {
+        const juce::ScopedLock sl (jobLock);
+
+        for (auto it = queue.begin(); it != queue.end();)
+        {
+            if (it->mode == mode)
+            {
+                count (it->mode, -1);
+                it = queue.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+
+        queue.push_back ({ mode, std::move (tree) });
+        count (mode, +1);
+
+        if (mode == applyStateJob && runningMode.load() == applyStateJob)
+            stopRequested = true;
+
+        if (loopActive)
+            return;
+
+        loopActive = true;
+    }
+
+    // The loop has ended (or never ran): the thread is gone or returning from run() this moment.
+    waitForThreadToExit (-1);
+    startThread();
+}
+
+bool InternalPlugin::PlugLoadSave::stopJob (int timeoutMs)
+{
+    {
+        const juce::ScopedLock sl (jobLock);
+
+        for (const auto& job : queue)
+            count (job.mode, -1);
+
+        queue.clear();
+        stopRequested = true;
+    }
+
+    if (juce::Thread::getCurrentThreadId() == getThreadId())
+        return false;
+
+    return waitForThreadToExit (timeoutMs);
+}
+
+bool InternalPlugin::PlugLoadSave::shouldStopJob() const noexcept
+{
+    return stopRequested.load() || threadShouldExit();
+}
+
+//==============================================================================
+void InternalPlugin::PlugLoadSave::run()
+{
+    for (;;)
+    {
+        Job job;
+
+        {
+            const juce::ScopedLock sl (jobLock);
+
+            if (queue.empty() || threadShouldExit())
+            {
+                for (const auto& j : queue)
+                    count (j.mode, -1);
+
+                queue.clear();
+                loopActive = false;
+                return;
+            }
+
+            job = std::move (queue.front());
+            queue.pop_front();
+            stopRequested = false;
+            runningMode = job.mode;
+        }
+
+        runJob (job);
+
+        runningMode = -1;
+        count (job.mode, -1);
+    }
+}
+
+void InternalPlugin::PlugLoadSave::runJob (const Job& job)
+{
+    switch (job.mode)
+    {
+        case applyStateJob:   runStateJob (job.tree); break;
+        case loadSettingsJob: runSettingsJob(); break;
+
+        case savePresetJob:
+        {
+            const juce::ScopedLock sl (owner.presetLock);
+            owner.savePreset();
+            break;
+        }
+
+        default: break;
+    }
+}
+
+void InternalPlugin::PlugLoadSave::waitForFade()
+{
+    for (int i = 0; i < fadeWaitSteps; ++i)
+    {
+        if (! owner.isMaster || owner.muteLevelDb.load() <= -100.0f || owner.isSuspended() || shouldStopJob())
+            return;
+
+        wait (fadeWaitStepMs);
+    }
+}
+
+void InternalPlugin::PlugLoadSave::runStateJob (const juce::ValueTree& tree)
+{
+    const juce::ScopedLock sl (owner.presetLock);
+
+    waitForFade();
+
+    const auto finished = ! shouldStopJob()
+                       && owner.applyStateTree (tree, [this] { return shouldStopJob(); });
+
+    // A stopped job leaves what it applied; the next state job applies a whole state again.
+    owner.restoring = false;
+
+    if (finished)
+        owner.finishStateJob();
+}
+
+void InternalPlugin::PlugLoadSave::runSettingsJob()
+{
+    // The settings trees are shared by every processor of the process and belong to the message
+    // thread: the settings are applied there, and this job waits for them.
+    auto applied = std::make_shared<juce::WaitableEvent>();
+    juce::WeakReference<InternalPlugin> weak (&owner);
+
+    juce::MessageManager::callAsync ([weak, applied]
+    {
+        if (auto* p = weak.get())
+        {
+            p->loadSettings();
+            p->sendChangeMessage();
+        }
+
+        applied->signal();
+    });
+
+    while (! applied->wait (10))
+        if (shouldStopJob())
+            break;
+
+    owner.restoring = false;
+}

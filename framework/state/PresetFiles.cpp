@@ -1,0 +1,184 @@
+#include "framework/state/PresetFiles.h"
+
+#include "framework/state/SafeFileWriter.h"
+#include "framework/state/SupportFolders.h"
+
+juce::String toProperName (const juce::String& name)
+{
+    juce::String result;
+    auto newWord = true;
+    int index = 0;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++index)
+    {
+        const auto ch = p.getAndAdvance();
+        const auto last = result.getLastCharacter();
+
+        if (juce::CharacterFunctions::isUpperCase (ch) && juce::CharacterFunctions::isLowerCase (last))
+            result << ' ';
+
+        if (juce::CharacterFunctions::isWhitespace (ch) || ch == '_')
+        {
+            newWord = true;
+        }
+        else if (newWord)
+        {
+            if (index > 0 && ! juce::CharacterFunctions::isWhitespace (result.getLastCharacter()))
+                result << ' ';
+
+            result << juce::String::charToString (juce::CharacterFunctions::toUpperCase (ch));
+            newWord = false;
+        }
+        else
+        {
+            result << juce::String::charToString (ch);
+        }
+    }
+
+    return result;
+}
+
+//==============================================================================
+juce::File PresetFiles::getUserPresetsFolder()
+{
+    return userSupportFolder().getChildFile ("Presets");
+}
+
+juce::File PresetFiles::getCommonPresetsFolder()
+{
+    return commonSupportFolder().getChildFile ("Presets");
+}
+
+bool PresetFiles::isAcceptableName (const juce::String& name)
+{
+    if (name.trim().isEmpty() || name.contains ("..") || name.length() > 200)
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto ch = p.getAndAdvance();
+
+        if (ch < 32 || ch == 127 || juce::String ("/\\:*?\"<>|").containsChar (ch))
+            return false;
+    }
+
+    return true;
+}
+
+juce::Array<juce::File> PresetFiles::findFilesNamed (const juce::File& folder, const juce::String& fileName)
+{
+    juce::Array<juce::File> found;
+
+    if (! folder.isDirectory())
+        return found;
+
+    // The pattern only narrows the listing; every name is compared exactly afterwards, so
+    // characters of the name never act as wildcards.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.fx", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+        if (entry.getFile().getFileName() == fileName)
+            found.add (entry.getFile());
+
+    return found;
+}
+
+juce::File PresetFiles::findPresetFile (const juce::String& productName, const juce::String& presetName)
+{
+    if (! isAcceptableName (productName) || ! isAcceptableName (presetName))
+        return {};
+
+    const auto proper = toProperName (presetName);
+
+    if (! isAcceptableName (proper))
+        return {};
+
+    const auto fileName = proper + ".fx";
+
+    for (const auto& root : { getUserPresetsFolder(), getCommonPresetsFolder() })
+    {
+        const auto files = findFilesNamed (root.getChildFile (productName), fileName);
+
+        if (files.isEmpty())
+            continue;
+
+        auto newest = files.getFirst();
+
+        for (const auto& f : files)
+            if (f.getLastModificationTime() > newest.getLastModificationTime())
+                newest = f;
+
+        return newest;
+    }
+
+    return {};
+}
+
+juce::ValueTree PresetFiles::loadPresetXml (const juce::File& file, juce::String* error)
+{
+    const auto fail = [error, &file] (const juce::String& why)
+    {
+        if (error != nullptr)
+            *error = "Preset \"" + file.getFileName() + "\" cannot be read: " + why;
+
+        return juce::ValueTree();
+    };
+
+    if (! file.existsAsFile())
+        return fail ("no such file");
+
+    if (file.getSize() > maxPresetFileSize)
+        return fail ("the file is too large");
+
+    juce::XmlDocument document (file);
+    const auto xml = document.getDocumentElement();
+
+    if (xml == nullptr)
+        return fail (document.getLastParseError().isNotEmpty() ? document.getLastParseError()
+                                                               : juce::String ("not XML"));
+
+    if (xml->getFirstChildElement() == nullptr)
+        return fail ("it holds no state");
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return fail ("not a preset");
+
+    return tree;
+}
+
+bool PresetFiles::writePresetXml (const juce::ValueTree& preset, const juce::File& target)
+{
+    const auto xml = preset.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+
+    return SafeFileWriter::writeText (target, xml->toString (format));
+}
+
+juce::String PresetFiles::writeTreeText (const juce::ValueTree& tree, int depth)
+{
+    const auto indent = juce::String::repeatedString ("  ", depth);
+    juce::String text;
+
+    text << indent << "<" << tree.getType().toString() << ">\r\n";
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+        text << indent << "  " << name.toString() << " [isObject: " << (value.isObject() ? 1 : 0)
+             << "] = " << value.toString() << "\r\n";
+    }
+
+    for (const auto& child : tree)
+        text << writeTreeText (child, depth + 1);
+
+    text << indent << "</" << tree.getType().toString() << ">\r\n";
+    return text;
+}

@@ -1,0 +1,305 @@
+#include "framework/chain/EffectsHost.h"
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+
+#include "framework/chain/EffectChainTestServices.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+    struct ChainFixture
+    {
+        explicit ChainFixture (int numSlots = 1, int blockSize = 512)
+        {
+            while (host.getNumSlots() < numSlots)
+                host.addSlot();
+
+            host.prepareToPlay (48000.0, blockSize);
+        }
+
+        /** Chooses an effect for a slot and runs the loop until it is in place. */
+        bool load (int slot, const juce::PluginDescription& d)
+        {
+            host.getSlot (slot)->setPluginDescription (d, true);
+            return runMessageLoopUntil ([&] { return host.getEffect (slot)->getLoadedUniqueId() == d.uniqueId; });
+        }
+
+        std::shared_ptr<TestChainServices> services = std::make_shared<TestChainServices>();
+        EffectsHost host { nullptr, services };
+    };
+}
+
+//==============================================================================
+TEST (EffectsHost, GetSlotAddsNumberedSlotsWithTheirMacros)
+{
+    ChainFixture f;
+    EXPECT_TRUE (f.host.getHostName().startsWith ("Effect Host "));
+    ASSERT_EQ (f.host.getNumSlots(), 1);
+
+    ASSERT_NE (f.host.getSlot (5), nullptr);
+    EXPECT_EQ (f.host.getNumSlots(), 6);
+    EXPECT_EQ (f.host.getSlot (-1), nullptr);
+
+    for (int s = 0; s < 6; ++s)
+    {
+        auto slot = f.host.getSlot (s);
+        EXPECT_EQ (slot->getSlotNumber(), s + 1);
+        ASSERT_EQ (slot->params.size(), 10);
+
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (slot->params[i]->getParameterID(), "FX" + juce::String (s + 1) + "." + juce::String (i));
+    }
+}
+
+TEST (EffectsHost, FullMixWithEmptySlotsLeavesTheBlockExactly)
+{
+    ChainFixture f (4);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    fillWithSine (buffer);
+    const auto input = buffer;
+
+    AllocationCounter allocations;
+    f.host.processBlock (buffer, midi);
+    EXPECT_EQ (allocations.count(), 0u);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
+}
+
+TEST (EffectsHost, HalfMixOfAnInvertingEffectCancelsAfterTheRamps)
+{
+    ChainFixture f;
+    ASSERT_TRUE (f.load (0, f.services->addFake ("Invert", -1.0f, 7001)));
+    f.host.fxMix.setPlainValue (50.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 8; ++block)    // past the effect's 1000-sample and the chain's 2400-sample ramps
+    {
+        fillWithSine (buffer, block * 512);
+        f.host.processBlock (buffer, midi);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_NEAR (buffer.getSample (ch, i), 0.0f, 1.0e-6f);
+}
+
+TEST (EffectsHost, EnableOffFadesOverFiftyMillisecondsThenStopsRunningSlots)
+{
+    ChainFixture f;
+    NamedTestProcessor* counter = nullptr;
+    f.services->makeNative = [&] (int id) { return counter = new NamedTestProcessor ("Gain", id, -1.0f); };
+    ASSERT_TRUE (f.load (0, f.services->builtIn (43)));
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 8; ++block)
+        f.host.processBlock (buffer, midi);
+
+    f.host.fxEnable.setPlainValue (0.0f);
+
+    // 2400 samples of ramp: five blocks of 512 still run the slot, the sixth does not.
+    const auto before = counter->blocks.load();
+
+    for (int block = 0; block < 5; ++block)
+    {
+        fillWithSine (buffer, block * 512);
+        f.host.processBlock (buffer, midi);
+    }
+
+    EXPECT_EQ (counter->blocks.load(), before + 5);
+
+    fillWithSine (buffer, 99);
+    const auto input = buffer;
+    f.host.processBlock (buffer, midi);
+
+    EXPECT_EQ (counter->blocks.load(), before + 5);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
+}
+
+TEST (EffectsHost, ASuspendedBuiltInIsSkippedForThatBlockOnly)
+{
+    ChainFixture f (2);
+    std::vector<NamedTestProcessor*> made;
+    f.services->makeNative = [&] (int id) { made.push_back (new NamedTestProcessor ("Gain", id)); return made.back(); };
+    ASSERT_TRUE (f.load (0, f.services->builtIn (43)));
+    ASSERT_TRUE (f.load (1, f.services->builtIn (43)));
+    ASSERT_EQ (made.size(), 2u);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    f.host.processBlock (buffer, midi);
+
+    made[0]->suspendProcessing (true);
+    f.host.processBlock (buffer, midi);
+    EXPECT_EQ (made[0]->blocks.load(), 1);
+    EXPECT_EQ (made[1]->blocks.load(), 2);
+
+    made[0]->suspendProcessing (false);
+    f.host.processBlock (buffer, midi);
+    EXPECT_EQ (made[0]->blocks.load(), 2);
+    EXPECT_EQ (made[1]->blocks.load(), 3);
+}
+
+TEST (EffectsHost, ASlotBusySwappingPassesTheBlockDryWithoutWaiting)
+{
+    ChainFixture f;
+    ASSERT_TRUE (f.load (0, f.services->addFake ("Invert", -1.0f, 7002)));
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+        f.host.processBlock (buffer, midi);
+
+    // Another thread holds the slot's lock, as a swap does.
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, release = false;
+
+    std::thread swapper ([&]
+    {
+        const juce::ScopedLock sl (f.host.getEffect (0)->getLock());
+        { std::lock_guard<std::mutex> g (m); locked = true; }
+        cv.notify_all();
+        std::unique_lock<std::mutex> g (m);
+        cv.wait (g, [&] { return release; });
+    });
+
+    {
+        std::unique_lock<std::mutex> g (m);
+        cv.wait (g, [&] { return locked; });
+    }
+
+    fillWithSine (buffer);
+    const auto input = buffer;
+    f.host.processBlock (buffer, midi);
+
+    { std::lock_guard<std::mutex> g (m); release = true; }
+    cv.notify_all();
+    swapper.join();
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
+
+    f.host.processBlock (buffer, midi);
+    EXPECT_LT (maxDifference (buffer, input, 0, -1.0f), 1.0e-6f);
+}
+
+TEST (EffectsHost, LongHostBlocksAreProcessedInPiecesWithoutAllocating)
+{
+    ChainFixture f (4, 128);
+    ASSERT_TRUE (f.load (0, f.services->addFake ("Invert", -1.0f, 7003)));
+    ASSERT_TRUE (f.load (2, f.services->addFake ("Half", 0.5f, 7004)));
+
+    juce::AudioBuffer<float> buffer (2, 1000);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 700);
+
+    for (int block = 0; block < 8; ++block)
+        f.host.processBlock (buffer, midi);
+
+    fillWithSine (buffer);
+    const auto input = buffer;
+
+    AllocationCounter allocations;
+    f.host.processBlock (buffer, midi);
+    EXPECT_EQ (allocations.count(), 0u);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT (maxDifference (buffer, input, ch, -0.5f), 1.0e-6f);
+}
+
+TEST (EffectsHost, SlotsAddedWhileTheAudioThreadRunsAreSafe)
+{
+    ChainFixture f (1, 64);
+    ASSERT_TRUE (f.load (0, f.services->addFake ("Invert", -1.0f, 7005)));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            fillWithSine (buffer);
+            f.host.handleMidiForParameters (midi);
+            f.host.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 11; ++i)
+    {
+        f.host.addSlot();
+        runMessageLoopFor (2);
+    }
+
+    runMessageLoopUntil ([&] { return blocks.load() > 100; }, 2000);
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (f.host.getNumSlots(), 12);
+    EXPECT_FALSE (f.host.isAnySlotLoading());
+}
+
+TEST (EffectsReferencer, FollowsItsHostAndSaysNoneWhenItIsGone)
+{
+    EffectsReferencer referencer;
+    EXPECT_EQ (referencer.getHostName(), "none");
+
+    {
+        EffectsHost host (nullptr, std::make_shared<TestChainServices>());
+        host.setDisplayName ("Synth Effects");
+        referencer.setHost (&host);
+        EXPECT_EQ (referencer.getHostName(), "Synth Effects");
+
+        referencer.pinned = true;
+        referencer.setHost (nullptr);
+        EXPECT_EQ (referencer.getHost(), &host);
+    }
+
+    EXPECT_EQ (referencer.getHostName(), "none");
+}
+
+TEST (EffectsHost, AChainOfFourGainStagesRunsWithoutAllocating)
+{
+    ChainFixture f (4, 128);
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (f.load (i, f.services->builtIn (43)));
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 50; ++block)
+    {
+        fillWithSine (buffer, block * 128);
+        f.host.handleMidiForParameters (midi);
+        f.host.processBlock (buffer, midi);
+    }
+
+    AllocationCounter allocations;
+
+    for (int block = 0; block < 10; ++block)
+    {
+        f.host.handleMidiForParameters (midi);
+        f.host.processBlock (buffer, midi);
+    }
+
+    EXPECT_EQ (allocations.count(), 0u);
+}

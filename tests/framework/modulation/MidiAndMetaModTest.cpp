@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "framework/modulation/MetaMod.h"
+#include "framework/modulation/MidiMod.h"
+
+namespace
+{
+    juce::MemoryBlock toBytes (const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    CurvePoint point (float x, float y)
+    {
+        CurvePoint p;
+        p.x = x;
+        p.y = y;
+        return p;
+    }
+
+    /** Renders a block of a state and checks every sample equals `expected`. */
+    void expectBlock (AutoMod& source, AutoMod::ModState& s, int numSamples, float expected)
+    {
+        s.blockSize = numSamples;
+        source.process (s);
+        ASSERT_GE ((int) s.output.size(), numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_NEAR (s.output[(size_t) i], expected, 1.0e-6f) << i;
+    }
+}
+
+TEST (MidiMod, IdentityCurvePassesTheInputThrough)
+{
+    MidiMod velocity (MidiMod::velocity);
+    AutoMod::ModState::Ptr s = new AutoMod::ModState();
+    velocity.addState (s.get());
+
+    for (const float v : { 0.0f, 0.3f, 0.77f, 1.0f })
+    {
+        s->inputLevel = v;
+        expectBlock (velocity, *s, 32, v);
+    }
+
+    EXPECT_EQ (velocity.curve.getLastPosition(), 1.0f);      // a display state moves the cursor
+    EXPECT_EQ (velocity.getModType(), AutoMod::midiSourceType);
+}
+
+TEST (MidiMod, FlatCurveGivesAConstantForEveryNote)
+{
+    MidiMod pressure (MidiMod::aftertouch);
+    pressure.curve.setPoints ({ point (0.0f, 0.6f), point (1.0f, 0.6f) });
+
+    AutoMod::ModState s;
+
+    for (const float v : { 0.1f, 0.9f })
+    {
+        s.inputLevel = v;
+        expectBlock (pressure, s, 16, 0.6f);
+    }
+
+    pressure.setEnabled (false);
+    s.output.assign (4, -1.0f);
+    s.blockSize = 4;
+    pressure.process (s);
+    EXPECT_EQ (s.output[0], -1.0f);      // a disabled MIDI source renders nothing
+}
+
+TEST (MidiMod, StateRoundTripKeepsTypeAndCurve)
+{
+    MidiMod a (MidiMod::mpeY);
+    a.curve.setPoints ({ point (0.0f, 1.0f), point (0.4f, 0.2f), point (1.0f, 0.0f) });
+
+    juce::ValueTree saved ("midiMod3");
+    a.saveState (saved);
+
+    MidiMod b (MidiMod::velocity);
+    b.loadState (saved);
+    juce::ValueTree again ("midiMod3");
+    b.saveState (again);
+
+    EXPECT_EQ (b.getMidiType(), MidiMod::mpeY);
+    EXPECT_EQ (b.curve.getPoints(), a.curve.getPoints());
+    EXPECT_EQ (toBytes (saved), toBytes (again));
+}
+
+TEST (MetaMod, OutputsItsKnobEvenWhenDisabled)
+{
+    const struct { float percent; float out; bool enabled; } cases[] = {
+        { 50.0f, 0.5f, true }, { -100.0f, -1.0f, true }, { 100.0f, 1.0f, true }, { 25.0f, 0.25f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        MetaMod knob;
+        knob.setEnabled (c.enabled);
+        knob.meta->setPlainValue (c.percent);
+
+        AutoMod::ModState s;
+        expectBlock (knob, s, 64, c.out);
+    }
+}
+
+TEST (MetaMod, KnobValueRoundTripsWithTheSource)
+{
+    MetaMod a;
+    a.meta->setPlainValue (-37.0f);
+    EXPECT_TRUE (a.meta->acceptsBlockModulation);
+
+    juce::ValueTree saved ("metaMod0");
+    a.saveState (saved);
+
+    MetaMod b;
+    b.loadState (saved);
+    EXPECT_NEAR (b.meta->getPlainValue(), -37.0f, 1.0e-3f);
+
+    MetaMod c;
+    c.meta->setPlainValue (12.0f);
+    c.loadState (juce::ValueTree ("metaMod0"));      // nothing saved: the knob stays
+    EXPECT_NEAR (c.meta->getPlainValue(), 12.0f, 1.0e-3f);
+}

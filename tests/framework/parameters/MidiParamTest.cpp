@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "framework/parameters/MidiParam.h"
+#include "framework/state/MySharedData.h"
+#include "framework/parameters/ObjectWithParamArray.h"
+#include "framework/parameters/SharedValueRanges.h"
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+
+#include <thread>
+
+namespace
+{
+    juce::MemoryBlock toBytes (const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    /** The gain knob of the product: -100..24 dB with 0 dB at the centre, default 0 dB. */
+    std::unique_ptr<MidiParam> makeGain()
+    {
+        auto p = std::make_unique<MidiParam> ("Gain", juce::NormalisableRange<float> (-100.0f, 24.0f));
+        p->setUnits ("dB");
+        p->setSkewForCentre (0.0);
+        p->setDefaultValue (0.0f, false);
+        return p;
+    }
+}
+
+TEST (MidiParam, GainCentreSitsAtHalfTheHostRange)
+{
+    auto gain = makeGain();
+
+    gain->setNormalisedValue (0.5f, true, 0.0f);
+    EXPECT_NEAR (gain->getPlainValue(), 0.0f, 1.0e-4f);
+
+    gain->setPlainValue (0.0f);
+    EXPECT_NEAR (gain->getValue(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (gain->getValueForText ("0"), 0.5f, 1.0e-6f);
+    EXPECT_EQ (gain->getLabel(), "dB");
+}
+
+TEST (MidiParam, StateChildWithoutValueLoadsTheDefault)
+{
+    auto gain = makeGain();
+    gain->setPlainValue (-30.0f);
+
+    juce::ValueTree processor ("Gain_Processor");
+    processor.appendChild (juce::ValueTree ("Gain"), nullptr);
+    gain->loadState (processor);
+
+    EXPECT_NEAR (gain->getPlainValue(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (gain->getValue(), 0.5f, 1.0e-6f);
+}
+
+TEST (MidiParam, TheFirstEqualSetStillStores)
+{
+    MidiParam p ("Level", juce::NormalisableRange<float> (-100.0f, 24.0f));
+    ASSERT_EQ (p.getValue(), 0.0f);
+    ASSERT_EQ (p.getPlainValue(), 0.0f);
+
+    p.setNormalisedValue (0.0f, true, 0.0f);
+    EXPECT_EQ (p.getPlainValue(), -100.0f);
+}
+
+TEST (MidiParam, InvertedParameterMirrorsTheHostValueAndRoundTripsItsState)
+{
+    auto make = []
+    {
+        auto p = std::make_unique<MidiParam> ("Depth", juce::NormalisableRange<float> (0.0f, 10.0f));
+        p->setInverted (true);
+        return p;
+    };
+
+    auto a = make();
+    a->setPlainValue (2.0f);
+    EXPECT_NEAR (a->getValue(), 0.8f, 1.0e-6f);
+    EXPECT_NEAR (a->getPlainValue(), 2.0f, 1.0e-6f);
+
+    // Typed text goes to the host as its host value, and shows as the same text again.
+    EXPECT_NEAR (a->getValueForText ("2"), 0.8f, 1.0e-6f);
+    EXPECT_EQ (a->getText (a->getValueForText ("7.5"), 16), "7.5");
+
+    juce::ValueTree state ("state");
+    a->saveState (state);
+
+    auto b = make();
+    b->loadState (state);
+    EXPECT_NEAR (b->getPlainValue(), 2.0f, 1.0e-5f);
+    EXPECT_NEAR (b->getValue(), 0.8f, 1.0e-6f);
+}
+
+TEST (MidiParam, HostTextIsNormalisedOnTheMelRange)
+{
+    MidiParam freq ("Freq", spectrumRange());
+
+    const struct { const char* text; float host; } cases[] = { { "20", 0.0f }, { "800", 0.5f }, { "20000", 1.0f }, { "5", 0.0f }, { "440", convertSpectrumNormalized_Mel (0, 0, 440.0f) } };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (freq.getValueForText (c.text), c.host, 1.0e-5f) << c.text;
+
+    freq.setNormalisedValue (0.5f, true, 0.0f);
+    EXPECT_NEAR (freq.getPlainValue(), 800.0f, 0.01f);
+}
+
+TEST (MidiParam, NumStepsZeroMakesAToggle)
+{
+    MidiParam p ("Sync", juce::NormalisableRange<float> (0.0f, 50.0f));
+    p.setNumSteps (0);
+
+    EXPECT_EQ (p.buttonMode, 1);
+    EXPECT_TRUE (p.isBoolean());
+    EXPECT_EQ (p.getNumSteps(), 2);
+    EXPECT_EQ (p.getCurrentRange().start, 0.0f);
+    EXPECT_EQ (p.getCurrentRange().end, 1.0f);
+
+    p.setNormalisedValue (0.7f, true, 0.0f);
+    EXPECT_EQ (p.getPlainValue(), 1.0f);    // switch values are integers
+}
+
+TEST (MidiParam, UnitsFromStateFollowTheAvailableUnits)
+{
+    juce::ValueTree state ("state");
+    juce::ValueTree child ("Mix");
+    child.setProperty ("units", "meas", nullptr).setProperty ("value", 40.0, nullptr);
+    state.appendChild (child, nullptr);
+
+    MidiParam noBeat ("Mix", juce::NormalisableRange<float> (0.0f, 1.0f));
+    noBeat.setUnits ("%");
+    noBeat.loadState (state);
+
+    // "meas" without a Beat unit is ignored; "%" plus a name with "Mix" forces 0..100.
+    EXPECT_EQ (noBeat.getUnits(), "%");
+    EXPECT_EQ (noBeat.getCurrentRange().start, 0.0f);
+    EXPECT_EQ (noBeat.getCurrentRange().end, 100.0f);
+    EXPECT_NEAR (noBeat.getPlainValue(), 40.0f, 1.0e-4f);
+}
+
+TEST (MidiParam, StateRoundTripKeepsValuesRangesAndUnitsByteForByte)
+{
+    auto make = []
+    {
+        auto p = std::make_unique<MidiParam> ("Time", juce::NormalisableRange<float> (0.0f, 2000.0f, 0.0f, 0.4f));
+        p->setUnits ("ms");
+        p->setUnitRange (1, juce::NormalisableRange<float> (0.015625f, 4.0f), 0, 0);
+        return p;
+    };
+
+    auto a = make();
+    a->setRange (10.0f, 1500.0f);
+    a->setPlainValue (333.0f);
+
+    juce::ValueTree first ("state");
+    a->saveState (first);
+
+    auto b = make();
+    b->loadState (first);
+
+    juce::ValueTree second ("state");
+    b->saveState (second);
+
+    EXPECT_EQ (toBytes (first), toBytes (second));
+    EXPECT_EQ (b->getPlainValue(), a->getPlainValue());
+    EXPECT_EQ (b->getMaxRange().start, 10.0f);
+    EXPECT_EQ (b->getMaxRange().end, 1500.0f);
+    EXPECT_EQ (b->getUnits(), "ms");
+}
+
+TEST (MidiParam, AudioThreadChangesReachTheStateTreeOnTheMessageThread)
+{
+    MidiParam p ("Cutoff", juce::NormalisableRange<float> (0.0f, 1.0f));
+    p.setNormalisedValue (0.1f, true, 0.0f);    // on the message thread: the state tree is written at once
+
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override   { ++calls; }
+        int calls = 0;
+    } counter;
+
+    p.addChangeListener (&counter);
+    runMessageLoopFor (50);
+    counter.calls = 0;
+
+    size_t allocations = 1;
+    std::thread audio ([&]
+    {
+        AllocationCounter counting;
+        p.setNormalisedValue (0.25f, true, 0.0f);
+        p.setValue (0.5f);
+        allocations = counting.count();
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_NEAR (p.getPlainValue(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR ((double) p.getParamState()["value"], 0.1, 1.0e-6);   // not written by the audio thread
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs ((double) p.getParamState()["value"] - 0.5) < 1.0e-6; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.calls > 0; }));
+    p.removeChangeListener (&counter);
+}
+
+TEST (MidiParam, AutomationIsRecordedOnlyOnTheMessageThread)
+{
+    MidiParam p ("Cutoff", juce::NormalisableRange<float> (0.0f, 1.0f));
+    p.getValueObject()->recording = true;
+
+    std::thread audio ([&] { p.setNormalisedValue (0.3f, true, 1.0f); });
+    audio.join();
+    EXPECT_EQ (p.getValueObject()->getAutomationPoints().size(), 0);
+
+    p.setNormalisedValue (0.6f, true, 2.0f);
+    EXPECT_EQ (p.getValueObject()->getAutomationPoints().size(), 1);
+}
+
+//==============================================================================
+namespace
+{
+    struct ParamOwner : ObjectWithParamArray
+    {
+        bool isMasterProcessor() const override     { return master; }
+        bool master = false;
+    };
+}
+
+TEST (ObjectWithParamArray, LinkSkipsEnabledAndPacksTheRest)
+{
+    ParamOwner source, own;
+
+    for (auto name : { "A", "Enabled", "C", "D", "E" })
+        source.params.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
+
+    own.getOrCreateParam (4);
+    auto* previousOfLast = own.params[4]->getValueObject();
+
+    own.linkParamsTo (&source);
+
+    ASSERT_EQ (own.params.size(), 5);
+    const int shared[] = { 0, 2, 3, 4 };
+
+    for (int j = 0; j < 4; ++j)
+    {
+        EXPECT_EQ (own.params[j]->getValueObject(), source.params[shared[j]]->getValueObject()) << j;
+        EXPECT_EQ (own.params[j]->getParamName(), source.params[shared[j]]->getParamName());
+    }
+
+    EXPECT_EQ (own.params[4]->getValueObject(), previousOfLast);
+}
+
+TEST (ObjectWithParamArray, HandedOverParametersAreNotFreedTwice)
+{
+    auto* handed = new MidiParam ("Handed", juce::NormalisableRange<float> (0.0f, 1.0f));
+    std::unique_ptr<MidiParam> framework (handed);     // stands in for the AudioProcessor's ownership
+
+    {
+        ParamOwner owner;
+        owner.params.add (handed);
+        owner.getOrCreateParam (1);
+        owner.params.handOver (handed);
+
+        EXPECT_FALSE (owner.params.owns (0));
+        EXPECT_TRUE (owner.params.owns (1));
+    }
+
+    EXPECT_EQ (framework->getParamName(), "Handed");   // still alive after its array went
+}
+
+TEST (ObjectWithParamArray, MenuTicksSharedValuesAndUsesItsIds)
+{
+    ParamOwner owner;
+    owner.params.add (new MidiParam ("Freq", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    owner.params.add (new MidiParam ("Res", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    MidiParam view ("View", owner.params[1]);
+
+    auto menu = owner.buildParamMenu (&view);
+    juce::PopupMenu::MenuItemIterator it (menu);
+
+    std::vector<std::pair<int, bool>> items;
+    while (it.next())
+        items.emplace_back (it.getItem().itemID, it.getItem().isTicked);
+
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0], std::make_pair (30000, false));
+    EXPECT_EQ (items[1], std::make_pair (30001, true));
+}
+
+TEST (MidiParam, CopiesOnOtherProcessorsDelegateLearningToTheMaster)
+{
+    auto shared = MySharedData::getInstance();
+    ParamOwner master;
+    master.master = true;
+    auto* original = master.params.add (new MidiParam ("Cutoff", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    shared->registerPlugin (&master);
+
+    MidiParam copy ("Cutoff", original);
+    EXPECT_EQ (copy.getDelegate(), original);
+
+    copy.setKeyTrigger (juce::KeyPress::createFromDescription ("K"));
+    EXPECT_EQ (original->getKeyTrigger().getKeyCode(), 'K');
+
+    original->resetDelegate();
+    EXPECT_EQ (original->getDelegate(), nullptr);
+    shared->unregisterPlugin (&master);
+}

@@ -1,0 +1,357 @@
+#include "framework/processor/TestProcessors.h"
+
+#include "framework/state/MySharedData.h"
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    void fill (juce::AudioBuffer<float>& buffer, float value)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, buffer.getNumSamples());
+    }
+
+    /** A master processor whose settings load and default preset are not wanted here. */
+    struct MasterProcessor : public TestProcessor
+    {
+        MasterProcessor()       { setAsMasterProcessor (true); }
+    };
+}
+
+TEST (InternalPluginFrame, NoAudioProcessingSilencesEveryProcessor)
+{
+    auto shared = MySharedData::getInstance();
+    TestProcessor plain;
+    MasterProcessor master;
+
+    for (InternalPlugin* p : { (InternalPlugin*) &plain, (InternalPlugin*) &master })
+    {
+        p->prepareToPlay (48000.0, 256);
+        shared->noAudioProcessing = true;
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        fill (buffer, 0.7f);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+
+        p->processBlock (buffer, midi);
+        shared->noAudioProcessing = false;
+
+        EXPECT_TRUE (midi.isEmpty());
+        EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    }
+}
+
+TEST (InternalPluginFrame, UnpreparedProcessorLeavesTheBlockAlone)
+{
+    TestProcessor p;
+    juce::AudioBuffer<float> buffer (2, 64);
+    fill (buffer, 0.25f);
+    juce::MidiBuffer midi;
+
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (1, 63), 0.25f);
+}
+
+TEST (InternalPluginFrame, MasterBelow96kHzOversamplesTwiceAndReportsTheLatency)
+{
+    MasterProcessor master;
+
+    master.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (master.oversamplingFactor, 2);
+    EXPECT_EQ (master.preparedRate, 88200.0);
+    EXPECT_EQ (master.preparedBlockSize, 1024);
+    EXPECT_GT (master.getLatencySamples(), 0);
+    EXPECT_EQ (master.sharedData->getSampleRate(), 88200.0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    master.processBlock (buffer, midi);
+    EXPECT_EQ (master.lastWorkLength, 1024);
+
+    master.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (master.oversamplingFactor, 2) << "the factor is never lowered";
+    EXPECT_EQ (master.preparedRate, 192000.0);
+
+    MasterProcessor fast;
+    fast.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (fast.oversamplingFactor, 1);
+    EXPECT_EQ (fast.preparedRate, 96000.0);
+    EXPECT_EQ (fast.getLatencySamples(), 0);
+
+    TestProcessor plain;
+    plain.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (plain.oversamplingFactor, 1);
+    EXPECT_EQ (plain.preparedRate, 44100.0);
+}
+
+TEST (InternalPluginFrame, ProgramChangesStepPresetsByOneToTen)
+{
+    MasterProcessor master;
+    master.prepareToPlay (48000.0, 64);
+
+    for (const auto program : { 5, 7, 20, 19, 19, 40 })
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
+        master.processBlock (buffer, midi);
+    }
+
+    runMessageLoopUntil ([&] { return master.presetSteps.size() >= 2; }, 1000);
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (master.presetSteps, (std::vector<int> { +1, -1 }));
+    EXPECT_EQ (master.lastProgramNumber, 40);
+}
+
+TEST (InternalPluginFrame, MidiMonitorRecordsTheMastersEvents)
+{
+    MasterProcessor master;
+    master.prepareToPlay (48000.0, 64);
+    master.sharedData->midiHistory.clear();
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 7, 100), 5);
+    master.processBlock (buffer, midi);
+
+    EXPECT_TRUE (master.sharedData->midiHistory.getRecent (0).isController());
+    EXPECT_NEAR (master.midiInActivity.load(), 100.0f / 127.0f, 1e-6f);
+}
+
+TEST (InternalPluginFrame, PitchWheelActivityNeverExceedsOne)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0);
+    p.processBlock (buffer, midi);
+
+    EXPECT_FLOAT_EQ (p.midiInActivity.load(), 1.0f);
+}
+
+TEST (InternalPluginFrame, ExtraHostChannelsRepeatTheWorkChannels)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 128);
+
+    juce::AudioBuffer<float> buffer (4, 128);
+    for (int c = 0; c < 4; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.1f * (float) (c + 1), 128);
+
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    const float expected[] = { 0.1f, 0.2f, 0.1f, 0.2f };
+
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR (buffer.getSample (c, 100), expected[c], 1e-6f) << "channel " << c;
+}
+
+TEST (InternalPluginFrame, LongHostBlocksAreProcessedInChunks)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 256);
+
+    // The processed signal counts up across chunks, so a chunk boundary that lost or repeated
+    // samples would show.
+    float counter = 0.0f;
+    p.process = [&] (juce::AudioBuffer<float>& b, juce::MidiBuffer&)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i, counter += 1.0f)
+            for (int c = 0; c < b.getNumChannels(); ++c)
+                b.setSample (c, i, counter);
+    };
+
+    for (int block = 0; block < 2; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 3000);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 2999);
+        p.processBlock (buffer, midi);
+
+        EXPECT_EQ (p.lastWorkLength, 3000 - 11 * 256);
+
+        if (block == 1)
+        {
+            EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 3000.0f);
+            EXPECT_FLOAT_EQ (buffer.getSample (1, 2999), 5999.0f);
+        }
+
+        ASSERT_EQ (midi.getNumEvents(), 1);
+        EXPECT_EQ ((*midi.begin()).samplePosition, 2999);
+    }
+}
+
+TEST (InternalPluginFrame, MixCrossfadeLasts5msAtTheHostRateOnAnOversampledMaster)
+{
+    MasterProcessor master;
+    master.prepareToPlay (44100.0, 44);
+    master.process = [] (juce::AudioBuffer<float>& b, juce::MidiBuffer&) { b.clear(); };
+
+    const auto runBlock = [&]
+    {
+        juce::AudioBuffer<float> buffer (2, 44);
+        fill (buffer, 0.5f);
+        juce::MidiBuffer midi;
+        master.processBlock (buffer, midi);
+        return buffer;
+    };
+
+    for (int i = 0; i < 100; ++i)   // 100 ms: the fade-in is over, the output is the silent wet signal
+        runBlock();
+
+    EXPECT_NEAR (runBlock().getSample (0, 43), 0.0f, 1e-4f);
+
+    master.mixParam.setPlainValue (0.0f);
+
+    std::vector<float> out;
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto b = runBlock();
+        out.insert (out.end(), b.getReadPointer (0), b.getReadPointer (0) + 44);
+    }
+
+    // 5 ms at 44.1 kHz is 220 host samples; a ramp counted in oversampled samples would be
+    // done after 110.
+    EXPECT_LT (out[110], 0.35f);
+    EXPECT_GT (out[110], 0.15f);
+    EXPECT_NEAR (out[400], 0.5f, 1e-3f);
+}
+
+TEST (InternalPluginFrame, BlocksAfterTheFirstNeverAllocate)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    TestProcessor plain;
+    MasterProcessor master;
+
+    for (InternalPlugin* p : { (InternalPlugin*) &plain, (InternalPlugin*) &master })
+    {
+        p->prepareToPlay (44100.0, 512);
+        p->inNode.getPeak (0);    // meters on
+        p->outNode.getMeterQueue (1);
+
+        juce::AudioBuffer<float> shortBlock (2, 512), longBlock (2, 1500);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+
+        const auto block = [&] (int samples)
+        {
+            auto& buffer = samples > 512 ? longBlock : shortBlock;
+            fill (buffer, 0.3f);
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 1);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 20), 2);
+            p->processBlock (buffer, midi);
+        };
+
+        block (512);
+
+        AllocationCounter allocations;
+
+        for (int i = 0; i < 20; ++i)
+            block (i % 3 == 0 ? 1500 : 512);
+
+        const auto count = allocations.count();
+        EXPECT_EQ (count, 0u) << (p == &master ? "master" : "plain");
+    }
+}
+
+TEST (InternalPluginFrame, LongBlocksNeverGrowMidiStorageWhateverTheHostReserved)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    // The host's MIDI buffer reserves nothing; long blocks alternate between one event and many,
+    // so storage handed over from the host would have to grow on the next long block.
+    TestProcessor p;
+    p.prepareToPlay (44100.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 1000);
+    juce::MidiBuffer midi;
+
+    const auto block = [&] (int events)
+    {
+        buffer.clear();
+        midi.clear();
+
+        for (int i = 0; i < events; ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, i % 128), i * 9);
+
+        AllocationCounter allocations;
+        p.processBlock (buffer, midi);
+        return allocations.count();
+    };
+
+    block (1);
+    std::size_t total = 0;
+
+    for (int i = 0; i < 6; ++i)
+        total += block (i % 2 == 0 ? 100 : 1);
+
+    EXPECT_EQ (total, 0u);
+    EXPECT_EQ (midi.getNumEvents(), 1);
+}
+
+TEST (InternalPluginFrame, SysExAllocatesNothingBeyondTheKeyboardStatesOwnPass)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    // JUCE's keyboard state reads every event as a MidiMessage, which allocates for a long
+    // SysEx; the frame's own passes over the block must add nothing to that.
+    const auto fillMidi = [] (juce::MidiBuffer& midi)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::createSysExMessage ("abcdefghijklmnop", 16), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 1);
+        midi.addEvent (juce::MidiMessage::createSysExMessage ("qrstuvwxyz012345", 16), 2);
+    };
+
+    std::size_t keyboardOnly = 0;
+    {
+        juce::MidiKeyboardState keyboard;
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        fillMidi (midi);
+        AllocationCounter allocations;
+        keyboard.processNextMidiBuffer (midi, 0, 512, true);
+        keyboardOnly = allocations.count();
+    }
+
+    TestProcessor plain;
+    MasterProcessor master;
+
+    for (InternalPlugin* p : { (InternalPlugin*) &plain, (InternalPlugin*) &master })
+    {
+        p->prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+
+        const auto block = [&]
+        {
+            buffer.clear();
+            fillMidi (midi);
+            AllocationCounter allocations;
+            p->processBlock (buffer, midi);
+            return allocations.count();
+        };
+
+        block();
+        const auto count = block();
+        EXPECT_EQ (count, keyboardOnly) << (p == &master ? "master" : "plain");
+        EXPECT_EQ (p->activeNoteCount.load(), 2);
+    }
+}
