@@ -41,6 +41,8 @@ AudioNode::AudioNode (const juce::String& nameToUse)
       name (nameToUse),
       curve (new float[(size_t) curveLength])
 {
+    MySharedData::installLookAndFeel();
+
     volume.setUnits ("dB");
     volume.setSkewForCentre (-12.0);
     volume.setDefaultValue (0.0f, false);

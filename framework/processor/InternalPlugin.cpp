@@ -33,6 +33,8 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
       mixParam ("Mix", juce::NormalisableRange<float> (0.0f, 100.0f)),
       liveParam ("Live", juce::NormalisableRange<float> (0.0f, 1.0f))
 {
+    MySharedData::installLookAndFeel();
+
     limiter = std::make_unique<SimpleLimiter>();
     limiter->setThreshold (0.0f);
     limiter->setAttack (44.1f);

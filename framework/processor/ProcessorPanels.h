@@ -16,3 +16,6 @@ juce::AudioProcessorEditor* createEditorWindow (juce::Component* processorPanel,
 
 /** The gain processor's panel. */
 juce::Component* createGainPanel (GainProcessor& processor);
+
+/** Makes the product's look-and-feel the process default unless it already is. Message thread. */
+void installProductLookAndFeel();

@@ -1,5 +1,7 @@
 #include "framework/state/MySharedData.h"
 
+#include "framework/processor/ProcessorPanels.h"
+
 #include "framework/hosting/CustomPluginScanner.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/hosting/PluginListFile.h"
@@ -51,6 +53,7 @@ MySharedData::MySharedData()
       settingsGroups (getSettingsFolder())
 {
     directory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    edgeFadeTexture = makeEdgeFadeTexture();
 
     deviceSetup.sampleRate = 44100.0;
     deviceSetup.bufferSize = 512;
@@ -460,4 +463,37 @@ void MySharedData::handleAsyncUpdate()
 {
     if (programName.isNotEmpty())
         writeSettingsFile (programName, getSettings (programName));
+}
+
+//==============================================================================
+bool MySharedData::isValidatorProgram (const juce::String& executableName)
+{
+    return executableName.containsIgnoreCase ("auval");
+}
+
+void MySharedData::installLookAndFeel()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+
+    if (! isValidatorProgram (executable))
+        installProductLookAndFeel();
+}
+
+juce::Image MySharedData::makeEdgeFadeTexture()
+{
+    juce::Image texture (juce::Image::SingleChannel, 128, 128, true, juce::SoftwareImageType());
+    juce::Graphics g (texture);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto opacity = (float) (i + 1) / 10.0f;
+        const auto inset = 1.5f * (float) i;
+        g.setColour (juce::Colours::white.withAlpha (opacity * opacity));
+        g.fillRoundedRectangle (inset, inset, 128.0f - 3.0f * (float) i, 128.0f - 3.0f * (float) i, 24.0f - (float) i);
+    }
+
+    return texture;
 }

@@ -94,6 +94,29 @@ public:
     std::atomic<bool> noAudioProcessing { false };
     std::atomic<bool> showDebug { false }, noGraphPainting { false }, linkModeActive { false };
     std::atomic<bool> paintingEnabled { false };
+
+    /** Set by every editor paint; editorOnScreen is cleared again when an editor leaves its
+        parent. Graphs do not paint before an editor is on screen.
+    */
+    std::atomic<bool> editorHasPainted { false }, editorOnScreen { false };
+
+    /** Makes the product's look-and-feel the process default, unless the default already is one
+        or the running program is an Audio Unit validator. Does nothing off the message thread
+        (the next processor or editor made on it installs it).
+    */
+    static void installLookAndFeel();
+
+    /** True when an executable's file name is an Audio Unit validator's ("auval", "auvaltool"). */
+    static bool isValidatorProgram (const juce::String& executableName);
+
+    //==============================================================================
+    /** The 128 x 128 single-channel texture that edge fades nine-slice: transparent outside,
+        rising through ten rounded rectangles to opaque in the centre. Made at construction.
+    */
+    const juce::Image& getEdgeFadeTexture() const noexcept    { return edgeFadeTexture; }
+
+    /** Draws the edge-fade texture (the same recipe whoever needs one). */
+    static juce::Image makeEdgeFadeTexture();
     juce::Colour linkModeColour { juce::Colours::blue };
 
     /** The transport every master processor drives and tempo-synced code reads. */
@@ -206,6 +229,8 @@ private:
     void setUpPluginLists();
     void deviceChanged();
     void addFileProblem (const juce::String& problem);
+
+    juce::Image edgeFadeTexture;
 
     std::atomic<float> hostSampleRate { 0.0f };
     std::atomic<int> processingBlockSize { 0 };

@@ -1,11 +1,16 @@
 #include "gui/editor/AP_Editor.h"
 
 #include "framework/processor/ProcessorPanels.h"
+#include "framework/state/MySharedData.h"
+#include "gui/StyleSheet.h"
 
 AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
+      sharedData (MySharedData::getInstance()),
       panel (processorPanel)
 {
+    MySharedData::installLookAndFeel();
+
     const auto width = panel != nullptr && panel->getWidth() > 0 ? panel->getWidth() : 500;
     const auto height = panel != nullptr && panel->getHeight() > 0 ? panel->getHeight() : 200;
 
@@ -27,7 +32,15 @@ void AP_Editor::resized()
 
 void AP_Editor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
+    g.fillAll (findColour (StyleSheet::backgroundColourId));
+    sharedData->editorHasPainted.exchange (true);
+    sharedData->editorOnScreen.exchange (true);
+}
+
+void AP_Editor::parentHierarchyChanged()
+{
+    if (getParentComponent() == nullptr && ! isOnDesktop())
+        sharedData->editorOnScreen.exchange (false);
 }
 
 juce::AudioProcessorEditor* createEditorWindow (juce::Component* processorPanel, juce::AudioPluginInstance& processor)

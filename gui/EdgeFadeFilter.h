@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MySharedData;
+
+/** A component effect that fades a component's edges to transparent.
+
+    A single-channel mask of the image's size is nine-sliced from the shared 128 x 128 edge-fade
+    texture, with a border of fade x the image's width and height (at most 40 pixels); each
+    pixel's premultiplied channels are scaled by (m + 1) / 256 in integer arithmetic. The mask is
+    rebuilt only when the image size or the fade changes.
+
+    Threads: message thread (where JUCE applies component effects).
+*/
+class EdgeFadeFilter : public juce::ImageEffectFilter
+{
+public:
+    explicit EdgeFadeFilter (float fadeFraction = 0.03f);
+    ~EdgeFadeFilter() override;
+
+    void setFade (float fadeFraction) noexcept              { fade = fadeFraction; }
+    float getFade() const noexcept                          { return fade; }
+
+    /** The faded border in pixels for an image size. */
+    static int getBorderSize (int width, int height, float fadeFraction) noexcept;
+
+    /** The mask for an image size, built when the size or the fade changed. */
+    const juce::Image& getMask (int width, int height);
+
+    /** Copies source (any format) into dest (ARGB, resized when needed) with the mask applied. */
+    void fadeInto (const juce::Image& source, juce::Image& dest);
+
+    void applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float scaleFactor, float alpha) override;
+
+private:
+    void buildMask (int width, int height);
+
+    float fade;
+    juce::Image mask, faded;
+    int maskWidth = 0, maskHeight = 0;
+    float maskFade = 0.0f;
+    std::shared_ptr<MySharedData> sharedData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EdgeFadeFilter)
+};
