@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/TemporaryAppDataRoot.h"
+#include "support/VirtualDisplay.h"
 
 int main (int argc, char** argv)
 {
@@ -12,6 +13,7 @@ int main (int argc, char** argv)
 
     // No test may read or write the real user's folders: redirect them before anything asks.
     const TemporaryAppDataRoot appData;
+    prepareVirtualDisplayForWindows();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
