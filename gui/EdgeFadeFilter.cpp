@@ -2,7 +2,6 @@
 
 #include "framework/state/MySharedData.h"
 
-#include <cstring>
 
 EdgeFadeFilter::EdgeFadeFilter (float fadeFraction)
     : fade (fadeFraction),
@@ -61,6 +60,24 @@ void EdgeFadeFilter::buildMask (int width, int height)
     slice (a,         a,          innerW, innerH, c,   c,   mid, mid);
 }
 
+namespace
+{
+    /** Scales the four 8-bit channels of premultiplied pixels by (m + 1) / 256, two channels per
+        32-bit multiply (each product fits in 16 bits): m = 0 clears a pixel, m = 255 keeps it.
+    */
+    void scaleRow (const juce::uint32* source, const juce::uint8* mask, juce::uint32* dest, int numPixels) noexcept
+    {
+        for (int x = 0; x < numPixels; ++x)
+        {
+            const auto p = source[x];
+            const auto f = (juce::uint32) mask[x] + 1u;
+            const auto redBlue = (((p & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
+            const auto alphaGreen = (((p >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
+            dest[x] = redBlue | alphaGreen;
+        }
+    }
+}
+
 void EdgeFadeFilter::fadeInto (const juce::Image& source, juce::Image& dest)
 {
     const auto w = source.getWidth(), h = source.getHeight();
@@ -68,38 +85,18 @@ void EdgeFadeFilter::fadeInto (const juce::Image& source, juce::Image& dest)
     if (! dest.isValid() || dest.getWidth() != w || dest.getHeight() != h || dest.getFormat() != juce::Image::ARGB)
         dest = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
 
-    if (source.getFormat() == juce::Image::ARGB)
-    {
-        const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData to (dest, juce::Image::BitmapData::writeOnly);
+    auto argbSource = source;
 
-        for (int y = 0; y < h; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) w * 4);
-    }
-    else
-    {
-        dest.clear (dest.getBounds());
-        juce::Graphics g (dest);
-        g.drawImageAt (source, 0, 0);
-    }
+    if (source.getFormat() != juce::Image::ARGB)
+        argbSource = source.convertedToFormat (juce::Image::ARGB);
 
     const juce::Image::BitmapData maskData (getMask (w, h), juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData pixels (dest, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData from (argbSource, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (dest, juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < h; ++y)
-    {
-        const auto* m = maskData.getLinePointer (y);
-        auto* p = pixels.getLinePointer (y);
-
-        // (m + 1) >> 8 scaling: m = 0 clears a pixel, m = 255 keeps it.
-        for (int x = 0; x < w; ++x)
-        {
-            const auto f = (juce::uint32) m[x] + 1u;
-
-            for (int ch = 0; ch < 4; ++ch)
-                p[4 * x + ch] = (juce::uint8) (((juce::uint32) p[4 * x + ch] * f) >> 8);
-        }
-    }
+        scaleRow (reinterpret_cast<const juce::uint32*> (from.getLinePointer (y)), maskData.getLinePointer (y),
+                  reinterpret_cast<juce::uint32*> (to.getLinePointer (y)), w);
 }
 
 void EdgeFadeFilter::applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float, float alpha)

@@ -562,7 +562,7 @@ int StyleSheet::getTabButtonBestWidth (juce::TabBarButton& button, int tabDepth)
 {
     const auto font = juce::Font ((float) tabDepth * 0.6f);
     const auto textWidth = font.getStringWidth (button.getButtonText().trim());
-    const auto width = juce::jlimit (2 * tabDepth, 8 * tabDepth, textWidth + 2 * button.getTabbedButtonBar().getLookAndFeel().getTabButtonOverlap (tabDepth));
+    const auto width = juce::jlimit (2 * tabDepth, 8 * tabDepth, textWidth + 2 * getTabButtonOverlap (tabDepth));
     return width + 20;
 }
 

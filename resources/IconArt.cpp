@@ -14,7 +14,7 @@ namespace
     const std::array<Recipe, numIcons> recipes {{
         /*   0 enabled   */ { "M12 2 V11 M7 5 A9 9 0 1 0 17 5", P::none, P::text, 2.0f },
         /*   1 meta knob */ { "M12 3 A9 9 0 1 1 11.99 3 Z M12 12 L12 5", P::p2, P::accent, 2.0f },
-        /*   2 live      */ { "M12 9 A3 3 0 1 1 11.99 9 Z M6.5 6 A8.5 8.5 0 0 0 6.5 18 M17.5 6 A8.5 8.5 0 0 1 17.5 18", P::accent, P::text, 1.5f },
+        /*   2 live      */ { "M12 9 A3 3 0 1 1 11.99 9 Z M6.5 6 A8.5 8.5 0 0 0 6.5 18 M17.5 6 A8.5 8.5 0 0 1 17.5 18", P::none, P::text, 1.5f },
         /*   3 play      */ { "M6 4 L20 12 L6 20 Z", P::accent, P::none, 0.0f },
         /*   4 stop      */ { "M5 5 H19 V19 H5 Z", P::text, P::none, 0.0f },
         /*   5 xy pad    */ { "M3 3 H21 V21 H3 Z M12 3 V21 M3 12 H21", P::none, P::text, 1.5f },
@@ -86,7 +86,7 @@ namespace
         /*  71 touch     */ { "M4 19 H20 M12 4 V14 M8 10 L12 14 L16 10", P::none, P::text, 2.0f },
         /*  72 mpe x     */ { "M2 12 H22 M18 8 L22 12 L18 16 M6 8 L2 12 L6 16", P::none, P::text, 2.0f },
         /*  73 mpe y     */ { "M12 2 V22 M8 6 L12 2 L16 6 M8 18 L12 22 L16 18", P::none, P::text, 2.0f },
-        /*  74 note      */ { "M7 18 A3 3 0 1 1 6.99 18 Z M10 18 V5 H20 V15 M17 15 A3 3 0 1 1 16.99 15 Z", P::text, P::text, 1.5f },
+        /*  74 note      */ { "M7 18 A3 3 0 1 1 6.99 18 Z M10 18 V5 H20 V15 M17 15 A3 3 0 1 1 16.99 15 Z", P::none, P::text, 1.5f },
         /*  75 release   */ { "M3 6 H11 Q15 6 21 19", P::none, P::text, 2.0f },
         /*  76 tag       */ { "M3 3 H12 L21 12 L12 21 L3 12 Z M8 7 A1 1 0 1 1 7.99 7 Z", P::none, P::text, 1.5f },
         /*  77 power up  */ { "M13 2 L5 14 H11 L10 22 L19 9 H13 Z", P::yellow, P::none, 0.0f },
