@@ -1,6 +1,9 @@
 #include "standalone/TW_PluginStandaloneApp.h"
 
 #include "framework/hosting/PluginScannerWorker.h"
+#include "standalone/DisplayConnection.h"
+
+#include <iostream>
 
 #if JucePlugin_Build_Standalone
 
@@ -38,6 +41,15 @@ void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
     if (PluginScannerWorker::isWorkerCommandLine (commandLine))
     {
         scanningWorker = true;
+        quit();
+        return;
+    }
+
+    // Without a display the window cannot be made: say so and end with a failure status.
+    if (juce::String problem; ! DisplayConnection::isAvailable (problem))
+    {
+        std::cerr << getApplicationName() << " needs a graphical display to run: " << problem << "." << std::endl;
+        setApplicationReturnValue (1);
         quit();
         return;
     }

@@ -10,7 +10,8 @@
     Started with the plug-in scanning worker's argument, the process is only a scanning worker: it
     opens no window, device or processor and keeps the message loop running until its coordinator
     goes away. Otherwise it shows the processor's editor in a window that drives the audio device
-    and MIDI inputs, with its device settings kept in the program's own settings file.
+    and MIDI inputs, with its device settings kept in the program's own settings file. Without a
+    display it writes why to the standard error and ends with status 1.
 */
 class TW_PluginStandaloneApp : public juce::JUCEApplication
 {

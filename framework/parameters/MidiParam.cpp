@@ -899,11 +899,28 @@ void MidiParam::loadState (juce::ValueTree processorTree)
             copyBounds (vo->activeUnit().limitRange, vo->activeUnit().scaleRange);
     }
 
-    const auto value = (float) child.getProperty ("value", vo->getPlainValue());
-    const auto& r = getCurrentRange();
-    setNormalisedValue (std::isfinite (value) ? r.convertTo0to1 (snapInto (r, value)) : 0.0f, false, 0.0f);
-
+    applyStoredValue ((float) child.getProperty ("value", vo->getPlainValue()));
     sendChangeMessageFromAnyThread();
+}
+
+void MidiParam::loadValue (const juce::ValueTree& processorTree)
+{
+    if (! processorTree.isValid() || isMetaParameter() || valueObject == nullptr)
+        return;
+
+    const auto child = processorTree.getChildWithName (getChildName());
+
+    if (! child.hasProperty ("value"))
+        setNormalisedValue (skewNormalised (getDefaultValue()), true, 0.0f);
+    else
+        applyStoredValue ((float) child["value"]);
+}
+
+void MidiParam::applyStoredValue (float plain)
+{
+    // The host hears of a value that a state changes, whichever thread applies it.
+    const auto& r = getCurrentRange();
+    setNormalisedValue (std::isfinite (plain) ? r.convertTo0to1 (snapInto (r, plain)) : 0.0f, true, 0.0f);
 }
 
 void MidiParam::saveState (juce::ValueTree processorTree)

@@ -119,8 +119,17 @@ public:
     bool isTouched() const;
     void setTouchedFlag (bool touched);
 
+    /** Applies the parameter's child of a processor's state tree: ranges, units, quantisation
+        and value. A value that changes is announced to the host.
+    */
     void loadState (juce::ValueTree processorTree);
     void saveState (juce::ValueTree processorTree);
+
+    /** Applies only the value of the parameter's child of a processor's state tree (the default
+        when it has none) with the present range, and announces it to the host. Leaves the tree,
+        the ranges and the modulation alone.
+    */
+    void loadValue (const juce::ValueTree& processorTree);
     void loadMidiSettings (juce::ValueTree settingsTree);
     void saveMidiSettings (juce::ValueTree settingsTree);
 
@@ -162,6 +171,7 @@ private:
     void applyHostValue (float x, bool notify, float time, bool force);
     void reapplyHostValue (float hostValue);
     void writeStateValue();
+    void applyStoredValue (float plain);
     void sendChangeMessageFromAnyThread();
     bool ownedByMasterProcessor() const;
 

@@ -25,6 +25,18 @@ namespace
     }
 
     constexpr double defaultBpm = 120.0;
+
+    /** A tempo a transport can run at: 0, negative or missing tempi count as the default. */
+    double usableBpm (const juce::Optional<double>& bpm)
+    {
+        return bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm) ? *bpm : defaultBpm;
+    }
+
+    /** The start of the bar that holds ppq, bars being counted from position 0. */
+    double barStartFor (double ppq, double barLength)
+    {
+        return barLength > 0.0 ? std::floor (ppq / barLength) * barLength : ppq;
+    }
 }
 
 CustomPlayHead::CustomPlayHead()
@@ -77,7 +89,7 @@ void CustomPlayHead::advance (int numSamples, float sampleRate)
 
         const auto startPpq = position.getPpqPosition().orFallback (0.0);
 
-        const auto bpm = position.getBpm().orFallback (defaultBpm);
+        const auto bpm = usableBpm (position.getBpm());
         position.setBpm (bpm);
 
         const auto ppq = sampleRate > 0.0f ? startPpq + bpm / 60.0 / (double) sampleRate * numSamples
@@ -86,8 +98,10 @@ void CustomPlayHead::advance (int numSamples, float sampleRate)
 
         const auto barStart = position.getPpqPositionOfLastBarStart().orFallback (0.0);
 
-        if (ppq - barStart > getBarLengthInQuarterNotes (position))
-            position.setPpqPositionOfLastBarStart (std::trunc (ppq));
+        const auto barLength = getBarLengthInQuarterNotes (position);
+
+        if (ppq - barStart > barLength)
+            position.setPpqPositionOfLastBarStart (barStartFor (ppq, barLength));
 
         if (sampleRate > 0.0f)
             position.setTimeInSeconds ((double) samples / (double) sampleRate);
@@ -109,7 +123,9 @@ void CustomPlayHead::syncFromHost (juce::AudioPlayHead* host)
         if (const auto signature = hostPosition->getTimeSignature())
             position.setTimeSignature (signature);
 
-        position.setBpm (hostPosition->getBpm().orFallback (position.getBpm().orFallback (defaultBpm)));
+        // A host without a tempo keeps the transport's own; a tempo of 0 or below counts as 120.
+        const auto hostBpm = hostPosition->getBpm();
+        position.setBpm (usableBpm (hostBpm.hasValue() ? hostBpm : position.getBpm()));
 
         position.setIsPlaying (hostPosition->getIsPlaying());
         position.setIsRecording (hostPosition->getIsRecording());

@@ -32,10 +32,15 @@ public:
     /** Sets the tempo in beats per minute. */
     void setBpm (float bpm);
 
-    /** Runs the transport freely for numSamples samples at sampleRate. */
+    /** Runs the transport freely for numSamples samples at sampleRate. The last bar start moves
+        to the start of the bar that holds the position once the bar is passed (bars counted from
+        position 0, as getBeatInBar counts them).
+    */
     void advance (int numSamples, float sampleRate);
 
-    /** Copies the host's position; does nothing for a null host or a host without a position. */
+    /** Copies the host's position; does nothing for a null host or a host without a position.
+        A host tempo of 0 or below counts as 120 BPM.
+    */
     void syncFromHost (juce::AudioPlayHead* host);
 
     //==============================================================================

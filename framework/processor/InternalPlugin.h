@@ -160,8 +160,9 @@ public:
     */
     void restoreMetaFromChunk (juce::ValueTree tree);
 
-    /** Takes the state (and the loaded preset's metadata) out of a chunk or preset tree and has
-        the load/save thread apply it. Returns at once. The flag has no effect.
+    /** Takes the state (and the loaded preset's metadata) out of a chunk or preset tree, applies
+        its parameter values at once (telling the host) and has the load/save thread apply the
+        rest. Returns without waiting for the load/save thread. The flag has no effect.
     */
     void LoadStateNode (juce::ValueTree tree, bool flag = false);
 
@@ -249,7 +250,8 @@ public:
     int getNumPrograms() override                            { return 1; }
     int getCurrentProgram() override                         { return 0; }
     void setCurrentProgram (int) override                    {}
-    const juce::String getProgramName (int) override         { return {}; }
+    /** The one program is named after the loaded preset, or "Default" when none is loaded. */
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -392,6 +394,11 @@ private:
     // Applying a state tree (InternalPluginState.cpp), run by the load/save thread's state job.
     // shouldStop is asked before every step; false when the job was stopped part-way.
     bool applyStateTree (juce::ValueTree tree, const std::function<bool()>& shouldStop);
+
+    /** The values of the state tree's parameters, applied on the caller's thread and announced to
+        the host; ranges, modulation and the rest are left to the state job.
+    */
+    void applyParameterValues (const juce::ValueTree& tree);
     void finishStateJob();
 
     // The modulation part of the state tree (InternalPluginModulationState.cpp).

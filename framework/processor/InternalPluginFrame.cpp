@@ -370,7 +370,9 @@ void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& work, int hostLen
     if (enabledParam.getPlainValue() == 0.0f)
         target = 0.0f;
 
-    if (target == 1.0f && ! mixSmoother.isSmoothing())
+    // Fully wet and at rest costs nothing. The smoother still takes every new target, so each
+    // change of "Mix" or "Enabled" ramps from where the last one ended, in both directions.
+    if (target == 1.0f && ! mixSmoother.isSmoothing() && mixSmoother.getCurrentValue() == 1.0f)
         return;
 
     setTargetUnlessNearlyEqual (mixSmoother, target);

@@ -287,6 +287,15 @@ juce::String InternalPlugin::getLoadedPresetName() const
     return name.isNotEmpty() ? name : stateTree["loaded_preset"].toString();
 }
 
+const juce::String InternalPlugin::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const auto name = getLoadedPresetName();
+    return name.isNotEmpty() ? name : juce::String ("Default");
+}
+
 juce::String InternalPlugin::getPresetPluginVersion()
 {
     const auto asset = metaTree.getOrCreateChildWithName ("asset", nullptr);

@@ -45,7 +45,7 @@ void InternalPlugin::loadSettings()
     quickLaunchNames.clearQuick();
 
     for (int i = 0; i < numQuickLaunchNames; ++i)
-        quickLaunchNames.add (settingsTree.getProperty (favouriteKey (i), getProgramName (i)).toString());
+        quickLaunchNames.add (settingsTree.getProperty (favouriteKey (i), juce::String()).toString());
 
     for (auto* p : params)
         p->loadMidiSettings (settingsTree);

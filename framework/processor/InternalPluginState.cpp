@@ -12,6 +12,12 @@ namespace
     const juce::Identifier assetType { "asset" }, stateProperty { "state" }, loadedPresetProperty { "loaded_preset" };
 
     constexpr int stateLoadStopTimeoutMs = 6000;
+
+    /** Whether a parameter's value is part of a state tree (with or without a "session" child). */
+    bool isStateParameter (const MidiParam& p, bool withSession)
+    {
+        return p.settingsMode == 0 || (p.settingsMode == 1 && withSession);
+    }
 }
 
 //==============================================================================
@@ -35,7 +41,7 @@ juce::ValueTree InternalPlugin::createStateTree (bool withSession)
     enabledParam.saveState (root);
 
     for (auto* p : params)
-        if (p->settingsMode == 0 || (p->settingsMode == 1 && withSession))
+        if (isStateParameter (*p, withSession))
             p->saveState (root);
 
     inNode.saveState (root.getOrCreateChildWithName ("inNode", nullptr));
@@ -92,6 +98,9 @@ void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
     setLastStateError ({});
     restoreMetaFromChunk (tree);
     LoadStateNode (tree, false);
+
+    // The host's state stands: the default preset that the first prepare asks for must not replace it.
+    presetLoadRequested = true;
 }
 
 void InternalPlugin::restoreMetaFromChunk (juce::ValueTree tree)
@@ -116,6 +125,7 @@ void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
         return;
 
     const auto type = getStateTreeType();
+    const auto previousState = stateTree;
 
     if (auto child = tree.getChildWithName (type); child.isValid())
     {
@@ -167,6 +177,11 @@ void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
         }
     }
 
+    // Hosts read the parameters as soon as a state is handed over: their values are applied here,
+    // on the caller's thread; the rest of the state follows on the load/save thread.
+    if (stateTree != previousState)
+        applyParameterValues (stateTree);
+
     stateLoadPending = true;
 
     juce::WeakReference<InternalPlugin> weak (this);
@@ -176,6 +191,22 @@ void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
         if (auto* p = weak.get())
             p->startStateLoad();
     });
+}
+
+void InternalPlugin::applyParameterValues (const juce::ValueTree& tree)
+{
+    if (tree.getNumChildren() == 0)
+        return;
+
+    const auto withSession = tree.getChildWithName ("session").isValid();
+
+    // As in a state job: the master processor keeps its own enabled state.
+    if (! isMaster)
+        enabledParam.loadValue (tree);
+
+    for (auto* p : params)
+        if (isStateParameter (*p, withSession))
+            p->loadValue (tree);
 }
 
 void InternalPlugin::startStateLoad()
@@ -223,7 +254,7 @@ bool InternalPlugin::applyStateTree (juce::ValueTree tree, const std::function<b
         if (shouldStop())
             return false;
 
-        if (p->settingsMode == 0 || (p->settingsMode == 1 && session.isValid()))
+        if (isStateParameter (*p, session.isValid()))
             p->loadState (tree);
     }
 

@@ -52,7 +52,10 @@ MySharedData::MySharedData()
     : programName (runningApplicationName()),
       settingsGroups (getSettingsFolder())
 {
-    directory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    directory = defaultWorkingFolder();
+
+    // A fresh account has none of the product's folders yet.
+    getSettingsFolder().createDirectory();
     edgeFadeTexture = makeEdgeFadeTexture();
 
     deviceSetup.sampleRate = 44100.0;
@@ -181,18 +184,28 @@ int MySharedData::samplesPerBar (const juce::AudioPlayHead::PositionInfo& positi
     if (! (bpm > 0.0))
         bpm = 120.0;
 
-    auto beats = 4;
+    // Without a time signature a bar is 4/4; the numerator counts as 2 to 20 beats.
+    auto bar = position;
+    auto signature = position.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    signature.numerator = juce::jlimit (2, 20, signature.numerator);
+    bar.setTimeSignature (signature);
 
-    if (const auto signature = position.getTimeSignature())
-        beats = juce::jlimit (2, 20, signature->numerator);
-
-    return (int) (60.0 / bpm * beats * rate);
+    return (int) (60.0 / bpm * CustomPlayHead::getBarLengthInQuarterNotes (bar) * rate);
 }
 
 int MySharedData::getSamplesPerBar() const
 {
     const auto position = playHead.getPosition();
     return samplesPerBar (position.hasValue() ? *position : juce::AudioPlayHead::PositionInfo(), getSampleRate());
+}
+
+juce::File MySharedData::defaultWorkingFolder()
+{
+    for (const auto type : { juce::File::userDesktopDirectory, juce::File::userDocumentsDirectory })
+        if (const auto folder = juce::File::getSpecialLocation (type); folder.isDirectory())
+            return folder;
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 //==============================================================================

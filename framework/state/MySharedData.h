@@ -82,8 +82,10 @@ public:
     /** Samples in one bar at the shared transport's tempo and time signature. Any thread. */
     int getSamplesPerBar() const;
 
-    /** Samples in one bar of a position at a rate: 120 BPM without a tempo, 4/4 without a time
-        signature; numerators below 2 count as 2 and above 20 as 20; 44100 Hz for a rate of 0.
+    /** Samples in one bar of a position at a rate. A bar is numerator x 4 / denominator quarter
+        notes (CustomPlayHead::getBarLengthInQuarterNotes): 120 BPM without a usable tempo, 4/4
+        without a time signature; numerators below 2 count as 2 and above 20 as 20; 44100 Hz for a
+        rate of 0.
     */
     static int samplesPerBar (const juce::AudioPlayHead::PositionInfo& position, double sampleRate);
 
@@ -198,6 +200,11 @@ public:
 
     /** The folder the user last worked in; kept in the account file. */
     juce::File directory;
+
+    /** Where the user works before choosing a folder: the desktop, else the documents folder, else
+        the home folder, whichever exists first (many Linux accounts have no desktop folder).
+    */
+    static juce::File defaultWorkingFolder();
 
     //==============================================================================
     /** The standalone program's name: its settings group keeps the device state in

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
 #include "support/MessageLoop.h"
 
 namespace
@@ -193,13 +196,92 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
     second->getStateInformation (fresh);
     EXPECT_NE ((double) pluginStateInside (fresh).getChildWithName ("Morvel").getChildWithName ("Mix")["value"], 42.0);
 
-    // The state is applied on the plug-in's load/save thread (after the fade of its output);
-    // written afterwards from the restored parameters, it is the same bytes.
+    // The host reads the parameters right after handing over the state: they already hold the
+    // restored values, and a save at once gives the same bytes.
     second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    auto* secondMix = findMix (*second);
+    ASSERT_NE (secondMix, nullptr);
+    EXPECT_NEAR (secondMix->getValue(), 0.42f, 1e-4f);
+
+    for (int i = 0; i < instance->getParameters().size(); ++i)
+        EXPECT_EQ (second->getParameters()[i]->getValue(), instance->getParameters()[i]->getValue())
+            << instance->getParameters()[i]->getName (64);
+
+    juce::MemoryBlock savedAtOnce;
+    second->getStateInformation (savedAtOnce);
+    EXPECT_EQ (savedAtOnce, saved);
+
+    // The rest of the state is applied on the plug-in's load/save thread (after the fade of its
+    // output); written afterwards from the restored parameters, it is the same bytes.
     processFor (*second, 1000);
+    EXPECT_NEAR (secondMix->getValue(), 0.42f, 1e-4f);
 
     juce::MemoryBlock restored;
     second->getStateInformation (restored);
     EXPECT_EQ (pluginStateInside (restored).toXmlString(), savedState.toXmlString());
     EXPECT_EQ (restored, saved);
+}
+
+namespace
+{
+    /** The names of the plug-in's program lists, as a host or validator reads them from the VST3
+        component's unit information.
+    */
+    juce::StringArray programNamesOf (juce::AudioPluginInstance& instance)
+    {
+        struct ComponentVisitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        };
+
+        ComponentVisitor visitor;
+        instance.getExtensions (visitor);
+
+        juce::StringArray names;
+
+        if (visitor.component == nullptr)
+            return names;
+
+        Steinberg::Vst::IUnitInfo* units = nullptr;
+
+        if (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk
+             || units == nullptr)
+            return names;
+
+        for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+        {
+            Steinberg::Vst::ProgramListInfo info {};
+
+            if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+                continue;
+
+            for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+            {
+                Steinberg::Vst::String128 name {};
+
+                if (units->getProgramName (info.id, program, name) == Steinberg::kResultOk)
+                    names.add (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)));
+                else
+                    names.add ({});
+            }
+        }
+
+        units->release();
+        return names;
+    }
+}
+
+TEST_F (Vst3Deliverable, EveryProgramOfItsProgramListHasAName)
+{
+    const auto names = programNamesOf (*instance);
+
+    ASSERT_FALSE (names.isEmpty()) << "the plug-in shows no program list";
+
+    for (const auto& name : names)
+        EXPECT_TRUE (name.isNotEmpty()) << names.joinIntoString (", ");
+
+    // No preset loaded yet (the test's application data holds none).
+    EXPECT_EQ (names[0], "Default");
 }

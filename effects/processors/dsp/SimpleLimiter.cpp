@@ -177,6 +177,11 @@ void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
             setTargetUnlessNearlyEqual (gainSmoother, target);
             gain = gainSmoother.getNextValue();
 
+            // A linear ramp summed in single precision can pass its target before its last step:
+            // the release ends exactly at its target and never above it (never above unity).
+            if (! attacking)
+                gain = juce::jmin (gain, target);
+
             gains[i] = gain;
             allUnity = allUnity && gain == 1.0f;
         }

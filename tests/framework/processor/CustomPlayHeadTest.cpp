@@ -2,7 +2,9 @@
 
 #include "framework/processor/CustomPlayHead.h"
 
+#include <cmath>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -78,8 +80,61 @@ TEST (CustomPlayHead, BarStartMovesOnlyOnceTheBarIsStrictlyPassed)
         EXPECT_EQ (*positionOf (playHead).getPpqPositionOfLastBarStart(), 0.0) << c.numerator << "/" << c.denominator;
 
         playHead.advance (250, 1000.0f);
-        EXPECT_EQ (*positionOf (playHead).getPpqPositionOfLastBarStart(), std::trunc (c.firstBarLength + 0.5))
+        EXPECT_EQ (*positionOf (playHead).getPpqPositionOfLastBarStart(), c.firstBarLength)
             << c.numerator << "/" << c.denominator;
+    }
+}
+
+TEST (CustomPlayHead, BarsOfFractionalLengthStartWhereTheBeatCountRestarts)
+{
+    CustomPlayHead playHead;
+    FakeHost host;
+    PositionInfo info;
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+    info.setPpqPosition (0.0);
+    host.position = info;
+    playHead.syncFromHost (&host);
+
+    // 120 BPM at 1000 Hz: a step of 250 samples is one eighth note. 7/8 bars start at 0, 3.5, 7, 10.5.
+    std::vector<double> barStarts;
+
+    for (int eighth = 1; eighth <= 28; ++eighth)
+    {
+        playHead.advance (250, 1000.0f);
+        const auto p = positionOf (playHead);
+        const auto barStart = *p.getPpqPositionOfLastBarStart();
+
+        if (barStarts.empty() || barStarts.back() != barStart)
+            barStarts.push_back (barStart);
+
+        // The bar start agrees with the beat count (a position exactly on a bar line still
+        // belongs to the bar before it: the bar start moves once the line is passed).
+        const auto ppq = *p.getPpqPosition();
+
+        if (std::fmod (ppq, 3.5) != 0.0)
+            EXPECT_EQ (CustomPlayHead::getBeatInBar (playHead), (int) std::floor ((ppq - barStart) * 2.0) + 1) << ppq;
+    }
+
+    EXPECT_EQ (barStarts, (std::vector<double> { 0.0, 3.5, 7.0, 10.5 }));
+}
+
+TEST (CustomPlayHead, TempoOfZeroOrBelowCountsAs120Bpm)
+{
+    for (const auto hostBpm : { 0.0, -30.0 })
+    {
+        CustomPlayHead playHead;
+        FakeHost host;
+        PositionInfo info;
+        info.setBpm (hostBpm);
+        info.setPpqPosition (2.0);
+        host.position = info;
+        playHead.syncFromHost (&host);
+
+        EXPECT_EQ (*positionOf (playHead).getBpm(), 120.0) << hostBpm;
+
+        // The free run that follows moves at 120 BPM: 24000 samples at 48 kHz are one quarter note.
+        playHead.advance (24000, 48000.0f);
+        EXPECT_DOUBLE_EQ (*positionOf (playHead).getPpqPosition(), 3.0) << hostBpm;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -226,6 +227,76 @@ TEST (InternalPluginFrame, MixCrossfadeLasts5msAtTheHostRateOnAnOversampledMaste
     EXPECT_LT (out[110], 0.35f);
     EXPECT_GT (out[110], 0.15f);
     EXPECT_NEAR (out[400], 0.5f, 1e-3f);
+}
+
+TEST (InternalPluginFrame, EveryChangeOfEnabledOrMixRampsBothWays)
+{
+    struct Case { double rate; int block; };
+
+    for (const auto c : { Case { 48000.0, 48 }, Case { 48000.0, 96 }, Case { 48000.0, 480 },
+                          Case { 96000.0, 96 }, Case { 96000.0, 480 } })
+    {
+        // Dry input 0.5, silent wet signal: the output is 0.5 x (1 - mix), so a change that jumps
+        // instead of ramping shows as a step of up to 0.5 between two samples.
+        float largestStep = 0.0f;
+        int largestStepAt = -1;
+
+        MasterProcessor master;
+        master.process = [] (juce::AudioBuffer<float>& b, juce::MidiBuffer&) { b.clear(); };
+
+        // The host's audio thread prepares, processes and automates the two parameters.
+        std::thread audio ([&]
+        {
+            master.prepareToPlay (c.rate, c.block);
+
+            juce::AudioBuffer<float> buffer (2, c.block);
+            juce::MidiBuffer midi;
+            const auto blocksPerSecond = (int) c.rate / c.block;
+            float previous = 0.0f;
+            int sample = 0;
+
+            const auto runFor = [&] (int tenthsOfASecond, bool measure)
+            {
+                for (int i = 0; i < blocksPerSecond * tenthsOfASecond / 10; ++i)
+                {
+                    fill (buffer, 0.5f);
+                    midi.clear();
+                    master.processBlock (buffer, midi);
+
+                    for (int n = 0; n < c.block; ++n, ++sample)
+                    {
+                        const auto step = std::abs (buffer.getSample (0, n) - previous);
+                        previous = buffer.getSample (0, n);
+
+                        if (measure && step > largestStep)
+                        {
+                            largestStep = step;
+                            largestStepAt = sample;
+                        }
+                    }
+                }
+            };
+
+            runFor (2, false);   // the fade-in after prepare and the oversampling filters' start
+
+            for (int round = 0; round < 3; ++round)
+            {
+                master.enabledParam.setPlainValue (0.0f);
+                runFor (1, true);
+                master.enabledParam.setPlainValue (1.0f);
+                runFor (1, true);
+                master.mixParam.setPlainValue (30.0f);
+                runFor (1, true);
+                master.mixParam.setPlainValue (100.0f);
+                runFor (1, true);
+            }
+        });
+
+        audio.join();
+
+        // A 5 ms ramp of 0.5 moves less than 0.003 per sample at 48 kHz.
+        EXPECT_LT (largestStep, 0.01f) << c.rate << " Hz, blocks of " << c.block << ": step at sample " << largestStepAt;
+    }
 }
 
 TEST (InternalPluginFrame, BlocksAfterTheFirstNeverAllocate)

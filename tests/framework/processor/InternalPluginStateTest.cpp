@@ -126,6 +126,73 @@ TEST (InternalPluginState, MasterKeepsItsEnabledStateAndASlotProcessorTakesTheTr
     EXPECT_EQ (slot.enabledParam.getPlainValue(), 0.0f);
 }
 
+TEST (InternalPluginState, TheHostSeesEveryRestoredValueWhenTheStateIsHandedOver)
+{
+    NamedProcessor source;
+    source.params[0]->setNormalisedValue (0.25f, false, 0.0f);
+    source.params[2]->setNormalisedValue (0.75f, false, 0.0f);
+    const auto chunk = chunkOf (source);
+
+    NamedProcessor p;
+    p.registerParameters();
+    HostParameterLog host (p);
+    p.extraStateDelayMs = 200;
+
+    // No message loop has run: the load/save thread has not even started.
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (p.getParameters()[i]->getValue(), source.params[i]->getValue()) << i;
+
+    EXPECT_EQ (host.lastValue (0), 0.25f);
+    EXPECT_EQ (host.lastValue (2), 0.75f);
+
+    ASSERT_TRUE (waitUntilLoaded (p));
+    EXPECT_EQ (p.extraStateLoads.load(), 1);
+    EXPECT_NEAR (p.params[0]->getNormalisedValue(), 0.25f, 1e-6f);
+    EXPECT_EQ (chunkOf (p), chunk);
+}
+
+TEST (InternalPluginState, ARestoredStateIsNotReplacedByTheDefaultPreset)
+{
+    AppDataFolders folders;
+    NamedProcessor writer;
+    writer.params[0]->setNormalisedValue (0.9f, false, 0.0f);
+    AppDataFolders::writePreset (PresetFiles::getUserPresetsFolder(), writer, "User", "Default");
+
+    NamedProcessor source;
+    source.params[0]->setNormalisedValue (0.3f, false, 0.0f);
+    const auto chunk = chunkOf (source);
+
+    // A host restores a session: the state first, then the first prepare, which asks for the
+    // default preset when nothing was loaded.
+    NamedProcessor p;
+    p.loadDefaultPresetOnPrepare = true;
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    p.prepareToPlay (48000.0, 512);
+
+    runMessageLoopFor (200);
+    ASSERT_TRUE (waitUntilLoaded (p));
+    EXPECT_NEAR (p.params[0]->getNormalisedValue(), 0.3f, 1e-6f);
+    EXPECT_EQ (chunkOf (p), chunk);
+}
+
+TEST (InternalPluginState, TheProgramIsNamedAfterTheLoadedPreset)
+{
+    NamedProcessor p;
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+
+    NamedProcessor source;
+    source.metaTree.setProperty ("name", "Warm Pad", nullptr);
+    const auto chunk = chunkOf (source);
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilLoaded (p));
+
+    EXPECT_EQ (p.getProgramName (0), "Warm Pad");
+    EXPECT_EQ (p.getProgramName (1), "");
+}
+
 TEST (InternalPluginState, BadChunksNeverCrashAndLeaveTheProcessorAsItWas)
 {
     NamedProcessor source;

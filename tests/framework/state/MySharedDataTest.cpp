@@ -24,13 +24,13 @@ namespace
         AppDataFolders folders;
     };
 
-    juce::AudioPlayHead::PositionInfo position (double bpm, int numerator, bool withSignature)
+    juce::AudioPlayHead::PositionInfo position (double bpm, int numerator, bool withSignature, int denominator = 4)
     {
         juce::AudioPlayHead::PositionInfo info;
         info.setBpm (bpm);
 
         if (withSignature)
-            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, denominator });
 
         return info;
     }
@@ -76,7 +76,7 @@ TEST_F (SharedDataTest, ThreadsAskingAtOnceGetOneObject)
 
 TEST (SharedData, SamplesPerBar)
 {
-    struct Case { double rate, bpm; int numerator; bool signature; int expected; };
+    struct Case { double rate, bpm; int numerator; bool signature; int expected; int denominator = 4; };
 
     const Case cases[] =
     {
@@ -87,11 +87,15 @@ TEST (SharedData, SamplesPerBar)
         { 48000.0, 120.0,  0, false,  96000 },   // no time signature: 4/4
         { 44100.0,  90.0,  0, false, 117600 },
         {     0.0, 120.0,  4, true,   88200 },   // no rate yet: 44100 Hz
+        { 96000.0, 120.0,  6, true,  144000, 8 }, // a bar of 6/8 is 3 quarter notes
+        { 96000.0, 120.0,  7, true,  168000, 8 }, // 7/8: 3.5 quarter notes
+        { 48000.0, 120.0,  3, true,  144000, 2 }, // 3/2: 6 quarter notes
+        { 48000.0,   0.0,  4, true,   96000 },   // no usable tempo: 120 BPM
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (MySharedData::samplesPerBar (position (c.bpm, c.numerator, c.signature), c.rate), c.expected)
-            << c.rate << " Hz, " << c.bpm << " BPM, " << c.numerator;
+        EXPECT_EQ (MySharedData::samplesPerBar (position (c.bpm, c.numerator, c.signature, c.denominator), c.rate), c.expected)
+            << c.rate << " Hz, " << c.bpm << " BPM, " << c.numerator << "/" << c.denominator;
 }
 
 TEST_F (SharedDataTest, GroupsAreReadOnceSharedAndRoundTrip)
@@ -175,7 +179,7 @@ TEST_F (SharedDataTest, DeveloperRightsNeedADeveloperBuild)
     EXPECT_FALSE (shared.isDeveloperAccount()) << "the account file alone grants nothing";
 }
 
-TEST_F (SharedDataTest, AWorkingFolderThatIsGoneLeavesTheDesktop)
+TEST_F (SharedDataTest, AWorkingFolderThatIsGoneLeavesTheDefaultOne)
 {
     {
         MySharedData shared;
@@ -185,7 +189,42 @@ TEST_F (SharedDataTest, AWorkingFolderThatIsGoneLeavesTheDesktop)
     }
 
     MySharedData shared;
-    EXPECT_EQ (shared.directory, juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    EXPECT_EQ (shared.directory, MySharedData::defaultWorkingFolder());
+}
+
+TEST_F (SharedDataTest, AFreshAccountWorksInAFolderThatExistsAndGetsTheProductsFolders)
+{
+    // A home folder of a fresh account: no desktop, no documents, no settings of the product.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("morvel-fresh-home-", {}, false);
+    ASSERT_TRUE (home.createDirectory());
+
+    const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    const auto oldConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+
+    const auto workingFolderOfANewObject = []
+    {
+        MySharedData shared;
+        return shared.directory;
+    };
+
+    EXPECT_EQ (workingFolderOfANewObject(), home);
+    EXPECT_TRUE (MySharedData::getSettingsFolder().isDirectory());
+
+    home.getChildFile ("Documents").createDirectory();
+    EXPECT_EQ (workingFolderOfANewObject(), home.getChildFile ("Documents"));
+
+    home.getChildFile ("Desktop").createDirectory();
+    EXPECT_EQ (workingFolderOfANewObject(), home.getChildFile ("Desktop"));
+
+    ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+
+    if (oldConfig.isNotEmpty())
+        ::setenv ("XDG_CONFIG_HOME", oldConfig.toRawUTF8(), 1);
+
+    home.deleteRecursively();
 }
 
 TEST_F (SharedDataTest, AnUnreadableAccountFileIsKeptAside)

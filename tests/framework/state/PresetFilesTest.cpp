@@ -157,9 +157,13 @@ TEST_F (PresetTest, SavedPresetGoesToTheUserPackAndLoadsBack)
     EXPECT_TRUE (readBack.getChild (0).hasType ("asset"));
     EXPECT_TRUE (readBack.getChild (1).hasType ("TesselEQ"));
 
-    // Reloaded into another processor.
+    // Reloaded into another processor: its host hears of the preset's values.
     NamedProcessor q;
+    q.registerParameters();
+    HostParameterLog host (q);
     q.loadPresetByName ("warm pad", false);
+    EXPECT_EQ (host.lastValue (0), 0.25f);
+
     ASSERT_TRUE (waitUntilLoaded (q));
     EXPECT_NEAR (q.params[0]->getNormalisedValue(), 0.25f, 1e-6f);
     EXPECT_EQ (q.getLoadedPresetName(), "Warm Pad");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 /** A processor with a name of the test's choosing, a few parameters, and hooks that count
     settings loads and can slow down the extra-state step of a state job.
@@ -68,6 +69,35 @@ public:
     std::atomic<int> settingsLoads { 0 }, extraStateLoads { 0 };
     std::atomic<int> extraStateDelayMs { 0 };
     juce::String extraState, extraStateSeen;
+};
+
+/** Records the parameter values a processor announces to its host, from any thread. */
+class HostParameterLog : public juce::AudioProcessorListener
+{
+public:
+    explicit HostParameterLog (juce::AudioProcessor& p) : processor (p)   { processor.addListener (this); }
+    ~HostParameterLog() override                                        { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        const juce::ScopedLock sl (lock);
+        last[index] = value;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** The last value announced for a parameter, or -1 when none was. */
+    float lastValue (int index) const
+    {
+        const juce::ScopedLock sl (lock);
+        const auto found = last.find (index);
+        return found != last.end() ? found->second : -1.0f;
+    }
+
+private:
+    juce::AudioProcessor& processor;
+    juce::CriticalSection lock;
+    std::map<int, float> last;
 };
 
 /** Runs the message loop until the processor has no state or settings job left. */

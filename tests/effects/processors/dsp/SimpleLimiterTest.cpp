@@ -101,12 +101,36 @@ TEST (SimpleLimiter, HoldsTheGainForTheHoldLengthThenReleasesLinearly)
 
     EXPECT_NEAR (buffer.getSample (0, hold) / 0.25f, minus6dB + step, 1.0e-6f);
 
-    // The ramp ends on unity (a rounding overshoot of the float ramp is taken back over the
-    // attack time), after which the signal passes bit-exact.
+    // The ramp ends on unity, after which the signal passes bit-exact.
     for (int i = hold + release - 1; i < buffer.getNumSamples(); ++i)
-        ASSERT_NEAR (buffer.getSample (0, i) / 0.25f, 1.0f, 1.0e-4f) << i;
+        ASSERT_EQ (buffer.getSample (0, i), 0.25f) << i;
+}
 
-    EXPECT_EQ (buffer.getSample (0, buffer.getNumSamples() - 1), 0.25f);
+TEST (SimpleLimiter, ReleaseEndsExactlyAtUnityAndNeverPassesIt)
+{
+    // Release lengths whose float ramps add up to more than the distance to unity.
+    for (const auto release : { 4410.0f, 10000.0f, 22050.0f, 44100.0f, 12345.0f })
+    {
+        SimpleLimiter limiter;
+        limiter.setRelease (release);
+        const auto hold = limiter.getHoldLength();
+
+        auto buffer = constantBuffer (2, hold + (int) release + 500, 0.25f);
+        buffer.setSample (0, 0, 1.0f);
+        limiter.process (buffer);
+
+        float largest = 0.0f;
+
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+            largest = juce::jmax (largest, buffer.getSample (1, i));
+
+        EXPECT_LE (largest, 0.25f) << "release " << release << ": the limiter amplified";
+
+        for (int i = hold + (int) release; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (1, i), 0.25f) << "release " << release << ", sample " << i;
+
+        EXPECT_EQ (limiter.getGain(), 1.0f);
+    }
 }
 
 TEST (SimpleLimiter, LinksChannelsToTheLoudest)
