@@ -36,6 +36,17 @@ float FilterTables::butterworthQ (int sectionCount, int section) const noexcept
     return butterworth[(size_t) m][(size_t) std::clamp (section, 0, m - 1)];
 }
 
+float FilterTables::interpolatedButterworthQ (float sectionCount, int section) const noexcept
+{
+    const auto a = std::clamp (sectionCount, 0.001f, (float) maxSections);
+    const auto n = (int) a;
+    const auto frac = a - (float) n;
+    const auto upper = std::min (n + 1, maxSections);
+
+    return section < n ? (1.0f - frac) * butterworthQ (n, section) + frac * butterworthQ (upper, section)
+                       : butterworthQ (upper, section);
+}
+
 float FilterTables::qRoot (int row, int column) const noexcept
 {
     return qRootTable[(size_t) std::clamp (row, 0, maxSections - 1)][(size_t) std::clamp (column, 0, qRootColumns - 1)];

@@ -23,6 +23,12 @@ public:
     */
     float butterworthQ (int sectionCount, int section) const noexcept;
 
+    /** Butterworth quality of a section in a cascade of a fractional number of sections
+        (clamped to 0.001..8): the sections below the whole count blend the qualities of the two
+        neighbouring counts by the fraction, the others take those of the next whole count.
+    */
+    float interpolatedButterworthQ (float sectionCount, int section) const noexcept;
+
     /** The (row + 1)-th root of a quality 0.1..20 sampled at 256 points: (0.1 + 19.9 j / 255)^(1 / (row + 1)).
         Row is clamped to 0..7 and column to 0..255.
     */

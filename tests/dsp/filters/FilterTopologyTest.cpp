@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "dsp/filters/AdvancedComb.h"
 #include "dsp/filters/BiquadFilter.h"
 #include "dsp/filters/CleanSVF.h"
+#include "dsp/filters/CombResonator.h"
 #include "dsp/filters/FilterTables.h"
 #include "dsp/filters/FilterTopologyFactory.h"
+#include "dsp/filters/FormantFilter.h"
 #include "dsp/filters/LinearSVF.h"
+#include "dsp/filters/MetamorphFilter.h"
+#include "dsp/filters/MirrorSVF.h"
+#include "dsp/filters/MorphFilter.h"
 #include "dsp/filters/MultiPeakFilter.h"
+#include "dsp/filters/SkewedMirror.h"
+#include "dsp/filters/UnifiedSVF.h"
 
 #include <typeinfo>
 
@@ -35,7 +43,9 @@ namespace
 TEST (FilterTopologyFactory, BuildsTheCircuitOfEachIndexAndFallsBackToCleanSVF)
 {
     const std::pair<int, const std::type_info&> cases[] = {
-        { 0, typeid (CleanSVF) }, { 6, typeid (BiquadFilter) }, { 8, typeid (MultiPeakFilter) }, { 13, typeid (LinearSVF) },
+        { 0, typeid (CleanSVF) }, { 3, typeid (UnifiedSVF) }, { 6, typeid (BiquadFilter) }, { 8, typeid (MultiPeakFilter) },
+        { 9, typeid (CombResonator) }, { 10, typeid (AdvancedComb) }, { 13, typeid (LinearSVF) }, { 14, typeid (MetamorphFilter) },
+        { 15, typeid (FormantFilter) }, { 16, typeid (MirrorSVF) }, { 17, typeid (SkewedMirror) }, { 18, typeid (MorphFilter) },
         { -1, typeid (CleanSVF) }, { 19, typeid (CleanSVF) }, { 1000, typeid (CleanSVF) }, { -1000, typeid (CleanSVF) }
     };
 
