@@ -94,16 +94,24 @@ void AdvancedComb::setParameters (float cutoff, float tone, float shapeOrBoost, 
 
     setTargetPitch (pitchForTuning (tuning));
 
-    const auto resonantGain = juce::jmax (1.0f / svfK, 1.0f);
-    const auto peakGain = shelf && stageAux[0] > 1.0f ? (1.0f / svfK) * (stageAux[0] - 1.0f) + 1.0f : resonantGain;
-    effectiveFeedback = juce::jmin (0.99f / peakGain, feedback);
+    // A bound on the loop filter's gain at any frequency: the resonant peak of its low-pass
+    // (which bounds the band- and high-pass too) for each output the mode mixes in, the shelves'
+    // outputs scaled by their boost or cut. The low- and high-pass of the notch sum to at most 1.
+    // The loop then never grows.
+    const auto resonantPeak = svfK < juce::MathConstants<float>::sqrt2 ? 1.0f / (svfK * std::sqrt (1.0f - 0.25f * svfK * svfK)) : 1.0f;
+    const auto passWeights = mixWeights[lowPassWeight] + mixWeights[bandPassWeight] + mixWeights[highPassWeight];
+    const auto shelfWeights = mixWeights[lowShelfWeight] + mixWeights[peakWeight] + mixWeights[highShelfWeight];
+    const auto peakGain = filterMode == FilterModes::notch
+                        ? 1.0f
+                        : (float) mixWeights[directWeight]
+                            + ((float) passWeights + std::abs (stageAux[0] - 1.0f) * (float) shelfWeights) * resonantPeak;
+    effectiveFeedback = juce::jmin (0.99f / juce::jmax (peakGain, 1.0f), feedback);
 }
 
 //==============================================================================
 float AdvancedComb::processSample (float x) noexcept
 {
-    // Read before write adds one sample to the loop, the loop filter about delayCompensation.
-    const auto a = (double) loop.read (juce::jmax (loop.getDelaySamples() - delayCompensation - 1.0f, 3.0f));
+    const auto a = (double) loop.read (juce::jmax (loop.getDelaySamples() - delayCompensation, 3.0f));
 
     const auto g = (double) svfG, k = (double) svfK;
     const auto hp = (a - svfState2 - (g + k) * svfState1) / ((g + k) * g + 1.0);

@@ -12,9 +12,9 @@ void CombDelayLoop::prepare (double newSampleRate)
     if (newSampleRate > 0.0)
         sampleRate = newSampleRate;
 
-    // The lowest pitch sets the longest delay; the Lagrange reader looks up to three samples
-    // further, so the line keeps a few more than that.
-    maximumDelay = std::ceil ((float) sampleRate / lowestPitch);
+    // The lowest pitch sets the longest period; a loop filter's phase lead can add up to half a
+    // period, and the Lagrange reader looks a few samples further.
+    maximumDelay = std::ceil (1.5f * (float) sampleRate / lowestPitch);
     capacity = (int) maximumDelay + 4;
 
     line.prepare ({ sampleRate, 1, 1 });
@@ -47,7 +47,7 @@ bool CombDelayLoop::setPitch (float hertz) noexcept
 
         if (ratio > 1.06f || ratio < 0.94f)
         {
-            line.reset();
+            reset();
             cleared = true;
         }
     }
@@ -55,4 +55,10 @@ bool CombDelayLoop::setPitch (float hertz) noexcept
     pitch = newPitch;
     delaySamples = newDelay;
     return cleared;
+}
+
+float CombDelayLoop::dcBlockerDelayAt (float hertz) const noexcept
+{
+    const auto omega = juce::MathConstants<double>::twoPi * (double) hertz / sampleRate;
+    return omega > 0.0 ? (float) (-dcBlocker.coefficients->getPhaseForFrequency ((double) hertz, sampleRate) / omega) : 0.0f;
 }

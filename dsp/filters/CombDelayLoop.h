@@ -5,8 +5,9 @@
 /** The pitched memory of the comb circuits: an interpolated delay line tuned by a pitch, and the
     20 Hz high-pass that keeps DC out of the feedback loop.
 
-    Pitches are held to 20 Hz .. 0.45 x the sample rate, so the line, sized in prepare for the
-    longest delay that range allows, never overflows. A retune by more than 6 % clears the line
+    Pitches are held to 20 Hz .. 0.45 x the sample rate; the line is sized in prepare for the
+    longest delay that range allows plus the half period a loop filter's phase can ask for, so it
+    never overflows. A retune by more than 6 % clears the line
     (the ringing restarts at the new pitch); smaller moves glide through the interpolation.
 
     Not thread-safe: prepare on a non-real-time thread, everything else on the thread that runs
@@ -38,6 +39,9 @@ public:
     }
 
     void write (float sample) noexcept         { line.pushSample (0, sample); }
+
+    /** The DC blocker's phase delay at a frequency in samples (negative: it leads). */
+    float dcBlockerDelayAt (float hertz) const noexcept;
     float blockDC (float sample) noexcept      { return dcBlocker.processSample (sample); }
 
     float getPitch() const noexcept            { return pitch; }

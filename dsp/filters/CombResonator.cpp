@@ -50,12 +50,22 @@ void CombResonator::setTargetPitch (float frequencyHz) noexcept
 {
     if (loop.setPitch (frequencyHz))
         dampingState = 0.0f;
+
+    updateDelayCompensation();
+}
+
+void CombResonator::updateDelayCompensation() noexcept
+{
+    // The damping low-pass delays the echo and the DC blocker advances it; both are taken off
+    // the line at the pitch, so the loop rings at the pitch it was tuned to.
+    const auto omega = juce::MathConstants<float>::twoPi * loop.getPitch() / (float) sampleRate;
+    const auto leak = 1.0f - dampingCoefficient;
+    const auto dampingPhase = std::atan2 (leak * std::sin (omega), 1.0f - leak * std::cos (omega));
+    delayCompensation = dampingPhase / omega + loop.dcBlockerDelayAt (loop.getPitch());
 }
 
 void CombResonator::setParameters (float pitchHz, float resonance, float drive, float brightness) noexcept
 {
-    setTargetPitch (pitchHz);
-
     feedback = (juce::jlimit (0.1f, 20.0f, resonance) - 0.1f) * 0.999f / 19.9f;
 
     // Both percentage knobs act over their whole travel: drive spans x0.1..x10 around unity at
@@ -67,22 +77,21 @@ void CombResonator::setParameters (float pitchHz, float resonance, float drive, 
 
     const auto omega = juce::MathConstants<float>::twoPi * dampingCutoff / (float) sampleRate;
     dampingCoefficient = omega / (omega + 1.0f);
-    delayCompensation = (1.0f - dampingCoefficient) / dampingCoefficient;
+
+    setTargetPitch (pitchHz);
 }
 
 //==============================================================================
 float CombResonator::processSample (float x) noexcept
 {
-    // The line is read before this sample is written, which adds one sample to the loop; the
-    // damping low-pass adds about delayCompensation more.
-    const auto a = loop.read (loop.getDelaySamples() - delayCompensation - 1.0f);
+    const auto a = loop.read (loop.getDelaySamples() - delayCompensation);
 
     dampingState += (a - dampingState) * dampingCoefficient;
-    dampingState = loop.blockDC (dampingState);
+    const auto d = loop.blockDC (dampingState);
 
     // The damped echo is what circulates, so the loop rings at the pitch and its overtones fade
     // faster the darker the brightness.
-    const auto y = feedback * dampingState + x * inputGain;
+    const auto y = feedback * d + x * inputGain;
     loop.write (y);
     return FilterMath::softClip (y);
 }

@@ -32,6 +32,8 @@ public:
     float getDampingCutoff() const noexcept     { return dampingCutoff; }
 
 private:
+    void updateDelayCompensation() noexcept;
+
     double sampleRate = defaultSampleRate;
     CombDelayLoop loop;
     float inputGain = 1.0f;

@@ -38,6 +38,7 @@ public:
     int getActiveStages() const noexcept                { return activeStages; }
     float getStageAmount (int stage) const noexcept     { return stageAmount[(size_t) juce::jlimit (0, maxStages - 1, stage)]; }
     float getStageQ (int stage) const noexcept          { return stageQ[(size_t) juce::jlimit (0, maxStages - 1, stage)]; }
+    float getStageDamping (int stage) const noexcept    { return stageR[(size_t) juce::jlimit (0, maxStages - 1, stage)]; }
 
 protected:
     MorphingCascade();
