@@ -66,7 +66,15 @@ void UnifiedSVF::updateCoefficients() noexcept
     const auto fade = 1.0f / (juce::square (resonance / 0.707f) + 1.0f);
     k = juce::jmax ((fade * (correction - 1.0f) + 1.0f) * juce::jmax (0.05f, r), 0.05f);
 
-    feedback = juce::jmin (1.0f - 1.0f / (feedbackSetting * feedbackSetting + 1.0f), 0.995f);
+    // Every section's low-pass reaches the low end, so each adds its share of the low shelf's
+    // gain to the chained output and the chain reaches the boost (or cut) whatever the count.
+    // (Only the first section's high-pass reaches the top: the high shelf adds its whole gain.)
+    lowShelfStep = ((double) feedbackSetting - 1.0) / (double) sections;
+
+    // The shelf modes keep their gain in feedbackSetting and have no drive knob: their loop runs
+    // open, or any boost would feed back into an unstable loop.
+    feedback = FilterModes::isShelfMode (filterMode) ? 0.0f
+                                                    : juce::jmin (1.0f - 1.0f / (feedbackSetting * feedbackSetting + 1.0f), 0.995f);
 }
 
 double UnifiedSVF::limitState (double state) noexcept
@@ -85,16 +93,14 @@ double UnifiedSVF::limitState (double state) noexcept
 
 double UnifiedSVF::mixOutput (double in, double hp, double bp, double lp) const noexcept
 {
-    const auto gain = (double) feedbackSetting;
-
     switch (filterMode)
     {
         case FilterModes::highPass:   return hp;
         case FilterModes::bandPass:   return bp;
         case FilterModes::notch:      return hp + lp;
-        case FilterModes::lowShelf:   return in + lp * (gain - 1.0);
-        case FilterModes::highShelf:  return in + hp * (gain - 1.0);
-        case FilterModes::peak:       return in + bp * (gain - 1.0);
+        case FilterModes::lowShelf:   return in + lp * lowShelfStep;
+        case FilterModes::highShelf:  return in + hp * (double) (feedbackSetting - 1.0f);
+        case FilterModes::peak:       return in + bp * (double) (feedbackSetting - 1.0f);
         default:                      return lp;
     }
 }
@@ -178,8 +184,6 @@ float UnifiedSVF::getMagnitudeForFrequency (float frequency, float rate) const
     const auto lowPass = 1.0 / denominator, bandPass = s / denominator, highPass = s * s / denominator;
     const auto count = getProcessedSections();
     const auto fb = count < 2 ? 0.0 : (double) feedback;
-    const auto gain = (double) feedbackSetting;
-
     auto u = 1.0 / (1.0 + fb * std::pow (lowPass, count));         // the first section's input per unit input
     std::array<std::complex<double>, maxStages + 1> out;
     out[0] = 1.0;
@@ -193,9 +197,9 @@ float UnifiedSVF::getMagnitudeForFrequency (float frequency, float rate) const
             case FilterModes::highPass:   out[i + 1] = hp; break;
             case FilterModes::bandPass:   out[i + 1] = bp; break;
             case FilterModes::notch:      out[i + 1] = hp + lp; break;
-            case FilterModes::lowShelf:   out[i + 1] = out[i] + lp * (gain - 1.0); break;
-            case FilterModes::highShelf:  out[i + 1] = out[i] + hp * (gain - 1.0); break;
-            case FilterModes::peak:       out[i + 1] = out[i] + bp * (gain - 1.0); break;
+            case FilterModes::lowShelf:   out[i + 1] = out[i] + lp * lowShelfStep; break;
+            case FilterModes::highShelf:  out[i + 1] = out[i] + hp * (double) (feedbackSetting - 1.0f); break;
+            case FilterModes::peak:       out[i + 1] = out[i] + bp * (double) (feedbackSetting - 1.0f); break;
             default:                      out[i + 1] = lp; break;
         }
 

@@ -9,8 +9,10 @@
     Knobs (standard sets). Normal modes: cutoff, resonance 0.01..10, drive 0..100 % (the global
     feedback, 0.2 at 0 % rising to its cap of 0.995) and slope (12 dB per section, fractionally:
     the output blends the outputs after the two neighbouring whole counts). Shelf modes: cutoff,
-    boost (dB), shape 0..100 % (resonance 0.707..10) and slope. One section runs without global
-    feedback. The stage gain is corrected so the cascade's corner stays at the cutoff.
+    boost (dB, shared among the sections so the chain reaches it), shape 0..100 % (resonance
+    0.707..10) and slope, without global feedback. One
+    section runs without global feedback in every mode. Past a drive that depends on the slope and
+    resonance the loop self-oscillates, held by the state limit. The stage gain is corrected so the cascade's corner stays at the cutoff.
 
     The section states are soft-limited: below stateKnee they pass unchanged, above it they bend
     smoothly towards twice the knee, so no setting can make the output run away.
@@ -59,4 +61,5 @@ private:
     float g = 0.0f;
     float k = 0.707f;
     float feedback = 0.0f;
+    double lowShelfStep = 0.0;          // each section's share of the low shelf's gain minus 1
 };
