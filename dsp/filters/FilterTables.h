@@ -14,6 +14,7 @@ public:
     static constexpr int maxSections = 8;
     static constexpr int qRootColumns = 256;
     static constexpr int melEntries = 256;
+    static constexpr int spectrumEntries = 1024;
 
     static const FilterTables& get();
 
@@ -39,10 +40,23 @@ public:
     */
     float melPosition (int entry) const noexcept;
 
+    /** The spectrum range's position (0..1, the skewed mel scale of convertSpectrumNormalized_Mel)
+        of a frequency, read from a table over the frequency's square root: cheap enough for a per-sample
+        cutoff, within about 1e-5 of the exact conversion. 0 at or below 20 Hz, 1 from 20 kHz.
+    */
+    float spectrumPosition (float hertz) const noexcept;
+
+    /** The frequency of a spectrum position (the inverse, convertSpectrumFullRange_Mel), read from
+        a table of its logarithm; the position is clamped to 0..1.
+    */
+    float spectrumFrequency (float position) const noexcept;
+
 private:
     FilterTables();
 
     std::array<std::array<float, maxSections>, maxSections + 1> butterworth {};
     std::array<std::array<float, qRootColumns>, maxSections> qRootTable {};
     std::array<float, melEntries> melTable {};
+    std::array<float, spectrumEntries + 1> positionByRootFrequency {};
+    std::array<float, spectrumEntries + 1> logFrequencyByPosition {};
 };

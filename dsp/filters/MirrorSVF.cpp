@@ -1,7 +1,6 @@
 #include "dsp/filters/MirrorSVF.h"
 
 #include "dsp/filters/FilterMath.h"
-#include "framework/parameters/SharedValueRanges.h"
 
 #include <complex>
 
@@ -17,6 +16,7 @@ MirrorSVF::MirrorSVF()
     shelfKnobs[2] = { "Center", 25.0f, 75.0f, 50.0f, -1.0f, "%",
                       "Mirror Center\nShifts the spectral mirror point for the shelving filter." };
 
+    updateRange();
     setFilterMode (filterMode);
 }
 
@@ -27,6 +27,7 @@ void MirrorSVF::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
+    updateRange();
     setFilterMode (filterMode);
     reset();
 }
@@ -77,30 +78,30 @@ void MirrorSVF::setFilterMode (int mode) noexcept
         default:                      set (weightsA, { lowPassWeight }); set (weightsB, { highPassWeight }); break;
     }
 
-    // The mode changes how the second knob is read, so the knobs are read again now.
-    setParameters (cutoff, knob2, center * 100.0f, stages * 12.0f);
+    // The mode changes how the second knob is read, so everything is recomputed now.
+    updateCoefficients();
 }
 
 //==============================================================================
 void MirrorSVF::setParameters (float newCutoff, float newKnob2, float newCenter, float slope) noexcept
 {
+    const auto newStages = slope / 12.0f;
+    const auto clampedCenter = juce::jlimit (0.0f, 1.0f, newCenter / 100.0f);
+    const auto structureMoved = ! structureValid || newKnob2 != knob2 || newStages != stages;
+    const auto frequencyMoved = structureMoved || newCutoff != cutoff || clampedCenter != center;
+
     cutoff = newCutoff;
     knob2 = newKnob2;
-    center = juce::jlimit (0.0f, 1.0f, newCenter / 100.0f);
-    stages = slope / 12.0f;
+    center = clampedCenter;
+    stages = newStages;
 
-    if (FilterModes::isShelfMode (filterMode))
-    {
-        resonance = 0.707f;
-        shelfGainDb = knob2;
-    }
-    else
-    {
-        resonance = knob2;
-        shelfGainDb = 0.0f;
-    }
+    // Only what moved is recomputed: under cutoff modulation that is the mirror (two mel
+    // conversions, read from the shared tables) and the sections' frequency coefficients.
+    if (structureMoved)
+        updateStructure();
 
-    updateCoefficients();
+    if (frequencyMoved)
+        updateFrequencies();
 }
 
 MirrorSVF::OutputMix MirrorSVF::chooseOutputMix (const Positions& positions, double gain) const noexcept
@@ -140,10 +141,32 @@ bool MirrorSVF::resonanceScalesQuality (int mode) const noexcept
 
 void MirrorSVF::updateCoefficients() noexcept
 {
-    if (sampleRate <= 0.0)
-        return;
+    updateStructure();
+    updateFrequencies();
+}
 
-    const auto rate = (float) sampleRate;
+void MirrorSVF::updateRange() noexcept
+{
+    // The usable range's ends on the mel scale depend on the sample rate alone.
+    rangeBottom = tables.spectrumPosition (20.0f);
+    rangeTop = tables.spectrumPosition (0.49f * (float) sampleRate);
+}
+
+void MirrorSVF::updateStructure() noexcept
+{
+    structureValid = true;
+
+    if (FilterModes::isShelfMode (filterMode))
+    {
+        resonance = 0.707f;
+        shelfGainDb = knob2;
+    }
+    else
+    {
+        resonance = knob2;
+        shelfGainDb = 0.0f;
+    }
+
     const auto a = juce::jlimit (0.001f, (float) maxStages, stages);
     const auto n = (int) a;
     const auto frac = a - (float) n;
@@ -156,39 +179,18 @@ void MirrorSVF::updateCoefficients() noexcept
     const auto partial = peakMode ? 0.0f : frac;
     peakQ = (juce::jlimit (1.0f, 8.0f, a) - 1.0f) / 7.0f * 9.293f + 0.707f;
 
-    // The mirror: reflect the cutoff's mel position about the center point of the usable range.
-    const auto top = 0.49f * rate;
-    const auto fc = juce::jlimit (20.0f, top, cutoff);
-    Positions positions;
-    positions.bottom = convertSpectrumNormalized_Mel (0.0f, 0.0f, 20.0f);
-    positions.top = convertSpectrumNormalized_Mel (0.0f, 0.0f, top);
-    positions.cutoff = convertSpectrumNormalized_Mel (0.0f, 0.0f, fc);
-    positions.mirror = positions.bottom + (positions.top - positions.bottom) * center;
-    const auto fm = convertSpectrumFullRange_Mel (0.0f, 0.0f, juce::jlimit (0.0f, 1.0f, 2.0f * positions.mirror - positions.cutoff));
-
-    cutoffFrequency = fc;
-    mirrorFrequency = juce::jlimit (20.0f, top, fm);
-    gA = (double) FilterMath::warp (fc / rate);
-    gB = (double) FilterMath::warp (mirrorFrequency / rate);
-
-    const auto gain = std::pow (10.0, (double) shelfGainDb / ((double) sectionCount * 20.0));
-    mix = chooseOutputMix (positions, gain);
-
+    gain = std::pow (10.0, (double) shelfGainDb / ((double) sectionCount * 20.0));
     const auto r = resonanceScalesQuality (filterMode)
                  ? std::pow (10.0, ((double) resonance / 10.0 * 24.0 / 20.0 + 0.150515) / (double) sectionCount)
                  : 1.0;
-    const auto d = gain - 1.0;
-    const auto& A = weightsA;
-    const auto& B = weightsB;
+    const auto boostedPeakQ = (double) peakQ * std::pow (10.0, (double) shelfGainDb / 40.0);
 
     activeSections = juce::jlimit (1, maxStages, partial > 0.0f ? whole + 1 : whole);
 
     for (size_t i = 0; i < (size_t) maxStages; ++i)
     {
-        const auto q = peakMode ? (double) peakQ * std::pow (10.0, (double) shelfGainDb / 40.0)
-                                : (double) tables.interpolatedButterworthQ (sectionCount, (int) i) * r;
-        const auto damping = juce::jmax (1.0 / (2.0 * q), 0.05);
-        stageR[i] = (float) damping;
+        const auto q = peakMode ? boostedPeakQ : (double) tables.interpolatedButterworthQ (sectionCount, (int) i) * r;
+        stageR[i] = (float) juce::jmax (1.0 / (2.0 * q), 0.05);
         stageAux[i] = (float) gain;
 
         // A partial section contributes a fractional power of its gain (or of its quality).
@@ -198,28 +200,60 @@ void MirrorSVF::updateCoefficients() noexcept
                                                                             : (double) partial)
                           : 0.0;
         stageAmount[i] = (float) amount;
-
-        auto& s = sections[i];
-        s.kA = gA + 2.0 * damping;
-        s.normA = 1.0 / (gA * s.kA + 1.0);
-        s.kB = gB + 2.0 * damping;
-        s.normB = 1.0 / (gB * s.kB + 1.0);
-
-        const auto scaleA = mix.scale * mix.balanceA, scaleB = mix.scale * mix.balanceB;
-        s.lowA = (d * A[lowShelfWeight] + A[lowPassWeight]) * scaleA;
-        s.bandA = (d * A[peakWeight] + A[bandPassWeight]) * 2.0 * damping * scaleA;
-        s.highA = (d * A[highShelfWeight] + A[highPassWeight]) * scaleA;
-        s.lowB = (d * B[lowShelfWeight] + B[lowPassWeight]) * scaleB;
-        s.bandB = (d * B[peakWeight] + B[bandPassWeight]) * 2.0 * damping * scaleB;
-        s.highB = (d * B[highShelfWeight] + B[highPassWeight]) * scaleB;
-
-        const auto notch = mix.subtractNotch ? (d * A[lowShelfWeight] + A[lowPassWeight]) + (d * B[lowShelfWeight] + B[lowPassWeight]) : 0.0;
-        s.direct = mix.input - notch * mix.scale;
-        s.amount = amount;
+        sections[i].amount = amount;
 
         // Sections that stop sounding start from rest when they come back.
         if ((int) i >= activeSections)
             stateA1[i] = stateA2[i] = stateB1[i] = stateB2[i] = 0.0;
+    }
+}
+
+void MirrorSVF::updateFrequencies() noexcept
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    // The mirror: reflect the cutoff's mel position about the center point of the usable range.
+    const auto rate = (float) sampleRate;
+    const auto top = 0.49f * rate;
+    const auto fc = juce::jlimit (20.0f, top, cutoff);
+    Positions positions;
+    positions.bottom = rangeBottom;
+    positions.top = rangeTop;
+    positions.cutoff = tables.spectrumPosition (fc);
+    positions.mirror = positions.bottom + (positions.top - positions.bottom) * center;
+    const auto fm = tables.spectrumFrequency (2.0f * positions.mirror - positions.cutoff);
+
+    cutoffFrequency = fc;
+    mirrorFrequency = juce::jlimit (20.0f, top, fm);
+    gA = (double) FilterMath::warp (fc / rate);
+    gB = (double) FilterMath::warp (mirrorFrequency / rate);
+    mix = chooseOutputMix (positions, gain);
+
+    const auto d = gain - 1.0;
+    const auto& A = weightsA;
+    const auto& B = weightsB;
+    const auto scaleA = mix.scale * mix.balanceA, scaleB = mix.scale * mix.balanceB;
+    const auto notch = mix.subtractNotch ? (d * A[lowShelfWeight] + A[lowPassWeight]) + (d * B[lowShelfWeight] + B[lowPassWeight]) : 0.0;
+
+    // The sections that sound; the others are brought up to date when the structure brings
+    // them back.
+    for (size_t i = 0; i < (size_t) activeSections; ++i)
+    {
+        const auto twoR = 2.0 * (double) stageR[i];
+        auto& s = sections[i];
+        s.kA = gA + twoR;
+        s.normA = 1.0 / (gA * s.kA + 1.0);
+        s.kB = gB + twoR;
+        s.normB = 1.0 / (gB * s.kB + 1.0);
+
+        s.lowA = (d * A[lowShelfWeight] + A[lowPassWeight]) * scaleA;
+        s.bandA = (d * A[peakWeight] + A[bandPassWeight]) * twoR * scaleA;
+        s.highA = (d * A[highShelfWeight] + A[highPassWeight]) * scaleA;
+        s.lowB = (d * B[lowShelfWeight] + B[lowPassWeight]) * scaleB;
+        s.bandB = (d * B[peakWeight] + B[bandPassWeight]) * twoR * scaleB;
+        s.highB = (d * B[highShelfWeight] + B[highPassWeight]) * scaleB;
+        s.direct = mix.input - notch * mix.scale;
     }
 }
 
@@ -263,7 +297,7 @@ float MirrorSVF::getMagnitudeForFrequency (float frequency, float rate) const
 
     // Each section on the prototype's axis: A and B as the audio path weights them, plus the
     // direct term, blended with the section's input by its amount.
-    const auto t = (double) FilterMath::warp (juce::jlimit (20.0f, 0.499f * rate, frequency) / rate);
+    const auto t = std::tan (juce::MathConstants<double>::pi * juce::jlimit (20.0, 0.499 * rate, (double) frequency) / rate);
     double product = 1.0;
 
     for (size_t i = 0; i < (size_t) maxStages; ++i)

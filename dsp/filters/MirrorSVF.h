@@ -12,8 +12,9 @@
     Knobs: cutoff, resonance (in the shelf set: boost in dB), center and slope, as in CleanSVF
     otherwise (Butterworth sections, fractional count; a partial section applies a fractional
     power of its gain). In the notch modes the resonance sets the notch depth. Double-precision
-    state; all coefficients follow every setParameters call. A non-finite sample resets the
-    circuit and gives 0.
+    state; the coefficients follow every setParameters call (what depends only on the cutoff and
+    center is all that a cutoff sweep recomputes). A non-finite sample resets the circuit and
+    gives 0.
 */
 class MirrorSVF : public FilterTopology
 {
@@ -64,6 +65,10 @@ protected:
 private:
     static constexpr double stateLeak = 0.999999;
 
+    void updateRange() noexcept;
+    void updateStructure() noexcept;
+    void updateFrequencies() noexcept;
+
     struct Section
     {
         double kA = 0.0, normA = 1.0, kB = 0.0, normB = 1.0;
@@ -88,4 +93,7 @@ private:
     float stages = 1.0f;
     float peakQ = 0.707f;
     float cutoffFrequency = 1000.0f, mirrorFrequency = 1000.0f;
+    float rangeBottom = 0.0f, rangeTop = 1.0f;
+    double gain = 1.0;
+    bool structureValid = false;
 };

@@ -187,7 +187,7 @@ float MorphingCascade::getMagnitudeForFrequency (float frequency, float rate) co
 
     // Each stage is direct + (low + band s + high s^2) / (s^2 + 2 R s + 1) on the prototype's
     // frequency axis, blended with its input by its amount, exactly as the audio path mixes it.
-    const auto probe = (double) FilterMath::warp (juce::jlimit (20.0f, 0.499f * rate, frequency) / rate);
+    const auto probe = std::tan (juce::MathConstants<double>::pi * juce::jlimit (20.0, 0.499 * rate, (double) frequency) / rate);
     const auto g = (double) FilterMath::warp (juce::jlimit (20.0f, 0.49f * rate, cutoff) / rate);
     const auto m = probe / g;
     const auto direct = mixWeights[directWeight];
