@@ -14,6 +14,9 @@
 #include "dsp/filters/MultiPeakFilter.h"
 #include "dsp/filters/SkewedMirror.h"
 #include "dsp/filters/UnifiedSVF.h"
+#include "support/AllocationCounter.h"
+
+#include <thread>
 
 #include <typeinfo>
 
@@ -102,6 +105,45 @@ TEST (FilterTopologyFactory, EveryCircuitGivesABoundedResponseAndOutputInEveryOf
             for (const auto y : out)
                 ASSERT_TRUE (std::isfinite (y) && std::abs (y) < 100.0f) << y;
         }
+    }
+}
+
+TEST (FilterTopologyFactory, EveryCircuitFiltersAndFollowsItsKnobsWithoutAllocating)
+{
+    // On a thread of its own, as the audio thread runs them: knob sweeps every sample that cross
+    // the combs' clearing step, mode changes, the non-finite guards and resets.
+    for (int index = 0; index < numFilterTopologies; ++index)
+    {
+        auto circuit = createFilterTopology (index);
+        circuit->prepare ({ 48000.0, 512, 1 });
+        const auto modes = offeredModes (index);
+        const auto mode = modes.front();
+        circuit->setFilterMode (mode);
+        const auto knobs = defaultKnobs (*circuit, mode);
+        std::size_t count = 0;
+
+        std::thread audio ([&]
+        {
+            AllocationCounter allocations;
+
+            for (int block = 0; block < 8; ++block)
+            {
+                circuit->setFilterMode (modes[(size_t) block % modes.size()]);
+
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto sweep = 50.0f * std::pow (200.0f, (float) ((i + 97 * block) % 512) / 512.0f);
+                    circuit->setParameters (sweep, knobs[1], knobs[2], knobs[3] + (float) (block % 3) * 12.0f);
+                    circuit->processSample (i == 100 && block == 5 ? std::numeric_limits<float>::quiet_NaN() : 0.1f);
+                }
+            }
+
+            circuit->reset();
+            count = allocations.count();
+        });
+
+        audio.join();
+        EXPECT_EQ (count, 0u) << index;
     }
 }
 
