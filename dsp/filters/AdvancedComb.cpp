@@ -90,7 +90,8 @@ void AdvancedComb::setParameters (float cutoff, float tone, float shapeOrBoost, 
 
     svfG = FilterMath::warp (f / rate);
     delayCompensation = (2.0f / shape) / (juce::MathConstants<float>::twoPi * f / rate);
-    feedback = std::pow (juce::jlimit (0.0f, 100.0f, tone) * 0.01f, 3.0f) * 0.99f;
+    const auto t = juce::jlimit (0.0f, 100.0f, tone) * 0.01f;
+    feedback = t * t * t * 0.99f;
 
     setTargetPitch (pitchForTuning (tuning));
 

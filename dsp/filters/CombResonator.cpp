@@ -38,6 +38,11 @@ void CombResonator::prepare (const juce::dsp::ProcessSpec& spec)
 
     loop.prepare (sampleRate);
     dampingState = 0.0f;
+
+    // The damping corner depends on the rate.
+    const auto brightness = brightnessKnob;
+    brightnessKnob = -1.0f;
+    setParameters (pitchKnob, resonanceKnob, driveKnob, brightness);
 }
 
 void CombResonator::reset()
@@ -66,17 +71,27 @@ void CombResonator::updateDelayCompensation() noexcept
 
 void CombResonator::setParameters (float pitchHz, float resonance, float drive, float brightness) noexcept
 {
+    pitchKnob = pitchHz;
+    resonanceKnob = resonance;
     feedback = (juce::jlimit (0.1f, 20.0f, resonance) - 0.1f) * 0.999f / 19.9f;
 
     // Both percentage knobs act over their whole travel: drive spans x0.1..x10 around unity at
-    // 50 %, brightness three decades of damping corner.
-    inputGain = 0.1f * std::pow (100.0f, juce::jlimit (0.0f, 100.0f, drive) * 0.01f);
+    // 50 %, brightness three decades of damping corner. Their powers run only when they move.
+    if (drive != driveKnob)
+    {
+        driveKnob = drive;
+        inputGain = 0.1f * std::pow (100.0f, juce::jlimit (0.0f, 100.0f, drive) * 0.01f);
+    }
 
-    const auto corner = 20.0f * std::pow (1000.0f, juce::jlimit (0.0f, 100.0f, brightness) * 0.01f);
-    dampingCutoff = juce::jlimit (20.0f, 0.45f * (float) sampleRate, corner);
+    if (brightness != brightnessKnob)
+    {
+        brightnessKnob = brightness;
+        const auto corner = 20.0f * std::pow (1000.0f, juce::jlimit (0.0f, 100.0f, brightness) * 0.01f);
+        dampingCutoff = juce::jlimit (20.0f, 0.45f * (float) sampleRate, corner);
 
-    const auto omega = juce::MathConstants<float>::twoPi * dampingCutoff / (float) sampleRate;
-    dampingCoefficient = omega / (omega + 1.0f);
+        const auto omega = juce::MathConstants<float>::twoPi * dampingCutoff / (float) sampleRate;
+        dampingCoefficient = omega / (omega + 1.0f);
+    }
 
     setTargetPitch (pitchHz);
 }

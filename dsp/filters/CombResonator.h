@@ -42,4 +42,5 @@ private:
     float dampingCoefficient = 1.0f;
     float delayCompensation = 0.0f;
     float dampingState = 0.0f;
+    float pitchKnob = 440.0f, resonanceKnob = 1.0f, driveKnob = -1.0f, brightnessKnob = -1.0f;    // as last given
 };

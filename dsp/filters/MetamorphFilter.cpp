@@ -41,8 +41,11 @@ void MetamorphFilter::readKnobs() noexcept
         saturationMix = juce::jlimit (0.0f, 1.0f, shelfGainDb);
     }
 
-    saturationGain = 1.0f + 3.0f * saturationMix;
-    saturationNorm = 1.0f / FilterMath::softClip (saturationGain);
+    if (saturationGain != 1.0f + 3.0f * saturationMix)
+    {
+        saturationGain = 1.0f + 3.0f * saturationMix;
+        saturationNorm = 1.0f / FilterMath::softClip (saturationGain);
+    }
 }
 
 void MetamorphFilter::fadeStagesFrom (int firstSilentStage) noexcept

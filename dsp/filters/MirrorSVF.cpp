@@ -104,7 +104,7 @@ void MirrorSVF::setParameters (float newCutoff, float newKnob2, float newCenter,
         updateFrequencies();
 }
 
-MirrorSVF::OutputMix MirrorSVF::chooseOutputMix (const Positions& positions, double gain) const noexcept
+MirrorSVF::OutputMix MirrorSVF::chooseOutputMix (const Positions& positions, double shelfGain) const noexcept
 {
     OutputMix result;
 
@@ -125,10 +125,10 @@ MirrorSVF::OutputMix MirrorSVF::chooseOutputMix (const Positions& positions, dou
         result.scale = 1.0 / (proximity + 1.0);
     }
     else if ((filterMode == FilterModes::lowShelf || filterMode == FilterModes::highShelf || filterMode == FilterModes::lsPeakHs)
-             && gain > 1.0)
+             && shelfGain > 1.0)
     {
-        const auto h = (gain - 1.0) * juce::MathConstants<double>::sqrt2 + 1.0;
-        result.scale = (gain / (h > 0.0 ? h : 1.0) - 1.0) * proximity + 1.0;
+        const auto h = (shelfGain - 1.0) * juce::MathConstants<double>::sqrt2 + 1.0;
+        result.scale = (shelfGain / (h > 0.0 ? h : 1.0) - 1.0) * proximity + 1.0;
     }
 
     return result;

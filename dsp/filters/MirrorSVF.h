@@ -53,7 +53,7 @@ protected:
     */
     struct Positions { float bottom, top, cutoff, mirror; };
 
-    virtual OutputMix chooseOutputMix (const Positions& positions, double gain) const noexcept;
+    virtual OutputMix chooseOutputMix (const Positions& positions, double shelfGain) const noexcept;
     virtual bool resonanceScalesQuality (int mode) const noexcept;
 
     /** The flag ("direct") weight of filter A and of filter B. */

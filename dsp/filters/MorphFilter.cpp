@@ -1,5 +1,7 @@
 #include "dsp/filters/MorphFilter.h"
 
+#include "dsp/filters/FilterMath.h"
+
 MorphFilter::MorphFilter()
 {
     knobs[2] = { "Morph", 0.0f, 100.0f, 0.0f, -1.0f, "%",
@@ -58,7 +60,7 @@ void MorphFilter::structureChanged() noexcept
 
 void MorphFilter::coefficientsChanged() noexcept
 {
-    for (size_t j = 0; j < (size_t) maxStages; ++j)
+    for (size_t j = 0; j < (size_t) activeStages; ++j)
         stageScaledBandWeight[j] = 2.0f * stageR[j] * stageBandWeight[j];
 }
 
@@ -69,21 +71,16 @@ MorphingCascade::StageWeights MorphFilter::stageOutputWeights (int stage) const 
 }
 
 //==============================================================================
+FilterMath::Section MorphFilter::section (size_t j) const noexcept
+{
+    return { stageG[j], stageK[j], stageNorm[j], stageAmount[j],
+             stageLowWeight[j], (float) mixWeights[directWeight], stageScaledBandWeight[j], stageHighWeight[j] };
+}
+
 float MorphFilter::processSample (float x) noexcept
 {
-    const auto direct = (float) mixWeights[directWeight];
-
     for (size_t j = 0; j < (size_t) activeStages; ++j)
-    {
-        const auto g = stageG[j];
-        const auto hp = (x - s2[j] - stageK[j] * s1[j]) * stageNorm[j];
-        const auto bp = hp * g + s1[j];
-        s1[j] = 2.0f * bp - s1[j];
-        const auto lp = bp * g + s2[j];
-        s2[j] = (2.0f * lp - s2[j]) * stateLeak;
-
-        x += stageAmount[j] * (stageLowWeight[j] * lp + direct * x + stageScaledBandWeight[j] * bp + stageHighWeight[j] * hp - x);
-    }
+        x = FilterMath::processSection (section (j), x, s1[j], s2[j], stateLeak);
 
     if (std::isfinite (x))
         return x;
@@ -96,36 +93,14 @@ float MorphFilter::processSample (float x) noexcept
 void MorphFilter::processBlock (float* samples, int numSamples) noexcept
 {
     // Stage by stage over the run, with the same arithmetic as processSample.
-    const auto direct = (float) mixWeights[directWeight];
-
     for (size_t j = 0; j < (size_t) activeStages; ++j)
+        FilterMath::runSection (section (j), samples, numSamples, s1[j], s2[j], stateLeak);
+
+    if (numSamples > 0 && ! std::isfinite (samples[numSamples - 1]))
     {
-        const auto g = stageG[j], k = stageK[j], norm = stageNorm[j], amount = stageAmount[j];
-        const auto lowW = stageLowWeight[j], bandW = stageScaledBandWeight[j], highW = stageHighWeight[j];
-        auto z1 = s1[j], z2 = s2[j];
-
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto x = samples[n];
-            const auto hp = (x - z2 - k * z1) * norm;
-            const auto bp = hp * g + z1;
-            z1 = 2.0f * bp - z1;
-            const auto lp = bp * g + z2;
-            z2 = (2.0f * lp - z2) * stateLeak;
-            samples[n] = x + amount * (lowW * lp + direct * x + bandW * bp + highW * hp - x);
-        }
-
-        s1[j] = z1;
-        s2[j] = z2;
-    }
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        if (! std::isfinite (samples[n]))
-        {
-            reset();
-            std::fill (samples + n, samples + numSamples, 0.0f);
-            return;
-        }
+        // A non-finite sample spoils every later one in the run: silence from the first.
+        reset();
+        const auto first = std::find_if (samples, samples + numSamples, [] (float y) { return ! std::isfinite (y); });
+        std::fill (first, samples + numSamples, 0.0f);
     }
 }

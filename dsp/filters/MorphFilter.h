@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/filters/FilterMath.h"
 #include "dsp/filters/MorphingCascade.h"
 
 /** The morphing cascade with a morph knob of its own: in mode 9 it glides from low-pass through
@@ -30,6 +31,8 @@ protected:
 
 private:
     static constexpr float stateLeak = 0.999999f;
+
+    FilterMath::Section section (size_t stage) const noexcept;
 
     std::array<float, maxStages> s1 {}, s2 {};
     std::array<float, maxStages> stageLowWeight {}, stageBandWeight {}, stageHighWeight {};

@@ -167,7 +167,8 @@ void MorphingCascade::updateCoefficients() noexcept
     const auto e = shelf ? 1.0f : resonanceGain();
     const auto shelfDamping = juce::jmax (0.707f - 0.04f * resonance, 0.3f);
 
-    for (size_t j = 0; j < (size_t) maxStages; ++j)
+    // The sounding stages: a stage that comes back is recomputed by the tick that brings it.
+    for (size_t j = 0; j < (size_t) activeStages; ++j)
     {
         const auto r = shelf ? shelfDamping : juce::jmax (0.5f / (e * stageQ[j]), 0.05f);
         stageG[j] = g;

@@ -13,6 +13,6 @@ public:
     SkewedMirror() = default;
 
 protected:
-    OutputMix chooseOutputMix (const Positions& positions, double gain) const noexcept override;
+    OutputMix chooseOutputMix (const Positions& positions, double shelfGain) const noexcept override;
     bool resonanceScalesQuality (int mode) const noexcept override;
 };
