@@ -260,27 +260,9 @@ void CleanSVF::processBlock (float* samples, int numSamples) noexcept
     const auto flag = (float) mixWeights[directWeight];
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
-    {
-        const auto g = stageCoefG[i], k = stageK[i], norm = stageNorm[i], amount = stageAmount[i];
-        const auto lowW = stageLowWeight[i], bandW = stageScaledBandWeight[i], highW = stageHighWeight[i];
-        auto z1 = s1[i], z2 = s2[i];
-
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto x = samples[n];
-            const auto hp = (x - z2 - k * z1) * norm;
-            const auto bp = hp * g + z1;
-            z1 = 2.0f * bp - z1;
-            const auto lp = bp * g + z2;
-            z2 = (2.0f * lp - z2) * stateLeak;
-
-            const auto y = lowW * lp + flag * x + bandW * bp + highW * hp;
-            samples[n] = x + (y - x) * amount;
-        }
-
-        s1[i] = z1;
-        s2[i] = z2;
-    }
+        FilterMath::runSection ({ stageCoefG[i], stageK[i], stageNorm[i], stageAmount[i],
+                                  stageLowWeight[i], flag, stageScaledBandWeight[i], stageHighWeight[i] },
+                                samples, numSamples, s1[i], s2[i], stateLeak);
 }
 
 //==============================================================================

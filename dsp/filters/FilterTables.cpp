@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+    constexpr float lowestFrequency = 20.0f;
+    constexpr float spectrumSpan = 20000.0f - lowestFrequency;
+}
+
 const FilterTables& FilterTables::get()
 {
     static const FilterTables tables;
@@ -28,12 +34,30 @@ FilterTables::FilterTables()
         const auto position = (MelScale::mel (20.0 + 19980.0 * i / 255.0) - MelScale::low) / (MelScale::high - MelScale::low);
         melTable[(size_t) i] = std::pow (std::clamp ((float) position, 0.0f, 1.0f), MelScale::power);
     }
+
+    for (int i = 0; i <= spectrumEntries; ++i)
+    {
+        const auto fraction = (float) i / (float) spectrumEntries;
+        positionByRootFrequency[(size_t) i] = convertSpectrumNormalized_Mel (0.0f, 0.0f, lowestFrequency + juce::square (fraction) * spectrumSpan);
+        logFrequencyByPosition[(size_t) i] = std::log2 (convertSpectrumFullRange_Mel (0.0f, 0.0f, fraction));
+    }
 }
 
 float FilterTables::butterworthQ (int sectionCount, int section) const noexcept
 {
     const auto m = std::clamp (sectionCount, 1, maxSections);
     return butterworth[(size_t) m][(size_t) std::clamp (section, 0, m - 1)];
+}
+
+float FilterTables::interpolatedButterworthQ (float sectionCount, int section) const noexcept
+{
+    const auto a = std::clamp (sectionCount, 0.001f, (float) maxSections);
+    const auto n = (int) a;
+    const auto frac = a - (float) n;
+    const auto upper = std::min (n + 1, maxSections);
+
+    return section < n ? (1.0f - frac) * butterworthQ (n, section) + frac * butterworthQ (upper, section)
+                       : butterworthQ (upper, section);
 }
 
 float FilterTables::qRoot (int row, int column) const noexcept
@@ -44,4 +68,32 @@ float FilterTables::qRoot (int row, int column) const noexcept
 float FilterTables::melPosition (int entry) const noexcept
 {
     return melTable[(size_t) std::clamp (entry, 0, melEntries - 1)];
+}
+
+namespace
+{
+    template <size_t size>
+    float interpolate (const std::array<float, size>& table, float index) noexcept
+    {
+        const auto i = std::min ((size_t) index, size - 2);
+        const auto t = index - (float) i;
+        return table[i] + (table[i + 1] - table[i]) * t;
+    }
+}
+
+float FilterTables::spectrumPosition (float hertz) const noexcept
+{
+    if (! (hertz > lowestFrequency))
+        return 0.0f;
+
+    // Indexed by the square root of the distance from 20 Hz: the position rises like a power
+    // just below one half of that distance, so the table is nearly straight there too.
+    const auto index = std::sqrt ((hertz - lowestFrequency) / spectrumSpan) * (float) spectrumEntries;
+    return index >= (float) spectrumEntries ? 1.0f : interpolate (positionByRootFrequency, index);
+}
+
+float FilterTables::spectrumFrequency (float position) const noexcept
+{
+    const auto index = std::clamp (position, 0.0f, 1.0f) * (float) spectrumEntries;
+    return std::exp2 (interpolate (logFrequencyByPosition, index));
 }

@@ -79,4 +79,31 @@ namespace FilterMeasurement
 
         return std::sqrt (sum / std::max (n, 1));
     }
+
+    /** Checks that a linear circuit's measured response (from its impulse response) matches what
+        it reports for its display, in dB, wherever the response is above -60 dB.
+    */
+    inline void expectDisplayMatchesMeasurement (FilterTopology& circuit, double toleranceDb, int length = 32768)
+    {
+        const auto response = impulseResponse (circuit, length);
+
+        for (const auto f : logFrequencies (40))
+        {
+            const auto shown = toDb (circuit.getMagnitudeForFrequency ((float) f, (float) sampleRate));
+
+            if (shown > -60.0)
+                EXPECT_NEAR (toDb (magnitudeAt (response, f)), shown, toleranceDb) << f << " Hz";
+        }
+    }
+
+    /** The RMS of a sine of the given frequency after it has run through the circuit for a while. */
+    inline double sineLevel (FilterTopology& circuit, double frequency, int settle = 8192, int measure = 4096)
+    {
+        std::vector<float> out ((size_t) (settle + measure));
+
+        for (size_t n = 0; n < out.size(); ++n)
+            out[n] = circuit.processSample ((float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) n / sampleRate));
+
+        return rms (out.data() + settle, measure);
+    }
 }

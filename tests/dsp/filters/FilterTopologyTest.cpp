@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include "dsp/filters/AdvancedComb.h"
 #include "dsp/filters/BiquadFilter.h"
 #include "dsp/filters/CleanSVF.h"
+#include "dsp/filters/CombResonator.h"
 #include "dsp/filters/FilterTables.h"
 #include "dsp/filters/FilterTopologyFactory.h"
+#include "dsp/filters/FormantFilter.h"
 #include "dsp/filters/LinearSVF.h"
+#include "dsp/filters/MetamorphFilter.h"
+#include "dsp/filters/MirrorSVF.h"
+#include "dsp/filters/MorphFilter.h"
 #include "dsp/filters/MultiPeakFilter.h"
+#include "dsp/filters/SkewedMirror.h"
+#include "dsp/filters/UnifiedSVF.h"
+#include "support/AllocationCounter.h"
+
+#include <thread>
 
 #include <typeinfo>
 
@@ -35,7 +46,9 @@ namespace
 TEST (FilterTopologyFactory, BuildsTheCircuitOfEachIndexAndFallsBackToCleanSVF)
 {
     const std::pair<int, const std::type_info&> cases[] = {
-        { 0, typeid (CleanSVF) }, { 6, typeid (BiquadFilter) }, { 8, typeid (MultiPeakFilter) }, { 13, typeid (LinearSVF) },
+        { 0, typeid (CleanSVF) }, { 3, typeid (UnifiedSVF) }, { 6, typeid (BiquadFilter) }, { 8, typeid (MultiPeakFilter) },
+        { 9, typeid (CombResonator) }, { 10, typeid (AdvancedComb) }, { 13, typeid (LinearSVF) }, { 14, typeid (MetamorphFilter) },
+        { 15, typeid (FormantFilter) }, { 16, typeid (MirrorSVF) }, { 17, typeid (SkewedMirror) }, { 18, typeid (MorphFilter) },
         { -1, typeid (CleanSVF) }, { 19, typeid (CleanSVF) }, { 1000, typeid (CleanSVF) }, { -1000, typeid (CleanSVF) }
     };
 
@@ -92,6 +105,45 @@ TEST (FilterTopologyFactory, EveryCircuitGivesABoundedResponseAndOutputInEveryOf
             for (const auto y : out)
                 ASSERT_TRUE (std::isfinite (y) && std::abs (y) < 100.0f) << y;
         }
+    }
+}
+
+TEST (FilterTopologyFactory, EveryCircuitFiltersAndFollowsItsKnobsWithoutAllocating)
+{
+    // On a thread of its own, as the audio thread runs them: knob sweeps every sample that cross
+    // the combs' clearing step, mode changes, the non-finite guards and resets.
+    for (int index = 0; index < numFilterTopologies; ++index)
+    {
+        auto circuit = createFilterTopology (index);
+        circuit->prepare ({ 48000.0, 512, 1 });
+        const auto modes = offeredModes (index);
+        const auto mode = modes.front();
+        circuit->setFilterMode (mode);
+        const auto knobs = defaultKnobs (*circuit, mode);
+        std::size_t count = 0;
+
+        std::thread audio ([&]
+        {
+            AllocationCounter allocations;
+
+            for (int block = 0; block < 8; ++block)
+            {
+                circuit->setFilterMode (modes[(size_t) block % modes.size()]);
+
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto sweep = 50.0f * std::pow (200.0f, (float) ((i + 97 * block) % 512) / 512.0f);
+                    circuit->setParameters (sweep, knobs[1], knobs[2], knobs[3] + (float) (block % 3) * 12.0f);
+                    circuit->processSample (i == 100 && block == 5 ? std::numeric_limits<float>::quiet_NaN() : 0.1f);
+                }
+            }
+
+            circuit->reset();
+            count = allocations.count();
+        });
+
+        audio.join();
+        EXPECT_EQ (count, 0u) << index;
     }
 }
 
