@@ -1,0 +1,172 @@
+#include "dsp/filters/SallenKeyFilter.h"
+
+#include "dsp/filters/FilterMath.h"
+
+#include <complex>
+
+SallenKeyFilter::SallenKeyFilter()
+{
+    knobs[3] = { "Saturation", 0.0f, 100.0f, 50.0f, -1.0f, "%",
+                 "Saturation\nControls the intensity of the input waveshaper. Higher values produce more aggressive harmonic content." };
+    shelfKnobs[1] = { "Boost", -24.0f, 24.0f, 0.0f, 0.0f, "dB",
+                      "Boost/Cut\nShelving boost or cut at the cutoff frequency." };
+    shelfKnobs[2] = { "Shape", 0.0f, 100.0f, 0.0f, -1.0f, "%",
+                      "Shape\nAdjusts the contour of the shelving curve. Higher values create a steeper transition." };
+    shelfKnobs[3] = { "Saturation", 0.0f, 100.0f, 50.0f, -1.0f, "%",
+                      "Saturation\nControls the intensity of the input waveshaper for the shelving filter." };
+
+    setFilterMode (mode);
+}
+
+void SallenKeyFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    jassert (spec.sampleRate > 0.0);
+
+    if (spec.sampleRate > 0.0)
+        sampleRate = spec.sampleRate;
+
+    setFilterMode (mode);
+    reset();
+}
+
+void SallenKeyFilter::reset()
+{
+    state1 = 0.0;
+    state2 = 0.0;
+}
+
+void SallenKeyFilter::setFilterMode (int newMode) noexcept
+{
+    filterMode = newMode;
+    mode = newMode;
+    weights.fill (0.0);
+
+    switch (mode)
+    {
+        case FilterModes::highPass:   weights[highPassWeight] = 1.0; break;
+        case FilterModes::bandPass:   weights[bandPassWeight] = 1.0; break;
+        case FilterModes::notch:
+        case FilterModes::lpNotchHp:  weights[lowPassWeight] = 1.0; weights[highPassWeight] = 1.0; break;
+        case FilterModes::lowShelf:   weights[directWeight] = 1.0; weights[lowShelfWeight] = 1.0; break;
+        case FilterModes::highShelf:  weights[directWeight] = 1.0; weights[highShelfWeight] = 1.0; break;
+        case FilterModes::peak:       weights[directWeight] = 1.0; weights[peakWeight] = 1.0; break;
+        case FilterModes::lpBpHp:     weights[lowPassWeight] = 0.5; weights[bandPassWeight] = 1.0; weights[highPassWeight] = 0.5; break;
+        default:                      weights[lowPassWeight] = 1.0; break;     // 11 too: a plain low-pass
+    }
+
+    // The mode decides which set the knobs belong to.
+    readKnobs();
+    updateCoefficients();
+}
+
+//==============================================================================
+void SallenKeyFilter::setParameters (float newCutoff, float knob2, float knob3, float saturation) noexcept
+{
+    cutoff = newCutoff;
+    secondKnob = knob2;
+    thirdKnob = knob3;
+    inputGain = 1.0f + 9.0f * saturation / 100.0f;
+    readKnobs();
+    updateCoefficients();
+}
+
+void SallenKeyFilter::readKnobs() noexcept
+{
+    if (FilterModes::isShelfMode (mode))
+    {
+        // Boost in dB sets how much of the shelf or peak is added; shape sets its quality.
+        shelfAmount = std::pow (10.0, (double) juce::jlimit (-24.0f, 24.0f, secondKnob) / 20.0) - 1.0;
+        resonance = 0.707f + juce::jlimit (0.0f, 100.0f, thirdKnob) * 0.01f * 9.293f;
+        driveGain = 1.0f;
+    }
+    else
+    {
+        resonance = secondKnob;
+        driveGain = juce::jlimit (0.1f, 20.0f, 1.0f + 9.0f * thirdKnob / 100.0f);
+        shelfAmount = (double) driveGain - 1.0;
+    }
+
+    updateOutputWeights();
+}
+
+void SallenKeyFilter::updateOutputWeights() noexcept
+{
+    lowOut = weights[lowPassWeight] + shelfAmount * weights[lowShelfWeight];
+    bandOut = weights[bandPassWeight] + shelfAmount * weights[peakWeight];
+    highOut = weights[highPassWeight] + shelfAmount * weights[highShelfWeight];
+    directOut = weights[directWeight];
+}
+
+void SallenKeyFilter::updateCoefficients() noexcept
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    const auto rate = (float) sampleRate;
+    g = FilterMath::warp (juce::jlimit (20.0f, 0.48f * rate, cutoff) / rate);
+    feedback = juce::jlimit (0.0, 2.95, 3.0 - 1.0 / juce::jmax ((double) resonance, 0.5));
+    leak = 1.0 - juce::jmax ((double) resonance - 2.0, 0.0) * 0.00015;
+
+    const auto gd = (double) g;
+    gainCeiling = (gd * gd + 0.9) / gd + 3.0;
+}
+
+//==============================================================================
+float SallenKeyFilter::processSample (float input) noexcept
+{
+    const auto f = (double) FilterMath::softClip (inputGain * input);
+
+    if (! (std::abs (state1) <= 50.0 && std::abs (state2) <= 50.0))
+        reset();
+
+    const auto level = std::abs (f);
+    envelope += (level - envelope) * (level > envelope ? 0.05 : 0.001);
+
+    if (! std::isfinite (envelope))
+        envelope = 0.0;     // it outlives reset: a non-finite input must not poison it for good
+
+    // The feedback rises with the envelope, and the loop's own level saturates it.
+    auto o = juce::jmin (feedback, 2.98) + 0.5 * (double) driveGain * envelope * juce::jmin (5.0 * envelope, 1.0);
+    const auto loop = o * state2;
+
+    if (loop != 0.0)
+        o *= (double) FilterMath::softClip ((float) loop) / loop;
+
+    const auto gd = (double) g;
+    const auto gain = juce::jmin (gainCeiling, o);
+    const auto lp = (gd * gd * f + gd * state1 + (2.0 * gd + 1.0) * state2) / ((3.0 - gain) * gd + 1.0 + gd * gd);
+
+    state2 = (2.0 * lp - state2) * leak;
+    const auto a = ((gain + gd) * lp + gd * f + state1) / (2.0 * gd + 1.0);
+    state1 = (2.0 * (a - lp * gain) - state1) * leak;
+
+    const auto bp = (a - lp) * (3.0 - gain);
+    const auto hp = f - bp - lp;
+    const auto y = lowOut * lp + directOut * f + bandOut * bp + highOut * hp;
+    return std::isfinite (y) ? (float) y : 0.0f;
+}
+
+//==============================================================================
+float SallenKeyFilter::getMagnitudeForFrequency (float frequency, float rate) const
+{
+    if (rate <= 0.0f)
+        return 1.0f;
+
+    const auto pi = juce::MathConstants<double>::pi;
+    const auto t = std::tan (pi * (double) juce::jlimit (20.0f, 0.48f * rate, cutoff) / (double) rate);
+
+    if (t < 0.001)
+        return 1.0f;
+
+    // The small-signal section: damping 3 - feedback, outputs mixed as the audio path mixes them.
+    const auto w = std::tan (pi * (double) frequency / (double) rate) / t;
+    const auto damping = 3.0 - feedback;
+    const std::complex<double> denominator (1.0 - w * w, damping * w);
+
+    if (std::abs (denominator) < 1e-10)
+        return 1.0f;
+
+    const std::complex<double> numerator (lowOut - highOut * w * w, bandOut * damping * w);
+    const auto m = std::abs (directOut + numerator / denominator);
+    return std::isfinite (m) ? (float) m : 0.0f;
+}
