@@ -109,10 +109,11 @@ double LadderFilter::solveLoop (double in, double sigma) const noexcept
         const auto a = clip (juce::jlimit (-20.0, 20.0, k * y));
         const auto f = y + H * a - H * in - sigma;
 
-        if (variant.convergingSolver && std::abs (f) < 1e-7)
+        // An exact root ends the search too: moving a bracket onto it would throw y to the midpoint.
+        if (f == 0.0 || (variant.convergingSolver && std::abs (f) < 1e-7))
             break;
 
-        if (f >= 0.0)
+        if (f > 0.0)
             upper = y;
         else
             lower = y;
@@ -121,7 +122,9 @@ double LadderFilter::solveLoop (double in, double sigma) const noexcept
         const auto derivative = (1.0 - a * a) * k * H + 1.0;
         y -= juce::jlimit (-0.25, 0.25, f / derivative);
 
-        if (! (y > lower && y < upper))
+        // Only a step that leaves the bracket is bisected instead: one that ends on its edge
+        // (a step below the rounding of y) stays, or y would jump by up to half the bracket.
+        if (y < lower || y > upper)
             y = 0.5 * (lower + upper);
 
         if (variant.convergingSolver && upper - lower < 1e-10)

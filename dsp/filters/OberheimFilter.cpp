@@ -151,6 +151,10 @@ double OberheimFilter::solveStage (size_t i, double in) const noexcept
         const auto a = FilterMath::fastTanh ((u * (double) g + band) * d);
         const auto b = (gg + 1.0) * u - in + m + a;
 
+        // An exact root ends the search: moving a bracket onto it would throw u to the midpoint.
+        if (b == 0.0)
+            break;
+
         if (b > 0.0)
             upper = u;
         else
@@ -160,7 +164,9 @@ double OberheimFilter::solveStage (size_t i, double in) const noexcept
         const auto derivative = (1.0 - a * a) * newtonSlope[i] + gg + 1.0;
         u -= juce::jlimit (-0.25, 0.25, b / derivative);
 
-        if (! (u > lower && u < upper))
+        // Only a step that leaves the bracket is bisected instead: one that ends on its edge
+        // (a step below the rounding of u) stays, or u would jump by up to half the bracket.
+        if (u < lower || u > upper)
             u = 0.5 * (lower + upper);
     }
 
