@@ -5,7 +5,9 @@
 
 void CascadeLayout::readKnobs (float slopeKnob, float secondKnob, int mode) noexcept
 {
-    stages = slopeKnob * 0.0833333f;
+    // An exact division: 24 dB must give two whole sections, not 1.9999999 (the resonance's
+    // root is taken over the whole count).
+    stages = slopeKnob / 12.0f;
     shelfGainDb = 0.0f;
 
     if (! FilterModes::isShelfMode (mode))

@@ -31,7 +31,7 @@ public:
     float getDriveGain() const noexcept     { return driveGain; }
     double getFeedback() const noexcept     { return feedback; }
 
-    /** The soft clipper of the loop: the shared clipper up to its maximum (0.839 at 1.49), flat
+    /** The soft clipper of the loop: the shared clipper up to its maximum (0.8387 at 1.49), flat
         beyond it, so a hard-driven input saturates instead of folding back towards silence.
     */
     static float clip (float x) noexcept;
