@@ -4,6 +4,15 @@
 
 namespace FilterMath
 {
+    /** The numerator and the (always positive) denominator whose quotient is fastTanh (x):
+        Newton solvers fold the quotient into their own single divide.
+    */
+    template <typename Type>
+    struct TanhFraction
+    {
+        Type numerator, denominator;
+    };
+
     /** Hyperbolic tangent from an odd rational function (degree 13 over degree 6 in x), for the
         circuits that solve a tanh per Newton step. Its largest error against std::tanh is below
         1e-6 (-120 dB) for any finite input; beyond +-7.9 it returns +-1 within that error.
@@ -11,7 +20,7 @@ namespace FilterMath
         divide. A NaN input gives NaN.
     */
     template <typename Type>
-    inline Type fastTanh (Type x) noexcept
+    inline TanhFraction<Type> fastTanhFraction (Type x) noexcept
     {
         constexpr Type limit = (Type) 7.90531110763549805;
         x = std::clamp (x, -limit, limit);
@@ -30,6 +39,13 @@ namespace FilterMath
         q = q * x2 + (Type) 2.26843463243900e-03;
         q = q * x2 + (Type) 4.89352518554385e-03;
 
-        return x * p / q;
+        return { x * p, q };
+    }
+
+    template <typename Type>
+    inline Type fastTanh (Type x) noexcept
+    {
+        const auto [numerator, denominator] = fastTanhFraction (x);
+        return numerator / denominator;
     }
 }

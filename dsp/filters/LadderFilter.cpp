@@ -7,6 +7,21 @@
 namespace
 {
     double clip (double x) noexcept      { return (double) FilterMath::softClip ((float) x); }
+
+    /** The soft clipper as numerator and (always positive) denominator, so that a Newton step can
+        fold its quotient into one divide.
+    */
+    struct ClipFraction
+    {
+        explicit ClipFraction (double a) noexcept
+        {
+            const auto a2 = a * a;
+            numerator = a * (a2 + 27.0);
+            denominator = a2 * a2 + 9.0 * a2 + 27.0;
+        }
+
+        double numerator, denominator;
+    };
 }
 
 LadderFilter::LadderFilter() : LadderFilter (Variant { 9.0f, 3.75, 2147483648.0, false, false }) {}
@@ -106,26 +121,33 @@ double LadderFilter::solveLoop (double in, double sigma) const noexcept
 
     for (int step = 0; step < steps; ++step)
     {
-        const auto a = clip (juce::jlimit (-20.0, 20.0, k * y));
-        const auto f = y + H * a - H * in - sigma;
+        // With S = N / Q (Q > 0): F = (y - H in - sigma) + H N / Q and the derivative
+        // 1 + k H (1 - S^2) = D / Q^2, so the step F / derivative is (F Q) Q / D: one divide.
+        const ClipFraction a (juce::jlimit (-20.0, 20.0, k * y));
+        const auto q = a.denominator;
+        const auto scaledF = (y - H * in - sigma) * q + H * a.numerator;
 
         // An exact root ends the search too: moving a bracket onto it would throw y to the midpoint.
-        if (f == 0.0 || (variant.convergingSolver && std::abs (f) < 1e-7))
+        if (scaledF == 0.0 || (variant.convergingSolver && std::abs (scaledF) < 1e-7 * q))
             break;
 
-        if (f > 0.0)
+        if (scaledF > 0.0)
             upper = y;
         else
             lower = y;
 
         // The clipper never exceeds 0.84, so the derivative stays above 1.
-        const auto derivative = (1.0 - a * a) * k * H + 1.0;
-        y -= juce::jlimit (-0.25, 0.25, f / derivative);
+        const auto derivative = (q * q - a.numerator * a.numerator) * k * H + q * q;
+        const auto change = juce::jlimit (-0.25, 0.25, scaledF * q / derivative);
+        y -= change;
 
         // Only a step that leaves the bracket is bisected instead: one that ends on its edge
         // (a step below the rounding of y) stays, or y would jump by up to half the bracket.
+        // A step too small to matter ends the search: the remaining ones would not move y.
         if (y < lower || y > upper)
             y = 0.5 * (lower + upper);
+        else if (std::abs (change) < 1e-12)
+            break;
 
         if (variant.convergingSolver && upper - lower < 1e-10)
             break;

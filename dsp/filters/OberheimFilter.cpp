@@ -137,37 +137,40 @@ void OberheimFilter::updateOutputWeights (bool modeChanged) noexcept
 //==============================================================================
 double OberheimFilter::solveStage (size_t i, double in) const noexcept
 {
-    // Solves (g^2 + 1) u - in + m + tanh ((u g + band) d) = 0 for the stage's high-pass u.
+    // Solves (g^2 + 1) u - in + m + tanh ((u g + band) d) = 0 for the stage's high-pass u, by at
+    // most four bracketed Newton steps from the solution with the tanh taken as linear (exact for
+    // small signals, so most samples converge in one or two steps).
     const auto band = bandState[i];
     const auto m = band * (double) g + lowState[i];
     const auto d = (double) stageDamping[i];
-    const auto estimate = (in - m) * linearScale[i];
+    const auto estimate = (in - m - band * d) * linearScale[i];
 
     auto lower = estimate - 2.0, upper = estimate + 2.0;
     auto u = estimate;
 
     for (int step = 0; step < 4; ++step)
     {
-        const auto a = FilterMath::fastTanh ((u * (double) g + band) * d);
-        const auto b = (gg + 1.0) * u - in + m + a;
+        // With tanh = p / q (q > 0), the residual b = B / q and the derivative
+        // 1 + g^2 + d g (1 - tanh^2) = D / q^2, so the step b / derivative is B q / D: one divide.
+        const auto [p, q] = FilterMath::fastTanhFraction ((u * (double) g + band) * d);
+        const auto residual = ((gg + 1.0) * u - in + m) * q + p;
 
-        // An exact root ends the search: moving a bracket onto it would throw u to the midpoint.
-        if (b == 0.0)
-            break;
-
-        if (b > 0.0)
+        if (residual > 0.0)
             upper = u;
         else
             lower = u;
 
         // The derivative is at least 1 (d > 0), so it never needs guarding against zero.
-        const auto derivative = (1.0 - a * a) * newtonSlope[i] + gg + 1.0;
-        u -= juce::jlimit (-0.25, 0.25, b / derivative);
+        const auto derivative = (q * q - p * p) * newtonSlope[i] + (gg + 1.0) * q * q;
+        const auto change = juce::jlimit (-0.25, 0.25, residual * q / derivative);
+        u -= change;
 
         // Only a step that leaves the bracket is bisected instead: one that ends on its edge
         // (a step below the rounding of u) stays, or u would jump by up to half the bracket.
         if (u < lower || u > upper)
             u = 0.5 * (lower + upper);
+        else if (std::abs (change) < convergedStep)
+            break;
     }
 
     return std::isfinite (u) ? u : estimate;

@@ -39,6 +39,7 @@ public:
 
 private:
     static constexpr double stateLeak = 0.999999;
+    static constexpr double convergedStep = 1.0e-10;     // a Newton step this small ends the search
 
     void updateDamping() noexcept;
     void updateOutputWeights (bool modeChanged) noexcept;

@@ -146,6 +146,7 @@ void SaturatedSVF::updateCoefficients() noexcept
         stageK[i] = 2.0 * (double) stageR[i] + (double) stageG[i];
         stageGOverDrive[i] = (double) stageG[i] * invDrive;
         stageKG[i] = stageK[i] * (double) stageG[i];
+        stageLinearNorm[i] = 1.0 / (1.0 + stageKG[i]);
         scaledBandWeight[i] = 2.0 * (double) stageR[i] * bandWeight[i];
     }
 }
@@ -164,7 +165,8 @@ double SaturatedSVF::processSection (size_t i, double v) noexcept
     const auto drivenInput = v - z2;
 
     // bp = s1 + (G / d) tanh (d (v - s2 - k bp)): saturated at once when the drive is deep,
-    // otherwise four bounded Newton steps from bp = s1.
+    // otherwise at most four bounded Newton steps from the solution with the tanh taken as
+    // linear (exact for small signals, so most samples converge in one or two steps).
     auto bp = z1;
     const auto start = d * (drivenInput - k * z1);
 
@@ -174,12 +176,23 @@ double SaturatedSVF::processSection (size_t i, double v) noexcept
     }
     else
     {
+        const auto g = (double) stageG[i];
+        const auto estimate = (z1 + g * drivenInput) * stageLinearNorm[i];
+        bp = estimate;
+
         for (int step = 0; step < 4; ++step)
         {
-            const auto th = FilterMath::fastTanh (d * (drivenInput - k * bp));
-            const auto f = stageGOverDrive[i] * th + z1 - bp;
-            const auto slope = -1.0 - stageKG[i] * juce::jmax (1.0 - th * th, 0.001);   // <= -1, never near 0
-            bp -= juce::jlimit (-0.5, 0.5, f / slope);
+            // With tanh = p / q (q > 0): f = F / q and the slope -1 - kG max (1 - tanh^2, 0.001)
+            // = -S / q^2, so the step f / slope is -F q / S: one divide. S >= q^2, never near 0.
+            const auto [p, q] = FilterMath::fastTanhFraction (d * (drivenInput - k * bp));
+            const auto qq = q * q;
+            const auto f = stageGOverDrive[i] * p + (z1 - bp) * q;
+            const auto slope = qq + stageKG[i] * juce::jmax (qq - p * p, 0.001 * qq);
+            const auto change = juce::jlimit (-0.5, 0.5, -f * q / slope);
+            bp -= change;
+
+            if (std::abs (change) < convergedStep)
+                break;
         }
 
         if (! std::isfinite (bp))

@@ -46,6 +46,7 @@ public:
 private:
     static constexpr int controlInterval = 64;
     static constexpr double stateLeak = 0.999999;
+    static constexpr double convergedStep = 1.0e-10;     // a Newton step this small ends the search
 
     void drawTolerances (juce::int64 seed) noexcept;
     void updateSectionWeights() noexcept;
@@ -58,7 +59,7 @@ private:
     std::array<double, maxStages> s1 {}, s2 {};
     std::array<float, maxStages> tolerance {};
     std::array<float, maxStages> stageQ { 0.707f };
-    std::array<double, maxStages> stageK {}, stageGOverDrive {}, stageKG {};
+    std::array<double, maxStages> stageK {}, stageGOverDrive {}, stageKG {}, stageLinearNorm {};
     std::array<double, maxStages> lowWeight {}, bandWeight {}, scaledBandWeight {}, highWeight {};
 
     float cutoff = 1000.0f;
