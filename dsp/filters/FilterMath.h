@@ -21,4 +21,13 @@ namespace FilterMath
         const auto a2 = a * a;
         return a * (a2 + 27.0f) / (a2 * a2 + 9.0f * a2 + 27.0f);
     }
+
+    /** softClip held flat beyond its maximum (0.8387 at +-1.4899): a monotone saturator, so a
+        hard-driven input clips instead of folding back towards silence.
+    */
+    inline float boundedSoftClip (float a) noexcept
+    {
+        constexpr float knee = 1.4899f;
+        return softClip (a < -knee ? -knee : (a > knee ? knee : a));
+    }
 }

@@ -4,14 +4,9 @@
 
 #include <complex>
 
-namespace
-{
-    constexpr float clipKnee = 1.4899f;     // where the shared soft clipper peaks
-}
-
 float Korg35Filter::clip (float x) noexcept
 {
-    return FilterMath::softClip (juce::jlimit (-clipKnee, clipKnee, x));
+    return FilterMath::boundedSoftClip (x);
 }
 
 //==============================================================================

@@ -31,8 +31,8 @@ public:
     float getDriveGain() const noexcept     { return driveGain; }
     double getFeedback() const noexcept     { return feedback; }
 
-    /** The soft clipper of the loop: the shared clipper up to its maximum (0.8387 at 1.49), flat
-        beyond it, so a hard-driven input saturates instead of folding back towards silence.
+    /** The soft clipper of the loop (FilterMath::boundedSoftClip): flat beyond its maximum, so a
+        hard-driven input saturates instead of folding back towards silence.
     */
     static float clip (float x) noexcept;
 

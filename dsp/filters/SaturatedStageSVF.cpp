@@ -12,6 +12,7 @@ SaturatedStageSVF::SaturatedStageSVF()
     knobs[3] = CascadeLayout::slopeKnob();
     shelfKnobs[1] = CascadeLayout::boostKnob();
 
+    updateDrive();
     setFilterMode (filterMode);
 }
 
@@ -97,8 +98,7 @@ void SaturatedStageSVF::updateDrive() noexcept
     const auto share = 1.0 / juce::jmax (layout.activeStages, 1);
     driveGain = juce::jlimit (1.0, 20.0, (double) driveKnob * 0.1 * share + 1.0);
     invDrive = 1.0 / driveGain;
-    bias = driveGain * 0.5;
-    biasLevel = (double) FilterMath::softClip ((float) bias);
+    biasLevel = (double) FilterMath::boundedSoftClip ((float) bias);
 }
 
 void SaturatedStageSVF::updateSecondaryCoefficients() noexcept
@@ -177,7 +177,7 @@ float SaturatedStageSVF::processSample (float input) noexcept
         s2[i] = 2.0 * lp - s2[i];
 
         const auto y = lowWeight[i] * lp + flag * v + scaledBandWeight[i] * bp + highWeight[i] * hp;
-        const auto u = (double) FilterMath::softClip ((float) (y * driveGain + bias)) - biasLevel;
+        const auto u = (double) FilterMath::boundedSoftClip ((float) (y * driveGain + bias)) - biasLevel;
         dcState[i] = dcState[i] * dcCoefficient + u * (1.0 - dcCoefficient);
 
         const auto amount = (double) layout.amount[i];

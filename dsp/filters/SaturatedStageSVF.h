@@ -4,8 +4,10 @@
 
 //==============================================================================
 /** "Warm": a cascade of up to eight linear state-variable sections, each followed by a biased soft
-    saturator and a DC blocker. The bias makes the saturation asymmetric (even harmonics); its own
-    level is subtracted, so silence stays silence. The drive is shared among the sections, and the
+    saturator and a DC blocker. The saturator is driven by the per-section drive gain around a
+    fixed bias of 0.5, which makes it asymmetric (even harmonics); the bias's own level is
+    subtracted, so silence stays silence, and the saturator is held flat beyond its maximum, so
+    a hard drive clips instead of folding back. The drive is shared among the sections, and the
     output is scaled back by the per-section drive gain.
 
     Knobs: cutoff, resonance (0..24 dB of peak, shared among the sections), drive (0..100 %) and
@@ -57,7 +59,9 @@ private:
     float cutoff = 1000.0f;
     float resonance = 0.707f;
     float driveKnob = 0.0f, slopeKnob = 12.0f;
-    double driveGain = 1.0, invDrive = 1.0, bias = 0.05, biasLevel = 0.04996299;
+    double driveGain = 1.0, invDrive = 1.0;
+    static constexpr double bias = 0.5;
+    double biasLevel = 0.0;              // the saturator's output at the bias, exactly as the audio path computes it
     float sectionBoost = 1.0f, boostedPeakQ = 0.707f;
     float appliedResonance = -1.0f, appliedInvStages = -1.0f, resonanceScale = 1.0f;
     int controlCounter = 0;

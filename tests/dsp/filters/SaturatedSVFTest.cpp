@@ -131,3 +131,19 @@ TEST (SaturatedStageSVF, ModesOfTheCleanTable)
     EXPECT_EQ (morph.getMixWeight (FilterTopology::bandPassWeight), 1.0);
     EXPECT_EQ (morph.getMixWeight (FilterTopology::highPassWeight), 0.5);
 }
+
+TEST (SaturatedStageSVF, SmallSignalsKeepTheirLevelAtEveryDrive)
+{
+    // The saturator works around a fixed bias on its rising side: at any drive a small signal
+    // passes one section with the slope at the bias (about -1.98 dB), never inverted or lost.
+    const auto h = 1.0e-3f;
+    const auto slopeAtBias = (FilterMath::softClip (0.5f + h) - FilterMath::softClip (0.5f - h)) / (2.0f * h);
+
+    for (const auto drive : { 0.0f, 50.0f, 100.0f })
+    {
+        SaturatedStageSVF filter;
+        configure (filter, 1, 4000.0f, 0.707f, drive, 12.0f);
+        const auto response = smallSignalResponse (filter, 1.0e-3f, 16384);
+        EXPECT_NEAR (toDb (magnitudeAt (response, 200.0)), toDb (slopeAtBias), 0.1) << drive;
+    }
+}
