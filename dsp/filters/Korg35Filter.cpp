@@ -17,6 +17,7 @@ void Korg35Filter::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
+    updateCoefficients();      // the knobs stay; their coefficients follow the new rate
     reset();
 }
 
@@ -75,8 +76,9 @@ float Korg35Filter::processSample (float input) noexcept
     const auto y2 = (gd * y1 + state2) * onePoleNorm;
     state2 = 2.0 * y2 - state2;
 
-    const auto out = y2 / (double) driveGain;
-    return std::isfinite (out) ? (float) out : 0.0f;
+    // Checked after the conversion: a value beyond the float range is not finite either.
+    const auto out = (float) (y2 / (double) driveGain);
+    return std::isfinite (out) ? out : 0.0f;
 }
 
 float Korg35Filter::getMagnitudeForFrequency (float frequency, float rate) const

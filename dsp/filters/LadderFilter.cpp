@@ -47,6 +47,7 @@ void LadderFilter::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
+    updateCoefficients();      // the knobs stay; their coefficients follow the new rate
     reset();
 }
 
@@ -213,10 +214,11 @@ float LadderFilter::processSample (float input) noexcept
             out = blendTaps (y1, y2, y3, mix4);
     }
 
-    out *= makeup;
+    // Checked after the conversion: a value beyond the float range is not finite either.
+    const auto result = (float) (out * makeup);
 
-    if (std::isfinite (out) && std::isfinite (s[0] + s[1] + s[2] + s[3]))
-        return (float) out;
+    if (std::isfinite (result) && std::isfinite (s[0] + s[1] + s[2] + s[3]))
+        return result;
 
     // A non-finite value in the stages would stay there: start again from rest.
     reset();

@@ -18,6 +18,7 @@ void OberheimFilter::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
+    updateCoefficients();      // the knobs stay; their coefficients follow the new rate
     reset();
 }
 
@@ -194,8 +195,9 @@ float OberheimFilter::processSample (float input) noexcept
         v = amount * y + (1.0 - amount) * v;
     }
 
-    if (std::isfinite (v))
-        return (float) v;
+    // Checked after the conversion: a value beyond the float range is not finite either.
+    if (const auto out = (float) v; std::isfinite (out))
+        return out;
 
     // A non-finite state would silence every later sample: start again from rest.
     reset();

@@ -143,7 +143,9 @@ float SallenKeyFilter::processSample (float input) noexcept
     const auto bp = (a - lp) * (3.0 - gain);
     const auto hp = f - bp - lp;
     const auto y = lowOut * lp + directOut * f + bandOut * bp + highOut * hp;
-    return std::isfinite (y) ? (float) y : 0.0f;
+    // Checked after the conversion: a value beyond the float range is not finite either.
+    const auto out = (float) y;
+    return std::isfinite (out) ? out : 0.0f;
 }
 
 //==============================================================================

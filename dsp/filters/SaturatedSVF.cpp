@@ -219,8 +219,9 @@ float SaturatedSVF::processSample (float input) noexcept
     for (size_t i = 0; i < (size_t) layout.activeStages; ++i)
         v = processSection (i, v);
 
-    if (std::isfinite (v))
-        return (float) v;
+    // Checked after the conversion: a value beyond the float range is not finite either.
+    if (const auto out = (float) v; std::isfinite (out))
+        return out;
 
     // A non-finite value would stay in the soft-limited states for good: start again from rest.
     reset();

@@ -184,10 +184,9 @@ float SaturatedStageSVF::processSample (float input) noexcept
         v = (u - dcState[i]) * amount + (1.0 - amount) * v;
     }
 
-    const auto out = v * invDrive;
-
-    if (std::isfinite (out))
-        return (float) out;
+    // Checked after the conversion: a value beyond the float range is not finite either.
+    if (const auto out = (float) (v * invDrive); std::isfinite (out))
+        return out;
 
     reset();
     return 0.0f;

@@ -193,6 +193,26 @@ TEST (FilterTopologyFactory, AnalogCircuitsSilenceANonFiniteSampleAndRecoverAtOn
     }
 }
 
+TEST (FilterTopologyFactory, AnalogCircuitsStayFiniteForAnyFiniteInput)
+{
+    const float extremes[] { 1.0e6f, -1.0e6f, 1.0e30f, -std::numeric_limits<float>::max(), 1.0e-40f, 0.0f };
+
+    for (const auto index : analogCircuits)
+    {
+        for (const auto mode : offeredModes (index))
+        {
+            auto circuit = preparedCircuit (index, mode, 48.0f);
+            circuit->setParameters (2000.0f, 10.0f, 100.0f, 48.0f);
+
+            for (int i = 0; i < 3000; ++i)
+            {
+                const auto y = circuit->processSample (extremes[(size_t) (i / 7) % std::size (extremes)] * (i % 2 == 0 ? 1.0f : -1.0f));
+                ASSERT_TRUE (std::isfinite (y)) << "index " << index << " mode " << mode << " sample " << i;
+            }
+        }
+    }
+}
+
 TEST (FilterTopologyFactory, AnalogCircuitsGiveSilenceOrBoundedNoiseForSilence)
 {
     for (const auto index : analogCircuits)
@@ -240,6 +260,41 @@ TEST (FilterTopologyFactory, AnalogCircuitsNeverAllocateOnTheAudioThread)
 
         audio.join();
         EXPECT_EQ (allocations, 0u) << "index " << index;
+    }
+}
+
+TEST (FilterTopologyFactory, AnalogCircuitsFollowANewSampleRateWithTheirKnobs)
+{
+    const auto input = AnalogNoise::make (2048);
+
+    // Fixed component tolerances for the "Analog" cascade, so that two instances match.
+    const auto make = [] (int index) -> std::unique_ptr<FilterTopology>
+    {
+        if (index == 1)
+            return std::make_unique<SaturatedSVF> (9);
+
+        return createFilterTopology (index);
+    };
+
+    for (const auto index : analogCircuits)
+    {
+        // Prepared again at a new rate after its knobs were set, and set afresh at that rate.
+        auto reprepared = make (index), fresh = make (index);
+        const auto knobs = defaultKnobs (*fresh, 1);
+
+        reprepared->prepare ({ 44100.0, 512, 1 });
+        reprepared->restartControlCounter();
+        reprepared->setParameters (knobs[0], knobs[1], knobs[2], 24.0f);
+        reprepared->prepare ({ 96000.0, 512, 1 });
+
+        fresh->prepare ({ 96000.0, 512, 1 });
+        fresh->restartControlCounter();
+        fresh->setParameters (knobs[0], knobs[1], knobs[2], 24.0f);
+
+        auto a = input, b = input;
+        reprepared->processBlock (a.data(), (int) a.size());
+        fresh->processBlock (b.data(), (int) b.size());
+        EXPECT_EQ (a, b) << "index " << index;
     }
 }
 

@@ -147,3 +147,33 @@ TEST (SaturatedStageSVF, SmallSignalsKeepTheirLevelAtEveryDrive)
         EXPECT_NEAR (toDb (magnitudeAt (response, 200.0)), toDb (slopeAtBias), 0.1) << drive;
     }
 }
+
+TEST (SaturatedCascades, SlopesOutsideTheKnobStayWithinTheCascade)
+{
+    const auto input = noise (2048, 14);
+
+    for (const auto slope : { -12.0f, 0.0f, 1.0f, 200.0f, 1.0e6f })
+    {
+        for (const auto mode : { 1, 5, 7 })
+        {
+            SaturatedSVF analog (5);
+            SaturatedStageSVF warm;
+            configure (analog, mode, 1000.0f, 3.0f, 50.0f, slope);
+            configure (warm, mode, 1000.0f, 3.0f, 50.0f, slope);
+
+            for (const FilterTopology* circuit : { (const FilterTopology*) &analog, (const FilterTopology*) &warm })
+                EXPECT_TRUE (std::isfinite (circuit->getMagnitudeForFrequency (1000.0f, 44100.0f)));
+
+            EXPECT_GE (analog.getActiveStages(), 1);
+            EXPECT_LE (analog.getActiveStages(), FilterTopology::maxStages);
+            EXPECT_GE (warm.getActiveStages(), 1);
+            EXPECT_LE (warm.getActiveStages(), FilterTopology::maxStages);
+
+            for (const auto y : run (analog, input))
+                ASSERT_TRUE (std::isfinite (y)) << slope << " " << mode;
+
+            for (const auto y : run (warm, input))
+                ASSERT_TRUE (std::isfinite (y)) << slope << " " << mode;
+        }
+    }
+}
