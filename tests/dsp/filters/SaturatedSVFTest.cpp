@@ -177,3 +177,19 @@ TEST (SaturatedCascades, SlopesOutsideTheKnobStayWithinTheCascade)
         }
     }
 }
+
+TEST (SaturatedCascades, AModeChangeIsHeardAtOnceWithSteadyKnobs)
+{
+    // Switching to the low shelf reads the second knob as a boost at once, without waiting for
+    // a knob to move: +12 dB below the cutoff (less the Warm stage's saturator slope).
+    SaturatedSVF analog (2);
+    SaturatedStageSVF warm;
+    configure (analog, 1, 1000.0f, 12.0f, 0.0f, 96.0f);
+    configure (warm, 1, 1000.0f, 12.0f, 0.0f, 96.0f);
+    analog.setFilterMode (5);
+    warm.setFilterMode (5);
+
+    EXPECT_NEAR (toDb (magnitudeAt (smallSignalResponse (analog), 60.0)), 12.0, 0.3);
+    EXPECT_NEAR (toDb (analog.getMagnitudeForFrequency (60.0f, 44100.0f)), 12.0, 0.3);
+    EXPECT_GT (toDb (magnitudeAt (smallSignalResponse (warm, 1.0e-3f, 65536), 100.0)), 9.0);
+}
