@@ -144,10 +144,11 @@ double LadderFilter::solveLoop (double in, double sigma) const noexcept
 
         // Only a step that leaves the bracket is bisected instead: one that ends on its edge
         // (a step below the rounding of y) stays, or y would jump by up to half the bracket.
-        // A step too small to matter ends the search: the remaining ones would not move y.
+        // Newton converges quadratically: after a step below 1e-6 the root is within about its
+        // square, far below the float output's resolution, so the search ends there.
         if (y < lower || y > upper)
             y = 0.5 * (lower + upper);
-        else if (std::abs (change) < 1e-12)
+        else if (std::abs (change) < 1e-6)
             break;
 
         if (variant.convergingSolver && upper - lower < 1e-10)

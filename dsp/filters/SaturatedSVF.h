@@ -46,7 +46,9 @@ public:
 private:
     static constexpr int controlInterval = 64;
     static constexpr double stateLeak = 0.999999;
-    static constexpr double convergedStep = 1.0e-10;     // a Newton step this small ends the search
+    // Newton converges quadratically: after a step this small the root is within about its
+    // square (1e-12), far below the float output's resolution, so the search ends there.
+    static constexpr double convergedStep = 1.0e-6;
 
     void drawTolerances (juce::int64 seed) noexcept;
     void updateSectionWeights() noexcept;
