@@ -83,18 +83,14 @@ float Korg35Filter::processSample (float input) noexcept
 
 float Korg35Filter::getMagnitudeForFrequency (float frequency, float rate) const
 {
-    if (rate <= 0.0f)
-        return 1.0f;
+    const auto w = FilterMath::displayFrequencyRatio (frequency, cutoff, rate);
 
-    const auto pi = juce::MathConstants<double>::pi;
-    const auto t = std::tan (pi * (double) juce::jlimit (20.0f, 0.48f * rate, cutoff) / (double) rate);
-
-    if (t < 0.001)
+    if (w < 0.0)
         return 1.0f;
 
     // The small-signal response of the loop, two one-poles with negative feedback k:
     // 1 / ((1 + s)^2 + k), times the drive normalisation (the clipper's slope at 0 is 1).
-    const std::complex<double> s (0.0, std::tan (pi * (double) frequency / (double) rate) / t);
+    const std::complex<double> s (0.0, w);
     const auto denominator = (1.0 + s) * (1.0 + s) + feedback;
 
     if (std::abs (denominator) < 1e-10)

@@ -32,22 +32,11 @@ void OberheimFilter::reset()
 void OberheimFilter::setFilterMode (int mode) noexcept
 {
     filterMode = mode;
-    mixWeights.fill (0.0);
+    applyCascadeModeTable (mode);
 
-    switch (mode)
-    {
-        case FilterModes::highPass:   mixWeights[highPassWeight] = 1.0; break;
-        case FilterModes::bandPass:   mixWeights[bandPassWeight] = 1.0; break;
-        case FilterModes::notch:
-        case FilterModes::lpNotchHp:  mixWeights[lowPassWeight] = 1.0; mixWeights[highPassWeight] = 1.0; break;
-        case FilterModes::lowShelf:   mixWeights[directWeight] = 1.0; mixWeights[lowShelfWeight] = 1.0; break;
-        case FilterModes::highShelf:  mixWeights[directWeight] = 1.0; mixWeights[highShelfWeight] = 1.0; break;
-        case FilterModes::peak:       mixWeights[lowPassWeight] = 1.0; mixWeights[bandPassWeight] = -2.0; mixWeights[highPassWeight] = 1.0; break;
-        case FilterModes::lpBpHp:     mixWeights[lowPassWeight] = 0.5; mixWeights[bandPassWeight] = 1.0; mixWeights[highPassWeight] = 0.5; break;
-        case FilterModes::lsPeakHs:   mixWeights[directWeight] = 1.0; mixWeights[lowShelfWeight] = 1.0;
-                                      mixWeights[peakWeight] = 1.0; mixWeights[highShelfWeight] = 1.0; break;
-        default:                      mixWeights[lowPassWeight] = 1.0; break;
-    }
+    // Its peak mode mixes low-pass minus twice the band-pass plus high-pass of every stage.
+    if (mode == FilterModes::peak)
+        mixWeights = { 0.0, 1.0, -2.0, 1.0, 0.0, 0.0, 0.0 };
 
     updateOutputWeights (true);
 }
@@ -207,17 +196,11 @@ float OberheimFilter::processSample (float input) noexcept
 //==============================================================================
 float OberheimFilter::getMagnitudeForFrequency (float frequency, float rate) const
 {
-    if (rate <= 0.0f)
+    const auto w = FilterMath::displayFrequencyRatio (frequency, cutoff, rate);
+
+    if (w < 0.0)
         return 1.0f;
 
-    const auto pi = juce::MathConstants<double>::pi;
-    const auto f = (double) juce::jlimit (20.0f, 0.48f * rate, cutoff);
-    const auto t = std::tan (pi * f / (double) rate);
-
-    if (t < 0.001)
-        return 1.0f;
-
-    const auto w = std::tan (pi * (double) frequency / (double) rate) / t;
     const auto m = 1.0 - w * w;
     double product = 1.0;
 

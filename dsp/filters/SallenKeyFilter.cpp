@@ -15,7 +15,7 @@ SallenKeyFilter::SallenKeyFilter()
     shelfKnobs[3] = { "Saturation", 0.0f, 100.0f, 50.0f, -1.0f, "%",
                       "Saturation\nControls the intensity of the input waveshaper for the shelving filter." };
 
-    setFilterMode (mode);
+    setFilterMode (filterMode);
 }
 
 void SallenKeyFilter::prepare (const juce::dsp::ProcessSpec& spec)
@@ -25,7 +25,7 @@ void SallenKeyFilter::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
-    setFilterMode (mode);
+    setFilterMode (filterMode);
     reset();
 }
 
@@ -38,21 +38,11 @@ void SallenKeyFilter::reset()
 void SallenKeyFilter::setFilterMode (int newMode) noexcept
 {
     filterMode = newMode;
-    mode = newMode;
-    weights.fill (0.0);
+    applyCascadeModeTable (newMode);
 
-    switch (mode)
-    {
-        case FilterModes::highPass:   weights[highPassWeight] = 1.0; break;
-        case FilterModes::bandPass:   weights[bandPassWeight] = 1.0; break;
-        case FilterModes::notch:
-        case FilterModes::lpNotchHp:  weights[lowPassWeight] = 1.0; weights[highPassWeight] = 1.0; break;
-        case FilterModes::lowShelf:   weights[directWeight] = 1.0; weights[lowShelfWeight] = 1.0; break;
-        case FilterModes::highShelf:  weights[directWeight] = 1.0; weights[highShelfWeight] = 1.0; break;
-        case FilterModes::peak:       weights[directWeight] = 1.0; weights[peakWeight] = 1.0; break;
-        case FilterModes::lpBpHp:     weights[lowPassWeight] = 0.5; weights[bandPassWeight] = 1.0; weights[highPassWeight] = 0.5; break;
-        default:                      weights[lowPassWeight] = 1.0; break;     // 11 too: a plain low-pass
-    }
+    // Mode 11 is a plain low-pass here.
+    if (newMode == FilterModes::lsPeakHs)
+        mixWeights = { 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
 
     // The mode decides which set the knobs belong to.
     readKnobs();
@@ -72,7 +62,7 @@ void SallenKeyFilter::setParameters (float newCutoff, float knob2, float knob3, 
 
 void SallenKeyFilter::readKnobs() noexcept
 {
-    if (FilterModes::isShelfMode (mode))
+    if (FilterModes::isShelfMode (filterMode))
     {
         // Boost in dB sets how much of the shelf or peak is added; shape sets its quality.
         shelfAmount = std::pow (10.0, (double) juce::jlimit (-24.0f, 24.0f, secondKnob) / 20.0) - 1.0;
@@ -91,10 +81,10 @@ void SallenKeyFilter::readKnobs() noexcept
 
 void SallenKeyFilter::updateOutputWeights() noexcept
 {
-    lowOut = weights[lowPassWeight] + shelfAmount * weights[lowShelfWeight];
-    bandOut = weights[bandPassWeight] + shelfAmount * weights[peakWeight];
-    highOut = weights[highPassWeight] + shelfAmount * weights[highShelfWeight];
-    directOut = weights[directWeight];
+    lowOut = mixWeights[lowPassWeight] + shelfAmount * mixWeights[lowShelfWeight];
+    bandOut = mixWeights[bandPassWeight] + shelfAmount * mixWeights[peakWeight];
+    highOut = mixWeights[highPassWeight] + shelfAmount * mixWeights[highShelfWeight];
+    directOut = mixWeights[directWeight];
 }
 
 void SallenKeyFilter::updateCoefficients() noexcept
@@ -151,17 +141,12 @@ float SallenKeyFilter::processSample (float input) noexcept
 //==============================================================================
 float SallenKeyFilter::getMagnitudeForFrequency (float frequency, float rate) const
 {
-    if (rate <= 0.0f)
-        return 1.0f;
+    const auto w = FilterMath::displayFrequencyRatio (frequency, cutoff, rate);
 
-    const auto pi = juce::MathConstants<double>::pi;
-    const auto t = std::tan (pi * (double) juce::jlimit (20.0f, 0.48f * rate, cutoff) / (double) rate);
-
-    if (t < 0.001)
+    if (w < 0.0)
         return 1.0f;
 
     // The small-signal section: damping 3 - feedback, outputs mixed as the audio path mixes them.
-    const auto w = std::tan (pi * (double) frequency / (double) rate) / t;
     const auto damping = 3.0 - feedback;
     const std::complex<double> denominator (1.0 - w * w, damping * w);
 

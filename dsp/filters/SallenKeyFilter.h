@@ -48,8 +48,6 @@ private:
     float driveGain = 1.0f;
     float inputGain = 1.0f;
     double envelope = 0.0;
-    std::array<double, numMixWeights> weights {};
-    int mode = FilterModes::lowPass;
     float g = 0.0f;
 
     float secondKnob = 0.707f, thirdKnob = 0.0f;     // raw knobs, read by the mode's set

@@ -35,9 +35,7 @@ void SaturatedSVF::prepare (const juce::dsp::ProcessSpec& spec)
     if (spec.sampleRate > 0.0)
         sampleRate = spec.sampleRate;
 
-    setFilterMode (filterMode);
-    updateSecondaryCoefficients();
-    updateCoefficients();
+    setFilterMode (filterMode);     // rebuilds the structure and coefficients at the new rate
     reset();
 }
 

@@ -42,22 +42,7 @@ void SaturatedStageSVF::reset()
 void SaturatedStageSVF::setFilterMode (int mode) noexcept
 {
     filterMode = mode;
-    applyStandardModeTable (mode);
-
-    if (mode == FilterModes::lpBpHp)
-    {
-        mixWeights[lowPassWeight] = 0.5;
-        mixWeights[bandPassWeight] = 1.0;
-        mixWeights[highPassWeight] = 0.5;
-    }
-    else if (mode == FilterModes::lpNotchHp)
-    {
-        mixWeights[highPassWeight] = 1.0;
-    }
-    else if (mode == FilterModes::lsPeakHs)
-    {
-        mixWeights = { 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0 };
-    }
+    applyCascadeModeTable (mode);
 
     // The mode changes how the knobs are read: the structure is rebuilt now, so the change is
     // heard at once even with steady knobs.
