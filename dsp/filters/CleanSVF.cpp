@@ -45,23 +45,7 @@ void CleanSVF::reset()
 void CleanSVF::setFilterMode (int mode) noexcept
 {
     filterMode = mode;
-
-    mixWeights.fill (0.0);
-
-    switch (mode)
-    {
-        case FilterModes::highPass:   mixWeights[highPassWeight] = 1.0; break;
-        case FilterModes::bandPass:   mixWeights[bandPassWeight] = 1.0; break;
-        case FilterModes::notch:
-        case FilterModes::lpNotchHp:  mixWeights[lowPassWeight] = 1.0; mixWeights[highPassWeight] = 1.0; break;
-        case FilterModes::lowShelf:   mixWeights[directWeight] = 1.0; mixWeights[lowShelfWeight] = 1.0; break;
-        case FilterModes::highShelf:  mixWeights[directWeight] = 1.0; mixWeights[highShelfWeight] = 1.0; break;
-        case FilterModes::peak:       mixWeights[directWeight] = 1.0; mixWeights[peakWeight] = 1.0; break;
-        case FilterModes::lpBpHp:     mixWeights[lowPassWeight] = 0.5; mixWeights[bandPassWeight] = 1.0; mixWeights[highPassWeight] = 0.5; break;
-        case FilterModes::lsPeakHs:   mixWeights[directWeight] = 1.0; mixWeights[lowShelfWeight] = 1.0;
-                                      mixWeights[peakWeight] = 1.0; mixWeights[highShelfWeight] = 1.0; break;
-        default:                      mixWeights[lowPassWeight] = 1.0; break;
-    }
+    applyCascadeModeTable (mode);
 
     // The mode changes how the knobs are read (boost, peak quality, section count), so the whole
     // structure is rebuilt now rather than at the next control tick: the change is heard at once.

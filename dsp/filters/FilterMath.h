@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 /** Small formulas shared by the filter circuits. */
 namespace FilterMath
 {
@@ -57,5 +59,34 @@ namespace FilterMath
 
         z1 = a;
         z2 = b;
+    }
+
+    /** softClip held flat beyond its maximum (0.8387 at +-1.4899): a monotone saturator, so a
+        hard-driven input clips instead of folding back towards silence.
+    */
+    inline float boundedSoftClip (float a) noexcept
+    {
+        constexpr float knee = 1.4899f;
+        return softClip (a < -knee ? -knee : (a > knee ? knee : a));
+    }
+
+    /** The analog frequency ratio tan (pi f / rate) / tan (pi fc / rate) at which the response
+        displays evaluate their prototypes, with the cutoff fc limited to 20 Hz .. 0.48 x rate.
+        -1 when there is none to draw (a rate of 0 or less, or a cutoff too low to resolve): the
+        display then shows unity.
+    */
+    inline double displayFrequencyRatio (float frequency, float cutoff, float rate) noexcept
+    {
+        if (rate <= 0.0f)
+            return -1.0;
+
+        constexpr auto pi = 3.141592653589793;
+        const auto limitedCutoff = cutoff < 20.0f ? 20.0f : (cutoff > 0.48f * rate ? 0.48f * rate : cutoff);
+        const auto t = std::tan (pi * (double) limitedCutoff / (double) rate);
+
+        if (t < 0.001)
+            return -1.0;
+
+        return std::tan (pi * (double) frequency / (double) rate) / t;
     }
 }

@@ -39,6 +39,19 @@ void FilterTopology::applyStandardModeTable (int mode) noexcept
     }
 }
 
+void FilterTopology::applyCascadeModeTable (int mode) noexcept
+{
+    applyStandardModeTable (mode);
+
+    switch (mode)
+    {
+        case FilterModes::lpBpHp:     mixWeights = { 0.0, 0.5, 1.0, 0.5, 0.0, 0.0, 0.0 }; break;
+        case FilterModes::lpNotchHp:  mixWeights = { 0.0, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0 }; break;
+        case FilterModes::lsPeakHs:   mixWeights = { 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0 }; break;
+        default:                      break;
+    }
+}
+
 //==============================================================================
 const std::array<ParamDescriptor, 4>& FilterTopology::standardKnobs() noexcept
 {

@@ -141,6 +141,12 @@ protected:
     /** Fills mixWeights from the standard mode table. */
     void applyStandardModeTable (int mode) noexcept;
 
+    /** Fills mixWeights from the table of the state-variable cascades: the standard table, with
+        9 mixing half the low-pass, the band-pass and half the high-pass, 10 the notch (low-pass
+        and high-pass), and 11 the direct input with all three shelf and peak outputs.
+    */
+    void applyCascadeModeTable (int mode) noexcept;
+
     int filterMode = FilterModes::lowPass;
     float stageG[maxStages] {};
     float stageR[maxStages] { 0.707f };

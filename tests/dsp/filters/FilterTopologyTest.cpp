@@ -4,14 +4,22 @@
 #include "dsp/filters/BiquadFilter.h"
 #include "dsp/filters/CleanSVF.h"
 #include "dsp/filters/CombResonator.h"
+#include "dsp/filters/FilterMeasurement.h"
 #include "dsp/filters/FilterTables.h"
 #include "dsp/filters/FilterTopologyFactory.h"
 #include "dsp/filters/FormantFilter.h"
+#include "dsp/filters/Korg35Filter.h"
+#include "dsp/filters/LadderFilter.h"
 #include "dsp/filters/LinearSVF.h"
 #include "dsp/filters/MetamorphFilter.h"
 #include "dsp/filters/MirrorSVF.h"
+#include "dsp/filters/ModernLadderFilter.h"
 #include "dsp/filters/MorphFilter.h"
 #include "dsp/filters/MultiPeakFilter.h"
+#include "dsp/filters/OberheimFilter.h"
+#include "dsp/filters/SallenKeyFilter.h"
+#include "dsp/filters/SaturatedStageSVF.h"
+#include "dsp/filters/SaturatedSVF.h"
 #include "dsp/filters/SkewedMirror.h"
 #include "dsp/filters/UnifiedSVF.h"
 #include "support/AllocationCounter.h"
@@ -22,6 +30,20 @@
 
 namespace
 {
+    namespace AnalogNoise
+    {
+        std::vector<float> make (int length)
+        {
+            juce::Random random (11);
+            std::vector<float> samples ((size_t) length);
+
+            for (auto& x : samples)
+                x = random.nextFloat() - 0.5f;
+
+            return samples;
+        }
+    }
+
     std::vector<int> offeredModes (int index)
     {
         if (filterTopologyHasMorphModes (index))
@@ -46,9 +68,11 @@ namespace
 TEST (FilterTopologyFactory, BuildsTheCircuitOfEachIndexAndFallsBackToCleanSVF)
 {
     const std::pair<int, const std::type_info&> cases[] = {
-        { 0, typeid (CleanSVF) }, { 3, typeid (UnifiedSVF) }, { 6, typeid (BiquadFilter) }, { 8, typeid (MultiPeakFilter) },
-        { 9, typeid (CombResonator) }, { 10, typeid (AdvancedComb) }, { 13, typeid (LinearSVF) }, { 14, typeid (MetamorphFilter) },
-        { 15, typeid (FormantFilter) }, { 16, typeid (MirrorSVF) }, { 17, typeid (SkewedMirror) }, { 18, typeid (MorphFilter) },
+        { 0, typeid (CleanSVF) }, { 1, typeid (SaturatedSVF) }, { 2, typeid (SaturatedStageSVF) }, { 3, typeid (UnifiedSVF) },
+        { 4, typeid (OberheimFilter) }, { 5, typeid (Korg35Filter) }, { 6, typeid (BiquadFilter) }, { 7, typeid (SallenKeyFilter) },
+        { 8, typeid (MultiPeakFilter) }, { 9, typeid (CombResonator) }, { 10, typeid (AdvancedComb) }, { 11, typeid (LadderFilter) },
+        { 12, typeid (ModernLadderFilter) }, { 13, typeid (LinearSVF) }, { 14, typeid (MetamorphFilter) }, { 15, typeid (FormantFilter) },
+        { 16, typeid (MirrorSVF) }, { 17, typeid (SkewedMirror) }, { 18, typeid (MorphFilter) },
         { -1, typeid (CleanSVF) }, { 19, typeid (CleanSVF) }, { 1000, typeid (CleanSVF) }, { -1000, typeid (CleanSVF) }
     };
 
@@ -167,6 +191,160 @@ TEST (FilterTopologyFactory, DescriptorsAreConsistent)
                 EXPECT_TRUE (d.getHelp().contains ("\n"));
             }
         }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** The analog-style circuits: each clears itself after a non-finite value. */
+    constexpr int analogCircuits[] { 1, 2, 4, 5, 7, 11, 12 };
+
+    std::unique_ptr<FilterTopology> preparedCircuit (int index, int mode, float slope)
+    {
+        auto circuit = createFilterTopology (index);
+        circuit->prepare ({ 44100.0, 512, 1 });
+        circuit->setFilterMode (mode);
+        circuit->restartControlCounter();
+        const auto knobs = defaultKnobs (*circuit, mode);
+        circuit->setParameters (knobs[0], knobs[1], knobs[2], slope);
+        return circuit;
+    }
+}
+
+TEST (FilterTopologyFactory, AnalogCircuitsSilenceANonFiniteSampleAndRecoverAtOnce)
+{
+    for (const auto index : analogCircuits)
+    {
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE ("index " + juce::String (index) + " input " + juce::String (bad));
+            auto circuit = preparedCircuit (index, 1, 24.0f);
+            juce::Random random (3);
+
+            for (int i = 0; i < 4000; ++i)
+            {
+                const auto x = i == 1000 ? bad : 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+                const auto y = circuit->processSample (x);
+                ASSERT_TRUE (std::isfinite (y)) << i;
+
+                if (i == 1000)
+                    EXPECT_EQ (y, 0.0f);
+            }
+
+            // Still filtering: the circuit did not stay silent.
+            std::vector<float> tail (2000);
+
+            for (auto& y : tail)
+                y = circuit->processSample (0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+            EXPECT_GT (FilterMeasurement::rms (tail.data(), (int) tail.size()), 0.01);
+        }
+    }
+}
+
+TEST (FilterTopologyFactory, AnalogCircuitsStayFiniteForAnyFiniteInput)
+{
+    const float extremes[] { 1.0e6f, -1.0e6f, 1.0e30f, -std::numeric_limits<float>::max(), 1.0e-40f, 0.0f };
+
+    for (const auto index : analogCircuits)
+    {
+        for (const auto mode : offeredModes (index))
+        {
+            auto circuit = preparedCircuit (index, mode, 48.0f);
+            circuit->setParameters (2000.0f, 10.0f, 100.0f, 48.0f);
+
+            for (int i = 0; i < 3000; ++i)
+            {
+                const auto y = circuit->processSample (extremes[(size_t) (i / 7) % std::size (extremes)] * (i % 2 == 0 ? 1.0f : -1.0f));
+                ASSERT_TRUE (std::isfinite (y)) << "index " << index << " mode " << mode << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST (FilterTopologyFactory, AnalogCircuitsGiveSilenceOrBoundedNoiseForSilence)
+{
+    for (const auto index : analogCircuits)
+    {
+        for (const auto drive : { 0.0f, 50.0f, 100.0f })
+        {
+            auto circuit = createFilterTopology (index);
+            circuit->prepare ({ 44100.0, 512, 1 });
+            circuit->restartControlCounter();
+            circuit->setParameters (1000.0f, 10.0f, drive, 24.0f);
+
+            // The ladders add a trace of noise scaled by their feedback; the others are exact.
+            const auto ladder = index == 11 || index == 12;
+            std::vector<float> out (44100, 0.0f);
+            circuit->processBlock (out.data(), (int) out.size());
+
+            for (const auto y : out)
+                ASSERT_LE (std::abs (y), ladder ? 1.0e-5f : 0.0f) << "index " << index << " drive " << drive;
+        }
+    }
+}
+
+TEST (FilterTopologyFactory, AnalogCircuitsNeverAllocateOnTheAudioThread)
+{
+    for (const auto index : analogCircuits)
+    {
+        auto circuit = preparedCircuit (index, 1, 36.0f);
+        auto block = AnalogNoise::make (512);
+        std::size_t allocations = 1;
+
+        std::thread audio ([&]
+        {
+            AllocationCounter counter;
+
+            for (int i = 0; i < 512; ++i)
+            {
+                circuit->setParameters (500.0f + (float) i, 5.0f, 40.0f, 36.0f);
+                block[(size_t) i] = circuit->processSample (block[(size_t) i]);
+            }
+
+            circuit->setFilterMode (5);
+            circuit->processBlock (block.data(), (int) block.size());
+            allocations = counter.count();
+        });
+
+        audio.join();
+        EXPECT_EQ (allocations, 0u) << "index " << index;
+    }
+}
+
+TEST (FilterTopologyFactory, AnalogCircuitsFollowANewSampleRateWithTheirKnobs)
+{
+    const auto input = AnalogNoise::make (2048);
+
+    // Fixed component tolerances for the "Analog" cascade, so that two instances match.
+    const auto make = [] (int index) -> std::unique_ptr<FilterTopology>
+    {
+        if (index == 1)
+            return std::make_unique<SaturatedSVF> (9);
+
+        return createFilterTopology (index);
+    };
+
+    for (const auto index : analogCircuits)
+    {
+        // Prepared again at a new rate after its knobs were set, and set afresh at that rate.
+        auto reprepared = make (index), fresh = make (index);
+        const auto knobs = defaultKnobs (*fresh, 1);
+
+        reprepared->prepare ({ 44100.0, 512, 1 });
+        reprepared->restartControlCounter();
+        reprepared->setParameters (knobs[0], knobs[1], knobs[2], 24.0f);
+        reprepared->prepare ({ 96000.0, 512, 1 });
+
+        fresh->prepare ({ 96000.0, 512, 1 });
+        fresh->restartControlCounter();
+        fresh->setParameters (knobs[0], knobs[1], knobs[2], 24.0f);
+
+        auto a = input, b = input;
+        reprepared->processBlock (a.data(), (int) a.size());
+        fresh->processBlock (b.data(), (int) b.size());
+        EXPECT_EQ (a, b) << "index " << index;
     }
 }
 
