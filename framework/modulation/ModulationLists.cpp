@@ -1,5 +1,11 @@
 #include "framework/modulation/ModulationLists.h"
 
+#include "framework/modulation/AudioMod.h"
+#include "framework/modulation/CurveMod.h"
+#include "framework/modulation/EnvFollMod.h"
+#include "framework/modulation/SeqMod.h"
+#include "framework/modulation/WaveGenMod.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,6 +79,11 @@ ModulationLists::ModulationLists (ObjectWithParamArray& owner)
 {
     makers[AutoMod::emptySlotType] = [] { return AutoMod::Ptr (new AutoMod()); };
     makers[AutoMod::adsrType] = [] { return AutoMod::Ptr (new ADSRMod()); };
+    makers[AutoMod::lfoType] = [] { return AutoMod::Ptr (new WaveGenMod()); };
+    makers[AutoMod::envelopeFollowerType] = [] { return AutoMod::Ptr (new EnvFollMod()); };
+    makers[AutoMod::sequencerType] = [] { return AutoMod::Ptr (new SeqMod()); };
+    makers[AutoMod::curveType] = [] { return AutoMod::Ptr (new CurveMod()); };
+    makers[AutoMod::audioFollowerType] = [] { return AutoMod::Ptr (new AudioMod()); };
 
     {
         const juce::ScopedLock sl (lock);
@@ -798,7 +809,10 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
 
     for (const auto& list : snap.lists)
         for (const auto& entry : list)
+        {
             entry.source->setTransport (context.tempo, context.beatsPerBar);
+            entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
+        }
 
     // This block's per-sample sums start from zero.
     for (const auto& target : snap.targets)
@@ -1050,6 +1064,7 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
             if (auto* state = snap.voiceState (entry, voice))
             {
                 entry.source->setTransport (context.tempo, context.beatsPerBar);
+                entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
                 state->blockSize = numSamples;
                 entry.source->process (*state);
             }

@@ -93,6 +93,8 @@ public:
         double sampleRate = 44100.0;
         double tempo = 120.0;               // 0 or less when the host gives none: 120
         int beatsPerBar = 4;
+        double ppqPosition = 0.0;           // the host position in quarter notes
+        double barLengthInQuarterNotes = 4.0;
     };
 
     /** A note's values for the MIDI sources of the voice that plays it. */

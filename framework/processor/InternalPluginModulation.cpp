@@ -23,6 +23,9 @@ ModulationLists::BlockContext InternalPlugin::makeModulationContext() const
 
             if (const auto signature = position->getTimeSignature())
                 context.beatsPerBar = signature->numerator;
+
+            context.ppqPosition = position->getPpqPosition().orFallback (0.0);
+            context.barLengthInQuarterNotes = CustomPlayHead::getBarLengthInQuarterNotes (*position);
         }
     }
 
