@@ -323,7 +323,8 @@ void WaveGenProcessor::renderPiece (int n) noexcept
 
     if (sync)
     {
-        const auto v = wave (phase + phaseOffset.getCurrentValue()) * channelGain[0].getCurrentValue();
+        // A jump since the last block's end (the synced wave is read at the slave's phase).
+        const auto v = wave (slavePhase + phaseOffset.getCurrentValue()) * channelGain[0].getCurrentValue();
 
         if (std::abs (lastLeft - v) > 0.01f)
             syncEvents.add (0.0, lastLeft - v, lastLeft - v, 0.0f, 0.0f, level);

@@ -226,8 +226,14 @@ void AudioMod::loadState (juce::ValueTree tree)
 {
     AutoMod::loadState (tree);
 
-    for (auto* p : { depth, rangeParam, syncParam, skew, shape, speed, step, logMode })
+    for (auto* p : { depth, rangeParam, syncParam })
         p->loadState (tree);
+
+    // States saved before these were stored keep the current values (not the defaults: "Log
+    // Mode" defaults to on, which would change how such a preset sounds).
+    for (auto* p : { skew, shape, speed, step, logMode })
+        if (tree.getChildWithName (p->getChildName()).isValid())
+            p->loadState (tree);
 
     // Kept as stored: the processor's list may not be known yet (setAudioSources limits it).
     sourceIndex = juce::jmax (0, (int) tree.getProperty ("sourceIndex", sourceIndex.load()));

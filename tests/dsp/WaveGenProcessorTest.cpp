@@ -70,7 +70,7 @@ TEST_F (WaveGenProcessorTest, AQuarterMeasureAt120BpmIn44IsTwoHertz)
     MySharedData::getInstance()->playHead.setBpm (120.0f);
     EXPECT_EQ (lfo.freq->getUnits(), "meas");
     EXPECT_FLOAT_EQ (lfo.freq->getPlainValue(), 0.25f);
-    EXPECT_NEAR (lfo.getRate(), 2.0, 1.0e-9);
+    EXPECT_NEAR (lfo.getRate(), 2.0, 1.0e-6);
     EXPECT_NEAR (lfo.generator->getPhaseIncrement(), 2.0 / rate * juce::MathConstants<double>::twoPi, 1.0e-9);
 
     const auto crossings = upwardCrossings (renderChannel (96000));

@@ -115,13 +115,11 @@ TEST (AudioMod, SourceIndexBeyondTheListSelectsTheLastAndAnEmptyListReadsChannel
     for (const auto& c : cases)
     {
         AudioMod follower;
-        follower.depth->setPlainValue (100.0f);
-
         juce::ValueTree tree ("mod0");
         tree.setProperty ("sourceIndex", c.storedIndex, nullptr);
-        follower.loadState (tree);
         follower.setAudioSources (c.list);
         follower.loadState (tree);
+        follower.depth->setPlainValue (100.0f);
 
         Target target;
         follower.processAudio (buffer, 48000.0, 120.0, nullptr, &target.link, 1);

@@ -106,6 +106,7 @@ TEST (CurveMod, StateRoundTripsWithItsCurve)
     mid.x = 0.4f;
     mid.y = 0.9f;
     source.curve.addPoint (mid);
+    source.curve.updatePath (0.0f, 1.0f);       // sorts the points, as the editor does
 
     CurveMod copy;
     copy.loadState (SourceTest::saved (source));

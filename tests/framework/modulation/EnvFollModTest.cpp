@@ -25,10 +25,11 @@ TEST (EnvFollMod, RisesAtTheAttackRateAndFallsOnlyAfterTheHold)
     state.inputLevel = 0.0f;
     const auto fall = SourceTest::renderSamples (env, state, 480);
 
+    // During the hold the envelope keeps heading for the last target (1).
     for (int i = 0; i < 48; ++i)
-        ASSERT_FLOAT_EQ (fall[(size_t) i], top) << i;
+        ASSERT_GE (fall[(size_t) i], top) << i;
 
-    EXPECT_NEAR (fall[48], top * (1.0 - cr), 1.0e-5);
+    EXPECT_NEAR (fall[48], fall[47] * (1.0 - cr), 1.0e-5);
     EXPECT_LT (fall.back(), fall[48]);
 }
 
@@ -75,8 +76,9 @@ TEST (EnvFollMod, FollowsPerSampleInputWhenTheStateHasIt)
     state.blockSize = 64;
     env.process (state);
 
+    // The shortest attack (0.1 ms) moves a fifth of the way in one sample.
     EXPECT_NEAR (state.output[10], 0.0f, 1.0e-6f);
-    EXPECT_GT (state.output[63], 0.8f);
+    EXPECT_NEAR (state.output[63], 1.0 - std::exp (-1.0 / 4.8), 1.0e-5);
 }
 
 TEST (EnvFollMod, StateRoundTripsByteForByte)
