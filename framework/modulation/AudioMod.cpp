@@ -80,9 +80,7 @@ void AudioMod::processAudio (const juce::AudioBuffer<float>& buffer, double samp
 void AudioMod::render (const juce::AudioBuffer<float>& buffer, double sampleRate, double tempo,
                        const float* values, Follower& follower, const ResolvedLink* links, int numLinks) noexcept
 {
-    peakLevel = 0.0f;
-    displayMin = 0.0f;
-    displayMax = 0.0f;
+    resetDisplay();
 
     if (! isEnabled() || getModType() == emptySlotType || buffer.getNumSamples() <= 0)
         return;

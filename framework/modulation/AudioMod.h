@@ -66,6 +66,9 @@ public:
     /** The processor-level follower (its output is the last block rendered by processAudio). */
     const Follower& getFollower() const noexcept               { return ownFollower; }
 
+    /** Audio thread: the display values of a block that rendered nothing. */
+    void resetDisplay() noexcept                               { peakLevel = 0.0f; displayMin = 0.0f; displayMax = 0.0f; }
+
     /** Display: largest |input| after the log scale, and the block's output range x depth. */
     std::atomic<float> peakLevel { 0.0f }, displayMin { 0.0f }, displayMax { 0.0f };
 

@@ -920,6 +920,30 @@ void ModulationLists::processAudioRateModulation (const juce::AudioBuffer<float>
             forEachAudioRateTarget (entry, [numSamples] (ParameterValueObject& vo) { vo.applyModulation (numSamples); });
 }
 
+void ModulationLists::resetIdleAudioFollowers (int numSamples)
+{
+    const auto reader = published.read();
+    const auto& snap = *reader;
+
+    if (! snap.hasAudioRateSources)
+        return;
+
+    numSamples = juce::jlimit (0, AutoMod::maxBlockSize, numSamples);
+
+    for (const auto& entry : snap.lists[modList])
+    {
+        if (entry.source->getModType() != AutoMod::audioFollowerType || entry.source->displayValid)
+            continue;
+
+        if (auto* follower = dynamic_cast<AudioMod*> (entry.source))
+            follower->resetDisplay();
+
+        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                vo->clearModulationBuffer (numSamples);
+    }
+}
+
 void ModulationLists::applyBlockModulation (const BlockContext& context)
 {
     const auto reader = published.read();

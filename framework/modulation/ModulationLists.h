@@ -176,6 +176,12 @@ public:
     /** Audio thread: the audio-rate pass right after the modulation pass. */
     void processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context);
 
+    /** Audio thread, after the processor's own processing: an audio follower that did not render
+        this block (disabled, or reading a voice source no voice played) shows nothing and leaves
+        its targets' modulation buffers empty.
+    */
+    void resetIdleAudioFollowers (int numSamples);
+
     /** Audio thread: writes the block's summed modulation of all three lists into the targets
         once, and returns targets that are no longer modulated to their unmodulated values.
     */

@@ -42,9 +42,9 @@ void InternalPlugin::processAudioRateModulation (juce::AudioBuffer<float>& work)
     modulation.processAudioRateModulation (work, makeModulationContext());
 }
 
-void InternalPlugin::resetIdleAudioFollowers (int)
+void InternalPlugin::resetIdleAudioFollowers (int workLength)
 {
-    // Audio followers come with their own source type; until then no follower can be idle.
+    modulation.resetIdleAudioFollowers (workLength);
 }
 
 void InternalPlugin::applyBlockModulation()

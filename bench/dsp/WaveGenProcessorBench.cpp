@@ -1,0 +1,102 @@
+// The LFO's wave reads: readWavetable per sample (the sine's table, as every LFO source reads it)
+// against std::sin at the same phases, and the LFO processor's whole render (smoothed rate, phase
+// offset and gains, both channels, the display queue, which fills and then drops) against the same std::sin loop.
+
+#include <benchmark/benchmark.h>
+
+#include "dsp/WaveGenProcessor.h"
+#include "support/MessageLoop.h"
+#include "support/RatioReport.h"
+#include "synth/WavetableManager.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float increment = 2.0f * juce::MathConstants<float>::twoPi / 48000.0f;
+
+    /** The sine's table, rendered (the render thread runs from the message loop). */
+    void waitForSineTable()
+    {
+        auto manager = WavetableManager::getInstance();
+        manager->startWhenSafe();
+        manager->requestTable (0);
+        runMessageLoopUntil ([&manager] { return manager->getAlgorithmicTable (0) != nullptr; }, 120000);
+    }
+
+    void BM_ReadWavetablePerSample (benchmark::State& state)
+    {
+        waitForSineTable();
+        const auto n = (int) state.range (0);
+        WaveGenerator generator;
+        const auto* table = generator.getWavetable();
+        std::vector<float> out ((size_t) n);
+        float phase = 0.0f;
+
+        for (auto _ : state)
+        {
+            for (auto& v : out)
+            {
+                v = generator.readWavetable (table, phase, 1.0f);
+                phase += increment;
+
+                if (phase >= juce::MathConstants<float>::twoPi)
+                    phase -= juce::MathConstants<float>::twoPi;
+            }
+
+            benchmark::DoNotOptimize (out.data());
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed ((int64_t) state.iterations() * n);
+        state.SetLabel (table != nullptr ? "table" : "direct");
+    }
+
+    void BM_SinPerSampleBaseline (benchmark::State& state)
+    {
+        const auto n = (int) state.range (0);
+        std::vector<float> out ((size_t) n);
+        float phase = 0.0f;
+
+        for (auto _ : state)
+        {
+            for (auto& v : out)
+            {
+                v = std::sin (phase);
+                phase += increment;
+
+                if (phase >= juce::MathConstants<float>::twoPi)
+                    phase -= juce::MathConstants<float>::twoPi;
+            }
+
+            benchmark::DoNotOptimize (out.data());
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed ((int64_t) state.iterations() * n);
+    }
+
+    void BM_WaveGenProcessorRender (benchmark::State& state)
+    {
+        waitForSineTable();
+        const auto n = (int) state.range (0);
+        WaveGenProcessor lfo;
+        lfo.prepareToPlay (48000.0, n);
+
+        for (auto _ : state)
+        {
+            lfo.render (n);
+            benchmark::DoNotOptimize (lfo.getOutput().getReadPointer (0));
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed ((int64_t) state.iterations() * n);
+    }
+}
+
+BENCHMARK (BM_ReadWavetablePerSample)->Arg (512)->Arg (8192);
+BENCHMARK (BM_SinPerSampleBaseline)->Arg (512)->Arg (8192);
+BENCHMARK (BM_WaveGenProcessorRender)->Arg (512)->Arg (8192);
+
+MORVEL_BENCHMARK_RATIO (BM_ReadWavetablePerSample, BM_SinPerSampleBaseline);
+MORVEL_BENCHMARK_RATIO (BM_WaveGenProcessorRender, BM_SinPerSampleBaseline);
