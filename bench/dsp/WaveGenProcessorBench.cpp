@@ -5,9 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "dsp/WaveGenProcessor.h"
-#include "support/MessageLoop.h"
 #include "support/RatioReport.h"
-#include "synth/WavetableManager.h"
+#include "support/SineTable.h"
 
 #include <cmath>
 
@@ -15,18 +14,9 @@ namespace
 {
     constexpr float increment = 2.0f * juce::MathConstants<float>::twoPi / 48000.0f;
 
-    /** The sine's table, rendered (the render thread runs from the message loop). */
-    void waitForSineTable()
-    {
-        auto manager = WavetableManager::getInstance();
-        manager->startWhenSafe();
-        manager->requestTable (0);
-        runMessageLoopUntil ([&manager] { return manager->getAlgorithmicTable (0) != nullptr; }, 120000);
-    }
-
     void BM_ReadWavetablePerSample (benchmark::State& state)
     {
-        waitForSineTable();
+        const auto manager = managerWithSineTable();
         const auto n = (int) state.range (0);
         WaveGenerator generator;
         const auto* table = generator.getWavetable();
@@ -78,7 +68,7 @@ namespace
 
     void BM_WaveGenProcessorRender (benchmark::State& state)
     {
-        waitForSineTable();
+        const auto manager = managerWithSineTable();
         const auto n = (int) state.range (0);
         WaveGenProcessor lfo;
         lfo.prepareToPlay (48000.0, n);

@@ -10,6 +10,7 @@
 #include "framework/modulation/SeqMod.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "support/RatioReport.h"
+#include "support/SineTable.h"
 #include "support/StereoSignal.h"
 
 #include <cstring>
@@ -19,6 +20,7 @@ namespace
     template <typename Source>
     void renderSource (benchmark::State& state, const std::function<void (Source&)>& configure = {})
     {
+        const auto manager = managerWithSineTable();      // the LFO reads the sine's table
         const auto n = (int) state.range (0);
         typename Source::Ptr source (new Source());
         source->prepare (48000.0);
