@@ -14,12 +14,11 @@ namespace
 {
     constexpr float increment = 2.0f * juce::MathConstants<float>::twoPi / 48000.0f;
 
-    void BM_ReadWavetablePerSample (benchmark::State& state)
+    /** Reads wave (phase) for every sample of n-sample blocks, the phase moving at 2 Hz. */
+    template <typename Wave>
+    void readPerSample (benchmark::State& state, Wave&& wave)
     {
-        const auto manager = managerWithSineTable();
         const auto n = (int) state.range (0);
-        WaveGenerator generator;
-        const auto* table = generator.getWavetable();
         std::vector<float> out ((size_t) n);
         float phase = 0.0f;
 
@@ -27,7 +26,7 @@ namespace
         {
             for (auto& v : out)
             {
-                v = generator.readWavetable (table, phase, 1.0f);
+                v = wave (phase);
                 phase += increment;
 
                 if (phase >= juce::MathConstants<float>::twoPi)
@@ -39,31 +38,20 @@ namespace
         }
 
         state.SetItemsProcessed ((int64_t) state.iterations() * n);
+    }
+
+    void BM_ReadWavetablePerSample (benchmark::State& state)
+    {
+        const auto manager = managerWithSineTable();
+        WaveGenerator generator;
+        const auto* table = generator.getWavetable();
+        readPerSample (state, [&generator, table] (float phase) { return generator.readWavetable (table, phase, 1.0f); });
         state.SetLabel (table != nullptr ? "table" : "direct");
     }
 
     void BM_SinPerSampleBaseline (benchmark::State& state)
     {
-        const auto n = (int) state.range (0);
-        std::vector<float> out ((size_t) n);
-        float phase = 0.0f;
-
-        for (auto _ : state)
-        {
-            for (auto& v : out)
-            {
-                v = std::sin (phase);
-                phase += increment;
-
-                if (phase >= juce::MathConstants<float>::twoPi)
-                    phase -= juce::MathConstants<float>::twoPi;
-            }
-
-            benchmark::DoNotOptimize (out.data());
-            benchmark::ClobberMemory();
-        }
-
-        state.SetItemsProcessed ((int64_t) state.iterations() * n);
+        readPerSample (state, [] (float phase) { return std::sin (phase); });
     }
 
     void BM_WaveGenProcessorRender (benchmark::State& state)
