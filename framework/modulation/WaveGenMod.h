@@ -13,8 +13,9 @@
     unipolar 0..Amp. Each state keeps its own phase from block to block; with "Sync" on every block
     starts from the host position instead. "Offset" is stored and saved only.
 
-    Effects embed one as their modulator: set the parameters, give it a ModState and call
-    process (state) once per block with state.blockSize set; the state's output holds the block.
+    Effects embed one as their modulator: prepare (sampleRate) it, set the parameters, and once per
+    block give it the transport (setTransport, setPosition) and call process (state) on a ModState
+    of its own with state.blockSize set; the state's output then holds the block.
 
     Threads: process runs on the audio thread and derives the rate from the parameters' atomic
     values, the tempo and the prepared sample rate every block; it only writes atomics of the
