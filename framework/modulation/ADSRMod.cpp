@@ -185,7 +185,7 @@ float ADSRMod::stageLength (const MidiParam& p, Units units, float current) cons
         return juce::jlimit (minStageMs, maxStageMs, v);
 
     if (units == Units::measures)
-        return juce::jlimit (minStageMs, maxStageMs, (float) (v * getBeatsPerBar() * 60.0 / getTempo() * 1000.0));
+        return juce::jlimit (minStageMs, maxStageMs, (float) (v * getSecondsPerMeasure() * 1000.0));
 
     return current;
 }

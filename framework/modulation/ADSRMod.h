@@ -37,7 +37,7 @@ public:
     void process (ModState& state) override;
     void loadState (juce::ValueTree tree) override;
     void saveState (juce::ValueTree tree) override;
-    void prepare (double newSampleRate) override           { setSampleRate ((int) newSampleRate); }
+    void prepare (double newSampleRate) override           { AutoMod::prepare (newSampleRate); setSampleRate ((int) newSampleRate); }
 
     //==============================================================================
     /** Starts the attack of state (or of the current state). A hard reset starts from 0;

@@ -118,6 +118,20 @@ MidiParam* AutoMod::addParam (const juce::String& paramName, juce::NormalisableR
     return params.add (std::make_unique<MidiParam> (paramName, range));
 }
 
+MidiParam* AutoMod::addLengthParam()
+{
+    juce::NormalisableRange<float> lengthRange (0.125f, 8.0f);
+    lengthRange.setSkewForCentre (1.0f);
+    auto* p = addParam ("Length", lengthRange);
+    p->setUnitRange (ParameterValueObject::beatMode, lengthRange, 0, 1);
+    p->setQIndex (3);
+    p->setValueNames ({ "1/8", "1/4", "1/2", "1", "2", "4", "8" }, true);
+    p->valueFormat = "1/";
+    p->setDefaultValue (1.0f, false);
+    p->setPlainValue (1.0f);
+    return p;
+}
+
 void AutoMod::listenOnMessageThread (juce::ChangeBroadcaster& broadcaster, juce::ChangeListener& listener)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -154,7 +168,11 @@ void AutoMod::start (ModState* state, bool hardReset)
 void AutoMod::retrigger (bool) {}
 void AutoMod::process (ModState&) {}
 void AutoMod::saveState (juce::ValueTree) {}
-void AutoMod::prepare (double) {}
+void AutoMod::prepare (double sampleRate)
+{
+    if (sampleRate > 0.0 && std::isfinite (sampleRate))
+        processingRate.store (sampleRate);
+}
 
 void AutoMod::processAudio (const juce::AudioBuffer<float>&, double, double, ModState*, const ResolvedLink*, int) {}
 
@@ -358,6 +376,13 @@ void AutoMod::setTransport (double bpm, int beatsPerBar) noexcept
 {
     tempo.store (bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0, std::memory_order_relaxed);
     numerator.store (beatsPerBar > 0 ? beatsPerBar : 4, std::memory_order_relaxed);
+}
+
+void AutoMod::setPosition (double ppqPosition, double barLengthInQuarterNotes) noexcept
+{
+    ppq.store (std::isfinite (ppqPosition) ? ppqPosition : 0.0, std::memory_order_relaxed);
+    barLength.store (barLengthInQuarterNotes > 0.0 && std::isfinite (barLengthInQuarterNotes) ? barLengthInQuarterNotes : 4.0,
+                     std::memory_order_relaxed);
 }
 
 juce::Path AutoMod::getTypeIcon() const

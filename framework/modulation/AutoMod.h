@@ -142,7 +142,7 @@ public:
     /** The source's editor (the caller owns it), or null. The base asks editorFactory. */
     virtual juce::Component* createEditor();
 
-    /** Editing thread: sample rate of the following blocks. */
+    /** Editing thread: sample rate of the following blocks. The base stores it (getSampleRate). */
     virtual void prepare (double sampleRate);
 
     //==============================================================================
@@ -217,6 +217,21 @@ public:
     double getTempo() const noexcept                           { return tempo.load (std::memory_order_relaxed); }
     int getBeatsPerBar() const noexcept                        { return numerator.load (std::memory_order_relaxed); }
 
+    /** The block's host position in quarter notes and the bar length in quarter notes (from
+        CustomPlayHead::getBarLengthInQuarterNotes; 4 when not positive). Audio thread, per block.
+    */
+    void setPosition (double ppqPosition, double barLengthInQuarterNotes) noexcept;
+    double getPpqPosition() const noexcept                     { return ppq.load (std::memory_order_relaxed); }
+    double getBarLengthInQuarterNotes() const noexcept         { return barLength.load (std::memory_order_relaxed); }
+
+    /** One measure (bar) in seconds at the current tempo: every source measures "Length" and
+        beat-unit rates with it.
+    */
+    double getSecondsPerMeasure() const noexcept               { return getBarLengthInQuarterNotes() * 60.0 / getTempo(); }
+
+    /** The processing rate the owner prepared the source with; 0 until prepared. */
+    double getSampleRate() const noexcept                      { return processingRate.load (std::memory_order_relaxed); }
+
     /** A drawing of the type's icon in a 20 x 20 box; empty for types outside 0..8. */
     juce::Path getTypeIcon() const;
     static juce::Path getTypeIcon (int type);
@@ -251,6 +266,9 @@ protected:
     /** Adds a parameter the source owns (range, units and default set by the caller). */
     MidiParam* addParam (const juce::String& paramName, juce::NormalisableRange<float> range);
 
+    /** Adds "Length": a cycle or sweep in measures, 1/8..8 in beat units, 1 at the middle. */
+    MidiParam* addLengthParam();
+
     /** Makes listener hear broadcaster: at once on the message thread, else through a call posted
         to it (skipped when this source is gone by then). Both must belong to this source.
     */
@@ -268,6 +286,8 @@ private:
     std::atomic<Owner*> owner { nullptr };
     std::atomic<double> tempo { 120.0 };
     std::atomic<int> numerator { 4 };
+    std::atomic<double> ppq { 0.0 }, barLength { 4.0 };
+    std::atomic<double> processingRate { 0.0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutoMod)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoMod)

@@ -1,5 +1,11 @@
 #include "framework/modulation/ModulationLists.h"
 
+#include "framework/modulation/AudioMod.h"
+#include "framework/modulation/CurveMod.h"
+#include "framework/modulation/EnvFollMod.h"
+#include "framework/modulation/SeqMod.h"
+#include "framework/modulation/WaveGenMod.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,6 +79,11 @@ ModulationLists::ModulationLists (ObjectWithParamArray& owner)
 {
     makers[AutoMod::emptySlotType] = [] { return AutoMod::Ptr (new AutoMod()); };
     makers[AutoMod::adsrType] = [] { return AutoMod::Ptr (new ADSRMod()); };
+    makers[AutoMod::lfoType] = [] { return AutoMod::Ptr (new WaveGenMod()); };
+    makers[AutoMod::envelopeFollowerType] = [] { return AutoMod::Ptr (new EnvFollMod()); };
+    makers[AutoMod::sequencerType] = [] { return AutoMod::Ptr (new SeqMod()); };
+    makers[AutoMod::curveType] = [] { return AutoMod::Ptr (new CurveMod()); };
+    makers[AutoMod::audioFollowerType] = [] { return AutoMod::Ptr (new AudioMod()); };
 
     {
         const juce::ScopedLock sl (lock);
@@ -798,7 +809,10 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
 
     for (const auto& list : snap.lists)
         for (const auto& entry : list)
+        {
             entry.source->setTransport (context.tempo, context.beatsPerBar);
+            entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
+        }
 
     // This block's per-sample sums start from zero.
     for (const auto& target : snap.targets)
@@ -904,6 +918,30 @@ void ModulationLists::processAudioRateModulation (const juce::AudioBuffer<float>
     for (const auto& entry : mods)
         if (isAudioRate (entry) && ! entry.source->rendersFromVoiceSource())
             forEachAudioRateTarget (entry, [numSamples] (ParameterValueObject& vo) { vo.applyModulation (numSamples); });
+}
+
+void ModulationLists::resetIdleAudioFollowers (int numSamples)
+{
+    const auto reader = published.read();
+    const auto& snap = *reader;
+
+    if (! snap.hasAudioRateSources)
+        return;
+
+    numSamples = juce::jlimit (0, AutoMod::maxBlockSize, numSamples);
+
+    for (const auto& entry : snap.lists[modList])
+    {
+        if (entry.source->getModType() != AutoMod::audioFollowerType || entry.source->displayValid)
+            continue;
+
+        if (auto* follower = dynamic_cast<AudioMod*> (entry.source))
+            follower->resetDisplay();
+
+        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                vo->clearModulationBuffer (numSamples);
+    }
 }
 
 void ModulationLists::applyBlockModulation (const BlockContext& context)
@@ -1050,6 +1088,7 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
             if (auto* state = snap.voiceState (entry, voice))
             {
                 entry.source->setTransport (context.tempo, context.beatsPerBar);
+                entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
                 state->blockSize = numSamples;
                 entry.source->process (*state);
             }

@@ -93,6 +93,8 @@ public:
         double sampleRate = 44100.0;
         double tempo = 120.0;               // 0 or less when the host gives none: 120
         int beatsPerBar = 4;
+        double ppqPosition = 0.0;           // the host position in quarter notes
+        double barLengthInQuarterNotes = 4.0;
     };
 
     /** A note's values for the MIDI sources of the voice that plays it. */
@@ -173,6 +175,12 @@ public:
 
     /** Audio thread: the audio-rate pass right after the modulation pass. */
     void processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context);
+
+    /** Audio thread, after the processor's own processing: an audio follower that did not render
+        this block (disabled, or reading a voice source no voice played) shows nothing and leaves
+        its targets' modulation buffers empty.
+    */
+    void resetIdleAudioFollowers (int numSamples);
 
     /** Audio thread: writes the block's summed modulation of all three lists into the targets
         once, and returns targets that are no longer modulated to their unmodulated values.

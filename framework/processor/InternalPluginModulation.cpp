@@ -23,6 +23,9 @@ ModulationLists::BlockContext InternalPlugin::makeModulationContext() const
 
             if (const auto signature = position->getTimeSignature())
                 context.beatsPerBar = signature->numerator;
+
+            context.ppqPosition = position->getPpqPosition().orFallback (0.0);
+            context.barLengthInQuarterNotes = CustomPlayHead::getBarLengthInQuarterNotes (*position);
         }
     }
 
@@ -39,9 +42,9 @@ void InternalPlugin::processAudioRateModulation (juce::AudioBuffer<float>& work)
     modulation.processAudioRateModulation (work, makeModulationContext());
 }
 
-void InternalPlugin::resetIdleAudioFollowers (int)
+void InternalPlugin::resetIdleAudioFollowers (int workLength)
 {
-    // Audio followers come with their own source type; until then no follower can be idle.
+    modulation.resetIdleAudioFollowers (workLength);
 }
 
 void InternalPlugin::applyBlockModulation()

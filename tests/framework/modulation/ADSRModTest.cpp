@@ -80,6 +80,7 @@ TEST (ADSRMod, StageLengthsInMeasuresFollowTheTempo)
     EXPECT_NEAR (env.attackMs.load(), 500.0f, 1.0e-3f);
 
     env.setTransport (60.0, 3);
+    env.setPosition (0.0, 3.0);         // a 3/4 bar: three quarter notes
     env.updateStageTimes();
     EXPECT_NEAR (env.attackMs.load(), 750.0f, 1.0e-3f);
 

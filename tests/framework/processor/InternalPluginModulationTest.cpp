@@ -1,6 +1,9 @@
 // The block frame runs the processor's modulation: an envelope on the gain processor's "Gain",
-// gated by the processor's input level, moves the parameter and lets go of it when disabled.
+// gated by the processor's input level, moves the parameter and lets go of it when disabled; an
+// audio follower on the input drives the input volume sample by sample.
 
+#include "framework/modulation/AudioMod.h"
+#include "framework/modulation/SourceTestSupport.h"
 #include "framework/processor/GainProcessor.h"
 #include "support/AllocationCounter.h"
 
@@ -69,4 +72,36 @@ TEST_F (InternalPluginModulation, ModulatedBlocksDoNotAllocate)
     }
 
     EXPECT_EQ (allocations, 0u);
+}
+
+TEST_F (InternalPluginModulation, AnAudioFollowerOnTheInputDrivesTheInputVolumePerSample)
+{
+    gainParam().setPlainValue (0.0f);
+    auto* volume = &gain.inNode.volume;
+    auto source = gain.getModForParam (AutoMod::audioFollowerType, volume);
+    auto* follower = dynamic_cast<AudioMod*> (source.get());
+    ASSERT_NE (follower, nullptr);
+    follower->depth->setPlainValue (100.0f);
+
+    // A steady input of 0.5 pushes the volume half its travel up: to the top, +6 dB.
+    std::size_t allocations = 0;
+
+    SourceTest::onAudioThread ([&]
+    {
+        run (0.5f, 10);
+        AllocationCounter counter;
+        run (0.5f, 40);
+        allocations = counter.count();
+    });
+
+    EXPECT_TRUE (volume->getValueObject()->modOutputValid.load());
+    EXPECT_NEAR (volume->getValueObject()->modOutput[100], 6.0f, 1.0e-3f);
+    EXPECT_NEAR (buffer.getSample (0, 479), 0.5f * std::pow (10.0f, 6.0f / 20.0f), 1.0e-3f);
+    EXPECT_NEAR (follower->displayMax.load() - follower->displayMin.load(), 0.0f, 1.0e-6f);
+    EXPECT_EQ (allocations, 0u);
+
+    // Without its source the volume is its own again.
+    follower->setEnabled (false);
+    run (0.5f, 30);
+    EXPECT_NEAR (buffer.getSample (0, 479), 0.5f, 1.0e-3f);
 }

@@ -1,0 +1,152 @@
+#include "framework/modulation/WaveGenMod.h"
+
+#include "dsp/WaveGenProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    double wrapPhase (double v) noexcept
+    {
+        v = std::fmod (v, twoPi);
+        return v < 0.0 ? v + twoPi : v;
+    }
+}
+
+//==============================================================================
+WaveGenMod::WaveGenMod()
+    : generator (std::make_shared<WaveGenerator>())
+{
+    setModType (lfoType);
+
+    generator->setWaveMode (0);
+    generator->updateWavetable();
+
+    freq = addParam ("Freq", { 0.1f, 10.0f, 0.0f, 0.5f });
+    freq->setUnits ("Hz");
+    juce::NormalisableRange<float> measures (1.0f / 64.0f, 2.0f);
+    measures.setSkewForCentre (0.5f);
+    freq->setUnitRange (ParameterValueObject::beatMode, measures, 0, 1);
+    freq->setDefaultValue (0.5f, true);
+    freq->setPlainValue (1.0f);
+
+    amp = addParam ("Amp", { 0.0f, 100.0f });
+    amp->setUnits ("%");
+    amp->setDefaultValue (50.0f, false);
+    amp->setPlainValue (50.0f);
+
+    offset = addParam ("Offset", { 0.0f, 1.0f });
+    offset->setPlainValue (0.0f);
+
+    phase = addParam ("Phase", { -180.0f, 180.0f });
+    phase->setUnits (juce::CharPointer_UTF8 ("\xc2\xb0"));
+    phase->setDefaultValue (0.0f, false);
+    phase->setPlainValue (0.0f);
+
+    skew = addParam ("Skew", { -100.0f, 100.0f });
+    skew->setUnits ("%");
+    skew->setDefaultValue (0.0f, false);
+    skew->setPlainValue (0.0f);
+}
+
+WaveGenMod::~WaveGenMod() = default;
+
+//==============================================================================
+double WaveGenMod::getRate() const noexcept
+{
+    const auto value = (double) freq->getPlainValue();
+
+    if (freq->getValueObject()->getUnitMode() == ParameterValueObject::beatMode)
+        return WaveGenProcessor::measuresToHz (value, getTempo(), getBarLengthInQuarterNotes());
+
+    return value;
+}
+
+void WaveGenMod::updateFrequency() noexcept
+{
+    if (const auto r = getSampleRate(); r > 0.0)
+        generator->setPhaseIncrement ((float) (getRate() / r * twoPi));
+}
+
+void WaveGenMod::process (ModState& state)
+{
+    if (! isEnabled() || getModType() == emptySlotType)
+        return;
+
+    updateFrequency();
+
+    const auto a = amp->getPlainValue() / 100.0f;
+    const auto p0 = (double) phase->getPlainValue() / 180.0 * juce::MathConstants<double>::pi;
+
+    generator->setVolume (juce::jlimit (0.0f, 1.0f, a));
+    generator->setSkew (skew->getPlainValue() / 100.0f);
+    generator->updateWavetable();
+    generator->setPhaseAngleTarget ((float) p0);
+
+    const auto r = getSampleRate();
+
+    if (r <= 0.0)
+        return;
+
+    state.growOutput (state.blockSize);
+    const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
+    auto* out = state.output.data();
+
+    const auto rate = getRate();
+    const auto inc = rate / r * twoPi;
+    const auto o = rangeParam->getValue() != 0.0f ? 0.0f : 1.0f;
+    const auto scale = 0.5f * a;
+
+    double v = state.phase;
+
+    if (syncParam->getValue() != 0.0f)
+    {
+        const auto beatsPerCycle = rate > 0.0 ? getTempo() / 60.0 / rate : 1.0;
+        const auto cycles = getPpqPosition() / beatsPerCycle;
+        v = (cycles - std::floor (cycles)) * twoPi;
+    }
+
+    const auto* table = generator->getWavetable();
+    const auto& gen = *generator;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = gen.readWavetable (table, (float) wrapPhase (v + p0 + twoPi), 1.0f);
+        out[i] = (x + o) * scale;
+        v += inc;
+
+        if (v >= twoPi)
+            v = wrapPhase (v);
+    }
+
+    state.phase = (float) v;
+    state.sampleCounter += (std::uint64_t) juce::jmax (0, state.blockSize);
+    pushDisplayValue (&state);
+
+    if (state.isDisplayState)
+        generator->setDisplayPhase ((float) wrapPhase (v + p0 + twoPi));
+}
+
+//==============================================================================
+void WaveGenMod::loadState (juce::ValueTree tree)
+{
+    AutoMod::loadState (tree);
+
+    for (auto* p : { freq, amp, offset, phase, skew, rangeParam, syncParam })
+        p->loadState (tree);
+
+    const auto legacy = tree.getChildWithName ("WaveGenProcessor");
+    generator->loadState (legacy.isValid() ? legacy : tree);
+    generator->updateWavetable();
+    updateFrequency();
+}
+
+void WaveGenMod::saveState (juce::ValueTree tree)
+{
+    for (auto* p : { freq, amp, skew, phase, offset, rangeParam, syncParam })
+        p->saveState (tree);
+
+    generator->saveState (tree);
+}

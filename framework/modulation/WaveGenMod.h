@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dsp/WaveGenerator.h"
+#include "framework/modulation/AutoMod.h"
+
+#include <memory>
+
+/** The LFO source (type 1): a low-frequency oscillator read from the shared wavetables through its
+    own WaveGenerator, one sample at a time.
+
+    "Freq" is a rate in Hz, or in beat units a cycle length in measures that follows the tempo.
+    "Amp" scales, "Phase" offsets and "Skew" warps the wave; "Range" bipolar gives -Amp/2..Amp/2,
+    unipolar 0..Amp. Each state keeps its own phase from block to block; with "Sync" on every block
+    starts from the host position instead. "Offset" is stored and saved only.
+
+    Effects embed one as their modulator: prepare (sampleRate) it, set the parameters, and once per
+    block give it the transport (setTransport, setPosition) and call process (state) on a ModState
+    of its own with state.blockSize set; the state's output then holds the block.
+
+    Threads: process runs on the audio thread and derives the rate from the parameters' atomic
+    values, the tempo and the prepared sample rate every block; it only writes atomics of the
+    generator (volume, skew, phase-angle target, increment, display phase). Loading and saving
+    belong to the editing threads.
+*/
+class WaveGenMod : public AutoMod
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<WaveGenMod>;
+
+    WaveGenMod();
+    ~WaveGenMod() override;
+
+    //==============================================================================
+    void process (ModState& state) override;
+    void loadState (juce::ValueTree tree) override;
+    void saveState (juce::ValueTree tree) override;
+
+    //==============================================================================
+    /** The rate in Hz from "Freq": measures converted at the current tempo in beat units. */
+    double getRate() const noexcept;
+
+    /** Gives the generator the current rate as its phase increment (nothing before a sample rate
+        is known). Real-time safe.
+    */
+    void updateFrequency() noexcept;
+
+    /** The wave shape, level and display phase; editors draw it. */
+    std::shared_ptr<WaveGenerator> generator;
+
+    MidiParam* freq = nullptr;
+    MidiParam* amp = nullptr;
+    MidiParam* offset = nullptr;
+    MidiParam* phase = nullptr;
+    MidiParam* skew = nullptr;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
+};

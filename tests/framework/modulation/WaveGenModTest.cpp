@@ -1,0 +1,125 @@
+#include "framework/modulation/WaveGenMod.h"
+#include "framework/modulation/SourceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+
+    /** A sine LFO at full amplitude, bipolar unless told otherwise. */
+    void configure (WaveGenMod& lfo, bool bipolar = true)
+    {
+        lfo.amp->setPlainValue (100.0f);
+        lfo.rangeParam->setValue (bipolar ? 1.0f : 0.0f);
+    }
+}
+
+TEST (WaveGenMod, AQuarterMeasureAt120BpmIn44IsTwoHertz)
+{
+    WaveGenMod lfo;
+    configure (lfo);
+    SourceTest::prepare (lfo, 48000.0, 120.0, 4.0);
+    lfo.freq->setQIndex (1);                // beat units: measures
+    lfo.freq->setPlainValue (0.25f);
+
+    EXPECT_DOUBLE_EQ (lfo.getRate(), 2.0);
+
+    AutoMod::ModState state;
+    const auto out = SourceTest::renderSamples (lfo, state, 48000);
+
+    // 0.5 sin (2 pi 2 t): four zero crossings a second, peaks at 1/8 s and 3/8 s.
+    for (const auto [k, expected] : { std::pair { 0, 0.0f }, { 6000, 0.5f }, { 12000, 0.0f }, { 18000, -0.5f }, { 30000, 0.5f } })
+        EXPECT_NEAR (out[(size_t) k], expected, 2.0e-3f) << k;
+
+    int crossings = 0;
+
+    for (size_t i = 1; i < out.size(); ++i)
+        crossings += (out[i - 1] < 0.0f) != (out[i] < 0.0f) ? 1 : 0;
+
+    EXPECT_EQ (crossings, 3);    // at 1/4, 1/2 and 3/4 s; the fourth is the next cycle's start
+}
+
+TEST (WaveGenMod, FullAmplitudeSpansHalfEitherSideOrZeroToOne)
+{
+    const struct { bool bipolar; float lo, hi; } cases[] = { { true, -0.5f, 0.5f }, { false, 0.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        WaveGenMod lfo;
+        configure (lfo, c.bipolar);
+        SourceTest::prepare (lfo);
+        lfo.freq->setPlainValue (1.0f);
+
+        AutoMod::ModState state;
+        const auto out = SourceTest::renderSamples (lfo, state, 48000);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (out.data(), (int) out.size());
+
+        EXPECT_NEAR (range.getStart(), c.lo, 2.0e-3f);
+        EXPECT_NEAR (range.getEnd(), c.hi, 2.0e-3f);
+    }
+}
+
+TEST (WaveGenMod, SyncedBlocksStartFromTheHostPosition)
+{
+    // 1 Hz at 120 BPM: a cycle is two beats, so ppq 1 is half a cycle in.
+    WaveGenMod lfo;
+    configure (lfo);
+    SourceTest::prepare (lfo, 48000.0, 120.0, 4.0, 1.0);
+    lfo.freq->setPlainValue (1.0f);
+    lfo.syncParam->setValue (1.0f);
+
+    AutoMod::ModState state;
+    state.phase = 2.0f;         // ignored when synced
+    const auto out = SourceTest::renderSamples (lfo, state, 480);
+
+    for (int k : { 0, 100, 479 })
+        EXPECT_NEAR (out[(size_t) k], 0.5 * std::sin (pi + 2.0 * pi * k / 48000.0), 2.0e-3) << k;
+}
+
+TEST (WaveGenMod, WithoutASampleRateNothingIsWritten)
+{
+    WaveGenMod lfo;
+    AutoMod::ModState state;
+    state.blockSize = 480;
+    lfo.process (state);
+    EXPECT_TRUE (state.output.empty());
+}
+
+TEST (WaveGenMod, ThePhaseContinuesAcrossBlocks)
+{
+    WaveGenMod lfo;
+    configure (lfo);
+    SourceTest::prepare (lfo);
+    lfo.freq->setPlainValue (3.0f);
+
+    AutoMod::ModState whole, pieces;
+    const auto a = SourceTest::renderSamples (lfo, whole, 4800, 4800);
+    const auto b = SourceTest::renderSamples (lfo, pieces, 4800, 100);
+
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR (a[i], b[i], 1.0e-5f) << i;
+}
+
+TEST (WaveGenMod, StateRoundTripsAndReadsTheLegacyGeneratorChild)
+{
+    WaveGenMod lfo;
+    lfo.freq->setPlainValue (4.0f);
+    lfo.amp->setPlainValue (80.0f);
+    lfo.phase->setPlainValue (90.0f);
+    lfo.skew->setPlainValue (-20.0f);
+    lfo.generator->setWaveType (3);
+
+    WaveGenMod copy;
+    copy.loadState (SourceTest::saved (lfo));
+    EXPECT_EQ (SourceTest::savedBytes (copy), SourceTest::savedBytes (lfo));
+    EXPECT_EQ (copy.generator->getWaveType(), 3);
+
+    juce::ValueTree legacy ("mod0"), child ("WaveGenProcessor");
+    child.setProperty ("waveType", 4, nullptr);
+    legacy.appendChild (child, nullptr);
+
+    WaveGenMod old;
+    old.loadState (legacy);
+    EXPECT_EQ (old.generator->getWaveType(), 4);
+}
