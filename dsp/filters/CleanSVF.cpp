@@ -1,8 +1,19 @@
 #include "dsp/filters/CleanSVF.h"
 
 #include "dsp/filters/FilterMath.h"
+#include "dsp/filters/LinearSVF.h"
 
 #include <complex>
+#include <typeinfo>
+
+namespace
+{
+    /** The cascade itself, not a circuit built on it that may replace its per-sample operations. */
+    bool isPlainCascade (const FilterTopology& f) noexcept
+    {
+        return typeid (f) == typeid (CleanSVF) || typeid (f) == typeid (LinearSVF);
+    }
+}
 
 CleanSVF::CleanSVF() : CleanSVF (DisplayReference::ownCutoff) {}
 
@@ -233,22 +244,25 @@ float CleanSVF::warpedFrequency (float frequency, float rate, float limit) const
 }
 
 //==============================================================================
+inline float CleanSVF::processSection (size_t i, float x, float flag) noexcept
+{
+    const auto g = stageCoefG[i];
+    const auto hp = (x - s2[i] - stageK[i] * s1[i]) * stageNorm[i];
+    const auto bp = hp * g + s1[i];
+    s1[i] = 2.0f * bp - s1[i];
+    const auto lp = bp * g + s2[i];
+    s2[i] = (2.0f * lp - s2[i]) * stateLeak;
+
+    const auto y = stageLowWeight[i] * lp + flag * x + stageScaledBandWeight[i] * bp + stageHighWeight[i] * hp;
+    return x + (y - x) * stageAmount[i];
+}
+
 float CleanSVF::processSample (float x) noexcept
 {
     const auto flag = (float) mixWeights[directWeight];
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
-    {
-        const auto g = stageCoefG[i];
-        const auto hp = (x - s2[i] - stageK[i] * s1[i]) * stageNorm[i];
-        const auto bp = hp * g + s1[i];
-        s1[i] = 2.0f * bp - s1[i];
-        const auto lp = bp * g + s2[i];
-        s2[i] = (2.0f * lp - s2[i]) * stateLeak;
-
-        const auto y = stageLowWeight[i] * lp + flag * x + stageScaledBandWeight[i] * bp + stageHighWeight[i] * hp;
-        x = x + (y - x) * stageAmount[i];
-    }
+        x = processSection (i, x, flag);
 
     return x;
 }
@@ -281,6 +295,358 @@ void CleanSVF::processBlock (float* samples, int numSamples) noexcept
         s1[i] = z1;
         s2[i] = z2;
     }
+}
+
+//==============================================================================
+void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                 int numSamples, const KnobRun& run) noexcept
+{
+    const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
+
+    if (! isPlainCascade (*this) || (stereo && ! isPlainCascade (*rightCircuit)))
+    {
+        FilterTopology::processStereoRun (rightCircuit, left, rightSamples, numSamples, run);
+        return;
+    }
+
+    if (stereo)
+        processRun<true> (static_cast<CleanSVF*> (rightCircuit), left, rightSamples, numSamples, run);
+    else
+        processRun<false> (nullptr, left, nullptr, numSamples, run);
+}
+
+bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept
+{
+    return spreadFactor == other.spreadFactor && activeStages == other.activeStages
+        && sampleRate == other.sampleRate && maxCutoff == other.maxCutoff
+        && stageDamping == other.stageDamping;
+}
+
+bool CleanSVF::onlyFrequencyMoves (float newResonance) const noexcept
+{
+    // Away from a control tick and with the resonance as applied, setParameters only stores the
+    // knobs and recomputes the frequency terms.
+    return controlCounter != 0 && newResonance == appliedResonance;
+}
+
+void CleanSVF::storeKnobsAndCount (float newCutoff, float newResonance, float newSpread, float newSlope) noexcept
+{
+    cutoff = newCutoff;
+    resonance = newResonance;
+    spreadKnob = newSpread;
+    slopeKnob = newSlope;
+
+    if (++controlCounter >= controlInterval)
+        controlCounter = 0;
+}
+
+template <bool stereo>
+void CleanSVF::processRun (CleanSVF* twin, float* left, float* right, int numSamples, const KnobRun& run) noexcept
+{
+    // The knobs are replayed sample by sample as setParameters would apply them, but where only
+    // the cutoff moves, each sample's frequency term is recorded instead of written into the
+    // sections; the sections then filter each stretch of steady structure stage by stage, with
+    // their states in registers and both channels in one loop.
+    float gains[2][runLength];
+    auto shared = stereo && sharesCoefficientsWith (*twin);
+    auto pending = false;
+
+    for (int base = 0; base < numSamples; base += runLength)
+    {
+        const auto length = juce::jmin (runLength, numSamples - base);
+        auto gLeft = stageCoefG[0];
+        auto gRight = stereo ? twin->stageCoefG[0] : 0.0f;
+        auto segmentStart = 0;
+
+        for (int j = 0; j < length; ++j)
+        {
+            const auto i = base + j;
+
+            if (run.setAt[i] != 0)
+            {
+                const auto c = run.values[0][i], r = run.values[1][i], d = run.values[2][i], s = run.values[3][i];
+
+                if (onlyFrequencyMoves (r) && (! stereo || twin->onlyFrequencyMoves (r)))
+                {
+                    storeKnobsAndCount (c, r, d, s);
+                    gLeft = warpedFrequency (cutoff * spreadFactor, sampleRate, maxCutoff);
+
+                    if constexpr (stereo)
+                    {
+                        twin->storeKnobsAndCount (c, r, d, s);
+                        gRight = shared ? gLeft : twin->warpedFrequency (twin->cutoff * twin->spreadFactor, twin->sampleRate, twin->maxCutoff);
+                    }
+
+                    pending = true;
+                }
+                else
+                {
+                    filterSegment<stereo> (twin, left + base, right + base, gains, segmentStart, j, shared);
+                    segmentStart = j;
+
+                    if (pending)
+                    {
+                        updateFrequency();
+
+                        if constexpr (stereo)
+                            twin->updateFrequency();
+
+                        pending = false;
+                    }
+
+                    CleanSVF::setParameters (c, r, d, s);
+                    gLeft = stageCoefG[0];
+
+                    if constexpr (stereo)
+                    {
+                        twin->CleanSVF::setParameters (c, r, d, s);
+                        gRight = twin->stageCoefG[0];
+                        shared = sharesCoefficientsWith (*twin);
+                    }
+                }
+            }
+
+            gains[0][j] = gLeft;
+            gains[1][j] = gRight;
+        }
+
+        filterSegment<stereo> (twin, left + base, right + base, gains, segmentStart, length, shared);
+
+        if (pending)
+        {
+            updateFrequency();
+
+            if constexpr (stereo)
+                twin->updateFrequency();
+
+            pending = false;
+        }
+    }
+}
+
+template <bool stereo>
+void CleanSVF::filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                              int start, int end, bool shared) noexcept
+{
+    if (end <= start)
+        return;
+
+    if (stereo && ! (shared || activeStages == twin->activeStages))
+    {
+        filterSegment<false> (nullptr, left, nullptr, gains, start, end, false);
+        float twinGains[2][runLength];
+        std::copy (gains[1] + start, gains[1] + end, twinGains[0] + start);
+        twin->filterSegment<false> (nullptr, right, nullptr, twinGains, start, end, false);
+        return;
+    }
+
+    switch (activeStages)
+    {
+        case 1:  filterSections<1, stereo> (twin, left, right, gains, start, end, shared); return;
+        case 2:  filterSections<2, stereo> (twin, left, right, gains, start, end, shared); return;
+        case 3:  filterSections<3, stereo> (twin, left, right, gains, start, end, shared); return;
+        case 4:  filterSections<4, stereo> (twin, left, right, gains, start, end, shared); return;
+        default: break;
+    }
+
+    const auto flagLeft = (float) mixWeights[directWeight];
+    const auto flagRight = stereo ? (float) twin->mixWeights[directWeight] : 0.0f;
+    float kLeft[runLength], normLeft[runLength], kRight[runLength], normRight[runLength];
+
+    for (size_t st = 0; st < (size_t) activeStages; ++st)
+    {
+        // The sections' coefficient terms for the stretch: no recursion, so this vectorises.
+        const auto damping = stageDamping[st];
+
+        for (int n = start; n < end; ++n)
+        {
+            const auto g = gains[0][n];
+            kLeft[n] = 2.0f * damping + g;
+            normLeft[n] = 1.0f / (kLeft[n] * g + 1.0f);
+        }
+
+        const float* kR = kLeft;
+        const float* normR = normLeft;
+
+        if (stereo && ! shared)
+        {
+            const auto twinDamping = twin->stageDamping[st];
+
+            for (int n = start; n < end; ++n)
+            {
+                const auto g = gains[1][n];
+                kRight[n] = 2.0f * twinDamping + g;
+                normRight[n] = 1.0f / (kRight[n] * g + 1.0f);
+            }
+
+            kR = kRight;
+            normR = normRight;
+        }
+
+        const auto amount = stageAmount[st];
+        const auto lowW = stageLowWeight[st], bandW = stageScaledBandWeight[st], highW = stageHighWeight[st];
+        auto z1 = s1[st], z2 = s2[st];
+
+        float amountR = 0.0f, lowR = 0.0f, bandR = 0.0f, highR = 0.0f, w1 = 0.0f, w2 = 0.0f;
+
+        if constexpr (stereo)
+        {
+            amountR = twin->stageAmount[st];
+            lowR = twin->stageLowWeight[st];
+            bandR = twin->stageScaledBandWeight[st];
+            highR = twin->stageHighWeight[st];
+            w1 = twin->s1[st];
+            w2 = twin->s2[st];
+        }
+
+        for (int n = start; n < end; ++n)
+        {
+            {
+                const auto g = gains[0][n];
+                const auto x = left[n];
+                const auto hp = (x - z2 - kLeft[n] * z1) * normLeft[n];
+                const auto bp = hp * g + z1;
+                z1 = 2.0f * bp - z1;
+                const auto lp = bp * g + z2;
+                z2 = (2.0f * lp - z2) * stateLeak;
+
+                const auto y = lowW * lp + flagLeft * x + bandW * bp + highW * hp;
+                left[n] = x + (y - x) * amount;
+            }
+
+            if constexpr (stereo)
+            {
+                const auto g = gains[1][n];
+                const auto x = right[n];
+                const auto hp = (x - w2 - kR[n] * w1) * normR[n];
+                const auto bp = hp * g + w1;
+                w1 = 2.0f * bp - w1;
+                const auto lp = bp * g + w2;
+                w2 = (2.0f * lp - w2) * stateLeak;
+
+                const auto y = lowR * lp + flagRight * x + bandR * bp + highR * hp;
+                right[n] = x + (y - x) * amountR;
+            }
+        }
+
+        s1[st] = z1;
+        s2[st] = z2;
+
+        if constexpr (stereo)
+        {
+            twin->s1[st] = w1;
+            twin->s2[st] = w2;
+        }
+    }
+}
+
+template <int numStages, bool stereo>
+void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                               int start, int end, bool shared) noexcept
+{
+    // Sample by sample through a fixed number of sections, whose states stay in registers: the
+    // next sample's first section overlaps this sample's later ones, and the channels overlap.
+    struct Section
+    {
+        float z1, z2, amount, lowW, bandW, highW;
+        float k[runLength], norm[runLength];
+    };
+
+    const auto prepareSections = [start, end] (CleanSVF& f, Section (&sections)[numStages], const float* g)
+    {
+        for (int st = 0; st < numStages; ++st)
+        {
+            auto& section = sections[st];
+            const auto damping = f.stageDamping[(size_t) st];
+
+            for (int n = start; n < end; ++n)
+            {
+                section.k[n] = 2.0f * damping + g[n];
+                section.norm[n] = 1.0f / (section.k[n] * g[n] + 1.0f);
+            }
+
+            section.z1 = f.s1[(size_t) st];
+            section.z2 = f.s2[(size_t) st];
+            section.amount = f.stageAmount[(size_t) st];
+            section.lowW = f.stageLowWeight[(size_t) st];
+            section.bandW = f.stageScaledBandWeight[(size_t) st];
+            section.highW = f.stageHighWeight[(size_t) st];
+        }
+    };
+
+    const auto storeStates = [] (CleanSVF& f, const Section (&sections)[numStages])
+    {
+        for (int st = 0; st < numStages; ++st)
+        {
+            f.s1[(size_t) st] = sections[st].z1;
+            f.s2[(size_t) st] = sections[st].z2;
+        }
+    };
+
+    const auto run = [] (Section& sc, const Section& coefficients, int n, float g, float flag, float x)
+    {
+        const auto hp = (x - sc.z2 - coefficients.k[n] * sc.z1) * coefficients.norm[n];
+        const auto bp = hp * g + sc.z1;
+        sc.z1 = 2.0f * bp - sc.z1;
+        const auto lp = bp * g + sc.z2;
+        sc.z2 = (2.0f * lp - sc.z2) * stateLeak;
+
+        const auto y = sc.lowW * lp + flag * x + sc.bandW * bp + sc.highW * hp;
+        return x + (y - x) * sc.amount;
+    };
+
+    Section leftSections[numStages], rightSections[numStages];
+    prepareSections (*this, leftSections, gains[0]);
+
+    if constexpr (stereo)
+    {
+        if (shared)
+        {
+            for (int st = 0; st < numStages; ++st)
+            {
+                rightSections[st].z1 = twin->s1[(size_t) st];
+                rightSections[st].z2 = twin->s2[(size_t) st];
+                rightSections[st].amount = twin->stageAmount[(size_t) st];
+                rightSections[st].lowW = twin->stageLowWeight[(size_t) st];
+                rightSections[st].bandW = twin->stageScaledBandWeight[(size_t) st];
+                rightSections[st].highW = twin->stageHighWeight[(size_t) st];
+            }
+        }
+        else
+        {
+            prepareSections (*twin, rightSections, gains[1]);
+        }
+    }
+
+    const auto flagLeft = (float) mixWeights[directWeight];
+    const auto flagRight = stereo ? (float) twin->mixWeights[directWeight] : 0.0f;
+
+    for (int n = start; n < end; ++n)
+    {
+        auto x = left[n];
+        const auto gLeft = gains[0][n];
+
+        for (int st = 0; st < numStages; ++st)
+            x = run (leftSections[st], leftSections[st], n, gLeft, flagLeft, x);
+
+        left[n] = x;
+
+        if constexpr (stereo)
+        {
+            auto y = right[n];
+            const auto gRight = gains[1][n];
+
+            for (int st = 0; st < numStages; ++st)
+                y = run (rightSections[st], shared ? leftSections[st] : rightSections[st], n, gRight, flagRight, y);
+
+            right[n] = y;
+        }
+    }
+
+    storeStates (*this, leftSections);
+
+    if constexpr (stereo)
+        storeStates (*twin, rightSections);
 }
 
 //==============================================================================

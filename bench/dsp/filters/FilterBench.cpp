@@ -41,7 +41,7 @@ namespace
     }
 
     //==============================================================================
-    /** Baseline: JUCE's TPT filter, stereo; argument 1 modulates the cutoff every sample. */
+    /** Baseline: JUCE's TPT filter, stereo; arguments 1 and 2 modulate the cutoff every sample. */
     void BM_JuceTPT (benchmark::State& state)
     {
         const juce::ScopedNoDenormals noDenormals;
@@ -83,7 +83,7 @@ namespace
     }
 
     /** The limit: one TPT low-pass section per channel, written out, coefficients shared by the
-        two channels; argument 1 recomputes them every sample from the sweep.
+        two channels; arguments 1 and 2 recompute them every sample from the sweep.
     */
     void BM_TPTSharedCoefficientsLimit (benchmark::State& state)
     {
@@ -131,11 +131,13 @@ namespace
         }
     }
 
-    /** The cascade at a slope, stereo (two instances); argument 1 modulates the cutoff every sample. */
+    /** The cascade at a slope, stereo (two instances); argument 1 modulates the cutoff every sample
+        through the per-sample calls, argument 2 through the block call.
+    */
     void runLinearSVF (benchmark::State& state, float slope)
     {
         const juce::ScopedNoDenormals noDenormals;
-        const auto modulated = state.range (0) != 0;
+        const auto modulated = state.range (0) == 1;
         LinearSVF left, right;
         right.setChannel (1.0f);
 
@@ -151,12 +153,27 @@ namespace
         const auto sweep = cutoffSweep (500.0f, 4000.0f);
         std::vector<float> l (blockSize), r (blockSize);
 
+        // Argument 2: the same sweep through the block call that takes the knob buffers.
+        const auto blockRun = state.range (0) == 2;
+        const std::vector<float> resonances (blockSize, 0.707f), spreads (blockSize, 0.0f), slopes (blockSize, slope);
+        const std::vector<juce::uint8> everySample (blockSize, 1);
+        FilterTopology::KnobRun run;
+        run.values[0] = sweep.data();
+        run.values[1] = resonances.data();
+        run.values[2] = spreads.data();
+        run.values[3] = slopes.data();
+        run.setAt = everySample.data();
+
         for (auto _ : state)
         {
             l = input;
             r = input;
 
-            if (modulated)
+            if (blockRun)
+            {
+                left.processStereoRun (&right, l.data(), r.data(), blockSize, run);
+            }
+            else if (modulated)
             {
                 for (int i = 0; i < blockSize; ++i)
                 {
@@ -365,10 +382,10 @@ namespace
     }
 }
 
-BENCHMARK (BM_JuceTPT)->Arg (0)->Arg (1);
-BENCHMARK (BM_TPTSharedCoefficientsLimit)->Arg (0)->Arg (1);
-BENCHMARK (BM_LinearSVF12)->Arg (0)->Arg (1);
-BENCHMARK (BM_LinearSVF96)->Arg (0)->Arg (1);
+BENCHMARK (BM_JuceTPT)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_TPTSharedCoefficientsLimit)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_LinearSVF12)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_LinearSVF96)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (BM_CreativeFilterSteady)->Arg (0);
 BENCHMARK (BM_CreativeFilterPausedSteady)->Arg (0);
 BENCHMARK (BM_CreativeFilterCrossfade)->Arg (0);
