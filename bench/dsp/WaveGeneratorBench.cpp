@@ -144,35 +144,48 @@ namespace
 }
 
 //==============================================================================
-/** Baseline: the buffer work of the same patch (clear and mix 36 stereo blocks) without the
-    oscillators. The blocks are cleared through their write pointers, as a render writes them, so
-    the mix really adds them (a buffer flagged as cleared would be skipped).
-*/
-static void BM_OscillatorPatchBaselineClearAndMix (benchmark::State& state)
+namespace
 {
-    juce::AudioBuffer<float> mix (2, blockSize), output (2, blockSize);
-    double seconds = 0.0;
-
-    for (auto _ : state)
+    /** Times blocks of the patch's buffer work: the mix cleared, then for each of the 36
+        oscillators its block cleared through its write pointers (as a render writes them, so the
+        mix really adds them: a buffer flagged as cleared would be skipped), filled by
+        render (oscillator, left, right) and mixed in.
+    */
+    template <typename Render>
+    void timePatchBlocks (benchmark::State& state, Render&& render)
     {
-        const auto start = std::chrono::steady_clock::now();
-        mix.clear();
+        juce::AudioBuffer<float> mix (2, blockSize), output (2, blockSize);
+        double seconds = 0.0;
 
-        for (int o = 0; o < numVoices * oscillatorsPerVoice; ++o)
+        for (auto _ : state)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::clear (output.getWritePointer (ch), blockSize);
+            const auto start = std::chrono::steady_clock::now();
+            mix.clear();
 
-            for (int ch = 0; ch < 2; ++ch)
-                mix.addFrom (ch, 0, output, ch, 0, blockSize);
+            for (int o = 0; o < numVoices * oscillatorsPerVoice; ++o)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::clear (output.getWritePointer (ch), blockSize);
+
+                render (o, output.getWritePointer (0), output.getWritePointer (1));
+
+                for (int ch = 0; ch < 2; ++ch)
+                    mix.addFrom (ch, 0, output, ch, 0, blockSize);
+            }
+
+            benchmark::DoNotOptimize (mix.getReadPointer (0));
+            benchmark::ClobberMemory();
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         }
 
-        benchmark::DoNotOptimize (mix.getReadPointer (0));
-        benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        reportBudgetShare (state, seconds);
     }
+}
 
-    reportBudgetShare (state, seconds);
+/** Baseline: the buffer work of the same patch (clear and mix 36 stereo blocks) without the oscillators. */
+static void BM_OscillatorPatchBaselineClearAndMix (benchmark::State& state)
+{
+    timePatchBlocks (state, [] (int, float*, float*) {});
 }
 BENCHMARK (BM_OscillatorPatchBaselineClearAndMix);
 
@@ -237,31 +250,10 @@ static void BM_OscillatorPatchNaiveLinearRead (benchmark::State& state)
     for (int v = 0; v < numVoices * oscillatorsPerVoice; ++v)
         oscillators.emplace_back (frame, unison, 440.0 * std::exp2 ((45 + (v / 3) * 3 - 69) / 12.0) / sampleRate * 2048.0);
 
-    juce::AudioBuffer<float> mix (2, blockSize), output (2, blockSize);
-    double seconds = 0.0;
-
-    for (auto _ : state)
+    timePatchBlocks (state, [&oscillators] (int o, float* left, float* right)
     {
-        const auto start = std::chrono::steady_clock::now();
-        mix.clear();
-
-        for (auto& oscillator : oscillators)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::clear (output.getWritePointer (ch), blockSize);
-
-            oscillator.render (output.getWritePointer (0), output.getWritePointer (1), blockSize);
-
-            for (int ch = 0; ch < 2; ++ch)
-                mix.addFrom (ch, 0, output, ch, 0, blockSize);
-        }
-
-        benchmark::DoNotOptimize (mix.getReadPointer (0));
-        benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
-
-    reportBudgetShare (state, seconds);
+        oscillators[(size_t) o].render (left, right, blockSize);
+    });
 }
 BENCHMARK (BM_OscillatorPatchNaiveLinearRead)->Arg (1)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMillisecond);
 

@@ -244,17 +244,27 @@ float CleanSVF::warpedFrequency (float frequency, float rate, float limit) const
 }
 
 //==============================================================================
+inline float CleanSVF::stepSection (float& z1, float& z2, float x, float g, float k, float norm, float flag,
+                                    const SectionMix& mix) noexcept
+{
+    const auto hp = (x - z2 - k * z1) * norm;
+    const auto bp = hp * g + z1;
+    z1 = 2.0f * bp - z1;
+    const auto lp = bp * g + z2;
+    z2 = (2.0f * lp - z2) * stateLeak;
+
+    const auto y = mix.low * lp + flag * x + mix.band * bp + mix.high * hp;
+    return x + (y - x) * mix.amount;
+}
+
+inline CleanSVF::SectionMix CleanSVF::sectionMix (size_t i) const noexcept
+{
+    return { stageLowWeight[i], stageScaledBandWeight[i], stageHighWeight[i], stageAmount[i] };
+}
+
 inline float CleanSVF::processSection (size_t i, float x, float flag) noexcept
 {
-    const auto g = stageCoefG[i];
-    const auto hp = (x - s2[i] - stageK[i] * s1[i]) * stageNorm[i];
-    const auto bp = hp * g + s1[i];
-    s1[i] = 2.0f * bp - s1[i];
-    const auto lp = bp * g + s2[i];
-    s2[i] = (2.0f * lp - s2[i]) * stateLeak;
-
-    const auto y = stageLowWeight[i] * lp + flag * x + stageScaledBandWeight[i] * bp + stageHighWeight[i] * hp;
-    return x + (y - x) * stageAmount[i];
+    return stepSection (s1[i], s2[i], x, stageCoefG[i], stageK[i], stageNorm[i], flag, sectionMix (i));
 }
 
 float CleanSVF::processSample (float x) noexcept
@@ -275,22 +285,12 @@ void CleanSVF::processBlock (float* samples, int numSamples) noexcept
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
     {
-        const auto g = stageCoefG[i], k = stageK[i], norm = stageNorm[i], amount = stageAmount[i];
-        const auto lowW = stageLowWeight[i], bandW = stageScaledBandWeight[i], highW = stageHighWeight[i];
+        const auto g = stageCoefG[i], k = stageK[i], norm = stageNorm[i];
+        const auto mix = sectionMix (i);
         auto z1 = s1[i], z2 = s2[i];
 
         for (int n = 0; n < numSamples; ++n)
-        {
-            const auto x = samples[n];
-            const auto hp = (x - z2 - k * z1) * norm;
-            const auto bp = hp * g + z1;
-            z1 = 2.0f * bp - z1;
-            const auto lp = bp * g + z2;
-            z2 = (2.0f * lp - z2) * stateLeak;
-
-            const auto y = lowW * lp + flag * x + bandW * bp + highW * hp;
-            samples[n] = x + (y - x) * amount;
-        }
+            samples[n] = stepSection (z1, z2, samples[n], g, k, norm, flag, mix);
 
         s1[i] = z1;
         s2[i] = z2;
@@ -431,7 +431,7 @@ void CleanSVF::filterSegment (CleanSVF* twin, float* left, float* right, const f
     if (end <= start)
         return;
 
-    if (stereo && ! (shared || activeStages == twin->activeStages))
+    if (stereo && activeStages != twin->activeStages)
     {
         filterSegment<false> (nullptr, left, nullptr, gains, start, end, false);
         float twinGains[2][runLength];
@@ -440,183 +440,72 @@ void CleanSVF::filterSegment (CleanSVF* twin, float* left, float* right, const f
         return;
     }
 
+    // Up to four sections run sample by sample with all their states in registers; longer
+    // cascades run section by section over the stretch, which keeps them there too.
     switch (activeStages)
     {
-        case 1:  filterSections<1, stereo> (twin, left, right, gains, start, end, shared); return;
-        case 2:  filterSections<2, stereo> (twin, left, right, gains, start, end, shared); return;
-        case 3:  filterSections<3, stereo> (twin, left, right, gains, start, end, shared); return;
-        case 4:  filterSections<4, stereo> (twin, left, right, gains, start, end, shared); return;
-        default: break;
-    }
-
-    const auto flagLeft = (float) mixWeights[directWeight];
-    const auto flagRight = stereo ? (float) twin->mixWeights[directWeight] : 0.0f;
-    float kLeft[runLength], normLeft[runLength], kRight[runLength], normRight[runLength];
-
-    for (size_t st = 0; st < (size_t) activeStages; ++st)
-    {
-        // The sections' coefficient terms for the stretch: no recursion, so this vectorises.
-        const auto damping = stageDamping[st];
-
-        for (int n = start; n < end; ++n)
-        {
-            const auto g = gains[0][n];
-            kLeft[n] = 2.0f * damping + g;
-            normLeft[n] = 1.0f / (kLeft[n] * g + 1.0f);
-        }
-
-        const float* kR = kLeft;
-        const float* normR = normLeft;
-
-        if (stereo && ! shared)
-        {
-            const auto twinDamping = twin->stageDamping[st];
-
-            for (int n = start; n < end; ++n)
-            {
-                const auto g = gains[1][n];
-                kRight[n] = 2.0f * twinDamping + g;
-                normRight[n] = 1.0f / (kRight[n] * g + 1.0f);
-            }
-
-            kR = kRight;
-            normR = normRight;
-        }
-
-        const auto amount = stageAmount[st];
-        const auto lowW = stageLowWeight[st], bandW = stageScaledBandWeight[st], highW = stageHighWeight[st];
-        auto z1 = s1[st], z2 = s2[st];
-
-        float amountR = 0.0f, lowR = 0.0f, bandR = 0.0f, highR = 0.0f, w1 = 0.0f, w2 = 0.0f;
-
-        if constexpr (stereo)
-        {
-            amountR = twin->stageAmount[st];
-            lowR = twin->stageLowWeight[st];
-            bandR = twin->stageScaledBandWeight[st];
-            highR = twin->stageHighWeight[st];
-            w1 = twin->s1[st];
-            w2 = twin->s2[st];
-        }
-
-        for (int n = start; n < end; ++n)
-        {
-            {
-                const auto g = gains[0][n];
-                const auto x = left[n];
-                const auto hp = (x - z2 - kLeft[n] * z1) * normLeft[n];
-                const auto bp = hp * g + z1;
-                z1 = 2.0f * bp - z1;
-                const auto lp = bp * g + z2;
-                z2 = (2.0f * lp - z2) * stateLeak;
-
-                const auto y = lowW * lp + flagLeft * x + bandW * bp + highW * hp;
-                left[n] = x + (y - x) * amount;
-            }
-
-            if constexpr (stereo)
-            {
-                const auto g = gains[1][n];
-                const auto x = right[n];
-                const auto hp = (x - w2 - kR[n] * w1) * normR[n];
-                const auto bp = hp * g + w1;
-                w1 = 2.0f * bp - w1;
-                const auto lp = bp * g + w2;
-                w2 = (2.0f * lp - w2) * stateLeak;
-
-                const auto y = lowR * lp + flagRight * x + bandR * bp + highR * hp;
-                right[n] = x + (y - x) * amountR;
-            }
-        }
-
-        s1[st] = z1;
-        s2[st] = z2;
-
-        if constexpr (stereo)
-        {
-            twin->s1[st] = w1;
-            twin->s2[st] = w2;
-        }
+        case 1:  filterSections<1, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        case 2:  filterSections<2, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        case 3:  filterSections<3, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        case 4:  filterSections<4, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        default:
+            for (int st = 0; st < activeStages; ++st)
+                filterSections<1, stereo> (twin, left, right, gains, start, end, shared, st);
+            break;
     }
 }
 
 template <int numStages, bool stereo>
 void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
-                               int start, int end, bool shared) noexcept
+                               int start, int end, bool shared, int firstStage) noexcept
 {
-    // Sample by sample through a fixed number of sections, whose states stay in registers: the
-    // next sample's first section overlaps this sample's later ones, and the channels overlap.
+    // Sample by sample through numStages sections from firstStage, whose states stay in locals:
+    // the next sample's first section overlaps this sample's later ones, and the channels overlap.
     struct Section
     {
-        float z1, z2, amount, lowW, bandW, highW;
+        float z1, z2;
+        SectionMix mix;
         float k[runLength], norm[runLength];
     };
 
-    const auto prepareSections = [start, end] (CleanSVF& f, Section (&sections)[numStages], const float* g)
+    // The sections' coefficient terms for the stretch have no recursion, so they vectorise.
+    const auto prepareSections = [start, end, firstStage] (CleanSVF& f, Section (&sections)[numStages], const float* g, bool withTerms)
     {
         for (int st = 0; st < numStages; ++st)
         {
             auto& section = sections[st];
-            const auto damping = f.stageDamping[(size_t) st];
+            const auto index = (size_t) (firstStage + st);
+            const auto damping = f.stageDamping[index];
 
-            for (int n = start; n < end; ++n)
+            if (withTerms)
             {
-                section.k[n] = 2.0f * damping + g[n];
-                section.norm[n] = 1.0f / (section.k[n] * g[n] + 1.0f);
+                for (int n = start; n < end; ++n)
+                {
+                    section.k[n] = 2.0f * damping + g[n];
+                    section.norm[n] = 1.0f / (section.k[n] * g[n] + 1.0f);
+                }
             }
 
-            section.z1 = f.s1[(size_t) st];
-            section.z2 = f.s2[(size_t) st];
-            section.amount = f.stageAmount[(size_t) st];
-            section.lowW = f.stageLowWeight[(size_t) st];
-            section.bandW = f.stageScaledBandWeight[(size_t) st];
-            section.highW = f.stageHighWeight[(size_t) st];
+            section.z1 = f.s1[index];
+            section.z2 = f.s2[index];
+            section.mix = f.sectionMix (index);
         }
     };
 
-    const auto storeStates = [] (CleanSVF& f, const Section (&sections)[numStages])
+    const auto storeStates = [firstStage] (CleanSVF& f, const Section (&sections)[numStages])
     {
         for (int st = 0; st < numStages; ++st)
         {
-            f.s1[(size_t) st] = sections[st].z1;
-            f.s2[(size_t) st] = sections[st].z2;
+            f.s1[(size_t) (firstStage + st)] = sections[st].z1;
+            f.s2[(size_t) (firstStage + st)] = sections[st].z2;
         }
-    };
-
-    const auto run = [] (Section& sc, const Section& coefficients, int n, float g, float flag, float x)
-    {
-        const auto hp = (x - sc.z2 - coefficients.k[n] * sc.z1) * coefficients.norm[n];
-        const auto bp = hp * g + sc.z1;
-        sc.z1 = 2.0f * bp - sc.z1;
-        const auto lp = bp * g + sc.z2;
-        sc.z2 = (2.0f * lp - sc.z2) * stateLeak;
-
-        const auto y = sc.lowW * lp + flag * x + sc.bandW * bp + sc.highW * hp;
-        return x + (y - x) * sc.amount;
     };
 
     Section leftSections[numStages], rightSections[numStages];
-    prepareSections (*this, leftSections, gains[0]);
+    prepareSections (*this, leftSections, gains[0], true);
 
     if constexpr (stereo)
-    {
-        if (shared)
-        {
-            for (int st = 0; st < numStages; ++st)
-            {
-                rightSections[st].z1 = twin->s1[(size_t) st];
-                rightSections[st].z2 = twin->s2[(size_t) st];
-                rightSections[st].amount = twin->stageAmount[(size_t) st];
-                rightSections[st].lowW = twin->stageLowWeight[(size_t) st];
-                rightSections[st].bandW = twin->stageScaledBandWeight[(size_t) st];
-                rightSections[st].highW = twin->stageHighWeight[(size_t) st];
-            }
-        }
-        else
-        {
-            prepareSections (*twin, rightSections, gains[1]);
-        }
-    }
+        prepareSections (*twin, rightSections, gains[1], ! shared);     // shared: the left terms serve both
 
     const auto flagLeft = (float) mixWeights[directWeight];
     const auto flagRight = stereo ? (float) twin->mixWeights[directWeight] : 0.0f;
@@ -626,8 +515,8 @@ void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const 
         auto x = left[n];
         const auto gLeft = gains[0][n];
 
-        for (int st = 0; st < numStages; ++st)
-            x = run (leftSections[st], leftSections[st], n, gLeft, flagLeft, x);
+        for (auto& sc : leftSections)
+            x = stepSection (sc.z1, sc.z2, x, gLeft, sc.k[n], sc.norm[n], flagLeft, sc.mix);
 
         left[n] = x;
 
@@ -637,7 +526,11 @@ void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const 
             const auto gRight = gains[1][n];
 
             for (int st = 0; st < numStages; ++st)
-                y = run (rightSections[st], shared ? leftSections[st] : rightSections[st], n, gRight, flagRight, y);
+            {
+                auto& sc = rightSections[st];
+                const auto& terms = shared ? leftSections[st] : sc;
+                y = stepSection (sc.z1, sc.z2, y, gRight, terms.k[n], terms.norm[n], flagRight, sc.mix);
+            }
 
             right[n] = y;
         }

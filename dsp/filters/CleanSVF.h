@@ -62,6 +62,17 @@ private:
 
     static constexpr int runLength = 64;
 
+    /** A section's output mix: low-pass, scaled band-pass and high-pass weights, and how much of
+        the section applies.
+    */
+    struct SectionMix
+    {
+        float low, band, high, amount;
+    };
+
+    static float stepSection (float& z1, float& z2, float x, float g, float k, float norm, float flag,
+                              const SectionMix& mix) noexcept;
+    SectionMix sectionMix (size_t section) const noexcept;
     float processSection (size_t section, float x, float flag) noexcept;
     bool sharesCoefficientsWith (const CleanSVF& other) const noexcept;
     bool onlyFrequencyMoves (float newResonance) const noexcept;
@@ -76,7 +87,7 @@ private:
 
     template <int numStages, bool stereo>
     void filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
-                         int start, int end, bool shared) noexcept;
+                         int start, int end, bool shared, int firstStage) noexcept;
 
     void deriveControlValues() noexcept;
     void fadeInactiveSections() noexcept;

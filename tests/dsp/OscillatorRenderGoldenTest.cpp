@@ -6,35 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SampleFingerprint.h"
+
 #include "dsp/ReadyWavetables.h"
 #include "dsp/WaveGenerator.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-    /** FNV-1a over the samples' bits; -0 counts as +0. */
-    std::uint64_t fingerprint (const std::vector<float>& samples)
-    {
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-
-        for (auto x : samples)
-        {
-            x += 0.0f;
-            std::uint32_t bits;
-            std::memcpy (&bits, &x, sizeof (bits));
-
-            for (int b = 0; b < 4; ++b)
-            {
-                hash ^= (bits >> (8 * b)) & 0xffu;
-                hash *= 0x100000001b3ull;
-            }
-        }
-
-        return hash;
-    }
-
     struct GoldenCase
     {
         const char* name;
@@ -150,7 +130,7 @@ TEST_P (OscillatorRenderGolden, RendersTheRecordedSamplesBitForBit)
 {
     const auto& c = GetParam();
     const auto rendered = renderCase (c);
-    const auto hash = fingerprint (rendered);
+    const auto hash = sampleFingerprint (rendered);
 
     EXPECT_EQ (hash, c.expected) << c.name << ": 0x" << std::hex << hash << "ull";
 }

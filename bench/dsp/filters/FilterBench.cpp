@@ -288,6 +288,34 @@ namespace
 
     std::vector<float> voiceSweep (int v)   { return cutoffSweep (300.0f + 100.0f * (float) v, 5000.0f - 200.0f * (float) v); }
 
+    /** Times blocks of twelve voices: each voice's stereo block is the same noise, filtered by
+        filterVoice (voice, left, right).
+    */
+    template <typename FilterVoice>
+    void timeTwelveVoices (benchmark::State& state, FilterVoice&& filterVoice)
+    {
+        const auto input = noiseBlock (5);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        double seconds = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+
+            for (int v = 0; v < voices; ++v)
+            {
+                buffer.copyFrom (0, 0, input.data(), blockSize);
+                buffer.copyFrom (1, 0, input.data(), blockSize);
+                filterVoice (v, buffer);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            }
+
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        reportBudgetShare (state, seconds);
+    }
+
     /** Twelve voices, each a stereo CreativeFilter at 24 dB with a per-sample cutoff sweep. */
     void BM_TwelveVoiceFilters (benchmark::State& state)
     {
@@ -302,28 +330,12 @@ namespace
             sweeps.push_back (voiceSweep (v));
         }
 
-        const auto input = noiseBlock (5);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        double seconds = 0.0;
-
-        for (auto _ : state)
+        timeTwelveVoices (state, [&] (int v, juce::AudioBuffer<float>& buffer)
         {
-            const auto start = std::chrono::steady_clock::now();
-
-            for (int v = 0; v < voices; ++v)
-            {
-                buffer.copyFrom (0, 0, input.data(), blockSize);
-                buffer.copyFrom (1, 0, input.data(), blockSize);
-                filters[(size_t) v]->setModulationBuffers (sweeps[(size_t) v].data(), nullptr, nullptr, nullptr, blockSize);
-                juce::dsp::AudioBlock<float> block (buffer);
-                filters[(size_t) v]->process (juce::dsp::ProcessContextReplacing<float> (block));
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            }
-
-            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        }
-
-        reportBudgetShare (state, seconds);
+            filters[(size_t) v]->setModulationBuffers (sweeps[(size_t) v].data(), nullptr, nullptr, nullptr, blockSize);
+            juce::dsp::AudioBlock<float> block (buffer);
+            filters[(size_t) v]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        });
     }
 
     /** Baseline: the same twelve voices through JUCE's TPT filter, two sections (24 dB) per
@@ -346,39 +358,22 @@ namespace
             sweeps.push_back (voiceSweep (v));
         }
 
-        const auto input = noiseBlock (5);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        double seconds = 0.0;
-
-        for (auto _ : state)
+        timeTwelveVoices (state, [&] (int v, juce::AudioBuffer<float>& buffer)
         {
-            const auto start = std::chrono::steady_clock::now();
+            auto* left = buffer.getWritePointer (0);
+            auto* right = buffer.getWritePointer (1);
+            const auto& sweep = sweeps[(size_t) v];
 
-            for (int v = 0; v < voices; ++v)
+            for (int i = 0; i < blockSize; ++i)
             {
-                buffer.copyFrom (0, 0, input.data(), blockSize);
-                buffer.copyFrom (1, 0, input.data(), blockSize);
-                auto* left = buffer.getWritePointer (0);
-                auto* right = buffer.getWritePointer (1);
-                const auto& sweep = sweeps[(size_t) v];
-
-                for (int i = 0; i < blockSize; ++i)
+                for (auto& section : filters[(size_t) v])
                 {
-                    for (auto& section : filters[(size_t) v])
-                    {
-                        section.setCutoffFrequency (sweep[(size_t) i]);
-                        left[i] = section.processSample (0, left[i]);
-                        right[i] = section.processSample (1, right[i]);
-                    }
+                    section.setCutoffFrequency (sweep[(size_t) i]);
+                    left[i] = section.processSample (0, left[i]);
+                    right[i] = section.processSample (1, right[i]);
                 }
-
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
             }
-
-            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        }
-
-        reportBudgetShare (state, seconds);
+        });
     }
 }
 

@@ -5,35 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SampleFingerprint.h"
+
 #include "dsp/filters/CreativeFilter.h"
 #include "dsp/filters/FilterTopologyFactory.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-    /** FNV-1a over the samples' bits; -0 counts as +0. */
-    std::uint64_t fingerprint (const std::vector<float>& samples)
-    {
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-
-        for (auto x : samples)
-        {
-            x += 0.0f;
-            std::uint32_t bits;
-            std::memcpy (&bits, &x, sizeof (bits));
-
-            for (int b = 0; b < 4; ++b)
-            {
-                hash ^= (bits >> (8 * b)) & 0xffu;
-                hash *= 0x100000001b3ull;
-            }
-        }
-
-        return hash;
-    }
-
     struct FilterCase
     {
         const char* name;
@@ -129,7 +109,7 @@ class FilterGolden : public ::testing::TestWithParam<FilterCase> {};
 TEST_P (FilterGolden, FiltersToTheRecordedSamplesBitForBit)
 {
     const auto& c = GetParam();
-    const auto hash = fingerprint (renderCase (c));
+    const auto hash = sampleFingerprint (renderCase (c));
     EXPECT_EQ (hash, c.expected) << c.name << ": 0x" << std::hex << hash << "ull";
 }
 

@@ -1,38 +1,18 @@
 // The block frame's output, bit for bit, for processors that are not masters: the fade-in after
 // prepare, channel strips that move (pan, volume, mute), a processor that always mixes dry and wet,
 // and host blocks longer than the prepared size. The expected values are fingerprints of the
-// output's bits recorded before the frame's fixed costs were trimmed: the trimmed frame must
-// produce exactly the same samples.
+// output's bits recorded from the frame that copied every block into its own work buffer: the
+// frame must go on producing exactly the same samples.
 
 #include "framework/processor/TestProcessors.h"
+#include "support/SampleFingerprint.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-    std::uint64_t fingerprint (const std::vector<float>& samples)
-    {
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-
-        for (auto x : samples)
-        {
-            x += 0.0f;
-            std::uint32_t bits;
-            std::memcpy (&bits, &x, sizeof (bits));
-
-            for (int b = 0; b < 4; ++b)
-            {
-                hash ^= (bits >> (8 * b)) & 0xffu;
-                hash *= 0x100000001b3ull;
-            }
-        }
-
-        return hash;
-    }
-
     struct FrameCase
     {
         const char* name;
@@ -102,7 +82,7 @@ class FrameGolden : public ::testing::TestWithParam<FrameCase> {};
 TEST_P (FrameGolden, ProcessesToTheRecordedSamplesBitForBit)
 {
     const auto& c = GetParam();
-    const auto hash = fingerprint (renderCase (c));
+    const auto hash = sampleFingerprint (renderCase (c));
     EXPECT_EQ (hash, c.expected) << c.name << ": 0x" << std::hex << hash << "ull";
 }
 
