@@ -22,6 +22,85 @@ namespace
 
     float finiteOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
 
+    /** The four read indices around a 32.32 phase and its fraction. */
+    struct CubicIndices
+    {
+        int i0, i1, i2, i3;
+        float t;
+    };
+
+    inline CubicIndices cubicIndicesAt (std::uint64_t phase, int mask) noexcept
+    {
+        const auto i = (int) ((phase >> 32) & (std::uint64_t) mask);
+        return { (i - 1) & mask, i, (i + 1) & mask, (i + 2) & mask, (float) (phase & 0xffffffffu) * fixedFractionScale };
+    }
+
+    inline float cubic (float a, float b, float c, float d, float t) noexcept
+    {
+        return b + t * ((c - a) * 0.5f
+                        + t * ((a - 2.5f * b + 2.0f * c - 0.5f * d)
+                               + t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d)));
+    }
+
+    /** A cubic read of one frame. */
+    inline float readFrame (const float* frame, std::uint64_t phase, int mask) noexcept
+    {
+        const auto k = cubicIndicesAt (phase, mask);
+        return cubic (frame[k.i0], frame[k.i1], frame[k.i2], frame[k.i3], k.t);
+    }
+
+    /** The corners of a table position that moves every sample, at one voice's level blend: the
+        same weights and the same order of sums as the block's fixed taps, with zero weights
+        included instead of skipped (adding a zero changes nothing).
+    */
+    struct MovingPositionReader
+    {
+        const float* lowerLevel;       // frame 0 of the lower and the upper level
+        const float* upperLevel;
+        std::size_t frameLength;
+        int frameCount;
+        int mask;
+        float levelFraction;
+
+        template <bool blendLevels>
+        float read (float position, std::uint64_t phase) const noexcept
+        {
+            const auto x = position >= 0.0f ? std::min (position, 1.0f) : 0.0f;     // NaN reads frame 0
+            const auto f = (float) (frameCount - 1) * x;
+            const auto lowerFrame = std::min ((int) f, frameCount - 1);
+            const auto upperFrame = std::min (lowerFrame + 1, frameCount - 1);
+            const auto df = f - (float) lowerFrame;
+            const auto dl = levelFraction;
+
+            const auto w0 = (1.0f - dl) * (1.0f - df), w1 = dl * (1.0f - df);
+            const auto w2 = (1.0f - dl) * df, w3 = dl * df;
+            const auto* a = lowerLevel + (std::size_t) lowerFrame * frameLength;
+            const auto* b = upperLevel + (std::size_t) lowerFrame * frameLength;
+            const auto* c = lowerLevel + (std::size_t) upperFrame * frameLength;
+            const auto* d = upperLevel + (std::size_t) upperFrame * frameLength;
+
+            const auto k = cubicIndicesAt (phase, mask);
+
+            const auto at = [&] (int index)
+            {
+                auto value = 0.0f;
+                value += w0 * a[index];
+
+                if constexpr (blendLevels)
+                    value += w1 * b[index];
+
+                value += w2 * c[index];
+
+                if constexpr (blendLevels)
+                    value += w3 * d[index];
+
+                return value;
+            };
+
+            return cubic (at (k.i0), at (k.i1), at (k.i2), at (k.i3), k.t);
+        }
+    };
+
     /** The step-table level of sync corrections for a master increment. */
     float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
     {
@@ -57,6 +136,7 @@ OscillatorRenderState::OscillatorRenderState()
 void OscillatorRenderState::prepare (int maxBlockSize)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
+    blendedFrame.assign ((size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -125,21 +205,61 @@ OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position,
 
 float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t phase) const noexcept
 {
-    const auto mask = table->samplesPerFrame - 1;
-    const auto i = (int) ((phase >> 32) & (std::uint64_t) mask);
-    const auto t = (float) (phase & 0xffffffffu) * fixedFractionScale;
-    const int index[4] = { (i - 1) & mask, i, (i + 1) & mask, (i + 2) & mask };
+    const auto k = cubicIndicesAt (phase, table->samplesPerFrame - 1);
+    return cubic (taps.sampleAt (k.i0), taps.sampleAt (k.i1), taps.sampleAt (k.i2), taps.sampleAt (k.i3), k.t);
+}
 
-    float s[4];
+const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
+                                                     std::uint64_t step, int length) noexcept
+{
+    if (taps.count == 1 && taps.weight[0] == 1.0f)
+        return taps.corner[0];
 
-    for (int k = 0; k < 4; ++k)
-        s[k] = taps.sampleAt (index[k]);
+    const auto frameLength = setup.frameLength;
 
-    const auto a = s[0], b = s[1], c = s[2], d = s[3];
+    if (taps.count == 0 || frameLength > (int) blendedFrame.size())
+        return nullptr;
 
-    return b + t * ((c - a) * 0.5f
-                    + t * ((a - 2.5f * b + 2.0f * c - 0.5f * d)
-                           + t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d)));
+    // Offsets (phase modulation, feedback) may read anywhere in the frame; otherwise only the
+    // samples between the segment's first and last read are needed.
+    const auto& p = setup.params;
+    const auto offsets = setup.feedbackScale != 0.0f || (p.phaseMod != nullptr && p.phaseModDepth != 0.0f);
+    const auto first = phase >> 32;
+    const auto last = (phase + (std::uint64_t) (length - 1) * step) >> 32;
+    const auto span = offsets || last < first ? (std::uint64_t) frameLength
+                                              : std::min ((std::uint64_t) frameLength, last - first + 4);
+
+    // Blending costs one pass over the span; reading the corners directly costs four per sample.
+    if (span > (std::uint64_t) length * 16)
+        return nullptr;
+
+    const auto mask = frameLength - 1;
+    auto* out = blendedFrame.data();
+
+    const auto blendRun = [&] (int from, int count)
+    {
+        for (int n = from; n < from + count; ++n)
+            out[n] = 0.0f + taps.weight[0] * taps.corner[0][n];
+
+        for (int k = 1; k < taps.count; ++k)
+        {
+            const auto w = taps.weight[k];
+            const auto* corner = taps.corner[k];
+
+            for (int n = from; n < from + count; ++n)
+                out[n] += w * corner[n];
+        }
+    };
+
+    const auto start = (int) ((first - 1) & (std::uint64_t) mask);
+    const auto total = (int) span;
+    const auto firstRun = std::min (total, frameLength - start);
+    blendRun (start, firstRun);
+
+    if (firstRun < total)
+        blendRun (0, total - firstRun);
+
+    return out;
 }
 
 //==============================================================================
@@ -308,64 +428,91 @@ void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
     auto feedbackState = v.feedbackState;
     auto fadePosition = v.crossfadeOnSync ? v.fadePosition : 1.0f;
     auto* out = scratch.data();
+    const auto mask = setup.frameLength - 1;
 
-    const auto renderSample = [&] (int i, const FrameTaps& taps)
+    // The whole segment with a reader of the wave (sample index, read phase) -> value.
+    const auto run = [&] (auto&& read)
     {
-        auto readPhase = phase;
-
-        if (feedbackOn || phaseModOn)
+        if (! feedbackOn && ! phaseModOn && levelMod == nullptr && ! setup.saturator && fadePosition >= 1.0f)
         {
-            auto offset = 0.0f;
-
-            if (feedbackOn)
+            for (int i = start; i < start + length; ++i)
             {
-                auto m = lastOutput * shapeGain;
-
-                if (smoothing < 1.0f)
-                {
-                    m = feedbackState + (m - feedbackState) * smoothing;
-                    feedbackState = m;
-                }
-
-                offset = m * setup.feedbackScale;
+                const auto y = read (i, phase);
+                lastOutput = y;
+                out[i] = y * gain;
+                phase += step;
             }
 
-            if (phaseModOn)
-                offset += p.phaseModDepth * p.phaseMod[i];
-
-            offset = juce::jlimit (-maxOffset, maxOffset, finiteOr (offset, 0.0f));
-            readPhase += toFixed (offset);
+            return;
         }
 
-        auto y = readCubic (taps, readPhase);
-
-        if (setup.saturator)
-            y = saturate (y);
-
-        lastOutput = y;
-        auto sample = y * gain * (levelMod != nullptr ? levelMod[i] : 1.0f);
-
-        if (fadePosition < 1.0f)
+        for (int i = start; i < start + length; ++i)
         {
-            const auto f = fadePosition;
-            const auto w = (3.0f - 2.0f * f) * f * f;
-            sample = (v.heldValue + f * v.heldSlope) * (1.0f - w) + w * sample;
-            fadePosition = std::min (1.0f, fadePosition + v.fadeIncrement);
-        }
+            auto readPhase = phase;
 
-        out[i] = sample;
-        phase += step;
+            if (feedbackOn || phaseModOn)
+            {
+                auto offset = 0.0f;
+
+                if (feedbackOn)
+                {
+                    auto m = lastOutput * shapeGain;
+
+                    if (smoothing < 1.0f)
+                    {
+                        m = feedbackState + (m - feedbackState) * smoothing;
+                        feedbackState = m;
+                    }
+
+                    offset = m * setup.feedbackScale;
+                }
+
+                if (phaseModOn)
+                    offset += p.phaseModDepth * p.phaseMod[i];
+
+                offset = juce::jlimit (-maxOffset, maxOffset, finiteOr (offset, 0.0f));
+                readPhase += toFixed (offset);
+            }
+
+            auto y = read (i, readPhase);
+
+            if (setup.saturator)
+                y = saturate (y);
+
+            lastOutput = y;
+            auto sample = y * gain * (levelMod != nullptr ? levelMod[i] : 1.0f);
+
+            if (fadePosition < 1.0f)
+            {
+                const auto f = fadePosition;
+                const auto w = (3.0f - 2.0f * f) * f * f;
+                sample = (v.heldValue + f * v.heldSlope) * (1.0f - w) + w * sample;
+                fadePosition = std::min (1.0f, fadePosition + v.fadeIncrement);
+            }
+
+            out[i] = sample;
+            phase += step;
+        }
     };
 
     if (p.positionMod != nullptr)
     {
-        for (int i = start; i < start + length; ++i)
-            renderSample (i, tapsFor (p.positionMod[i], level));
+        const MovingPositionReader reader { table->getFrame (level.lower, 0), table->getFrame (level.upper, 0),
+                                            (std::size_t) setup.frameLength, setup.frameCount, mask, level.fraction };
+        const auto* positions = p.positionMod;
+
+        if (level.fraction > 0.0f)
+            run ([&] (int i, std::uint64_t ph) { return reader.read<true> (positions[i], ph); });
+        else
+            run ([&] (int i, std::uint64_t ph) { return reader.read<false> (positions[i], ph); });
+    }
+    else if (const auto* frame = blendForSegment (fixedTaps, setup, phase, step, length))
+    {
+        run ([frame, mask] (int, std::uint64_t ph) { return readFrame (frame, ph, mask); });
     }
     else
     {
-        for (int i = start; i < start + length; ++i)
-            renderSample (i, fixedTaps);
+        run ([this, &fixedTaps] (int, std::uint64_t ph) { return readCubic (fixedTaps, ph); });
     }
 
     v.phase = phase;

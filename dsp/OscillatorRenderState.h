@@ -17,9 +17,11 @@
     and slope residuals added at that instant (or, where the residual would outlast the synced
     wave, by a short crossfade).
 
-    The wave is read straight from the table's four neighbouring frames and levels with
-    precomputed blend weights, so a table position that moves every sample costs no more than a
-    fixed one.
+    The wave is read from the table's four neighbouring frames and levels with precomputed blend
+    weights. With a fixed position a voice's corners are blended once per block into one frame
+    (only the span the block will read, when that is short) and the samples are read from it; a
+    position that moves every sample reads the corners directly, sample by sample, which costs
+    about three times as much. Both give the same samples, bit for bit.
 
     Threads: prepare() allocates (message thread, before audio). render() runs on the audio thread,
     never allocates and never locks.
@@ -104,6 +106,7 @@ private:
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
     FrameTaps tapsFor (float position, LevelBlend) const noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
+    const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
 
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
@@ -119,6 +122,7 @@ private:
     //==============================================================================
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
+    std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };

@@ -3,7 +3,9 @@
 #include <string>
 
 /** Declares that every run of `subject` is to be compared with the run of `baseline` that has the
-    same arguments: after all benchmarks have run, the runner prints subject / baseline time ratios.
+    same arguments: after all benchmarks have run, the runner prints, per pair, both medians of
+    the repetitions (absolute times), the ratio of the medians, and the lowest and highest ratio of
+    repetitions paired in their order.
 
         MORVEL_BENCHMARK_RATIO (BM_LockFreeQueuePushRead, BM_MemcpyBaseline);
 */

@@ -1,8 +1,19 @@
 #include "dsp/filters/CleanSVF.h"
 
 #include "dsp/filters/FilterMath.h"
+#include "dsp/filters/LinearSVF.h"
 
 #include <complex>
+#include <typeinfo>
+
+namespace
+{
+    /** The cascade itself, not a circuit built on it that may replace its per-sample operations. */
+    bool isPlainCascade (const FilterTopology& f) noexcept
+    {
+        return typeid (f) == typeid (CleanSVF) || typeid (f) == typeid (LinearSVF);
+    }
+}
 
 CleanSVF::CleanSVF() : CleanSVF (DisplayReference::ownCutoff) {}
 
@@ -217,22 +228,35 @@ float CleanSVF::warpedFrequency (float frequency, float rate, float limit) const
 }
 
 //==============================================================================
+inline float CleanSVF::stepSection (float& z1, float& z2, float x, float g, float k, float norm, float flag,
+                                    const SectionMix& mix) noexcept
+{
+    const auto hp = (x - z2 - k * z1) * norm;
+    const auto bp = hp * g + z1;
+    z1 = 2.0f * bp - z1;
+    const auto lp = bp * g + z2;
+    z2 = (2.0f * lp - z2) * stateLeak;
+
+    const auto y = mix.low * lp + flag * x + mix.band * bp + mix.high * hp;
+    return x + (y - x) * mix.amount;
+}
+
+inline CleanSVF::SectionMix CleanSVF::sectionMix (size_t i) const noexcept
+{
+    return { stageLowWeight[i], stageScaledBandWeight[i], stageHighWeight[i], stageAmount[i] };
+}
+
+inline float CleanSVF::processSection (size_t i, float x, float flag) noexcept
+{
+    return stepSection (s1[i], s2[i], x, stageCoefG[i], stageK[i], stageNorm[i], flag, sectionMix (i));
+}
+
 float CleanSVF::processSample (float x) noexcept
 {
     const auto flag = (float) mixWeights[directWeight];
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
-    {
-        const auto g = stageCoefG[i];
-        const auto hp = (x - s2[i] - stageK[i] * s1[i]) * stageNorm[i];
-        const auto bp = hp * g + s1[i];
-        s1[i] = 2.0f * bp - s1[i];
-        const auto lp = bp * g + s2[i];
-        s2[i] = (2.0f * lp - s2[i]) * stateLeak;
-
-        const auto y = stageLowWeight[i] * lp + flag * x + stageScaledBandWeight[i] * bp + stageHighWeight[i] * hp;
-        x = x + (y - x) * stageAmount[i];
-    }
+        x = processSection (i, x, flag);
 
     return x;
 }
@@ -244,9 +268,262 @@ void CleanSVF::processBlock (float* samples, int numSamples) noexcept
     const auto flag = (float) mixWeights[directWeight];
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
-        FilterMath::runSection ({ stageCoefG[i], stageK[i], stageNorm[i], stageAmount[i],
-                                  stageLowWeight[i], flag, stageScaledBandWeight[i], stageHighWeight[i] },
-                                samples, numSamples, s1[i], s2[i], stateLeak);
+    {
+        const auto g = stageCoefG[i], k = stageK[i], norm = stageNorm[i];
+        const auto mix = sectionMix (i);
+        auto z1 = s1[i], z2 = s2[i];
+
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = stepSection (z1, z2, samples[n], g, k, norm, flag, mix);
+
+        s1[i] = z1;
+        s2[i] = z2;
+    }
+}
+
+//==============================================================================
+void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                 int numSamples, const KnobRun& run) noexcept
+{
+    const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
+
+    if (! isPlainCascade (*this) || (stereo && ! isPlainCascade (*rightCircuit)))
+    {
+        FilterTopology::processStereoRun (rightCircuit, left, rightSamples, numSamples, run);
+        return;
+    }
+
+    if (stereo)
+        processRun<true> (static_cast<CleanSVF*> (rightCircuit), left, rightSamples, numSamples, run);
+    else
+        processRun<false> (nullptr, left, nullptr, numSamples, run);
+}
+
+bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept
+{
+    return spreadFactor == other.spreadFactor && activeStages == other.activeStages
+        && sampleRate == other.sampleRate && maxCutoff == other.maxCutoff
+        && stageDamping == other.stageDamping;
+}
+
+bool CleanSVF::onlyFrequencyMoves (float newResonance) const noexcept
+{
+    // Away from a control tick and with the resonance as applied, setParameters only stores the
+    // knobs and recomputes the frequency terms.
+    return controlCounter != 0 && newResonance == appliedResonance;
+}
+
+void CleanSVF::storeKnobsAndCount (float newCutoff, float newResonance, float newSpread, float newSlope) noexcept
+{
+    cutoff = newCutoff;
+    resonance = newResonance;
+    spreadKnob = newSpread;
+    slopeKnob = newSlope;
+
+    if (++controlCounter >= controlInterval)
+        controlCounter = 0;
+}
+
+template <bool stereo>
+void CleanSVF::processRun (CleanSVF* twin, float* left, float* right, int numSamples, const KnobRun& run) noexcept
+{
+    // The knobs are replayed sample by sample as setParameters would apply them, but where only
+    // the cutoff moves, each sample's frequency term is recorded instead of written into the
+    // sections; the sections then filter each stretch of steady structure stage by stage, with
+    // their states in registers and both channels in one loop.
+    float gains[2][runLength];
+    auto shared = stereo && sharesCoefficientsWith (*twin);
+    auto pending = false;
+
+    for (int base = 0; base < numSamples; base += runLength)
+    {
+        const auto length = juce::jmin (runLength, numSamples - base);
+        auto gLeft = stageCoefG[0];
+        auto gRight = stereo ? twin->stageCoefG[0] : 0.0f;
+        auto segmentStart = 0;
+
+        for (int j = 0; j < length; ++j)
+        {
+            const auto i = base + j;
+
+            if (run.setAt[i] != 0)
+            {
+                const auto c = run.values[0][i], r = run.values[1][i], d = run.values[2][i], s = run.values[3][i];
+
+                if (onlyFrequencyMoves (r) && (! stereo || twin->onlyFrequencyMoves (r)))
+                {
+                    storeKnobsAndCount (c, r, d, s);
+                    gLeft = warpedFrequency (cutoff * spreadFactor, sampleRate, maxCutoff);
+
+                    if constexpr (stereo)
+                    {
+                        twin->storeKnobsAndCount (c, r, d, s);
+                        gRight = shared ? gLeft : twin->warpedFrequency (twin->cutoff * twin->spreadFactor, twin->sampleRate, twin->maxCutoff);
+                    }
+
+                    pending = true;
+                }
+                else
+                {
+                    filterSegment<stereo> (twin, left + base, right + base, gains, segmentStart, j, shared);
+                    segmentStart = j;
+
+                    if (pending)
+                    {
+                        updateFrequency();
+
+                        if constexpr (stereo)
+                            twin->updateFrequency();
+
+                        pending = false;
+                    }
+
+                    CleanSVF::setParameters (c, r, d, s);
+                    gLeft = stageCoefG[0];
+
+                    if constexpr (stereo)
+                    {
+                        twin->CleanSVF::setParameters (c, r, d, s);
+                        gRight = twin->stageCoefG[0];
+                        shared = sharesCoefficientsWith (*twin);
+                    }
+                }
+            }
+
+            gains[0][j] = gLeft;
+            gains[1][j] = gRight;
+        }
+
+        filterSegment<stereo> (twin, left + base, right + base, gains, segmentStart, length, shared);
+
+        if (pending)
+        {
+            updateFrequency();
+
+            if constexpr (stereo)
+                twin->updateFrequency();
+
+            pending = false;
+        }
+    }
+}
+
+template <bool stereo>
+void CleanSVF::filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                              int start, int end, bool shared) noexcept
+{
+    if (end <= start)
+        return;
+
+    if (stereo && activeStages != twin->activeStages)
+    {
+        filterSegment<false> (nullptr, left, nullptr, gains, start, end, false);
+        float twinGains[2][runLength];
+        std::copy (gains[1] + start, gains[1] + end, twinGains[0] + start);
+        twin->filterSegment<false> (nullptr, right, nullptr, twinGains, start, end, false);
+        return;
+    }
+
+    // Up to four sections run sample by sample with all their states in registers; longer
+    // cascades run section by section over the stretch, which keeps them there too.
+    switch (activeStages)
+    {
+        case 1:  filterSections<1, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        case 2:  filterSections<2, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        case 3:  filterSections<3, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        case 4:  filterSections<4, stereo> (twin, left, right, gains, start, end, shared, 0); break;
+        default:
+            for (int st = 0; st < activeStages; ++st)
+                filterSections<1, stereo> (twin, left, right, gains, start, end, shared, st);
+            break;
+    }
+}
+
+template <int numStages, bool stereo>
+void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                               int start, int end, bool shared, int firstStage) noexcept
+{
+    // Sample by sample through numStages sections from firstStage, whose states stay in locals:
+    // the next sample's first section overlaps this sample's later ones, and the channels overlap.
+    struct Section
+    {
+        float z1, z2;
+        SectionMix mix;
+        float k[runLength], norm[runLength];
+    };
+
+    // The sections' coefficient terms for the stretch have no recursion, so they vectorise.
+    const auto prepareSections = [start, end, firstStage] (CleanSVF& f, Section (&sections)[numStages], const float* g, bool withTerms)
+    {
+        for (int st = 0; st < numStages; ++st)
+        {
+            auto& section = sections[st];
+            const auto index = (size_t) (firstStage + st);
+            const auto damping = f.stageDamping[index];
+
+            if (withTerms)
+            {
+                for (int n = start; n < end; ++n)
+                {
+                    section.k[n] = 2.0f * damping + g[n];
+                    section.norm[n] = 1.0f / (section.k[n] * g[n] + 1.0f);
+                }
+            }
+
+            section.z1 = f.s1[index];
+            section.z2 = f.s2[index];
+            section.mix = f.sectionMix (index);
+        }
+    };
+
+    const auto storeStates = [firstStage] (CleanSVF& f, const Section (&sections)[numStages])
+    {
+        for (int st = 0; st < numStages; ++st)
+        {
+            f.s1[(size_t) (firstStage + st)] = sections[st].z1;
+            f.s2[(size_t) (firstStage + st)] = sections[st].z2;
+        }
+    };
+
+    Section leftSections[numStages], rightSections[numStages];
+    prepareSections (*this, leftSections, gains[0], true);
+
+    if constexpr (stereo)
+        prepareSections (*twin, rightSections, gains[1], ! shared);     // shared: the left terms serve both
+
+    const auto flagLeft = (float) mixWeights[directWeight];
+    const auto flagRight = stereo ? (float) twin->mixWeights[directWeight] : 0.0f;
+
+    for (int n = start; n < end; ++n)
+    {
+        auto x = left[n];
+        const auto gLeft = gains[0][n];
+
+        for (auto& sc : leftSections)
+            x = stepSection (sc.z1, sc.z2, x, gLeft, sc.k[n], sc.norm[n], flagLeft, sc.mix);
+
+        left[n] = x;
+
+        if constexpr (stereo)
+        {
+            auto y = right[n];
+            const auto gRight = gains[1][n];
+
+            for (int st = 0; st < numStages; ++st)
+            {
+                auto& sc = rightSections[st];
+                const auto& terms = shared ? leftSections[st] : sc;
+                y = stepSection (sc.z1, sc.z2, y, gRight, terms.k[n], terms.norm[n], flagRight, sc.mix);
+            }
+
+            right[n] = y;
+        }
+    }
+
+    storeStates (*this, leftSections);
+
+    if constexpr (stereo)
+        storeStates (*twin, rightSections);
 }
 
 //==============================================================================

@@ -14,6 +14,11 @@
     Cutoff and resonance follow at once; the section structure (count, spread, boost, weights)
     follows at a control rate of one update per 64 setParameters calls. A mode change takes effect
     at once.
+
+    With moving knobs, processStereoRun replays the knobs as setParameters would, records the
+    frequency term of each sample, and filters each stretch of steady structure section by section
+    with both channels in one loop; while the two instances would compute the same coefficients
+    (no spread) they are computed once for both. The samples are those of the per-sample path.
 */
 class CleanSVF : public FilterTopology
 {
@@ -24,6 +29,8 @@ public:
     void reset() override;
     float processSample (float input) noexcept override;
     void processBlock (float* samples, int numSamples) noexcept override;
+    void processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                           int numSamples, const KnobRun& knobs) noexcept override;
     void setParameters (float cutoff, float resonance, float spread, float slope) noexcept override;
     void updateCoefficients() noexcept override;
     void updateSecondaryCoefficients() noexcept override;
@@ -52,6 +59,35 @@ protected:
 private:
     static constexpr int controlInterval = 64;
     static constexpr float stateLeak = 0.999999f;
+
+    static constexpr int runLength = 64;
+
+    /** A section's output mix: low-pass, scaled band-pass and high-pass weights, and how much of
+        the section applies.
+    */
+    struct SectionMix
+    {
+        float low, band, high, amount;
+    };
+
+    static float stepSection (float& z1, float& z2, float x, float g, float k, float norm, float flag,
+                              const SectionMix& mix) noexcept;
+    SectionMix sectionMix (size_t section) const noexcept;
+    float processSection (size_t section, float x, float flag) noexcept;
+    bool sharesCoefficientsWith (const CleanSVF& other) const noexcept;
+    bool onlyFrequencyMoves (float newResonance) const noexcept;
+    void storeKnobsAndCount (float cutoff, float resonance, float spread, float slope) noexcept;
+
+    template <bool stereo>
+    void processRun (CleanSVF* twin, float* left, float* right, int numSamples, const KnobRun& run) noexcept;
+
+    template <bool stereo>
+    void filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                        int start, int end, bool shared) noexcept;
+
+    template <int numStages, bool stereo>
+    void filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                         int start, int end, bool shared, int firstStage) noexcept;
 
     void deriveControlValues() noexcept;
     void fadeInactiveSections() noexcept;

@@ -36,11 +36,19 @@ void CreativeFilter::initialise()
     }
 
     scratch.setSize (2, 512);
+    sizeKnobRun (512);
     current = RetiringPtr<TopologyPair> (buildPair (defaultType, loadTargets()).release(), RetireDeleter { &retireList });
     rebuildDisplay (defaultType);
 }
 
 CreativeFilter::~CreativeFilter() = default;
+
+void CreativeFilter::sizeKnobRun (int blockSize)
+{
+    knobRunLength = juce::jmax (1, blockSize);
+    knobValues.assign ((size_t) (numParams * knobRunLength), 0.0f);
+    knobSetAt.assign ((size_t) knobRunLength, 0);
+}
 
 //==============================================================================
 void CreativeFilter::prepare (const juce::dsp::ProcessSpec& spec)
@@ -67,6 +75,7 @@ void CreativeFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
     scratch.setSize (juce::jmax (2, (int) spec.numChannels), blockSize, false, true, false);
     scratch.clear();
+    sizeKnobRun (blockSize);
 
     fadeLength = juce::jmax (1, juce::roundToInt (crossfadeTime * rate));
     fadeDone = fadeLength;
@@ -398,22 +407,7 @@ void CreativeFilter::processSteady (float* left, float* right, int numSamples) n
     }
     else
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            Values values;
-
-            for (size_t p = 0; p < (size_t) numParams; ++p)
-                values[p] = modulationBuffers[p] != nullptr && i < modulationLength ? modulationBuffers[p][i]
-                                                                                   : smoothers[p].getNextValue();
-
-            if (exceedsThreshold (values))
-                applyValues (values, false);
-
-            left[i] = leftCircuit.processSample (left[i]);
-
-            if (right != nullptr)
-                right[i] = rightCircuit.processSample (right[i]);
-        }
+        processModulated (left, right, numSamples);
     }
 
     silenceFromFirstNonFinite (left, numSamples, leftCircuit);
@@ -432,6 +426,57 @@ void CreativeFilter::processSteady (float* left, float* right, int numSamples) n
     }
 
     applySlowKnobsIfMoved();
+}
+
+void CreativeFilter::processModulated (float* left, float* right, int numSamples) noexcept
+{
+    // Each sample's knobs come from a modulation buffer or a gliding smoother; the circuits are
+    // set where they moved past the threshold. The values are gathered for a run, then both
+    // circuits filter the run in one call.
+    auto applied = lastApplied;     // kept in registers through the gathering loop
+
+    const auto exceedsThreshold = [&applied] (const Values& v)
+    {
+        return std::abs (v[0] - applied[0]) > 1.0f || std::abs (v[1] - applied[1]) > 0.01f
+            || std::abs (v[2] - applied[2]) > 0.01f || std::abs (v[3] - applied[3]) > 0.01f;
+    };
+
+    FilterTopology::KnobRun run;
+
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+        run.values[p] = knobValues.data() + p * (size_t) knobRunLength;
+
+    run.setAt = knobSetAt.data();
+
+    for (int start = 0; start < numSamples; start += knobRunLength)
+    {
+        const auto length = juce::jmin (knobRunLength, numSamples - start);
+
+        for (int j = 0; j < length; ++j)
+        {
+            const auto i = start + j;
+            Values values;
+
+            for (size_t p = 0; p < (size_t) numParams; ++p)
+                values[p] = modulationBuffers[p] != nullptr && i < modulationLength ? modulationBuffers[p][i]
+                                                                                   : smoothers[p].getNextValue();
+
+            const auto set = exceedsThreshold (values);
+
+            if (set)
+                applied = values;
+
+            knobSetAt[(size_t) j] = set ? 1 : 0;
+
+            for (size_t p = 0; p < (size_t) numParams; ++p)
+                knobValues[p * (size_t) knobRunLength + (size_t) j] = values[p];
+        }
+
+        current->left->processStereoRun (right != nullptr ? current->right.get() : nullptr,
+                                         left + start, right != nullptr ? right + start : nullptr, length, run);
+    }
+
+    lastApplied = applied;
 }
 
 void CreativeFilter::processCrossfade (float* left, float* right, int numSamples) noexcept

@@ -170,6 +170,8 @@ private:
     void applyModeIfChanged() noexcept;
     bool isFading() const noexcept;
     void processSteady (float* left, float* right, int numSamples) noexcept;
+    void processModulated (float* left, float* right, int numSamples) noexcept;
+    void sizeKnobRun (int blockSize);
     void processCrossfade (float* left, float* right, int numSamples) noexcept;
     static void silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept;
 
@@ -201,6 +203,9 @@ private:
     int modulationLength = 0;
     int fadeLength = 441, fadeDone = 441;
     juce::AudioBuffer<float> scratch;
+    std::vector<float> knobValues;                 // numParams runs of knobRunLength values
+    std::vector<juce::uint8> knobSetAt;
+    int knobRunLength = 0;
 
     // Message thread
     std::unique_ptr<FilterTopology> display;

@@ -12,6 +12,29 @@ void FilterTopology::processBlock (float* samples, int numSamples) noexcept
         samples[i] = processSample (samples[i]);
 }
 
+void FilterTopology::processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                       int numSamples, const KnobRun& run) noexcept
+{
+    const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (run.setAt[i] != 0)
+        {
+            const auto c = run.values[0][i], r = run.values[1][i], d = run.values[2][i], s = run.values[3][i];
+            setParameters (c, r, d, s);
+
+            if (stereo)
+                rightCircuit->setParameters (c, r, d, s);
+        }
+
+        left[i] = processSample (left[i]);
+
+        if (stereo)
+            rightSamples[i] = rightCircuit->processSample (rightSamples[i]);
+    }
+}
+
 void FilterTopology::setFilterMode (int mode) noexcept
 {
     filterMode = mode;

@@ -87,6 +87,24 @@ public:
     */
     virtual void processBlock (float* samples, int numSamples) noexcept;
 
+    /** Knob values for a run of samples: values[k][i] is knob k (setParameters order) at sample
+        i, and the knobs are set before each sample i whose setAt[i] is non-zero.
+    */
+    struct KnobRun
+    {
+        const float* values[4] {};
+        const juce::uint8* setAt = nullptr;
+    };
+
+    /** Filters a run with moving knobs: left with this circuit and, when given, rightSamples with
+        rightCircuit (the other channel's instance of the same circuit). The result is that of
+        calling, for each sample, setParameters on both circuits where marked and then
+        processSample on both; the base does exactly that. Circuits override it to share
+        coefficients between the channels and run both in one loop.
+    */
+    virtual void processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                   int numSamples, const KnobRun& run) noexcept;
+
     /** Gives the four knob values in knob order, each in its knob's own units (a circuit with its
         own knob set reads them as its knobs 1 to 4). May be called every sample: cheap, or work
         deferred to the circuit's control rate.

@@ -799,10 +799,13 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
 
 void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context)
 {
+    if (! context.runsProcessorPasses)
+        return;
+
     const auto reader = published.read();
     const auto& snap = *reader;
 
-    if (! context.runsProcessorPasses || ! snap.hasModulation)
+    if (! snap.hasModulation)
         return;
 
     const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);

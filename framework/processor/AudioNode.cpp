@@ -79,6 +79,7 @@ void AudioNode::prepare (double processingRate)
         d.reserve (window);
 
     volume.getValueObject()->prepareModulationBuffers();
+    detectorRate = 0.0;     // the windows follow the rate again at the next block
 }
 
 void AudioNode::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -88,8 +89,13 @@ void AudioNode::process (juce::AudioBuffer<float>& buffer) noexcept
     if (rate <= 0.0)
         return;
 
-    for (auto& d : detectors)
-        d.setLength (juce::jmin ((int) (rate / 10.0), d.getCapacity()));
+    if (rate != detectorRate)
+    {
+        detectorRate = rate;
+
+        for (auto& d : detectors)
+            d.setLength (juce::jmin ((int) (rate / 10.0), d.getCapacity()));
+    }
 
     const auto numSamples = buffer.getNumSamples();
 
@@ -102,11 +108,21 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
     const auto numChannels = juce::jmin (2, buffer.getNumChannels());
     const auto meters = metersActive.load (std::memory_order_relaxed);
 
+    // The knobs are read once for both channels.
+    const auto panPosition = juce::jlimit (0.0f, 1.0f, pan.getNormalisedValue());
+    const auto muted = mute.getPlainValue() != 0.0f;
+
+    if (const auto dB = volume.getPlainValue(); dB != volumeDb)
+    {
+        volumeDb = dB;
+        volumeGain = dbToGain (dB);
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* data = buffer.getWritePointer (c, start);
 
-        if (const auto constant = computeChannelGain (c, numSamples, start, rate); constant < 0.0f)
+        if (const auto constant = computeChannelGain (c, panPosition, muted, numSamples, start, rate); constant < 0.0f)
             juce::FloatVectorOperations::multiply (data, curve.get(), numSamples);
         else if (constant != 1.0f)
             juce::FloatVectorOperations::multiply (data, constant, numSamples);
@@ -118,18 +134,9 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
     }
 }
 
-float AudioNode::computeChannelGain (int channel, int numSamples, int modOffset, double rate) noexcept
+float AudioNode::computeChannelGain (int channel, float panPosition, bool muted, int numSamples, int modOffset, double rate) noexcept
 {
-    const auto p = juce::jlimit (0.0f, 1.0f, pan.getNormalisedValue());
-    const auto panGain = panFactor (channel, p);
-    const auto muted = mute.getPlainValue() != 0.0f;
-
-    if (const auto dB = volume.getPlainValue(); dB != volumeDb)
-    {
-        volumeDb = dB;
-        volumeGain = dbToGain (dB);
-    }
-
+    const auto panGain = panFactor (channel, panPosition);
     const auto gain = muted ? 0.0f : volumeGain * panGain;
     staticGain[(size_t) channel] = gain;
 

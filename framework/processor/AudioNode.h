@@ -74,7 +74,7 @@ private:
     /** Fills the curve for a channel and returns -1, or returns the gain when the curve is
         constant (settled and unmodulated) without filling it.
     */
-    float computeChannelGain (int channel, int numSamples, int modOffset, double rate) noexcept;
+    float computeChannelGain (int channel, float panPosition, bool muted, int numSamples, int modOffset, double rate) noexcept;
     void feedQueue (int channel, const float* data, int numSamples) noexcept;
 
     std::shared_ptr<MySharedData> sharedData;
@@ -89,6 +89,7 @@ private:
     std::array<float, 2> staticGain { 1.0f, 1.0f };
     std::array<float, 2> slewState { 1.0f, 1.0f };
     float volumeDb = 0.0f, volumeGain = 1.0f;     // the last volume and its gain, computed once
+    double detectorRate = 0.0;                    // the rate the meter windows were sized for
     std::unique_ptr<float[]> curve;
 
     std::atomic<bool> metersActive { false };

@@ -418,8 +418,10 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int oversamplerChannels = 0;
 
-    juce::AudioBuffer<float> workBuffer, dryBuffer, oversampledView;
-    std::array<float*, 64> oversampledChannels {};
+    juce::AudioBuffer<float> workBuffer, dryBuffer;
+    juce::AudioBuffer<float> workView;                 // the oversampled block, or the host's block processed in place
+    std::array<float*, 64> workViewChannels {};
+    ModulationLists::BlockContext chunkContext;        // built once per chunk for the modulation passes
     juce::MidiBuffer processorMidi, chunkMidi, midiOutput, scratchMidi;
     int maxHostChunk = 0;
     int workChannelCapacity = 0;

@@ -8,14 +8,45 @@
 #include "framework/realtime/SmoothedTarget.h"
 
 #include <cmath>
+#include <optional>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <xmmintrin.h>
+#endif
 
 namespace
 {
-    /** 10^(dB/20), with -100 dB and below as silence. */
+    /** 10^(dB/20), with -100 dB and below as silence; 0 dB (a settled, open crossfade) costs no pow. */
     float gainForDb (float dB) noexcept
     {
+        if (dB == 0.0f)
+            return 1.0f;
+
         return dB > -100.0f ? (float) std::pow (10.0, (double) dB / 20.0) : 0.0f;
     }
+
+    /** Turns denormals off for a block unless they already are, as for a processor nested in
+        another's block: setting and restoring the status register costs more than the rest of
+        an empty block's set-up.
+    */
+    class NoDenormalsUnlessOff
+    {
+    public:
+        NoDenormalsUnlessOff() noexcept
+        {
+           #if defined (__SSE2__) || defined (_M_X64)
+            constexpr unsigned int flushToZeroAndDenormalsAreZero = (1u << 15) | (1u << 6);
+
+            if ((_mm_getcsr() & flushToZeroAndDenormalsAreZero) == flushToZeroAndDenormalsAreZero)
+                return;
+           #endif
+
+            guard.emplace();
+        }
+
+    private:
+        std::optional<juce::ScopedNoDenormals> guard;
+    };
 
     /** How much a MIDI event says about activity (0..1), or a negative value for "no opinion". */
     float activityOf (const juce::MidiMessage& m) noexcept
@@ -175,7 +206,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (getSampleRate() <= 0.0 || maxHostChunk <= 0)
         return;
 
-    const juce::ScopedNoDenormals noDenormals;
+    const NoDenormalsUnlessOff noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
@@ -225,6 +256,9 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
     const auto channels = juce::jmin (host.getNumChannels(), workChannelCapacity);
     const auto oversampled = isMaster && oversamplingFactor != 1 && oversampler != nullptr;
 
+    // A host buffer with no channels beyond the first two is processed where it lies.
+    const auto inPlace = ! oversampled && channels == host.getNumChannels() && channels <= 2;
+
     juce::AudioBuffer<float>* work = &workBuffer;
 
     if (oversampled)
@@ -234,10 +268,18 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
         const auto up = oversampler->processSamplesUp (in);
 
         for (int c = 0; c < channels; ++c)
-            oversampledChannels[(size_t) c] = up.getChannelPointer ((size_t) c);
+            workViewChannels[(size_t) c] = up.getChannelPointer ((size_t) c);
 
-        oversampledView.setDataToReferTo (oversampledChannels.data(), channels, (int) up.getNumSamples());
-        work = &oversampledView;
+        workView.setDataToReferTo (workViewChannels.data(), channels, (int) up.getNumSamples());
+        work = &workView;
+    }
+    else if (inPlace)
+    {
+        for (int c = 0; c < channels; ++c)
+            workViewChannels[(size_t) c] = host.getWritePointer (c, start);
+
+        workView.setDataToReferTo (workViewChannels.data(), channels, length);
+        work = &workView;
     }
     else
     {
@@ -265,7 +307,10 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
     }
 
     if (isMaster || inEffectSlot)
+    {
+        chunkContext = makeModulationContext();     // the chain may have moved the transport's tempo
         applyBlockModulation();
+    }
 
     if (isMaster)
     {
@@ -285,7 +330,7 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
         for (int c = channels; c < host.getNumChannels(); ++c)
             host.copyFrom (c, start, host, c % juce::jmin (2, channels), start, length);
     }
-    else
+    else if (! inPlace)
     {
         copyFromWork (host, start, length);
     }
@@ -329,6 +374,7 @@ void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuf
     else
     {
         muteRamp.setTargetValue (0.0f);
+        chunkContext = makeModulationContext();
         processModulation (work);
         processAudioRateModulation (work);
 

@@ -15,7 +15,8 @@ ModulationLists::BlockContext InternalPlugin::makeModulationContext() const
     context.activeNotes = activeNoteCount.load (std::memory_order_relaxed);
     context.sampleRate = (double) hostRate * (isMaster ? oversamplingFactor : 1);
 
-    if (sharedData != nullptr)
+    // Only the processor passes read the transport: others skip copying the play head's position.
+    if (context.runsProcessorPasses && sharedData != nullptr)
     {
         if (const auto position = sharedData->playHead.getPosition())
         {
@@ -34,12 +35,12 @@ ModulationLists::BlockContext InternalPlugin::makeModulationContext() const
 
 void InternalPlugin::processModulation (juce::AudioBuffer<float>& work)
 {
-    modulation.processModulation (work, makeModulationContext());
+    modulation.processModulation (work, chunkContext);
 }
 
 void InternalPlugin::processAudioRateModulation (juce::AudioBuffer<float>& work)
 {
-    modulation.processAudioRateModulation (work, makeModulationContext());
+    modulation.processAudioRateModulation (work, chunkContext);
 }
 
 void InternalPlugin::resetIdleAudioFollowers (int workLength)
@@ -49,7 +50,7 @@ void InternalPlugin::resetIdleAudioFollowers (int workLength)
 
 void InternalPlugin::applyBlockModulation()
 {
-    modulation.applyBlockModulation (makeModulationContext());
+    modulation.applyBlockModulation (chunkContext);
 }
 
 void InternalPlugin::publishModulationForDisplays (int)

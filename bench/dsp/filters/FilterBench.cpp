@@ -1,12 +1,16 @@
 // Cost of the filter cascade and of CreativeFilter blocks, against JUCE's single TPT
-// state-variable filter (one 12 dB section) on the same stereo 512-sample block.
+// state-variable filter (one 12 dB section) on the same stereo 512-sample block, and against the
+// limit of such a section: a plain per-sample TPT low-pass whose coefficients are computed once per
+// sample for both channels.
 
 #include <benchmark/benchmark.h>
 
 #include "dsp/filters/CreativeFilter.h"
+#include "dsp/filters/FilterMath.h"
 #include "dsp/filters/LinearSVF.h"
 #include "support/RatioReport.h"
 
+#include <chrono>
 #include <vector>
 
 namespace
@@ -37,7 +41,7 @@ namespace
     }
 
     //==============================================================================
-    /** Baseline: JUCE's TPT filter, stereo; argument 1 modulates the cutoff every sample. */
+    /** Baseline: JUCE's TPT filter, stereo; arguments 1 and 2 modulate the cutoff every sample. */
     void BM_JuceTPT (benchmark::State& state)
     {
         const juce::ScopedNoDenormals noDenormals;
@@ -78,11 +82,62 @@ namespace
         }
     }
 
-    /** The cascade at a slope, stereo (two instances); argument 1 modulates the cutoff every sample. */
-    void runLinearSVF (benchmark::State& state, float slope)
+    /** The limit: one TPT low-pass section per channel, written out, coefficients shared by the
+        two channels; arguments 1 and 2 recompute them every sample from the sweep.
+    */
+    void BM_TPTSharedCoefficientsLimit (benchmark::State& state)
     {
         const juce::ScopedNoDenormals noDenormals;
         const auto modulated = state.range (0) != 0;
+        const auto input = noiseBlock (1);
+        const auto sweep = cutoffSweep (500.0f, 4000.0f);
+        std::vector<float> l (blockSize), r (blockSize);
+        float s1[2] {}, s2[2] {};
+        constexpr float k = 1.414f;
+
+        for (auto _ : state)
+        {
+            l = input;
+            r = input;
+
+            auto g = FilterMath::warp (1000.0f / (float) rate);
+            auto norm = 1.0f / (1.0f + g * (g + k));
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                if (modulated)
+                {
+                    g = FilterMath::warp (sweep[(size_t) i] / (float) rate);
+                    norm = 1.0f / (1.0f + g * (g + k));
+                }
+
+                float* channels[] = { l.data(), r.data() };
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto x = channels[c][i];
+                    const auto hp = (x - (g + k) * s1[c] - s2[c]) * norm;
+                    const auto bp = g * hp + s1[c];
+                    s1[c] = g * hp + bp;
+                    const auto lp = g * bp + s2[c];
+                    s2[c] = g * bp + lp;
+                    channels[c][i] = lp;
+                }
+            }
+
+            benchmark::DoNotOptimize (l.data());
+            benchmark::DoNotOptimize (r.data());
+            benchmark::ClobberMemory();
+        }
+    }
+
+    /** The cascade at a slope, stereo (two instances); argument 1 modulates the cutoff every sample
+        through the per-sample calls, argument 2 through the block call.
+    */
+    void runLinearSVF (benchmark::State& state, float slope)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        const auto modulated = state.range (0) == 1;
         LinearSVF left, right;
         right.setChannel (1.0f);
 
@@ -98,12 +153,27 @@ namespace
         const auto sweep = cutoffSweep (500.0f, 4000.0f);
         std::vector<float> l (blockSize), r (blockSize);
 
+        // Argument 2: the same sweep through the block call that takes the knob buffers.
+        const auto blockRun = state.range (0) == 2;
+        const std::vector<float> resonances (blockSize, 0.707f), spreads (blockSize, 0.0f), slopes (blockSize, slope);
+        const std::vector<juce::uint8> everySample (blockSize, 1);
+        FilterTopology::KnobRun run;
+        run.values[0] = sweep.data();
+        run.values[1] = resonances.data();
+        run.values[2] = spreads.data();
+        run.values[3] = slopes.data();
+        run.setAt = everySample.data();
+
         for (auto _ : state)
         {
             l = input;
             r = input;
 
-            if (modulated)
+            if (blockRun)
+            {
+                left.processStereoRun (&right, l.data(), r.data(), blockSize, run);
+            }
+            else if (modulated)
             {
                 for (int i = 0; i < blockSize; ++i)
                 {
@@ -208,13 +278,48 @@ namespace
         }
     }
 
-    /** Twelve voices, each a stereo CreativeFilter at 24 dB with a per-sample cutoff sweep:
-        budgetShare is the fraction of the 512-sample block's real time at 48 kHz.
+    constexpr int voices = 12;
+
+    /** budgetShare: the fraction of the 512-sample block's real time at 48 kHz the work took. */
+    void reportBudgetShare (benchmark::State& state, double seconds)
+    {
+        state.counters["budgetShare"] = seconds / ((double) state.iterations() * blockSize / rate);
+    }
+
+    std::vector<float> voiceSweep (int v)   { return cutoffSweep (300.0f + 100.0f * (float) v, 5000.0f - 200.0f * (float) v); }
+
+    /** Times blocks of twelve voices: each voice's stereo block is the same noise, filtered by
+        filterVoice (voice, left, right).
     */
+    template <typename FilterVoice>
+    void timeTwelveVoices (benchmark::State& state, FilterVoice&& filterVoice)
+    {
+        const auto input = noiseBlock (5);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        double seconds = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+
+            for (int v = 0; v < voices; ++v)
+            {
+                buffer.copyFrom (0, 0, input.data(), blockSize);
+                buffer.copyFrom (1, 0, input.data(), blockSize);
+                filterVoice (v, buffer);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            }
+
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        reportBudgetShare (state, seconds);
+    }
+
+    /** Twelve voices, each a stereo CreativeFilter at 24 dB with a per-sample cutoff sweep. */
     void BM_TwelveVoiceFilters (benchmark::State& state)
     {
         const juce::ScopedNoDenormals noDenormals;
-        constexpr int voices = 12;
         std::vector<std::unique_ptr<CreativeFilter>> filters;
         std::vector<std::vector<float>> sweeps;
 
@@ -222,40 +327,68 @@ namespace
         {
             filters.push_back (std::make_unique<CreativeFilter>());
             prepareFilter (*filters.back(), 1000.0f);
-            sweeps.push_back (cutoffSweep (300.0f + 100.0f * (float) v, 5000.0f - 200.0f * (float) v));
+            sweeps.push_back (voiceSweep (v));
         }
 
-        const auto input = noiseBlock (5);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-
-        for (auto _ : state)
+        timeTwelveVoices (state, [&] (int v, juce::AudioBuffer<float>& buffer)
         {
-            for (int v = 0; v < voices; ++v)
+            filters[(size_t) v]->setModulationBuffers (sweeps[(size_t) v].data(), nullptr, nullptr, nullptr, blockSize);
+            juce::dsp::AudioBlock<float> block (buffer);
+            filters[(size_t) v]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        });
+    }
+
+    /** Baseline: the same twelve voices through JUCE's TPT filter, two sections (24 dB) per
+        channel, the cutoff set every sample.
+    */
+    void BM_TwelveVoiceJuceTPT24 (benchmark::State& state)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        std::vector<std::array<juce::dsp::StateVariableTPTFilter<float>, 2>> filters ((size_t) voices);
+        std::vector<std::vector<float>> sweeps;
+
+        for (int v = 0; v < voices; ++v)
+        {
+            for (auto& section : filters[(size_t) v])
             {
-                buffer.copyFrom (0, 0, input.data(), blockSize);
-                buffer.copyFrom (1, 0, input.data(), blockSize);
-                filters[(size_t) v]->setModulationBuffers (sweeps[(size_t) v].data(), nullptr, nullptr, nullptr, blockSize);
-                juce::dsp::AudioBlock<float> block (buffer);
-                filters[(size_t) v]->process (juce::dsp::ProcessContextReplacing<float> (block));
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                section.prepare ({ rate, blockSize, 2 });
+                section.setResonance (0.707f);
             }
+
+            sweeps.push_back (voiceSweep (v));
         }
 
-        const auto blockSeconds = blockSize / rate;
-        state.counters["budgetShare"] = benchmark::Counter (blockSeconds * (double) state.iterations(),
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        timeTwelveVoices (state, [&] (int v, juce::AudioBuffer<float>& buffer)
+        {
+            auto* left = buffer.getWritePointer (0);
+            auto* right = buffer.getWritePointer (1);
+            const auto& sweep = sweeps[(size_t) v];
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                for (auto& section : filters[(size_t) v])
+                {
+                    section.setCutoffFrequency (sweep[(size_t) i]);
+                    left[i] = section.processSample (0, left[i]);
+                    right[i] = section.processSample (1, right[i]);
+                }
+            }
+        });
     }
 }
 
-BENCHMARK (BM_JuceTPT)->Arg (0)->Arg (1);
-BENCHMARK (BM_LinearSVF12)->Arg (0)->Arg (1);
-BENCHMARK (BM_LinearSVF96)->Arg (0)->Arg (1);
+BENCHMARK (BM_JuceTPT)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_TPTSharedCoefficientsLimit)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_LinearSVF12)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_LinearSVF96)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (BM_CreativeFilterSteady)->Arg (0);
 BENCHMARK (BM_CreativeFilterPausedSteady)->Arg (0);
 BENCHMARK (BM_CreativeFilterCrossfade)->Arg (0);
 BENCHMARK (BM_TwelveVoiceFilters)->Arg (0);
+BENCHMARK (BM_TwelveVoiceJuceTPT24)->Arg (0);
 
 MORVEL_BENCHMARK_RATIO (BM_LinearSVF12, BM_JuceTPT);
 MORVEL_BENCHMARK_RATIO (BM_LinearSVF96, BM_JuceTPT);
+MORVEL_BENCHMARK_RATIO (BM_LinearSVF12, BM_TPTSharedCoefficientsLimit);
 MORVEL_BENCHMARK_RATIO (BM_CreativeFilterCrossfade, BM_CreativeFilterPausedSteady);
-MORVEL_BENCHMARK_RATIO (BM_TwelveVoiceFilters, BM_CreativeFilterSteady);
+MORVEL_BENCHMARK_RATIO (BM_TwelveVoiceFilters, BM_TwelveVoiceJuceTPT24);

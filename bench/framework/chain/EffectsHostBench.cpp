@@ -1,6 +1,8 @@
 // The effect chain's cost: four pass-through built-in effects (gain stages at 0 dB) against a
 // plain copy of the same block; and the worst block time of a running chain while a plug-in that
-// takes 20 s to create loads into another slot (block deadline: 128 frames at 48 kHz).
+// takes 20 s to create loads into another slot (block deadline: 128 frames at 48 kHz), against the
+// same chain run as long with nothing loading. Both runs are paced like a device callback: one
+// block every 128 frames' time.
 
 #include <benchmark/benchmark.h>
 
@@ -138,7 +140,7 @@ namespace
 
         if (slow.name.isEmpty())
         {
-            state.SkipWithError ("the fixture plug-ins are missing: build the morvel_tests target first");
+            state.SkipWithError ("the fixture plug-ins are missing: build the MorvelFixture_VST3 target");
             return;
         }
 
@@ -148,21 +150,27 @@ namespace
 
         for (auto _ : state)
         {
-            // Blocks run back to back on an audio thread; the slot's instance appears mid-run.
             struct Worst
             {
                 std::atomic<double> beforeSwap { 0.0 }, afterSwap { 0.0 };
                 std::atomic<long> blocks { 0 }, late { 0 };
             };
 
+            // One block per period, as a device callback would ask; the slot's instance appears
+            // mid-run. A block's time is counted from its wake-up.
             const auto runAudio = [&] (std::atomic<bool>& running, Worst& worst)
             {
                 auto buffer = makeStereoSignal (blockSize);
                 juce::MidiBuffer midi;
                 auto* loadingEffect = host->getEffect (3);
+                const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double, std::micro> (deadlineUs));
+                auto next = std::chrono::steady_clock::now();
 
                 while (running.load())
                 {
+                    std::this_thread::sleep_until (next);
+                    next += period;
+
                     const auto swapped = loadingEffect->hasInstance();
                     const auto start = std::chrono::steady_clock::now();
                     host->handleMidiForParameters (midi);
@@ -176,36 +184,39 @@ namespace
                 }
             };
 
-            // The same loop for two seconds with nothing loading: what the machine itself adds.
-            Worst idle;
-            {
-                std::atomic<bool> running { true };
-                std::thread audio ([&] { runAudio (running, idle); });
-                std::this_thread::sleep_for (std::chrono::seconds (2));
-                running = false;
-                audio.join();
-            }
-
             Worst during;
             std::atomic<bool> running { true };
+            const auto windowStart = std::chrono::steady_clock::now();
             std::thread audio ([&] { runAudio (running, during); });
 
             // The message thread: the slot builds the plug-in (20 s in its constructor).
-            const auto loadStart = std::chrono::steady_clock::now();
             auto slot = host->getSlot (3);
             slot->setPluginDescription (slow, true);
             slot->updateEffect();
-            const std::chrono::duration<double> loadTime = std::chrono::steady_clock::now() - loadStart;
+            const std::chrono::duration<double> loadTime = std::chrono::steady_clock::now() - windowStart;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (200));   // the new instance runs a while
             running = false;
             audio.join();
+            const auto window = std::chrono::steady_clock::now() - windowStart;
+
+            // The same paced loop for as long with nothing loading: what the machine itself adds.
+            Worst idle;
+            {
+                std::atomic<bool> idleRunning { true };
+                std::thread idleAudio ([&] { runAudio (idleRunning, idle); });
+                std::this_thread::sleep_for (window);
+                idleRunning = false;
+                idleAudio.join();
+            }
 
             state.counters["load_s"] = loadTime.count();
             state.counters["loaded"] = host->getEffect (3)->hasInstance() ? 1.0 : 0.0;
             state.counters["blocks"] = (double) during.blocks.load();
             state.counters["late_blocks"] = (double) during.late.load();
-            state.counters["idle_worst_us"] = idle.beforeSwap.load();
+            state.counters["window_s"] = std::chrono::duration<double> (window).count();
+            state.counters["idle_blocks"] = (double) idle.blocks.load();
+            state.counters["idle_worst_us"] = juce::jmax (idle.beforeSwap.load(), idle.afterSwap.load());
             state.counters["idle_late_blocks"] = (double) idle.late.load();
             state.counters["worst_loading_us"] = during.beforeSwap.load();
             state.counters["worst_after_swap_us"] = during.afterSwap.load();
@@ -216,7 +227,7 @@ namespace
 
 BENCHMARK (BM_ChainFourEmptySlots)->Arg (32)->Arg (128)->Arg (512);
 BENCHMARK (BM_ChainFourGainSlots)->Arg (32)->Arg (128)->Arg (512);
-BENCHMARK (BM_WorstBlockWhileASlowPluginLoads)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (BM_WorstBlockWhileASlowPluginLoads)->Iterations (1)->Repetitions (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 MORVEL_BENCHMARK_RATIO (BM_ChainFourEmptySlots, BM_StereoCopyBaseline);
 MORVEL_BENCHMARK_RATIO (BM_ChainFourGainSlots, BM_StereoCopyBaseline);

@@ -3,6 +3,7 @@
 #include "framework/parameters/MidiParam.h"
 #include "support/RatioReport.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,30 @@ static void MidiBlockScanBaseline (benchmark::State& state)
                 sum += event.data[1];
 
         benchmark::DoNotOptimize (sum);
+    }
+
+    reportPerEventAndParameter (state);
+}
+
+/** Baseline of the unmapped case, which reads no event: per parameter, one acquire load of a
+    mapping list's pointer and a check that the list is empty.
+*/
+static void MappingListCheckBaseline (benchmark::State& state)
+{
+    std::vector<std::vector<int>> lists ((size_t) numParams);
+    std::vector<std::atomic<const std::vector<int>*>> published ((size_t) numParams);
+
+    for (size_t p = 0; p < lists.size(); ++p)
+        published[p].store (&lists[p]);
+
+    for (auto _ : state)
+    {
+        int mapped = 0;
+
+        for (auto& list : published)
+            mapped += list.load (std::memory_order_acquire)->empty() ? 0 : 1;
+
+        benchmark::DoNotOptimize (mapped);
     }
 
     reportPerEventAndParameter (state);
@@ -184,6 +209,7 @@ static void ApplyModulationLinear (benchmark::State& state)
 
 BENCHMARK (MidiBlockScanBaseline);
 BENCHMARK (ProcessMidiMessageMapped);
+BENCHMARK (MappingListCheckBaseline);
 BENCHMARK (ProcessMidiMessageUnmapped);
 BENCHMARK (AtomicStoreBaseline);
 BENCHMARK (SetNormalisedValueAudioThread);
@@ -192,7 +218,7 @@ BENCHMARK (ApplyModulationSkewed)->Arg (512)->Arg (8192);
 BENCHMARK (ApplyModulationLinear)->Arg (512)->Arg (8192);
 
 MORVEL_BENCHMARK_RATIO (ProcessMidiMessageMapped, MidiBlockScanBaseline);
-MORVEL_BENCHMARK_RATIO (ProcessMidiMessageUnmapped, MidiBlockScanBaseline);
+MORVEL_BENCHMARK_RATIO (ProcessMidiMessageUnmapped, MappingListCheckBaseline);
 MORVEL_BENCHMARK_RATIO (SetNormalisedValueAudioThread, AtomicStoreBaseline);
 MORVEL_BENCHMARK_RATIO (ApplyModulationSkewed, ModulationCopyBaseline);
 MORVEL_BENCHMARK_RATIO (ApplyModulationLinear, ModulationCopyBaseline);

@@ -1,5 +1,7 @@
 // Cost of the block frame around an empty processInternal, against a plain copy of the same
-// buffer; and of a channel strip against a plain multiply.
+// buffer; and of a channel strip against a plain multiply. The master is measured at 96 kHz, where
+// it does not oversample, and apart at 44.1 kHz, where its 2x oversampler runs, against that
+// oversampler alone.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +33,7 @@ namespace
 
 
 
-    void runFrame (benchmark::State& state, bool master)
+    void runFrame (benchmark::State& state, bool master, double sampleRate = 48000.0)
     {
         const auto n = (int) state.range (0);
         const auto source = makeStereoSignal (n);
@@ -39,7 +41,7 @@ namespace
         juce::MidiBuffer midi;
 
         EmptyProcessor processor (master);
-        processor.prepareToPlay (44100.0, n);
+        processor.prepareToPlay (sampleRate, n);
 
         for (int i = 0; i < 100; ++i)   // past the fade-in
             processor.processBlock (buffer, midi);
@@ -56,7 +58,30 @@ namespace
     }
 
     void BM_FrameNonMaster (benchmark::State& state)     { runFrame (state, false); }
-    void BM_FrameMaster (benchmark::State& state)        { runFrame (state, true); }
+    void BM_FrameMaster (benchmark::State& state)        { runFrame (state, true, 96000.0); }
+    void BM_FrameMasterOversampled (benchmark::State& state)  { runFrame (state, true, 44100.0); }
+
+    /** The master's oversampler alone (2x, polyphase IIR, up and down) on the same block. */
+    void BM_Oversampler2xBaseline (benchmark::State& state)
+    {
+        const auto n = (int) state.range (0);
+        const auto source = makeStereoSignal (n);
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        oversampler.initProcessing ((size_t) n);
+
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, source, c, 0, n);
+
+            juce::dsp::AudioBlock<float> block (buffer);
+            oversampler.processSamplesUp (block);
+            oversampler.processSamplesDown (block);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::ClobberMemory();
+        }
+    }
 
     //==============================================================================
     void BM_MultiplyBaseline (benchmark::State& state)
@@ -103,10 +128,13 @@ namespace
 
 BENCHMARK (BM_FrameNonMaster)->Arg (64)->Arg (512);
 BENCHMARK (BM_FrameMaster)->Arg (64)->Arg (512);
+BENCHMARK (BM_FrameMasterOversampled)->Arg (64)->Arg (512);
+BENCHMARK (BM_Oversampler2xBaseline)->Arg (64)->Arg (512);
 
 BENCHMARK (BM_MultiplyBaseline)->Arg (512);
 BENCHMARK (BM_AudioNodeProcess)->Arg (512);
 
 MORVEL_BENCHMARK_RATIO (BM_FrameNonMaster, BM_StereoCopyBaseline);
 MORVEL_BENCHMARK_RATIO (BM_FrameMaster, BM_StereoCopyBaseline);
+MORVEL_BENCHMARK_RATIO (BM_FrameMasterOversampled, BM_Oversampler2xBaseline);
 MORVEL_BENCHMARK_RATIO (BM_AudioNodeProcess, BM_MultiplyBaseline);

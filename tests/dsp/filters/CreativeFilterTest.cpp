@@ -396,3 +396,65 @@ TEST (CreativeFilter, ASlopeMoveIsHeardInFullOnceItsGlideEnds)
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR (a[i], b[i], 1e-6f) << i;
 }
+
+TEST (CreativeFilter, ModulatedBlocksLongerThanPreparedFilterLikePreparedPiecesWithoutAllocating)
+{
+    // The knob runs are sized for the prepared block: a longer block is gathered in pieces.
+    constexpr int prepared = 128, length = 700;
+    CreativeFilter whole, pieces;
+
+    for (auto* f : { &whole, &pieces })
+    {
+        setUp (*f, prepared);
+        f->setSlope (36.0f);
+        f->setDrive (25.0f);     // spread: the two channels run apart
+    }
+
+    juce::Random random (9);
+    std::vector<float> sweep ((size_t) length);
+    Stereo a (length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        sweep[(size_t) i] = 400.0f + 6.0f * (float) i;
+
+        for (int ch = 0; ch < 2; ++ch)
+            a.buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+    }
+
+    size_t allocations = 0;
+
+    std::thread audio ([&]
+    {
+        const AllocationCounter counter;
+        whole.setModulationBuffers (sweep.data(), nullptr, nullptr, nullptr, length);
+        a.process (whole);
+        allocations = counter.count();
+    });
+
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+
+    for (int start = 0; start < length; start += prepared)
+    {
+        const auto n = juce::jmin (prepared, length - start);
+        juce::AudioBuffer<float> piece (2, n);
+        Stereo original (length);
+        random.setSeed (9);
+
+        for (int i = 0; i < length; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                original.buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            piece.copyFrom (ch, 0, original.buffer, ch, start, n);
+
+        pieces.setModulationBuffers (sweep.data() + start, nullptr, nullptr, nullptr, n);
+        juce::dsp::AudioBlock<float> block (piece);
+        pieces.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (piece.getSample (ch, i), a.buffer.getSample (ch, start + i)) << "channel " << ch << " sample " << start + i;
+    }
+}

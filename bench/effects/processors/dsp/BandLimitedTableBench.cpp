@@ -4,6 +4,8 @@
 
 #include "effects/processors/dsp/BandLimitedTable.h"
 
+#include <cmath>
+
 // Building the shared step (once per process, off the audio thread) and resampling the longest
 // octave band's table, against a plain copy of a buffer of that length.
 
@@ -14,12 +16,16 @@ namespace
 
 static void CopyLongestTableBaseline (benchmark::State& state)
 {
+    // Real samples, not a buffer flagged as cleared: copyFrom would turn that into a memset.
     juce::AudioBuffer<float> source (1, longestTable), dest (1, longestTable);
-    source.clear();
+
+    for (int i = 0; i < longestTable; ++i)
+        source.setSample (0, i, std::sin (0.001f * (float) i));
 
     for (auto _ : state)
     {
         dest.copyFrom (0, 0, source, 0, 0, longestTable);
+        benchmark::DoNotOptimize (dest.getReadPointer (0));
         benchmark::ClobberMemory();
     }
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 // The delay readers at speeds 0.5, 1, 4 and 16 against a plain linear-interpolation read of the
-// same table at the same speed: the difference is the price of the anti-aliasing filter.
-// Speeds are passed as 2 * speed (0.5 -> 1).
+// same table at the same speed: the difference is the price of the anti-aliasing filter. Every
+// benchmark here reads one channel. Speeds are passed as 2 * speed (0.5 -> 1).
 
 namespace
 {
@@ -59,7 +59,8 @@ static void LinearReadBaseline (benchmark::State& state)
         {
             const auto i0 = (int) position;
             const auto t = (float) (position - i0);
-            out[(size_t) s] = std::lerp (table[(size_t) i0], table[(size_t) ((i0 + 1) & (tableLength - 1))], t);
+            const auto a = table[(size_t) i0], b = table[(size_t) ((i0 + 1) & (tableLength - 1))];
+            out[(size_t) s] = a + t * (b - a);     // branch-free, unlike std::lerp
             position += speed;
 
             if (position >= tableLength)
@@ -95,14 +96,12 @@ static void ModulatedDelayReaderFiltered (benchmark::State& state)
 static void VarispeedReaderFiltered (benchmark::State& state)
 {
     const auto table = noiseTable();
-    juce::AudioBuffer<float> source (2, tableLength);
-
-    for (int c = 0; c < 2; ++c)
-        source.copyFrom (c, 0, table.data(), tableLength);
+    juce::AudioBuffer<float> source (1, tableLength);
+    source.copyFrom (0, 0, table.data(), tableLength);
 
     const auto speed = speedOf (state);
     const auto rates = constantArray (speed);
-    juce::AudioBuffer<float> dest (2, blockLength);
+    juce::AudioBuffer<float> dest (1, blockLength);
     VarispeedReader reader;
     reader.prepare (48000);
     auto position = 0.0f;
@@ -117,8 +116,7 @@ static void VarispeedReaderFiltered (benchmark::State& state)
         benchmark::DoNotOptimize (dest.getReadPointer (0));
     }
 
-    // Two channels per output sample; the baseline reads one.
-    state.SetItemsProcessed ((int64_t) state.iterations() * blockLength * 2);
+    finish (state);
 }
 
 BENCHMARK (LinearReadBaseline)->Arg (1)->Arg (2)->Arg (8)->Arg (32);
