@@ -2,14 +2,6 @@
 
 #include "gui/StyleSheet.h"
 
-namespace
-{
-    juce::Colour colourOf (const juce::Component& c, int id, juce::Colour fallback)
-    {
-        return c.isColourSpecified (id) || c.getLookAndFeel().isColourSpecified (id) ? c.findColour (id) : fallback;
-    }
-}
-
 ParameterEditor::ParameterEditor (MidiParam* parameter)
     : mapList (parameter), param (parameter)
 {
@@ -103,7 +95,7 @@ void ParameterEditor::learnSelectedMessage()
 //==============================================================================
 void ParameterEditor::MidiMapUI::paint (juce::Graphics& g)
 {
-    g.fillAll (colourOf (*this, StyleSheet::trackBackgroundColourId, juce::Colours::black));
+    g.fillAll (StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colours::black));
 
     auto* p = param.get();
 

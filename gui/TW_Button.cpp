@@ -3,14 +3,6 @@
 #include "framework/state/MySharedData.h"
 #include "gui/StyleSheet.h"
 
-namespace
-{
-    juce::Colour colourOf (const juce::Component& c, int id, juce::Colour fallback)
-    {
-        return c.isColourSpecified (id) || c.getLookAndFeel().isColourSpecified (id) ? c.findColour (id) : fallback;
-    }
-}
-
 TW_Button::TW_Button (MidiParam* parameter)
 {
     link (parameter);
@@ -95,7 +87,7 @@ void TW_Button::refreshAppearance()
     }
     else if (p->isModulated())
     {
-        glow.setGlowProperties (3.0f, colourOf (*this, StyleSheet::surfaceColourId, juce::Colours::grey).interpolatedWith (juce::Colours::blue, 0.5f));
+        glow.setGlowProperties (3.0f, StyleSheet::findColourOr (*this, StyleSheet::surfaceColourId, juce::Colours::grey).interpolatedWith (juce::Colours::blue, 0.5f));
         setComponentEffect (&glow);
     }
     else
@@ -170,7 +162,7 @@ juce::Colour TW_Button::foregroundColour (bool on, bool hasIconPath) const
     auto* p = getLiveParam();
     auto* vo = p->getValueObject();
 
-    auto f = colourOf (*this, StyleSheet::textColourId, juce::Colours::white);
+    auto f = StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white);
 
     if (hasIconPath)
         f = vo->fills[3].colour;
@@ -178,7 +170,7 @@ juce::Colour TW_Button::foregroundColour (bool on, bool hasIconPath) const
     if (vo->colour.getAlpha() > 0)
         f = vo->colour;
 
-    const auto dark = colourOf (*this, StyleSheet::seedColourId, juce::Colours::black).getBrightness() < 0.5f;
+    const auto dark = StyleSheet::findColourOr (*this, StyleSheet::seedColourId, juce::Colours::black).getBrightness() < 0.5f;
     f = f.withBrightness (dark ? juce::jlimit (0.75f, 1.0f, f.getBrightness()) : juce::jlimit (0.0f, 0.25f, f.getBrightness()));
 
     if (! hasIconPath)
@@ -234,7 +226,7 @@ void TW_Button::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (f.withBrightness (colourOf (*this, StyleSheet::textColourId, juce::Colours::white).getBrightness()));
+        g.setColour (f.withBrightness (StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white).getBrightness()));
         g.setFont (juce::Font ((float) juce::jmin (h - 6, 14)));
         g.drawText (p->getName (1024), m / 2, m / 2, w - m, h - m, juce::Justification::centred, true);
     }

@@ -800,8 +800,7 @@ void EQSlider::paint (juce::Graphics& g)
     const auto v = p != nullptr ? juce::jlimit (0.0f, 1.0f, p->getValue()) : 0.0f;
     const auto top = juce::jlimit (0.0f, h - 2.0f, (1.0f - v) * h);
     const auto parentWidth = getParentComponent() != nullptr ? (float) juce::jmax (1, getParentWidth()) : w;
-    const auto base = isColourSpecified (StyleSheet::surfaceColourId) || getLookAndFeel().isColourSpecified (StyleSheet::surfaceColourId)
-                          ? findColour (StyleSheet::surfaceColourId) : juce::Colours::grey;
+    const auto base = StyleSheet::findColourOr (*this, StyleSheet::surfaceColourId, juce::Colours::grey);
     const auto colour = base.withBrightness (0.5f + 0.5f * v).withRotatedHue (0.1f * v + 0.15f * ((float) getX() / parentWidth));
     const auto column = juce::Rectangle<float> (1.0f, top, w - 2.0f, h - top - 1.0f);
 

@@ -11,10 +11,6 @@ namespace
     constexpr int maxLayerSize = 120;
     constexpr float innerArc = 0.8f;
 
-    juce::Colour colourOf (const juce::Component& c, int id, juce::Colour fallback = juce::Colours::grey)
-    {
-        return c.isColourSpecified (id) || c.getLookAndFeel().isColourSpecified (id) ? c.findColour (id) : fallback;
-    }
 
     juce::Colour paramColour (const MidiParam& p)
     {
@@ -110,7 +106,7 @@ juce::Rectangle<float> TW_Slider::knobBoxFor (int width, int height)
 void TW_Slider::deriveColours (MidiParam& p, bool hover)
 {
     auto* vo = p.getValueObject();
-    auto base = vo->colour.getAlpha() > 0 ? vo->colour : colourOf (*this, StyleSheet::strokeColourId);
+    auto base = vo->colour.getAlpha() > 0 ? vo->colour : StyleSheet::findColourOr (*this, StyleSheet::strokeColourId, juce::Colours::grey);
     base = base.withBrightness (0.75f);
 
     if (! isEnabled())
@@ -149,7 +145,7 @@ void TW_Slider::paint (juce::Graphics& g)
 
     if (p == nullptr)
     {
-        g.fillAll (colourOf (*this, StyleSheet::trackBackgroundColourId).withAlpha (0.75f));
+        g.fillAll (StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colours::grey).withAlpha (0.75f));
         return;
     }
 
@@ -380,7 +376,7 @@ void TW_Slider::renderKnobLayer (int index, juce::Rectangle<float> box, float an
 
         {
             juce::Graphics g (layer.image);
-            g.setColour (colourOf (*this, StyleSheet::trackBackgroundColourId));
+            g.setColour (StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colours::grey));
             g.fillPath (layer.outline);
         }
 
@@ -497,7 +493,7 @@ void TW_Slider::drawBar (juce::Graphics& g, float length, float thickness)
     if (reversed)
         g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi, L * 0.5f, T * 0.5f));
 
-    g.setColour (colourOf (*this, StyleSheet::trackBackgroundColourId));
+    g.setColour (StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colours::grey));
     g.fillRect (0.0f, 0.0f, L, T);
 
     const auto v = displayValue (*p);
@@ -541,10 +537,10 @@ void TW_Slider::drawLinear (juce::Graphics& g)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto v = displayValue (*p);
 
-    const auto c10000 = colourOf (*this, StyleSheet::backgroundColourId);
-    const auto c10001 = colourOf (*this, StyleSheet::secondaryFillColourId);
-    const auto c10020 = colourOf (*this, StyleSheet::strokeColourId);
-    const auto c10034 = colourOf (*this, StyleSheet::trackBackgroundColourId);
+    const auto c10000 = StyleSheet::findColourOr (*this, StyleSheet::backgroundColourId, juce::Colours::grey);
+    const auto c10001 = StyleSheet::findColourOr (*this, StyleSheet::secondaryFillColourId, juce::Colours::grey);
+    const auto c10020 = StyleSheet::findColourOr (*this, StyleSheet::strokeColourId, juce::Colours::grey);
+    const auto c10034 = StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colours::grey);
 
     if (w > h)
     {
@@ -619,7 +615,7 @@ void TW_Slider::drawSwitch (juce::Graphics& g)
 
     if (getHeight() >= 25)
     {
-        g.setColour (colourOf (*this, StyleSheet::textColourId, juce::Colours::white).withMultipliedAlpha (0.7f));
+        g.setColour (StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white).withMultipliedAlpha (0.7f));
         g.setFont (StyleSheet::makeKernedFont (10.0f));
         g.drawText (getName(), area.withHeight (10.0f), juce::Justification::centred, true);
         area.removeFromTop ((float) juce::jmin (12, getHeight()));

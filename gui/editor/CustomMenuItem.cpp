@@ -17,21 +17,16 @@ void CustomMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
     idealHeight = 25;
 }
 
-juce::Colour CustomMenuItem::colourOf (int colourId, juce::Colour fallback) const
-{
-    return isColourSpecified (colourId) || getLookAndFeel().isColourSpecified (colourId) ? findColour (colourId) : fallback;
-}
-
 void CustomMenuItem::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
 
     g.setFont (StyleSheet::makeKernedFont (12.0f));
-    g.setGradientFill (juce::ColourGradient (colourOf (StyleSheet::secondaryFillColourId, juce::Colours::darkgrey), 0.0f, 0.0f,
-                                             colourOf (StyleSheet::backgroundColourId, juce::Colours::black).darker (0.4f), w, h, true));
+    g.setGradientFill (juce::ColourGradient (StyleSheet::findColourOr (*this, StyleSheet::secondaryFillColourId, juce::Colours::darkgrey), 0.0f, 0.0f,
+                                             StyleSheet::findColourOr (*this, StyleSheet::backgroundColourId, juce::Colours::black).darker (0.4f), w, h, true));
     g.fillAll();
 
-    const auto surface = colourOf (StyleSheet::surfaceColourId, juce::Colours::grey);
+    const auto surface = StyleSheet::findColourOr (*this, StyleSheet::surfaceColourId, juce::Colours::grey);
     const auto inner = juce::Rectangle<float> (2.0f, 2.0f, w - 4.0f, h - 4.0f);
 
     if (isItemHighlighted() || isMouseOver (true))
@@ -46,7 +41,7 @@ void CustomMenuItem::paint (juce::Graphics& g)
         g.fillRect (inner);
     }
 
-    g.setColour (colourOf (StyleSheet::textColourId, juce::Colours::white));
+    g.setColour (StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white));
 
     if (text.isEmpty())
     {

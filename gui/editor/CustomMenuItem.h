@@ -16,7 +16,4 @@ public:
     juce::DrawablePath icon;
     juce::String text;
     bool ticked = false;
-
-private:
-    juce::Colour colourOf (int colourId, juce::Colour fallback) const;
 };

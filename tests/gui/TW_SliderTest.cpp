@@ -1,5 +1,11 @@
 #include "framework/parameters/ObjectWithParamArray.h"
+#include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
+#include "gui/ParameterEditor.h"
+#include "gui/editor/AP_Editor.h"
+#include "gui/editor/ModLinkViewer.h"
+#include "gui/editor/Screen.h"
+#include "online/SettingsWindow.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/TW_Slider.h"
@@ -346,4 +352,78 @@ TEST_F (SliderFixture, NewModulationClearsTheTrail)
     knob.timerCallback();
     EXPECT_EQ (knob.getModTrail().count, 0);
     EXPECT_EQ (knob.getModHistory().count, 1);
+}
+
+//==============================================================================
+namespace
+{
+    template <typename ComponentType>
+    ComponentType* findOnDesktop()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = dynamic_cast<ComponentType*> (desktop.getComponent (i)))
+                return c;
+
+        return nullptr;
+    }
+}
+
+TEST_F (SliderFixture, TheParameterEditorItemOpensTheEditorInAWindowTitledParameter)
+{
+    TW_Slider slider (&param);
+    slider.handleMenuResult (13);
+
+    auto* screen = findOnDesktop<Screen>();
+    ASSERT_NE (screen, nullptr);
+    auto* window = dynamic_cast<SettingsWindow*> (screen->getContent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Parameter");
+    EXPECT_NE (dynamic_cast<ParameterEditor*> (window->getContent()), nullptr);
+
+    delete screen;
+    EXPECT_EQ (findOnDesktop<Screen>(), nullptr);
+}
+
+TEST_F (SliderFixture, CtrlClickOpensTheLinkViewerOnlyInsideAnEditor)
+{
+    TW_Slider knob (&param);
+    knob.setSize (60, 60);
+
+    {
+        MouseDriver mouse (knob);
+        mouse.click ({ 30, 30 }, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+        EXPECT_EQ (findOnDesktop<ModLinkViewer>(), nullptr);
+    }
+
+    std::unique_ptr<InternalPlugin> gain (InternalPlugin::createProcessorOfType (43));
+    ASSERT_NE (gain, nullptr);
+    auto* panel = new juce::Component();
+    panel->setSize (300, 200);
+    AP_Editor editor (panel, gain.get());
+    panel->addAndMakeVisible (knob);
+    knob.setTopLeftPosition (10, 10);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.getPeer() != nullptr; }, 3000));
+
+    const auto at = juce::Point<float> (40, 40);
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+    juce::ModifierKeys::currentModifiers = ctrl;
+    editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, ctrl.withFlags (juce::ModifierKeys::leftButtonModifier),
+                                        1.0f, 0.0f, juce::Time::currentTimeMillis());
+    editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, ctrl,
+                                        1.0f, 0.0f, juce::Time::currentTimeMillis() + 10);
+    juce::ModifierKeys::currentModifiers = {};
+
+    auto* viewer = findOnDesktop<ModLinkViewer>();
+    ASSERT_NE (viewer, nullptr);
+    EXPECT_EQ (viewer->getParam(), &param);
+    EXPECT_EQ (viewer->getProcessor(), gain.get());
+    EXPECT_EQ (viewer->getY(), knob.getScreenBounds().getBottom() + 2);
+    EXPECT_FLOAT_EQ (param.getValue(), 0.0f);
+
+    delete viewer;
+    panel->removeChildComponent (&knob);
 }
