@@ -46,14 +46,20 @@ namespace
 
     void BM_EmptyTimerCallbacks200 (benchmark::State& state)
     {
-        std::vector<std::unique_ptr<EmptyTimer>> timers;
+        std::vector<std::unique_ptr<juce::Timer>> timers;
 
         for (int i = 0; i < numSliders; ++i)
             timers.push_back (std::make_unique<EmptyTimer>());
 
         for (auto _ : state)
+        {
             for (auto& t : timers)
-                t->timerCallback();
+            {
+                auto* timer = t.get();
+                benchmark::DoNotOptimize (timer);
+                timer->timerCallback();   // called through the base, as the timer thread does
+            }
+        }
     }
 
     void BM_IdleSliderTimers200 (benchmark::State& state)
@@ -61,8 +67,14 @@ namespace
         IdleSliders idle;
 
         for (auto _ : state)
+        {
             for (auto& s : idle.sliders)
-                s->timerCallback();
+            {
+                juce::Timer* timer = s.get();
+                benchmark::DoNotOptimize (timer);
+                timer->timerCallback();
+            }
+        }
 
     }
 
