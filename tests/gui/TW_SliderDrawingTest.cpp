@@ -204,6 +204,15 @@ TEST (TW_SliderDrawing, SnapshotsOfEveryStyle)
     add ("Learn", 0.5f, { 470, 200, 70, 80 }, [] (TW_Slider&, MidiParam& p) { p.startLearning(); });
     add ("Text", 0.5f, { 260, 190, 150, 24 }, [] (TW_Slider& s, MidiParam&) { s.textOnly = true; s.resized(); });
 
+    for (int band = 0; band < 4; ++band)
+    {
+        params.push_back (std::make_unique<MidiParam> ("Band", juce::NormalisableRange<float> (0.0f, 1.0f)));
+        params.back()->setNormalisedValue (0.2f + 0.2f * (float) band, false, 0.0f);
+        auto* eq = sliders.add (new EQSlider (params.back().get()));
+        panel.addAndMakeVisible (eq);
+        eq->setBounds (80 + 24 * band, 230, 20, 60);
+    }
+
     params.push_back (std::make_unique<MidiParam> ("Power", juce::NormalisableRange<float> (0.0f, 1.0f)));
     auto& power = *params.back();
     power.setNumSteps (1);

@@ -184,12 +184,15 @@ TEST (TW_SliderValueMenu, EachItemIsLabelledWithTheNameOfTheValueItApplies)
 
     const auto items = topLevelItems (TW_Slider::buildValueMenu (p));
     ASSERT_EQ (items.size(), 3u);
+    GestureCount gestures (p);
 
     for (const auto& [id, text] : items)
     {
         slider.handleValueMenuResult (id);
         EXPECT_EQ (NameAndValueLabel::formatValue (&p), text) << id;
     }
+
+    EXPECT_EQ (gestures.opened(), 3);
 
     p.numMenuChoices = 1;
     EXPECT_EQ (topLevelItems (TW_Slider::buildValueMenu (p)).front().second, "a");
