@@ -1,5 +1,7 @@
 #include "gui/MidiMonitor.h"
 
+#include "gui/StyleSheet.h"
+
 namespace
 {
     constexpr int highlightColourId = 10005;
@@ -22,11 +24,6 @@ void MidiMonitor::selectRowAt (int y)
     repaint();
 }
 
-juce::Colour MidiMonitor::colourFor (int colourId, juce::Colour fallback) const
-{
-    return isColourSpecified (colourId) || getLookAndFeel().isColourSpecified (colourId) ? findColour (colourId) : fallback;
-}
-
 bool MidiMonitor::isHighlighted (const juce::MidiMessage& m) const
 {
     if (m.getChannel() != selected.getChannel())
@@ -43,9 +40,9 @@ bool MidiMonitor::isHighlighted (const juce::MidiMessage& m) const
 
 void MidiMonitor::paint (juce::Graphics& g)
 {
-    g.fillAll (colourFor (backgroundColourId, juce::Colours::black));
+    g.fillAll (StyleSheet::findColourOr (*this, backgroundColourId, juce::Colours::black));
 
-    const auto textColour = colourFor (textColourId, juce::Colours::white);
+    const auto textColour = StyleSheet::findColourOr (*this, textColourId, juce::Colours::white);
     const auto& history = shared->midiHistory;
 
     if (history.getNumMessages() == 0)
@@ -61,7 +58,7 @@ void MidiMonitor::paint (juce::Graphics& g)
     }
     else
     {
-        const auto highlight = colourFor (highlightColourId, juce::Colours::yellow);
+        const auto highlight = StyleSheet::findColourOr (*this, highlightColourId, juce::Colours::yellow);
 
         for (int row = 0; row < numRows; ++row)
         {
@@ -74,6 +71,6 @@ void MidiMonitor::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (colourFor (borderColourId, juce::Colours::grey));
+    g.setColour (StyleSheet::findColourOr (*this, borderColourId, juce::Colours::grey));
     g.drawRect (getLocalBounds(), 2);
 }

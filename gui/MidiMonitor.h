@@ -30,7 +30,6 @@ public:
     juce::MidiMessage selected;
 
 private:
-    juce::Colour colourFor (int colourId, juce::Colour fallback) const;
     bool isHighlighted (const juce::MidiMessage& m) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMonitor)

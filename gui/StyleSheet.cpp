@@ -427,6 +427,11 @@ juce::Font StyleSheet::makeKernedFont (float height)
     return juce::Font (height, juce::Font::plain).withExtraKerningFactor (0.075f);
 }
 
+juce::Colour StyleSheet::findColourOr (const juce::Component& c, int colourId, juce::Colour fallback)
+{
+    return c.isColourSpecified (colourId) || c.getLookAndFeel().isColourSpecified (colourId) ? c.findColour (colourId) : fallback;
+}
+
 void StyleSheet::setPasswordMasking (juce::Label& label, bool shouldMask)
 {
     const auto alreadyHooked = label.getProperties().contains (passwordProperty);

@@ -148,6 +148,11 @@ public:
     */
     static void setPasswordMasking (juce::Label& label, bool shouldMask);
 
+    /** A component's colour of an id, or the fallback when neither the component nor its
+        look-and-feel sets that id (findColour would assert and give black).
+    */
+    static juce::Colour findColourOr (const juce::Component& c, int colourId, juce::Colour fallback);
+
     /** A 12-point plain font with extra kerning 0.075 (labels, menus, combo boxes). */
     static juce::Font makeKernedFont (float height = 12.0f);
 

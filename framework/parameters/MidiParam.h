@@ -155,6 +155,12 @@ public:
     juce::WeakReference<MidiParam> delegate;
     int buttonMode = 0;
 
+    /** Items of a control's click menu of value names (0: a click opens no menu). */
+    int numMenuChoices = 0;
+
+    /** A button showing this parameter off turns its hue (an alternate colour). */
+    bool altColour = false;
+
     /** Runs after every value change, on the thread that changed the value: keep it real-time safe. */
     std::function<void()> onValueChange;
 

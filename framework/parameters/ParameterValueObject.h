@@ -180,6 +180,7 @@ public:
     std::atomic<bool> hasBeenSet { false };
     std::atomic<float> plainValue { 0.0f };
     std::atomic<bool> recording { false };
+    bool debug = false;                           // a developer watches this value
     std::atomic<float> blockModOffset { 0.0f };
 
     std::array<float, maxModSamples> voiceModBuffer {};

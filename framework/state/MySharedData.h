@@ -17,6 +17,7 @@ class PluginListFile;
 
 class LibraryManager;
 class ObjectWithParamArray;
+class MidiParam;
 
 /** The process-wide shared state: one object per process, handed out as a shared pointer and
     destroyed with its last holder, so every processor and editor in one host shares it.
@@ -120,6 +121,12 @@ public:
     /** Draws the edge-fade texture (the same recipe whoever needs one). */
     static juce::Image makeEdgeFadeTexture();
     juce::Colour linkModeColour { juce::Colours::blue };
+
+    /** Set while the modulator that link mode would link runs at audio rate. Message thread. */
+    bool linkSourceIsAudioRate = false;
+
+    /** The parameter a control last touched. Message thread. */
+    juce::WeakReference<MidiParam> lastTouchedParam;
 
     /** The transport every master processor drives and tempo-synced code reads. */
     CustomPlayHead playHead;
