@@ -38,7 +38,6 @@ FFT_History::FFT_History (FFTProcessor& sourceTap)
 {
     resizeCleared (cepstrumInput, 2 * cepstrumSize);
     resizeCleared (cepstrumSpectrum, cepstrumSize);
-    allocateFrames();
     source.addChangeListener (this);
 }
 

@@ -45,7 +45,8 @@ struct SpectralFeatures
     in order behind the tap's write head, computing each once the ring span it needs has been
     written, and catches up with the bar position (from the shared transport's quarter-note
     position). While the transport is stopped it stays at frame 0 and asks the tap to clear its
-    ring. A change of the tap's transform size re-sizes the frames before the next pass.
+    ring. The frames are allocated by the first pass, and a change of the tap's transform size
+    re-sizes them before the next pass.
 
     Threads: the owner starts the thread (start) from prepare or the message thread, never from the
     audio thread; stop and the destructor signal it and wait a bounded time (the loops check for
@@ -72,7 +73,7 @@ public:
     /** The next frame the thread will compute (0 .. 127). */
     int getCurrentFrame() const noexcept                    { return currentFrame.load (std::memory_order_relaxed); }
 
-    /** The transform size the frames are sized for. */
+    /** The transform size the frames are sized for (0 before the first pass). */
     int getFrameLength() const noexcept                     { return frameLength.load (std::memory_order_relaxed); }
 
     /** Calls reader with frame index under the frames' lock; false for a missing frame. Any thread
