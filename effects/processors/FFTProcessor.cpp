@@ -14,6 +14,30 @@ namespace
 
     constexpr int minimumMonoChunk = 1024;
 
+    /** The RMS of n samples, summed in eight independent lanes so that the loop vectorises. */
+    float rmsOf (const float* x, int n) noexcept
+    {
+        if (n <= 0)
+            return 0.0f;
+
+        float lanes[8] = {};
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+            for (int l = 0; l < 8; ++l)
+                lanes[l] += x[i + l] * x[i + l];
+
+        auto sum = 0.0f;
+
+        for (; i < n; ++i)
+            sum += x[i] * x[i];
+
+        for (const auto lane : lanes)
+            sum += lane;
+
+        return std::sqrt (sum / (float) n);
+    }
+
     float magnitudeOf (std::complex<float> c) noexcept
     {
         return std::sqrt (c.real() * c.real() + c.imag() * c.imag());
@@ -131,8 +155,8 @@ void FFTProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::Midi
     if (n == 0 || buffer.getNumChannels() == 0)
         return;
 
-    const auto r0 = buffer.getRMSLevel (0, 0, n);
-    const auto level = buffer.getNumChannels() > 1 ? std::abs (0.5f * buffer.getRMSLevel (1, 0, n)) + 0.5f * std::abs (r0)
+    const auto r0 = rmsOf (buffer.getReadPointer (0), n);
+    const auto level = buffer.getNumChannels() > 1 ? std::abs (0.5f * rmsOf (buffer.getReadPointer (1), n)) + 0.5f * std::abs (r0)
                                                    : std::abs (r0);
     hasSignal.store (level >= 0.00001f, std::memory_order_relaxed);
     lastProcessTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);

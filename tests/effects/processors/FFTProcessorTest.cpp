@@ -33,6 +33,21 @@ namespace
         tap.processInternal (block, midi);
     }
 
+    /** A tap with its history ring at 44.1 kHz, following a scripted 120 BPM transport. */
+    struct HistoryTap
+    {
+        HistoryTap()
+        {
+            MySharedData::getInstance()->setProcessingSpec (44100.0, 512);
+            tap.setHistoryEnabled (true);
+            tap.prepareToPlay (44100.0, 512);
+            tap.setPlayHead (&transport);
+        }
+
+        ScriptedPlayHead transport;
+        FFTProcessor tap;
+    };
+
     int loudestBand (const float* bands, int numBands)
     {
         return (int) (std::max_element (bands, bands + numBands) - bands);
@@ -293,14 +308,9 @@ TEST (FFTProcessor, HistoryIsAllocatedOnlyWhenSwitchedOn)
 
 TEST (FFTProcessor, HistoryWritesAtTheTransportPositionModuloTheBar)
 {
-    MySharedData::getInstance()->setProcessingSpec (44100.0, 512);
-    ScriptedPlayHead transport;
-    transport.moveTo (-100);
-
-    FFTProcessor tap;
-    tap.setHistoryEnabled (true);
-    tap.prepareToPlay (44100.0, 512);
-    tap.setPlayHead (&transport);
+    HistoryTap h;
+    auto& tap = h.tap;
+    h.transport.moveTo (-100);
 
     juce::AudioBuffer<float> block (2, 512);
 
@@ -323,13 +333,9 @@ TEST (FFTProcessor, HistoryWritesAtTheTransportPositionModuloTheBar)
 
 TEST (FFTProcessor, StoppedTransportWritesNothingAndAClearRequestEmptiesTheRing)
 {
-    MySharedData::getInstance()->setProcessingSpec (44100.0, 512);
-    ScriptedPlayHead transport;
-
-    FFTProcessor tap;
-    tap.setHistoryEnabled (true);
-    tap.prepareToPlay (44100.0, 512);
-    tap.setPlayHead (&transport);
+    HistoryTap h;
+    auto& tap = h.tap;
+    auto& transport = h.transport;
 
     auto block = constantBlock (512, 0.25f, 0.25f);
     transport.moveTo (1000);
@@ -350,13 +356,9 @@ TEST (FFTProcessor, StoppedTransportWritesNothingAndAClearRequestEmptiesTheRing)
 
 TEST (FFTProcessor, TempoChangesMoveTheBarWithoutReallocating)
 {
-    MySharedData::getInstance()->setProcessingSpec (44100.0, 512);
-    ScriptedPlayHead transport;
-
-    FFTProcessor tap;
-    tap.setHistoryEnabled (true);
-    tap.prepareToPlay (44100.0, 512);
-    tap.setPlayHead (&transport);
+    HistoryTap h;
+    auto& tap = h.tap;
+    auto& transport = h.transport;
 
     const auto* storage = tap.getHistory().getReadPointer (0);
     auto block = constantBlock (512, 0.25f, 0.25f);
@@ -381,13 +383,9 @@ TEST (FFTProcessor, AudioPathNeverAllocates)
     if (! AllocationCounter::isCounting())
         GTEST_SKIP() << "allocations are not counted in this build";
 
-    MySharedData::getInstance()->setProcessingSpec (44100.0, 512);
-    ScriptedPlayHead transport;
-
-    FFTProcessor tap;
-    tap.setHistoryEnabled (true);
-    tap.prepareToPlay (44100.0, 512);
-    tap.setPlayHead (&transport);
+    HistoryTap h;
+    auto& tap = h.tap;
+    auto& transport = h.transport;
 
     std::size_t allocations = 1;
 
