@@ -135,12 +135,14 @@ double FFT_History::getBarPhase (const juce::AudioPlayHead::PositionInfo& positi
     return phase >= 0.0 && phase < 1.0 ? phase : 0.0;
 }
 
-bool FFT_History::isSpanReady (int writeHead, int start, int end, int length) noexcept
+bool FFT_History::isSpanReady (int writeHead, int start, int span, int length, int guard) noexcept
 {
-    if (end <= length)
-        return writeHead < start || writeHead >= end;
+    if (length <= 0)
+        return false;
 
-    return end % length <= writeHead && writeHead < start;
+    // How far the head has moved past the span's start in the current lap.
+    const auto passed = ((writeHead - start) % length + length) % length;
+    return passed >= span && passed <= length - guard;
 }
 
 void FFT_History::processPendingFrames()
@@ -162,17 +164,16 @@ void FFT_History::processPendingFrames()
     const auto ringLength = source.getHistoryLength();
     const auto n = frameLength.load();
     const auto samplesPerFrame = ringLength / numFrames;
+    const auto guard = juce::jmax (1, source.getBlockSize());
 
     while (currentFrame.load() != target && ringLength > 0 && ! threadShouldExit())
     {
         const auto index = currentFrame.load();
 
-        // A bar shorter than one transform has no span the audio thread leaves alone: skip it.
-        if (n < ringLength && samplesPerFrame > 0)
+        // A bar shorter than one transform and a block has no span the audio thread leaves alone.
+        if (n + guard < ringLength && samplesPerFrame > 0)
         {
-            const auto start = samplesPerFrame * index;
-
-            if (! isSpanReady (source.getHistoryWriteHead(), start, start + n, ringLength))
+            if (! isSpanReady (source.getHistoryWriteHead(), samplesPerFrame * index, n, ringLength, guard))
                 return;
 
             computeFrame (index, ringLength);

@@ -87,10 +87,13 @@ public:
     */
     static double getBarPhase (const juce::AudioPlayHead::PositionInfo& position, int samplesPerBar, double sampleRate);
 
-    /** Whether a frame spanning start .. end - 1 (circularly, in a ring of length samples) may be
-        read while the write head is at writeHead: the head must lie outside the span.
+    /** Whether a frame of span samples from start (circularly, in a ring of length samples) may
+        be read while the tap's write head is at writeHead: the head must have passed the span's
+        end, and must stay more than guard samples (the longest block the tap writes at once) short
+        of its start. A span ahead of the head holds the last lap's audio, which the next blocks
+        overwrite.
     */
-    static bool isSpanReady (int writeHead, int start, int end, int length) noexcept;
+    static bool isSpanReady (int writeHead, int start, int span, int length, int guard) noexcept;
 
     /** One pass of the thread: re-sizes the frames when the tap's size changed, then computes the
         frames that are ready, up to the bar position. Runs on the thread; tests may call it

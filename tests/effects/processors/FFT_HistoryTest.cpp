@@ -190,18 +190,20 @@ TEST_F (SpectrumHistoryTest, ASmallerTransformResizesEveryFrame)
 //==============================================================================
 TEST (SpectrumHistory, SpanReadinessTable)
 {
-    struct Case { int head, start, end, length; bool ready; };
+    struct Case { int head, start; bool ready; };
 
-    for (const auto& c : { Case { 1000, 500, 8692, 88200, false },
-                           Case { 8691, 500, 8692, 88200, false },
-                           Case { 8692, 500, 8692, 88200, true },
-                           Case { 499, 500, 8692, 88200, true },
-                           Case { 3000, 85000, 93192, 88200, false },   // wraps: span ends at 4992
-                           Case { 86000, 85000, 93192, 88200, false },
-                           Case { 4992, 85000, 93192, 88200, true },
-                           Case { 84999, 85000, 93192, 88200, true } })
-        EXPECT_EQ (FFT_History::isSpanReady (c.head, c.start, c.end, c.length), c.ready)
-            << "head " << c.head << " span " << c.start << ".." << c.end;
+    // N = 8192 in a bar of 88200 samples, blocks of up to 512.
+    for (const auto& c : { Case { 1000, 500, false },      // the head is inside the span
+                           Case { 8691, 500, false },
+                           Case { 8692, 500, true },       // the head has just passed the span
+                           Case { 80000, 500, true },
+                           Case { 499, 500, false },       // ahead of the head: last lap's audio, about to go
+                           Case { 3000, 85000, false },    // a span that wraps, ending at 4992
+                           Case { 4992, 85000, true },
+                           Case { 84000, 85000, true },
+                           Case { 84999, 85000, false } })
+        EXPECT_EQ (FFT_History::isSpanReady (c.head, c.start, 8192, 88200, 512), c.ready)
+            << "head " << c.head << " span from " << c.start;
 }
 
 TEST (SpectrumHistory, BarPhaseFollowsTheSameBarAsTheRing)
