@@ -1,6 +1,7 @@
 #include "framework/processor/ProcessorFactory.h"
 
 #include "effects/processors/FFTProcessor.h"
+#include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
 #include "effects/processors/StereoizerProcessor.h"
 #include "framework/processor/GainProcessor.h"
@@ -18,7 +19,7 @@ namespace
     const ProcessorFactory::Entry table[] =
     {
         {  1, "Envelope Follower",    -1, nullptr },
-        {  2, "FlowFilter",            2, nullptr },
+        {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
         {  3, "Multiband Compressor",  3, nullptr },
         {  4, "Delay",                 4, nullptr },
         {  5, "MultiBand EQ",          5, nullptr },
