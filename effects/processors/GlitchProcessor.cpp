@@ -26,16 +26,6 @@ namespace
         p->setPlainValue (value);
         return p;
     }
-
-    MidiParam* findParam (const AutoMod& source, const juce::String& name)
-    {
-        for (auto* p : source.params)
-            if (p->getName (100) == name)
-                return p;
-
-        jassertfalse;
-        return nullptr;
-    }
 }
 
 //==============================================================================
@@ -80,7 +70,7 @@ GlitchProcessor::GlitchProcessor()
     for (const auto& share : { Share { "ADSR Attack", "Attack", 0.0f }, Share { "ADSR Decay", "Decay", 0.5f },
                                Share { "ADSR Sustain", "Sustain", 1.0f }, Share { "ADSR Release", "Release", 1.0f } })
     {
-        auto* p = params.add (new MidiParam (share.name, findParam (*envelope, share.source)));
+        auto* p = params.add (new MidiParam (share.name, envelope->getParam (share.source)));
         p->setDefaultValue (share.normalisedDefault, true);
         p->setParamName (share.source, false);
     }

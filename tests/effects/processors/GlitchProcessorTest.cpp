@@ -93,7 +93,7 @@ TEST (GlitchProcessor, ParametersAndFactory)
     EXPECT_FLOAT_EQ (glitch.params[GlitchProcessor::decayIndex]->getPlainValue(), 0.2f);
     EXPECT_FLOAT_EQ (glitch.params[GlitchProcessor::pitchRampIndex]->getPlainValue(), 50.0f);
     EXPECT_EQ (glitch.params[GlitchProcessor::adsrSustainIndex]->getValueObject(),
-               glitch.envelope->params[2]->getValueObject());
+               glitch.envelope->getParam ("Sustain")->getValueObject());
     EXPECT_EQ (glitch.sequence.primaryColour, juce::Colours::darkblue);
     EXPECT_EQ (glitch.sequence.currentStep.load(), -1);
 }
@@ -141,26 +141,23 @@ TEST (GlitchProcessor, EachRepeatIsDecayQuieterThanTheOneBefore)
     g.param (GlitchProcessor::decayIndex).setPlainValue (3.0f);
     g.processor.sequence.setStep (2, 1.0f);
 
-    juce::AudioBuffer<float> input (2, bar);
+    // A constant level in the first bar, silence in the second, which replays it.
+    juce::AudioBuffer<float> input (2, 2 * bar);
     input.clear();
-    const auto start = 2 * step;
 
     for (int c = 0; c < 2; ++c)
-        input.clear();
-
-    // A constant level where the segment is recorded, silence elsewhere.
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (input.getWritePointer (c, start), 0.5f, 1500);
+        juce::FloatVectorOperations::fill (input.getWritePointer (c), 0.5f, bar);
 
     const auto glitch = difference (g.run (input), input);
 
-    // The step fires in the block that ends at 2 steps (blocks of 500 align): passes of 1500 samples.
+    // Step 2 is decided in the block that ends at 2 steps (blocks of 500 align): passes of 1500 samples.
+    const auto start = bar + 2 * step - 500;
     auto passLevel = [&] (int pass) { return glitch.getMagnitude (0, start + pass * 1500 + 700, 100); };
     const auto first = passLevel (0);
-    ASSERT_GT (first, 0.4f);
+    ASSERT_NEAR (first, 0.5f, 1.0e-6f);
 
     for (int pass = 1; pass < 8; ++pass)
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (passLevel (pass) / first), -3.0f * (float) pass, 0.05f) << pass;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (passLevel (pass) / first), -3.0f * (float) pass, 0.01f) << pass;
 
     EXPECT_EQ (glitch.getMagnitude (0, start + 8 * 1500 + 10, 1000), 0.0f) << "exactly eight passes";
     EXPECT_EQ (g.processor.sequence.currentStep.load(), -1);
@@ -176,14 +173,14 @@ TEST (GlitchProcessor, AnOctaveUpReadsTwiceAsFastOverATwiceLongerSegment)
     g.param (GlitchProcessor::pitchRampIndex).setPlainValue (0.0f);
     g.processor.sequence.setStep (2, 1.0f);
 
-    const auto input = rampInput (bar);
+    const auto input = rampInput (2 * bar);
     const auto glitch = difference (g.run (input), input);
-    const auto start = 2 * step;
+    const auto start = bar + 2 * step - 500;
 
     EXPECT_EQ (g.processor.getTailLengthSeconds(), 3000.0 / rate) << "the segment spans 2 x 1500 samples";
 
-    for (int i = 400; i < 1000; i += 50)
-        EXPECT_NEAR (glitch.getSample (0, start + i), (float) (start + 2 * (i + 1)) * 1.0e-6f, 2.0e-6f) << i;
+    for (int i = 400; i < 1300; i += 50)
+        EXPECT_NEAR (glitch.getSample (0, start + i), (float) (2 * step + 2 * (i + 1)) * 1.0e-6f, 2.0e-6f) << i;
 }
 
 TEST (GlitchProcessor, WithTheTransportStoppedNothingIsRecordedAndTheStepStaysZero)
