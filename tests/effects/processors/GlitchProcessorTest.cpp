@@ -257,3 +257,36 @@ TEST (GlitchProcessor, TempoZeroAndTinyBlocksNeitherCrashNorAllocate)
         EXPECT_GE (g.processor.getSamplesPerBar(), GlitchProcessor::minBarSamples);
     }
 }
+
+TEST (GlitchProcessor, SteadyStateBlocksThroughTheFrameAllocateNothing)
+{
+    Glitch g (256);
+    g.processor.envelope->gateEnabled = true;
+
+    for (int k = 0; k < 16; ++k)
+        g.processor.sequence.setStep (k, 0.7f);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+
+    runOnAudioThread ([&]
+    {
+        auto runBlock = [&] (int index)
+        {
+            fillSines (block, 256 * index, rate, 440.0, 660.0);
+            g.processor.processBlock (block, midi);
+            g.head.advance (256);
+        };
+
+        runBlock (0);
+        AllocationCounter counter;
+
+        for (int i = 1; i < 800; ++i)
+            runBlock (i);
+
+        allocations = counter.count();
+    });
+
+    EXPECT_EQ (allocations, 0u);
+}

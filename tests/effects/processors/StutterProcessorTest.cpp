@@ -258,3 +258,39 @@ TEST (StutterProcessor, DisplayQueueGetsAboutAThousandValuesPerBar)
     s.run (bar);
     EXPECT_NEAR (s.processor.displayQueue->getNumReady(), 999, 2);
 }
+
+TEST (StutterProcessor, SteadyStateBlocksThroughTheFrameAllocateNothing)
+{
+    Stutter s (256);
+    s.processor.followDynamics = true;
+    s.param (StutterProcessor::grainMoveIndex).setPlainValue (0.25f);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+
+    runOnAudioThread ([&]
+    {
+        auto runBlock = [&] (int index)
+        {
+            fillSines (block, 256 * index, rate, 440.0, 660.0);
+            s.processor.processBlock (block, midi);
+            s.head.advance (256);
+        };
+
+        runBlock (0);
+        AllocationCounter counter;
+
+        for (int i = 1; i < 800; ++i)
+        {
+            if (i == 400)
+                s.param (StutterProcessor::grainFreqIndex).setPlainValue (7.0f);
+
+            runBlock (i);
+        }
+
+        allocations = counter.count();
+    });
+
+    EXPECT_EQ (allocations, 0u);
+}
