@@ -294,3 +294,19 @@ TEST (StutterProcessor, SteadyStateBlocksThroughTheFrameAllocateNothing)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+TEST (StutterProcessor, InLiveModeSwitchingOnMovesTheGrainToTheSnappedWritePosition)
+{
+    Stutter s;
+    s.run (bar + 30000);
+    ASSERT_EQ (s.processor.getGrainReadPosition(), 0);
+
+    s.processor.liveParam.setPlainValue (1.0f);
+    s.param (StutterProcessor::enabledIndex).setPlainValue (0.0f);
+    s.param (StutterProcessor::enabledIndex).setPlainValue (1.0f);
+    s.run (500);
+
+    // The write position 30000 lies half way into the third cell of 12000: it snaps down.
+    EXPECT_EQ (s.processor.getGrainReadPosition(), 2 * eighth);
+    EXPECT_NEAR (s.param (StutterProcessor::grainPositionIndex).getValue(), 0.25f, 1.0e-6f);
+}
