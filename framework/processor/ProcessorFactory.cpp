@@ -3,7 +3,10 @@
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
+#include "effects/processors/GlitchProcessor.h"
 #include "effects/processors/StereoizerProcessor.h"
+#include "effects/processors/StutterProcessor.h"
+#include "effects/processors/Vocoder.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 
@@ -26,14 +29,14 @@ namespace
         {  6, "Tessel EQ",             6, nullptr },
         {  8, "Flanger",               8, nullptr },
         { 10, "Reverb",               10, nullptr },
-        { 11, "Glitch Machine",       11, nullptr },
+        { 11, "Glitch Machine",       11, &make<GlitchProcessor> },
         { 12, "FFT Processor",        12, &make<FFTProcessor> },
         { 15, "Chorus",               15, nullptr },
         { 17, "BitCrusher",           17, nullptr },
         { 18, "Overdrive 5",          18, nullptr },
         { 19, "Vorlane",              19, nullptr },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
-        { 31, "Vocoder",              31, nullptr },
+        { 31, "Vocoder",              31, &make<Vocoder> },
         { 32, "Chance Gate",          32, nullptr },
         { 35, "RingMod",              35, nullptr },
         { 37, "Tremolo",              37, nullptr },
@@ -43,7 +46,7 @@ namespace
         { 41, "Brasca",               41, nullptr },
         { 42, "Graphic Equalizer",    42, nullptr },
         { 43, "Gain",                 43, &make<GainProcessor> },
-        { 52, "Stutter",              52, nullptr },
+        { 52, "Stutter",              52, &make<StutterProcessor> },
         { 54, "Stereoizer",           54, &make<StereoizerProcessor> },
     };
 }
