@@ -136,6 +136,7 @@ private:
 
     void describeKnob (int band, int knob, const ParamDescriptor& descriptor, bool resetValues);
     void giveFilterParameterValues (int band);
+    void syncKnobTargets (int band);
     double responseSampleRate() const;
     bool computeBandResponse (Band& band, int n, float sampleRate);
     void findExtremes (Band& band, int n, float sampleRate);

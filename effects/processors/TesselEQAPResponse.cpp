@@ -74,6 +74,9 @@ void TesselEQAP::computeResponseCurve (int numPoints)
                 f.responseChanged = true;
         }
 
+        if (isActive (f))
+            syncKnobTargets ((int) (&band - bands.data()));
+
         if (band.magnitudes.size() != n)
         {
             band.magnitudes.resize (n);
@@ -99,6 +102,22 @@ void TesselEQAP::computeResponseCurve (int numPoints)
 
         if (isActive (*band.filter))
             buildBandPath (band, n);
+    }
+}
+
+void TesselEQAP::syncKnobTargets (int b)
+{
+    // The curve shows the knobs even while no audio runs (before the first block, or stopped).
+    auto& f = *bands[(size_t) b].filter;
+    const auto cutoff = juce::jlimit (20.0f, 20000.0f, params[parameterIndex (b, cutoffKnob)]->getPlainValue());
+
+    if (cutoff != f.getCutoffTarget()
+         || params[parameterIndex (b, resonanceKnob)]->getPlainValue() != f.getResonanceTarget()
+         || params[parameterIndex (b, driveKnob)]->getPlainValue() != f.getDriveTarget()
+         || params[parameterIndex (b, slopeKnob)]->getPlainValue() != f.getSlopeTarget())
+    {
+        giveFilterParameterValues (b);
+        f.responseChanged = true;
     }
 }
 

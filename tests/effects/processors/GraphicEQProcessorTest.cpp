@@ -94,16 +94,35 @@ TEST (GraphicEQProcessor, CrossoversStayBelowNyquist)
 
 TEST (GraphicEQProcessor, AMutedBandIsRemovedAndItsFiltersRest)
 {
-    GraphicEQ open, muted;
+    // The bank is a sum of independent bands: muting one removes exactly what it alone passes.
+    GraphicEQ open, muted, solo;
     muted.setBand (15, GraphicEQProcessor::muteDb);
-    open.prepare();
-    muted.prepare();
 
-    const auto centre = std::sqrt ((double) GraphicEQProcessor::bandFrequency (14, 31) * GraphicEQProcessor::bandFrequency (15, 31));
-    EXPECT_LT (muted.gainDbAt (centre), open.gainDbAt (centre) - 6.0);
+    for (int b = 0; b < 31; ++b)
+        if (b != 15)
+            solo.setBand (b, GraphicEQProcessor::muteDb);
+
+    juce::AudioBuffer<float> outputs[3];
+
+    for (auto [g, out] : { std::pair { &open, &outputs[0] }, std::pair { &muted, &outputs[1] }, std::pair { &solo, &outputs[2] } })
+    {
+        g->prepare();
+        *out = EQTest::sine (GraphicEQProcessor::bandFrequency (15, 31) * 0.9, 48000.0, 4096);
+        g->process (*out);
+    }
+
+    auto worst = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            worst = juce::jmax (worst, std::abs (outputs[0].getSample (c, i) - outputs[1].getSample (c, i) - outputs[2].getSample (c, i)));
+
+    EXPECT_LT (worst, 1.0e-5f);
+    EXPECT_GT (outputs[2].getMagnitude (0, 2048, 2048), 0.1f);
 
     EXPECT_FALSE (muted.eq->didBandRun (15));
     EXPECT_TRUE (muted.eq->didBandRun (14));
+    EXPECT_FALSE (solo.eq->didBandRun (14));
     EXPECT_FLOAT_EQ (muted.eq->getCurrentBandGain (15), 0.0f);
 }
 

@@ -95,13 +95,12 @@ TEST (TesselEQAP, StartsWithFourPeakBands)
     EXPECT_FLOAT_EQ (t.eq.lastPostGain, 0.0f);
 }
 
-TEST (TesselEQAP, AnEmbeddedInstanceLeavesAFlatSignalUntouched)
+TEST (TesselEQAP, AnEmbeddedInstanceLeavesALoudSignalUntouched)
 {
+    // With no band in use, only the post gain and the limiter act: embedded, neither may.
     Tessel t;
     EXPECT_FALSE (t.eq.limiter.enabled.load());
-
-    for (int b = 0; b < 4; ++b)
-        t.knob (b, 1).setPlainValue (0.0f);   // 0 dB boost: every band flat
+    t.onlyBand (-1);
 
     auto buffer = EQTest::sine (1000.0, rate, 4096);
     buffer.applyGain (0.95f);
@@ -109,20 +108,20 @@ TEST (TesselEQAP, AnEmbeddedInstanceLeavesAFlatSignalUntouched)
     t.process (buffer);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
-        ASSERT_NEAR (buffer.getSample (0, i), original.getSample (0, i), 1.0e-3f) << i;
+        ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i)) << i;
 }
 
 TEST (TesselEQAP, ABandRunsOnlyWhenSetAndEnabled)
 {
     struct Case { bool set, enabled; double expectedDb; };
-    const Case cases[] = { { true, true, 12.0 }, { true, false, 0.0 }, { false, true, 0.0 }, { false, false, 0.0 } };
+    const Case cases[] = { { true, true, 10.0 }, { true, false, 0.0 }, { false, true, 0.0 }, { false, false, 0.0 } };
 
     for (const auto& c : cases)
     {
         Tessel t;
         t.onlyBand (1);
         t.knob (1, 0).setPlainValue (1000.0f);
-        t.knob (1, 1).setPlainValue (12.0f);
+        t.knob (1, 1).setPlainValue (10.0f);   // the peak's boost in dB
         t.band (1).bandSet = c.set;
         t.band (1).bandEnabled = c.enabled;
         EXPECT_NEAR (t.gainDbAt (1000.0, 0), c.expectedDb, 0.5) << c.set << c.enabled;
@@ -134,11 +133,11 @@ TEST (TesselEQAP, AOneChannelBandFiltersOnlyThatChannel)
     Tessel t;
     t.onlyBand (0);
     t.knob (0, 0).setPlainValue (1000.0f);
-    t.knob (0, 1).setPlainValue (12.0f);
+    t.knob (0, 1).setPlainValue (10.0f);
     t.band (0).useLeft = false;
 
     EXPECT_NEAR (t.gainDbAt (1000.0, 0), 0.0, 0.01);
-    EXPECT_NEAR (t.gainDbAt (1000.0, 1), 12.0, 0.5);
+    EXPECT_NEAR (t.gainDbAt (1000.0, 1), 10.0, 0.5);
 
     t.band (0).useRight = false;
     EXPECT_NEAR (t.gainDbAt (1000.0, 1), 0.0, 0.01);
@@ -248,12 +247,12 @@ TEST (TesselEQAP, ALeftOnlyBandHasItsCurveButIsNotInTheTotal)
 {
     Tessel t;
     t.onlyBand (0);
-    t.knob (0, 1).setPlainValue (12.0f);
+    t.knob (0, 1).setPlainValue (10.0f);
     t.band (0).useRight = false;
     t.eq.computeResponseCurve (300);
 
     EXPECT_FALSE (t.eq.getResponsePath (0).isEmpty());
-    EXPECT_GT (t.eq.getResponsePath (0).getBounds().getBottom(), 6.0f);
+    EXPECT_NEAR (t.eq.getResponsePath (0).getBounds().getBottom(), 10.0f, 0.5f);
 
     for (int k = 0; k < 300; ++k)
         ASSERT_DOUBLE_EQ (t.eq.totalResponse[k], 1.0);
@@ -317,7 +316,7 @@ TEST (TesselEQAP, ResponseBeforePrepareUsesTheSharedRate)
     for (int k = 0; k < 250; ++k)
         ASSERT_TRUE (std::isfinite (eq.totalResponse[k])) << k;
 
-    EXPECT_GT (eq.getResponsePath (0).getBounds().getBottom(), 1.0f);   // band 1's +2 dB peak
+    EXPECT_NEAR (eq.getResponsePath (0).getBounds().getBottom(), 2.0f, 0.2f);   // band 1's +2 dB peak
 }
 
 TEST (TesselEQAP, ConfiguringACircuitKeepsAKnobWithTheSameLabelAndResetsANewOne)
