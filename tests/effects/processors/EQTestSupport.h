@@ -1,9 +1,12 @@
 #pragma once
 
+#include "framework/processor/InternalPlugin.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** Steady-state level measurements for the equaliser tests. */
@@ -65,4 +68,35 @@ namespace EQTest
         inBlocks (buffer, block, process);
         return toDb (amplitudeAt (buffer.getReadPointer (channel), samples / 2, samples, hertz, rate));
     }
+
+    /** An equaliser made by the factory, prepared by the test, processed block by block through
+        its processInternal (the frame's fades and mix left out).
+    */
+    template <typename Processor>
+    struct FactoryEQ
+    {
+        explicit FactoryEQ (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
+        {
+            eq.reset (dynamic_cast<Processor*> (InternalPlugin::createProcessorOfType (Processor::typeId)));
+        }
+
+        void prepare()                                           { eq->prepareToPlay (sampleRate, blockSize); }
+        void set (int index, float plain)                        { eq->params[index]->setPlainValue (plain); }
+
+        void process (juce::AudioBuffer<float>& buffer)
+        {
+            juce::MidiBuffer midi;
+            inBlocks (buffer, blockSize, [&] (juce::AudioBuffer<float>& b) { eq->processInternal (b, midi); });
+        }
+
+        double gainDbAt (double hertz)
+        {
+            juce::MidiBuffer midi;
+            return EQTest::gainDbAt (hertz, sampleRate, blockSize, 0, [&] (juce::AudioBuffer<float>& b) { eq->processInternal (b, midi); });
+        }
+
+        double sampleRate;
+        int blockSize;
+        std::unique_ptr<Processor> eq;
+    };
 }

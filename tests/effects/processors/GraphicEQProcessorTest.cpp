@@ -13,31 +13,11 @@ namespace
 {
     using Param = GraphicEQProcessor::ParameterIndex;
 
-    struct GraphicEQ
+    /** The graphic EQ with a setter for band gains. */
+    struct GraphicEQ : EQTest::FactoryEQ<GraphicEQProcessor>
     {
-        explicit GraphicEQ (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-        {
-            eq.reset (dynamic_cast<GraphicEQProcessor*> (InternalPlugin::createProcessorOfType (GraphicEQProcessor::typeId)));
-        }
-
-        void prepare()                                           { eq->prepareToPlay (sampleRate, blockSize); }
-        void setBand (int band, float dB)                        { eq->params[Param::firstBandIndex + band]->setPlainValue (dB); }
-
-        void process (juce::AudioBuffer<float>& buffer)
-        {
-            juce::MidiBuffer midi;
-            EQTest::inBlocks (buffer, blockSize, [&] (juce::AudioBuffer<float>& b) { eq->processInternal (b, midi); });
-        }
-
-        double gainDbAt (double hertz)
-        {
-            juce::MidiBuffer midi;
-            return EQTest::gainDbAt (hertz, sampleRate, blockSize, 0, [&] (juce::AudioBuffer<float>& b) { eq->processInternal (b, midi); });
-        }
-
-        double sampleRate;
-        int blockSize;
-        std::unique_ptr<GraphicEQProcessor> eq;
+        using FactoryEQ::FactoryEQ;
+        void setBand (int band, float dB)                        { set (Param::firstBandIndex + band, dB); }
     };
 
     float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -13,32 +13,7 @@ namespace
 {
     using Param = MultiBandEQProcessor::ParameterIndex;
 
-    struct Crossover
-    {
-        explicit Crossover (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-        {
-            eq.reset (dynamic_cast<MultiBandEQProcessor*> (InternalPlugin::createProcessorOfType (MultiBandEQProcessor::typeId)));
-        }
-
-        void prepare()                                           { eq->prepareToPlay (sampleRate, blockSize); }
-        void set (int index, float plain)                        { eq->params[index]->setPlainValue (plain); }
-
-        void process (juce::AudioBuffer<float>& buffer)
-        {
-            juce::MidiBuffer midi;
-            EQTest::inBlocks (buffer, blockSize, [&] (juce::AudioBuffer<float>& b) { eq->processInternal (b, midi); });
-        }
-
-        double gainDbAt (double hertz)
-        {
-            juce::MidiBuffer midi;
-            return EQTest::gainDbAt (hertz, sampleRate, blockSize, 0, [&] (juce::AudioBuffer<float>& b) { eq->processInternal (b, midi); });
-        }
-
-        double sampleRate;
-        int blockSize;
-        std::unique_ptr<MultiBandEQProcessor> eq;
-    };
+    using Crossover = EQTest::FactoryEQ<MultiBandEQProcessor>;
 }
 
 TEST (MultiBandEQProcessor, IsMadeByTheFactoryWithItsParameters)
