@@ -4,8 +4,11 @@
 #include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
 #include "effects/processors/GlitchProcessor.h"
+#include "effects/processors/GraphicEQProcessor.h"
+#include "effects/processors/MultiBandEQProcessor.h"
 #include "effects/processors/StereoizerProcessor.h"
 #include "effects/processors/StutterProcessor.h"
+#include "effects/processors/TesselEQAP.h"
 #include "effects/processors/Vocoder.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/InternalPlugin.h"
@@ -25,8 +28,8 @@ namespace
         {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
         {  3, "Multiband Compressor",  3, nullptr },
         {  4, "Delay",                 4, nullptr },
-        {  5, "MultiBand EQ",          5, nullptr },
-        {  6, "Tessel EQ",             6, nullptr },
+        {  5, "MultiBand EQ",          5, &make<MultiBandEQProcessor> },
+        {  6, "Tessel EQ",             6, &make<TesselEQAP> },
         {  8, "Flanger",               8, nullptr },
         { 10, "Reverb",               10, nullptr },
         { 11, "Glitch Machine",       11, &make<GlitchProcessor> },
@@ -44,7 +47,7 @@ namespace
         { 39, "Caveglass",            36, nullptr },
         { 40, "Compressor",           40, nullptr },
         { 41, "Brasca",               41, nullptr },
-        { 42, "Graphic Equalizer",    42, nullptr },
+        { 42, "Graphic Equalizer",    42, &make<GraphicEQProcessor> },
         { 43, "Gain",                 43, &make<GainProcessor> },
         { 52, "Stutter",              52, &make<StutterProcessor> },
         { 54, "Stereoizer",           54, &make<StereoizerProcessor> },
