@@ -128,28 +128,58 @@ TEST (EffectsHost, EnableOffFadesOverFiftyMillisecondsThenStopsRunningSlots)
         EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
 }
 
-TEST (EffectsHost, ASuspendedBuiltInIsSkippedForThatBlockOnly)
+TEST (EffectsHost, ABuiltInHeldForARestoreFadesOutSitsOutAndFadesBackIn)
 {
-    ChainFixture f (2);
+    // The processor inverts: wet is -0.5, dry +0.5. No sample may step by more than a ramp does.
+    ChainFixture f (2, 256);
     std::vector<NamedTestProcessor*> made;
-    f.services->makeNative = [&] (int id) { made.push_back (new NamedTestProcessor ("Gain", id)); return made.back(); };
+    f.services->makeNative = [&] (int id) { made.push_back (new NamedTestProcessor ("Gain", id, -1.0f)); return made.back(); };
     ASSERT_TRUE (f.load (0, f.services->builtIn (43)));
-    ASSERT_TRUE (f.load (1, f.services->builtIn (43)));
-    ASSERT_EQ (made.size(), 2u);
+    ASSERT_EQ (made.size(), 1u);
+    auto* effect = f.host.getEffect (0);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    f.host.processBlock (buffer, midi);
+    auto last = 0.0f, largestStep = 0.0f;
 
-    made[0]->suspendProcessing (true);
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (made[0]->blocks.load(), 1);
-    EXPECT_EQ (made[1]->blocks.load(), 2);
+    const auto block = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
 
-    made[0]->suspendProcessing (false);
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (made[0]->blocks.load(), 2);
-    EXPECT_EQ (made[1]->blocks.load(), 3);
+        f.host.processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            largestStep = juce::jmax (largestStep, std::abs (buffer.getSample (0, i) - last));
+            last = buffer.getSample (0, i);
+        }
+    };
+
+    for (int i = 0; i < 20; ++i)     // past the processor's own 50 ms fade-in
+        block();
+
+    ASSERT_NEAR (last, -0.5f, 1.0e-5f);
+    largestStep = 0.0f;
+
+    effect->beginRestore();
+    block();
+    EXPECT_EQ (made[0]->blocks.load(), 21) << "the block that fades out still runs the processor";
+    EXPECT_NEAR (last, 0.5f, 1.01f / 256.0f);
+
+    block();
+    EXPECT_EQ (made[0]->blocks.load(), 21) << "then the slot sits out";
+    EXPECT_NEAR (last, 0.5f, 1.0e-6f);
+
+    effect->finishRestore();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! effect->isHeldOut(); }, 2000));
+
+    for (int i = 0; i < 6; ++i)
+        block();
+
+    EXPECT_EQ (made[0]->blocks.load(), 27);
+    EXPECT_NEAR (last, -0.5f, 1.0e-5f);
+    EXPECT_LT (largestStep, 1.01f / 256.0f) << "faded both ways, never a jump";
 }
 
 TEST (EffectsHost, ASlotBusySwappingPassesTheBlockDryWithoutWaiting)
