@@ -1,5 +1,6 @@
 #include "framework/chain/EffectsHost.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 
 #include "framework/chain/EffectChainTestServices.h"
@@ -64,9 +65,7 @@ TEST (EffectsHost, FullMixWithEmptySlotsLeavesTheBlockExactly)
     fillWithSine (buffer);
     const auto input = buffer;
 
-    AllocationCounter allocations;
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocationsOnAudioThread ([&] { f.host.processBlock (buffer, midi); }, 0), 0u);
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
@@ -243,9 +242,7 @@ TEST (EffectsHost, LongHostBlocksAreProcessedInPiecesWithoutAllocating)
     fillWithSine (buffer);
     const auto input = buffer;
 
-    AllocationCounter allocations;
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocationsOnAudioThread ([&] { f.host.processBlock (buffer, midi); }, 0), 0u);
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_LT (maxDifference (buffer, input, ch, -0.5f), 1.0e-6f);
@@ -306,30 +303,33 @@ TEST (EffectsReferencer, FollowsItsHostAndSaysNoneWhenItIsGone)
     EXPECT_EQ (referencer.getHostName(), "none");
 }
 
-TEST (EffectsHost, AChainOfFourGainStagesRunsWithoutAllocating)
+TEST (EffectsHost, AChainOfFourGainStagesRunsWithoutAllocatingOnTheAudioThread)
 {
     ChainFixture f (4, 128);
 
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE (f.load (i, f.services->builtIn (43)));
 
+    // A slot macro and the chain's mix are mapped to controllers; the host automates a macro.
+    f.host.getSlot (0)->params[0]->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
+    f.host.fxMix.addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 21, 64), {}));
+
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    auto blockIndex = 0;
 
-    for (int block = 0; block < 50; ++block)
+    const auto blocks = [&]
     {
-        fillWithSine (buffer, block * 128);
-        f.host.handleMidiForParameters (midi);
-        f.host.processBlock (buffer, midi);
-    }
+        for (int i = 0; i < 50; ++i, ++blockIndex)
+        {
+            fillWithSine (buffer, blockIndex * 128);
+            fillDrivingMidi (midi, blockIndex, 20 + blockIndex % 2);
+            f.host.getSlot (1)->params[0]->setValue ((float) (blockIndex % 8) / 8.0f);
+            f.host.handleMidiForParameters (midi);
+            f.host.processBlock (buffer, midi);
+        }
+    };
 
-    AllocationCounter allocations;
-
-    for (int block = 0; block < 10; ++block)
-    {
-        f.host.handleMidiForParameters (midi);
-        f.host.processBlock (buffer, midi);
-    }
-
-    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocationsOnAudioThread (blocks), 0u);
 }
