@@ -107,7 +107,7 @@ private:
             return false;
         }
 
-        const auto wasHeld = held[channel][note];
+        const bool wasHeld = held[channel].test (note);
         held[channel].reset (note);
         return wasHeld;
     }

@@ -23,6 +23,9 @@ namespace
     */
     constexpr double fadeOutWaitMs = 100.0, noAudioMs = 50.0;
 
+    /** How long a new or returning instance takes to fade in. */
+    constexpr double fadeInSeconds = 0.05;
+
     const juce::String noDevice;
 
     //==============================================================================
@@ -629,8 +632,12 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
 
     if (fadeInNext)
     {
+        // A new or returning instance fades in from silence, as slowly as the master's own load
+        // crossfade, so that the master limiter (which has no look-ahead) never lets a jump through.
+        mixGain.reset (juce::jmax (mixRampSamples, (int) (preparedRate.load() * fadeInSeconds)));
         mixGain.setCurrentAndTargetValue (0.0f);
         fadeInNext = false;
+        fadingIn = true;
     }
 
     localMidi.clear();
@@ -675,6 +682,12 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
     {
         mixGain.setTargetValue (target);
         g1 = mixGain.skip (n);
+    }
+
+    if (fadingIn && ! mixGain.isSmoothing())
+    {
+        mixGain.reset (mixRampSamples);
+        fadingIn = false;
     }
 
     const auto wasClear = buffer.hasBeenCleared();

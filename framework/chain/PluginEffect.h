@@ -64,7 +64,7 @@ public:
     a short lock. process() only tries that lock and leaves the block as it is (dry) when busy.
     What the slot plays never jumps: before a swap or a release the slot fades out (the changing
     thread waits up to 100 ms for that), a slot held out of the chain for a restore fades out over
-    one block, and a new or returning instance fades in from silence. Note-offs of blocks the
+    one block, and a new or returning instance fades in from silence over 50 ms. Note-offs of blocks the
     slot sits out reach the instance later (HeldNotes).
 
     Threads: loading, mapping, releasing and the state run on the message thread (a chain restore
@@ -245,7 +245,7 @@ private:
     bool startOver = false;
 
     /** Audio thread only. */
-    bool fadeInNext = false;
+    bool fadeInNext = false, fadingIn = false;
     HeldNotes heldNotes;
 
     /** For each parameter of the hosted instance, the entry of the parameter array it drives (-1

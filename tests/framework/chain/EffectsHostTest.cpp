@@ -173,10 +173,10 @@ TEST (EffectsHost, ABuiltInHeldForARestoreFadesOutSitsOutAndFadesBackIn)
     effect->finishRestore();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! effect->isHeldOut(); }, 2000));
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 12; ++i)     // a 50 ms fade-in
         block();
 
-    EXPECT_EQ (made[0]->blocks.load(), 27);
+    EXPECT_EQ (made[0]->blocks.load(), 33);
     EXPECT_NEAR (last, -0.5f, 1.0e-5f);
     EXPECT_LT (largestStep, 1.01f / 256.0f) << "faded both ways, never a jump";
 }
@@ -189,7 +189,7 @@ TEST (EffectsHost, ASlotBusySwappingPassesTheBlockDryWithoutWaiting)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 4; ++block)
+    for (int block = 0; block < 8; ++block)    // past the new instance's fade-in
         f.host.processBlock (buffer, midi);
 
     // Another thread holds the slot's lock, as a swap does.
