@@ -24,7 +24,7 @@ namespace
     constexpr double fadeOutWaitMs = 100.0, noAudioMs = 50.0;
 
     /** How long a new or returning instance takes to fade in. */
-    constexpr double fadeInSeconds = 0.05;
+    constexpr double fadeInSeconds = 0.1;
 
     const juce::String noDevice;
 
@@ -292,7 +292,8 @@ void PluginEffect::setNativeProcessor (std::unique_ptr<InternalPlugin> processor
 void PluginEffect::install (std::unique_ptr<juce::AudioPluginInstance> newInstance, InternalPlugin* native,
                             const juce::String& newIdentifier, int uniqueId)
 {
-    fadeOutBeforeChange();
+    changeFadeRequested = true;
+    waitUntilFadedOut();
 
     std::unique_ptr<juce::AudioPluginInstance> old;
     {
@@ -356,7 +357,8 @@ void PluginEffect::retire (std::unique_ptr<juce::AudioPluginInstance> old)
 
 void PluginEffect::releaseInstance()
 {
-    fadeOutBeforeChange();
+    changeFadeRequested = true;
+    waitUntilFadedOut();
 
     std::unique_ptr<juce::AudioPluginInstance> old;
     {
@@ -417,12 +419,10 @@ void PluginEffect::suspendInstance()
     holdRequested = true;
 }
 
-void PluginEffect::fadeOutBeforeChange()
+void PluginEffect::waitUntilFadedOut()
 {
     if (! instancePresent.load())
         return;
-
-    changeFadeRequested = true;
 
     // Waits for the audio thread to fade the slot out; a stalled or stopped audio thread is not
     // waited for.
@@ -632,8 +632,8 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
 
     if (fadeInNext)
     {
-        // A new or returning instance fades in from silence, as slowly as the master's own load
-        // crossfade, so that the master limiter (which has no look-ahead) never lets a jump through.
+        // A new or returning instance fades in from silence, slowly enough that the master
+        // limiter (which has no look-ahead) follows without overshooting.
         mixGain.reset (juce::jmax (mixRampSamples, (int) (preparedRate.load() * fadeInSeconds)));
         mixGain.setCurrentAndTargetValue (0.0f);
         fadeInNext = false;
@@ -736,6 +736,12 @@ void PluginEffect::beginRestore()
 {
     restorePending = true;
     holdRequested = true;
+}
+
+void PluginEffect::beginChange()
+{
+    beginRestore();
+    waitUntilFadedOut();
 }
 
 void PluginEffect::finishRestore()

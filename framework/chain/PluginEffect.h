@@ -64,7 +64,7 @@ public:
     a short lock. process() only tries that lock and leaves the block as it is (dry) when busy.
     What the slot plays never jumps: before a swap or a release the slot fades out (the changing
     thread waits up to 100 ms for that), a slot held out of the chain for a restore fades out over
-    one block, and a new or returning instance fades in from silence over 50 ms. Note-offs of blocks the
+    one block, and a new or returning instance fades in from silence over 100 ms. Note-offs of blocks the
     slot sits out reach the instance later (HeldNotes).
 
     Threads: loading, mapping, releasing and the state run on the message thread (a chain restore
@@ -171,6 +171,11 @@ public:
     void beginRestore();
     void finishRestore();
 
+    /** beginRestore(), then waits (up to 100 ms, less when no audio runs) until the effect has
+        faded out. Message thread, before the effect is changed.
+    */
+    void beginChange();
+
     /** True while the effect is held out of the chain (a restore or a release on its way). Any thread. */
     bool isHeldOut() const noexcept;
 
@@ -199,7 +204,7 @@ private:
                                                                  int uniqueId);
     std::unique_ptr<juce::AudioPluginInstance> takeInstanceOut();
     void retire (std::unique_ptr<juce::AudioPluginInstance> oldInstance);
-    void fadeOutBeforeChange();
+    void waitUntilFadedOut();
     void mapNativeParameters (InternalPlugin& processor);
     void mapHostedParametersOf (juce::AudioPluginInstance& hosted);
     void setTouchedForAll (bool touched);

@@ -27,7 +27,8 @@ namespace
         bool load (int slot, const juce::PluginDescription& d)
         {
             host.getSlot (slot)->setPluginDescription (d, true);
-            return runMessageLoopUntil ([&] { return host.getEffect (slot)->getLoadedUniqueId() == d.uniqueId; });
+            return runMessageLoopUntil ([&] { return host.getEffect (slot)->getLoadedUniqueId() == d.uniqueId
+                                                     && ! host.getEffect (slot)->isHeldOut(); });
         }
 
         std::shared_ptr<TestChainServices> services = std::make_shared<TestChainServices>();
@@ -173,10 +174,10 @@ TEST (EffectsHost, ABuiltInHeldForARestoreFadesOutSitsOutAndFadesBackIn)
     effect->finishRestore();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! effect->isHeldOut(); }, 2000));
 
-    for (int i = 0; i < 12; ++i)     // a 50 ms fade-in
+    for (int i = 0; i < 24; ++i)     // a 100 ms fade-in
         block();
 
-    EXPECT_EQ (made[0]->blocks.load(), 33);
+    EXPECT_EQ (made[0]->blocks.load(), 45);
     EXPECT_NEAR (last, -0.5f, 1.0e-5f);
     EXPECT_LT (largestStep, 1.01f / 256.0f) << "faded both ways, never a jump";
 }
@@ -189,7 +190,7 @@ TEST (EffectsHost, ASlotBusySwappingPassesTheBlockDryWithoutWaiting)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 8; ++block)    // past the new instance's fade-in
+    for (int block = 0; block < 12; ++block)    // past the new instance's fade-in
         f.host.processBlock (buffer, midi);
 
     // Another thread holds the slot's lock, as a swap does.
