@@ -81,7 +81,7 @@ TEST (EffectsHost, HalfMixOfAnInvertingEffectCancelsAfterTheRamps)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 8; ++block)    // past the effect's 1000-sample and the chain's 2400-sample ramps
+    for (int block = 0; block < 12; ++block)    // past the effect's 4800-sample fade-in and the chain's 2400-sample ramp
     {
         fillWithSine (buffer, block * 512);
         f.host.processBlock (buffer, midi);
