@@ -47,16 +47,46 @@ void EffectsHost::restoreState (juce::ValueTree parent)
     if (! parent.isValid())
         return;
 
-    auto chain = parent.getOrCreateChildWithName (chainType, nullptr);
+    auto chain = parent.getOrCreateChildWithName (chainType, nullptr).createCopy();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        restoreChain (chain);
+        return;
+    }
+
+    // Slots are added and edited on the message thread only: the chain waits there.
+    const juce::ScopedLock sl (pendingRestoreLock);
+    pendingRestore = chain;
+}
+
+bool EffectsHost::hasPendingRestore() const
+{
+    const juce::ScopedLock sl (pendingRestoreLock);
+    return pendingRestore.isValid();
+}
+
+void EffectsHost::applyPendingRestore()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::ValueTree chain;
+    {
+        const juce::ScopedLock sl (pendingRestoreLock);
+        std::swap (chain, pendingRestore);
+    }
+
+    if (chain.isValid())
+        restoreChain (chain);
+}
+
+void EffectsHost::restoreChain (juce::ValueTree chain)
+{
     const auto count = juce::jlimit (1, maxRestoredSlots, (int) chain.getProperty (numOfEffectsProperty, 1));
 
     while (getNumSlots() < count)
     {
         const auto before = getNumSlots();
-
-        if (juce::Thread::currentThreadShouldExit())
-            return;
-
         addSlot();
 
         if (getNumSlots() == before)
@@ -73,7 +103,7 @@ void EffectsHost::restoreState (juce::ValueTree parent)
     for (int i = count; i < current.size(); ++i)
         current.getUnchecked (i)->clearEffect();
 
-    for (int i = count; --i >= 0 && ! juce::Thread::currentThreadShouldExit();)
+    for (int i = count; --i >= 0;)
         current.getUnchecked (i)->restoreState (chain.getOrCreateChildWithName (effectChildName (i), nullptr));
 }
 
@@ -162,7 +192,7 @@ void PluginEffect::restoreState (juce::ValueTree child, bool withInstanceState)
         if (child.getChildWithName (nativeProcessor->getStateTreeType()).isValid())
         {
             // Out of the chain until the processor's own load has applied the state.
-            nativeProcessor->suspendProcessing (true);
+            holdRequested = true;
             nativeProcessor->loadStateWithFade (child.createCopy());
         }
 

@@ -80,8 +80,8 @@ void EffectsHost::addSlot()
     PluginReferencer::Ptr slot (new PluginReferencer (this, getNumSlots() + 1, services));
 
     // A slot joins the chain prepared, so the audio thread never sees it unsized.
-    if (preparedBlockSize > 0)
-        slot->getEffect()->prepare (preparedRate, preparedBlockSize);
+    if (const auto blockSize = preparedBlockSize.load(); blockSize > 0)
+        slot->getEffect()->prepare (preparedRate.load(), blockSize);
 
     {
         const juce::ScopedLock sl (slots.getLock());
@@ -230,11 +230,12 @@ void EffectsHost::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 void EffectsHost::prepareToPlay (double sampleRate, int blockSize)
 {
+    const auto pieceSize = juce::jmax (1, blockSize);
     preparedRate = sampleRate;
-    preparedBlockSize = juce::jmax (1, blockSize);
+    preparedBlockSize = pieceSize;
 
     // Only channels 0 and 1 are mixed; every other channel passes the chain untouched.
-    dryBuffer.setSize (2, preparedBlockSize, false, true, false);
+    dryBuffer.setSize (2, pieceSize, false, true, false);
     pieceMidi.ensureSize (pieceMidiBytes);
     midiScratch.ensureSize (pieceMidiBytes);
 
@@ -242,7 +243,7 @@ void EffectsHost::prepareToPlay (double sampleRate, int blockSize)
         const juce::ScopedLock sl (slots.getLock());
 
         for (auto* slot : slots)
-            slot->getEffect()->prepare (sampleRate, preparedBlockSize);
+            slot->getEffect()->prepare (sampleRate, pieceSize);
     }
 
     wetGain.reset ((int) std::floor (sampleRate * 0.05));
@@ -273,8 +274,9 @@ void EffectsHost::handleMidiForParameters (juce::MidiBuffer& midi)
 void EffectsHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto n = buffer.getNumSamples();
+    const auto pieceSize = preparedBlockSize.load (std::memory_order_relaxed);
 
-    if (preparedBlockSize <= 0 || n == 0 || buffer.getNumChannels() == 0)
+    if (pieceSize <= 0 || n == 0 || buffer.getNumChannels() == 0)
         return;
 
     const auto enabled = fxEnable.getPlainValue() != 0.0f;
@@ -283,15 +285,15 @@ void EffectsHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (! enabled && wetGain.getCurrentValue() == 0.0f)
         return;
 
-    if (n <= preparedBlockSize)
+    if (n <= pieceSize)
     {
         processPiece (buffer, midi, enabled);
         return;
     }
 
-    for (int start = 0; start < n; start += preparedBlockSize)
+    for (int start = 0; start < n; start += pieceSize)
     {
-        const auto length = juce::jmin (preparedBlockSize, n - start);
+        const auto length = juce::jmin (pieceSize, n - start);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         pieceMidi.clear();
         pieceMidi.addEvents (midi, start, length, -start);

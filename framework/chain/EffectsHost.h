@@ -21,8 +21,9 @@ class InternalPlugin;
     snapshot that addSlot replaces as a whole, so an append can never reallocate storage under
     the block being processed.
 
-    Threads: slots are added, loaded and saved on the message thread (restoreState also on the
-    load/save thread, which then only stores descriptions and trees). prepareToPlay,
+    Threads: slots are added, loaded, restored and saved on the message thread (a restore asked
+    for on the load/save thread is kept for the message thread, so no other thread edits a slot
+    and a state job never waits for the message thread while it holds a lock). prepareToPlay,
     handleMidiForParameters and processBlock run on the audio thread; processBlock never
     allocates, and a host block longer than the prepared one is processed in pieces.
 */
@@ -92,9 +93,17 @@ public:
     void saveState (juce::ValueTree parent);
 
     /** Restores the chain from the child "effectsChain" of parent (adding an empty one when
-        there is none): 1 to 12 slots, each slot's effect loaded on the message thread.
+        there is none): 1 to 12 slots, each slot's effect loaded on the message thread. On the
+        message thread the slots change at once; from any other thread the chain is only kept
+        (the last one wins) until applyPendingRestore() runs on the message thread.
     */
     void restoreState (juce::ValueTree parent);
+
+    /** A chain kept by restoreState on another thread waits for applyPendingRestore(). */
+    bool hasPendingRestore() const;
+
+    /** Message thread: restores the chain that restoreState kept, if any. */
+    void applyPendingRestore();
 
     //==============================================================================
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -118,6 +127,7 @@ private:
     void configureParameters();
     void publishSlots();
     void processPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool enabled);
+    void restoreChain (juce::ValueTree chain);
 
     std::shared_ptr<EffectChainServices> services;
     juce::Value hostName;
@@ -130,8 +140,11 @@ private:
 
     PublishedSnapshot<SlotList> audioSlots;
     juce::MidiBuffer pieceMidi, midiScratch;
-    int preparedBlockSize = 0;
-    double preparedRate = 0.0;
+    std::atomic<int> preparedBlockSize { 0 };
+    std::atomic<double> preparedRate { 0.0 };
+
+    mutable juce::CriticalSection pendingRestoreLock;
+    juce::ValueTree pendingRestore;     // under pendingRestoreLock
     std::atomic<bool> lastLoadingAnswer { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)

@@ -13,8 +13,18 @@ namespace
     const juce::Colour goldColour { 0xffffd700u };
     const juce::Colour lightBlueColour { 0xffadd8e6u };
 
-    /** Room for the MIDI of one block in the copy each effect gives its instance. */
-    constexpr size_t midiCopyBytes = 4096;
+    /** Room for the MIDI of one block in the copy each effect gives its instance, and for the
+        note-offs owed from blocks it sat out.
+    */
+    constexpr size_t midiCopyBytes = 4096 + HeldNotes::maxOwedPerBlock * 16;
+
+    /** The longest a change waits for the slot to fade out, and how long without a processed
+        block counts as "no audio running".
+    */
+    constexpr double fadeOutWaitMs = 100.0, noAudioMs = 50.0;
+
+    /** How long a new or returning instance takes to fade in. */
+    constexpr double fadeInSeconds = 0.1;
 
     const juce::String noDevice;
 
@@ -282,6 +292,9 @@ void PluginEffect::setNativeProcessor (std::unique_ptr<InternalPlugin> processor
 void PluginEffect::install (std::unique_ptr<juce::AudioPluginInstance> newInstance, InternalPlugin* native,
                             const juce::String& newIdentifier, int uniqueId)
 {
+    changeFadeRequested = true;
+    waitUntilFadedOut();
+
     std::unique_ptr<juce::AudioPluginInstance> old;
     {
         const juce::ScopedLock il (instanceLock);
@@ -324,6 +337,8 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::exchangeInstance (std::
             std::swap (workBuffer, newWork);
 
         instancePresent = true;
+        startOver = true;
+        changeFadeRequested = false;
     }
 
     return old;
@@ -342,6 +357,9 @@ void PluginEffect::retire (std::unique_ptr<juce::AudioPluginInstance> old)
 
 void PluginEffect::releaseInstance()
 {
+    changeFadeRequested = true;
+    waitUntilFadedOut();
+
     std::unique_ptr<juce::AudioPluginInstance> old;
     {
         const juce::ScopedLock il (instanceLock);
@@ -374,6 +392,9 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::takeInstanceOut()
         identifier.clear();
         loadedUniqueId = 0;
         instancePresent = false;
+        startOver = true;
+        changeFadeRequested = false;
+        holdRequested = false;
         hostedParameters.clearQuick();
         entryForHostedParameter.clearQuick();
 
@@ -395,10 +416,34 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::takeInstanceOut()
 
 void PluginEffect::suspendInstance()
 {
-    const juce::ScopedLock il (instanceLock);
+    holdRequested = true;
+}
 
-    if (instance != nullptr)
-        instance->suspendProcessing (true);
+void PluginEffect::waitUntilFadedOut()
+{
+    if (! instancePresent.load())
+        return;
+
+    // Waits for the audio thread to fade the slot out; a stalled or stopped audio thread is not
+    // waited for.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto lastBlocks = blocksSeen.load();
+    auto lastProgress = start;
+
+    while (! sittingOut.load())
+    {
+        juce::Thread::sleep (1);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (const auto blocks = blocksSeen.load(); blocks != lastBlocks)
+        {
+            lastBlocks = blocks;
+            lastProgress = now;
+        }
+
+        if (now - start > fadeOutWaitMs || now - lastProgress > noAudioMs)
+            break;
+    }
 }
 
 //==============================================================================
@@ -548,16 +593,55 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
     const auto n = buffer.getNumSamples();
     const juce::ScopedTryLock stl (effectLock);
 
-    // Busy with a swap, empty, or not prepared for a block this long: the block stays dry.
-    if (! stl.isLocked() || instance == nullptr || n == 0 || n > workBuffer.getNumSamples())
+    // Busy with a swap or a mapping: the block stays dry, its note-offs wait.
+    if (! stl.isLocked())
+    {
+        heldNotes.skip (midi);
         return;
+    }
 
-    // Suspended: a built-in processor waiting for its state, or an instance on its way out.
-    if (instance->isSuspended())
+    if (startOver)
+    {
+        // Another instance (or none): its notes are gone with it, and it fades in.
+        heldNotes.forgetAll();
+        startOver = false;
+        fadeInNext = true;
+    }
+
+    if (instance == nullptr || n == 0 || n > workBuffer.getNumSamples())
+    {
+        heldNotes.skip (midi);
         return;
+    }
+
+    blocksSeen.fetch_add (1, std::memory_order_relaxed);
+
+    // Held out of the chain (a restore, a change on its way): after one block of fading out, the
+    // slot sits out, dry, and fades in again when it rejoins.
+    const auto holding = holdRequested.load() || changeFadeRequested.load();
+
+    if (holding && (fadeInNext || mixGain.getCurrentValue() == 0.0f))
+    {
+        heldNotes.skip (midi);
+        fadeInNext = true;
+        sittingOut.store (true);
+        return;
+    }
+
+    sittingOut.store (false);
+
+    if (fadeInNext)
+    {
+        // A new or returning instance fades in from silence, slowly enough that the master
+        // limiter (which has no look-ahead) follows without overshooting.
+        mixGain.reset (juce::jmax (mixRampSamples, (int) (preparedRate.load() * fadeInSeconds)));
+        mixGain.setCurrentAndTargetValue (0.0f);
+        fadeInNext = false;
+        fadingIn = true;
+    }
 
     localMidi.clear();
-    localMidi.addEvents (midi, 0, n, 0);
+    heldNotes.deliver (midi, localMidi, n);
     midiScratch.clear();
     mix.processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
     enabled.processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
@@ -588,8 +672,24 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
         target = 0.0f;
 
     const auto g0 = mixGain.getCurrentValue();
-    mixGain.setTargetValue (target);
-    const auto g1 = mixGain.skip (n);
+    auto g1 = 0.0f;
+
+    if (holding)
+    {
+        mixGain.setCurrentAndTargetValue (0.0f);
+    }
+    else
+    {
+        mixGain.setTargetValue (target);
+        g1 = mixGain.skip (n);
+    }
+
+    if (fadingIn && ! mixGain.isSmoothing())
+    {
+        mixGain.reset (mixRampSamples);
+        fadingIn = false;
+    }
+
     const auto wasClear = buffer.hasBeenCleared();
 
     for (int ch = 0; ch < juce::jmin (2, blockChannels, channels); ++ch)
@@ -634,18 +734,21 @@ void PluginEffect::applyHostedState (juce::AudioPluginInstance& hosted, const ju
 
 void PluginEffect::beginRestore()
 {
-    const juce::ScopedLock il (instanceLock);
     restorePending = true;
+    holdRequested = true;
+}
 
-    if (nativeProcessor != nullptr)
-        nativeProcessor->suspendProcessing (true);
+void PluginEffect::beginChange()
+{
+    beginRestore();
+    waitUntilFadedOut();
 }
 
 void PluginEffect::finishRestore()
 {
     restorePending = false;
 
-    if (nativeProcessor != nullptr && nativeProcessor->isSuspended())
+    if (holdRequested.load())
         startTimer (20);
 }
 
@@ -656,18 +759,23 @@ void PluginEffect::timerCallback()
     if (! il.isLocked())
         return;
 
-    if (nativeProcessor == nullptr || ! nativeProcessor->isSuspended())
+    if (! holdRequested.load())
     {
         stopTimer();
         return;
     }
 
-    // The processor rejoins the chain once its state has been applied.
-    if (! restorePending && ! nativeProcessor->stateLoadPending.load() && ! nativeProcessor->isLoading())
+    // The effect rejoins the chain once its state has been applied.
+    if (! restorePending && (nativeProcessor == nullptr || (! nativeProcessor->stateLoadPending.load() && ! nativeProcessor->isLoading())))
     {
-        nativeProcessor->suspendProcessing (false);
+        holdRequested = false;
         stopTimer();
     }
+}
+
+bool PluginEffect::isHeldOut() const noexcept
+{
+    return holdRequested.load();
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/chain/HeldNotes.h"
 #include "framework/processor/AudioNode.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 
@@ -61,6 +62,10 @@ public:
     Swapping instances never makes the audio thread wait: a new instance is created, prepared and
     given its saved state with no lock held that the audio thread takes, and is put in place under
     a short lock. process() only tries that lock and leaves the block as it is (dry) when busy.
+    What the slot plays never jumps: before a swap or a release the slot fades out (the changing
+    thread waits up to 100 ms for that), a slot held out of the chain for a restore fades out over
+    one block, and a new or returning instance fades in from silence over 100 ms. Note-offs of blocks the
+    slot sits out reach the instance later (HeldNotes).
 
     Threads: loading, mapping, releasing and the state run on the message thread (a chain restore
     on the load/save thread only stores trees, see PluginReferencer). process() runs on the audio
@@ -125,7 +130,7 @@ public:
     /** Takes the instance out, closes its windows and deletes it. Message thread. */
     void releaseInstance();
 
-    /** Stops the instance from processing until it is released or replaced. Any thread. */
+    /** Fades the instance out and keeps it out of the chain until it is released or replaced. Any thread. */
     void suspendInstance();
 
     /** "Live" makes "enabled" a momentary control (held while its note or key is held). */
@@ -139,8 +144,9 @@ public:
 
     /** Runs the instance on a copy of the block, applies the strip to that copy and crossfades it
         into channels 0 and 1 of the block by "Mix" and "enabled". Leaves the block unchanged while
-        nothing is loaded, while a swap holds the lock, or while a built-in processor is suspended
-        for a state restore. Audio thread; never allocates for blocks up to the prepared size.
+        nothing is loaded, while a swap holds the lock, or while the effect is held out of the
+        chain for a restore (after one block of fading out). Audio thread; never allocates for
+        blocks up to the prepared size.
     */
     void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
 
@@ -158,12 +164,20 @@ public:
     void setNodeState (const juce::ValueTree& tree);
     juce::ValueTree getNodeState() const;
 
-    /** Marks that a restore is on its way and suspends a loaded built-in processor, so that the
-        chain skips it until its new state has been applied; finishRestore() (message thread)
-        resumes the processor once its state has loaded. Any thread.
+    /** Marks that a restore is on its way and holds the effect out of the chain until its new
+        state has been applied; finishRestore() (message thread) lets it rejoin, fading in, once a
+        built-in processor's own load has finished. Any thread.
     */
     void beginRestore();
     void finishRestore();
+
+    /** beginRestore(), then waits (up to 100 ms, less when no audio runs) until the effect has
+        faded out. Message thread, before the effect is changed.
+    */
+    void beginChange();
+
+    /** True while the effect is held out of the chain (a restore or a release on its way). Any thread. */
+    bool isHeldOut() const noexcept;
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
@@ -190,6 +204,7 @@ private:
                                                                  int uniqueId);
     std::unique_ptr<juce::AudioPluginInstance> takeInstanceOut();
     void retire (std::unique_ptr<juce::AudioPluginInstance> oldInstance);
+    void waitUntilFadedOut();
     void mapNativeParameters (InternalPlugin& processor);
     void mapHostedParametersOf (juce::AudioPluginInstance& hosted);
     void setTouchedForAll (bool touched);
@@ -221,6 +236,22 @@ private:
     int loadedUniqueId = 0;
     int instanceChannels = 2;
     std::atomic<bool> instancePresent { false }, restorePending { false };
+
+    /** Requests to the audio thread: hold the effect out of the chain (a restore), or fade it out
+        for a swap or release.
+    */
+    std::atomic<bool> holdRequested { false }, changeFadeRequested { false };
+
+    /** From the audio thread: the last block was sat out; the number of blocks it processed. */
+    std::atomic<bool> sittingOut { false };
+    std::atomic<juce::uint32> blocksSeen { 0 };
+
+    /** Under effectLock: the instance was replaced (its notes are gone; the next one fades in). */
+    bool startOver = false;
+
+    /** Audio thread only. */
+    bool fadeInNext = false, fadingIn = false;
+    HeldNotes heldNotes;
 
     /** For each parameter of the hosted instance, the entry of the parameter array it drives (-1
         for the bypass parameter, which is not mirrored).

@@ -156,6 +156,9 @@ void PluginReferencer::updateEffect()
 
     const auto wanted = getPluginDescription();
 
+    // What the slot plays changes: it fades out first, and in again once the change is done.
+    effect->beginChange();
+
     if (wanted.uniqueId == 0)
     {
         emptySlot();

@@ -101,7 +101,7 @@ public:
     juce::ValueTree settings { "settings" };
     juce::String paramName;
     juce::String displayName;
-    bool inverted = false;
+    std::atomic<bool> inverted { false };   // read by the audio thread and a host's save meanwhile
     std::atomic<bool> midiDisabled { false };
 
 protected:

@@ -960,7 +960,7 @@ void MidiParam::loadMidiSettings (juce::ValueTree settingsTree)
 
     auto child = settingsTree.getOrCreateChildWithName (getChildName(), nullptr);
     MidiLearner::loadSettings (child);
-    MidiLearner::inverted = child.getProperty ("inverted", false);
+    MidiLearner::inverted = (bool) child.getProperty ("inverted", false);
 
     if (settingsMode == 1 || settingsMode == 2)
         loadState (child);
@@ -972,7 +972,7 @@ void MidiParam::saveMidiSettings (juce::ValueTree settingsTree)
         return;
 
     auto child = settingsTree.getOrCreateChildWithName (getChildName(), nullptr);
-    child.setProperty ("inverted", MidiLearner::inverted, nullptr);
+    child.setProperty ("inverted", MidiLearner::inverted.load(), nullptr);
 
     if (settingsMode == 1 || settingsMode == 2)
         saveState (child);

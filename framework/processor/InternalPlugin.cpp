@@ -152,11 +152,6 @@ void InternalPlugin::registerParameters()
         p->addChangeListener (this);
     }
 
-    {
-        const juce::SpinLock::ScopedLockType sl (touchedLock);
-        touchedParameters.ensureStorageAllocated (params.size());
-    }
-
     if (sharedData->getUserEmail() != MySharedData::anonymousEmail && ! accountRefreshDone.exchange (true))
         refreshAccount (true);
 }
@@ -166,7 +161,10 @@ void InternalPlugin::setAsMasterProcessor (bool shouldBeMaster)
     isMaster = shouldBeMaster;
 
     if (isMaster)
+    {
         sharedData->registerPlugin (this);
+        presetSteps.start();
+    }
 
     for (auto* p : params)
         p->acceptsBlockModulation = true;
@@ -254,11 +252,7 @@ void InternalPlugin::updateLiveEnable()
     if (liveParam.getPlainValue() != 1.0f)
         return;
 
-    bool anyTouched;
-    {
-        const juce::SpinLock::ScopedLockType sl (touchedLock);
-        anyTouched = ! touchedParameters.isEmpty();
-    }
+    const auto anyTouched = touchedCount.load() > 0;
 
     if ((enabledParam.getPlainValue() != 0.0f) != anyTouched)
     {
@@ -324,13 +318,15 @@ void InternalPlugin::parameterValueChanged (int, float)
 
 void InternalPlugin::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
+    // Any thread, the audio thread included: one atomic bit per parameter, no lock.
+    if (juce::isPositiveAndBelow (parameterIndex, maxTrackedGestures))
     {
-        const juce::SpinLock::ScopedLockType sl (touchedLock);
+        auto& word = touchedBits[(size_t) parameterIndex / 64];
+        const auto bit = (juce::uint64) 1 << (parameterIndex % 64);
+        const auto before = gestureIsStarting ? word.fetch_or (bit) : word.fetch_and (~bit);
 
-        if (gestureIsStarting)
-            touchedParameters.addIfNotAlreadyThere (parameterIndex);
-        else
-            touchedParameters.removeFirstMatchingValue (parameterIndex);
+        if (((before & bit) != 0) != gestureIsStarting)
+            touchedCount.fetch_add (gestureIsStarting ? 1 : -1);
     }
 
     updateLiveEnable();

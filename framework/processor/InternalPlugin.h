@@ -275,7 +275,11 @@ public:
     bool syncToHost = true;
     float hostRate = 44100.0f;
 
+    /** Follows the processor's MIDI notes for an on-screen keyboard; only a processor that shows
+        one (showsKeyboard) feeds it, and only in blocks that carry MIDI.
+    */
     juce::MidiKeyboardState keyboardState;
+    bool showsKeyboard = false;
     std::atomic<int> activeNoteCount { 0 };
     std::atomic<float> midiInActivity { 0.0f }, midiOutActivity { 0.0f };
 
@@ -428,17 +432,26 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother;
 
-    juce::Array<int> touchedParameters;
-    juce::SpinLock touchedLock;
+    /** Parameters with an open host gesture (one bit each, the first maxTrackedGestures
+        parameters), and how many there are. Any thread, the audio thread included.
+    */
+    static constexpr int maxTrackedGestures = 1024;
+    std::array<std::atomic<juce::uint64>, maxTrackedGestures / 64> touchedBits {};
+    std::atomic<int> touchedCount { 0 };
 
     /** Preset steps asked for by MIDI program changes: queued by the audio thread, carried out
-        on the message thread (+1 next, -1 previous).
+        on the message thread (+1 next, -1 previous) by a timer that polls the queue, so the
+        audio thread posts nothing. The timer runs on master processors only.
     */
-    struct PresetStepRequests : public juce::AsyncUpdater
+    struct PresetStepRequests : private juce::Timer
     {
         explicit PresetStepRequests (InternalPlugin& p) : owner (p) {}
-        ~PresetStepRequests() override                       { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
+        ~PresetStepRequests() override                       { stopTimer(); }
+
+        void start()                                         { startTimer (pollIntervalMs); }
+        void timerCallback() override;
+
+        static constexpr int pollIntervalMs = 40;
 
         InternalPlugin& owner;
         SpscQueue<int> steps { 16 };

@@ -209,7 +209,9 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const NoDenormalsUnlessOff noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    // The keyboard state takes a lock: only a processor that shows it, and only for MIDI.
+    if (showsKeyboard && ! midi.isEmpty())
+        keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
     for (const auto metadata : midi)
     {
@@ -503,15 +505,12 @@ void InternalPlugin::handleProgramChange (int program)
             presetSteps.steps.push (1);
         else if (step <= -1 && step >= -10)
             presetSteps.steps.push (-1);
-
-        if (std::abs (step) >= 1 && std::abs (step) <= 10)
-            presetSteps.triggerAsyncUpdate();
     }
 
     lastProgramNumber = program;
 }
 
-void InternalPlugin::PresetStepRequests::handleAsyncUpdate()
+void InternalPlugin::PresetStepRequests::timerCallback()
 {
     steps.popAll ([this] (int step)
     {

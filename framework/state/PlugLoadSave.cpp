@@ -1,5 +1,7 @@
 #include "framework/state/PlugLoadSave.h"
 
+#include "framework/chain/EffectsHost.h"
+
 InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& p)
     : juce::Thread ("Plug Load-Save Thread"), owner (p)
 {
@@ -144,18 +146,55 @@ void InternalPlugin::PlugLoadSave::waitForFade()
 
 void InternalPlugin::PlugLoadSave::runStateJob (const juce::ValueTree& tree)
 {
-    const juce::ScopedLock sl (owner.presetLock);
+    auto finished = false;
 
-    waitForFade();
+    {
+        const juce::ScopedLock sl (owner.presetLock);
 
-    const auto finished = ! shouldStopJob()
-                       && owner.applyStateTree (tree, [this] { return shouldStopJob(); });
+        waitForFade();
+
+        finished = ! shouldStopJob()
+                && owner.applyStateTree (tree, [this] { return shouldStopJob(); });
+    }
+
+    // The steps that need the message thread run there, with no lock of ours held meanwhile.
+    finished = finished && restoreChainOnMessageThread();
 
     // A stopped job leaves what it applied; the next state job applies a whole state again.
     owner.restoring = false;
 
     if (finished)
         owner.finishStateJob();
+}
+
+bool InternalPlugin::PlugLoadSave::restoreChainOnMessageThread()
+{
+    auto* host = owner.effectsHost.get();
+
+    if (host == nullptr || ! host->hasPendingRestore())
+        return true;
+
+    auto applied = std::make_shared<juce::WaitableEvent>();
+    juce::WeakReference<EffectsHost> weak (host);
+
+    juce::MessageManager::callAsync ([weak, applied]
+    {
+        if (auto* h = weak.get())
+            h->applyPendingRestore();
+
+        applied->signal();
+    });
+
+    return waitForMessageThread (*applied);
+}
+
+bool InternalPlugin::PlugLoadSave::waitForMessageThread (juce::WaitableEvent& done)
+{
+    while (! done.wait (10))
+        if (shouldStopJob())
+            return false;
+
+    return true;
 }
 
 void InternalPlugin::PlugLoadSave::runSettingsJob()
@@ -176,9 +215,6 @@ void InternalPlugin::PlugLoadSave::runSettingsJob()
         applied->signal();
     });
 
-    while (! applied->wait (10))
-        if (shouldStopJob())
-            break;
-
+    waitForMessageThread (*applied);
     owner.restoring = false;
 }

@@ -9,10 +9,11 @@
     processor's settings and saves presets, one job at a time, off the message and audio threads.
 
     Jobs (by mode): 0 loads the settings, 1 does nothing, 2 applies a state tree, 3 saves the
-    loaded preset. A state job holds the processor's presetLock for its whole run (released on
-    every way out) and, on the master processor, first waits up to 500 ms for the output to fade
-    to the dry signal. The settings job hands the settings to the message thread, which alone
-    changes the shared settings trees, and waits for them to be applied.
+    loaded preset. A state job holds the processor's presetLock while it applies the tree
+    (released on every way out) and, on the master processor, first waits up to 500 ms for the
+    output to fade to the dry signal. What only the message thread may do (the settings, which
+    alone it changes; the effect chain's slots) is handed to it, and the job waits for it with
+    no lock held: the message thread takes presetLock too.
 
     Stopping is cooperative: a stop request is checked between the steps of every job, and the
     thread is never killed, so it never leaves a lock held. Starting a job never waits for the
@@ -67,6 +68,8 @@ private:
     void runJob (const Job& job);
     void runStateJob (const juce::ValueTree& tree);
     void runSettingsJob();
+    bool restoreChainOnMessageThread();
+    bool waitForMessageThread (juce::WaitableEvent& done);
     void waitForFade();
     void count (int mode, int delta) noexcept;
 

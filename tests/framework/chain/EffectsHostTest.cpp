@@ -1,5 +1,6 @@
 #include "framework/chain/EffectsHost.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 
 #include "framework/chain/EffectChainTestServices.h"
@@ -26,7 +27,8 @@ namespace
         bool load (int slot, const juce::PluginDescription& d)
         {
             host.getSlot (slot)->setPluginDescription (d, true);
-            return runMessageLoopUntil ([&] { return host.getEffect (slot)->getLoadedUniqueId() == d.uniqueId; });
+            return runMessageLoopUntil ([&] { return host.getEffect (slot)->getLoadedUniqueId() == d.uniqueId
+                                                     && ! host.getEffect (slot)->isHeldOut(); });
         }
 
         std::shared_ptr<TestChainServices> services = std::make_shared<TestChainServices>();
@@ -64,9 +66,7 @@ TEST (EffectsHost, FullMixWithEmptySlotsLeavesTheBlockExactly)
     fillWithSine (buffer);
     const auto input = buffer;
 
-    AllocationCounter allocations;
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocationsOnAudioThread ([&] { f.host.processBlock (buffer, midi); }, 0), 0u);
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
@@ -81,7 +81,7 @@ TEST (EffectsHost, HalfMixOfAnInvertingEffectCancelsAfterTheRamps)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 8; ++block)    // past the effect's 1000-sample and the chain's 2400-sample ramps
+    for (int block = 0; block < 12; ++block)    // past the effect's 4800-sample fade-in and the chain's 2400-sample ramp
     {
         fillWithSine (buffer, block * 512);
         f.host.processBlock (buffer, midi);
@@ -128,28 +128,58 @@ TEST (EffectsHost, EnableOffFadesOverFiftyMillisecondsThenStopsRunningSlots)
         EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
 }
 
-TEST (EffectsHost, ASuspendedBuiltInIsSkippedForThatBlockOnly)
+TEST (EffectsHost, ABuiltInHeldForARestoreFadesOutSitsOutAndFadesBackIn)
 {
-    ChainFixture f (2);
+    // The processor inverts: wet is -0.5, dry +0.5. No sample may step by more than a ramp does.
+    ChainFixture f (2, 256);
     std::vector<NamedTestProcessor*> made;
-    f.services->makeNative = [&] (int id) { made.push_back (new NamedTestProcessor ("Gain", id)); return made.back(); };
+    f.services->makeNative = [&] (int id) { made.push_back (new NamedTestProcessor ("Gain", id, -1.0f)); return made.back(); };
     ASSERT_TRUE (f.load (0, f.services->builtIn (43)));
-    ASSERT_TRUE (f.load (1, f.services->builtIn (43)));
-    ASSERT_EQ (made.size(), 2u);
+    ASSERT_EQ (made.size(), 1u);
+    auto* effect = f.host.getEffect (0);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    f.host.processBlock (buffer, midi);
+    auto last = 0.0f, largestStep = 0.0f;
 
-    made[0]->suspendProcessing (true);
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (made[0]->blocks.load(), 1);
-    EXPECT_EQ (made[1]->blocks.load(), 2);
+    const auto block = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
 
-    made[0]->suspendProcessing (false);
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (made[0]->blocks.load(), 2);
-    EXPECT_EQ (made[1]->blocks.load(), 3);
+        f.host.processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            largestStep = juce::jmax (largestStep, std::abs (buffer.getSample (0, i) - last));
+            last = buffer.getSample (0, i);
+        }
+    };
+
+    for (int i = 0; i < 20; ++i)     // past the processor's own 50 ms fade-in
+        block();
+
+    ASSERT_NEAR (last, -0.5f, 1.0e-5f);
+    largestStep = 0.0f;
+
+    effect->beginRestore();
+    block();
+    EXPECT_EQ (made[0]->blocks.load(), 21) << "the block that fades out still runs the processor";
+    EXPECT_NEAR (last, 0.5f, 1.01f / 256.0f);
+
+    block();
+    EXPECT_EQ (made[0]->blocks.load(), 21) << "then the slot sits out";
+    EXPECT_NEAR (last, 0.5f, 1.0e-6f);
+
+    effect->finishRestore();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! effect->isHeldOut(); }, 2000));
+
+    for (int i = 0; i < 24; ++i)     // a 100 ms fade-in
+        block();
+
+    EXPECT_EQ (made[0]->blocks.load(), 45);
+    EXPECT_NEAR (last, -0.5f, 1.0e-5f);
+    EXPECT_LT (largestStep, 1.01f / 256.0f) << "faded both ways, never a jump";
 }
 
 TEST (EffectsHost, ASlotBusySwappingPassesTheBlockDryWithoutWaiting)
@@ -160,7 +190,7 @@ TEST (EffectsHost, ASlotBusySwappingPassesTheBlockDryWithoutWaiting)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 4; ++block)
+    for (int block = 0; block < 12; ++block)    // past the new instance's fade-in
         f.host.processBlock (buffer, midi);
 
     // Another thread holds the slot's lock, as a swap does.
@@ -213,9 +243,7 @@ TEST (EffectsHost, LongHostBlocksAreProcessedInPiecesWithoutAllocating)
     fillWithSine (buffer);
     const auto input = buffer;
 
-    AllocationCounter allocations;
-    f.host.processBlock (buffer, midi);
-    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocationsOnAudioThread ([&] { f.host.processBlock (buffer, midi); }, 0), 0u);
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_LT (maxDifference (buffer, input, ch, -0.5f), 1.0e-6f);
@@ -276,30 +304,33 @@ TEST (EffectsReferencer, FollowsItsHostAndSaysNoneWhenItIsGone)
     EXPECT_EQ (referencer.getHostName(), "none");
 }
 
-TEST (EffectsHost, AChainOfFourGainStagesRunsWithoutAllocating)
+TEST (EffectsHost, AChainOfFourGainStagesRunsWithoutAllocatingOnTheAudioThread)
 {
     ChainFixture f (4, 128);
 
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE (f.load (i, f.services->builtIn (43)));
 
+    // A slot macro and the chain's mix are mapped to controllers; the host automates a macro.
+    f.host.getSlot (0)->params[0]->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
+    f.host.fxMix.addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 21, 64), {}));
+
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    auto blockIndex = 0;
 
-    for (int block = 0; block < 50; ++block)
+    const auto blocks = [&]
     {
-        fillWithSine (buffer, block * 128);
-        f.host.handleMidiForParameters (midi);
-        f.host.processBlock (buffer, midi);
-    }
+        for (int i = 0; i < 50; ++i, ++blockIndex)
+        {
+            fillWithSine (buffer, blockIndex * 128);
+            fillDrivingMidi (midi, blockIndex, 20 + blockIndex % 2);
+            f.host.getSlot (1)->params[0]->setValue ((float) (blockIndex % 8) / 8.0f);
+            f.host.handleMidiForParameters (midi);
+            f.host.processBlock (buffer, midi);
+        }
+    };
 
-    AllocationCounter allocations;
-
-    for (int block = 0; block < 10; ++block)
-    {
-        f.host.handleMidiForParameters (midi);
-        f.host.processBlock (buffer, midi);
-    }
-
-    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocationsOnAudioThread (blocks), 0u);
 }

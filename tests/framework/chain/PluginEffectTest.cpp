@@ -1,5 +1,6 @@
 #include "framework/chain/PluginEffect.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 
 #include "framework/chain/EffectChainTestServices.h"
@@ -142,9 +143,7 @@ TEST (PluginEffect, OnlyChannelsZeroAndOneAreMixed)
         fillWithSine (buffer);
         const auto input = buffer;
 
-        AllocationCounter allocations;
-        f.effect->process (buffer, midi);
-        EXPECT_EQ (allocations.count(), 0u);
+        EXPECT_EQ (allocationsOnAudioThread ([&] { f.effect->process (buffer, midi); }, 0), 0u);
 
         for (int ch = 0; ch < c.channels; ++ch)
             EXPECT_EQ (maxDifference (buffer, input, ch, ch < 2 ? -1.0f : 1.0f), 0.0f) << "channel " << ch;

@@ -2,6 +2,7 @@
 
 #include "framework/state/MySharedData.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -299,44 +300,46 @@ TEST (InternalPluginFrame, EveryChangeOfEnabledOrMixRampsBothWays)
     }
 }
 
-TEST (InternalPluginFrame, BlocksAfterTheFirstNeverAllocate)
+TEST (InternalPluginFrame, BlocksAfterTheFirstNeverAllocateOnTheAudioThread)
 {
-    if (! AllocationCounter::isCounting())
-        GTEST_SKIP() << "allocations are not counted in this build";
-
-    TestProcessor plain;
+    // Steady state on a thread that is not the message thread, with the MIDI and automation that
+    // drive parameters: a mapped controller, host automation, program changes, notes.
+    TestProcessor plain (2);
     MasterProcessor master;
 
     for (InternalPlugin* p : { (InternalPlugin*) &plain, (InternalPlugin*) &master })
     {
+        SCOPED_TRACE (p == &master ? "master" : "plain");
         p->prepareToPlay (44100.0, 512);
         p->inNode.getPeak (0);    // meters on
         p->outNode.getMeterQueue (1);
+        p->mixParam.addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
 
         juce::AudioBuffer<float> shortBlock (2, 512), longBlock (2, 1500);
         juce::MidiBuffer midi;
         midi.ensureSize (1024);
+        auto blockIndex = 0;
 
-        const auto block = [&] (int samples)
+        const auto blocks = [&]
         {
-            auto& buffer = samples > 512 ? longBlock : shortBlock;
-            fill (buffer, 0.3f);
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 1);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 20), 2);
-            p->processBlock (buffer, midi);
+            for (int i = 0; i < 20; ++i, ++blockIndex)
+            {
+                auto& buffer = i % 3 == 0 ? longBlock : shortBlock;
+                fill (buffer, 0.3f);
+                fillDrivingMidi (midi, blockIndex);
+                p->enabledParam.setValue (1.0f);
+                p->inNode.volume.setValue ((float) (blockIndex % 10) / 10.0f);
+                p->processBlock (buffer, midi);
+            }
         };
 
-        block (512);
-
-        AllocationCounter allocations;
-
-        for (int i = 0; i < 20; ++i)
-            block (i % 3 == 0 ? 1500 : 512);
-
-        const auto count = allocations.count();
-        EXPECT_EQ (count, 0u) << (p == &master ? "master" : "plain");
+        EXPECT_EQ (allocationsOnAudioThread (blocks), 0u);
+        EXPECT_EQ (p->activeNoteCount.load(), 0);
     }
+
+    // The program changes reach the master's presets on the message thread, never the plain one's.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! master.presetSteps.empty(); }, 2000));
+    EXPECT_TRUE (plain.presetSteps.empty());
 }
 
 TEST (InternalPluginFrame, LongBlocksNeverGrowMidiStorageWhateverTheHostReserved)
@@ -401,28 +404,34 @@ TEST (InternalPluginFrame, SysExAllocatesNothingBeyondTheKeyboardStatesOwnPass)
         keyboardOnly = allocations.count();
     }
 
+    // Only a processor that shows a keyboard feeds its keyboard state.
     TestProcessor plain;
-    MasterProcessor master;
+    MasterProcessor master, withKeyboard;
+    withKeyboard.showsKeyboard = true;
 
-    for (InternalPlugin* p : { (InternalPlugin*) &plain, (InternalPlugin*) &master })
+    for (InternalPlugin* p : { (InternalPlugin*) &plain, (InternalPlugin*) &master, (InternalPlugin*) &withKeyboard })
     {
+        SCOPED_TRACE (p == &plain ? "plain" : (p == &master ? "master" : "with a keyboard"));
         p->prepareToPlay (44100.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         midi.ensureSize (1024);
 
-        const auto block = [&]
-        {
-            buffer.clear();
-            fillMidi (midi);
-            AllocationCounter allocations;
-            p->processBlock (buffer, midi);
-            return allocations.count();
-        };
+        std::size_t count = 0;
 
-        block();
-        const auto count = block();
-        EXPECT_EQ (count, keyboardOnly) << (p == &master ? "master" : "plain");
+        runOnAudioThread ([&]
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                buffer.clear();
+                fillMidi (midi);
+                const AllocationCounter allocations;
+                p->processBlock (buffer, midi);
+                count = allocations.count();
+            }
+        });
+
+        EXPECT_EQ (count, p == &withKeyboard ? keyboardOnly : 0u);
         EXPECT_EQ (p->activeNoteCount.load(), 2);
     }
 }

@@ -6,6 +6,7 @@
 #include "framework/modulation/SourceTestSupport.h"
 #include "framework/processor/GainProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -59,19 +60,26 @@ TEST_F (InternalPluginModulation, AnEnvelopeOnGainFollowsTheInputAndLetsGoWhenDi
     EXPECT_NEAR (gainParam().getValueObject()->getPlainValue(), -100.0f, 1e-3f);
 }
 
-TEST_F (InternalPluginModulation, ModulatedBlocksDoNotAllocate)
+TEST_F (InternalPluginModulation, ModulatedBlocksDoNotAllocateOnTheAudioThread)
 {
+    // Steady state on a thread of its own, with a mapped controller and host automation.
     gain.getModForParam (AutoMod::adsrType, &gainParam());
-    run (0.9f, 4);
+    gain.mixParam.addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 21, 64), {}));
+    midi.ensureSize (1024);
+    auto blockIndex = 0;
 
-    std::size_t allocations;
+    const auto blocks = [&]
     {
-        AllocationCounter counter;
-        run (0.9f, 50);
-        allocations = counter.count();
-    }
+        for (int i = 0; i < 25; ++i, ++blockIndex)
+        {
+            fillDrivingMidi (midi, blockIndex, 21);
+            gain.enabledParam.setValue (1.0f);
+            gain.outNode.pan.setValue ((float) (blockIndex % 10) / 10.0f);
+            run (0.9f);
+        }
+    };
 
-    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (allocationsOnAudioThread (blocks), 0u);
 }
 
 TEST_F (InternalPluginModulation, AnAudioFollowerOnTheInputDrivesTheInputVolumePerSample)

@@ -1,15 +1,40 @@
 #include "framework/state/StateTestSupport.h"
 
+#include "framework/chain/EffectsHost.h"
 #include "framework/processor/GainProcessor.h"
+#include "framework/state/PlugLoadSave.h"
 #include "framework/state/ValueTreeData.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
     struct MasterProcessor : public NamedProcessor
     {
         explicit MasterProcessor (const juce::String& n = "Tessel EQ") : NamedProcessor (n)   { setAsMasterProcessor (true); }
+    };
+
+    /** A master processor whose state carries its effect chain (as the synthesiser's does). */
+    struct ChainProcessor : public MasterProcessor
+    {
+        void saveExtraState (juce::ValueTree tree) override
+        {
+            MasterProcessor::saveExtraState (tree);
+            getEffectsHost()->saveState (tree);
+        }
+
+        void loadExtraState (juce::ValueTree tree) override
+        {
+            MasterProcessor::loadExtraState (tree);
+            getEffectsHost()->restoreState (tree);
+        }
+
+        /** Asks the load/save thread to give up whatever it waits for. */
+        void interruptJob()                 { loadSaveThread->signalThreadShouldExit(); }
     };
 
     void fill (juce::AudioBuffer<float>& buffer, float value)
@@ -442,6 +467,53 @@ TEST (InternalPluginLoadSave, StoppingAJobIsCooperativeAndFreesTheLock)
     // Destroying the processor mid-job waits for the job to end at its next step.
     p.reset();
     SUCCEED();
+}
+
+TEST (InternalPluginLoadSave, ALoadAddingSlotsNeverWaitsForTheMessageThreadUnderThePresetLock)
+{
+    ChainProcessor source;
+    ASSERT_NE (source.getEffectsHost()->getSlot (7), nullptr);
+    const auto chunk = chunkOf (source);
+
+    ChainProcessor p;
+    ASSERT_TRUE (waitUntilLoaded (p));
+    ASSERT_EQ (p.getEffectsHost()->getNumSlots(), 4);
+
+    // The job holds presetLock while it applies the tree; meanwhile the message thread asks for
+    // the same lock. A job that then waited for the message thread would never finish: the
+    // watchdog breaks such a wait after five seconds, and the test fails.
+    p.extraStateDelayMs = 200;
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.isLoading(); }, 1000));
+
+    std::mutex mutex;
+    std::condition_variable released;
+    auto messageThreadFree = false, watchdogFired = false;
+
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        if (! released.wait_for (lock, std::chrono::seconds (5), [&] { return messageThreadFree; }))
+        {
+            watchdogFired = true;
+            p.interruptJob();
+        }
+    });
+
+    p.forgetPreset ("Nothing Here");
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        messageThreadFree = true;
+    }
+
+    released.notify_all();
+    watchdog.join();
+
+    EXPECT_FALSE (watchdogFired) << "the state job and the message thread waited for each other";
+    ASSERT_TRUE (waitUntilLoaded (p));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return p.getEffectsHost()->getNumSlots() == 8; }, 2000));
 }
 
 TEST (InternalPluginState, AllThreeModulationListsComeBackFromTheChunk)

@@ -1,0 +1,353 @@
+// What a user does, raced against a real audio thread on the main processor: loading states,
+// choosing and clearing slot effects, adding slots, modulation, MIDI learn, knobs, host saves,
+// ranges. The run lasts MORVEL_STRESS_SECONDS seconds (3 unless set; the sanitizer runs use 60).
+
+#include "framework/chain/EffectsHost.h"
+#include "framework/chain/NativeEffectList.h"
+#include "framework/processor/GainProcessor.h"
+#include "support/AudioThread.h"
+#include "support/MessageLoop.h"
+#include "synth/MorvelAP.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    constexpr int blockSize = 256;
+    constexpr double sampleRate = 48000.0;
+
+    /** Above this, a block after the master limiter is a burst (the steady peak is about 1.06).
+        Loading states alone stays below burstLevel; the random edits also step knobs and snap
+        mapped controls, which the limiter (no look-ahead) lets overshoot a little.
+    */
+    constexpr float burstLevel = 1.5f, editBurstLevel = 2.0f;
+
+    int stressSeconds()
+    {
+        const auto text = juce::SystemStats::getEnvironmentVariable ("MORVEL_STRESS_SECONDS", {});
+        return text.isEmpty() ? 3 : juce::jlimit (1, 3600, text.getIntValue());
+    }
+
+    juce::PluginDescription gainDescription()
+    {
+        for (const auto& entry : NativeEffectList::getEntries())
+            if (entry.typeId == GainProcessor::typeId)
+                return NativeEffectList::createDescription (entry.name, entry.typeId);
+
+        return {};
+    }
+
+    std::unique_ptr<MorvelAP> makeMorvel()
+    {
+        std::unique_ptr<MorvelAP> morvel (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        morvel->prepareToPlay (sampleRate, blockSize);
+        return morvel;
+    }
+
+    /** Waits until the processor has applied its last state and every slot has rejoined the chain. */
+    bool waitUntilSettled (MorvelAP& morvel, int timeoutMs = 10000)
+    {
+        auto* host = morvel.getEffectsHost();
+
+        return runMessageLoopUntil ([&]
+        {
+            if (morvel.isLoading() || morvel.stateLoadPending.load() || host->hasPendingRestore() || host->isAnySlotLoading())
+                return false;
+
+            for (int i = 0; i < host->getNumSlots(); ++i)
+            {
+                auto* effect = host->getEffect (i);
+
+                if (effect->isHeldOut())
+                    return false;
+
+                if (auto* native = effect->getNativeProcessor(); native != nullptr && (native->isLoading() || native->stateLoadPending.load()))
+                    return false;
+            }
+
+            return true;
+        }, timeoutMs);
+    }
+
+    /** A state of the main processor: its "Mix" and, in the first slots, gain stages at the given levels. */
+    juce::MemoryBlock stateWith (float mix, std::initializer_list<float> slotGainsDb)
+    {
+        auto morvel = makeMorvel();
+        auto* host = morvel->getEffectsHost();
+        morvel->mixParam.setPlainValue (mix);
+        int slot = 0;
+
+        for (const auto gainDb : slotGainsDb)
+        {
+            host->getSlot (slot)->setPluginDescription (gainDescription(), true);
+            runMessageLoopUntil ([&] { return host->getEffect (slot)->getNativeProcessor() != nullptr; });
+            host->getEffect (slot)->getNativeProcessor()->params[0]->setPlainValue (gainDb);
+            ++slot;
+        }
+
+        waitUntilSettled (*morvel);
+        juce::MemoryBlock chunk;
+        morvel->getStateInformation (chunk);
+        return chunk;
+    }
+
+    //==============================================================================
+    /** The audio thread: a 220 Hz sine at 0.25 with notes, a mapped controller, program changes
+        and automation of "Mix", measuring what leaves the master limiter.
+    */
+    class AudioThreadRun
+    {
+    public:
+        AudioThreadRun (MorvelAP& m, float burstLevelToUse) : morvel (m), burstAt (burstLevelToUse) { midi.ensureSize (2048); }
+
+        void start()
+        {
+            stop = false;
+            thread = std::thread ([this] { while (! stop.load()) block (true); });
+        }
+
+        void finish()
+        {
+            stop = true;
+            thread.join();
+        }
+
+        /** On a thread of its own: every note off, then blocks without edits. */
+        void releaseNotesAndRun (int blocks)
+        {
+            runOnAudioThread ([&]
+            {
+                midi.clear();
+
+                for (int n = 0; n < 128; ++n)
+                    if (std::exchange (on[(size_t) n], false))
+                        midi.addEvent (juce::MidiMessage::noteOff (1, n), 0);
+
+                process();
+
+                for (int i = 0; i < blocks; ++i)
+                    block (false);
+            });
+        }
+
+        std::atomic<int> blocks { 0 }, nonFinite { 0 }, bursts { 0 };
+        std::atomic<float> peak { 0.0f };
+
+    private:
+        void block (bool edits)
+        {
+            midi.clear();
+
+            if (edits)
+            {
+                const auto note = 48 + random.nextInt (24);
+
+                if (on[(size_t) note])
+                {
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 1);
+                    on[(size_t) note] = false;
+                }
+                else if (std::count (on.begin(), on.end(), true) < 8)
+                {
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 1);
+                    on[(size_t) note] = true;
+                }
+
+                // A controller moved by hand: a step or none per block.
+                controller = juce::jlimit (0, 127, controller + random.nextInt (3) - 1);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, controller), 2);
+
+                if (random.nextInt (40) == 0)
+                    midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), 3);
+
+                morvel.getParameters()[0]->setValue (0.5f + 0.5f * random.nextFloat());
+            }
+
+            process();
+        }
+
+        void process()
+        {
+            auto* out = buffer.getWritePointer (0);
+
+            for (int i = 0; i < blockSize; ++i)
+                out[i] = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) (phase + i) / sampleRate);
+
+            buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+            phase = (phase + blockSize) % (int) sampleRate;
+
+            morvel.processBlock (buffer, midi);
+
+            auto blockPeak = 0.0f;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto x = buffer.getSample (ch, i);
+
+                    if (! std::isfinite (x))
+                        ++nonFinite;
+                    else
+                        blockPeak = juce::jmax (blockPeak, std::abs (x));
+                }
+            }
+
+            // The first blocks are the processor's own fade-in and the limiter settling.
+            if (++blocks > 40)
+            {
+                peak = juce::jmax (peak.load(), blockPeak);
+
+                if (blockPeak > burstAt)
+                    ++bursts;
+            }
+        }
+
+        MorvelAP& morvel;
+        const float burstAt;
+        juce::AudioBuffer<float> buffer { 2, blockSize };
+        juce::MidiBuffer midi;
+        juce::Random random { 1 };
+        std::array<bool, 128> on {};
+        int phase = 0, controller = 64;
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    };
+}
+
+//==============================================================================
+TEST (EditingStress, ReloadingALoudStateGivesNoBurstAfterTheLimiter)
+{
+    const auto loud = stateWith (100.0f, { 24.0f });
+    const auto louder = stateWith (100.0f, { 24.0f, 6.0f });
+
+    auto morvel = makeMorvel();
+    morvel->setStateInformation (loud.getData(), (int) loud.getSize());
+    ASSERT_TRUE (waitUntilSettled (*morvel));
+
+    AudioThreadRun audio (*morvel, burstLevel);
+    audio.start();
+    runMessageLoopUntil ([&] { return audio.blocks.load() > 100; }, 5000);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto& chunk = i % 2 == 0 ? loud : louder;
+        morvel->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_TRUE (waitUntilSettled (*morvel));
+        runMessageLoopFor (100);
+    }
+
+    audio.finish();
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (audio.bursts.load(), 0) << "peak " << audio.peak.load();
+}
+
+TEST (EditingStress, EveryEditRacesTheAudioThreadAndTheLastStateWins)
+{
+    const std::array<juce::MemoryBlock, 2> states { stateWith (100.0f, { 24.0f }), stateWith (80.0f, { 6.0f, 6.0f, 0.0f }) };
+    const auto last = stateWith (37.0f, { 12.0f });
+    const auto gain = gainDescription();
+
+    auto morvel = makeMorvel();
+    auto* host = morvel->getEffectsHost();
+    ASSERT_TRUE (waitUntilSettled (*morvel));
+
+    AudioThreadRun audio (*morvel, editBurstLevel);
+    audio.start();
+
+    juce::Random random (2);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const auto slot = random.nextInt (host->getNumSlots());
+
+        switch (random.nextInt (10))
+        {
+            case 0:
+            {
+                const auto& chunk = states[(size_t) random.nextInt (2)];
+                morvel->setStateInformation (chunk.getData(), (int) chunk.getSize());
+                break;
+            }
+
+            case 1:  host->getSlot (slot)->setPluginDescription (gain, random.nextBool()); break;
+            case 2:  host->getSlot (slot)->clearEffect(); break;
+            case 3:  if (host->getNumSlots() < EffectsHost::maxRestoredSlots) host->getSlot (host->getNumSlots()); break;
+
+            case 4:
+                if (random.nextBool())
+                    morvel->getModForParam (AutoMod::adsrType, morvel->params[0]);
+                else if (morvel->modulation.getNumMods() > 0)
+                    morvel->removeMod (0);
+                break;
+
+            case 5:
+            {
+                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
+
+                if (random.nextBool())
+                    macro->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
+                else
+                    macro->clearMappings();
+                break;
+            }
+
+            case 6:
+                if (auto* native = host->getEffect (slot)->getNativeProcessor())
+                {
+                    auto* level = native->params[0];
+                    level->setPlainValue (juce::jlimit (-30.0f, 24.0f, level->getPlainValue() + 2.0f * (random.nextFloat() - 0.5f)));
+                }
+                break;
+
+            case 7:
+            {
+                juce::MemoryBlock saved;
+                morvel->getStateInformation (saved);
+                break;
+            }
+
+            case 8:
+            {
+                // The range is written again (as a load or a host's refresh does): the values stay.
+                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
+                const auto range = macro->getCurrentRange();
+                macro->setRange (range.start, range.end);
+                break;
+            }
+
+            default: morvel->forgetPreset ("Not There"); break;
+        }
+
+        runMessageLoopFor (random.nextInt (4));
+    }
+
+    audio.finish();
+
+    // The last state loaded wins, and every note that went in comes out again.
+    morvel->setStateInformation (last.getData(), (int) last.getSize());
+    ASSERT_TRUE (waitUntilSettled (*morvel));
+    audio.releaseNotesAndRun (20);
+    runMessageLoopFor (50);
+
+    EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (audio.bursts.load(), 0) << "peak " << audio.peak.load();
+    EXPECT_NEAR (morvel->mixParam.getPlainValue(), 37.0f, 1.0e-3f);
+    ASSERT_NE (host->getEffect (0)->getNativeProcessor(), nullptr);
+    EXPECT_NEAR (host->getEffect (0)->getNativeProcessor()->params[0]->getPlainValue(), 12.0f, 1.0e-3f);
+    EXPECT_EQ (morvel->activeNoteCount.load(), 0);
+
+    for (int i = 0; i < host->getNumSlots(); ++i)
+        if (auto* native = host->getEffect (i)->getNativeProcessor())
+            EXPECT_EQ (native->activeNoteCount.load(), 0) << "slot " << i;
+}
+
