@@ -8,6 +8,8 @@
 
 #include "support/MessageLoop.h"
 
+#include <set>
+
 namespace
 {
     class Vst3Deliverable : public ::testing::Test
@@ -64,8 +66,20 @@ TEST_F (Vst3Deliverable, ShowsItsParametersToTheHost)
     for (auto* p : instance->getParameters())
         names.add (p->getName (64));
 
-    EXPECT_TRUE (names.contains ("Mix")) << names.joinIntoString (", ");
-    EXPECT_TRUE (names.contains ("Enabled")) << names.joinIntoString (", ");
+    EXPECT_EQ (names.size(), 83) << names.joinIntoString (", ");
+
+    for (auto* expected : { "Volume", "Voice Gain", "Filter Freq", "Unison Stack", "Pitch Bend", "Mod Wheel",
+                            "Pitch Bend Amount", "Portamento Speed" })
+        EXPECT_TRUE (names.contains (expected)) << expected << " in " << names.joinIntoString (", ");
+
+    // The host tells parameters apart by their ids: every one is its own.
+    std::set<juce::String> ids;
+
+    for (auto* p : instance->getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            EXPECT_TRUE (ids.insert (withId->getParameterID()).second) << withId->getParameterID();
+
+    EXPECT_EQ (ids.size(), 83u);
 }
 
 TEST_F (Vst3Deliverable, ProcessesBlocksAndPassesItsInputThrough)
@@ -149,7 +163,7 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
     const auto findMix = [] (juce::AudioPluginInstance& p) -> juce::AudioProcessorParameter*
     {
         for (auto* param : p.getParameters())
-            if (param->getName (64) == "Mix")
+            if (param->getName (64) == "Filter Mix")
                 return param;
 
         return nullptr;
@@ -186,7 +200,7 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
 
     const auto savedState = pluginStateInside (saved);
     ASSERT_TRUE (savedState.hasType ("state")) << "the host's state holds the plug-in's chunk";
-    EXPECT_NEAR ((double) savedState.getChildWithName ("Morvel").getChildWithName ("Mix")["value"], 42.0, 1e-3);
+    EXPECT_NEAR ((double) savedState.getChildWithName ("Morvel").getChildWithName ("FilterMix")["value"], 42.0, 1e-3);
 
     juce::String error;
     auto second = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
@@ -194,7 +208,7 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
 
     juce::MemoryBlock fresh;
     second->getStateInformation (fresh);
-    EXPECT_NE ((double) pluginStateInside (fresh).getChildWithName ("Morvel").getChildWithName ("Mix")["value"], 42.0);
+    EXPECT_NE ((double) pluginStateInside (fresh).getChildWithName ("Morvel").getChildWithName ("FilterMix")["value"], 42.0);
 
     // The host reads the parameters right after handing over the state: they already hold the
     // restored values, and a save at once gives the same bytes.
