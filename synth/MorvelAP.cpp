@@ -48,6 +48,10 @@ MorvelAP::MorvelAP()
     const ScopedCurrentProcessor current (this);
     processorTypeId = typeId;
 
+    displayFilter = std::make_unique<FlowFilterProcessor>();
+    spectrumTap = std::make_unique<FFTProcessor>();
+    displayFilter->loadDefaultPresetOnPrepare = spectrumTap->loadDefaultPresetOnPrepare = false;
+
     instrument = std::make_unique<juce::MPEInstrument>();
     synthesiser = std::make_unique<juce::MPESynthesiser> (*instrument);
 
@@ -131,8 +135,14 @@ void MorvelAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     InternalPlugin::setPlayHead (newPlayHead);
 
-    if (effectsHost != nullptr && newPlayHead != nullptr)
+    if (newPlayHead == nullptr)
+        return;
+
+    if (effectsHost != nullptr)
         effectsHost->setPlayHead (newPlayHead);
+
+    spectrumTap->setPlayHead (newPlayHead);
+    displayFilter->setPlayHead (newPlayHead);
 }
 
 juce::Component* MorvelAP::createProcessorUI()
@@ -189,6 +199,7 @@ void MorvelAP::prepareVoices()
 
     const auto rate = getVoiceSampleRate();
     synthesiser->setCurrentPlaybackSampleRate (rate);
+    displayFilter->prepareToPlay (rate, 512);
 
     createVoices();
     resetVoices();
@@ -196,6 +207,7 @@ void MorvelAP::prepareVoices()
     displayVoice = 0;
     synthesiser->setVoiceStealingEnabled (true);
     synthesiser->setCurrentPlaybackSampleRate (rate);
+    syncDisplayFilter();
     sendChangeMessage();
 }
 
@@ -209,6 +221,8 @@ void MorvelAP::createVoices()
 
         for (int j = 0; j < MorvelVoice::numSharedParams; ++j)
             voice->params[j]->shareValueWith (params[j + 1], true);
+
+        linkFilterParameters (*displayFilter, &displayFilter->mixParam);
     }
 
     // Every voice keeps one modulation state per source of the modulation and MIDI lists.
@@ -238,6 +252,21 @@ void MorvelAP::linkFilterParameters (ObjectWithParamArray& filter, MidiParam* fi
 
     if (filterFrameMix != nullptr)
         filterFrameMix->shareValueWith (params[filterMixIndex], true);
+}
+
+void MorvelAP::syncDisplayFilter()
+{
+    const auto cutoff = params[filterFreqIndex]->getPlainValue();
+    const auto resonance = params[filterResIndex]->getPlainValue();
+    const auto drive = params[filterDriveIndex]->getPlainValue();
+    const auto slope = params[filterSlopeIndex]->getPlainValue();
+
+    auto& filter = displayFilter->filter;
+    filter.setCutoff (cutoff);
+    filter.setResonance (resonance);
+    filter.setDrive (drive);
+    filter.setSlope (slope);
+    filter.setDisplayParameters (cutoff, resonance, drive, slope);
 }
 
 //==============================================================================
@@ -311,10 +340,15 @@ void MorvelAP::applyLegacyBendRange (int semitones)
 }
 
 //==============================================================================
-void MorvelAP::prepareToProcess (double sampleRate, int)
+void MorvelAP::prepareToProcess (double sampleRate, int blockSize)
 {
     processingRate = sampleRate;
     synthesiser->setCurrentPlaybackSampleRate (sampleRate);
+
+    displayFilter->prepareToPlay (sampleRate, blockSize);
+    spectrumTap->prepareToPlay (sampleRate, blockSize);
+    spectrumTap->setFFTSizeMs (100.0f, 1);
+    tapMidi.ensureSize (256);
 }
 
 void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -332,6 +366,9 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     const auto numSamples = buffer.getNumSamples();
     glideState.advance (numSamples * 1000.0 / processingRate);
     synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
+
+    tapMidi.clear();
+    spectrumTap->processBlock (buffer, tapMidi);
     midi.clear();
 }
 

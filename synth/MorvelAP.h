@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/processors/FFTProcessor.h"
+#include "effects/processors/FlowFilterProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/RoutingGraph.h"
 #include "synth/GlideState.h"
@@ -99,6 +101,17 @@ public:
     */
     void linkFilterParameters (ObjectWithParamArray& filterParams, MidiParam* filterFrameMix);
 
+    /** Copies the filter's knobs (parameters 11..14) into the display filter, whose curve the
+        editor draws. Message thread.
+    */
+    void syncDisplayFilter();
+
+    /** The filter that only feeds the editor's filter curve (never part of the audio path). */
+    FlowFilterProcessor& getDisplayFilter() noexcept         { return *displayFilter; }
+
+    /** The analysis tap of the synthesiser's output. */
+    FFTProcessor& getSpectrumTap() noexcept                  { return *spectrumTap; }
+
     /** Rebuilds the oscillator routing graph from the audio followers that read an oscillator. */
     void updateAudioTaps();
     const RoutingGraph& getOscillatorRouting() const noexcept { return oscillatorRouting; }
@@ -160,6 +173,10 @@ private:
     double processingRate = 44100.0;
 
     AutoMod::Ptr filterLFO, gainEnvelope, filterEnvelope;
+
+    std::unique_ptr<FlowFilterProcessor> displayFilter;
+    std::unique_ptr<FFTProcessor> spectrumTap;
+    juce::MidiBuffer tapMidi;
 
     std::atomic<juce::ChangeBroadcaster*> pendingHostChange { nullptr };
 

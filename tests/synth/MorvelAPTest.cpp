@@ -60,6 +60,21 @@ TEST (MorvelAP, EveryVoiceSharesTheValueObjectsOfParametersOneToSixtyTwo)
     EXPECT_FLOAT_EQ (synth->getVoice (11)->params[MorvelAP::filterFreqIndex - 1]->getNormalisedValue(), 0.25f);
 }
 
+TEST (MorvelAP, TheDisplayFilterFollowsTheSynthesisersFilterKnobs)
+{
+    auto synth = makeSynth();
+    auto& display = synth->getDisplayFilter();
+
+    for (int k = FlowFilterProcessor::mixIndex; k <= FlowFilterProcessor::slopeIndex; ++k)
+        EXPECT_EQ (display.params[k]->getValueObject(), synth->params[9 + k]->getValueObject()) << k;
+
+    EXPECT_EQ (display.mixParam.getValueObject(), synth->params[MorvelAP::filterMixIndex]->getValueObject());
+
+    // Nested processors take the synthesiser as their parent.
+    EXPECT_EQ (display.parentProcessor.get(), synth.get());
+    EXPECT_EQ (synth->getSpectrumTap().parentProcessor.get(), synth.get());
+}
+
 TEST (MorvelAP, AFilterIsLinkedThroughItsParametersOneToFiveAndItsMix)
 {
     auto synth = makeSynth();
