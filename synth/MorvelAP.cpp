@@ -1,24 +1,148 @@
 #include "synth/MorvelAP.h"
 
 #include "framework/chain/EffectsHost.h"
+#include "framework/modulation/AudioMod.h"
+#include "framework/state/MySharedData.h"
 
+#include <cmath>
+#include <optional>
+
+namespace
+{
+    /** Suspends the processor's processing and holds its processing lock for the scope: the host
+        wrappers render nothing meanwhile, so voices may be created, reset and given state.
+    */
+    struct ScopedProcessingSuspension
+    {
+        explicit ScopedProcessingSuspension (juce::AudioProcessor& p) : processor (p), wasSuspended (p.isSuspended())
+        {
+            processor.suspendProcessing (true);
+            lock.emplace (processor.getCallbackLock());
+        }
+
+        ~ScopedProcessingSuspension()
+        {
+            lock.reset();
+            processor.suspendProcessing (wasSuspended);
+        }
+
+        juce::AudioProcessor& processor;
+        const bool wasSuspended;
+        std::optional<juce::ScopedLock> lock;
+    };
+
+    /** Sets the thread's processor under construction for the scope. */
+    struct ScopedCurrentProcessor
+    {
+        explicit ScopedCurrentProcessor (InternalPlugin* p)  { InternalPlugin::pushCurrentProcessor (p); }
+        ~ScopedCurrentProcessor()                            { InternalPlugin::popCurrentProcessor(); }
+    };
+}
+
+//==============================================================================
 MorvelAP::MorvelAP()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
+    const ScopedCurrentProcessor current (this);
     processorTypeId = typeId;
 
-    // The host sees the frame's own controls through views that share their values.
-    params.add (new MidiParam ("Mix", &mixParam));
-    params.add (new MidiParam ("Enabled", &enabledParam));
+    displayFilter = std::make_unique<FlowFilterProcessor>();
+    spectrumTap = std::make_unique<FFTProcessor>();
+    displayFilter->loadDefaultPresetOnPrepare = spectrumTap->loadDefaultPresetOnPrepare = false;
+
+    instrument = std::make_unique<juce::MPEInstrument>();
+    synthesiser = std::make_unique<juce::MPESynthesiser> (*instrument);
+
+    // The synthesiser's own chain replaces the one a master processor would otherwise make.
+    effectsHost = std::make_unique<EffectsHost> (this);
+    effectsHost->setHostName ("MorvelFXHost");
+    effectsHost->setDisplayName ("Synth Effects");
+
+    while (effectsHost->getNumSlots() < numSlots)
+        effectsHost->addSlot();
+
+    createParameters();
+    addParameterGroups();
+    repairLoadedParameters();   // a new processor starts as a loaded state leaves it
+
+    for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
+        params[i]->acceptsBlockModulation = false;
+
+    prepareVoices();
+    setMPEMode (false);
+
+    effectsHost->addChangeListener (this);
+
+    defaultPresetName = "Tollrun";
+    loadDefaultPresetOnPrepare = true;
+
+    createMidiSources();
 }
 
+MorvelAP::~MorvelAP()
+{
+    // A state job calls loadExtraState: stop it while this object is still whole.
+    stopWorkerThreads();
+    cancelPendingUpdate();
+
+    if (effectsHost != nullptr)
+        effectsHost->removeChangeListener (this);
+
+    for (auto* p : params)
+        p->removeListener (this);
+
+    synthesiser->clearVoices();
+    modulation.setNumVoices (0);
+}
+
+//==============================================================================
 bool MorvelAP::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-        && (layouts.getMainInputChannelSet().isDisabled()
-            || layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo());
+    return layouts.inputBuses.size() > 0 && layouts.outputBuses.size() > 0
+        && layouts.getMainInputChannelSet().size() == 2
+        && layouts.getMainOutputChannelSet().size() == 2;
+}
+
+void MorvelAP::fillInPluginDescription (juce::PluginDescription& d) const
+{
+    d.name = d.descriptiveName = d.fileOrIdentifier = getName();
+    d.pluginFormatName = "custom";
+    d.manufacturerName = "Tarnwick Software";
+    d.category = "Native";
+    d.version = "9.37";
+    d.uniqueId = d.deprecatedUid = processorTypeId;
+    d.lastFileModTime = juce::Time (0);
+    d.numInputChannels = getTotalNumInputChannels();
+    d.numOutputChannels = getTotalNumOutputChannels();
+    d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+}
+
+juce::Array<InternalPlugin::AudioSourceInfo> MorvelAP::getAudioSources()
+{
+    juce::Array<AudioSourceInfo> sources;
+    sources.add ({ "input", "Input", 0, false, nullptr });
+    sources.add ({ "sidechain", "Sidechain", 2, false, nullptr });
+
+    for (int n = 1; n <= 3; ++n)
+        sources.add ({ "osc" + juce::String (n), "Osc " + juce::String (n), 0, true, nullptr });
+
+    return sources;
+}
+
+void MorvelAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    InternalPlugin::setPlayHead (newPlayHead);
+
+    if (newPlayHead == nullptr)
+        return;
+
+    if (effectsHost != nullptr)
+        effectsHost->setPlayHead (newPlayHead);
+
+    spectrumTap->setPlayHead (newPlayHead);
+    displayFilter->setPlayHead (newPlayHead);
 }
 
 juce::Component* MorvelAP::createProcessorUI()
@@ -28,14 +152,318 @@ juce::Component* MorvelAP::createProcessorUI()
     return panel;
 }
 
-void MorvelAP::saveExtraState (juce::ValueTree tree)
+//==============================================================================
+float MorvelAP::getPortamentoValue() const
 {
-    if (auto* host = getEffectsHost())
-        host->saveState (tree);
+    return params[portamentoIndex]->getValue();
 }
 
-void MorvelAP::loadExtraState (juce::ValueTree tree)
+float MorvelAP::getPitchBendValue() const
 {
-    if (auto* host = getEffectsHost())
-        host->restoreState (tree);
+    return params[pitchBendIndex]->getValue();
+}
+
+void MorvelAP::setPitchBendValue (float normalised)
+{
+    params[pitchBendIndex]->setNormalisedValue (normalised, false, 0.0f);
+}
+
+//==============================================================================
+double MorvelAP::getVoiceSampleRate() const
+{
+    return sharedData != nullptr ? sharedData->getSampleRate() : 44100.0;
+}
+
+int MorvelAP::getNumVoices() const
+{
+    return synthesiser->getNumVoices();
+}
+
+MorvelVoice* MorvelAP::getVoice (int index) const
+{
+    return dynamic_cast<MorvelVoice*> (synthesiser->getVoice (index));
+}
+
+MorvelVoice* MorvelAP::getDisplayVoice() const
+{
+    if (auto* v = getVoice (displayVoice.load()))
+        return v;
+
+    return getVoice (0);
+}
+
+void MorvelAP::prepareVoices()
+{
+    const ScopedProcessingSuspension suspended (*this);
+    const ScopedCurrentProcessor current (this);
+
+    const auto rate = getVoiceSampleRate();
+    synthesiser->setCurrentPlaybackSampleRate (rate);
+    displayFilter->prepareToPlay (rate, 512);
+
+    createVoices();
+    resetVoices();
+
+    displayVoice = 0;
+    synthesiser->setVoiceStealingEnabled (true);
+    synthesiser->setCurrentPlaybackSampleRate (rate);
+    syncDisplayFilter();
+    sendChangeMessage();
+}
+
+void MorvelAP::createVoices()
+{
+    for (int i = synthesiser->getNumVoices(); i < numVoices; ++i)
+    {
+        auto* voice = new MorvelVoice (i);
+        voice->setOwner (this);
+        synthesiser->addVoice (voice);
+
+        for (int j = 0; j < MorvelVoice::numSharedParams; ++j)
+            voice->params[j]->shareValueWith (params[j + 1], true);
+
+        linkFilterParameters (*displayFilter, &displayFilter->mixParam);
+    }
+
+    // Every voice keeps one modulation state per source of the modulation and MIDI lists.
+    modulation.setNumVoices (numVoices);
+}
+
+void MorvelAP::resetVoices()
+{
+    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+    {
+        if (auto* voice = getVoice (i))
+        {
+            voice->setCurrentSampleRate (getVoiceSampleRate());
+            voice->setGlideRate (params[portamentoIndex]->getPlainValue());
+
+            if (voiceTree.isValid())
+                voice->loadOscillatorState (voiceTree);
+        }
+    }
+}
+
+void MorvelAP::linkFilterParameters (ObjectWithParamArray& filter, MidiParam* filterFrameMix)
+{
+    for (int k = 1; k <= 5; ++k)
+        if (auto* p = filter.getOrCreateParam (k))
+            p->shareValueWith (params[filterMixIndex + k - 1], true);
+
+    if (filterFrameMix != nullptr)
+        filterFrameMix->shareValueWith (params[filterMixIndex], true);
+}
+
+void MorvelAP::syncDisplayFilter()
+{
+    const auto cutoff = params[filterFreqIndex]->getPlainValue();
+    const auto resonance = params[filterResIndex]->getPlainValue();
+    const auto drive = params[filterDriveIndex]->getPlainValue();
+    const auto slope = params[filterSlopeIndex]->getPlainValue();
+
+    auto& filter = displayFilter->filter;
+    filter.setCutoff (cutoff);
+    filter.setResonance (resonance);
+    filter.setDrive (drive);
+    filter.setSlope (slope);
+    filter.setDisplayParameters (cutoff, resonance, drive, slope);
+}
+
+//==============================================================================
+void MorvelAP::setPolyMode (int poly)
+{
+    polyMode = poly;
+
+    if (auto* voice = getVoice (0))
+        voice->saveOscillatorState (voiceTree);
+
+    prepareVoices();
+}
+
+void MorvelAP::setMPEMode (bool mpe)
+{
+    const ScopedProcessingSuspension suspended (*this);
+    mpeMode = mpe;
+    const auto bendAmount = params[pitchBendAmountIndex]->getPlainValue();
+
+    if (mpe)
+    {
+        juce::MPEZoneLayout layout;
+        layout.setLowerZone (15, 48, juce::jlimit (0, 96, (int) std::lround (bendAmount)));
+        synthesiser->setZoneLayout (layout);
+    }
+    else
+    {
+        synthesiser->enableLegacyMode (24, { 1, 17 });
+        instrument->setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+        instrument->setPitchbendTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+        instrument->setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+        applyLegacyBendRange ((int) std::lround (bendAmount));
+    }
+
+    instrument->releaseAllNotes();
+
+    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+        if (auto* voice = getVoice (i))
+            voice->notePitchbendChanged();
+
+    sendChangeMessage();
+}
+
+void MorvelAP::applyPendingRequests()
+{
+    const auto semitones = requestedBendRange.exchange (-1);
+
+    if (semitones < 0)
+        return;
+
+    // The instrument releases its notes when the range changes: never while the voices render.
+    const ScopedProcessingSuspension suspended (*this);
+
+    if (mpeMode)
+    {
+        juce::MPEZoneLayout layout;
+        layout.setLowerZone (15, 48, juce::jlimit (0, 96, semitones));
+        synthesiser->setZoneLayout (layout);
+    }
+    else
+    {
+        applyLegacyBendRange (semitones);
+    }
+}
+
+void MorvelAP::applyLegacyBendRange (int semitones)
+{
+    semitones = juce::jlimit (0, 96, semitones);
+    synthesiser->setLegacyModePitchbendRange (semitones);
+    appliedBendRange = semitones;
+}
+
+//==============================================================================
+void MorvelAP::prepareToProcess (double sampleRate, int blockSize)
+{
+    processingRate = sampleRate;
+    synthesiser->setCurrentPlaybackSampleRate (sampleRate);
+
+    displayFilter->prepareToPlay (sampleRate, blockSize);
+    spectrumTap->prepareToPlay (sampleRate, blockSize);
+    spectrumTap->setFFTSizeMs (100.0f, 1);
+    tapMidi.ensureSize (256);
+}
+
+void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+
+    if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() == 1)
+        return;
+
+    updateAudioTaps();
+
+    for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
+        params[i]->getValueObject()->setBlockModOffset (0.0f);
+
+    const auto numSamples = buffer.getNumSamples();
+    glideState.advance (numSamples * 1000.0 / processingRate);
+    synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
+
+    tapMidi.clear();
+    spectrumTap->processBlock (buffer, tapMidi);
+    midi.clear();
+}
+
+void MorvelAP::updateAudioTaps()
+{
+    oscillatorRouting.clear();
+
+    const auto reader = modulation.readPublished();
+    const auto& snap = *reader;
+
+    for (const auto& s : snap.lists[ModulationLists::modList])
+    {
+        if (s.source == nullptr || s.source->getModType() != AutoMod::audioFollowerType || ! s.source->isEnabled())
+            continue;
+
+        auto* follower = static_cast<AudioMod*> (s.source);
+
+        const auto oscillator = follower->getSourceIndex() - 2;
+
+        if (! juce::isPositiveAndBelow (oscillator, 3))
+            continue;
+
+        bool linked = false;
+
+        for (int k = 0; k < s.numLinks; ++k)
+            linked = linked || snap.links[(size_t) (s.firstLink + k)].depth != 0.0f;
+
+        if (linked)
+            for (int other = 0; other < 3; ++other)
+                if (other != oscillator)
+                    oscillatorRouting.addEdge (other, oscillator);
+    }
+
+    oscillatorRouting.isAcyclic (3);
+}
+
+//==============================================================================
+void MorvelAP::parameterValueChanged (int index, float newValue)
+{
+    InternalPlugin::parameterValueChanged (index, newValue);
+
+    // Voices share the value objects, so a value needs no copying; only the reactions remain.
+    // Any thread: flags and atomics only.
+    applyEnableCascades (index);
+
+    if (index == pitchBendAmountIndex)
+    {
+        requestedBendRange = (int) std::lround (params[pitchBendAmountIndex]->getPlainValue());
+
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            applyPendingRequests();
+    }
+
+    if (index == portamentoIndex)
+        for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+            if (auto* voice = getVoice (i))
+                voice->setGlideRate (params[portamentoIndex]->getPlainValue());
+}
+
+void MorvelAP::applyEnableCascades (int index)
+{
+    const auto cascade = [this] (bool enabled, int probe, std::initializer_list<int> targets)
+    {
+        if (params[probe]->isTouched() == enabled)
+            return;
+
+        for (auto t : targets)
+            params[t]->setTouchedFlag (enabled);
+    };
+
+    if (index == filterMixIndex)
+        cascade (params[filterMixIndex]->getPlainValue() > 0.0f, filterFreqIndex,
+                 { filterFreqIndex, filterResIndex, filterSlopeIndex, filterDriveIndex });
+    else if (index == detuneEnvIndex)
+        cascade (params[detuneEnvIndex]->getNormalisedValue() != 0.0f, detuneDecayIndex, { detuneDecayIndex });
+    else if (index == unisonStackIndex)
+        cascade (params[unisonStackIndex]->getPlainValue() > 1.0f, 59, { 59, 61, 60, 57, 58, 62 });
+}
+
+void MorvelAP::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (effectsHost != nullptr && source == effectsHost.get())
+        pendingHostChange = source;
+
+    // Parameters announce their changes here, on the message thread, also after a change that
+    // the audio thread or the load thread made.
+    applyPendingRequests();
+
+    InternalPlugin::changeListenerCallback (source);
+}
+
+void MorvelAP::handleAsyncUpdate()
+{
+    if (auto* source = pendingHostChange.exchange (nullptr); source != nullptr && source == effectsHost.get())
+        linkSlotParameters (true);
+
+    InternalPlugin::handleAsyncUpdate();
 }

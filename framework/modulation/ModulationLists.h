@@ -166,6 +166,9 @@ public:
     /** Editing thread: the snapshot the audio thread reads now (for tests and displays). */
     const Snapshot& getPublished() const noexcept               { return published.getCurrent(); }
 
+    /** Audio thread: holds the snapshot the passes read for as long as the reader lives. */
+    PublishedSnapshot<Snapshot>::Reader readPublished() const noexcept { return published.read(); }
+
     //==============================================================================
     /** Audio thread: the modulation pass before the processor's own processing. Renders the
         meta knobs, then the modulation list with the block's input level, and accumulates every

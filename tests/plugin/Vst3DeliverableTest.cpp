@@ -8,6 +8,8 @@
 
 #include "support/MessageLoop.h"
 
+#include <set>
+
 namespace
 {
     class Vst3Deliverable : public ::testing::Test
@@ -64,49 +66,59 @@ TEST_F (Vst3Deliverable, ShowsItsParametersToTheHost)
     for (auto* p : instance->getParameters())
         names.add (p->getName (64));
 
-    EXPECT_TRUE (names.contains ("Mix")) << names.joinIntoString (", ");
-    EXPECT_TRUE (names.contains ("Enabled")) << names.joinIntoString (", ");
+    // The synthesiser's 83 parameters come first (the wrapper adds its own after them).
+    ASSERT_GE (names.size(), 83);
+    EXPECT_EQ (names[0], "Volume");
+    EXPECT_EQ (names[82], "Portamento Speed");
+
+    for (auto* expected : { "Volume", "Voice Gain", "Filter Freq", "Unison Stack", "Pitch Bend", "Mod Wheel",
+                            "Pitch Bend Amount", "Portamento Speed" })
+        EXPECT_TRUE (names.contains (expected)) << expected;
+
+    // The host tells parameters apart by their ids: every one is its own.
+    std::set<juce::String> ids;
+
+    for (int i = 0; i < 83; ++i)
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (instance->getParameters()[i]))
+            EXPECT_TRUE (ids.insert (withId->getParameterID()).second) << withId->getParameterID();
+
+    EXPECT_EQ (ids.size(), 83u);
 }
 
-TEST_F (Vst3Deliverable, ProcessesBlocksAndPassesItsInputThrough)
+TEST_F (Vst3Deliverable, ProcessesBlocksAndTheSynthesiserReplacesItsInput)
 {
-    // The main processor oversamples below 96 kHz: its input comes back through the oversampling
-    // filters, delayed by the latency it reports to the host.
+    // The main processor oversamples below 96 kHz and reports the latency of its filters.
     instance->prepareToPlay (48000.0, 512);
 
     // The plug-in announces its latency to the host asynchronously.
     runMessageLoopUntil ([&] { return instance->getLatencySamples() > 0; }, 2000);
-    const auto latency = instance->getLatencySamples();
-    EXPECT_GT (latency, 0);
+    EXPECT_GT (instance->getLatencySamples(), 0);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    const auto input = [] (int n) { return n < 0 ? 0.0f : std::sin (0.01f * (float) n); };
 
-    for (int block = 0; block < 20; ++block)
+    const auto block = [&] (int index)
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            const auto x = input (block * 512 + i);
+            const auto x = std::sin (0.01f * (float) (index * 512 + i));
             buffer.setSample (0, i, x);
             buffer.setSample (1, i, -x);
         }
 
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 10);
-
         instance->processBlock (buffer, midi);
+        return buffer.getMagnitude (0, buffer.getNumSamples());
+    };
 
-        if (block < 2)
-            continue;   // the filters' start
+    // Its start (the default preset's load fades through the dry signal) settles, after which
+    // the input no longer reaches the output: voices without a sound add nothing.
+    int index = 0;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return block (index++) < 1.0e-4f; }, 5000));
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto expected = input (block * 512 + i - latency);
-            ASSERT_NEAR (buffer.getSample (0, i), expected, 0.02f) << "block " << block << ", sample " << i;
-            ASSERT_NEAR (buffer.getSample (1, i), -expected, 0.02f) << "block " << block << ", sample " << i;
-        }
-    }
+    for (int n = 0; n < 10; ++n)
+        ASSERT_LT (block (index++), 1.0e-4f) << "block " << n;
 
     instance->releaseResources();
 }
@@ -149,7 +161,7 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
     const auto findMix = [] (juce::AudioPluginInstance& p) -> juce::AudioProcessorParameter*
     {
         for (auto* param : p.getParameters())
-            if (param->getName (64) == "Mix")
+            if (param->getName (64) == "Filter Mix")
                 return param;
 
         return nullptr;
@@ -186,7 +198,7 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
 
     const auto savedState = pluginStateInside (saved);
     ASSERT_TRUE (savedState.hasType ("state")) << "the host's state holds the plug-in's chunk";
-    EXPECT_NEAR ((double) savedState.getChildWithName ("Morvel").getChildWithName ("Mix")["value"], 42.0, 1e-3);
+    EXPECT_NEAR ((double) savedState.getChildWithName ("Morvel").getChildWithName ("FilterMix")["value"], 42.0, 1e-3);
 
     juce::String error;
     auto second = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
@@ -194,7 +206,7 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
 
     juce::MemoryBlock fresh;
     second->getStateInformation (fresh);
-    EXPECT_NE ((double) pluginStateInside (fresh).getChildWithName ("Morvel").getChildWithName ("Mix")["value"], 42.0);
+    EXPECT_NE ((double) pluginStateInside (fresh).getChildWithName ("Morvel").getChildWithName ("FilterMix")["value"], 42.0);
 
     // The host reads the parameters right after handing over the state: they already hold the
     // restored values, and a save at once gives the same bytes.
@@ -204,8 +216,9 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
     ASSERT_NE (secondMix, nullptr);
     EXPECT_NEAR (secondMix->getValue(), 0.42f, 1e-4f);
 
+    // The state keeps values in the parameters' units: a skewed range may move one by a rounding step.
     for (int i = 0; i < instance->getParameters().size(); ++i)
-        EXPECT_EQ (second->getParameters()[i]->getValue(), instance->getParameters()[i]->getValue())
+        EXPECT_NEAR (second->getParameters()[i]->getValue(), instance->getParameters()[i]->getValue(), 1.0e-6f)
             << instance->getParameters()[i]->getName (64);
 
     juce::MemoryBlock savedAtOnce;

@@ -29,17 +29,17 @@ TEST (PluginEntry, MakesTheMainProcessorTheMasterWithFourEmptySlots)
 
     auto* host = morvel->getEffectsHost();
     ASSERT_NE (host, nullptr);
-    EXPECT_EQ (host->getHostName(), "FXHost");
+    EXPECT_EQ (host->getHostName(), "MorvelFXHost");
     EXPECT_EQ (host->getNumSlots(), 4);
 
     // Its parameters are the host's, and all of them take block modulation.
     ASSERT_EQ (morvel->getParameters().size(), morvel->params.size());
-    EXPECT_GT (morvel->params.size(), 0);
+    EXPECT_EQ (morvel->params.size(), 83);
 
     for (auto* p : morvel->params)
         EXPECT_TRUE (p->acceptsBlockModulation);
 
-    EXPECT_EQ (morvel->getParameters()[0]->getName (32), "Mix");
+    EXPECT_EQ (morvel->getParameters()[0]->getName (32), "Volume");
 }
 
 TEST (PluginEntry, TheStateCarriesTheEffectChain)

@@ -1,0 +1,346 @@
+#include "synth/MorvelAP.h"
+
+#include "framework/chain/EffectsHost.h"
+#include "framework/modulation/ADSRMod.h"
+#include "framework/modulation/WaveGenMod.h"
+#include "framework/parameters/SharedValueRanges.h"
+
+#include <cmath>
+#include <limits>
+
+// The synthesiser's fixed parameter table and its built-in modulation sources.
+
+namespace
+{
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+
+    enum class Skew { linear, centre, exponent };
+
+    /** One row of the parameter table. Unset entries (NaN, null) keep what construction gave. */
+    struct ParamSpec
+    {
+        const char* name;
+        const char* displayName = nullptr;
+        float min = none, max = none;
+        Skew skewKind = Skew::linear;
+        double skew = 1.0;
+        const char* units = nullptr;
+        float initial = none;
+        float defaultValue = none;
+        bool defaultNormalised = false;
+        bool audioRate = false;
+        bool alsoValueRange = false;
+        const char* identifier = nullptr;
+    };
+
+    void configure (MidiParam& p, const ParamSpec& s)
+    {
+        if (s.alsoValueRange)
+            p.setValueRange (s.min, s.max);
+
+        if (! std::isnan (s.min))
+            p.setRange (s.min, s.max);
+
+        if (s.skewKind == Skew::centre)
+            p.setSkewForCentre (s.skew);
+        else if (s.skewKind == Skew::exponent)
+            p.setSkew (s.skew);
+
+        if (s.units != nullptr)
+            p.setUnits (juce::CharPointer_UTF8 (s.units));
+
+        if (! std::isnan (s.initial))
+            p.setPlainValue (s.initial);
+
+        if (! std::isnan (s.defaultValue))
+            MorvelAP::setDefaultInUnitsOrNormalised (p, s.defaultValue, s.defaultNormalised);
+
+        if (s.displayName != nullptr)
+            p.setParamName (s.displayName, false);
+
+        if (s.identifier != nullptr)
+            p.setNameAndID (s.identifier);
+
+        if (s.audioRate)
+            p.getValueObject()->sampleModEnabled = true;
+    }
+
+    /** A parameter of its own over 0..1, then configured by its row. */
+    MidiParam* makeParam (const ParamSpec& s)
+    {
+        auto* p = new MidiParam (s.name, juce::NormalisableRange<float> (0.0f, 1.0f));
+        configure (*p, s);
+        return p;
+    }
+
+    /** A parameter that shows another's value object under a name of its own (its label too,
+        unless its row gives one).
+    */
+    MidiParam* makeMirror (const ParamSpec& s, MidiParam* source)
+    {
+        auto* p = new MidiParam (s.name, source);
+
+        if (s.displayName == nullptr)
+            p->setParamName (s.name, false);
+
+        configure (*p, s);
+        return p;
+    }
+
+    /** An envelope's parameters in table order: attack, decay, sustain, release, three slopes. */
+    MidiParam* envelopeParam (AutoMod& source, int k)
+    {
+        auto& envelope = dynamic_cast<ADSRMod&> (source);
+        MidiParam* const inOrder[] = { envelope.attack, envelope.decay, envelope.sustain, envelope.release,
+                                       envelope.attackSlope, envelope.decaySlope, envelope.releaseSlope };
+        return inOrder[k];
+    }
+
+    constexpr auto ms = "ms", pct = "%", dB = "dB";
+
+    // Rows 3..9 and 19..26 (their envelope parameter k = row position in the envelope).
+    const ParamSpec gainEnvelopeRows[] = {
+        { "Attack", nullptr, 1, 6000, Skew::exponent, 0.3, ms, 50, 0.05f, true },
+        { "Decay", nullptr, 1, 6000, Skew::exponent, 0.3, ms, 50, 0.05f, true },
+        { "Sustain", nullptr, 0, 100, Skew::linear, 1, pct },
+        { "Release", nullptr, 1, 6000, Skew::exponent, 0.3, ms, 300, 0.05f, true },
+        { "Attack Slope", nullptr, -100, 100, Skew::linear, 1, pct },
+        { "Decay Slope", nullptr, -100, 100, Skew::linear, 1, pct },
+        { "Release Slope", nullptr, -100, 100, Skew::linear, 1, pct },
+    };
+
+    const ParamSpec filterRows[] = {
+        { "Filter Mix", "Mix", 0, 100, Skew::linear, 1, pct, 100, 100 },
+        { "Filter Freq", nullptr, 20, 20000, Skew::centre, 600, "Hz", 8000.1f, 0.5f, true, true },
+        { "Filter Res", nullptr, 0.001f, 24, Skew::centre, 4, nullptr, 1, 0.5f, true, true },
+        { "Filter Drive", nullptr, 0.1f, 10, Skew::centre, 2, nullptr, 1, 1, false, true },
+        { "Filter Slope", nullptr, 12, 96, Skew::linear, 1, dB, 24, 24, false, true },
+    };
+
+    const ParamSpec filterEnvelopeRows[] = {
+        { "Filter Env Attack", "Filter Attack", 1, 6000, Skew::exponent, 0.3, ms, 50, 0.2f, true },
+        { "Filter Env Decay", "Filter Decay", 1, 6000, Skew::exponent, 0.3, ms, 50, 0.0f, true },
+        { "Filter Env Sustain", "Filter Sustain", 0, 100, Skew::linear, 1, pct, none, 1.0f, true },
+        { "Filter Env Release", "Filter Release", 1, 6000, Skew::exponent, 0.3, ms, 300, 0.05f, true },
+    };
+
+    const ParamSpec filterEnvelopeSlopeRows[] = {
+        { "Filter Attack Slope", nullptr, -100, 100, Skew::linear, 1, pct },
+        { "Filter Decay Slope", nullptr, -100, 100, Skew::linear, 1, pct },
+        { "Filter Release Slope", nullptr, -100, 100, Skew::linear, 1, pct },
+    };
+
+    /** The per-oscillator rows 29..55, one entry per group of three ("%d" is the oscillator). */
+    struct OscillatorRow
+    {
+        const char* name;          // "V%d Volume"
+        const char* displayName;   // "OSC%d Volume"
+        ParamSpec spec;
+    };
+
+    const OscillatorRow oscillatorRows[] = {
+        { "V%d Volume", "OSC%d Volume", { "", nullptr, -100, 0, Skew::exponent, 5, dB, 0, 1, true, true } },
+        { "V%d Pan", "OSC%d Pan", { "", nullptr, -100, 100, Skew::linear, 1, pct, 0, 0.5f, true, true } },
+        { "V%d Octave", "OSC%d Octave", { "", nullptr, -4, 4, Skew::linear, 1, nullptr, 0, 0.5f, true, true } },
+        { "V%d Semi", "OSC%d Semi", { "", nullptr, -12, 12, Skew::linear, 1, nullptr, 0, 0.5f, true, true } },
+        { "V%d Fine", "OSC%d Fine", { "", nullptr, -100, 100, Skew::linear, 1, nullptr, 0, 0.5f, true, true } },
+        { "V%d Tone", "OSC%d Tone", { "", nullptr, 0, 24, Skew::linear, 1, nullptr, 0, 0, true } },
+        { "V%d Skew", "OSC%d Skew", { "", nullptr, -100, 100, Skew::linear, 1, pct, 0, 0.5f, true } },
+        { "V%d Phase", "OSC%d Phase", { "", nullptr, -180, 180, Skew::linear, 1, "\xc2\xb0", 0, 0.5f, true } },
+        // Named apart from the tone rows: display names identify a parameter's MIDI maps.
+        { "V%d Overtones", "OSC%d Overtones", { "", nullptr, 0, 100, Skew::linear, 1, pct, none, 0.5f, true } },
+    };
+
+    const ParamSpec unisonRows[] = {
+        { "Unison Stack", "Stack", 1, 9, Skew::linear, 1, nullptr, 1, 3 },
+        { "Unison Detune", "Detune", 0, 100, Skew::centre, 15, "cents", 10, 10, false, true },
+        { "Unison Spread", "Spread", 0, 100, Skew::linear, 1, pct, 100, 100, false, true },
+        { "Unison Gravity", "Gravity", 0, 100, Skew::linear, 1, nullptr, 0, 0, false, true },
+        { "Unison Focus", "Focus", 0, 100, Skew::centre, 85, pct, 85, 85, false, false, true },
+        { "Unison Drift", "Drift", 0, 100, Skew::centre, 30, pct, 10, 10 },
+        { "Unison Clarity", "Clarity", 0, 100, Skew::linear, 1, pct, 50, 50, false, true },
+    };
+
+    const ParamSpec pitchBendRow          { "Pitch Bend", nullptr, -1, 1, Skew::linear, 1, nullptr, 0, 0.5f, true };
+    const ParamSpec pitchBendAmountRow    { "Pitch Bend Amount", "Bend Amount", 0, 24, Skew::centre, 5, nullptr, 2, 2 };
+    const ParamSpec portamentoRow         { "Portamento Speed", "Slide", 1, 500, Skew::exponent, 0.3, nullptr, 500, 0.5f, true };
+}
+
+//==============================================================================
+void MorvelAP::setDefaultInUnitsOrNormalised (MidiParam& p, float value, bool isNormalised)
+{
+    // A default in units is placed where the (possibly skewed) range puts that value.
+    p.setDefaultValue (isNormalised ? value : p.getCurrentRange().convertTo0to1 (value), true);
+}
+
+void MorvelAP::createParameters()
+{
+    // 0..2: the output strip's volume, the voice gain, the output strip's pan.
+    params.add (makeMirror ({ "Volume", nullptr, -100, 6, Skew::centre, -20, dB, 0, 0, false, false, true }, &outNode.volume));
+    params.add (makeParam ({ "Voice Gain", nullptr, -120, 0, Skew::centre, -24, dB, -80, 0, true }));
+    params.add (makeMirror ({ "Pan" }, &outNode.pan));
+
+    filterLFO = getModForParam (AutoMod::lfoType, nullptr);     // takes the list's empty first slot
+    gainEnvelope = getModForParam (AutoMod::adsrType, params[voiceGainIndex]);
+    gainEnvelope->fixed = true;
+    gainEnvelope->name = "GAIN ADSR";
+
+    // 3..9 share the gain envelope's seven parameters.
+    for (int k = 0; k < 7; ++k)
+        params.add (makeMirror (gainEnvelopeRows[k], envelopeParam (*gainEnvelope, k)));
+
+    // 10..14: the filter. "Filter Freq" starts over the shared spectrum range.
+    params.add (makeParam (filterRows[0]));
+    {
+        auto* freq = new MidiParam (filterRows[1].name, spectrumRange());
+        configure (*freq, filterRows[1]);
+        params.add (freq);
+    }
+
+    for (int k = 2; k < 5; ++k)
+        params.add (makeParam (filterRows[k]));
+
+    // 15..16: the filter LFO, linked to "Filter Freq" by half.
+    auto& lfo = dynamic_cast<WaveGenMod&> (*filterLFO);
+    lfo.fixed = true;
+    lfo.addLink (params[filterFreqIndex], 0.5f);
+    params.add (makeMirror ({ "Freq", "LFO Freq", none, none, Skew::linear, 1, nullptr, none, none, false, false, false, "Filter LFO Freq" }, lfo.freq));
+    params.add (makeMirror ({ "Amp", "LFO %", 0, 100, Skew::linear, 1, pct, none, none, false, false, true, "Filter LFO Amp" }, lfo.amp));
+
+    // The filter envelope: one link to "Filter Freq" (each built-in source drives a parameter once).
+    filterEnvelope = getModForParam (AutoMod::adsrType, params[filterFreqIndex]);
+    filterEnvelope->fixed = true;
+    filterEnvelope->name = "FILTER ADSR";
+
+    // 17..18: the rest of the filter LFO.
+    params.add (makeMirror ({ "Skew", "LFO Warp", none, none, Skew::linear, 1, nullptr, none, 0.5f, true, false, false, "Filter LFO Warp" }, lfo.skew));
+    params.add (makeMirror ({ "Phase", "LFO Phase", none, none, Skew::linear, 1, nullptr, none, 0.05f, true, false, false, "Filter LFO Phase" }, lfo.phase));
+
+    // 19..26: the filter envelope's times and sustain, the envelope strength, its slopes.
+    for (int k = 0; k < 4; ++k)
+        params.add (makeMirror (filterEnvelopeRows[k], envelopeParam (*filterEnvelope, k)));
+
+    params.add (makeParam ({ "Filter Env Str", "Filter Amount", 0, 1, Skew::linear, 1, nullptr, 0.5f, 0.5f, true }));
+
+    for (int k = 0; k < 3; ++k)
+        params.add (makeMirror (filterEnvelopeSlopeRows[k], envelopeParam (*filterEnvelope, 4 + k)));
+
+    // 27..28: the detune envelope.
+    params.add (makeParam ({ "Detune Env", "Detune Amount", -100, 100, Skew::linear, 1, "cents", none, 0.5f, true }));
+    params.add (makeParam ({ "Detune Decay", "Detune Decay", 5, 500, Skew::linear, 1, ms }));
+
+    // 29..55: three oscillators, row by row.
+    for (const auto& row : oscillatorRows)
+    {
+        for (int n = 1; n <= 3; ++n)
+        {
+            const auto name = juce::String (row.name).replace ("%d", juce::String (n));
+            const auto display = juce::String (row.displayName).replace ("%d", juce::String (n));
+            auto spec = row.spec;
+            spec.name = name.toRawUTF8();
+            spec.displayName = display.toRawUTF8();
+            params.add (makeParam (spec));
+        }
+    }
+
+    for (int n = 0; n < 3; ++n)
+    {
+        auto* tone = params[firstToneIndex + n];
+        tone->setUnitRange (ParameterValueObject::pitchMode, { 0.0f, 24.0f }, 0, 0);
+        tone->setPitchQIndex (1);
+    }
+
+    // 56..62: unison.
+    for (const auto& row : unisonRows)
+        params.add (makeParam (row));
+
+    // 63..78: the first four macro parameters of every effect slot.
+    for (int i = 0; i < numSlots; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            auto* macro = effectsHost->getSlot (i)->getOrCreateParam (j);
+            params.add (new MidiParam ("synthFX" + juce::String (i) + juce::String (j), macro));
+        }
+    }
+
+    linkSlotParameters (false);
+
+    // 79..82.
+    params.add (makeParam (pitchBendRow));
+    // The mod wheel drives "Filter Freq"; its own host name and identifier keep the two apart.
+    params.add (makeMirror ({ "Mod Wheel", "Mod Wheel", none, none, Skew::linear, 1, nullptr, none, 0.5f, true }, params[filterFreqIndex]));
+    params.add (makeParam (pitchBendAmountRow));
+    params[pitchBendAmountIndex]->getValueObject()->setSwitch (true);   // whole semitones
+    params.add (makeParam (portamentoRow));
+
+    jassert (params.size() == numParameters);
+}
+
+void MorvelAP::linkSlotParameters (bool rename)
+{
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto slot = effectsHost->getSlot (i);
+        auto* effect = effectsHost->getEffect (i);
+        const auto effectName = effect != nullptr ? effect->getEffectName() : juce::String ("Effect");
+
+        for (int j = 0; j < 4; ++j)
+        {
+            auto* p = params[firstSlotParamIndex + 4 * i + j];
+            auto* macro = slot->getOrCreateParam (j);
+
+            if (rename)
+                p->shareValueWith (macro, true);
+
+            p->setNameAndID ("synthFX" + juce::String (i) + " " + juce::String (j));
+
+            const auto macroName = macro->getName (64);
+            p->displayName = rename ? "(" + effectName + ") " + macroName.substring (0, 10)
+                                    : macroName;
+        }
+    }
+}
+
+void MorvelAP::addParameterGroups()
+{
+    addParamGroup (3, 9, "Envelope");
+    addParamGroup (11, 18, "Filter");
+    addParamGroup (19, 26, "Filter Envelope");
+    addParamGroup (63, 78, "Effects");
+    addParamGroup (56, 62, "Character");
+    addParamGroup (27, 28, "Detune");
+    addParamGroup (29, 55, "Oscillators");
+    addParamGroup (79, 82, "Synth - Advanced");
+}
+
+void MorvelAP::createMidiSources()
+{
+    static const char* const names[] = { "Velocity", "Aftertouch", "MPE X", "MPE Y", "Note", "Release" };
+
+    for (int type = 0; type < 6; ++type)
+        modulation.addMidiMod (type, names[type], true);
+}
+
+void MorvelAP::ensureGainEnvelopeLink()
+{
+    if (gainEnvelope == nullptr)
+        return;
+
+    auto* voiceGain = params[voiceGainIndex];
+    bool seen = false;
+
+    // Keep the first link to "Voice Gain" and drop repeats (older states stored two).
+    gainEnvelope->removeLinksWhere ([&] (const AutoMod::Link& link)
+    {
+        if (link.target.get() != voiceGain)
+            return false;
+
+        const auto repeat = seen;
+        seen = true;
+        return repeat;
+    });
+
+    if (! seen)
+        gainEnvelope->addLink (voiceGain, 1.0f);
+}

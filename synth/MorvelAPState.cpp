@@ -1,0 +1,108 @@
+#include "synth/MorvelAP.h"
+
+#include "framework/chain/EffectsHost.h"
+
+#include <cmath>
+
+// The synthesiser's part of the state tree: its chain, "poly", "voiceTree", and the repairs and
+// migrations of states that older versions wrote.
+
+void MorvelAP::saveExtraState (juce::ValueTree tree)
+{
+    if (effectsHost != nullptr)
+        effectsHost->saveState (tree);
+
+    tree.setProperty ("poly", polyMode.load(), nullptr);
+
+    auto child = tree.getOrCreateChildWithName ("voiceTree", nullptr);
+
+    if (auto* voice = getVoice (0))
+        voice->saveOscillatorState (child);
+
+    voiceTree = child.createCopy();
+}
+
+void MorvelAP::loadExtraState (juce::ValueTree tree)
+{
+    pushCurrentProcessor (this);
+
+    if (effectsHost != nullptr)
+        effectsHost->restoreState (tree);
+
+    polyMode = tree.hasProperty ("poly") ? ((bool) tree["poly"] ? 1 : 0) : 1;
+
+    if (auto child = tree.getChildWithName ("voiceTree"); child.isValid())
+        voiceTree = child.createCopy();
+    else
+        voiceTree = {};
+
+    // The frame has restored the modulation list: the built-in sources keep their positions.
+    filterLFO = modulation.getMod (0);
+    gainEnvelope = modulation.getMod (1);
+    filterEnvelope = modulation.getMod (2);
+
+    prepareVoices();
+    repairLoadedParameters();
+    ensureGainEnvelopeLink();
+    migrateLegacyPitch (tree);
+
+    setMPEMode (mpeMode);
+    sendChangeMessage();
+    popCurrentProcessor();
+}
+
+/** Ranges and units that older versions stored wrongly. Values are the user's: a value the tree
+    did not hold has already been given its default by the frame, and a stored one stays.
+*/
+void MorvelAP::repairLoadedParameters()
+{
+    auto* sustain = params[sustainIndex];
+    sustain->setUnits ("%");
+    sustain->setValueRange (0.0f, 100.0f);
+    sustain->setRange (0.0f, 100.0f);
+
+    auto* release = params[releaseIndex];
+    release->setValueRange (5.0f, 5000.0f);
+    release->setRange (5.0f, 5000.0f);
+
+    auto* slope = params[filterSlopeIndex];
+    slope->setRange (12.0f, 96.0f);
+    slope->setUnits ("dB/Oct");
+    setDefaultInUnitsOrNormalised (*slope, 24.0f, false);
+
+    for (int n = 0; n < 3; ++n)
+        params[firstToneIndex + n]->setPitchQIndex (1);
+
+    // The skew changes where the knob shows a gain, never the gain itself.
+    auto* gain = params[voiceGainIndex];
+    const auto plainGain = gain->getPlainValue();
+    gain->setSkewForCentre (-12.0);
+    gain->setPlainValue (plainGain);
+}
+
+/** States of older versions keep each oscillator's pitch as one number of semitones in
+    "V1 Pitch".."V3 Pitch"; it becomes octave, semitone and cents.
+*/
+void MorvelAP::migrateLegacyPitch (const juce::ValueTree& tree)
+{
+    for (int n = 1; n <= 3; ++n)
+    {
+        const juce::Identifier property ("V" + juce::String (n) + " Pitch");
+
+        if (! tree.hasProperty (property))
+            continue;
+
+        const auto w = (double) tree[property];
+
+        if (! std::isfinite (w))
+            continue;
+
+        const auto octave = (int) (w / 12.0);
+        const auto semi = (int) (w - 12.0 * octave);
+        const auto fine = (int) std::lround ((w - 12.0 * octave - semi) * 100.0);
+
+        params[firstOctaveIndex + n - 1]->setPlainValue ((float) octave);
+        params[firstSemiIndex + n - 1]->setPlainValue ((float) semi);
+        params[firstFineIndex + n - 1]->setPlainValue ((float) fine);
+    }
+}

@@ -1,0 +1,211 @@
+#include "framework/state/StateTestSupport.h"
+
+#include "framework/chain/EffectsHost.h"
+#include "synth/MorvelAP.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** A synthesiser that is not the master: a state handed to it is applied at once. */
+    std::unique_ptr<MorvelAP> makeSynth()
+    {
+        auto synth = std::make_unique<MorvelAP>();
+        synth->loadDefaultPresetOnPrepare = false;
+        synth->registerParameters();
+        return synth;
+    }
+
+    /** The synthesiser's chunk with its processor tree edited. */
+    juce::MemoryBlock editedChunk (MorvelAP& source, const std::function<void (juce::ValueTree)>& edit)
+    {
+        const auto chunk = chunkOf (source);
+        auto root = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        edit (root.getChildWithName ("Morvel"));
+        return bytesOf (root);
+    }
+
+    void load (MorvelAP& synth, const juce::MemoryBlock& chunk)
+    {
+        synth.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_TRUE (waitUntilLoaded (synth));
+        ASSERT_TRUE (synth.getLastStateError().isEmpty()) << synth.getLastStateError();
+    }
+
+    int gainEnvelopeLinks (MorvelAP& synth)
+    {
+        int n = 0;
+
+        for (const auto& link : synth.getGainEnvelope()->getLinks())
+            n += link.target.get() == synth.params[MorvelAP::voiceGainIndex] ? 1 : 0;
+
+        return n;
+    }
+}
+
+TEST (MorvelAPState, SaveLoadSaveIsStableAndKeepsOneGainEnvelopeLink)
+{
+    auto a = makeSynth();
+    a->params[MorvelAP::filterFreqIndex]->setPlainValue (1234.0f);
+    a->params[MorvelAP::unisonStackIndex]->setPlainValue (5.0f);
+    const auto first = chunkOf (*a);
+
+    auto b = makeSynth();
+    load (*b, first);
+
+    EXPECT_NEAR (b->params[MorvelAP::filterFreqIndex]->getPlainValue(), 1234.0f, 0.5f);
+    EXPECT_FLOAT_EQ (b->params[MorvelAP::unisonStackIndex]->getPlainValue(), 5.0f);
+    EXPECT_EQ (gainEnvelopeLinks (*b), 1);
+
+    const auto second = chunkOf (*b);
+    auto c = makeSynth();
+    load (*c, second);
+
+    EXPECT_EQ (gainEnvelopeLinks (*c), 1);
+    EXPECT_EQ (chunkOf (*c), second);
+    EXPECT_EQ (second, first);
+}
+
+TEST (MorvelAPState, ALoadRepairsTheGainEnvelopeLink)
+{
+    auto source = makeSynth();
+
+    struct Case { const char* what; int storedLinks; };
+
+    for (auto c : { Case { "none stored", 0 }, Case { "two stored by an older version", 2 } })
+    {
+        SCOPED_TRACE (c.what);
+
+        source->getGainEnvelope()->removeAllLinks();
+
+        for (int i = 0; i < c.storedLinks; ++i)
+            source->getGainEnvelope()->addLink (source->params[MorvelAP::voiceGainIndex], 1.0f);
+
+        auto synth = makeSynth();
+        load (*synth, chunkOf (*source));
+        EXPECT_EQ (gainEnvelopeLinks (*synth), 1);
+    }
+}
+
+TEST (MorvelAPState, PolyComesBackAndMeansPolyphonicWhenMissing)
+{
+    auto source = makeSynth();
+
+    struct Case { const char* what; juce::var poly; int expected; };
+
+    for (const auto& c : { Case { "mono", 0, 0 }, Case { "poly", 1, 1 }, Case { "missing", juce::var(), 1 } })
+    {
+        SCOPED_TRACE (c.what);
+        auto synth = makeSynth();
+        synth->setPolyMode (1 - c.expected);
+
+        load (*synth, editedChunk (*source, [&] (juce::ValueTree t)
+        {
+            if (c.poly.isVoid())
+                t.removeProperty ("poly", nullptr);
+            else
+                t.setProperty ("poly", c.poly, nullptr);
+        }));
+
+        EXPECT_EQ (synth->getPolyMode(), c.expected);
+        EXPECT_EQ (synth->getNumVoices(), 12);
+    }
+}
+
+TEST (MorvelAPState, LegacyPitchBecomesOctaveSemiAndFine)
+{
+    struct Case { double w; int octave, semi, fine; };
+
+    for (auto c : { Case { 14.25, 1, 2, 25 }, Case { -14.25, -1, -2, -25 }, Case { 7.0, 0, 7, 0 }, Case { -0.5, 0, 0, -50 } })
+    {
+        SCOPED_TRACE (c.w);
+        auto source = makeSynth();
+        auto synth = makeSynth();
+
+        load (*synth, editedChunk (*source, [&] (juce::ValueTree t) { t.setProperty ("V2 Pitch", c.w, nullptr); }));
+
+        EXPECT_FLOAT_EQ (synth->params[MorvelAP::firstOctaveIndex + 1]->getPlainValue(), (float) c.octave);
+        EXPECT_FLOAT_EQ (synth->params[MorvelAP::firstSemiIndex + 1]->getPlainValue(), (float) c.semi);
+        EXPECT_FLOAT_EQ (synth->params[MorvelAP::firstFineIndex + 1]->getPlainValue(), (float) c.fine);
+
+        // The other oscillators keep their pitch.
+        EXPECT_FLOAT_EQ (synth->params[MorvelAP::firstSemiIndex]->getPlainValue(), 0.0f);
+    }
+}
+
+TEST (MorvelAPState, LoadsKeepTheUsersSlopeAndGainAndRepairRangesAndUnits)
+{
+    auto source = makeSynth();
+    source->params[MorvelAP::filterSlopeIndex]->setPlainValue (48.0f);
+    source->params[MorvelAP::voiceGainIndex]->setPlainValue (-6.0f);
+
+    auto synth = makeSynth();
+    load (*synth, editedChunk (*source, [] (juce::ValueTree t)
+    {
+        // An older version's units and ranges.
+        t.getChildWithName ("FilterSlope").setProperty ("units", "dB", nullptr);
+        t.getChildWithName ("Release").setProperty ("UnQ_Prop_CurrentRange_min", 1.0, nullptr);
+        t.getChildWithName ("Release").setProperty ("UnQ_Prop_MaxRange_min", 1.0, nullptr);
+    }));
+
+    auto& p = synth->params;
+    EXPECT_FLOAT_EQ (p[MorvelAP::filterSlopeIndex]->getPlainValue(), 48.0f);
+    EXPECT_NEAR (p[MorvelAP::voiceGainIndex]->getPlainValue(), -6.0f, 1e-3f);
+    EXPECT_EQ (p[MorvelAP::filterSlopeIndex]->getUnits(), "dB/Oct");
+    EXPECT_FLOAT_EQ (p[MorvelAP::releaseIndex]->getCurrentRange().start, 5.0f);
+    EXPECT_FLOAT_EQ (p[MorvelAP::releaseIndex]->getCurrentRange().end, 5000.0f);
+    EXPECT_EQ (p[MorvelAP::sustainIndex]->getUnits(), "%");
+
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ (p[MorvelAP::firstToneIndex + n]->getValueObject()->getPitchQIndex(), 1);
+}
+
+TEST (MorvelAPState, MissingSlopeAndGainTakeTheirDefaults)
+{
+    auto source = makeSynth();
+    source->params[MorvelAP::filterSlopeIndex]->setPlainValue (48.0f);
+    source->params[MorvelAP::voiceGainIndex]->setPlainValue (-6.0f);
+
+    auto synth = makeSynth();
+    synth->params[MorvelAP::filterSlopeIndex]->setPlainValue (72.0f);
+
+    load (*synth, editedChunk (*source, [] (juce::ValueTree t)
+    {
+        t.removeChild (t.getChildWithName ("FilterSlope"), nullptr);
+        t.removeChild (t.getChildWithName ("VoiceGain"), nullptr);
+    }));
+
+    EXPECT_FLOAT_EQ (synth->params[MorvelAP::filterSlopeIndex]->getPlainValue(), 24.0f);
+    EXPECT_FLOAT_EQ (synth->params[MorvelAP::voiceGainIndex]->getNormalisedValue(), 0.0f);
+}
+
+TEST (MorvelAPState, TheVoiceTreeAndTheChainTravelWithTheState)
+{
+    auto source = makeSynth();
+    source->getVoice (0)->loadOscillatorState (juce::ValueTree ("voice", { { "waveType", 7 } }));
+
+    auto synth = makeSynth();
+    load (*synth, chunkOf (*source));
+
+    juce::ValueTree voice ("voice");
+    synth->getVoice (5)->saveOscillatorState (voice);
+    EXPECT_EQ ((int) voice["waveType"], 7);
+
+    const auto chain = synth->createStateTree (false).getChildWithName ("effectsChain");
+    EXPECT_EQ ((int) chain["numOfEffects"], 4);
+}
+
+TEST (MorvelAPState, BrokenChunksLeaveTheSynthesiserAsItWas)
+{
+    auto synth = makeSynth();
+    synth->params[MorvelAP::filterFreqIndex]->setPlainValue (2000.0f);
+    const auto before = chunkOf (*synth);
+
+    const char garbage[] = "not a state at all";
+    synth->setStateInformation (garbage, (int) sizeof (garbage));
+    runMessageLoopFor (20);
+
+    EXPECT_FALSE (synth->getLastStateError().isEmpty());
+    EXPECT_EQ (chunkOf (*synth), before);
+    EXPECT_EQ (synth->getNumVoices(), 12);
+}

@@ -1,0 +1,265 @@
+#include "framework/chain/EffectsHost.h"
+#include "framework/modulation/AudioMod.h"
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+#include "synth/MorvelAP.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    std::unique_ptr<MorvelAP> makeSynth()
+    {
+        std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        synth->loadDefaultPresetOnPrepare = false;
+        return synth;
+    }
+}
+
+TEST (MorvelAP, IsBuiltWithTwelveVoicesFourSlotsAndEightyThreeParameters)
+{
+    auto synth = makeSynth();
+
+    EXPECT_EQ (synth->getName(), "Morvel");
+    EXPECT_EQ (synth->getNumVoices(), 12);
+    EXPECT_EQ (synth->getDisplayVoice(), synth->getVoice (0));
+    EXPECT_EQ (synth->getParameters().size(), 83);
+    EXPECT_EQ (synth->getPolyMode(), 1);
+    EXPECT_EQ (synth->defaultPresetName, "Tollrun");
+
+    auto* host = synth->getEffectsHost();
+    ASSERT_NE (host, nullptr);
+    EXPECT_EQ (host->getHostName(), "MorvelFXHost");
+    EXPECT_EQ (host->getDisplayName(), "Synth Effects");
+    EXPECT_EQ (host->getNumSlots(), 4);
+
+    // Every voice keeps modulation states for the processor's sources.
+    EXPECT_EQ (synth->modulation.getNumVoices(), 12);
+}
+
+TEST (MorvelAP, EveryVoiceSharesTheValueObjectsOfParametersOneToSixtyTwo)
+{
+    auto synth = makeSynth();
+
+    for (int v = 0; v < synth->getNumVoices(); ++v)
+    {
+        auto* voice = synth->getVoice (v);
+        ASSERT_NE (voice, nullptr);
+        EXPECT_EQ (voice->getVoiceIndex(), v);
+
+        for (int j = 0; j < MorvelVoice::numSharedParams; ++j)
+            ASSERT_EQ (voice->params[j]->getValueObject(), synth->params[j + 1]->getValueObject()) << v << " " << j;
+    }
+
+    // A host change is what every voice reads.
+    synth->params[MorvelAP::filterFreqIndex]->setValueNotifyingHost (0.25f);
+    EXPECT_FLOAT_EQ (synth->getVoice (11)->params[MorvelAP::filterFreqIndex - 1]->getNormalisedValue(), 0.25f);
+}
+
+TEST (MorvelAP, TheDisplayFilterFollowsTheSynthesisersFilterKnobs)
+{
+    auto synth = makeSynth();
+    auto& display = synth->getDisplayFilter();
+
+    for (int k = FlowFilterProcessor::mixIndex; k <= FlowFilterProcessor::slopeIndex; ++k)
+        EXPECT_EQ (display.params[k]->getValueObject(), synth->params[9 + k]->getValueObject()) << k;
+
+    EXPECT_EQ (display.mixParam.getValueObject(), synth->params[MorvelAP::filterMixIndex]->getValueObject());
+
+    // Nested processors take the synthesiser as their parent.
+    EXPECT_EQ (display.parentProcessor.get(), synth.get());
+    EXPECT_EQ (synth->getSpectrumTap().parentProcessor.get(), synth.get());
+}
+
+TEST (MorvelAP, AFilterIsLinkedThroughItsParametersOneToFiveAndItsMix)
+{
+    auto synth = makeSynth();
+    ObjectWithParamArray filter;
+    MidiParam frameMix ("Mix", juce::NormalisableRange<float> (0.0f, 1.0f));
+
+    synth->linkFilterParameters (filter, &frameMix);
+
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ (filter.params[k]->getValueObject(), synth->params[9 + k]->getValueObject()) << k;
+
+    EXPECT_EQ (frameMix.getValueObject(), synth->params[MorvelAP::filterMixIndex]->getValueObject());
+}
+
+TEST (MorvelAP, EnableCascades)
+{
+    auto synth = makeSynth();
+    auto& p = synth->params;
+
+    struct Case { int index; float plain; bool normalised; std::vector<int> followers; bool enabled; };
+
+    const Case cases[] = {
+        { 10, 0.0f, false, { 11, 12, 13, 14 }, false },
+        { 10, 40.0f, false, { 11, 12, 13, 14 }, true },
+        { 56, 2.0f, false, { 57, 58, 59, 60, 61, 62 }, true },
+        { 56, 1.0f, false, { 57, 58, 59, 60, 61, 62 }, false },
+        { 56, 2.0f, false, { 57, 58, 59, 60, 61, 62 }, true },
+        { 27, 0.0f, true, { 28 }, false },
+        { 27, 0.5f, true, { 28 }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.index) + " = " + juce::String (c.plain));
+
+        if (c.normalised)
+            p[c.index]->setValueNotifyingHost (c.plain);
+        else
+            p[c.index]->setValueNotifyingHost (p[c.index]->getCurrentRange().convertTo0to1 (c.plain));
+
+        for (auto f : c.followers)
+            EXPECT_EQ (p[f]->isTouched(), c.enabled) << f;
+    }
+}
+
+TEST (MorvelAP, PitchBendAmountSetsTheLegacyBendRangeAndPortamentoTheGlide)
+{
+    auto synth = makeSynth();
+    auto* amount = synth->params[MorvelAP::pitchBendAmountIndex];
+
+    EXPECT_EQ (synth->getLegacyPitchBendRange(), 2);
+    EXPECT_FALSE (synth->isMPEMode());
+
+    amount->setValueNotifyingHost (amount->getCurrentRange().convertTo0to1 (12.0f));
+    EXPECT_EQ (synth->getLegacyPitchBendRange(), 12);
+
+    // From another thread (host automation) the range follows on the message thread.
+    std::thread automation ([&] { amount->setValueNotifyingHost (amount->getCurrentRange().convertTo0to1 (7.0f)); });
+    automation.join();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth->getLegacyPitchBendRange() == 7; }, 2000));
+
+    auto* slide = synth->params[MorvelAP::portamentoIndex];
+    slide->setValueNotifyingHost (slide->getCurrentRange().convertTo0to1 (120.0f));
+
+    for (int v = 0; v < synth->getNumVoices(); ++v)
+        EXPECT_NEAR (synth->getVoice (v)->getGlideRate(), 120.0f, 0.01f) << v;
+}
+
+TEST (MorvelAP, SlotMacrosAreRenamedAfterTheirEffect)
+{
+    auto synth = makeSynth();
+    auto* host = synth->getEffectsHost();
+
+    host->sendSynchronousChangeMessage();
+    runMessageLoopFor (50);
+
+    const auto slotMacro = host->getSlot (2)->getOrCreateParam (1);
+    auto* mirror = synth->params[MorvelAP::firstSlotParamIndex + 4 * 2 + 1];
+
+    EXPECT_EQ (mirror->getValueObject(), slotMacro->getValueObject());
+    EXPECT_TRUE (mirror->getName (64).startsWith ("(Effect) ")) << mirror->getName (64);
+    EXPECT_EQ (mirror->identifier.toString(), "synthFX21");
+}
+
+TEST (MorvelAP, AudioFollowersOfAnOscillatorOrderTheOscillators)
+{
+    auto synth = makeSynth();
+
+    auto source = synth->createMod (AutoMod::audioFollowerType);
+    auto* follower = dynamic_cast<AudioMod*> (source.get());
+    ASSERT_NE (follower, nullptr);
+    std::vector<AudioMod::SourceEntry> entries (5);
+    entries[2].isVoiceSource = entries[3].isVoiceSource = entries[4].isVoiceSource = true;
+    follower->setAudioSources (entries);
+    follower->setSourceIndex (3);                      // "Osc 2"
+    follower->addLink (synth->params[29], 0.5f);        // "V1 Volume"
+
+    synth->updateAudioTaps();
+
+    // Oscillator 2 (index 1) is rendered before the two others.
+    const auto& routing = synth->getOscillatorRouting();
+    ASSERT_GE (routing.getNumLayers(), 2);
+    ASSERT_EQ (routing.getLayer (0).size(), 1u);
+    EXPECT_EQ (routing.getLayer (0)[0], 1);
+
+    follower->setLinkScalar (0, 0.0f);
+    synth->updateAudioTaps();
+    EXPECT_EQ (synth->getOscillatorRouting().getNumLayers(), 1);
+}
+
+TEST (MorvelAP, BlocksRenderOnTheAudioThreadWithoutAllocating)
+{
+    auto synth = makeSynth();
+    synth->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    std::size_t allocations = 0;
+    float largest = 1.0f;
+
+    std::thread audio ([&]
+    {
+        const auto block = [&] (int i)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 512);
+
+            midi.clear();
+
+            if (i % 4 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + (i % 12), 0.8f), 10);
+            else if (i % 4 == 2)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + ((i - 2) % 12)), 10);
+
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 20);
+            synth->processBlock (buffer, midi);
+        };
+
+        for (int i = 0; i < 24; ++i)
+            block (i);
+
+        AllocationCounter counter;
+
+        for (int i = 0; i < 48; ++i)
+            block (i);
+
+        allocations = counter.count();
+        largest = buffer.getMagnitude (0, 512);
+    });
+
+    audio.join();
+
+    if (AllocationCounter::isCounting())
+        EXPECT_EQ (allocations, 0u);
+
+    // The synthesiser replaces its input: voices that add nothing leave silence.
+    EXPECT_EQ (largest, 0.0f);
+}
+
+TEST (MorvelAP, PolyModeChangeKeepsTheVoicesAndTheirState)
+{
+    auto synth = makeSynth();
+    synth->setPolyMode (0);
+
+    EXPECT_EQ (synth->getPolyMode(), 0);
+    EXPECT_EQ (synth->getNumVoices(), 12);
+    EXPECT_TRUE (synth->getVoiceTree().isValid());
+}
+
+TEST (MorvelAP, DescribesItselfAsANativeInstrument)
+{
+    auto synth = makeSynth();
+    juce::PluginDescription d;
+    synth->fillInPluginDescription (d);
+
+    EXPECT_EQ (d.name, "Morvel");
+    EXPECT_EQ (d.pluginFormatName, "custom");
+    EXPECT_EQ (d.category, "Native");
+    EXPECT_EQ (d.version, "9.37");
+    EXPECT_EQ (d.uniqueId, 34);
+
+    const auto sources = synth->getAudioSources();
+    ASSERT_EQ (sources.size(), 5);
+    EXPECT_EQ (sources[2].id, "osc1");
+    EXPECT_TRUE (sources[4].internal);
+    EXPECT_FALSE (sources[1].internal);
+}
