@@ -2,6 +2,7 @@
 
 #include "effects/processors/dsp/CircularRampCopy.h"
 #include "effects/processors/dsp/TransportBar.h"
+#include "framework/modulation/WaveGenMod.h"
 #include "framework/parameters/ParameterValueObject.h"
 #include "framework/state/MySharedData.h"
 
@@ -34,35 +35,38 @@ GlitchProcessor::GlitchProcessor()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
+    // The filter is built: later processors on this thread are not our children.
+    popCurrentProcessor();
+
     processorTypeId = typeId;
     mixParam.setPlainValue (100.0f);
+
+    filter.enabledParam.setPlainValue (1.0f);
+    filter.setFilterMode (FilterModes::bandPass);
+    filter.loadDefaultPresetOnPrepare = false;
+    filter.alwaysMix = true;
 
     params.add (new MidiParam ("intPlugEnabled", &enabledParam));
     params.add (new MidiParam ("Dry", &dryNode.volume));
     params.add (new MidiParam ("Wet", &wetNode.volume));
 
-    auto* length = params.add (new MidiParam ("Length", juce::NormalisableRange<float> (0.015625f, 1.0f)));
-    length->setUnitRange (ParameterValueObject::beatMode, juce::NormalisableRange<float> (0.015625f, 1.0f), 0, 0);
-    length->setQIndex (3);
-    length->setSkewForCentre (0.2);
-    length->setDefaultValue (0.5f, true);
-    length->setPlainValue (0.5f);
-
-    auto* repeats = params.add (new MidiParam ("Repeats", juce::NormalisableRange<float> (1.0f, 16.0f, 1.0f)));
-    repeats->setDefaultValue (0.5f, true);
-    repeats->setPlainValue (8.0f);
+    params.add (new MidiParam ("Length", juce::NormalisableRange<float> (0.015625f, 1.0f)));
+    params.add (new MidiParam ("Repeats", juce::NormalisableRange<float> (1.0f, 16.0f, 1.0f)));
+    params[repeatsIndex]->setDefaultValue (0.5f, true);
 
     params.add (makeParam ("Decay", 0.0f, 3.0f, "dB", 0.2f, 0.5f));
     params.add (new MidiParam ("Pan", &wetNode.pan));
     params.add (makeParam ("Reverse Chance", 0.0f, 100.0f, "%", 0.0f, 0.5f));
     params.add (makeParam ("Pitch Chance", 0.0f, 100.0f, "%", 0.0f, 0.5f));
 
-    auto* shift = params.add (makeParam ("Pitch Shift", -12.0f, 12.0f, "semis", 0.0f, 0.5f));
-    shift->setUnitRange (ParameterValueObject::pitchMode, juce::NormalisableRange<float> (-12.0f, 12.0f), 0, 0);
-    shift->setPitchQIndex (4095);
-    shift->setPlainValue (0.0f);
+    params.add (makeParam ("Pitch Shift", -12.0f, 12.0f, "semis", 0.0f, 0.5f));
+    setStoredRanges();
+    params[lengthIndex]->setPlainValue (0.5f);
+    params[repeatsIndex]->setPlainValue (8.0f);
+    params[pitchShiftIndex]->setPlainValue (0.0f);
 
     params.add (makeParam ("Pitch Ramp", 0.0f, 100.0f, "%", 50.0f, 0.0f));
+    createFilterShares();
 
     // The envelope's shares, under names of their own.
     struct Share { const char* name; const char* source; float normalisedDefault; };
@@ -74,6 +78,50 @@ GlitchProcessor::GlitchProcessor()
         p->setDefaultValue (share.normalisedDefault, true);
         p->setParamName (share.source, false);
     }
+
+    registerParameters();
+}
+
+void GlitchProcessor::createFilterShares()
+{
+    for (auto* source : filter.params)
+        params.add (new MidiParam ("Filter " + source->getName (100).substring (0, 10), source));
+
+    params[filterLFOFreqIndex]->setParamName ("Filter LFO F", false);
+
+    // The filter's LFO runs in this processor's modulator list, on the filter's "Freq" share.
+    auto lfo = dynamic_cast<WaveGenMod*> (getModForParam (AutoMod::lfoType, params[filterFreqIndex]).get());
+
+    if (lfo == nullptr)
+        return;
+
+    lfo->fixed = true;
+
+    MidiParam* const controls[] = { lfo->freq, lfo->amp, lfo->skew, lfo->phase };
+
+    for (int k = 0; k < 4; ++k)
+        params[filterLFOFreqIndex + k]->shareValueWith (controls[k], true);
+}
+
+/** The ranges a stored state may not change: set at construction and again after a state load. */
+void GlitchProcessor::setStoredRanges()
+{
+    auto& repeats = *params[repeatsIndex];
+    repeats.setValueRange (1.0f, 16.0f);
+    repeats.setRange (1.0f, 16.0f);
+
+    auto& shift = *params[pitchShiftIndex];
+    shift.setRange (-12.0f, 12.0f);
+    shift.setUnits ("semis");
+    shift.setUnitRange (ParameterValueObject::pitchMode, juce::NormalisableRange<float> (-12.0f, 12.0f), 0, 0);
+    shift.setPitchQIndex (4095);
+
+    auto& length = *params[lengthIndex];
+    length.setUnitRange (ParameterValueObject::beatMode, juce::NormalisableRange<float> (0.015625f, 1.0f), 0, 0);
+    length.setQIndex (3);
+    length.setSkewForCentre (0.2);
+    length.setRange (0.015625f, 1.0f);
+    length.setDefaultValue (0.5f, true);
 }
 
 GlitchProcessor::~GlitchProcessor() = default;
@@ -95,13 +143,16 @@ void GlitchProcessor::prepareToProcess (double newSampleRate, int maximumBlockSi
     displayCounter = 0;
     sequence.currentStep = -1;
 
+    filter.loadDefaultPresetOnPrepare = false;
+    filter.prepareToPlay (sampleRate, maxBlock);
+
     dryNode.prepare (sampleRate);
     wetNode.prepare (sampleRate);
     envelope->setSampleRate ((int) sampleRate);
 }
 
 //==============================================================================
-void GlitchProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void GlitchProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (maxBlock == 0 || buffer.getNumChannels() == 0)
         return;
@@ -131,7 +182,7 @@ void GlitchProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::M
 
         juce::AudioBuffer<float> glitch (glitchBuffer.getArrayOfWritePointers(), 2, 0, n);
 
-        // (The embedded flow filter processes the glitched signal here.)
+        filter.processBlock (glitch, midi);
         dryNode.process (block);
         envelope->applyToBuffer (glitch);
         wetNode.process (glitch);
@@ -312,14 +363,26 @@ double GlitchProcessor::getTailLengthSeconds() const
     return (double) segmentSamples.load (std::memory_order_relaxed) * (int) params[repeatsIndex]->getPlainValue() / sampleRate;
 }
 
+void GlitchProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    InternalPlugin::setPlayHead (newPlayHead);
+    filter.setPlayHead (newPlayHead);
+}
+
 void GlitchProcessor::saveExtraState (juce::ValueTree state)
 {
+    filter.addStateTo (state);
+
     for (int k = 0; k < ChanceSequence::numSteps; ++k)
         state.setProperty ("prob" + juce::String (k), sequence.getStep (k), nullptr);
 }
 
 void GlitchProcessor::loadExtraState (juce::ValueTree state)
 {
+    filter.loadStateWithFade (state);
+
     for (int k = 0; k < ChanceSequence::numSteps; ++k)
         sequence.setStep (k, (float) state.getProperty ("prob" + juce::String (k), 0.0f));
+
+    setStoredRanges();
 }

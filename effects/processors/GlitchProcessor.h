@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/processors/ChanceSequence.h"
+#include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/dsp/LockFreeQueue.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/processor/InternalPlugin.h"
@@ -14,19 +15,20 @@
     whether a glitch starts: a segment of "Length" bars at the step's position (one bar earlier
     when the write head is inside it) is replayed "Repeats" times, each pass "Decay" dB quieter,
     possibly backwards ("Reverse Chance") or pitched ("Pitch Chance", "Pitch Shift", gliding back
-    by "Pitch Ramp"), with a fade from -100 dB at the segment's edges. The glitched signal is gated
-    by an ADSR envelope that opens at each triggered step and summed with the dry signal; both
+    by "Pitch Ramp"), with a fade from -100 dB at the segment's edges. The glitched signal passes
+    through an embedded flow filter (band-pass at construction; its parameters are shared as
+    "Filter ...", its permanent LFO lives in this processor's modulator list), is gated by an
+    ADSR envelope that opens at each triggered step and is summed with the dry signal; both
     have channel strips of their own.
 
     The ring is allocated in prepare for two of the longest bars (maxBarSeconds); a tempo change
     only changes its logical length. A tempo of 0 or below counts as 120 BPM and a bar is at least
     minBarSamples long, so steps are never empty.
 
-    The embedded flow filter of the glitched signal is not part of this processor yet: its place
-    in the block (after the replay, before the envelope) and its parameter shares are left free.
-
     Threads: prepare on the preparing thread; processInternal on the audio thread (allocates
-    nothing). The editor (message thread) edits `sequence` (atomics), reads getBarPhase and drains
+    nothing; it runs the filter through the filter's own processing frame). The filter's state
+    travels inside this processor's extra state and is applied by the filter's load/save thread.
+    The editor (message thread) edits `sequence` (atomics), reads getBarPhase and drains
     displayQueue, which receives about 1000 recorded samples per bar.
 */
 class GlitchProcessor final : public InternalPlugin
@@ -47,7 +49,11 @@ public:
     {
         enabledIndex, dryIndex, wetIndex, lengthIndex, repeatsIndex, decayIndex, panIndex,
         reverseChanceIndex, pitchChanceIndex, pitchShiftIndex, pitchRampIndex,
-        adsrAttackIndex, adsrDecayIndex, adsrSustainIndex, adsrReleaseIndex
+        firstFilterIndex,
+        filterFreqIndex = firstFilterIndex + FlowFilterProcessor::freqIndex,
+        filterLFOFreqIndex = firstFilterIndex + FlowFilterProcessor::lfoFreqIndex,
+        adsrAttackIndex = firstFilterIndex + FlowFilterProcessor::numParameters,
+        adsrDecayIndex, adsrSustainIndex, adsrReleaseIndex
     };
 
     const juce::String getName() const override              { return "Glitch Machine"; }
@@ -56,6 +62,7 @@ public:
     void loadExtraState (juce::ValueTree state) override;
     void saveExtraState (juce::ValueTree state) override;
     double getTailLengthSeconds() const override;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
     /** The panel comes with the effect editors; until then the editor shows none. */
     juce::Component* createProcessorUI() override            { return nullptr; }
@@ -72,6 +79,21 @@ public:
     int getCaptureWritePosition() const noexcept             { return captureWritePos; }
 
     //==============================================================================
+private:
+    /** Keeps this processor the thread's current one while the filter is built, so that the
+        filter takes it as its parent; the constructor ends the scope.
+    */
+    struct CurrentProcessorScope
+    {
+        explicit CurrentProcessorScope (InternalPlugin* p)   { InternalPlugin::pushCurrentProcessor (p); }
+    };
+
+    CurrentProcessorScope currentProcessorScope { this };
+
+public:
+    /** The filter of the glitched signal. */
+    FlowFilterProcessor filter;
+
     ChanceSequence sequence { juce::Colours::darkblue, juce::Colours::orange };
 
     /** Recorded input (channel 0), about 1000 values per bar, for the editor's view of the ring. */
@@ -81,6 +103,8 @@ public:
     ADSRMod::Ptr envelope { new ADSRMod() };
 
 private:
+    void createFilterShares();
+    void setStoredRanges();
     void record (const juce::AudioBuffer<float>& block, bool playing);
     void updateStep();
     void trigger (int step);

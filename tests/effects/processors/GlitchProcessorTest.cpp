@@ -1,6 +1,8 @@
 #include "effects/processors/GlitchProcessor.h"
 
+#include "framework/modulation/WaveGenMod.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "support/MessageLoop.h"
 #include "support/AllocationCounter.h"
 #include "AnalysisTestSupport.h"
 
@@ -27,6 +29,9 @@ namespace
         ~Glitch()                                                { processor.setPlayHead (nullptr); }
 
         MidiParam& param (int index)                             { return *processor.params[index]; }
+
+        /** Takes the filter out of the glitched path, so the replay's samples can be read as they are. */
+        void bypassFilter()                                      { param (GlitchProcessor::firstFilterIndex).setPlainValue (0.0f); }
 
         /** Runs input through processInternal in blocks on the test's audio thread, moving the transport. */
         juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
@@ -98,6 +103,57 @@ TEST (GlitchProcessor, ParametersAndFactory)
     EXPECT_EQ (glitch.sequence.currentStep.load(), -1);
 }
 
+TEST (GlitchProcessor, FilterAndEnvelopeSharesFollowTheOwnParameters)
+{
+    const std::unique_ptr<InternalPlugin> p (ProcessorFactory::create (GlitchProcessor::typeId));
+    auto& glitch = dynamic_cast<GlitchProcessor&> (*p);
+    auto& filter = glitch.filter;
+
+    ASSERT_EQ (glitch.params.size(), 26);
+    EXPECT_EQ (p->getParameters().size(), 26);
+
+    const char* filterNames[] = { "Filter intPlugEna", "Filter Mix", "Filter Freq", "Filter Res", "Filter Drive",
+                                  "Filter Slope", "Filter Mode", "Filter LFO Freq", "Filter LFO Amp",
+                                  "Filter LFO Warp", "Filter LFO Phase" };
+
+    for (int k = 0; k < FlowFilterProcessor::numParameters; ++k)
+        EXPECT_EQ (glitch.params[GlitchProcessor::firstFilterIndex + k]->getName (100), filterNames[k]) << k;
+
+    for (int k = 0; k < FlowFilterProcessor::lfoFreqIndex; ++k)
+        EXPECT_EQ (glitch.params[GlitchProcessor::firstFilterIndex + k]->getValueObject(), filter.params[k]->getValueObject()) << k;
+
+    // The filter's LFO is a permanent modulator of this processor, dedicated to its "Filter Freq".
+    auto* freqShare = glitch.params[GlitchProcessor::filterFreqIndex];
+    auto lfo = dynamic_cast<WaveGenMod*> (glitch.getModForParam (AutoMod::lfoType, freqShare).get());
+    ASSERT_NE (lfo, nullptr);
+    EXPECT_TRUE (lfo->fixed);
+    EXPECT_EQ (lfo->dedicatedParam.get(), freqShare);
+
+    const MidiParam* controls[] = { lfo->freq, lfo->amp, lfo->skew, lfo->phase };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        auto* share = glitch.params[GlitchProcessor::filterLFOFreqIndex + k];
+        EXPECT_EQ (share->getValueObject(), controls[k]->getValueObject()) << k;
+        EXPECT_EQ (share->getParamName(), controls[k]->getParamName()) << k;
+    }
+
+    const char* envelopeNames[] = { "Attack", "Decay", "Sustain", "Release" };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        auto* share = glitch.params[GlitchProcessor::adsrAttackIndex + k];
+        EXPECT_EQ (share->getValueObject(), glitch.envelope->getParam (envelopeNames[k])->getValueObject()) << k;
+        EXPECT_EQ (share->getParamName(), envelopeNames[k]) << k;
+    }
+
+    EXPECT_EQ (GlitchProcessor::adsrAttackIndex, 22);
+    EXPECT_FLOAT_EQ (filter.enabledParam.getPlainValue(), 1.0f);
+    EXPECT_EQ (filter.filter.getFilterMode(), FilterModes::bandPass);
+    EXPECT_FALSE (filter.loadDefaultPresetOnPrepare);
+    EXPECT_TRUE (filter.alwaysMix);
+}
+
 TEST (GlitchProcessor, AllProbabilitiesZeroLeaveTheDrySignalBitExact)
 {
     Glitch g;
@@ -111,6 +167,7 @@ TEST (GlitchProcessor, AllProbabilitiesZeroLeaveTheDrySignalBitExact)
 TEST (GlitchProcessor, ACertainStepReplaysTheAudioOfTheBarBefore)
 {
     Glitch g;
+    g.bypassFilter();
     g.param (GlitchProcessor::lengthIndex).setPlainValue (0.0625f);   // one step
     g.param (GlitchProcessor::repeatsIndex).setPlainValue (1.0f);
     g.processor.sequence.setStep (5, 1.0f);
@@ -136,6 +193,7 @@ TEST (GlitchProcessor, ACertainStepReplaysTheAudioOfTheBarBefore)
 TEST (GlitchProcessor, EachRepeatIsDecayQuieterThanTheOneBefore)
 {
     Glitch g (500);
+    g.bypassFilter();
     g.param (GlitchProcessor::lengthIndex).setPlainValue (0.015625f);   // 1500 samples a pass
     g.param (GlitchProcessor::repeatsIndex).setPlainValue (8.0f);
     g.param (GlitchProcessor::decayIndex).setPlainValue (3.0f);
@@ -166,6 +224,7 @@ TEST (GlitchProcessor, EachRepeatIsDecayQuieterThanTheOneBefore)
 TEST (GlitchProcessor, AnOctaveUpReadsTwiceAsFastOverATwiceLongerSegment)
 {
     Glitch g (500);
+    g.bypassFilter();
     g.param (GlitchProcessor::lengthIndex).setPlainValue (0.015625f);
     g.param (GlitchProcessor::repeatsIndex).setPlainValue (1.0f);
     g.param (GlitchProcessor::pitchChanceIndex).setPlainValue (100.0f);
@@ -217,6 +276,65 @@ TEST (GlitchProcessor, StepProbabilitiesRoundTripThroughTheState)
 
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ (b.sequence.getStep (k), a.sequence.getStep (k)) << k;
+}
+
+TEST (GlitchProcessor, TheReplayIsHeardThroughTheFilter)
+{
+    // The first bar holds an 8 kHz tone; step 2 replays it in the second bar through the band-pass.
+    auto replayLevel = [] (float filterFreq)
+    {
+        Glitch g (500);
+        g.param (GlitchProcessor::lengthIndex).setPlainValue (0.0625f);
+        g.param (GlitchProcessor::repeatsIndex).setPlainValue (1.0f);
+        g.param (GlitchProcessor::filterFreqIndex).setPlainValue (filterFreq);
+        g.processor.sequence.setStep (2, 1.0f);
+
+        juce::AudioBuffer<float> input (2, 2 * bar);
+        input.clear();
+        juce::AudioBuffer<float> tone (2, bar);
+        fillSines (tone, 0, rate, 8000.0, 8000.0);
+
+        for (int c = 0; c < 2; ++c)
+            input.copyFrom (c, 0, tone, c, 0, bar);
+
+        const auto glitch = difference (g.run (input), input);
+        return glitch.getRMSLevel (0, bar + 2 * step - 500 + 2000, 2000);
+    };
+
+    const auto onTone = replayLevel (8000.0f);
+    const auto farBelow = replayLevel (200.0f);
+
+    EXPECT_GT (onTone, 0.1f);
+    EXPECT_LT (juce::Decibels::gainToDecibels (farBelow / onTone), -30.0f);
+}
+
+TEST (GlitchProcessor, TheFilterStateTravelsWithTheStepProbabilities)
+{
+    GlitchProcessor a, b;
+    a.registerParameters();
+    b.registerParameters();
+
+    a.sequence.setStep (3, 0.25f);
+    a.filter.setFilterMode (FilterModes::highPass);
+    a.params[GlitchProcessor::filterFreqIndex]->setPlainValue (1234.0f);
+
+    juce::ValueTree state (a.getStateTreeType());
+    a.saveExtraState (state);
+    ASSERT_TRUE (state.getChildWithName (a.filter.getStateTreeType()).isValid());
+    EXPECT_EQ ((int) state.getChildWithName (a.filter.getStateTreeType())["filterType"], FilterModes::highPass);
+
+    // A broken range on the receiving side is set again by the load.
+    b.params[GlitchProcessor::lengthIndex]->setRange (0.25f, 0.5f);
+    b.loadExtraState (state);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! b.filter.stateLoadPending.load(); }));
+
+    EXPECT_EQ (b.sequence.getStep (3), 0.25f);
+    EXPECT_EQ (b.filter.filter.getFilterMode(), FilterModes::highPass);
+    EXPECT_NEAR (b.params[GlitchProcessor::filterFreqIndex]->getPlainValue(), 1234.0f, 0.5f);
+
+    const auto& length = b.params[GlitchProcessor::lengthIndex]->getNormalisableRange();
+    EXPECT_FLOAT_EQ (length.start, 0.015625f);
+    EXPECT_FLOAT_EQ (length.end, 1.0f);
 }
 
 TEST (GlitchProcessor, TempoZeroAndTinyBlocksNeitherCrashNorAllocate)
