@@ -65,10 +65,28 @@ float AudioLevelIndicator::flashAlpha (float q) noexcept
     return q > 0.975f ? juce::jlimit (0.0f, 1.0f, (q - 0.975f) * 0.33f / 0.025f) : 0.0f;
 }
 
+std::array<float, 4> AudioLevelIndicator::readProportions() const
+{
+    if (node == nullptr)
+        return { 0.0f, 0.0f, 0.0f, 0.0f };
+
+    return { levelToProportion (node->getRms (0)), levelToProportion (node->getPeak (0)),
+             levelToProportion (node->getRms (1)), levelToProportion (node->getPeak (1)) };
+}
+
+bool AudioLevelIndicator::hasNewFrame()
+{
+    const auto now = readProportions();
+    const auto settled = [] (float held, float q) { return std::abs (held - q) < 1.0e-4f; };
+    return now != painted || ! settled (heldLeft, now[1]) || ! settled (heldRight, now[3]);
+}
+
 void AudioLevelIndicator::paint (juce::Graphics& g)
 {
     if (! isShowing())
         return;
+
+    painted = readProportions();
 
     setAlpha (0.75f);
     const auto w = (float) getWidth();

@@ -4,6 +4,7 @@
 #include "gui/SyncRepaintComponent.h"
 #include "gui/TW_Slider.h"
 
+#include <array>
 #include <memory>
 
 /** The stereo level meter of a channel strip: two RMS bars on a green-to-red gradient with
@@ -30,6 +31,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** False while the levels and peak markers are those of the last paint. */
+    bool hasNewFrame() override;
+
     /** The proportion of the meter a linear level fills. */
     float levelToProportion (float level) const noexcept;
 
@@ -49,11 +53,15 @@ public:
 private:
     void paintChannel (juce::Graphics&, int channel, float centreX, float& held);
 
+    /** Bar and peak proportions of both channels as the strip reports them now. */
+    std::array<float, 4> readProportions() const;
+
     float rangeMin = -80.0f, rangeMax = 0.0f;
     AudioNode* node = nullptr;
     juce::ColourGradient gradient;
     std::unique_ptr<TW_Slider> slider;
     float heldLeft = 0.0f, heldRight = 0.0f;
+    std::array<float, 4> painted { -1.0f, -1.0f, -1.0f, -1.0f };   // what the last paint showed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLevelIndicator)
 };

@@ -72,6 +72,20 @@ TEST_F (MeterFixture, TheFaderResetsToZeroDecibelsAndLeavesTheDefaultAlone)
     EXPECT_NEAR (node.volume.getPlainValue(), 0.0f, 1.0e-3f);
 }
 
+TEST_F (MeterFixture, AnUnchangedMeterIsNotRepainted)
+{
+    AudioLevelIndicator meter (&node, "Out");
+    meter.setSize (30, 120);
+    MouseDriver window (meter);
+
+    EXPECT_TRUE (meter.hasNewFrame());          // never painted
+    juce::Image image (juce::Image::ARGB, 30, 120, true);
+    juce::Graphics g (image);
+    meter.paintEntireComponent (g, true);
+    EXPECT_FALSE (meter.hasNewFrame());         // silence, markers at rest
+    EXPECT_FALSE (meter.onVBlank (1000.0));
+}
+
 TEST_F (MeterFixture, Snapshot)
 {
     node.prepare (48000.0);
