@@ -41,6 +41,7 @@ void CurveEditor::setCurve (Curve* newCurve)
 
     curve = newCurve;
     model = {};
+    synced.clear();
     selection.clear();
     dragStart.clear();
     pressedPoint = 0;
@@ -65,10 +66,14 @@ void CurveEditor::sync()
     const juce::ScopedLock sl (curve->getLock());
     auto points = curve->getPoints();
 
-    if (points == model.points && model.ids.size() == points.size())
-        return;
+    if (points != synced || model.ids.size() != points.size())
+        adoptCurvePoints (std::move (points));
+}
 
+void CurveEditor::adoptCurvePoints (std::vector<CurvePoint> points)
+{
     // Changed elsewhere: these are new points, and the old ids (selection included) are void.
+    synced = points;
     model.points = std::move (points);
     model.ids.resize (model.points.size());
 
@@ -88,6 +93,14 @@ void CurveEditor::commit (float from, float to)
     {
         const juce::ScopedLock sl (curve->getLock());
 
+        // A load that replaced the points since this edit began wins; the edit is dropped.
+        if (auto current = curve->getPoints(); current != synced)
+        {
+            adoptCurvePoints (std::move (current));
+            repaint();
+            return;
+        }
+
         std::vector<size_t> order (model.points.size());
         std::iota (order.begin(), order.end(), size_t { 0 });
         std::stable_sort (order.begin(), order.end(), [this] (size_t a, size_t b) { return model.points[a].x < model.points[b].x; });
@@ -102,6 +115,7 @@ void CurveEditor::commit (float from, float to)
 
         model = std::move (sorted);
         curve->setPoints (model.points);
+        synced = curve->getPoints();
     }
 
     curve->updatePath (from, to);

@@ -74,6 +74,7 @@ private:
     };
 
     void sync();
+    void adoptCurvePoints (std::vector<CurvePoint> points);
     void commit (float from, float to);
     PointId addToModel (const CurvePoint&);
     void removeFromModel (int index);
@@ -89,6 +90,7 @@ private:
 
     Curve* curve = nullptr;
     Model model;
+    std::vector<CurvePoint> synced;     // the curve's points as the editor last saw or wrote them
     PointId nextId = 1;
     std::vector<PointId> selection;
     std::map<PointId, juce::Point<float>> dragStart;
