@@ -4,9 +4,10 @@
 #include <malloc.h>
 
 // The test executable interposes the C allocator, so every heap allocation is seen: operator new,
-// juce::HeapBlock, AudioBuffer and anything else that ends in malloc. A ThreadSanitizer build keeps
-// the sanitizer's own allocator (it allocates while starting up): there, nothing is counted.
-#if defined (__SANITIZE_THREAD__)
+// juce::HeapBlock, AudioBuffer and anything else that ends in malloc. A ThreadSanitizer or
+// AddressSanitizer build keeps the sanitizer's own allocator (it allocates while starting up, and
+// tracks every block): there, nothing is counted.
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
  #define MORVEL_COUNT_ALLOCATIONS 0
 #else
  #define MORVEL_COUNT_ALLOCATIONS 1

@@ -25,7 +25,7 @@ public:
     /** The number of allocations made on this thread since the counter was created. */
     std::size_t count() const noexcept;
 
-    /** False in a ThreadSanitizer build, where allocations are not counted (count() stays 0). */
+    /** False in a sanitizer build, where allocations are not counted (count() stays 0). */
     static bool isCounting() noexcept;
 
 private:
