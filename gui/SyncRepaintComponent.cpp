@@ -9,7 +9,7 @@ SyncRepaintComponent::~SyncRepaintComponent() = default;
 
 bool SyncRepaintComponent::onVBlank (double nowSeconds)
 {
-    if (! isEnabled() || ! pacer.isDue (nowSeconds))
+    if (! isEnabled() || ! hasNewFrame() || ! pacer.isDue (nowSeconds))
         return false;
 
     repaint();

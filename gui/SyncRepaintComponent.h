@@ -18,10 +18,15 @@ public:
     SyncRepaintComponent();
     ~SyncRepaintComponent() override;
 
-    /** The refresh callback: repaints when enabled and a repaint is due at this time stamp
-        (seconds). Returns whether it repainted.
+    /** The refresh callback: repaints when enabled, a repaint is due at this time stamp
+        (seconds) and the picture would change. Returns whether it repainted.
     */
     bool onVBlank (double nowSeconds);
+
+    /** Whether the next frame would differ from the last one painted. Always by default; a
+        display that knows its picture is unchanged skips the frame's paint.
+    */
+    virtual bool hasNewFrame()                                 { return true; }
 
     void setMaxFps (float fps) noexcept                        { pacer.setMaxFps (fps); }
 

@@ -1,6 +1,7 @@
 #include "gui/TW_Slider.h"
 
 #include "framework/state/MySharedData.h"
+#include "gui/ParameterColour.h"
 #include "gui/StyleSheet.h"
 #include "resources/KnobArt.h"
 
@@ -11,16 +12,6 @@ namespace
     constexpr int maxLayerSize = 120;
     constexpr float innerArc = 0.8f;
 
-
-    juce::Colour paramColour (const MidiParam& p)
-    {
-        const MidiParam* q = &p;
-
-        for (int depth = 0; depth < 8 && q->getDelegate() != nullptr && q->getDelegate() != q; ++depth)
-            q = q->getDelegate();
-
-        return q->displayColour;
-    }
 
     std::unique_ptr<juce::Drawable> parseArt (const char* svg)
     {
@@ -200,7 +191,7 @@ void TW_Slider::drawLinkOverlay (juce::Graphics& g, MidiParam& p, bool hover)
     }
     else if (vo->hasModSources())
     {
-        colour = paramColour (p);
+        colour = getParameterColour (p);
 
         if (vo->modColour != juce::Colours::yellow)
             colour = colour.interpolatedWith (vo->modColour, 0.3f);
@@ -309,7 +300,7 @@ void TW_Slider::drawKnob (juce::Graphics& g)
 
         if (d != v)
         {
-            const auto colour = paramColour (*p);
+            const auto colour = getParameterColour (*p);
             g.setColour (colour.withAlpha (0.5f));
             g.fillPath (pieSegment (box, a, SharedKnobCache::angleFor (d), 0.45f));
             g.setColour (colour.withAlpha (1.0f));
@@ -519,7 +510,7 @@ void TW_Slider::drawBar (juce::Graphics& g, float length, float thickness)
         const auto e = d * L;
         const auto start = juce::jmin (v * L, e);
         const auto span = juce::Rectangle<float> (start, 1.5f, std::abs (e - v * L), T - 3.0f);
-        const auto colour = paramColour (*p);
+        const auto colour = getParameterColour (*p);
 
         g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.0f), v * L, 0.0f, colour.withAlpha (0.33f), (v + m) * L, 0.0f, false));
         g.fillRect (span);
@@ -587,7 +578,7 @@ void TW_Slider::drawLinear (juce::Graphics& g)
     if (m != 0.0f)
     {
         const auto end = (1.0f - (v + m)) * e + t;
-        const auto colour = paramColour (*p);
+        const auto colour = getParameterColour (*p);
         const auto span = juce::Rectangle<float> (track.getX() + 1.0f, juce::jmin (centre, end), 4.0f, std::abs (end - centre));
         g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.0f), 0.0f, centre, colour.withAlpha (0.5f), 0.0f, end, false));
         g.fillRect (span);

@@ -60,6 +60,18 @@ public:
         release (p, mods);
     }
 
+    /** Two clicks close together, as the windowing system sends a double click. */
+    void doubleClick (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        time += 1000;
+        move (p, mods);
+        const auto down = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        send (p, down);
+        send (p, mods.withoutMouseButtons());
+        send (p, down);
+        send (p, mods.withoutMouseButtons());
+    }
+
     juce::Component host;
 
 private:
