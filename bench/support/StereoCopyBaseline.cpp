@@ -23,4 +23,4 @@ namespace
     }
 }
 
-BENCHMARK (BM_StereoCopyBaseline)->Arg (32)->Arg (64)->Arg (128)->Arg (512);
+BENCHMARK (BM_StereoCopyBaseline)->Arg (32)->Arg (64)->Arg (128)->Arg (512)->Arg (4096);

@@ -1,5 +1,8 @@
 #include "framework/processor/ProcessorFactory.h"
 
+#include "effects/processors/FFTProcessor.h"
+#include "effects/processors/GlimmoraAP.h"
+#include "effects/processors/StereoizerProcessor.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 
@@ -23,12 +26,12 @@ namespace
         {  8, "Flanger",               8, nullptr },
         { 10, "Reverb",               10, nullptr },
         { 11, "Glitch Machine",       11, nullptr },
-        { 12, "FFT Processor",        12, nullptr },
+        { 12, "FFT Processor",        12, &make<FFTProcessor> },
         { 15, "Chorus",               15, nullptr },
         { 17, "BitCrusher",           17, nullptr },
         { 18, "Overdrive 5",          18, nullptr },
         { 19, "Vorlane",              19, nullptr },
-        { 21, "Glimmora",             21, nullptr },
+        { 21, "Glimmora",             21, &make<GlimmoraAP> },
         { 31, "Vocoder",              31, nullptr },
         { 32, "Chance Gate",          32, nullptr },
         { 35, "RingMod",              35, nullptr },
@@ -40,7 +43,7 @@ namespace
         { 42, "Graphic Equalizer",    42, nullptr },
         { 43, "Gain",                 43, &make<GainProcessor> },
         { 52, "Stutter",              52, nullptr },
-        { 54, "Stereoizer",           54, nullptr },
+        { 54, "Stereoizer",           54, &make<StereoizerProcessor> },
     };
 }
 
