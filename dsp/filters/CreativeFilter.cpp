@@ -323,6 +323,10 @@ void CreativeFilter::beginBlock() noexcept
 {
     commitPendingType();
     pullTargets();
+
+    if (snapRequested.exchange (false, std::memory_order_acq_rel))
+        snapSmoothers();
+
     applyModeIfChanged();
 }
 

@@ -59,6 +59,11 @@ public:
     float getDriveTarget() const noexcept           { return targets[driveParam].load (std::memory_order_relaxed); }
     float getSlopeTarget() const noexcept           { return targets[slopeParam].load (std::memory_order_relaxed); }
 
+    /** Asks the audio path to jump its smoothed parameters to their targets at its next block,
+        without a ramp and without touching the circuits' signal state. Any thread.
+    */
+    void requestSnap() noexcept                     { snapRequested.store (true, std::memory_order_release); }
+
     /** Any integer is stored; the audio path applies it at its next block. */
     void setFilterMode (int mode) noexcept;
     int getFilterMode() const noexcept              { return modeTarget.load (std::memory_order_relaxed); }
@@ -187,6 +192,7 @@ private:
     std::array<std::atomic<float>, numParams> targets;
     std::atomic<int> modeTarget { FilterModes::peak };
     std::atomic<juce::uint32> targetsVersion { 0 };
+    std::atomic<bool> snapRequested { false };
     std::atomic<int> requestedType { defaultType };
     std::atomic<int> currentType { defaultType };
     std::atomic<double> preparedSampleRate { 44100.0 };

@@ -3,6 +3,7 @@
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlangerProcessor.h"
+#include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
 #include "effects/processors/RingModProcessor.h"
 #include "effects/processors/StereoizerProcessor.h"
@@ -23,7 +24,7 @@ namespace
     const ProcessorFactory::Entry table[] =
     {
         {  1, "Envelope Follower",    -1, nullptr },
-        {  2, "FlowFilter",            2, nullptr },
+        {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
         {  3, "Multiband Compressor",  3, nullptr },
         {  4, "Delay",                 4, nullptr },
         {  5, "MultiBand EQ",          5, nullptr },
