@@ -1,5 +1,6 @@
 #include "framework/processor/ProcessorFactory.h"
 
+#include "effects/processors/BitCrusherProcessor.h"
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlangerProcessor.h"
@@ -34,7 +35,7 @@ namespace
         { 11, "Glitch Machine",       11, nullptr },
         { 12, "FFT Processor",        12, &make<FFTProcessor> },
         { 15, "Chorus",               15, &make<ChorusProcessor> },
-        { 17, "BitCrusher",           17, nullptr },
+        { 17, "BitCrusher",           17, &make<BitCrusherProcessor> },
         { 18, "Overdrive 5",          18, nullptr },
         { 19, "Vorlane",              19, nullptr },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
