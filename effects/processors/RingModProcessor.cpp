@@ -45,6 +45,7 @@ RingModProcessor::RingModProcessor()
     params.add (shareAs ("Flanger Enable", &flanger.enabledParam));
     params.add (shareAs ("Flanger Mix", flanger.params[FlangerProcessor::mixIndex]));
     params.add (shareAs ("Flanger F", flanger.params[FlangerProcessor::freqIndex]))->setQIndex (3);
+    flanger.lfo.processor.refreshUnits();     // the flanger's rate now counts in measures
     params.add (shareAs ("Flanger Feedback", flanger.params[FlangerProcessor::feedbackIndex]));
 
     params.add (shareAs ("Chorus Enable", &chorus.enabledParam));

@@ -57,19 +57,8 @@ TEST (ChorusProcessor, FactoryMakesItWithItsParameters)
     const std::unique_ptr<InternalPlugin> p (ProcessorFactory::create (ChorusProcessor::typeId));
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName(), "Chorus");
-    ASSERT_EQ (p->params.size(), 5);
-
-    struct Expected { const char* name; const char* id; float value; };
-
-    const Expected expected[] = { { "Mix", "Mix", 100.0f }, { "Freq", "Freq", 0.25f }, { "Delay", "Delay", 25.0f },
-                                  { "Depth", "Amp", 50.0f }, { "Stereo", "Stereo", 0.0f } };
-
-    for (int i = 0; i < 5; ++i)
-    {
-        EXPECT_EQ (p->params[i]->getName (100), expected[i].name) << i;
-        EXPECT_EQ (p->params[i]->getChildName().toString(), expected[i].id) << i;
-        EXPECT_NEAR (p->params[i]->getPlainValue(), expected[i].value, 1e-4f) << i;
-    }
+    expectParameters (*p, { { "Mix", "Mix", 100.0f }, { "Freq", "Freq", 0.25f }, { "Delay", "Delay", 25.0f },
+                            { "Depth", "Amp", 50.0f }, { "Stereo", "Stereo", 0.0f } });
 
     auto* chorus = dynamic_cast<ChorusProcessor*> (p.get());
     ASSERT_NE (chorus, nullptr);

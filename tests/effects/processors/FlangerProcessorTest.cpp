@@ -51,20 +51,9 @@ TEST (FlangerProcessor, FactoryMakesItWithItsParameters)
     const std::unique_ptr<InternalPlugin> p (ProcessorFactory::create (FlangerProcessor::typeId));
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName(), "Flanger");
-    ASSERT_EQ (p->params.size(), 8);
-
-    struct Expected { const char* name; const char* id; float value; };
-
-    const Expected expected[] = { { "Mix", "Mix", 100.0f }, { "Depth", "Amp", 5.0f }, { "Feedback", "Feedback", 5.0f },
-                                  { "Freq", "Freq", 1.09f }, { "Warp", "Warp", 0.0f }, { "Tone", "Tone", 0.0f },
-                                  { "Tone Depth", "ToneDepth", 0.0f }, { "Spread", "Spread", 150.0f } };
-
-    for (int i = 0; i < 8; ++i)
-    {
-        EXPECT_EQ (p->params[i]->getName (100), expected[i].name) << i;
-        EXPECT_EQ (p->params[i]->getChildName().toString(), expected[i].id) << i;
-        EXPECT_NEAR (p->params[i]->getPlainValue(), expected[i].value, 1e-4f) << i;
-    }
+    expectParameters (*p, { { "Mix", "Mix", 100.0f }, { "Depth", "Amp", 5.0f }, { "Feedback", "Feedback", 5.0f },
+                            { "Freq", "Freq", 1.09f }, { "Warp", "Warp", 0.0f }, { "Tone", "Tone", 0.0f },
+                            { "Tone Depth", "ToneDepth", 0.0f }, { "Spread", "Spread", 150.0f } });
 
     EXPECT_EQ (p->params[FlangerProcessor::freqIndex]->getUnits(), "Hz");
     EXPECT_EQ (p->params[FlangerProcessor::depthIndex]->getUnits(), "ms");

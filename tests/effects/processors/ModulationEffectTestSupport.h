@@ -5,9 +5,11 @@
 #include "support/AllocationCounter.h"
 #include "AnalysisTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 /** A prepared effect of type P, as the factory leaves it (registered, not master: fully wet),
@@ -96,4 +98,27 @@ inline std::size_t allocationsWhileProcessing (InternalPlugin& processor, int ma
 
     MySharedData::getInstance()->playHead.setBpm (120.0f);
     return allocations;
+}
+
+/** One parameter as a new processor shows it: host name, state identifier and plain value. */
+struct ExpectedParameter
+{
+    const char* name;
+    const char* id;
+    float value;
+};
+
+/** Checks a processor's parameter array against the table, in order and in number. */
+inline void expectParameters (const InternalPlugin& p, std::initializer_list<ExpectedParameter> expected)
+{
+    ASSERT_EQ (p.params.size(), (int) expected.size());
+    int i = 0;
+
+    for (const auto& e : expected)
+    {
+        EXPECT_EQ (p.params[i]->getName (100), e.name) << i;
+        EXPECT_EQ (p.params[i]->getChildName().toString(), e.id) << i;
+        EXPECT_NEAR (p.params[i]->getPlainValue(), e.value, 1e-4f) << i;
+        ++i;
+    }
 }

@@ -44,6 +44,12 @@ TEST (RingModProcessor, FactoryMakesItWithTwentyParametersAndItsSectionsOff)
     EXPECT_NEAR (r.params[RingModProcessor::chorusDepthIndex]->getPlainValue(), 66.0f, 1e-3f);
     EXPECT_EQ (r.chorus.params[ChorusProcessor::stereoIndex]->getPlainValue(), 1.0f);
     EXPECT_NEAR (r.params[RingModProcessor::stereoWidthIndex]->getPlainValue(), 0.5f, 1e-6f);
+
+    // "Flanger F" counts in measures, and the flanger's LFO reads it so.
+    MySharedData::getInstance()->playHead.setBpm (120.0f);
+    const auto* flangerRate = r.params[RingModProcessor::flangerFreqIndex];
+    EXPECT_EQ (flangerRate->getUnits(), "meas");
+    EXPECT_NEAR (r.flanger.lfo.processor.getRate(), WaveGenProcessor::measuresToHz (flangerRate->getPlainValue(), 120.0, 4.0), 1e-6);
 }
 
 TEST (RingModProcessor, WithItsSectionsOffTheOutputIsTwiceTheInputTimesTheCarrier)

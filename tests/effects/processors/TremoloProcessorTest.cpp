@@ -21,18 +21,7 @@ TEST (TremoloProcessor, FactoryMakesItWithItsParameters)
     const std::unique_ptr<InternalPlugin> p (ProcessorFactory::create (TremoloProcessor::typeId));
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName(), "Tremolo");
-    ASSERT_EQ (p->params.size(), 4);
-
-    struct Expected { const char* name; const char* id; float value; };
-
-    const Expected expected[] = { { "Mix", "Mix", 100.0f }, { "Depth", "Amp", 8.0f }, { "Freq", "Freq", 0.125f }, { "Skew", "Warp", 0.0f } };
-
-    for (int i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ (p->params[i]->getName (100), expected[i].name) << i;
-        EXPECT_EQ (p->params[i]->getChildName().toString(), expected[i].id) << i;
-        EXPECT_NEAR (p->params[i]->getPlainValue(), expected[i].value, 1e-4f) << i;
-    }
+    expectParameters (*p, { { "Mix", "Mix", 100.0f }, { "Depth", "Amp", 8.0f }, { "Freq", "Freq", 0.125f }, { "Skew", "Warp", 0.0f } });
 }
 
 TEST (TremoloProcessor, GainSwingsFromOneDownToOneMinusDepthAndNeverInverts)

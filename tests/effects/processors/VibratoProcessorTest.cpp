@@ -30,19 +30,8 @@ TEST (VibratoProcessor, FactoryMakesItWithItsParameters)
     const std::unique_ptr<InternalPlugin> p (ProcessorFactory::create (VibratoProcessor::typeId));
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName(), "Vibrato");
-    ASSERT_EQ (p->params.size(), 5);
-
-    struct Expected { const char* name; const char* id; float value; };
-
-    const Expected expected[] = { { "Mix", "Mix", 100.0f }, { "Delay", "Delay", 25.0f }, { "Depth", "Depth", 50.0f },
-                                  { "Freq", "Freq", 0.25f }, { "Skew", "Warp", 0.0f } };
-
-    for (int i = 0; i < 5; ++i)
-    {
-        EXPECT_EQ (p->params[i]->getName (100), expected[i].name) << i;
-        EXPECT_EQ (p->params[i]->getChildName().toString(), expected[i].id) << i;
-        EXPECT_NEAR (p->params[i]->getPlainValue(), expected[i].value, 1e-4f) << i;
-    }
+    expectParameters (*p, { { "Mix", "Mix", 100.0f }, { "Delay", "Delay", 25.0f }, { "Depth", "Depth", 50.0f },
+                            { "Freq", "Freq", 0.25f }, { "Skew", "Warp", 0.0f } });
 
     EXPECT_EQ (p->params[VibratoProcessor::freqIndex]->getUnits(), "meas");
     EXPECT_EQ (p->params[VibratoProcessor::mixIndex]->getValueObject(), p->mixParam.getValueObject());
