@@ -68,6 +68,11 @@ public:
     /** The sync ratio 2^((Tone + Pitch Offset) / 12). */
     float getSyncRatio() const noexcept;
 
+    /** Re-reads the units of "Freq" (Hz, measures, ...) after an owner has switched them. Message
+        thread; a change message from "Freq" does the same later.
+    */
+    void refreshUnits();
+
     //==============================================================================
     std::shared_ptr<WaveGenerator> generator;
     LockFreeQueue::Ptr displayQueue;
@@ -84,7 +89,6 @@ private:
     enum class FreqUnits { measures, hertz, seconds, milliseconds, semitones, other };
 
     static FreqUnits unitsOf (const MidiParam& p);
-    void refreshUnits();
     void computeRate() noexcept;
     void applyGeneratorSettings() noexcept;
     void followTransport() noexcept;

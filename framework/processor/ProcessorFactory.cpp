@@ -1,14 +1,20 @@
 #include "framework/processor/ProcessorFactory.h"
 
+#include "effects/processors/BitCrusherProcessor.h"
+#include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/FFTProcessor.h"
+#include "effects/processors/FlangerProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
 #include "effects/processors/GlitchProcessor.h"
 #include "effects/processors/GraphicEQProcessor.h"
 #include "effects/processors/MultiBandEQProcessor.h"
+#include "effects/processors/RingModProcessor.h"
 #include "effects/processors/StereoizerProcessor.h"
 #include "effects/processors/StutterProcessor.h"
 #include "effects/processors/TesselEQAP.h"
+#include "effects/processors/TremoloProcessor.h"
+#include "effects/processors/VibratoProcessor.h"
 #include "effects/processors/Vocoder.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/InternalPlugin.h"
@@ -30,20 +36,20 @@ namespace
         {  4, "Delay",                 4, nullptr },
         {  5, "MultiBand EQ",          5, &make<MultiBandEQProcessor> },
         {  6, "Tessel EQ",             6, &make<TesselEQAP> },
-        {  8, "Flanger",               8, nullptr },
+        {  8, "Flanger",               8, &make<FlangerProcessor> },
         { 10, "Reverb",               10, nullptr },
         { 11, "Glitch Machine",       11, &make<GlitchProcessor> },
         { 12, "FFT Processor",        12, &make<FFTProcessor> },
-        { 15, "Chorus",               15, nullptr },
-        { 17, "BitCrusher",           17, nullptr },
+        { 15, "Chorus",               15, &make<ChorusProcessor> },
+        { 17, "BitCrusher",           17, &make<BitCrusherProcessor> },
         { 18, "Overdrive 5",          18, nullptr },
         { 19, "Vorlane",              19, nullptr },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
         { 31, "Vocoder",              31, &make<Vocoder> },
         { 32, "Chance Gate",          32, nullptr },
-        { 35, "RingMod",              35, nullptr },
-        { 37, "Tremolo",              37, nullptr },
-        { 38, "Vibrato",              38, nullptr },
+        { 35, "RingMod",              35, &make<RingModProcessor> },
+        { 37, "Tremolo",              37, &make<TremoloProcessor> },
+        { 38, "Vibrato",              38, &make<VibratoProcessor> },
         { 39, "Caveglass",            36, nullptr },
         { 40, "Compressor",           40, nullptr },
         { 41, "Brasca",               41, nullptr },
