@@ -1,5 +1,6 @@
 #include "framework/processor/ProcessorFactory.h"
 
+#include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
@@ -45,7 +46,7 @@ namespace
         { 37, "Tremolo",              37, nullptr },
         { 38, "Vibrato",              38, nullptr },
         { 39, "Caveglass",            36, nullptr },
-        { 40, "Compressor",           40, nullptr },
+        { 40, "Compressor",           40, &make<CompressorProcessor> },
         { 41, "Brasca",               41, nullptr },
         { 42, "Graphic Equalizer",    42, &make<GraphicEQProcessor> },
         { 43, "Gain",                 43, &make<GainProcessor> },
