@@ -7,6 +7,7 @@
 #include "effects/processors/GlitchProcessor.h"
 #include "effects/processors/GraphicEQProcessor.h"
 #include "effects/processors/MultiBandEQProcessor.h"
+#include "effects/processors/OverdriveProcessor.h"
 #include "effects/processors/StereoizerProcessor.h"
 #include "effects/processors/StutterProcessor.h"
 #include "effects/processors/TesselEQAP.h"
@@ -37,7 +38,7 @@ namespace
         { 12, "FFT Processor",        12, &make<FFTProcessor> },
         { 15, "Chorus",               15, nullptr },
         { 17, "BitCrusher",           17, nullptr },
-        { 18, "Overdrive 5",          18, nullptr },
+        { 18, "Overdrive 5",          18, &make<OverdriveProcessor> },
         { 19, "Vorlane",              19, nullptr },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
         { 31, "Vocoder",              31, &make<Vocoder> },
