@@ -2,6 +2,7 @@
 
 #include "effects/processors/BitCrusherProcessor.h"
 #include "effects/processors/ChorusProcessor.h"
+#include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlangerProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
@@ -9,6 +10,7 @@
 #include "effects/processors/GlitchProcessor.h"
 #include "effects/processors/GraphicEQProcessor.h"
 #include "effects/processors/MultiBandEQProcessor.h"
+#include "effects/processors/OverdriveProcessor.h"
 #include "effects/processors/RingModProcessor.h"
 #include "effects/processors/StereoizerProcessor.h"
 #include "effects/processors/StutterProcessor.h"
@@ -42,7 +44,7 @@ namespace
         { 12, "FFT Processor",        12, &make<FFTProcessor> },
         { 15, "Chorus",               15, &make<ChorusProcessor> },
         { 17, "BitCrusher",           17, &make<BitCrusherProcessor> },
-        { 18, "Overdrive 5",          18, nullptr },
+        { 18, "Overdrive 5",          18, &make<OverdriveProcessor> },
         { 19, "Vorlane",              19, nullptr },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
         { 31, "Vocoder",              31, &make<Vocoder> },
@@ -51,7 +53,7 @@ namespace
         { 37, "Tremolo",              37, &make<TremoloProcessor> },
         { 38, "Vibrato",              38, &make<VibratoProcessor> },
         { 39, "Caveglass",            36, nullptr },
-        { 40, "Compressor",           40, nullptr },
+        { 40, "Compressor",           40, &make<CompressorProcessor> },
         { 41, "Brasca",               41, nullptr },
         { 42, "Graphic Equalizer",    42, &make<GraphicEQProcessor> },
         { 43, "Gain",                 43, &make<GainProcessor> },
