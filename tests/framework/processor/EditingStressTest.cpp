@@ -1,13 +1,17 @@
-// What a user does, raced against a real audio thread on the main processor: loading states,
+// What a user does, raced against a real audio thread on a master processor: loading states,
 // choosing and clearing slot effects, adding slots, modulation, MIDI learn, knobs, host saves,
 // ranges. The run lasts MORVEL_STRESS_SECONDS seconds (3 unless set; the sanitizer runs use 60).
+//
+// The master here is a stereo instrument that passes its input through the block frame, shows
+// "Mix" and "Enabled" to the host and keeps its effect chain in its extra state, made master as
+// the entry function makes the main processor: a burst anywhere in the chain reaches the
+// measurement (the synthesiser's voices render nothing yet).
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/GainProcessor.h"
 #include "support/AudioThread.h"
 #include "support/MessageLoop.h"
-#include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +20,39 @@
 #include <cmath>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
+    class PassThroughMaster final : public InternalPlugin
+    {
+    public:
+        PassThroughMaster()
+            : InternalPlugin (BusesProperties()
+                                  .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                  .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+        {
+            processorTypeId = 34;
+            params.add (new MidiParam ("Mix", &mixParam));
+            params.add (new MidiParam ("Enabled", &enabledParam));
+        }
+
+        const juce::String getName() const override { return "Morvel"; }
+        void prepareToProcess (double, int) override {}
+        void processInternal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        juce::Component* createProcessorUI() override { return nullptr; }
+
+        void saveExtraState (juce::ValueTree tree) override
+        {
+            if (auto* host = getEffectsHost())
+                host->saveState (tree);
+        }
+
+        void loadExtraState (juce::ValueTree tree) override
+        {
+            if (auto* host = getEffectsHost())
+                host->restoreState (tree);
+        }
+    };
+
     constexpr int blockSize = 256;
     constexpr double sampleRate = 48000.0;
 
@@ -44,15 +77,17 @@ namespace
         return {};
     }
 
-    std::unique_ptr<MorvelAP> makeMorvel()
+    std::unique_ptr<InternalPlugin> makeMorvel()
     {
-        std::unique_ptr<MorvelAP> morvel (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        std::unique_ptr<InternalPlugin> morvel (new PassThroughMaster());
+        morvel->setAsMasterProcessor (true);
+        morvel->registerParameters();
         morvel->prepareToPlay (sampleRate, blockSize);
         return morvel;
     }
 
     /** Waits until the processor has applied its last state and every slot has rejoined the chain. */
-    bool waitUntilSettled (MorvelAP& morvel, int timeoutMs = 10000)
+    bool waitUntilSettled (InternalPlugin& morvel, int timeoutMs = 10000)
     {
         auto* host = morvel.getEffectsHost();
 
@@ -105,7 +140,7 @@ namespace
     class AudioThreadRun
     {
     public:
-        AudioThreadRun (MorvelAP& m, float burstLevelToUse) : morvel (m), burstAt (burstLevelToUse) { midi.ensureSize (2048); }
+        AudioThreadRun (InternalPlugin& m, float burstLevelToUse) : morvel (m), burstAt (burstLevelToUse) { midi.ensureSize (2048); }
 
         void start()
         {
@@ -167,7 +202,7 @@ namespace
                 if (random.nextInt (40) == 0)
                     midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), 3);
 
-                morvel.getParameters()[0]->setValue (0.5f + 0.5f * random.nextFloat());
+                morvel.mixParam.setValue (0.5f + 0.5f * random.nextFloat());
             }
 
             process();
@@ -210,7 +245,7 @@ namespace
             }
         }
 
-        MorvelAP& morvel;
+        InternalPlugin& morvel;
         const float burstAt;
         juce::AudioBuffer<float> buffer { 2, blockSize };
         juce::MidiBuffer midi;
