@@ -1,5 +1,6 @@
 #include "framework/processor/ProcessorFactory.h"
 
+#include "effects/processors/DelayProcessor.h"
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
@@ -21,7 +22,7 @@ namespace
         {  1, "Envelope Follower",    -1, nullptr },
         {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
         {  3, "Multiband Compressor",  3, nullptr },
-        {  4, "Delay",                 4, nullptr },
+        {  4, "Delay",                 4, &make<DelayProcessor> },
         {  5, "MultiBand EQ",          5, nullptr },
         {  6, "Tessel EQ",             6, nullptr },
         {  8, "Flanger",               8, nullptr },
