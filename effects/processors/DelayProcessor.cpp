@@ -338,16 +338,7 @@ void DelayProcessor::refreshFilterKnobs()
             auto& p = lineParam (i, knobs[k]);
 
             p.setParamName (d.getLabel() + " " + juce::String (i + 1), false);
-            p.setUnits (d.getUnits());
-            p.setValueRange (d.min, d.max);
-            p.setRange (d.min, d.max);
-
-            if (d.mid >= 0.0f)
-                p.setSkewForCentre (d.mid);
-            else
-                p.setSkew (1.0);
-
-            p.setDefaultValue (d.defaultValue, false);
+            FlowFilterProcessor::applyKnobRange (p, d);
         }
     }
 }
