@@ -297,6 +297,14 @@ void FlowFilterProcessor::applyDescriptor (int k, const ParamDescriptor& descrip
 
     auto& p = knob (k);
     p.setParamName (label, false);
+    applyKnobRange (p, descriptor);
+
+    if (label != comparisonName && ! isLoadingOrSaving())
+        p.setValue (p.getNormalisableRange().convertTo0to1 (descriptor.defaultValue));
+}
+
+void FlowFilterProcessor::applyKnobRange (MidiParam& p, const ParamDescriptor& descriptor)
+{
     p.setUnits (descriptor.getUnits());
     p.setValueRange (descriptor.min, descriptor.max);
     p.setRange (descriptor.min, descriptor.max);
@@ -307,9 +315,6 @@ void FlowFilterProcessor::applyDescriptor (int k, const ParamDescriptor& descrip
         p.setSkew (1.0);
 
     p.setDefaultValue (descriptor.defaultValue, false);
-
-    if (label != comparisonName && ! isLoadingOrSaving())
-        p.setValue (p.getNormalisableRange().convertTo0to1 (descriptor.defaultValue));
 }
 
 void FlowFilterProcessor::sendKnobsToFilter (bool snap)

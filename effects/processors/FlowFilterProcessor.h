@@ -75,6 +75,9 @@ public:
     */
     void refreshResponseCurve (int numPoints);
 
+    /** Gives a knob parameter a descriptor's units, range, skew and default (not its label or value). */
+    static void applyKnobRange (MidiParam& p, const ParamDescriptor& descriptor);
+
     //==============================================================================
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;

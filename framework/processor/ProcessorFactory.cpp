@@ -3,6 +3,7 @@
 #include "effects/processors/BitCrusherProcessor.h"
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/CompressorProcessor.h"
+#include "effects/processors/DelayProcessor.h"
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlangerProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
@@ -35,7 +36,7 @@ namespace
         {  1, "Envelope Follower",    -1, nullptr },
         {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
         {  3, "Multiband Compressor",  3, nullptr },
-        {  4, "Delay",                 4, nullptr },
+        {  4, "Delay",                 4, &make<DelayProcessor> },
         {  5, "MultiBand EQ",          5, &make<MultiBandEQProcessor> },
         {  6, "Tessel EQ",             6, &make<TesselEQAP> },
         {  8, "Flanger",               8, &make<FlangerProcessor> },

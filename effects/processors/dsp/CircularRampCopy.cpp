@@ -71,3 +71,44 @@ void readCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuff
             dest.copyFromWithRamp (channel, done, ring.getReadPointer (channel, at), length, g0, g1);
     });
 }
+
+void addFromCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& ring,
+                              int readPos, float startGain, float endGain) noexcept
+{
+    const auto ringLength = ring.getNumSamples();
+    const auto n = dest.getNumSamples();
+    const auto numChannels = juce::jmin (ring.getNumChannels(), dest.getNumChannels());
+
+    if (readPos < 0 || readPos >= ringLength || n <= 0 || numChannels <= 0)
+        return;
+
+    jassert (n <= ringLength);
+
+    forEachRingRun (readPos, n, ringLength, startGain, endGain,
+                    [&] (int done, int at, int length, float g0, float g1)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            dest.addFromWithRamp (channel, done, ring.getReadPointer (channel, at), length, g0, g1);
+    });
+}
+
+void addIntoCircularWithRamp (juce::AudioBuffer<float>& ring, int writePos,
+                              const juce::AudioBuffer<float>& source,
+                              float startGain, float endGain) noexcept
+{
+    const auto ringLength = ring.getNumSamples();
+    const auto n = source.getNumSamples();
+    const auto numChannels = juce::jmin (ring.getNumChannels(), source.getNumChannels());
+
+    if (writePos < 0 || writePos >= ringLength || n <= 0 || numChannels <= 0)
+        return;
+
+    jassert (n <= ringLength);
+
+    forEachRingRun (writePos, n, ringLength, startGain, endGain,
+                    [&] (int done, int at, int length, float g0, float g1)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            ring.addFromWithRamp (channel, at, source.getReadPointer (channel, done), length, g0, g1);
+    });
+}

@@ -30,3 +30,16 @@ void writeCircularWithRamp (juce::AudioBuffer<float>& ring, int writePos,
 */
 void readCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& ring,
                            int readPos, float startGain, float endGain) noexcept;
+
+/** Adds n = dest's length samples of ring, from readPos on, into dest with the ramp. A readPos
+    outside 0 .. L - 1 is ignored.
+*/
+void addFromCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& ring,
+                              int readPos, float startGain, float endGain) noexcept;
+
+/** Adds all of source into ring from writePos on, with the ramp. A writePos outside 0 .. L - 1 is
+    ignored.
+*/
+void addIntoCircularWithRamp (juce::AudioBuffer<float>& ring, int writePos,
+                              const juce::AudioBuffer<float>& source,
+                              float startGain, float endGain) noexcept;
