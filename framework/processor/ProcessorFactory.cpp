@@ -10,6 +10,7 @@
 #include "effects/processors/StutterProcessor.h"
 #include "effects/processors/TesselEQAP.h"
 #include "effects/processors/Vocoder.h"
+#include "effects/processors/VorlaneAP.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 
@@ -37,7 +38,7 @@ namespace
         { 15, "Chorus",               15, nullptr },
         { 17, "BitCrusher",           17, nullptr },
         { 18, "Overdrive 5",          18, nullptr },
-        { 19, "Vorlane",              19, nullptr },
+        { 19, "Vorlane",              19, &make<VorlaneAP> },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
         { 31, "Vocoder",              31, &make<Vocoder> },
         { 32, "Chance Gate",          32, nullptr },
