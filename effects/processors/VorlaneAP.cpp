@@ -137,6 +137,12 @@ void VorlaneAP::rebuildTransferTable (int bank)
 
 float VorlaneAP::lookupGainDb (float level, float morph) const noexcept
 {
+    return lookupGainDb (level, morph, { activeTable[0].load (std::memory_order_acquire),
+                                         activeTable[1].load (std::memory_order_acquire) });
+}
+
+float VorlaneAP::lookupGainDb (float level, float morph, std::array<int, 2> tableIndex) const noexcept
+{
     const auto e = juce::jlimit (floorDb, 0.0f, gainToDb (level));
     const auto f = (float) (tableLength - 1) * (1.0f - e / floorDb);
     const auto i0 = juce::jlimit (0, tableLength - 1, (int) std::floor (f));
@@ -147,7 +153,7 @@ float VorlaneAP::lookupGainDb (float level, float morph) const noexcept
 
     for (size_t b = 0; b < 2; ++b)
     {
-        const auto& table = transferTables[b][(size_t) activeTable[b].load (std::memory_order_acquire)];
+        const auto& table = transferTables[b][(size_t) tableIndex[b]];
         v[b] = table[(size_t) i0] + t * (table[(size_t) i1] - table[(size_t) i0]);
     }
 
@@ -187,12 +193,22 @@ void VorlaneAP::computeBandGains (juce::AudioBuffer<float>& band) noexcept
     const auto smooth = coefficientFor (params[smoothIndex]->getPlainValue(), rate);
     const auto usePeak = params[usePeakIndex]->getPlainValue() != 0.0f;
     const auto autoRelease = params[autoReleaseIndex]->getPlainValue() != 0.0f;
-    const auto transferDivisor = juce::jmax (1, (int) (rate / historyRate.load (std::memory_order_relaxed)));
+    const auto transferDivisor = juce::jmax (1, (int) (rate / getHistoryRate()));
     const auto playing = transportIsPlaying();
 
-    // Pin this block's tables so a rebuild never fills one we read.
+    // Pin this block's tables so a rebuild never fills one we read: announce the buffer, then
+    // check it is still the published one (a rebuild may have swapped in between).
+    std::array<int, 2> tables {};
+
     for (size_t b = 0; b < 2; ++b)
-        tableInUse[b].store (activeTable[b].load());
+    {
+        do
+        {
+            tables[b] = activeTable[b].load();
+            tableInUse[b].store (tables[b]);
+        }
+        while (activeTable[b].load() != tables[b]);
+    }
 
     for (int c = 0; c < juce::jmin (2, band.getNumChannels()); ++c)
     {
@@ -219,7 +235,7 @@ void VorlaneAP::computeBandGains (juce::AudioBuffer<float>& band) noexcept
             envelopeState = level + (envelopeState - level) * (level > envelopeState ? attack : release);
             const auto env = (float) envelopeState;
 
-            const auto g = dbToGain (lookupGainDb (env, morph));
+            const auto g = dbToGain (lookupGainDb (env, morph, tables));
             smoothedGain[(size_t) c] = (float) (g + ((double) smoothedGain[(size_t) c] - g) * smooth);
             gains[(size_t) j] = smoothedGain[(size_t) c];
 
@@ -393,7 +409,7 @@ void VorlaneAP::pushHistory (const juce::AudioBuffer<float>& output, int numChan
     inputWindow.setLength (window);
     outputWindow.setLength (window);
 
-    const auto divisor = juce::jmax (1, (int) (2.0 * rate / historyRate.load (std::memory_order_relaxed)));
+    const auto divisor = juce::jmax (1, (int) (2.0 * rate / getHistoryRate()));
     const auto usePeak = params[usePeakIndex]->getPlainValue() != 0.0f;
     const auto last = numChannels - 1;
     const auto& gains = bandGains[0];

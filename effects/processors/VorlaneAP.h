@@ -123,6 +123,9 @@ private:
     void saveCurve (juce::ValueTree tree, int bank, const juce::String& suffix) const;
     void addDefaultPoints (int bank);
 
+    float lookupGainDb (float level, float morph, std::array<int, 2> tableIndex) const noexcept;
+    float getHistoryRate() const noexcept                    { return juce::jlimit (20.0f, 2000.0f, historyRate.load (std::memory_order_relaxed)); }
+
     static float dbToGain (float dB) noexcept                { return dB <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * dB); }
     static float gainToDb (float gain) noexcept              { return gain <= 0.0f ? -100.0f : juce::jmax (-100.0f, 20.0f * std::log10 (gain)); }
 
