@@ -19,6 +19,7 @@
 #include "effects/processors/TremoloProcessor.h"
 #include "effects/processors/VibratoProcessor.h"
 #include "effects/processors/Vocoder.h"
+#include "effects/processors/VorlaneAP.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 
@@ -46,7 +47,7 @@ namespace
         { 15, "Chorus",               15, &make<ChorusProcessor> },
         { 17, "BitCrusher",           17, &make<BitCrusherProcessor> },
         { 18, "Overdrive 5",          18, &make<OverdriveProcessor> },
-        { 19, "Vorlane",              19, nullptr },
+        { 19, "Vorlane",              19, &make<VorlaneAP> },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
         { 31, "Vocoder",              31, &make<Vocoder> },
         { 32, "Chance Gate",          32, nullptr },
