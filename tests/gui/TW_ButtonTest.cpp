@@ -70,10 +70,18 @@ TEST_F (ButtonFixture, ARightClickShowsTheLearnMenuAndNeverChangesTheValue)
     button.setSize (40, 24);
     MouseDriver mouse (button);
 
-    // The menu opens on the press itself; what the menu does after the release (it may close when
-    // the virtual display gives the focus elsewhere) is the framework's business.
-    mouse.press ({ 20, 12 }, {}, true);
+    // The press itself opens the menu. It is handed to the button directly: what the virtual
+    // display does with the menu window's focus afterwards is the windowing system's business.
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    juce::ModifierKeys::currentModifiers = right;
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 12.0f }, right,
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &button, &button, now, { 20.0f, 12.0f }, now, 1, false);
+    static_cast<juce::Component&> (button).mouseDown (press);
     EXPECT_TRUE (menuIsShowing());
+
+    juce::ModifierKeys::currentModifiers = {};
     mouse.release ({ 20, 12 });
     EXPECT_FLOAT_EQ (param.getValue(), 0.0f);
     EXPECT_EQ (gesturesOpened(), 0);
