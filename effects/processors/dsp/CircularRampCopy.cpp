@@ -52,44 +52,46 @@ void writeCircularWithRamp (juce::AudioBuffer<float>& ring, int writePos,
     });
 }
 
+namespace
+{
+    /** Reads a ramped block from the ring into dest, replacing or adding to what dest holds. */
+    template <bool addToDest>
+    void readRingWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& ring,
+                           int readPos, float startGain, float endGain) noexcept
+    {
+        const auto ringLength = ring.getNumSamples();
+        const auto n = dest.getNumSamples();
+        const auto numChannels = juce::jmin (ring.getNumChannels(), dest.getNumChannels());
+
+        if (readPos < 0 || readPos >= ringLength || n <= 0 || numChannels <= 0)
+            return;
+
+        jassert (n <= ringLength);
+
+        forEachRingRun (readPos, n, ringLength, startGain, endGain,
+                        [&] (int done, int at, int length, float g0, float g1)
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                if constexpr (addToDest)
+                    dest.addFromWithRamp (channel, done, ring.getReadPointer (channel, at), length, g0, g1);
+                else
+                    dest.copyFromWithRamp (channel, done, ring.getReadPointer (channel, at), length, g0, g1);
+            }
+        });
+    }
+}
+
 void readCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& ring,
                            int readPos, float startGain, float endGain) noexcept
 {
-    const auto ringLength = ring.getNumSamples();
-    const auto n = dest.getNumSamples();
-    const auto numChannels = juce::jmin (ring.getNumChannels(), dest.getNumChannels());
-
-    if (readPos < 0 || readPos >= ringLength || n <= 0 || numChannels <= 0)
-        return;
-
-    jassert (n <= ringLength);
-
-    forEachRingRun (readPos, n, ringLength, startGain, endGain,
-                    [&] (int done, int at, int length, float g0, float g1)
-    {
-        for (int channel = 0; channel < numChannels; ++channel)
-            dest.copyFromWithRamp (channel, done, ring.getReadPointer (channel, at), length, g0, g1);
-    });
+    readRingWithRamp<false> (dest, ring, readPos, startGain, endGain);
 }
 
 void addFromCircularWithRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& ring,
                               int readPos, float startGain, float endGain) noexcept
 {
-    const auto ringLength = ring.getNumSamples();
-    const auto n = dest.getNumSamples();
-    const auto numChannels = juce::jmin (ring.getNumChannels(), dest.getNumChannels());
-
-    if (readPos < 0 || readPos >= ringLength || n <= 0 || numChannels <= 0)
-        return;
-
-    jassert (n <= ringLength);
-
-    forEachRingRun (readPos, n, ringLength, startGain, endGain,
-                    [&] (int done, int at, int length, float g0, float g1)
-    {
-        for (int channel = 0; channel < numChannels; ++channel)
-            dest.addFromWithRamp (channel, done, ring.getReadPointer (channel, at), length, g0, g1);
-    });
+    readRingWithRamp<true> (dest, ring, readPos, startGain, endGain);
 }
 
 void addIntoCircularWithRamp (juce::AudioBuffer<float>& ring, int writePos,
