@@ -54,7 +54,7 @@ GraphicEQProcessor::GraphicEQProcessor (int bandCount)
 
 GraphicEQProcessor::~GraphicEQProcessor()
 {
-    rebuilder.cancelPendingUpdate();
+    rebuilder.callback = nullptr;
 }
 
 //==============================================================================
@@ -173,7 +173,7 @@ void GraphicEQProcessor::parameterValueChanged (int parameterIndex, float newVal
     InternalPlugin::parameterValueChanged (parameterIndex, newValue);
 
     if (parameterIndex == qIndex)
-        rebuilder.triggerAsyncUpdate();
+        rebuilder.request();
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "effects/processors/FFTProcessor.h"
 #include "framework/realtime/SingleSlotMailbox.h"
 
@@ -87,11 +89,29 @@ private:
         bool ran = false;
     };
 
-    /** Runs the coefficient rebuild on the message thread after "Q" moved. */
-    struct Rebuilder : juce::AsyncUpdater
+    /** Runs the coefficient rebuild on the message thread after "Q" moved. A move made on the
+        message thread posts at once; one made on the audio thread (automation, a mapped
+        controller) only raises a flag that a message-thread timer picks up, so the audio thread
+        never posts.
+    */
+    struct Rebuilder : juce::AsyncUpdater, juce::Timer
     {
+        Rebuilder()                                          { startTimer (30); }
+        ~Rebuilder() override                                { stopTimer(); cancelPendingUpdate(); }
+
+        void request()
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                triggerAsyncUpdate();
+            else
+                pending.store (true, std::memory_order_release);
+        }
+
         std::function<void()> callback;
+        std::atomic<bool> pending { false };
+
         void handleAsyncUpdate() override                    { if (callback) callback(); }
+        void timerCallback() override                        { if (pending.exchange (false, std::memory_order_acq_rel)) handleAsyncUpdate(); }
     };
 
     void installPendingCoefficients() noexcept;

@@ -1,6 +1,7 @@
 #include "effects/processors/GraphicEQProcessor.h"
 
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 #include "AnalysisTestSupport.h"
 #include "EQTestSupport.h"
@@ -153,6 +154,27 @@ TEST (GraphicEQProcessor, AQChangeIsHeardOnlyAfterTheMessageThreadRebuilt)
     changed.process (c);
     reference.process (d);
     EXPECT_GT (maxDifference (c, d), 1.0e-3f);
+}
+
+TEST (GraphicEQProcessor, AQChangeOnTheAudioThreadIsRebuiltOnTheMessageThreadWithoutAllocating)
+{
+    GraphicEQ changed, reference;
+    changed.prepare();
+    reference.prepare();
+
+    const auto moved = allocationsOnAudioThread ([&] { changed.eq->params[Param::qIndex]->setPlainValue (4.0f); }, 0);
+    EXPECT_EQ (moved, 0u);
+
+    const auto heard = runMessageLoopUntil ([&]
+    {
+        auto c = EQTest::sine (3000.0, 48000.0, 1024);
+        auto d = c;
+        changed.process (c);
+        reference.process (d);
+        return maxDifference (c, d) > 1.0e-3f;
+    }, 2000);
+
+    EXPECT_TRUE (heard);
 }
 
 TEST (GraphicEQProcessor, AMonoBlockProcessesItsOneChannel)
