@@ -367,8 +367,9 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     glideState.advance (numSamples * 1000.0 / processingRate);
     synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
 
+    // The tap only reads the block: through its own frame it would also fade and gain the output.
     tapMidi.clear();
-    spectrumTap->processBlock (buffer, tapMidi);
+    spectrumTap->processInternal (buffer, tapMidi);
     midi.clear();
 }
 
