@@ -23,6 +23,16 @@ void MorvelVoice::loadOscillatorState (const juce::ValueTree& voiceTree)
 }
 
 //==============================================================================
+void MorvelVoice::glideFromPreviousNote (float newNote, float previousNote)
+{
+    auto reference = (float) getCurrentlyPlayingNote().initialNote;
+
+    if (reference <= 0.0f && isActive())
+        reference = previousNote;
+
+    glideOffset = reference > 0.0f ? (reference + glideOffset) - newNote : 0.0f;
+}
+
 void MorvelVoice::noteStopped (bool)
 {
     clearCurrentNote();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/parameters/ObjectWithParamArray.h"
+#include "synth/TW_SynthVoice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -21,7 +22,7 @@ class TW_SynthAP;
     processor's processing is suspended; the MPE callbacks and renderNextBlock run on the audio
     thread.
 */
-class MorvelVoice : public juce::MPESynthesiserVoice,
+class MorvelVoice : public TW_SynthVoice,
                     public ObjectWithParamArray
 {
 public:
@@ -43,9 +44,8 @@ public:
     /** Takes the oscillator and filter state from the voice tree. */
     void loadOscillatorState (const juce::ValueTree& voiceTree);
 
-    /** The portamento time in ms (plain value of "Portamento Speed"). Any thread. */
-    void setGlideRate (float milliseconds) noexcept            { glideRate.store (milliseconds); }
-    float getGlideRate() const noexcept                        { return glideRate.load(); }
+    void glideFromPreviousNote (float newNote, float previousNote) override;
+    void setGlideOffset (float a, float b) override            { glideOffset = a - b; }
 
     //==============================================================================
     void noteStarted() override                                {}
@@ -63,7 +63,6 @@ private:
     const int index;
     TW_SynthAP* owner = nullptr;
     juce::ValueTree oscillatorState { "voice" };
-    std::atomic<float> glideRate { 500.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelVoice)
 };
