@@ -4,6 +4,7 @@
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/DelayProcessor.h"
+#include "effects/processors/EnvFollowerProcessor.h"
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlangerProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
@@ -34,7 +35,7 @@ namespace
     // Processors without a constructor here are built elsewhere and join the table with it.
     const ProcessorFactory::Entry table[] =
     {
-        {  1, "Envelope Follower",    -1, nullptr },
+        {  1, "Envelope Follower",    -1, &make<EnvFollowerProcessor> },
         {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
         {  3, "Multiband Compressor",  3, nullptr },
         {  4, "Delay",                 4, &make<DelayProcessor> },
