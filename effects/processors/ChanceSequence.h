@@ -1,9 +1,11 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 /** Sixteen step probabilities drawn by a step editor and rolled by an effect at every step.
 
@@ -34,6 +36,22 @@ struct ChanceSequence
             steps[(size_t) k].store (std::isfinite (probability) ? juce::jlimit (0.0f, 1.0f, probability) : 0.0f,
                                      std::memory_order_relaxed);
     }
+
+    /** Writes the probabilities as "prob0" .. "prob15". */
+    void saveTo (juce::ValueTree& state) const
+    {
+        for (int k = 0; k < numSteps; ++k)
+            state.setProperty (propertyName (k), (double) getStep (k), nullptr);
+    }
+
+    /** Reads "prob0" .. "prob15"; a missing step reads as 0. */
+    void loadFrom (const juce::ValueTree& state)
+    {
+        for (int k = 0; k < numSteps; ++k)
+            setStep (k, (float) state.getProperty (propertyName (k), 0.0f));
+    }
+
+    static juce::Identifier propertyName (int k)                { return "prob" + juce::String (k); }
 
     juce::Colour primaryColour, secondaryColour;
     std::array<std::atomic<float>, numSteps> steps {};

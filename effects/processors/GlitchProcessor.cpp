@@ -373,16 +373,14 @@ void GlitchProcessor::saveExtraState (juce::ValueTree state)
 {
     filter.addStateTo (state);
 
-    for (int k = 0; k < ChanceSequence::numSteps; ++k)
-        state.setProperty ("prob" + juce::String (k), sequence.getStep (k), nullptr);
+    sequence.saveTo (state);
 }
 
 void GlitchProcessor::loadExtraState (juce::ValueTree state)
 {
     filter.loadStateWithFade (state);
 
-    for (int k = 0; k < ChanceSequence::numSteps; ++k)
-        sequence.setStep (k, (float) state.getProperty ("prob" + juce::String (k), 0.0f));
+    sequence.loadFrom (state);
 
     setStoredRanges();
 }

@@ -8,6 +8,7 @@
 #include "effects/processors/FFTProcessor.h"
 #include "effects/processors/FlangerProcessor.h"
 #include "effects/processors/FlowFilterProcessor.h"
+#include "effects/processors/GaterProcessor.h"
 #include "effects/processors/GlimmoraAP.h"
 #include "effects/processors/GlitchProcessor.h"
 #include "effects/processors/GraphicEQProcessor.h"
@@ -51,7 +52,7 @@ namespace
         { 19, "Vorlane",              19, &make<VorlaneAP> },
         { 21, "Glimmora",             21, &make<GlimmoraAP> },
         { 31, "Vocoder",              31, &make<Vocoder> },
-        { 32, "Chance Gate",          32, nullptr },
+        { 32, "Chance Gate",          32, &make<GaterProcessor> },
         { 35, "RingMod",              35, &make<RingModProcessor> },
         { 37, "Tremolo",              37, &make<TremoloProcessor> },
         { 38, "Vibrato",              38, &make<VibratoProcessor> },
