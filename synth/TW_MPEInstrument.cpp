@@ -1,0 +1,57 @@
+#include "synth/TW_MPEInstrument.h"
+
+#include <algorithm>
+
+TW_MPEInstrument::TW_MPEInstrument()
+{
+    heldNotes.reserve (maxHeldNotes);
+}
+
+void TW_MPEInstrument::noteOn (int midiChannel, int midiNoteNumber, juce::MPEValue midiNoteOnVelocity)
+{
+    juce::MPEInstrument::noteOn (midiChannel, midiNoteNumber, midiNoteOnVelocity);
+
+    if (poly.load())
+        return;
+
+    const auto held = std::any_of (heldNotes.begin(), heldNotes.end(),
+                                   [midiNoteNumber] (const HeldNote& h) { return h.noteNumber == midiNoteNumber; });
+
+    if (! held && heldNotes.size() < maxHeldNotes)
+        heldNotes.push_back ({ midiNoteNumber, midiNoteOnVelocity.asUnsignedFloat() });
+}
+
+void TW_MPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEValue midiNoteOffVelocity)
+{
+    juce::MPEInstrument::noteOff (midiChannel, midiNoteNumber, midiNoteOffVelocity);
+
+    if (poly.load())
+        return;
+
+    const auto found = std::find_if (heldNotes.rbegin(), heldNotes.rend(),
+                                     [midiNoteNumber] (const HeldNote& h) { return h.noteNumber == midiNoteNumber; });
+
+    if (found == heldNotes.rend())
+        return;
+
+    const auto wasNewest = found == heldNotes.rbegin();
+    heldNotes.erase (std::next (found).base());
+
+    if (! wasNewest)
+        return;
+
+    if (heldNotes.empty())
+    {
+        releaseAllNotes();
+        return;
+    }
+
+    const auto& previous = heldNotes.back();
+    juce::MPEInstrument::noteOn (midiChannel, previous.noteNumber,
+                                 juce::MPEValue::from7BitInt ((int) (previous.velocity * 127.0f)));
+}
+
+void TW_MPEInstrument::pitchbend (int midiChannel, juce::MPEValue value)
+{
+    juce::MPEInstrument::pitchbend (midiChannel, value);
+}
