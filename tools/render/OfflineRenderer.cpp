@@ -215,12 +215,19 @@ bool OfflineRenderer::waitForBackgroundWork (int timeoutMs)
 }
 
 //==============================================================================
-void OfflineRenderer::prepare (const Options& options)
+juce::Result OfflineRenderer::prepare (const Options& options)
 {
+    if (const auto checked = checkOptions (options); checked.failed())
+        return checked;
+
     processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     processor->prepareToPlay (options.sampleRate, options.blockSize);
-    waitForBackgroundWork();
+
+    if (! waitForBackgroundWork())
+        return juce::Result::fail ("the processor's background work did not finish");
+
+    return juce::Result::ok();
 }
 
 void OfflineRenderer::collectBlockMidi (const juce::MidiMessageSequence& midi, int& nextEvent, juce::int64 blockStart,
@@ -244,19 +251,38 @@ void OfflineRenderer::collectBlockMidi (const juce::MidiMessageSequence& midi, i
     }
 }
 
+juce::Result OfflineRenderer::checkOptions (const Options& options)
+{
+    if (options.sampleRate < 8000.0 || options.sampleRate > 384000.0 || options.blockSize < 1
+        || options.blockSize > 65536 || ! (options.seconds > 0.0) || options.seconds > 3600.0)
+        return juce::Result::fail ("rate 8000..384000 Hz, block 1..65536 samples and 0..3600 s are needed");
+
+    return juce::Result::ok();
+}
+
 OfflineRenderer::Result OfflineRenderer::render (const Options& options, const juce::MidiMessageSequence& midi,
                                                  juce::AudioBuffer<float>* output)
 {
-    Result result;
-
-    if (options.sampleRate < 8000.0 || options.sampleRate > 384000.0 || options.blockSize < 1
-        || options.blockSize > 65536 || ! (options.seconds > 0.0) || options.seconds > 3600.0)
+    if (const auto prepared = prepare (options); prepared.failed())
     {
-        result.status = juce::Result::fail ("rate 8000..384000 Hz, block 1..65536 samples and 0..3600 s are needed");
+        Result result;
+        result.status = prepared;
         return result;
     }
 
-    prepare (options);
+    auto result = renderPrepared (options, midi, output);
+    processor->releaseResources();
+    return result;
+}
+
+OfflineRenderer::Result OfflineRenderer::renderPrepared (const Options& options, const juce::MidiMessageSequence& midi,
+                                                         juce::AudioBuffer<float>* output)
+{
+    Result result;
+    result.status = checkOptions (options);
+
+    if (result.status.failed())
+        return result;
 
     const auto numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
     const auto numOutputs = processor->getTotalNumOutputChannels();
@@ -288,7 +314,11 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options, const j
     {
         const auto n = (int) juce::jmin ((juce::int64) options.blockSize, total - start);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, n);
-        block.clear();
+
+        // Zeros written, not JUCE's "cleared" flag: the processor sees a block as a host gives it.
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::clear (block.getWritePointer (c), n);
+
         collectBlockMidi (midi, nextEvent, start, n, options.sampleRate, blockMidi, result.noteOnsSent);
 
         const auto before = juce::Time::getHighResolutionTicks();
@@ -318,6 +348,5 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options, const j
     if (sink != nullptr && ! sink->commit())
         result.status = juce::Result::fail ("cannot replace " + options.outFile.getFullPathName());
 
-    processor->releaseResources();
     return result;
 }

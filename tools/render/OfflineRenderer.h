@@ -66,11 +66,22 @@ public:
     /** Loads a preset file (a state tree the product saved) and waits until it is applied. */
     juce::Result loadPreset (const juce::File& presetFile);
 
-    /** Renders `midi` (timestamps in seconds) for the options' length. When `output` is given it
-        receives the whole render.
+    /** Prepares the processor, renders `midi` (timestamps in seconds) for the options' length
+        and releases it again. When `output` is given it receives the whole render.
     */
     Result render (const Options& options, const juce::MidiMessageSequence& midi,
                    juce::AudioBuffer<float>* output = nullptr);
+
+    /** Prepares the processor for the options' rate and block size and waits for the work that
+        follows (wavetables, state loads). Fails for options out of range.
+    */
+    juce::Result prepare (const Options& options);
+
+    /** Renders on from where the last render of a prepared processor stopped (notes still held
+        keep sounding); `midi`'s timestamps count from this render's start. For benchmarks.
+    */
+    Result renderPrepared (const Options& options, const juce::MidiMessageSequence& midi,
+                           juce::AudioBuffer<float>* output = nullptr);
 
     juce::AudioProcessor& getProcessor() noexcept          { return *processor; }
     InternalPlugin* getInternalPlugin() const noexcept;
@@ -83,7 +94,7 @@ public:
 private:
     class WavSink;
 
-    void prepare (const Options& options);
+    static juce::Result checkOptions (const Options& options);
     static void collectBlockMidi (const juce::MidiMessageSequence& midi, int& nextEvent, juce::int64 blockStart,
                                   int numSamples, double sampleRate, juce::MidiBuffer& out, int& noteOns);
 
