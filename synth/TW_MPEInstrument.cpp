@@ -14,10 +14,7 @@ void TW_MPEInstrument::noteOn (int midiChannel, int midiNoteNumber, juce::MPEVal
     if (poly.load())
         return;
 
-    const auto held = std::any_of (heldNotes.begin(), heldNotes.end(),
-                                   [midiNoteNumber] (const HeldNote& h) { return h.noteNumber == midiNoteNumber; });
-
-    if (! held && heldNotes.size() < maxHeldNotes)
+    if (findHeld (midiNoteNumber) == heldNotes.rend() && heldNotes.size() < maxHeldNotes)
         heldNotes.push_back ({ midiNoteNumber, midiNoteOnVelocity.asUnsignedFloat() });
 }
 
@@ -28,8 +25,7 @@ void TW_MPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEVa
     if (poly.load())
         return;
 
-    const auto found = std::find_if (heldNotes.rbegin(), heldNotes.rend(),
-                                     [midiNoteNumber] (const HeldNote& h) { return h.noteNumber == midiNoteNumber; });
+    const auto found = findHeld (midiNoteNumber);
 
     if (found == heldNotes.rend())
         return;
@@ -49,6 +45,12 @@ void TW_MPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEVa
     const auto& previous = heldNotes.back();
     juce::MPEInstrument::noteOn (midiChannel, previous.noteNumber,
                                  juce::MPEValue::from7BitInt ((int) (previous.velocity * 127.0f)));
+}
+
+std::vector<TW_MPEInstrument::HeldNote>::reverse_iterator TW_MPEInstrument::findHeld (int noteNumber)
+{
+    return std::find_if (heldNotes.rbegin(), heldNotes.rend(),
+                         [noteNumber] (const HeldNote& h) { return h.noteNumber == noteNumber; });
 }
 
 void TW_MPEInstrument::pitchbend (int midiChannel, juce::MPEValue value)

@@ -40,6 +40,9 @@ public:
 private:
     static constexpr std::size_t maxHeldNotes = 128;
 
+    /** The newest stack entry of the key, or rend(). */
+    std::vector<HeldNote>::reverse_iterator findHeld (int noteNumber);
+
     std::vector<HeldNote> heldNotes;
     std::atomic<bool> poly { true };
 

@@ -1,36 +1,15 @@
 #include "tools/render/OfflineRenderer.h"
 
 #include "framework/processor/InternalPlugin.h"
+#include "support/MessageLoop.h"
 #include "synth/WavetableManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
-namespace juce
-{
-    // Defined by JUCE's Linux message loop: handles one pending message or event, if any.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-    bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= deadline)
-                return condition();
-
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-
-        return true;
-    }
-
     void addNote (juce::MidiMessageSequence& out, int note, double start, double end)
     {
         out.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), start);
