@@ -22,9 +22,6 @@ void TW_MPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEVa
 {
     juce::MPEInstrument::noteOff (midiChannel, midiNoteNumber, midiNoteOffVelocity);
 
-    if (poly.load())
-        return;
-
     const auto found = findHeld (midiNoteNumber);
 
     if (found == heldNotes.rend())
@@ -33,7 +30,9 @@ void TW_MPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEVa
     const auto wasNewest = found == heldNotes.rbegin();
     heldNotes.erase (std::next (found).base());
 
-    if (! wasNewest)
+    // A key held in mono mode and released after a switch to poly leaves the stack too, so a
+    // later mono release never returns to a key that is up (the note would hang).
+    if (poly.load() || ! wasNewest)
         return;
 
     if (heldNotes.empty())

@@ -3,7 +3,8 @@
 // envelopes, and the four (empty) effect slots. Each iteration renders one second of audio with
 // the notes held throughout; the time counted is the processor's block time only.
 //
-// Arguments: voices, unison. 12 x 8 is the headline figure, 1 x 1 the floor. The baseline is the
+// Arguments: voices, unison. 12 x 8 is the headline figure, 1 x 1 the floor; 1 x 8 against 12 x 8
+// gives the cost of each added voice ((12 x 8 - 1 x 8) / 11). The baseline is the
 // same instrument rendering the same second with no note playing (the frame, oversampling and
 // effect chain alone), so the ratio is the cost of the playing voices relative to an idle
 // instrument. Each run also reports "core", its share of one core (render time / audio time).
@@ -74,7 +75,7 @@ namespace
     void BM_WholeInstrumentIdleBaseline (benchmark::State& state)  { renderInstrument (state, false); }
 }
 
-BENCHMARK (BM_WholeInstrumentIdleBaseline)->Args ({ 12, 8 })->Args ({ 1, 1 })->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_WholeInstrument)->Args ({ 12, 8 })->Args ({ 1, 1 })->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WholeInstrumentIdleBaseline)->Args ({ 12, 8 })->Args ({ 1, 8 })->Args ({ 1, 1 })->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WholeInstrument)->Args ({ 12, 8 })->Args ({ 1, 8 })->Args ({ 1, 1 })->UseManualTime()->Unit (benchmark::kMillisecond);
 
 MORVEL_BENCHMARK_RATIO (BM_WholeInstrument, BM_WholeInstrumentIdleBaseline);

@@ -72,6 +72,26 @@ TEST (TW_Synthesiser, MonoStackKeepsOneEntryPerKeyAndReturnsOnlyFromTheNewest)
     EXPECT_EQ (owner.instrument.getHeldNotes().size(), 1u);
 }
 
+TEST (TW_Synthesiser, AKeyReleasedWhilePolyNeverComesBackInMono)
+{
+    FakeSynthOwner owner;
+    owner.setPoly (false);
+    owner.play ({ O::on (60) });
+
+    owner.setPoly (true);
+    owner.play ({ O::off (60) });
+    EXPECT_TRUE (owner.instrument.getHeldNotes().empty());
+
+    owner.setPoly (false);
+    owner.play ({ O::on (62) });
+    owner.play ({ O::off (62) });
+
+    EXPECT_EQ (owner.instrument.getNumPlayingNotes(), 0);
+
+    for (int i = 0; i < owner.synth.getNumVoices(); ++i)
+        EXPECT_FALSE (owner.voice (i).isHeld()) << i;
+}
+
 //==============================================================================
 TEST (TW_Synthesiser, PolyNoteInAReleaseTailWaitsTheWindowThenGlidesFromTheRingingVoice)
 {
