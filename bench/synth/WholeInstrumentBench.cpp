@@ -4,10 +4,10 @@
 // the notes held throughout; the time counted is the processor's block time only.
 //
 // Arguments: voices, unison. 12 x 8 is the headline figure, 1 x 1 the floor; 1 x 8 against 12 x 8
-// gives the cost of each added voice ((12 x 8 - 1 x 8) / 11). The baseline is the
-// same instrument rendering the same second with no note playing (the frame, oversampling and
-// effect chain alone), so the ratio is the cost of the playing voices relative to an idle
-// instrument. Each run also reports "core", its share of one core (render time / audio time).
+// gives the cost of each added voice ((12 x 8 - 1 x 8) / 11). The baseline is the same instrument
+// rendering the same second with no note playing (the frame, oversampling and effect chain alone),
+// so the ratio is the cost of the playing voices relative to an idle instrument. Each run also
+// reports "core", its share of one core (render time / audio time).
 
 #include <benchmark/benchmark.h>
 
