@@ -52,8 +52,9 @@ MorvelAP::MorvelAP()
     spectrumTap = std::make_unique<FFTProcessor>();
     displayFilter->loadDefaultPresetOnPrepare = spectrumTap->loadDefaultPresetOnPrepare = false;
 
-    instrument = std::make_unique<juce::MPEInstrument>();
-    synthesiser = std::make_unique<juce::MPESynthesiser> (*instrument);
+    // The synthesiser plays on the instrument and becomes the glide state's synthesiser.
+    instrument = std::make_unique<TW_MPEInstrument>();
+    synthesiser = std::make_unique<TW_Synthesiser> (*this);
 
     // The synthesiser's own chain replaces the one a master processor would otherwise make.
     effectsHost = std::make_unique<EffectsHost> (this);
@@ -203,6 +204,7 @@ void MorvelAP::prepareVoices()
 
     createVoices();
     resetVoices();
+    instrument->setPoly (polyMode.load() != 0);
 
     displayVoice = 0;
     synthesiser->setVoiceStealingEnabled (true);
@@ -364,7 +366,7 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         params[i]->getValueObject()->setBlockModOffset (0.0f);
 
     const auto numSamples = buffer.getNumSamples();
-    glideState.advance (numSamples * 1000.0 / processingRate);
+    glideState.advance ((float) (numSamples * 1000.0 / processingRate));
     synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
 
     // The tap only reads the block: through its own frame it would also fade and gain the output.

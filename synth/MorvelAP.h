@@ -6,7 +6,9 @@
 #include "framework/processor/RoutingGraph.h"
 #include "synth/GlideState.h"
 #include "synth/MorvelVoice.h"
+#include "synth/TW_MPEInstrument.h"
 #include "synth/TW_SynthAP.h"
+#include "synth/TW_Synthesiser.h"
 
 #include <atomic>
 #include <memory>
@@ -160,8 +162,8 @@ private:
     void applyPendingRequests();
     void applyLegacyBendRange (int semitones);
 
-    std::unique_ptr<juce::MPEInstrument> instrument;
-    std::unique_ptr<juce::MPESynthesiser> synthesiser;
+    std::unique_ptr<TW_MPEInstrument> instrument;
+    std::unique_ptr<TW_Synthesiser> synthesiser;
     std::atomic<int> polyMode { 1 };
 
     juce::ValueTree voiceTree { "voice" };

@@ -1,0 +1,135 @@
+#include "synth/TW_Synthesiser.h"
+
+#include "synth/GlideState.h"
+#include "synth/TW_SynthAP.h"
+#include "synth/TW_SynthVoice.h"
+
+#include <cmath>
+
+TW_Synthesiser::TW_Synthesiser (TW_SynthAP& ownerToUse)
+    : juce::MPESynthesiser (ownerToUse.getMPEInstrument()),
+      owner (ownerToUse)
+{
+    setMinimumRenderingSubdivisionSize (32, false);
+    owner.getGlideState().setSynthesiser (this);
+}
+
+//==============================================================================
+void TW_Synthesiser::noteAdded (juce::MPENote newNote)
+{
+    const juce::ScopedLock sl (voicesLock);
+
+    if (owner.getPolyMode() == 0)
+    {
+        startMonophonic (newNote);
+        return;
+    }
+
+    const auto glideWanted = owner.getPortamentoValue() < 1.0f;
+
+    if (glideWanted && anyVoiceRinging())
+        holdForGlideWindow (newNote);
+    else
+        startNoteOnFreeVoice (newNote);
+}
+
+void TW_Synthesiser::noteReleased (juce::MPENote finishedNote)
+{
+    owner.getGlideState().noteReleased (finishedNote);
+    juce::MPESynthesiser::noteReleased (finishedNote);
+}
+
+void TW_Synthesiser::startMonophonic (juce::MPENote note)
+{
+    auto* voice = getSynthVoice (0);
+
+    if (voice == nullptr)
+        return;
+
+    const auto newNote = (float) note.initialNote;
+    voice->glideFromPreviousNote (newNote, lastMonoNote);
+    lastMonoNote = newNote;
+    startVoice (voice, note);
+}
+
+bool TW_Synthesiser::anyVoiceRinging() const
+{
+    for (auto* voice : voices)
+        if (voice->isPlayingButReleased())
+            return true;
+
+    return false;
+}
+
+void TW_Synthesiser::holdForGlideWindow (juce::MPENote note)
+{
+    auto& glide = owner.getGlideState();
+    glide.clearReleasedVoices();
+
+    for (int i = 0; i < voices.size(); ++i)
+        if (auto* voice = getSynthVoice (i); voice != nullptr && voice->isPlayingButReleased())
+            glide.addReleasedVoice (i, (float) voice->getCurrentlyPlayingNote().initialNote + voice->getCurrentPitchOffset());
+
+    if (! glide.addPendingNote (note))
+        startNoteOnFreeVoice (note);
+}
+
+//==============================================================================
+void TW_Synthesiser::startNoteOnVoice (int voiceIndex, juce::MPENote note)
+{
+    const juce::ScopedLock sl (voicesLock);
+
+    if (auto* voice = getSynthVoice (voiceIndex))
+        startVoice (voice, note);
+}
+
+void TW_Synthesiser::startNoteWithGlide (int voiceIndex, float fromNote, float toNote, juce::MPENote note)
+{
+    const juce::ScopedLock sl (voicesLock);
+
+    if (auto* voice = getSynthVoice (voiceIndex))
+    {
+        voice->setGlideOffset (fromNote, toNote);
+        startVoice (voice, note);
+    }
+}
+
+void TW_Synthesiser::startNoteOnFreeVoice (juce::MPENote note)
+{
+    const juce::ScopedLock sl (voicesLock);
+
+    if (auto* voice = findFreeVoice (note, true))
+        startVoice (voice, note);
+}
+
+bool TW_Synthesiser::canTakeVoice (int voiceIndex) const
+{
+    const juce::ScopedLock sl (voicesLock);
+    const auto* voice = getSynthVoice (voiceIndex);
+    return voice != nullptr && (! voice->isActive() || voice->isPlayingButReleased());
+}
+
+TW_SynthVoice* TW_Synthesiser::getSynthVoice (int voiceIndex) const
+{
+    return dynamic_cast<TW_SynthVoice*> (voices[voiceIndex]);
+}
+
+//==============================================================================
+void TW_Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
+{
+    juce::MPESynthesiser::handleMidiEvent (message);
+
+    if (message.isPitchWheel())
+        followPitchWheel (message);
+}
+
+void TW_Synthesiser::followPitchWheel (const juce::MidiMessage& message)
+{
+    if (! instrument.isLegacyModeEnabled() && ! instrument.isMasterChannel (message.getChannel()))
+        return;
+
+    const auto value = (float) message.getPitchWheelValue() / 16383.0f;
+
+    if (std::abs (value - owner.getPitchBendValue()) >= pitchWheelStep)
+        owner.setPitchBendValue (value);
+}
