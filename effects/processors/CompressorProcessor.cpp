@@ -7,7 +7,6 @@
 namespace
 {
     constexpr double ringSeconds = 0.5;
-    constexpr double maxLookaheadMs = 10.0;
     constexpr float silentInputRms = 1.0e-9f;
 
     MidiParam* makeParam (const juce::String& name, juce::NormalisableRange<float> range, const juce::String& units = {})
@@ -293,7 +292,7 @@ void CompressorProcessor::fillDetector (const juce::AudioBuffer<float>& buffer, 
 void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     const auto ringLength = lookaheadRing.getNumSamples();
-    const auto delay = juce::jlimit (0, ringLength - n, (int) (params[lookaheadIndex]->getPlainValue() * currentRate * 0.001));
+    const auto delay = juce::jlimit (0, ringLength - n, getLookaheadSamples());
     const auto readPos = (ringLength - delay + ringWritePos) % ringLength;
     const auto first = juce::jmin (n, ringLength - readPos);
 

@@ -10,6 +10,7 @@
 #include "effects/processors/GlimmoraAP.h"
 #include "effects/processors/GlitchProcessor.h"
 #include "effects/processors/GraphicEQProcessor.h"
+#include "effects/processors/MBandCompressorProcessor.h"
 #include "effects/processors/MultiBandEQProcessor.h"
 #include "effects/processors/OverdriveProcessor.h"
 #include "effects/processors/RingModProcessor.h"
@@ -36,7 +37,7 @@ namespace
     {
         {  1, "Envelope Follower",    -1, nullptr },
         {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
-        {  3, "Multiband Compressor",  3, nullptr },
+        {  3, "Multiband Compressor",  3, &make<MBandCompressorProcessor> },
         {  4, "Delay",                 4, &make<DelayProcessor> },
         {  5, "MultiBand EQ",          5, &make<MultiBandEQProcessor> },
         {  6, "Tessel EQ",             6, &make<TesselEQAP> },
