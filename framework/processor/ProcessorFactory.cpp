@@ -1,6 +1,7 @@
 #include "framework/processor/ProcessorFactory.h"
 
 #include "effects/processors/BitCrusherProcessor.h"
+#include "effects/processors/BrascaProcessor.h"
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/DelayProcessor.h"
@@ -57,7 +58,7 @@ namespace
         { 38, "Vibrato",              38, &make<VibratoProcessor> },
         { 39, "Caveglass",            36, nullptr },
         { 40, "Compressor",           40, &make<CompressorProcessor> },
-        { 41, "Brasca",               41, nullptr },
+        { 41, "Brasca",               41, &make<BrascaProcessor> },
         { 42, "Graphic Equalizer",    42, &make<GraphicEQProcessor> },
         { 43, "Gain",                 43, &make<GainProcessor> },
         { 52, "Stutter",              52, &make<StutterProcessor> },
