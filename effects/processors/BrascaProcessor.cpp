@@ -1,5 +1,8 @@
 #include "effects/processors/BrascaProcessor.h"
 
+#include "effects/processors/EmbeddedState.h"
+#include "effects/processors/dsp/BlockChunks.h"
+
 #include <cmath>
 
 namespace
@@ -106,12 +109,7 @@ void BrascaProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::M
     if (enabledParam.getPlainValue() == 0.0f || maxBlock == 0 || buffer.getNumChannels() == 0)
         return;
 
-    for (int start = 0; start < buffer.getNumSamples(); start += maxBlock)
-    {
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                        start, juce::jmin (maxBlock, buffer.getNumSamples() - start));
-        processChunk (chunk, midi);
-    }
+    forEachChunk (buffer, maxBlock, [&] (juce::AudioBuffer<float>& chunk) { processChunk (chunk, midi); });
 }
 
 void BrascaProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
@@ -148,10 +146,7 @@ void BrascaProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::Midi
 //==============================================================================
 void BrascaProcessor::loadExtraState (juce::ValueTree tree)
 {
-    // Each embedded processor finds its own child (typed by its name) in the tree.
-    for (auto* embedded : { static_cast<InternalPlugin*> (&compressor), static_cast<InternalPlugin*> (&graphicEQ) })
-        if (tree.getChildWithName (embedded->getStateTreeType()).isValid())
-            embedded->loadStateWithFade (tree);
+    loadEmbeddedStates (tree, { &compressor, &graphicEQ });
 }
 
 void BrascaProcessor::saveExtraState (juce::ValueTree tree)

@@ -1,5 +1,6 @@
 #include "effects/processors/CompressorProcessor.h"
 
+#include "effects/processors/dsp/BlockChunks.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
@@ -199,14 +200,7 @@ void CompressorProcessor::processInternal (juce::AudioBuffer<float>& buffer, juc
         return;
 
     const auto playing = isTransportPlaying();
-    const auto total = buffer.getNumSamples();
-
-    for (int start = 0; start < total; start += maxBlock)
-    {
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                        start, juce::jmin (maxBlock, total - start));
-        processChunk (chunk, midi, playing);
-    }
+    forEachChunk (buffer, maxBlock, [&] (juce::AudioBuffer<float>& chunk) { processChunk (chunk, midi, playing); });
 }
 
 void CompressorProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool playing) noexcept

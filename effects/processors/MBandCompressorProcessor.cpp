@@ -1,5 +1,6 @@
 #include "effects/processors/MBandCompressorProcessor.h"
 
+#include "effects/processors/dsp/BlockChunks.h"
 #include "effects/processors/dsp/CircularRampCopy.h"
 
 #include <cmath>
@@ -151,12 +152,7 @@ void MBandCompressorProcessor::processInternal (juce::AudioBuffer<float>& buffer
     if (enabledParam.getPlainValue() == 0.0f || maxBlock == 0 || buffer.getNumChannels() == 0)
         return;
 
-    for (int start = 0; start < buffer.getNumSamples(); start += maxBlock)
-    {
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                        start, juce::jmin (maxBlock, buffer.getNumSamples() - start));
-        processChunk (chunk, midi);
-    }
+    forEachChunk (buffer, maxBlock, [&] (juce::AudioBuffer<float>& chunk) { processChunk (chunk, midi); });
 }
 
 void MBandCompressorProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept

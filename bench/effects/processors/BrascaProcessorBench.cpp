@@ -6,39 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include "effects/processors/BrascaProcessor.h"
+#include "support/ProcessorBlocks.h"
 #include "support/RatioReport.h"
-#include "support/StereoSignal.h"
 
 namespace
 {
     constexpr double rate = 48000.0;
-
-    template <typename Processor>
-    void runBlocks (benchmark::State& state, Processor& processor, bool wholeFrame)
-    {
-        const auto n = (int) state.range (0);
-        const auto source = makeStereoSignal (n);
-        juce::AudioBuffer<float> work (2, n);
-        juce::MidiBuffer midi;
-        processor.prepareToPlay (rate, n);
-
-        for (auto _ : state)
-        {
-            for (int c = 0; c < 2; ++c)
-                work.copyFrom (c, 0, source, c, 0, n);
-
-            if (wholeFrame)
-                processor.processBlock (work, midi);
-            else
-                processor.processInternal (work, midi);
-
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-            benchmark::ClobberMemory();
-        }
-
-        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * n / rate,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
 
     void setBands (const ObjectWithParamArray::ParamList& params, int first)
     {
@@ -53,7 +26,8 @@ namespace
         brasca.enabledParam.setPlainValue (1.0f);
         brasca.params[BrascaProcessor::useLimiterIndex]->setPlainValue (1.0f);
         setBands (brasca.params, BrascaProcessor::firstBandIndex);
-        runBlocks (state, brasca, false);
+        brasca.prepareToPlay (rate, (int) state.range (0));
+        runProcessorBlocks (state, brasca, rate, BlockStage::processHook);
     }
 
     void BM_GraphicEQBaseline (benchmark::State& state)
@@ -61,7 +35,8 @@ namespace
         GraphicEQProcessor eq (BrascaProcessor::numBands);
         eq.loadDefaultPresetOnPrepare = false;
         setBands (eq.params, GraphicEQProcessor::firstBandIndex);
-        runBlocks (state, eq, true);
+        eq.prepareToPlay (rate, (int) state.range (0));
+        runProcessorBlocks (state, eq, rate, BlockStage::wholeFrame);
     }
 }
 

@@ -6,20 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include "effects/processors/MBandCompressorProcessor.h"
+#include "support/ProcessorBlocks.h"
 #include "support/RatioReport.h"
-#include "support/StereoSignal.h"
 
 #include <array>
 
 namespace
 {
     constexpr double rate = 48000.0;
-
-    void reportBudget (benchmark::State& state, int n)
-    {
-        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * n / rate,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
 
     void setBand (CompressorProcessor& band)
     {
@@ -30,11 +24,6 @@ namespace
 
     void BM_MBandCompressorProcess (benchmark::State& state)
     {
-        const auto n = (int) state.range (0);
-        const auto source = makeStereoSignal (n);
-        juce::AudioBuffer<float> work (2, n);
-        juce::MidiBuffer midi;
-
         MBandCompressorProcessor processor;
         processor.loadDefaultPresetOnPrepare = false;
 
@@ -42,19 +31,8 @@ namespace
             setBand (*band);
 
         processor.params[MBandCompressorProcessor::midMixIndex]->setPlainValue (50.0f);
-        processor.prepareToPlay (rate, n);
-
-        for (auto _ : state)
-        {
-            for (int c = 0; c < 2; ++c)
-                work.copyFrom (c, 0, source, c, 0, n);
-
-            processor.processInternal (work, midi);
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-            benchmark::ClobberMemory();
-        }
-
-        reportBudget (state, n);
+        processor.prepareToPlay (rate, (int) state.range (0));
+        runProcessorBlocks (state, processor, rate, BlockStage::processHook);
     }
 
     void BM_ThreeCompressorsBaseline (benchmark::State& state)
@@ -85,7 +63,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        reportBudget (state, n);
+        reportBlockBudget (state, n, rate);
     }
 }
 

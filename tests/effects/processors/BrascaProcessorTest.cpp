@@ -1,8 +1,7 @@
 #include "effects/processors/BrascaProcessor.h"
 
 #include "framework/state/StateTestSupport.h"
-#include "support/AllocationCounter.h"
-#include "support/AudioThread.h"
+#include "BlockLengthTestSupport.h"
 #include "EQTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -233,22 +232,6 @@ TEST (BrascaProcessor, NeverAllocatesAfterPrepareAtAnyBlockLength)
     x.setSwitches (true, true);
     auto in = EQTest::sine (300.0, rate, 2048);
     in.applyGain (2.0f);
-    juce::AudioBuffer<float> work (2, 2048);
 
-    const auto allocations = allocationsOnAudioThread ([&]
-    {
-        juce::MidiBuffer midi;
-        work.makeCopyOf (in, true);
-
-        for (int n : { 512, 64, 1000, 2048, 7, 1 })
-        {
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, 0, n);
-            x.b.processBlock (block, midi);
-        }
-
-        juce::AudioBuffer<float> mono (work.getArrayOfWritePointers(), 1, 0, 600);
-        x.b.processBlock (mono, midi);
-    });
-
-    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (allocationsOverBlockLengths (x.b, in), 0u);
 }

@@ -1,8 +1,7 @@
 #include "effects/processors/MBandCompressorProcessor.h"
 
 #include "framework/state/StateTestSupport.h"
-#include "support/AllocationCounter.h"
-#include "support/AudioThread.h"
+#include "BlockLengthTestSupport.h"
 #include "EQTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,27 +277,13 @@ TEST (MBandCompressorProcessor, NeverAllocatesAfterPrepareAtAnyBlockLength)
     MBand x (512);
     x.set (P::low, P::lookahead, 5.0f);
     x.m.params[P::midMixIndex]->setPlainValue (50.0f);
-    const auto in = EQTest::sine (300.0, rate, 2048);
-    juce::AudioBuffer<float> work (2, 2048);
     auto freqLo = 200.0f;
 
-    const auto allocations = allocationsOnAudioThread ([&]
+    // A crossover glide on the way in every run.
+    const auto allocations = allocationsOverBlockLengths (x.m, EQTest::sine (300.0, rate, 2048), [&]
     {
-        juce::MidiBuffer midi;
-        work.makeCopyOf (in, true);
-
-        // A crossover glide on the way, and blocks shorter and longer than the prepared one.
         freqLo = freqLo == 200.0f ? 400.0f : 200.0f;
         x.m.crossover.params[MultiBandEQProcessor::freqLoIndex]->setPlainValue (freqLo);
-
-        for (int n : { 512, 64, 1000, 2048, 7, 1 })
-        {
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, 0, n);
-            x.m.processBlock (block, midi);
-        }
-
-        juce::AudioBuffer<float> mono (work.getArrayOfWritePointers(), 1, 0, 600);
-        x.m.processBlock (mono, midi);
     });
 
     EXPECT_EQ (allocations, 0u);
