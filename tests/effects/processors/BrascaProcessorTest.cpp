@@ -37,6 +37,18 @@ namespace
         BrascaProcessor b;
     };
 
+    /** Runs the message loop until both embedded processors have applied the states their owner
+        handed them (each on its own load/save thread, started from the message thread).
+    */
+    bool waitUntilEmbeddedLoaded (BrascaProcessor& b)
+    {
+        return runMessageLoopUntil ([&]
+        {
+            return ! b.compressor.isLoading() && ! b.compressor.stateLoadPending.load()
+                && ! b.graphicEQ.isLoading() && ! b.graphicEQ.stateLoadPending.load();
+        }, 20000);
+    }
+
     /** The saturator's two stages on one value. */
     std::pair<float, float> saturateAndClip (float x)
     {
@@ -203,9 +215,10 @@ TEST (BrascaProcessor, TheCompressorIsSavedAndRestoredButNotHeard)
     Brasca b;
     b.b.loadExtraState (saved);
 
-    // The embedded processors apply their state on their load/save threads.
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return b.b.compressor.compressorMode.load() == CompressorProcessor::expandDown; }, 20000));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return b.b.compressor.params[CompressorProcessor::thresholdIndex]->getPlainValue() < -49.0f; }, 20000));
+    // The embedded processors apply their state on their own load/save threads.
+    ASSERT_TRUE (waitUntilEmbeddedLoaded (b.b));
+    EXPECT_EQ (b.b.compressor.compressorMode.load(), (int) CompressorProcessor::expandDown);
+    EXPECT_NEAR (b.b.compressor.params[CompressorProcessor::thresholdIndex]->getPlainValue(), -50.0f, 1.0e-3f);
 }
 
 TEST (BrascaProcessor, StateRoundTripsByteExact)
@@ -219,7 +232,8 @@ TEST (BrascaProcessor, StateRoundTripsByteExact)
     const auto chunk = chunkOf (a.b);
     b.b.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (waitUntilLoaded (b.b));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return b.b.compressor.params[CompressorProcessor::ratioIndex]->getPlainValue() > 0.79f; }, 20000));
+    ASSERT_TRUE (waitUntilEmbeddedLoaded (b.b));
+    EXPECT_NEAR (b.b.compressor.params[CompressorProcessor::ratioIndex]->getPlainValue(), 0.8f, 1.0e-5f);
 
     EXPECT_EQ (chunkOf (b.b), chunk);
     EXPECT_EQ (b.b.params[P::useLimiterIndex]->getPlainValue(), 1.0f);
