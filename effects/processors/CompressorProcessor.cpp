@@ -1,5 +1,6 @@
 #include "effects/processors/CompressorProcessor.h"
 
+#include "effects/processors/dsp/BlockChunks.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
@@ -7,7 +8,6 @@
 namespace
 {
     constexpr double ringSeconds = 0.5;
-    constexpr double maxLookaheadMs = 10.0;
     constexpr float silentInputRms = 1.0e-9f;
 
     MidiParam* makeParam (const juce::String& name, juce::NormalisableRange<float> range, const juce::String& units = {})
@@ -200,14 +200,7 @@ void CompressorProcessor::processInternal (juce::AudioBuffer<float>& buffer, juc
         return;
 
     const auto playing = isTransportPlaying();
-    const auto total = buffer.getNumSamples();
-
-    for (int start = 0; start < total; start += maxBlock)
-    {
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                        start, juce::jmin (maxBlock, total - start));
-        processChunk (chunk, midi, playing);
-    }
+    forEachChunk (buffer, maxBlock, [&] (juce::AudioBuffer<float>& chunk) { processChunk (chunk, midi, playing); });
 }
 
 void CompressorProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool playing) noexcept
@@ -293,7 +286,7 @@ void CompressorProcessor::fillDetector (const juce::AudioBuffer<float>& buffer, 
 void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     const auto ringLength = lookaheadRing.getNumSamples();
-    const auto delay = juce::jlimit (0, ringLength - n, (int) (params[lookaheadIndex]->getPlainValue() * currentRate * 0.001));
+    const auto delay = juce::jlimit (0, ringLength - n, getLookaheadSamples());
     const auto readPos = (ringLength - delay + ringWritePos) % ringLength;
     const auto first = juce::jmin (n, ringLength - readPos);
 

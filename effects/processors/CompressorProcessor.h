@@ -37,6 +37,7 @@ public:
     static constexpr int chunkLength = 16;
     static constexpr float kneeWidthDb = 24.0f;
     static constexpr float silenceDb = -100.0f;
+    static constexpr double maxLookaheadMs = 10.0;
 
     enum ParameterIndex
     {
@@ -80,6 +81,11 @@ public:
 
     /** The release time last computed by the automatic release, in ms (0 before any). */
     float getAutoReleaseMs() const noexcept                  { return autoReleaseMs; }
+
+    /** The look-ahead delay in samples at the prepared rate: what the audio is delayed by and the
+        latency reported. Any thread (reads the parameter only).
+    */
+    int getLookaheadSamples() const noexcept                 { return latencyForRate (currentRate); }
 
     const float* getGainCurve (int channel) const noexcept   { return gainCurves[(size_t) channel].data(); }
     int getLookaheadRingLength() const noexcept              { return lookaheadRing.getNumSamples(); }

@@ -1,5 +1,8 @@
 #include "effects/processors/OverdriveProcessor.h"
 
+#include "effects/processors/EmbeddedState.h"
+#include "effects/processors/dsp/BlockChunks.h"
+
 namespace
 {
     constexpr double dcCutoffHz = 5.0;
@@ -123,12 +126,7 @@ void OverdriveProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce
     if (enabledParam.getPlainValue() == 0.0f || maxBlock == 0 || buffer.getNumChannels() == 0)
         return;
 
-    for (int start = 0; start < buffer.getNumSamples(); start += maxBlock)
-    {
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                        start, juce::jmin (maxBlock, buffer.getNumSamples() - start));
-        processChunk (chunk, midi);
-    }
+    forEachChunk (buffer, maxBlock, [&] (juce::AudioBuffer<float>& chunk) { processChunk (chunk, midi); });
 }
 
 void OverdriveProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
@@ -210,10 +208,7 @@ void OverdriveProcessor::addHarmonics (int n) noexcept
 //==============================================================================
 void OverdriveProcessor::loadExtraState (juce::ValueTree tree)
 {
-    // Each embedded processor finds its own child (typed by its name) in the tree.
-    for (auto* embedded : { static_cast<InternalPlugin*> (&compressor), static_cast<InternalPlugin*> (&eq) })
-        if (tree.getChildWithName (embedded->getStateTreeType()).isValid())
-            embedded->loadStateWithFade (tree);
+    loadEmbeddedStates (tree, { &compressor, &eq });
 
     auto& drive = *params[driveIndex];
     describeDrive (drive);

@@ -1,6 +1,7 @@
 #include "framework/processor/ProcessorFactory.h"
 
 #include "effects/processors/BitCrusherProcessor.h"
+#include "effects/processors/BrascaProcessor.h"
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/DelayProcessor.h"
@@ -12,6 +13,7 @@
 #include "effects/processors/GlimmoraAP.h"
 #include "effects/processors/GlitchProcessor.h"
 #include "effects/processors/GraphicEQProcessor.h"
+#include "effects/processors/MBandCompressorProcessor.h"
 #include "effects/processors/MultiBandEQProcessor.h"
 #include "effects/processors/OverdriveProcessor.h"
 #include "effects/processors/RingModProcessor.h"
@@ -38,7 +40,7 @@ namespace
     {
         {  1, "Envelope Follower",    -1, &make<EnvFollowerProcessor> },
         {  2, "FlowFilter",            2, &make<FlowFilterProcessor> },
-        {  3, "Multiband Compressor",  3, nullptr },
+        {  3, "Multiband Compressor",  3, &make<MBandCompressorProcessor> },
         {  4, "Delay",                 4, &make<DelayProcessor> },
         {  5, "MultiBand EQ",          5, &make<MultiBandEQProcessor> },
         {  6, "Tessel EQ",             6, &make<TesselEQAP> },
@@ -58,7 +60,7 @@ namespace
         { 38, "Vibrato",              38, &make<VibratoProcessor> },
         { 39, "Caveglass",            36, nullptr },
         { 40, "Compressor",           40, &make<CompressorProcessor> },
-        { 41, "Brasca",               41, nullptr },
+        { 41, "Brasca",               41, &make<BrascaProcessor> },
         { 42, "Graphic Equalizer",    42, &make<GraphicEQProcessor> },
         { 43, "Gain",                 43, &make<GainProcessor> },
         { 52, "Stutter",              52, &make<StutterProcessor> },

@@ -7,8 +7,8 @@
 
 #include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/OverdriveProcessor.h"
+#include "support/ProcessorBlocks.h"
 #include "support/RatioReport.h"
-#include "support/StereoSignal.h"
 
 #include <cmath>
 #include <memory>
@@ -17,24 +17,6 @@
 namespace
 {
     constexpr double rate = 48000.0;
-
-    template <typename Processor>
-    void runBlocks (benchmark::State& state, Processor& processor, int n)
-    {
-        const auto source = makeStereoSignal (n);
-        juce::AudioBuffer<float> work (2, n);
-        juce::MidiBuffer midi;
-
-        for (auto _ : state)
-        {
-            for (int c = 0; c < 2; ++c)
-                work.copyFrom (c, 0, source, c, 0, n);
-
-            processor.processInternal (work, midi);
-            benchmark::DoNotOptimize (work.getReadPointer (0));
-            benchmark::ClobberMemory();
-        }
-    }
 
     /** Arg 1: with the detector EQ. */
     void BM_CompressorProcess (benchmark::State& state)
@@ -45,7 +27,7 @@ namespace
         compressor.params[CompressorProcessor::enableEQIndex]->setPlainValue (state.range (1) != 0 ? 1.0f : 0.0f);
         compressor.params[CompressorProcessor::lookaheadIndex]->setPlainValue (5.0f);
         compressor.prepareToPlay (rate, n);
-        runBlocks (state, compressor, n);
+        runProcessorBlocks (state, compressor, rate, BlockStage::processHook);
     }
 
     void BM_CompressorMathBaseline (benchmark::State& state)
@@ -81,7 +63,7 @@ namespace
             overdrive.params[OverdriveProcessor::distBIndex + s]->setPlainValue (0.5f);
 
         overdrive.prepareToPlay (rate, n);
-        runBlocks (state, overdrive, n);
+        runProcessorBlocks (state, overdrive, rate, BlockStage::processHook);
     }
 
     void BM_FourOversamplersBaseline (benchmark::State& state)
