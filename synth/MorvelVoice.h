@@ -199,6 +199,9 @@ public:
     */
     static void layoutUnison (VoiceUnisonEntry* entries, int count, float detuneCents, float gravity) noexcept;
 
+    /** An oscillator's phase (wavetable positions) after numSamples at increment, in [0, 2048). */
+    static double advancePhase (double phase, double increment, int numSamples) noexcept;
+
 private:
     //==============================================================================
     /** Per-oscillator running values of the curves. */
@@ -270,6 +273,7 @@ private:
 
     std::array<float, numSharedParams> modulatedValues {};
     bool displayVoice = false;
+    std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelVoice)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelVoice)

@@ -60,10 +60,12 @@ void MorvelVoice::renderOscillators (int numSamples)
             juce::FloatVectorOperations::clear (modArray ((ModArray) a, c), numSamples);
 
     prepareFeedbackModulation (numSamples);
+    audioRatePitchTargets = 0;
 
     if (modulation != nullptr)
     {
-        // The followers' targets start the block without audio-rate input.
+        // The followers' targets start the block without audio-rate input; the pitch
+        // parameters among them are noted, so only their values of this block count.
         const auto reader = modulation->readPublished();
 
         for (const auto& entry : reader->lists[ModulationLists::modList])
@@ -71,9 +73,23 @@ void MorvelVoice::renderOscillators (int numSamples)
             if (entry.source->getModType() != AutoMod::audioFollowerType)
                 continue;
 
+            const auto voiceSource = entry.source->rendersFromVoiceSource();
+
             for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-                if (auto* vo = reader->links[(size_t) k].target; vo->sampleModEnabled)
+            {
+                auto* vo = reader->links[(size_t) k].target;
+
+                if (! vo->sampleModEnabled)
+                    continue;
+
+                if (voiceSource)
                     vo->clearModulationBuffer (numSamples);
+
+                for (int j = 0; j < numOscillators; ++j)
+                    for (int n = 0; n < 3; ++n)
+                        if (vo == valueObject (firstOctaveParam + 3 * n + j))
+                            audioRatePitchTargets |= 1u << (3 * j + n);
+            }
         }
     }
 

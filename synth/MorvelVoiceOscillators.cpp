@@ -80,6 +80,16 @@ void MorvelVoice::layoutUnison (VoiceUnisonEntry* entries, int count, float detu
     }
 }
 
+double MorvelVoice::advancePhase (double phase, double increment, int numSamples) noexcept
+{
+    const auto wrapped = std::fmod (numSamples * increment + phase, (double) tableLength);
+
+    if (! std::isfinite (wrapped))
+        return 0.0;
+
+    return wrapped < 0.0 ? wrapped + tableLength : wrapped;
+}
+
 void MorvelVoice::updateUnisonLayout()
 {
     const auto* detune = valueObject (unisonDetuneParam);
@@ -118,7 +128,8 @@ void MorvelVoice::updatePitchAndShape (int numSamples)
     else
         glideOffset -= std::copysign (juce::jmin (t * getGlideRate(), std::abs (glideOffset)), glideOffset);
 
-    currentPitchOffset = glideOffset + (float) note.totalPitchbendInSemitones;
+    const auto bend = std::isfinite (note.totalPitchbendInSemitones) ? (float) note.totalPitchbendInSemitones : 0.0f;
+    currentPitchOffset = glideOffset + bend;
 
     if (detuneEnvelope != 0.0f)
     {
@@ -179,7 +190,9 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
     {
         auto& vo = *valueObject (pitchParams[k]);
 
-        if (! vo.sampleModEnabled || vo.modOutput == nullptr || ! vo.modApplied.load (std::memory_order_relaxed))
+        // Values computed for a follower that drives the parameter now; anything else is stale.
+        if ((audioRatePitchTargets & (1u << (3 * c + k))) == 0 || vo.modOutput == nullptr
+            || ! vo.modApplied.load (std::memory_order_relaxed))
             continue;
 
         const auto base = vo.getPlainValue();
@@ -340,8 +353,7 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
 
     mixOscillator (c, numSamples);
 
-    auto phase = std::fmod (numSamples * request.increment + phases[(size_t) c], (double) tableLength);
-    phases[(size_t) c] = phase < 0.0 ? phase + tableLength : phase;
+    phases[(size_t) c] = advancePhase (phases[(size_t) c], request.increment, numSamples);
 }
 
 void MorvelVoice::mixOscillator (int, int numSamples) noexcept
