@@ -232,6 +232,7 @@ private:
     int indexOfValueObject (const ParameterValueObject* vo) const noexcept;
     float* modArray (ModArray which, int oscillator) noexcept;
     void applyDcBlocker (int numSamples) noexcept;
+    void showSelfModulation (AudioMod& follower, const float* oscillatorSamples, int numSamples) noexcept;
 
     ParameterValueObject* valueObject (int p) const noexcept   { return params[p]->getValueObject(); }
 

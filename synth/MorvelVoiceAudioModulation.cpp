@@ -274,5 +274,54 @@ void MorvelVoice::distributeAudioModulation (int c, int numSamples)
                 }
             }
         }
+
+        showSelfModulation (follower, source, numSamples);
+    }
+}
+
+void MorvelVoice::showSelfModulation (AudioMod& follower, const float* oscillatorSamples, int numSamples) noexcept
+{
+    // What an oscillator does to its own pitch happens inside its render; its controls show the
+    // oscillator's signal scaled the way the feedback applies it.
+    const auto extremes = juce::FloatVectorOperations::findMinAndMax (oscillatorSamples, numSamples);
+    const auto peak = juce::jmax (std::abs (extremes.getStart()), std::abs (extremes.getEnd()));
+    const auto bipolarCentre = follower.rangeParam != nullptr && follower.rangeParam->getPlainValue() >= 0.5f;
+    auto mean = 0.0f;
+
+    if (bipolarCentre)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            mean += oscillatorSamples[i];
+
+        mean /= (float) numSamples;
+    }
+
+    for (int e = 0; e < numFeedbackEntries; ++e)
+    {
+        const auto& fe = feedbackEntries[(size_t) e];
+
+        if (fe.source != &follower || fe.target == nullptr)
+            continue;
+
+        const auto inRange = juce::isPositiveAndBelow (fe.oscillator, numOscillators);
+        const auto& fb = feedback[(size_t) juce::jlimit (0, numOscillators - 1, fe.oscillator)];
+        const auto fraction = ! inRange || std::abs (fb.raw) <= 1.0e-6f ? 1.0f : juce::jlimit (0.0f, 1.0f, std::abs (fb.smoothed) / std::abs (fb.raw));
+        const auto skewGain = inRange ? fb.skew * 0.5f + 1.0f : 1.0f;
+        const auto scale = depthOf (follower) * fe.depth * fraction * skewGain * (peak > 1.0e-6f ? 1.0f / peak : 0.0f);
+
+        auto& vo = *fe.target;
+        const auto step = juce::jmax (1, numSamples / 8);
+
+        for (int i = 0; i < numSamples; i += step)
+            vo.modHistory[(size_t) (vo.modHistoryIndex++ % ParameterValueObject::modHistorySize)] = (oscillatorSamples[i] - mean) * scale;
+
+        vo.modHistoryIndex %= ParameterValueObject::modHistorySize;
+
+        const auto a = (extremes.getStart() - mean) * scale, b = (extremes.getEnd() - mean) * scale;
+        const auto low = juce::jmin (a, b), high = juce::jmax (a, b);
+        vo.modMax.store (juce::jmax (vo.modMax.load (std::memory_order_relaxed), high), std::memory_order_relaxed);
+        vo.modMin.store (juce::jmin (vo.modMin.load (std::memory_order_relaxed), low), std::memory_order_relaxed);
+        follower.displayMin.store (low, std::memory_order_relaxed);
+        follower.displayMax.store (high, std::memory_order_relaxed);
     }
 }
