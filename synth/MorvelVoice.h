@@ -226,11 +226,20 @@ private:
     double getTempo() const noexcept;
 
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
-    void buildCurves (int oscillator, int numSamples, float frequency) noexcept;
-    void mixOscillator (int oscillator, int numSamples) noexcept;
+    /** The values of curves that hold one value over the block (NaN: the curve varies). */
+    struct CurveValues
+    {
+        float clarity = 0.0f, spread = 0.0f, volume = 0.0f, pan = 0.0f;
+    };
+
+    CurveValues buildCurves (int oscillator, int numSamples, float frequency) noexcept;
+    float buildCurve (float* curve, int numSamples, float target, const float* modulation, float sign,
+                      float low, float high, bool soft, float maxStep, float& slew) noexcept;
+    void mixOscillator (const CurveValues& curves, int numSamples) noexcept;
     int findOscillatorParam (const ParameterValueObject* vo, int& oscillator) const noexcept;
     int indexOfValueObject (const ParameterValueObject* vo) const noexcept;
     float* modArray (ModArray which, int oscillator) noexcept;
+    void addToModArray (ModArray which, int oscillator, const float* signal, float gain, int numSamples) noexcept;
     void applyDcBlocker (int numSamples) noexcept;
     void showSelfModulation (AudioMod& follower, const float* oscillatorSamples, int numSamples) noexcept;
 
@@ -258,6 +267,7 @@ private:
     std::vector<float> pitchCurve, clarityCurve, spreadCurve, volumeCurve, panCurve, gainRamp;
     std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
     std::array<OscillatorCurveState, numOscillators> curveStates;
+    std::array<std::uint32_t, numOscillators> modArraysUsed {};   // bit per ModArray written this pass
 
     std::array<Feedback, numOscillators> feedback;
     std::array<FeedbackEntry, maxFeedbackEntries> feedbackEntries;

@@ -47,6 +47,12 @@ int MorvelVoice::findOscillatorParam (const ParameterValueObject* vo, int& oscil
     return -1;
 }
 
+void MorvelVoice::addToModArray (ModArray which, int oscillator, const float* signal, float gain, int numSamples) noexcept
+{
+    juce::FloatVectorOperations::addWithMultiply (modArray (which, oscillator), signal, gain, numSamples);
+    modArraysUsed[(size_t) oscillator] |= 1u << which;
+}
+
 void MorvelVoice::renderOscillators (int numSamples)
 {
     numSamples = juce::jlimit (0, maxBlockSize, numSamples);
@@ -57,7 +63,10 @@ void MorvelVoice::renderOscillators (int numSamples)
 
     for (int a = 0; a < numModArrays; ++a)
         for (int c = 0; c < numOscillators; ++c)
-            juce::FloatVectorOperations::clear (modArray ((ModArray) a, c), numSamples);
+            if ((modArraysUsed[(size_t) c] & (1u << a)) != 0)
+                juce::FloatVectorOperations::clear (modArray ((ModArray) a, c), numSamples);
+
+    modArraysUsed.fill (0);
 
     prepareFeedbackModulation (numSamples);
     audioRatePitchTargets = 0;
@@ -243,24 +252,24 @@ void MorvelVoice::distributeAudioModulation (int c, int numSamples)
             if (vo == valueObject (unisonDetuneParam))
             {
                 for (int j = 0; j < numOscillators; ++j)
-                    juce::FloatVectorOperations::addWithMultiply (modArray (pitchArray, j), signal, amount * 100.0f, numSamples);
+                    addToModArray (pitchArray, j, signal, amount * 100.0f, numSamples);
             }
             else if (vo == valueObject (unisonSpreadParam))
             {
                 for (int j = 0; j < numOscillators; ++j)
-                    juce::FloatVectorOperations::addWithMultiply (modArray (spreadArray, j), signal, amount, numSamples);
+                    addToModArray (spreadArray, j, signal, amount, numSamples);
             }
             else if (vo == valueObject (unisonClarityParam))
             {
                 for (int j = 0; j < numOscillators; ++j)
-                    juce::FloatVectorOperations::addWithMultiply (modArray (clarityArray, j), signal, amount, numSamples);
+                    addToModArray (clarityArray, j, signal, amount, numSamples);
             }
 
             for (int j = 0; j < numOscillators; ++j)
             {
                 if (vo == valueObject (firstVolumeParam + j))
                 {
-                    juce::FloatVectorOperations::addWithMultiply (modArray (volumeArray, j), signal, amount, numSamples);
+                    addToModArray (volumeArray, j, signal, amount, numSamples);
                     break;
                 }
             }
@@ -269,7 +278,7 @@ void MorvelVoice::distributeAudioModulation (int c, int numSamples)
             {
                 if (vo == valueObject (firstOscPanParam + j))
                 {
-                    juce::FloatVectorOperations::addWithMultiply (modArray (panArray, j), signal, amount, numSamples);
+                    addToModArray (panArray, j, signal, amount, numSamples);
                     break;
                 }
             }

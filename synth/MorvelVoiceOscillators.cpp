@@ -3,6 +3,7 @@
 #include "synth/MorvelAP.h"
 
 #include <cmath>
+#include <limits>
 
 // The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
 // one oscillator with its per-sample curves (pitch offsets, clarity, spread, volume, pan).
@@ -180,7 +181,8 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
 
     // Unison detune modulation (normalised units) in cents, then the followers' pitch offsets.
     juce::FloatVectorOperations::multiply (offsets, valueObject (unisonDetuneParam)->voiceModBuffer.data(), 200.0f, n);
-    juce::FloatVectorOperations::add (offsets, modArray (pitchArray, c), n);
+    if ((modArraysUsed[(size_t) c] & (1u << pitchArray)) != 0)
+        juce::FloatVectorOperations::add (offsets, modArray (pitchArray, c), n);
 
     // Audio-rate Octave, Semi and Fine: only what the modulation adds to the base this block.
     const int pitchParams[] = { firstOctaveParam + c, firstSemiParam + c, firstFineParam + c };
@@ -238,48 +240,65 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
     return halfRange;
 }
 
-void MorvelVoice::buildCurves (int c, int numSamples, float frequency) noexcept
+float MorvelVoice::buildCurve (float* curve, int numSamples, float target, const float* modulation, float sign,
+                               float low, float high, bool soft, float maxStep, float& slew) noexcept
+{
+    // Without modulation a curve that the slew limit lets reach its target at once is one value.
+    if (modulation == nullptr)
+    {
+        const auto value = soft ? softClamp (target) : juce::jlimit (low, high, target);
+
+        if (std::abs (value - slew) <= maxStep)
+        {
+            slew = value;
+            return value;
+        }
+
+        std::fill (curve, curve + numSamples, value);
+    }
+    else if (soft)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            curve[i] = softClamp (target + sign * modulation[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            curve[i] = juce::jlimit (low, high, target + sign * modulation[i]);
+    }
+
+    limitSlewRate (curve, numSamples, maxStep, slew);
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float frequency) noexcept
 {
     auto& s = curveStates[(size_t) c];
     const auto fs = currentRate > 0.0 ? currentRate : 44100.0;
     const auto maxStep = (float) (juce::jmax (50.0f, frequency) / 50.0f / (0.02 * fs));
     const auto follow = (float) (1.0 - std::exp (-1.0 / (0.01 * fs)));
-    const auto n = numSamples;
+    const auto used = modArraysUsed[(size_t) c];
+    const auto modulation = [&] (ModArray a) -> const float* { return (used & (1u << a)) != 0 ? modArray (a, c) : nullptr; };
+
+    CurveValues values;
 
     // Clarity: 1 keeps every unison voice, 0 only the first.
     s.clarityValue += follow * ((1.0f - juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonClarityParam) / 100.0f)) - s.clarityValue);
-    const auto* clarityMod = modArray (clarityArray, c);
-
-    for (int i = 0; i < n; ++i)
-        clarityCurve[(size_t) i] = softClamp (s.clarityValue - clarityMod[i]);
-
-    limitSlewRate (clarityCurve.data(), n, maxStep, s.claritySlew);
+    values.clarity = buildCurve (clarityCurve.data(), numSamples, s.clarityValue, modulation (clarityArray), -1.0f,
+                                 0.0f, 1.0f, true, maxStep, s.claritySlew);
 
     s.spreadValue += follow * (getModulatedValue (unisonSpreadParam) / 100.0f - s.spreadValue);
-    const auto* spreadMod = modArray (spreadArray, c);
-
-    for (int i = 0; i < n; ++i)
-        spreadCurve[(size_t) i] = softClamp (s.spreadValue + spreadMod[i]);
-
-    limitSlewRate (spreadCurve.data(), n, maxStep, s.spreadSlew);
+    values.spread = buildCurve (spreadCurve.data(), numSamples, s.spreadValue, modulation (spreadArray), 1.0f,
+                                0.0f, 1.0f, true, maxStep, s.spreadSlew);
 
     const auto& osc = *oscillators[(size_t) c];
-    const auto volume = osc.getVolume();
-    const auto* volumeMod = modArray (volumeArray, c);
-
-    for (int i = 0; i < n; ++i)
-        volumeCurve[(size_t) i] = juce::jlimit (0.0f, 2.0f, volume + volumeMod[i]);
-
-    limitSlewRate (volumeCurve.data(), n, maxStep, s.volumeSlew);
+    values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulation (volumeArray), 1.0f,
+                                0.0f, 2.0f, false, maxStep, s.volumeSlew);
 
     // The oscillator's own pan (0..1, 0.5 centre) places the whole stack.
-    const auto pan = osc.getPan() * 2.0f - 1.0f;
-    const auto* panMod = modArray (panArray, c);
-
-    for (int i = 0; i < n; ++i)
-        panCurve[(size_t) i] = juce::jlimit (-1.0f, 1.0f, pan + panMod[i]);
-
-    limitSlewRate (panCurve.data(), n, maxStep, s.panSlew);
+    values.pan = buildCurve (panCurve.data(), numSamples, osc.getPan() * 2.0f - 1.0f, modulation (panArray), 1.0f,
+                             -1.0f, 1.0f, false, maxStep, s.panSlew);
+    return values;
 }
 
 void MorvelVoice::renderOscillator (int c, int numSamples)
@@ -337,9 +356,18 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
         request.feedbackSmoothing = onePoleCoefficient (fs, juce::jmin (0.45 * fs, b * frequency));
     }
 
-    buildCurves (c, numSamples, frequency);
-    request.levelMod = clarityCurve.data();
-    request.spreadMod = spreadCurve.data();
+    // A curve that holds one value this block goes to the renderer as that value.
+    const auto curves = buildCurves (c, numSamples, frequency);
+    const auto clarityHeld = ! std::isnan (curves.clarity);
+
+    for (int j = 1; j < unisonCount; ++j)
+        unison[(size_t) j].gain = clarityHeld ? curves.clarity : 1.0f;
+
+    request.levelMod = clarityHeld ? nullptr : clarityCurve.data();
+    request.spreadMod = std::isnan (curves.spread) ? spreadCurve.data() : nullptr;
+
+    if (request.spreadMod == nullptr)
+        request.spread = curves.spread;
 
     scratchBuffer.setSize (2, numSamples, false, false, true);
     scratchBuffer.clear();
@@ -351,17 +379,31 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
     for (int ch = 0; ch < 2; ++ch)
         raw.copyFrom (ch, 0, scratchBuffer, ch, 0, numSamples);
 
-    mixOscillator (c, numSamples);
+    mixOscillator (curves, numSamples);
 
     phases[(size_t) c] = advancePhase (phases[(size_t) c], request.increment, numSamples);
 }
 
-void MorvelVoice::mixOscillator (int, int numSamples) noexcept
+void MorvelVoice::mixOscillator (const CurveValues& curves, int numSamples) noexcept
 {
     auto* left = voiceBuffer.getWritePointer (0);
     auto* right = voiceBuffer.getWritePointer (1);
     const auto* inLeft = scratchBuffer.getReadPointer (0);
     const auto* inRight = scratchBuffer.getReadPointer (1);
+
+    if (! std::isnan (curves.volume) && ! std::isnan (curves.pan))
+    {
+        juce::FloatVectorOperations::addWithMultiply (left, inLeft, (1.0f - 0.5f * curves.pan) * curves.volume, numSamples);
+        juce::FloatVectorOperations::addWithMultiply (right, inRight, (1.0f + 0.5f * curves.pan) * curves.volume, numSamples);
+        return;
+    }
+
+    if (! std::isnan (curves.volume))
+        std::fill (volumeCurve.begin(), volumeCurve.begin() + numSamples, curves.volume);
+
+    if (! std::isnan (curves.pan))
+        std::fill (panCurve.begin(), panCurve.begin() + numSamples, curves.pan);
+
     const auto* volume = volumeCurve.data();
     const auto* pan = panCurve.data();
 
