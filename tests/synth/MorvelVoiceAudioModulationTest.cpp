@@ -6,35 +6,12 @@
 
 using namespace voice_test;
 
-namespace
-{
-    /** A follower of one oscillator (0..2) with its depth and time; links are added by the test. */
-    AudioMod* addOscillatorFollower (MorvelAP& synth, int oscillator, float depthPercent, float timeMs = 0.0f)
-    {
-        auto* follower = dynamic_cast<AudioMod*> (synth.createMod (AutoMod::audioFollowerType).get());
-        std::vector<AudioMod::SourceEntry> entries (5);
-        entries[2].isVoiceSource = entries[3].isVoiceSource = entries[4].isVoiceSource = true;
-        follower->setAudioSources (entries);
-        follower->setSourceIndex (oscillator + 2);
-        follower->depth->setPlainValue (depthPercent);
-        follower->speed->setPlainValue (timeMs);
-        return follower;
-    }
-
-    void link (MorvelAP& synth, AudioMod& follower, int voiceParam, float depth = 1.0f)
-    {
-        auto* target = synth.params[voiceParam + 1];
-        target->getValueObject()->prepareModulationBuffers();
-        follower.addLink (target, depth);
-    }
-}
-
 //==============================================================================
 TEST (MorvelVoiceAudioModulation, AnOscillatorOnItsOwnSemiFeedsBack1500CentsAtFullDepth)
 {
     auto synth = makeSynth();
     auto* follower = addOscillatorFollower (*synth, 0, 100.0f, 0.0f);
-    link (*synth, *follower, MorvelVoice::firstSemiParam);
+    linkFollower (*synth, *follower, MorvelVoice::firstSemiParam);
 
     TestVoice voice (*synth, 0);
     voice.start (60, 0.8f);
@@ -51,9 +28,9 @@ TEST (MorvelVoiceAudioModulation, FeedbackAmountsPerPitchParameterAndSmoothingWi
 {
     auto synth = makeSynth();
     auto* follower = addOscillatorFollower (*synth, 1, 50.0f, 10.0f);
-    link (*synth, *follower, MorvelVoice::firstOctaveParam + 1, 0.5f);
-    link (*synth, *follower, MorvelVoice::firstFineParam + 1, 1.0f);
-    link (*synth, *follower, MorvelVoice::firstOctaveParam + 2, 1.0f);   // another oscillator: no feedback
+    linkFollower (*synth, *follower, MorvelVoice::firstOctaveParam + 1, 0.5f);
+    linkFollower (*synth, *follower, MorvelVoice::firstFineParam + 1, 1.0f);
+    linkFollower (*synth, *follower, MorvelVoice::firstOctaveParam + 2, 1.0f);   // another oscillator: no feedback
 
     TestVoice voice (*synth, 0);
     voice.start (60, 0.8f);
@@ -74,7 +51,7 @@ TEST (MorvelVoiceAudioModulation, ATenthSelfLinkAddsToTheAmountWithoutARegistryE
     auto* follower = addOscillatorFollower (*synth, 0, 100.0f);
 
     for (int i = 0; i < 10; ++i)
-        link (*synth, *follower, MorvelVoice::firstSemiParam, 0.1f);
+        linkFollower (*synth, *follower, MorvelVoice::firstSemiParam, 0.1f);
 
     TestVoice voice (*synth, 0);
     voice.start (60, 0.8f);
@@ -89,7 +66,7 @@ TEST (MorvelVoiceAudioModulation, OscillatorTwoOnOscillatorOnesPanFillsOnlyItsPa
     const auto tables = managerWithTables ({ 0, 4 });
     auto synth = makeSynth();
     auto* follower = addOscillatorFollower (*synth, 1, 100.0f);
-    link (*synth, *follower, MorvelVoice::firstOscPanParam);
+    linkFollower (*synth, *follower, MorvelVoice::firstOscPanParam);
 
     TestVoice voice (*synth, 0);
     voice.start (60, 0.8f);
@@ -115,8 +92,8 @@ TEST (MorvelVoiceAudioModulation, TwoOscillatorsDrivingEachOtherNeverSilenceTheV
 {
     const auto tables = managerWithTables ({ 0, 4 });
     auto synth = makeSynth();
-    link (*synth, *addOscillatorFollower (*synth, 0, 50.0f), MorvelVoice::firstVolumeParam + 1);
-    link (*synth, *addOscillatorFollower (*synth, 1, 50.0f), MorvelVoice::firstVolumeParam);
+    linkFollower (*synth, *addOscillatorFollower (*synth, 0, 50.0f), MorvelVoice::firstVolumeParam + 1);
+    linkFollower (*synth, *addOscillatorFollower (*synth, 1, 50.0f), MorvelVoice::firstVolumeParam);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;

@@ -8,18 +8,15 @@ using namespace voice_test;
 
 namespace
 {
-    /** A follower of one oscillator (0..2) driving one processor parameter. */
-    AudioMod* addOscillatorFollower (MorvelAP& synth, int oscillator, int processorParam, float depthPercent, float linkDepth = 1.0f)
+    /** Note 69 for 45 blocks with oscillator 1 alone, as a sine. */
+    juce::AudioBuffer<float> playFirstOscillatorAlone (MorvelAP& synth)
     {
-        auto* follower = dynamic_cast<AudioMod*> (synth.createMod (AutoMod::audioFollowerType).get());
-        std::vector<AudioMod::SourceEntry> entries (5);
-        entries[2].isVoiceSource = entries[3].isVoiceSource = entries[4].isVoiceSource = true;
-        follower->setAudioSources (entries);
-        follower->setSourceIndex (oscillator + 2);
-        follower->depth->setPlainValue (depthPercent);
-        follower->addLink (synth.params[processorParam], linkDepth);
-        synth.params[processorParam]->getValueObject()->prepareModulationBuffers();
-        return follower;
+        TestVoice voice (synth, 0);
+        voice.getOscillator (0)->setWaveType (0);
+        voice.getOscillator (1)->setVolume (0.0f);
+        voice.getOscillator (2)->setVolume (0.0f);
+        voice.start (69, 0.8f);
+        return voice.render (45);
     }
 
     constexpr int oscillatorParam (int firstVoiceParam, int oscillator)    { return firstVoiceParam + oscillator + 1; }
@@ -170,16 +167,10 @@ TEST (MorvelVoiceOscillators, AudioRatePitchValuesAddOnlyTheirModulation)
     const auto tables = managerWithTables ({ 0, 4 });
     auto synth = makeSynth();
     synth->params[oscillatorParam (MorvelVoice::firstSemiParam, 0)]->setPlainValue (7.0f);
-    addOscillatorFollower (*synth, 1, oscillatorParam (MorvelVoice::firstSemiParam, 0), 0.0f);
+    linkFollower (*synth, *addOscillatorFollower (*synth, 1, 0.0f), MorvelVoice::firstSemiParam);
     runMessageLoopFor (20);
 
-    TestVoice voice (*synth, 0);
-    voice.getOscillator (0)->setWaveType (0);
-    voice.getOscillator (1)->setVolume (0.0f);
-    voice.getOscillator (2)->setVolume (0.0f);
-    voice.start (69, 0.8f);
-
-    const auto out = voice.render (45);
+    const auto out = playFirstOscillatorAlone (*synth);
     EXPECT_NEAR (peakFrequency (out.getReadPointer (0, 4800), 16384, rate), 440.0 * std::exp2 (7.0 / 12.0), 1.0);
 }
 
@@ -194,12 +185,6 @@ TEST (MorvelVoiceOscillators, StalePitchValuesOfARemovedLinkAddNothing)
     juce::FloatVectorOperations::fill (semi.modOutput.get(), 12.0f, semi.modCapacity);
     semi.modApplied = true;
 
-    TestVoice voice (*synth, 0);
-    voice.getOscillator (0)->setWaveType (0);
-    voice.getOscillator (1)->setVolume (0.0f);
-    voice.getOscillator (2)->setVolume (0.0f);
-    voice.start (69, 0.8f);
-
-    const auto out = voice.render (45);
+    const auto out = playFirstOscillatorAlone (*synth);
     EXPECT_NEAR (peakFrequency (out.getReadPointer (0, 4800), 16384, rate), 440.0, 0.5);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ReadyWavetables.h"
+#include "framework/modulation/AudioMod.h"
 #include "support/AudioThread.h"
 #include "synth/MorvelAP.h"
 
@@ -91,5 +92,26 @@ namespace voice_test
                    c = std::log (data[(size_t) best + 1] + 1.0e-12);
         const auto offset = 0.5 * (a - c) / (a - 2.0 * b + c);
         return (best + offset) * sampleRate / size;
+    }
+
+    /** A follower of one oscillator (0..2) with its depth and time; links come with linkFollower. */
+    inline AudioMod* addOscillatorFollower (MorvelAP& synth, int oscillator, float depthPercent, float timeMs = 0.0f)
+    {
+        auto* follower = dynamic_cast<AudioMod*> (synth.createMod (AutoMod::audioFollowerType).get());
+        std::vector<AudioMod::SourceEntry> entries (5);
+        entries[2].isVoiceSource = entries[3].isVoiceSource = entries[4].isVoiceSource = true;
+        follower->setAudioSources (entries);
+        follower->setSourceIndex (oscillator + 2);
+        follower->depth->setPlainValue (depthPercent);
+        follower->speed->setPlainValue (timeMs);
+        return follower;
+    }
+
+    /** Links a follower to voice parameter voiceParam (the processor's parameter voiceParam + 1). */
+    inline void linkFollower (MorvelAP& synth, AudioMod& follower, int voiceParam, float depth = 1.0f)
+    {
+        auto* target = synth.params[voiceParam + 1];
+        target->getValueObject()->prepareModulationBuffers();
+        follower.addLink (target, depth);
     }
 }
