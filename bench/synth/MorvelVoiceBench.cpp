@@ -24,12 +24,17 @@ namespace
         auto manager = WavetableManager::getInstance();
         manager->startWhenSafe();
 
-        for (int type : { 0, 4 })
+        // The oscillators' sine and square, and the LFOs' shapes.
+        for (int type = 0; type < WaveGenerator::numWaveTypes - 1; ++type)
             manager->requestTable (type);
 
         runMessageLoopUntil ([&manager]
         {
-            return manager->getAlgorithmicTable (0) != nullptr && manager->getAlgorithmicTable (4) != nullptr;
+            for (int type = 0; type < WaveGenerator::numWaveTypes - 1; ++type)
+                if (manager->getAlgorithmicTable (type) == nullptr)
+                    return false;
+
+            return true;
         }, 120000);
 
         return manager;
@@ -202,6 +207,7 @@ namespace
 /** One voice's modulation: its 16 sources rendered and their 64 links applied to 62 parameters. */
 static void BM_VoiceProcessModulation16Sources4Links (benchmark::State& state)
 {
+    const auto tables = readyTables();
     std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
     synth->loadDefaultPresetOnPrepare = false;
     synth->prepareToPlay (sampleRate, modBlock);
