@@ -52,6 +52,7 @@ struct OscillatorBlockParams
     const float* levelMod = nullptr;                // per-sample gain of every unison voice but the first
     const float* spreadMod = nullptr;               // per-sample stereo spread
     const float* phaseMod = nullptr;                // per-sample read-phase offset input
+    const float* pitchMod = nullptr;                // per-sample pitch offset in cents
     float phaseModDepth = 0.0f;                     // table samples per unit of phaseMod
     float levelOffset = 0.0f;                       // added to every band-limit level position
     float pitchRatio = 1.0f;                        // tone ratio of the synced wave; above 1.001 syncs

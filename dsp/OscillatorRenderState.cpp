@@ -220,10 +220,11 @@ const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, cons
     if (taps.count == 0 || frameLength > (int) blendedFrame.size())
         return nullptr;
 
-    // Offsets (phase modulation, feedback) may read anywhere in the frame; otherwise only the
+    // Offsets (phase modulation, feedback) and pitch curves may read anywhere in the frame; otherwise only the
     // samples between the segment's first and last read are needed.
     const auto& p = setup.params;
-    const auto offsets = setup.feedbackScale != 0.0f || (p.phaseMod != nullptr && p.phaseModDepth != 0.0f);
+    const auto offsets = setup.feedbackScale != 0.0f || (p.phaseMod != nullptr && p.phaseModDepth != 0.0f)
+                      || p.pitchMod != nullptr;
     const auto first = phase >> 32;
     const auto last = (phase + (std::uint64_t) (length - 1) * step) >> 32;
     const auto span = offsets || last < first ? (std::uint64_t) frameLength
@@ -418,6 +419,7 @@ void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
     const auto* levelMod = index > 0 ? p.levelMod : nullptr;
     const auto feedbackOn = setup.feedbackScale != 0.0f;
     const auto phaseModOn = p.phaseMod != nullptr && p.phaseModDepth != 0.0f;
+    const auto* pitchMod = p.pitchMod;
     const auto shapeGain = p.feedbackShape != 0.0f ? 1.0f + p.feedbackShape * 0.5f : 1.0f;
     const auto smoothing = p.feedbackSmoothing;
     const auto maxOffset = (float) setup.frameLength;
@@ -433,7 +435,7 @@ void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
     // The whole segment with a reader of the wave (sample index, read phase) -> value.
     const auto run = [&] (auto&& read)
     {
-        if (! feedbackOn && ! phaseModOn && levelMod == nullptr && ! setup.saturator && fadePosition >= 1.0f)
+        if (! feedbackOn && ! phaseModOn && pitchMod == nullptr && levelMod == nullptr && ! setup.saturator && fadePosition >= 1.0f)
         {
             for (int i = start; i < start + length; ++i)
             {
@@ -491,7 +493,12 @@ void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             }
 
             out[i] = sample;
-            phase += step;
+
+            // A pitch offset in cents scales this sample's step.
+            if (pitchMod != nullptr)
+                phase += (std::uint64_t) ((double) step * std::exp2 ((double) finiteOr (pitchMod[i], 0.0f) * (1.0 / 1200.0)));
+            else
+                phase += step;
         }
     };
 

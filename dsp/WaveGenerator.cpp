@@ -324,6 +324,7 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
         piece.levelMod = offset (params.levelMod);
         piece.spreadMod = offset (params.spreadMod);
         piece.phaseMod = offset (params.phaseMod);
+        piece.pitchMod = offset (params.pitchMod);
         piece.voiceStates = unisonStates.data();
 
         renderState.render (output, start, std::min (chunk, numSamples - start), piece,

@@ -219,10 +219,13 @@ void MorvelAP::createVoices()
     {
         auto* voice = new MorvelVoice (i);
         voice->setOwner (this);
+        voice->linkModulation (&modulation);
         synthesiser->addVoice (voice);
 
         for (int j = 0; j < MorvelVoice::numSharedParams; ++j)
             voice->params[j]->shareValueWith (params[j + 1], true);
+
+        linkFilterParameters (voice->getFilter(), &voice->getFilter().mixParam);
 
         linkFilterParameters (*displayFilter, &displayFilter->mixParam);
     }
@@ -375,6 +378,23 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     midi.clear();
 }
 
+int MorvelAP::oscillatorsDrivenBy (const ParameterValueObject* target) const noexcept
+{
+    // "Unison Detune", "Unison Spread" and "Unison Clarity" reach every oscillator.
+    for (int i : { (int) unisonDetuneIndex, unisonDetuneIndex + 1, (int) unisonClarityIndex })
+        if (params[i]->getValueObject() == target)
+            return 0b111;
+
+    // Rows of three from "V1 Volume" to "V3 Overtones": the column is the oscillator.
+    constexpr int firstOscillatorIndex = 29;
+
+    for (int i = firstOscillatorIndex; i < firstOscillatorIndex + 27; ++i)
+        if (params[i]->getValueObject() == target)
+            return 1 << ((i - firstOscillatorIndex) % 3);
+
+    return 0;
+}
+
 void MorvelAP::updateAudioTaps()
 {
     oscillatorRouting.clear();
@@ -394,15 +414,22 @@ void MorvelAP::updateAudioTaps()
         if (! juce::isPositiveAndBelow (oscillator, 3))
             continue;
 
-        bool linked = false;
-
+        // An oscillator depends on a follower of another only through what the follower drives:
+        // that oscillator's own parameters, or all three through the unison parameters. A cycle
+        // leaves the order 0, 1, 2.
         for (int k = 0; k < s.numLinks; ++k)
-            linked = linked || snap.links[(size_t) (s.firstLink + k)].depth != 0.0f;
+        {
+            const auto& link = snap.links[(size_t) (s.firstLink + k)];
 
-        if (linked)
-            for (int other = 0; other < 3; ++other)
-                if (other != oscillator)
-                    oscillatorRouting.addEdge (other, oscillator);
+            if (link.depth == 0.0f)
+                continue;
+
+            const auto driven = oscillatorsDrivenBy (link.target);
+
+            for (int target = 0; target < 3; ++target)
+                if ((driven & (1 << target)) != 0)
+                    oscillatorRouting.addEdge (target, oscillator);
+        }
     }
 
     oscillatorRouting.isAcyclic (3);

@@ -96,6 +96,7 @@ public:
     /** The voice whose state the editor shows: the last one that started a note, else voice 0. */
     MorvelVoice* getDisplayVoice() const;
     void setDisplayVoice (int voiceIndex) noexcept           { displayVoice.store (voiceIndex); }
+    int getDisplayVoiceIndex() const noexcept                { return displayVoice.load(); }
 
     /** Links a filter processor's parameters 1..5 and its frame "Mix" with the synthesiser's
         parameters 10..14 ("Filter Mix", "Filter Freq", "Filter Res", "Filter Drive",
@@ -116,6 +117,9 @@ public:
 
     /** Rebuilds the oscillator routing graph from the audio followers that read an oscillator. */
     void updateAudioTaps();
+
+    /** The oscillators (bit k for oscillator k) a modulation of this value object acts on. */
+    int oscillatorsDrivenBy (const ParameterValueObject* target) const noexcept;
     const RoutingGraph& getOscillatorRouting() const noexcept { return oscillatorRouting; }
 
     /** The built-in sources: the filter LFO, the gain envelope and the filter envelope. */

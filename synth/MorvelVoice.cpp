@@ -1,25 +1,287 @@
 #include "synth/MorvelVoice.h"
 
+#include "framework/modulation/ADSRMod.h"
+#include "framework/modulation/MidiMod.h"
+#include "framework/state/MySharedData.h"
+#include "synth/MorvelAP.h"
+
+#include <cmath>
+#include <limits>
+
+// The voice's life: construction, parameters, notes, modulation and the block render. The
+// oscillators and unison are in MorvelVoiceOscillators.cpp, the audio-rate modulation between
+// oscillators in MorvelVoiceAudioModulation.cpp.
+
+namespace
+{
+    constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+
+    /** One row of the voice's own parameter table (used until the processor links the voice). */
+    struct VoiceParamSpec
+    {
+        const char* name;
+        float min = 0.0f, max = 1.0f;
+        double skewCentre = 0.0;       // > 0: skew with this centre
+        double skewExponent = 1.0;
+        const char* units = nullptr;
+        float defaultValue = unset;
+        bool defaultNormalised = false;
+        float initial = unset;
+        bool audioRate = false;
+        const char* displayName = nullptr;
+    };
+
+    const char* const oscillatorNames[][3] = {
+        { "OSC1 Volume", "OSC2 Volume", "OSC3 Volume" },
+        { "OSC1 Pan", "OSC2  Pan", "OSC3 Pan" },
+        { "OSC1 Octave", "OSC2 Octave", "OSC3 Octave" },
+        { "OSC1 Semi", "OSC2 Semi", "OSC3 Semi" },
+        { "OSC1 Fine", "OSC2 Fine", "OSC3 Fine" },
+        { "OSC1 Tone", "OSC2 Tone", "OSC3 Tone" },
+        { "OSC1 Skew", "OSC2  Skew", "OSC3 Skew" },
+        { "OSC1 Phase", "OSC2 Phase", "OSC3 Phase" },
+        { "OSC1 Overtones", "OSC2 Overtones", "OSC3 Overtones" },
+    };
+
+    /** The oscillator rows 28..54, one per group of three. */
+    const VoiceParamSpec oscillatorRows[] = {
+        { "", -100, 0, 0, 5, "dB", 1, true, 0, true },
+        { "", -100, 100, 0, 1, "%", 0.5f, true, 0, true },
+        { "", -4, 4, 0, 1, nullptr, 0.5f, true, 0, true },
+        { "", -12, 12, 0, 1, nullptr, 0.5f, true, 0, true },
+        { "", -100, 100, 0, 1, nullptr, 0.5f, true, 0, true },
+        { "", 0, 24, 0, 1, nullptr, 0, true, 0 },
+        { "", -100, 100, 0, 1, "%", 0.5f, true, 0 },
+        { "", -180, 180, 0, 1, "\xc2\xb0", 0.5f, true, 0 },
+        { "", 0, 100, 0, 1, "%", 0.5f, true },
+    };
+
+    const VoiceParamSpec unisonRows[] = {
+        { "Unison Stack", 1, 9, 0, 1, nullptr, 3, false, 1, false, "Stack" },
+        { "Unison Detune", 0, 100, 15, 1, "cents", 10, false, 10, false, "Detune" },
+        { "Unison Spread", 0, 100, 0, 1, "%", 100, false, 100, false, "Spread" },
+        { "Unison Gravity", 0, 100, 0, 1, nullptr, 0, false, 0, false, "Gravity" },
+        { "Unison Focus", 0, 100, 85, 1, "%", 85, false, 85, false, "Focus" },
+        { "Unison Drift", 0, 100, 30, 1, "%", 10, false, 10, false, "Drift" },
+        { "Unison Clarity", 0, 100, 0, 1, "%", 50, false, 50, false, "Clarity" },
+    };
+
+    MidiParam* makeParam (const VoiceParamSpec& s, const juce::String& name)
+    {
+        auto* p = new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f));
+        p->setRange (s.min, s.max);
+
+        if (s.skewCentre > 0.0)
+            p->setSkewForCentre (s.skewCentre);
+        else if (s.skewExponent != 1.0)
+            p->setSkew (s.skewExponent);
+
+        if (s.units != nullptr)
+            p->setUnits (juce::CharPointer_UTF8 (s.units));
+
+        if (! std::isnan (s.defaultValue))
+            p->setDefaultValue (s.defaultNormalised ? s.defaultValue : p->getCurrentRange().convertTo0to1 (s.defaultValue), true);
+
+        if (! std::isnan (s.initial))
+            p->setPlainValue (s.initial);
+
+        if (s.displayName != nullptr)
+            p->setParamName (s.displayName, false);
+
+        if (s.audioRate)
+            p->getValueObject()->sampleModEnabled = true;
+
+        return p;
+    }
+
+    /** Parameters whose values are whole numbers. */
+    bool isIntegerParam (int p) noexcept
+    {
+        return p == MorvelVoice::unisonStackParam
+            || (p >= MorvelVoice::firstOctaveParam && p < MorvelVoice::firstToneParam);
+    }
+
+    float gainFromDecibels (float dB) noexcept
+    {
+        return dB <= -100.0f || ! std::isfinite (dB) ? 0.0f : std::pow (10.0f, dB / 20.0f);
+    }
+}
+
+//==============================================================================
 MorvelVoice::MorvelVoice (int voiceIndex)
     : index (voiceIndex)
 {
-    for (int j = 0; j < numSharedParams; ++j)
-        params.add (new MidiParam ("Voice Param " + juce::String (j), juce::NormalisableRange<float> (0.0f, 1.0f)));
+    // Every per-block buffer is sized once, for the longest block a render covers.
+    voiceBuffer.setSize (2, maxBlockSize);
+    scratchBuffer.setSize (2, maxBlockSize);
+
+    for (auto& b : oscillatorBuffers)
+        b.setSize (2, maxBlockSize);
+
+    for (auto* curve : { &pitchCurve, &clarityCurve, &spreadCurve, &volumeCurve, &panCurve, &gainRamp })
+        curve->assign ((size_t) maxBlockSize, 0.0f);
+
+    modArrays.assign ((size_t) (numModArrays * numOscillators * maxBlockSize), 0.0f);
+    audioModRecords.resize ((size_t) maxAudioModRecords);
+    emptyMidi.ensureSize (16);
+
+    filter = std::make_unique<FlowFilterProcessor>();
+    sharedData = MySharedData::getInstance();
+
+    const int waveTypes[] = { 4, 0, 0 };
+
+    for (int k = 0; k < numOscillators; ++k)
+    {
+        auto osc = std::make_shared<WaveGenerator>();
+        osc->prepare (maxBlockSize, maxUnison);
+        osc->setRandomSeed ((juce::int64) (index * numOscillators + k + 1));
+        osc->setWaveType (waveTypes[k]);
+        osc->setWaveMode (1);
+        osc->updateWavetable();
+        oscillators[(size_t) k] = std::move (osc);
+    }
+
+    request.unisonCount = 1;
+    request.increment = 1.0;
+    request.voiceSettings = unison.data();
+    request.focus = 1.0f;
+    request.spread = 1.0f;
+    request.feedbackSmoothing = 1.0f;
+
+    buildParameters();
+
+    // Listening is set up on the message thread, and only while the voice is still there.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<MorvelVoice> (this)]
+    {
+        if (auto* voice = weak.get())
+            voice->registerParameterListeners();
+    });
+
+    addParamGroup (firstEnvelopeParam, firstEnvelopeParam + 6, "Envelope");
+    setUpFilter();
 }
 
-MorvelVoice::~MorvelVoice() = default;
+MorvelVoice::~MorvelVoice()
+{
+    masterReference.clear();
+
+    for (auto* p : params)
+        p->removeChangeListener (this);
+}
+
+void MorvelVoice::buildParameters()
+{
+    const auto plain = [this] (const char* name)
+    {
+        params.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
+    };
+
+    plain ("Voice Gain");
+    params.add (new MidiParam ("Pan", &strip.pan));
+
+    for (auto* name : { "Attack", "Decay", "Sustain", "Release", "Attack Slope", "Decay Slope", "Release Slope" })
+        plain (name);
+
+    // 9..13 mirror the filter's parameters 1..5.
+    for (int k = 1; k <= 5; ++k)
+    {
+        auto* source = filter->params[k];
+        const auto name = source != nullptr ? source->getParamName() : juce::String ("invalid");
+        params.add (new MidiParam (name, source));
+    }
+
+    for (auto* name : { "Filter LFO Freq", "Filter LFO Amp", "Filter LFO Warp", "Filter LFO Phase",
+                        "Filter Env Attack", "Filter Env Decay", "Filter Env Sustain", "Filter Env Release",
+                        "Filter Env Str", "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope",
+                        "Detune Amount", "Detune Decay" })
+        plain (name);
+
+    for (int row = 0; row < 9; ++row)
+        for (int n = 0; n < numOscillators; ++n)
+            params.add (makeParam (oscillatorRows[row], oscillatorNames[row][n]));
+
+    for (const auto& row : unisonRows)
+        params.add (makeParam (row, row.name));
+
+    jassert (params.size() == numSharedParams);
+}
+
+void MorvelVoice::registerParameterListeners()
+{
+    for (auto* p : params)
+        p->addChangeListener (this);
+}
+
+void MorvelVoice::setUpFilter()
+{
+    filter->enabledParam.setPlainValue (1.0f);
+    filter->fftTap.enabledParam.setPlainValue (0.0f);
+    filter->loadDefaultPresetOnPrepare = false;
+    filter->alwaysMix = true;
+}
+
+void MorvelVoice::setOwner (TW_SynthAP* newOwner) noexcept
+{
+    owner = newOwner;
+    processor = dynamic_cast<MorvelAP*> (newOwner);
+}
+
+std::shared_ptr<WaveGenerator> MorvelVoice::getOscillator (int i) const
+{
+    return juce::isPositiveAndBelow (i, numOscillators) ? oscillators[(size_t) i] : nullptr;
+}
 
 //==============================================================================
 void MorvelVoice::saveOscillatorState (juce::ValueTree voiceTree) const
 {
-    if (voiceTree.isValid())
-        voiceTree.copyPropertiesAndChildrenFrom (oscillatorState, nullptr);
+    if (! voiceTree.isValid())
+        return;
+
+    filter->saveExtraState (voiceTree);
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        auto child = voiceTree.getOrCreateChildWithName ("waveType" + juce::String (i), nullptr);
+        oscillators[(size_t) i]->saveState (child);
+    }
 }
 
 void MorvelVoice::loadOscillatorState (const juce::ValueTree& voiceTree)
 {
-    if (voiceTree.isValid())
-        oscillatorState.copyPropertiesAndChildrenFrom (voiceTree, nullptr);
+    if (! voiceTree.isValid())
+        return;
+
+    filter->loadExtraState (voiceTree);
+
+    for (int i = 0; i < numOscillators; ++i)
+    {
+        auto child = voiceTree.getChildWithName ("waveType" + juce::String (i));
+
+        if (child.isValid())
+            oscillators[(size_t) i]->loadState (child);
+
+        oscillators[(size_t) i]->setSampleRate ((float) (currentRate > 0.0 ? currentRate : 44100.0));
+    }
+}
+
+//==============================================================================
+void MorvelVoice::setCurrentSampleRate (double newRate)
+{
+    if (newRate == currentRate || newRate <= 0.0)
+        return;
+
+    juce::MPESynthesiserVoice::setCurrentSampleRate (newRate);
+    currentRate = newRate;
+
+    for (auto& osc : oscillators)
+        osc->setSampleRate ((float) newRate);
+
+    filter->prepareToPlay (newRate, 512);
+    strip.prepare (newRate);
+
+    gainRampLength = (int) std::floor (newRate * 0.01);
+    gainSmoother.reset (gainRampLength);
+    gainSmoother.setCurrentAndTargetValue (gainSmoother.getTargetValue());
 }
 
 //==============================================================================
@@ -33,12 +295,403 @@ void MorvelVoice::glideFromPreviousNote (float newNote, float previousNote)
     glideOffset = reference > 0.0f ? (reference + glideOffset) - newNote : 0.0f;
 }
 
-void MorvelVoice::noteStopped (bool)
+bool MorvelVoice::isGainEnvelopeActive() const noexcept
 {
-    clearCurrentNote();
+    if (modulation == nullptr)
+        return false;
+
+    const auto reader = modulation->readPublished();
+    const auto& mods = reader->lists[ModulationLists::modList];
+
+    if (mods.size() < 2)
+        return false;
+
+    const auto* amp = reader->voiceState (mods[1], index);
+    return amp != nullptr && amp->active;
 }
 
-void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int)
+float MorvelVoice::gainForVelocity (float velocity) const noexcept
 {
-    // The oscillators, filter and envelopes render here; until then a voice adds nothing.
+    const auto& range = valueObject (voiceGainParam)->getCurrentRange();
+    return gainFromDecibels (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, velocity)));
+}
+
+void MorvelVoice::commitPendingFilterType() noexcept
+{
+    // A type staged by the editor is taken over at once: a crossfade would sound as a glide.
+    filter->filter.applyPendingTypeNow();
+}
+
+void MorvelVoice::noteStarted()
+{
+    commitPendingFilterType();
+
+    if (processor != nullptr)
+        processor->setDisplayVoice (index);
+
+    const auto note = getCurrentlyPlayingNote();
+    const auto velocity = note.noteOnVelocity.asUnsignedFloat();
+    const auto wasSounding = isGainEnvelopeActive();
+
+    refreshBaseValues();
+
+    if (! wasSounding)
+    {
+        phases.fill (0.0);
+        filter->reset();
+        dcPreviousIn[0] = dcPreviousIn[1] = dcPreviousOut[0] = dcPreviousOut[1] = 0.0f;
+
+        for (auto& r : audioModRecords)
+            r.value = r.holdCounter = r.heldValue = 0.0f;
+
+        for (auto& f : feedback)
+            f.smoothed = 0.0f;
+
+        const auto gain = gainForVelocity (velocity);
+        gainSmoother.setCurrentAndTargetValue (gain);
+    }
+
+    const auto rate = currentRate > 0.0 ? currentRate : 44100.0;
+    const auto increment = juce::MathConstants<double>::twoPi
+                         * juce::MidiMessage::getMidiNoteInHertz (note.initialNote, 440.0) / rate;
+
+    detuneEnvelope = getModulatedValue (detuneAmountParam) / 100.0f;
+    updateUnisonLayout();
+
+    for (int k = 0; k < numOscillators; ++k)
+    {
+        phaseIncrements[(size_t) k] = increment;
+        oscillators[(size_t) k]->setPhaseIncrement ((float) increment);
+    }
+
+    if (modulation != nullptr)
+    {
+        ModulationLists::NoteValues values;
+        values.velocity = velocity;
+        values.pressure = note.pressure.asUnsignedFloat();
+        values.pitchBend = note.pitchbend.asUnsignedFloat();
+        values.timbre = note.timbre.asUnsignedFloat();
+        modulation->startVoice (index, values, wasSounding);
+    }
+}
+
+void MorvelVoice::noteStopped (bool allowTailOff)
+{
+    const auto releaseVelocity = getCurrentlyPlayingNote().noteOffVelocity.asUnsignedFloat();
+
+    if (! allowTailOff)
+    {
+        if (modulation != nullptr)
+            modulation->stopVoice (index, false, releaseVelocity);
+
+        releaseModStates();
+        return;
+    }
+
+    if (modulation != nullptr)
+        modulation->stopVoice (index, true, releaseVelocity);
+}
+
+void MorvelVoice::releaseModStates() noexcept
+{
+    if (modulation == nullptr)
+        return;
+
+    const auto reader = modulation->readPublished();
+
+    for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
+    {
+        for (const auto& entry : reader->lists[(size_t) list])
+        {
+            if (auto* state = reader->voiceState (entry, index))
+            {
+                state->active = false;
+                state->time = 0.0f;
+
+                if (list == ModulationLists::modList)
+                    state->inputLevel = 0.0f;
+            }
+        }
+    }
+}
+
+void MorvelVoice::notePressureChanged()
+{
+    if (modulation != nullptr)
+        modulation->setVoiceMidiInput (index, MidiMod::aftertouch, getCurrentlyPlayingNote().pressure.asUnsignedFloat());
+}
+
+void MorvelVoice::notePitchbendChanged()
+{
+    if (modulation != nullptr)
+        modulation->setVoiceMidiInput (index, MidiMod::mpeX, getCurrentlyPlayingNote().pitchbend.asUnsignedFloat());
+}
+
+void MorvelVoice::noteTimbreChanged()
+{
+    if (modulation != nullptr)
+        modulation->setVoiceMidiInput (index, MidiMod::mpeY, getCurrentlyPlayingNote().timbre.asUnsignedFloat());
+}
+
+//==============================================================================
+void MorvelVoice::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    for (int p = 0; p < params.size(); ++p)
+    {
+        if (params[p] == source)
+        {
+            applyParameterChange (p);
+            return;
+        }
+    }
+}
+
+void MorvelVoice::applyParameterChange (int p)
+{
+    const auto value = params[p]->getPlainValue();
+    const auto oscillatorOf = [p] (int first) { return juce::isPositiveAndBelow (p - first, numOscillators) ? p - first : -1; };
+
+    if (p == unisonStackParam || p == unisonDetuneParam || p == unisonSpreadParam || p == unisonGravityParam)
+    {
+        // The layout belongs to the audio thread, which lays it out again at every oscillator pass.
+        return;
+    }
+
+    if (const auto k = oscillatorOf (firstVolumeParam); k >= 0)
+        oscillators[(size_t) k]->setVolume (value <= -80.0f ? 0.0f : gainFromDecibels (value));
+    else if (const auto k2 = oscillatorOf (firstOscPanParam); k2 >= 0)
+        oscillators[(size_t) k2]->setPan (params[p]->getNormalisedValue());
+    else if (const auto k3 = oscillatorOf (firstToneParam); k3 >= 0)
+        oscillators[(size_t) k3]->setToneOffset (value);
+    else if (const auto k4 = oscillatorOf (firstSkewParam); k4 >= 0)
+        oscillators[(size_t) k4]->setSkew (value / 100.0f);
+    else if (const auto k5 = oscillatorOf (firstPhaseParam); k5 >= 0)
+        oscillators[(size_t) k5]->setPhaseAngleTarget (value * juce::MathConstants<float>::pi / 180.0f);
+    else if (const auto k6 = oscillatorOf (firstOvertonesParam); k6 >= 0)
+        oscillators[(size_t) k6]->setTableParameter (value);
+}
+
+//==============================================================================
+void MorvelVoice::refreshBaseValues() noexcept
+{
+    for (int p = 0; p < numSharedParams; ++p)
+    {
+        const auto* vo = valueObject (p);
+        auto v = vo->getCurrentRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo->getNormalisedValue()));
+        modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (v) : v;
+    }
+}
+
+ModulationLists::BlockContext MorvelVoice::makeContext() const noexcept
+{
+    ModulationLists::BlockContext context;
+    context.sampleRate = currentRate > 0.0 ? currentRate : 44100.0;
+    context.tempo = getTempo();
+    context.isInstrument = true;
+    return context;
+}
+
+double MorvelVoice::getTempo() const noexcept
+{
+    if (sharedData != nullptr)
+        if (const auto position = sharedData->playHead.getPosition())
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+                return *bpm;
+
+    return 120.0;
+}
+
+void MorvelVoice::processModulation (int numSamples)
+{
+    if (modulation == nullptr)
+    {
+        refreshBaseValues();
+        return;
+    }
+
+    const auto n = juce::jlimit (0, maxBlockSize, numSamples);
+
+    if (modulation->renderVoice (index, n, makeContext()))
+    {
+        // The gain envelope finished its release: the note is over.
+        releaseModStates();
+        clearCurrentNote();
+    }
+
+    // Every voice parameter starts the block unmodulated: per-sample buffers (shared by the
+    // voices, each filling them right before it renders) and this voice's block sums.
+    std::array<float, numSharedParams> sums {};
+
+    for (int p = 0; p < numSharedParams; ++p)
+        juce::FloatVectorOperations::clear (valueObject (p)->voiceModBuffer.data(), n);
+
+    const auto reader = modulation->readPublished();
+    const auto& snap = *reader;
+
+    for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList, (int) ModulationLists::metaList })
+    {
+        for (const auto& entry : snap.lists[(size_t) list])
+        {
+            const auto type = entry.source->getModType();
+
+            if (! entry.source->isEnabled() || type == AutoMod::emptySlotType || type == AutoMod::audioFollowerType)
+                continue;
+
+            // The meta knobs render at the processor: their values count for every voice.
+            const auto* state = list == ModulationLists::metaList ? entry.state : snap.voiceState (entry, index);
+
+            if (state == nullptr)
+                continue;
+
+            const auto last = state->getLastOutput();
+            const auto hasBlock = n > 0 && (int) state->output.size() >= n;
+
+            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+            {
+                const auto& link = snap.links[(size_t) k];
+                const auto p = indexOfValueObject (link.target);
+
+                if (link.depth == 0.0f || p < 0)
+                    continue;
+
+                if (hasBlock)
+                    juce::FloatVectorOperations::addWithMultiply (link.target->voiceModBuffer.data(), state->output.data(), link.depth, n);
+
+                sums[(size_t) p] += last * link.depth;
+            }
+        }
+    }
+
+    for (int p = 0; p < numSharedParams; ++p)
+    {
+        auto& vo = *valueObject (p);
+
+        // Only the display voice shows its offsets on the controls.
+        if (displayVoice)
+            vo.setBlockModOffset (sums[(size_t) p]);
+
+        const auto v = vo.getCurrentRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + sums[(size_t) p]));
+        modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (v) : v;
+    }
+}
+
+int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexcept
+{
+    for (int p = 0; p < numSharedParams; ++p)
+        if (valueObject (p) == vo)
+            return p;
+
+    return -1;
+}
+
+bool MorvelVoice::anyEnabledSourceActive() const noexcept
+{
+    if (modulation == nullptr)
+        return false;
+
+    const auto reader = modulation->readPublished();
+    const auto& mods = reader->lists[ModulationLists::modList];
+
+    for (size_t i = 0; i < std::min<size_t> (16, mods.size()); ++i)
+    {
+        const auto& entry = mods[i];
+
+        if (! entry.source->isEnabled() || entry.source->getModType() == AutoMod::emptySlotType)
+            continue;
+
+        if (const auto* state = reader->voiceState (entry, index); state != nullptr && state->active)
+            return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    numSamples = juce::jmin (numSamples, maxBlockSize, output.getNumSamples() - startSample);
+
+    if (numSamples <= 0)
+        return;
+
+    voiceBuffer.setSize (2, numSamples, false, false, true);
+    voiceBuffer.clear();
+    scratchBuffer.setSize (2, numSamples, false, false, true);
+
+    for (auto& b : oscillatorBuffers)
+        b.setSize (2, numSamples, false, false, true);
+
+    const auto wasActive = isGainEnvelopeActive();
+
+    updatePitchAndShape (numSamples);
+    processModulation (numSamples);
+
+    if (wasActive || isGainEnvelopeActive())
+    {
+        renderOscillators (numSamples);
+
+        // The velocity gain ramps over the block towards what the velocity source says now.
+        if (modulation != nullptr)
+        {
+            const auto reader = modulation->readPublished();
+
+            if (const auto* entry = reader->find (ModulationLists::midiList, MidiMod::velocity))
+                if (const auto* state = reader->voiceState (*entry, index))
+                    gainSmoother.setTargetValue (gainForVelocity (state->getLastOutput()));
+        }
+
+        const auto from = gainSmoother.getCurrentValue();
+        gainSmoother.skip (numSamples);
+        const auto to = gainSmoother.getCurrentValue();
+
+        for (int c = 0; c < 2; ++c)
+            voiceBuffer.applyGainRamp (c, 0, numSamples, from, to);
+
+        // The gain envelope (and whatever else drives "Voice Gain") shapes the voice per sample.
+        const auto* envelope = valueObject (voiceGainParam)->voiceModBuffer.data();
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), envelope, numSamples);
+    }
+
+    const auto rmsSum = voiceBuffer.getRMSLevel (1, 0, numSamples) + voiceBuffer.getRMSLevel (0, 0, numSamples);
+
+    filter->processBlock (voiceBuffer, emptyMidi);
+    emptyMidi.clear();
+    applyDcBlocker (numSamples);
+
+    if (! anyEnabledSourceActive() && isActive() && ! (rmsSum > 0.0f))
+    {
+        clearCurrentNote();
+        glideOffset = 0.0f;
+        filter->reset();
+    }
+
+    strip.process (voiceBuffer);
+
+    for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
+        output.addFrom (c, startSample, voiceBuffer, c, 0, numSamples);
+}
+
+void MorvelVoice::applyDcBlocker (int numSamples) noexcept
+{
+    constexpr float r = 0.9995f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* x = voiceBuffer.getWritePointer (c);
+        auto previousIn = dcPreviousIn[c];
+        auto previousOut = dcPreviousOut[c];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto in = x[i];
+            previousOut = in - previousIn + r * previousOut;
+            previousIn = in;
+            x[i] = previousOut;
+        }
+
+        dcPreviousIn[c] = previousIn;
+        dcPreviousOut[c] = previousOut;
+    }
 }

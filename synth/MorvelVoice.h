@@ -1,68 +1,291 @@
 #pragma once
 
+#include "dsp/OscillatorBlockParams.h"
+#include "dsp/WaveGenerator.h"
+#include "effects/processors/FlowFilterProcessor.h"
+#include "framework/modulation/AudioMod.h"
+#include "framework/modulation/ModulationLists.h"
 #include "framework/parameters/ObjectWithParamArray.h"
+#include "framework/processor/AudioNode.h"
 #include "synth/TW_SynthVoice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
+class MorvelAP;
+class MySharedData;
 class TW_SynthAP;
 
-/** One voice of the synthesiser: an MPE voice with its own parameter array, whose first 62
-    parameters share value objects with the processor's parameters 1..62 (voice parameter j with
-    processor parameter j + 1), and the oscillator and filter state every voice loads from the
-    processor's voice tree.
+/** One unison voice of an oscillator as the voice lays it out: its frequency ratio, its place in
+    the stack (-1..1, which the renderer also uses as its stereo position) and its gain.
+*/
+using VoiceUnisonEntry = UnisonVoiceSettings;
 
-    The sound of a voice (oscillators, filter, envelopes) is rendered by renderNextBlock; this
-    class keeps the voice's book-keeping: its index (which is also the index of its modulation
-    states in the processor's modulation lists), its parameters, its state and its glide rate.
+/** What the voice hands the oscillator's unison render for one oscillator and one block. */
+using OscillatorRenderRequest = OscillatorBlockParams;
 
-    Threads: constructed, linked and given state on the message or load thread while the
-    processor's processing is suspended; the MPE callbacks and renderNextBlock run on the audio
-    thread.
+//==============================================================================
+/** One voice of the synthesiser: plays one note through three wavetable oscillators with
+    unison, audio-rate modulation between the oscillators, its own filter (a FlowFilterProcessor
+    run through the processor frame), a velocity gain stage, a DC blocker and its own channel strip,
+    and adds its stereo result into the synthesiser's output.
+
+    Its first 62 parameters share value objects with the processor's parameters 1..62 (voice
+    parameter j with processor parameter j + 1). The voice never writes a modulated value into a
+    shared value object: each block it works out its own modulated values (the normalised base
+    plus the modulation of its own states) and reads only those.
+
+    Its modulation states live in the processor's ModulationLists (state index = voice index),
+    where they are created with their sources; the voice starts, stops and renders them.
+
+    Threads:
+    - Audio thread: noteStarted, noteStopped, the MPE callbacks, renderNextBlock and the glide
+      operations. Nothing there allocates, locks or posts messages: every buffer and curve is
+      sized for 8192 samples at construction, and oscillator settings are atomics inside each
+      WaveGenerator whose setters act only on change.
+    - Message thread: construction, linkModulation, setCurrentSampleRate (prepare),
+      changeListenerCallback (parameter changes, written into the oscillators' atomics) and the
+      oscillator state. The listener registration posted at construction holds a weak reference.
 */
 class MorvelVoice : public TW_SynthVoice,
-                    public ObjectWithParamArray
+                    public ObjectWithParamArray,
+                    public juce::ChangeListener
 {
 public:
     /** The parameters a voice shares with its processor (processor indices 1..62). */
     static constexpr int numSharedParams = 62;
+    static constexpr int numOscillators = 3;
+    static constexpr int maxUnison = 9;
+    /** The longest block one render call covers; the curves and buffers hold this many samples. */
+    static constexpr int maxBlockSize = 8192;
+    /** Audio followers of an oscillator a voice keeps running values for (by list position). */
+    static constexpr int maxAudioModRecords = 32;
+    static constexpr int maxFeedbackEntries = 9;
+
+    /** The voice's own parameter indices. */
+    enum ParamIndex
+    {
+        voiceGainParam = 0, panParam = 1, firstEnvelopeParam = 2, firstFilterParam = 9,
+        detuneAmountParam = 26, detuneDecayParam = 27,
+        firstVolumeParam = 28, firstOscPanParam = 31, firstOctaveParam = 34, firstSemiParam = 37,
+        firstFineParam = 40, firstToneParam = 43, firstSkewParam = 46, firstPhaseParam = 49,
+        firstOvertonesParam = 52,
+        unisonStackParam = 55, unisonDetuneParam = 56, unisonSpreadParam = 57, unisonGravityParam = 58,
+        unisonFocusParam = 59, unisonDriftParam = 60, unisonClarityParam = 61
+    };
 
     explicit MorvelVoice (int voiceIndex);
     ~MorvelVoice() override;
 
     int getVoiceIndex() const noexcept                         { return index; }
 
-    void setOwner (TW_SynthAP* newOwner) noexcept              { owner = newOwner; }
+    /** Sets the processor that owns the voice (message thread, before audio). */
+    void setOwner (TW_SynthAP* newOwner) noexcept;
     TW_SynthAP* getOwner() const noexcept                      { return owner; }
 
+    /** Attaches the voice to the processor's modulation (its states are those of this voice's
+        index). Message thread, before audio.
+    */
+    void linkModulation (ModulationLists* lists) noexcept      { modulation = lists; }
+
+    /** Oscillator i (0..2), or empty. */
+    std::shared_ptr<WaveGenerator> getOscillator (int i) const;
+
+    FlowFilterProcessor& getFilter() noexcept                  { return *filter; }
+    AudioNode& getChannelStrip() noexcept                      { return strip; }
+
     //==============================================================================
-    /** Writes the voice's oscillator and filter state into the voice tree ("voice"). */
+    /** Writes the filter's extra state and the oscillators' settings ("waveType0..2"). */
     void saveOscillatorState (juce::ValueTree voiceTree) const;
 
-    /** Takes the oscillator and filter state from the voice tree. */
+    /** Reads what saveOscillatorState wrote; missing children leave an oscillator as it is. */
     void loadOscillatorState (const juce::ValueTree& voiceTree);
 
     void glideFromPreviousNote (float newNote, float previousNote) override;
     void setGlideOffset (float a, float b) override            { glideOffset = a - b; }
 
     //==============================================================================
-    void noteStarted() override                                {}
+    void noteStarted() override;
     void noteStopped (bool allowTailOff) override;
-    void notePressureChanged() override                        {}
-    void notePitchbendChanged() override                       {}
-    void noteTimbreChanged() override                          {}
+    void notePressureChanged() override;
+    void notePitchbendChanged() override;
+    void noteTimbreChanged() override;
     void noteKeyStateChanged() override                        {}
 
-    /** Adds the voice's block to the output. */
+    /** The stored rate changes: oscillators, filter, strip and the 10 ms gain ramp follow. */
+    void setCurrentSampleRate (double newRate) override;
+
+    /** Renders the block and adds it to output channels 0 and 1 from startSample. */
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
-    using juce::MPESynthesiserVoice::renderNextBlock;
+    void renderNextBlock (juce::AudioBuffer<double>&, int, int) override {}
+
+    //==============================================================================
+    /** Message thread: a parameter changed; the oscillators take its value. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // Per-block steps, public for the tests and the benchmarks.
+
+    /** Glide, detune envelope, oscillator increments and shapes for the block. */
+    void updatePitchAndShape (int numSamples);
+
+    /** Renders the voice's modulation states and works out its modulated parameter values. */
+    void processModulation (int numSamples);
+
+    /** The unison entries for the stack, detune and gravity of the moment. */
+    void updateUnisonLayout();
+
+    /** The three oscillators in routing order, mixed into the voice buffer. */
+    void renderOscillators (int numSamples);
+
+    /** One oscillator's unison render mixed into the voice buffer. */
+    void renderOscillator (int oscillator, int numSamples);
+
+    /** The feedback amounts of oscillators that modulate themselves, smoothed. */
+    void prepareFeedbackModulation (int numSamples);
+
+    /** The oscillator's followers' signals into the modulation arrays and their targets. */
+    void distributeAudioModulation (int oscillator, int numSamples);
+
+    //==============================================================================
+    /** The value of voice parameter p as this voice plays it: the base plus this voice's block
+        modulation, in the parameter's units.
+    */
+    float getModulatedValue (int p) const noexcept             { return modulatedValues[(size_t) p]; }
+
+    /** The gain smoother's ramp length in samples and its value. */
+    int getGainRampLength() const noexcept                     { return gainRampLength; }
+    float getCurrentGain() const noexcept                      { return gainSmoother.getCurrentValue(); }
+    double getOscillatorPhase (int i) const noexcept           { return phases[(size_t) i]; }
+    double getSampleRate() const noexcept                      { return currentRate; }
+    const std::array<VoiceUnisonEntry, maxUnison>& getUnisonEntries() const noexcept { return unison; }
+    const OscillatorRenderRequest& getRenderRequest() const noexcept { return request; }
+
+    /** The per-oscillator audio-rate modulation arrays (filled by the followers, 8192 each). */
+    enum ModArray { pitchArray = 0, spreadArray, clarityArray, volumeArray, panArray, numModArrays };
+    const float* getModulationArray (ModArray which, int oscillator) const noexcept;
+
+    struct Feedback
+    {
+        float raw = 0.0f, time = 0.0f, smoothed = 0.0f, skew = 0.0f;
+    };
+
+    struct FeedbackEntry
+    {
+        AutoMod* source = nullptr;
+        ParameterValueObject* target = nullptr;
+        float depth = 0.0f;
+        int oscillator = 0;
+    };
+
+    const Feedback& getFeedback (int oscillator) const noexcept { return feedback[(size_t) oscillator]; }
+    int getNumFeedbackEntries() const noexcept                 { return numFeedbackEntries; }
+
+    //==============================================================================
+    /** 0 below 0, 1 above 1, with rounded corners inside 0.02 of either end. */
+    static float softClamp (float x) noexcept;
+
+    /** In place: each sample moves at most maxStep from the previous output (state on entry),
+        which state holds on return.
+    */
+    static void limitSlewRate (float* samples, int count, float maxStep, float& state) noexcept;
+
+    /** Lays out count unison voices (positions 0, -1/h, +1/h, ... with h = count / 2), bent to
+        the centre by gravity (0..100) and detuned by detuneCents at the ends.
+    */
+    static void layoutUnison (VoiceUnisonEntry* entries, int count, float detuneCents, float gravity) noexcept;
+
+    /** An oscillator's phase (wavetable positions) after numSamples at increment, in [0, 2048). */
+    static double advancePhase (double phase, double increment, int numSamples) noexcept;
 
 private:
+    //==============================================================================
+    /** Per-oscillator running values of the curves. */
+    struct OscillatorCurveState
+    {
+        float pitchSmoothing = 0.0f;
+        float clarityValue = 0.5f, spreadValue = 1.0f;
+        float claritySlew = 1.0f, spreadSlew = 0.5f, volumeSlew = 1.0f, panSlew = 0.0f;
+    };
+
+    void buildParameters();
+    void registerParameterListeners();
+    void setUpFilter();
+    void applyParameterChange (int p);
+    void refreshBaseValues() noexcept;
+    void releaseModStates() noexcept;
+    void commitPendingFilterType() noexcept;
+    bool isGainEnvelopeActive() const noexcept;
+    bool anyEnabledSourceActive() const noexcept;
+    float gainForVelocity (float velocity) const noexcept;
+    ModulationLists::BlockContext makeContext() const noexcept;
+    double getTempo() const noexcept;
+
+    float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
+    /** The values of curves that hold one value over the block (NaN: the curve varies). */
+    struct CurveValues
+    {
+        float clarity = 0.0f, spread = 0.0f, volume = 0.0f, pan = 0.0f;
+    };
+
+    CurveValues buildCurves (int oscillator, int numSamples, float frequency) noexcept;
+    float buildCurve (float* curve, int numSamples, float target, const float* modulation, float sign,
+                      float low, float high, bool soft, float maxStep, float& slew) noexcept;
+    void mixOscillator (const CurveValues& curves, int numSamples) noexcept;
+    int findOscillatorParam (const ParameterValueObject* vo, int& oscillator) const noexcept;
+    int indexOfValueObject (const ParameterValueObject* vo) const noexcept;
+    float* modArray (ModArray which, int oscillator) noexcept;
+    void addToModArray (ModArray which, int oscillator, const float* signal, float gain, int numSamples) noexcept;
+    void applyDcBlocker (int numSamples) noexcept;
+    void showSelfModulation (AudioMod& follower, const float* oscillatorSamples, int numSamples) noexcept;
+
+    ParameterValueObject* valueObject (int p) const noexcept   { return params[p]->getValueObject(); }
+
+    //==============================================================================
     const int index;
     TW_SynthAP* owner = nullptr;
-    juce::ValueTree oscillatorState { "voice" };
+    MorvelAP* processor = nullptr;
+    ModulationLists* modulation = nullptr;
+    std::shared_ptr<MySharedData> sharedData;
 
+    double currentRate = 0.0;
+    float dcPreviousIn[2] {}, dcPreviousOut[2] {};
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother { 0.0f };
+    int gainRampLength = 0;
+    std::array<double, numOscillators> phases {};
+    std::array<double, numOscillators> phaseIncrements {};
+
+    juce::AudioBuffer<float> voiceBuffer, scratchBuffer;
+    std::array<juce::AudioBuffer<float>, numOscillators> oscillatorBuffers;
+    juce::MidiBuffer emptyMidi;
+
+    // Curves of the oscillator being rendered, and per-oscillator audio-rate modulation arrays.
+    std::vector<float> pitchCurve, clarityCurve, spreadCurve, volumeCurve, panCurve, gainRamp;
+    std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
+    std::array<OscillatorCurveState, numOscillators> curveStates;
+    std::array<std::uint32_t, numOscillators> modArraysUsed {};   // bit per ModArray written this pass
+
+    std::array<Feedback, numOscillators> feedback;
+    std::array<FeedbackEntry, maxFeedbackEntries> feedbackEntries;
+    int numFeedbackEntries = 0;
+    std::vector<AudioMod::Follower> audioModRecords;
+
+    std::array<VoiceUnisonEntry, maxUnison> unison;
+    int unisonCount = 1;
+    OscillatorRenderRequest request;
+
+    std::array<std::shared_ptr<WaveGenerator>, numOscillators> oscillators;
+    AudioNode strip { "" };
+    std::unique_ptr<FlowFilterProcessor> filter;
+
+    std::array<float, numSharedParams> modulatedValues {};
+    bool displayVoice = false;
+    std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelVoice)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelVoice)
 };

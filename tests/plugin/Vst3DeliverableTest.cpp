@@ -7,6 +7,7 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include "support/MessageLoop.h"
+#include "synth/VoiceTestSupport.h"
 
 #include <set>
 
@@ -107,18 +108,47 @@ TEST_F (Vst3Deliverable, ProcessesBlocksAndTheSynthesiserReplacesItsInput)
         }
 
         midi.clear();
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 10);
         instance->processBlock (buffer, midi);
         return buffer.getMagnitude (0, buffer.getNumSamples());
     };
 
     // Its start (the default preset's load fades through the dry signal) settles, after which
-    // the input no longer reaches the output: voices without a sound add nothing.
+    // the input no longer reaches the output: without notes the output is silent.
     int index = 0;
     EXPECT_TRUE (runMessageLoopUntil ([&] { return block (index++) < 1.0e-4f; }, 5000));
 
     for (int n = 0; n < 10; ++n)
         ASSERT_LT (block (index++), 1.0e-4f) << "block " << n;
+
+    instance->releaseResources();
+}
+
+TEST_F (Vst3Deliverable, PlaysANoteAtItsPitch)
+{
+    instance->prepareToPlay (48000.0, 512);
+    runMessageLoopFor (200);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> played;
+
+    for (int b = 0; b < 60; ++b)
+    {
+        buffer.clear();
+        midi.clear();
+
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.8f), 0);
+
+        instance->processBlock (buffer, midi);
+
+        if (b >= 20)
+            played.insert (played.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+
+    ASSERT_GE (played.size(), 16384u);
+    EXPECT_GT (juce::FloatVectorOperations::findMinAndMax (played.data(), (int) played.size()).getLength(), 0.01f);
+    EXPECT_NEAR (voice_test::peakFrequency (played.data(), 16384, 48000.0), 440.0, 1.0);
 
     instance->releaseResources();
 }

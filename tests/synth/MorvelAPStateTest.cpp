@@ -182,14 +182,19 @@ TEST (MorvelAPState, MissingSlopeAndGainTakeTheirDefaults)
 TEST (MorvelAPState, TheVoiceTreeAndTheChainTravelWithTheState)
 {
     auto source = makeSynth();
-    source->getVoice (0)->loadOscillatorState (juce::ValueTree ("voice", { { "waveType", 7 } }));
+    juce::ValueTree edited ("voice");
+    edited.appendChild (juce::ValueTree ("waveType1", { { "waveType", 3 }, { "skew", 0.25 } }), nullptr);
+    source->getVoice (0)->loadOscillatorState (edited);
 
     auto synth = makeSynth();
     load (*synth, chunkOf (*source));
 
+    // Every voice plays the loaded oscillators.
     juce::ValueTree voice ("voice");
     synth->getVoice (5)->saveOscillatorState (voice);
-    EXPECT_EQ ((int) voice["waveType"], 7);
+    EXPECT_EQ ((int) voice.getChildWithName ("waveType1")["waveType"], 3);
+    EXPECT_DOUBLE_EQ ((double) voice.getChildWithName ("waveType1")["skew"], 0.25);
+    EXPECT_EQ (synth->getVoice (5)->getOscillator (1)->getWaveType(), 3);
 
     const auto chain = synth->createStateTree (false).getChildWithName ("effectsChain");
     EXPECT_EQ ((int) chain["numOfEffects"], 4);

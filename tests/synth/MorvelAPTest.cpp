@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -174,11 +175,15 @@ TEST (MorvelAP, AudioFollowersOfAnOscillatorOrderTheOscillators)
 
     synth->updateAudioTaps();
 
-    // Oscillator 2 (index 1) is rendered before the two others.
+    // Oscillator 1 (index 0), which oscillator 2 drives, is rendered after it; oscillator 3
+    // does not depend on it.
     const auto& routing = synth->getOscillatorRouting();
-    ASSERT_GE (routing.getNumLayers(), 2);
-    ASSERT_EQ (routing.getLayer (0).size(), 1u);
+    ASSERT_EQ (routing.getNumLayers(), 2);
+    ASSERT_EQ (routing.getLayer (0).size(), 2u);
     EXPECT_EQ (routing.getLayer (0)[0], 1);
+    EXPECT_EQ (routing.getLayer (0)[1], 2);
+    ASSERT_EQ (routing.getLayer (1).size(), 1u);
+    EXPECT_EQ (routing.getLayer (1)[0], 0);
 
     follower->setLinkScalar (0, 0.0f);
     synth->updateAudioTaps();
@@ -231,8 +236,9 @@ TEST (MorvelAP, BlocksRenderOnTheAudioThreadWithoutAllocating)
     if (AllocationCounter::isCounting())
         EXPECT_EQ (allocations, 0u);
 
-    // The synthesiser replaces its input: voices that add nothing leave silence.
-    EXPECT_EQ (largest, 0.0f);
+    // The synthesiser replaces its input with its voices.
+    EXPECT_TRUE (std::isfinite (largest));
+    EXPECT_LT (largest, 0.5f);
 }
 
 TEST (MorvelAP, PolyModeChangeKeepsTheVoicesAndTheirState)

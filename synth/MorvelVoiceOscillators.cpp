@@ -1,0 +1,415 @@
+#include "synth/MorvelVoice.h"
+
+#include "synth/MorvelAP.h"
+
+#include <cmath>
+#include <limits>
+
+// The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
+// one oscillator with its per-sample curves (pitch offsets, clarity, spread, volume, pan).
+
+namespace
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr float tableLength = 2048.0f;
+
+    float onePoleCoefficient (double sampleRate, double cutoff) noexcept
+    {
+        return (float) ((1.0 / sampleRate) / (1.0 / (twoPi * cutoff) + 1.0 / sampleRate));
+    }
+}
+
+//==============================================================================
+float MorvelVoice::softClamp (float x) noexcept
+{
+    if (! (x > 0.0f))
+        return 0.0f;
+
+    if (x >= 1.0f)
+        return 1.0f;
+
+    if (x < 0.02f)
+        return (2.0f - x / 0.02f) * x * x / 0.02f;
+
+    if (x > 0.98f)
+    {
+        const auto y = 1.0f - x;
+        return 1.0f - (2.0f - y / 0.02f) * y * y / 0.02f;
+    }
+
+    return x;
+}
+
+void MorvelVoice::limitSlewRate (float* samples, int count, float maxStep, float& state) noexcept
+{
+    auto previous = state;
+
+    for (int i = 0; i < count; ++i)
+    {
+        previous = juce::jlimit (previous - maxStep, previous + maxStep, samples[i]);
+        samples[i] = previous;
+    }
+
+    state = previous;
+}
+
+void MorvelVoice::layoutUnison (VoiceUnisonEntry* entries, int count, float detuneCents, float gravity) noexcept
+{
+    if (count <= 1)
+    {
+        entries[0].ratio = 1.0f;
+        entries[0].pan = 0.0f;
+        return;
+    }
+
+    count = juce::jmin (count, maxUnison);
+    const auto h = count / 2;
+    const auto g = gravity / 10.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto position = i == 0 ? 0.0f : (float) ((i + 1) / 2) / (float) h;
+
+        if (i % 2 == 1)
+            position = -position;
+
+        const auto bent = g > 0.0f ? std::copysign (std::pow (std::abs (position), g + 1.0f), position) : position;
+
+        entries[i].ratio = std::exp2 (bent * detuneCents / 1200.0f);
+        entries[i].pan = position;
+        entries[i].gain = 1.0f;
+    }
+}
+
+double MorvelVoice::advancePhase (double phase, double increment, int numSamples) noexcept
+{
+    const auto wrapped = std::fmod (numSamples * increment + phase, (double) tableLength);
+
+    if (! std::isfinite (wrapped))
+        return 0.0;
+
+    return wrapped < 0.0 ? wrapped + tableLength : wrapped;
+}
+
+void MorvelVoice::updateUnisonLayout()
+{
+    const auto* detune = valueObject (unisonDetuneParam);
+    const auto cents = detune->getCurrentRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, detune->getNormalisedValue()));
+
+    unisonCount = juce::jlimit (1, maxUnison, (int) getModulatedValue (unisonStackParam));
+    layoutUnison (unison.data(), unisonCount, cents, getModulatedValue (unisonGravityParam));
+}
+
+//==============================================================================
+void MorvelVoice::updatePitchAndShape (int numSamples)
+{
+    const auto note = getCurrentlyPlayingNote();
+
+    if (note.noteID == 0 && ! note.isValid())
+        return;
+
+    displayVoice = processor != nullptr && processor->getDisplayVoiceIndex() == index;
+
+    if (modulation != nullptr)
+    {
+        const auto reader = modulation->readPublished();
+
+        for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
+            for (const auto& entry : reader->lists[(size_t) list])
+                if (auto* state = reader->voiceState (entry, index))
+                    state->isDisplayState = displayVoice;
+    }
+
+    const auto rate = currentRate > 0.0 ? currentRate : 44100.0;
+    const auto t = (float) (numSamples / rate);
+
+    // Glide towards the note, never past it.
+    if (std::abs (glideOffset) < 0.001f)
+        glideOffset = 0.0f;
+    else
+        glideOffset -= std::copysign (juce::jmin (t * getGlideRate(), std::abs (glideOffset)), glideOffset);
+
+    const auto bend = std::isfinite (note.totalPitchbendInSemitones) ? (float) note.totalPitchbendInSemitones : 0.0f;
+    currentPitchOffset = glideOffset + bend;
+
+    if (detuneEnvelope != 0.0f)
+    {
+        const auto amount = getModulatedValue (detuneAmountParam) / 100.0f;
+        const auto decay = juce::jmax (0.001f, getModulatedValue (detuneDecayParam) / 1000.0f);
+        const auto step = std::abs (t / decay * amount);
+
+        detuneEnvelope = std::abs (detuneEnvelope) <= step ? 0.0f
+                                                           : detuneEnvelope - std::copysign (step, detuneEnvelope);
+    }
+
+    const auto pitch = currentPitchOffset + detuneEnvelope;
+
+    for (int k = 0; k < numOscillators; ++k)
+    {
+        const auto semitones = (double) note.initialNote
+                             + 12.0 * getModulatedValue (firstOctaveParam + k)
+                             + getModulatedValue (firstSemiParam + k)
+                             + getModulatedValue (firstFineParam + k) / 100.0
+                             + pitch - 69.0;
+
+        const auto increment = twoPi * 440.0 * std::exp2 (semitones / 12.0) / rate;
+        phaseIncrements[(size_t) k] = increment;
+
+        auto& osc = *oscillators[(size_t) k];
+        osc.setPhaseIncrement ((float) increment);
+        osc.setTableParameter (getModulatedValue (firstOvertonesParam + k));
+        osc.setToneOffset (getModulatedValue (firstToneParam + k));
+        osc.setSkew (getModulatedValue (firstSkewParam + k) / 100.0f);
+    }
+}
+
+//==============================================================================
+float* MorvelVoice::modArray (ModArray which, int oscillator) noexcept
+{
+    return modArrays.data() + ((size_t) which * numOscillators + (size_t) oscillator) * maxBlockSize;
+}
+
+const float* MorvelVoice::getModulationArray (ModArray which, int oscillator) const noexcept
+{
+    return modArrays.data() + ((size_t) which * numOscillators + (size_t) oscillator) * maxBlockSize;
+}
+
+float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) noexcept
+{
+    auto* offsets = pitchCurve.data();
+    const auto n = numSamples;
+
+    // Unison detune modulation (normalised units) in cents, then the followers' pitch offsets.
+    juce::FloatVectorOperations::multiply (offsets, valueObject (unisonDetuneParam)->voiceModBuffer.data(), 200.0f, n);
+    if ((modArraysUsed[(size_t) c] & (1u << pitchArray)) != 0)
+        juce::FloatVectorOperations::add (offsets, modArray (pitchArray, c), n);
+
+    // Audio-rate Octave, Semi and Fine: only what the modulation adds to the base this block.
+    const int pitchParams[] = { firstOctaveParam + c, firstSemiParam + c, firstFineParam + c };
+    const float centsPerUnit[] = { 1200.0f, 100.0f, 1.0f };
+
+    for (int k = 0; k < 3; ++k)
+    {
+        auto& vo = *valueObject (pitchParams[k]);
+
+        // Values computed for a follower that drives the parameter now; anything else is stale.
+        if ((audioRatePitchTargets & (1u << (3 * c + k))) == 0 || vo.modOutput == nullptr
+            || ! vo.modApplied.load (std::memory_order_relaxed))
+            continue;
+
+        const auto base = vo.getPlainValue();
+        const auto* values = vo.modOutput.get();
+        const auto scale = centsPerUnit[k];
+
+        for (int i = 0; i < juce::jmin (n, vo.modCapacity); ++i)
+            offsets[i] += (values[i] - base) * scale;
+    }
+
+    const auto extremes = juce::FloatVectorOperations::findMinAndMax (offsets, n);
+
+    if (extremes.getStart() == 0.0f && extremes.getEnd() == 0.0f)
+    {
+        request.pitchMod = nullptr;
+        return 0.0f;
+    }
+
+    request.pitchMod = offsets;
+
+    const auto fs = currentRate > 0.0 ? currentRate : 44100.0;
+    const auto halfRange = (extremes.getEnd() - extremes.getStart()) * 0.5f / 100.0f;
+    auto& state = curveStates[(size_t) c].pitchSmoothing;
+
+    if (halfRange > 0.001f)
+    {
+        const auto a = onePoleCoefficient (fs, juce::jmin (0.45 * fs, 4.0 * (double) frequency));
+        auto y = state;
+
+        for (int i = 0; i < n; ++i)
+        {
+            y += a * (offsets[i] - y);
+            offsets[i] = y;
+        }
+
+        state = y;
+    }
+    else
+    {
+        state *= 0.9f;
+    }
+
+    return halfRange;
+}
+
+float MorvelVoice::buildCurve (float* curve, int numSamples, float target, const float* modulation, float sign,
+                               float low, float high, bool soft, float maxStep, float& slew) noexcept
+{
+    // Without modulation a curve that the slew limit lets reach its target at once is one value.
+    if (modulation == nullptr)
+    {
+        const auto value = soft ? softClamp (target) : juce::jlimit (low, high, target);
+
+        if (std::abs (value - slew) <= maxStep)
+        {
+            slew = value;
+            return value;
+        }
+
+        std::fill (curve, curve + numSamples, value);
+    }
+    else if (soft)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            curve[i] = softClamp (target + sign * modulation[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            curve[i] = juce::jlimit (low, high, target + sign * modulation[i]);
+    }
+
+    limitSlewRate (curve, numSamples, maxStep, slew);
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float frequency) noexcept
+{
+    auto& s = curveStates[(size_t) c];
+    const auto fs = currentRate > 0.0 ? currentRate : 44100.0;
+    const auto maxStep = (float) (juce::jmax (50.0f, frequency) / 50.0f / (0.02 * fs));
+    const auto follow = (float) (1.0 - std::exp (-1.0 / (0.01 * fs)));
+    const auto used = modArraysUsed[(size_t) c];
+    const auto modulation = [&] (ModArray a) -> const float* { return (used & (1u << a)) != 0 ? modArray (a, c) : nullptr; };
+
+    CurveValues values;
+
+    // Clarity: 1 keeps every unison voice, 0 only the first.
+    s.clarityValue += follow * ((1.0f - juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonClarityParam) / 100.0f)) - s.clarityValue);
+    values.clarity = buildCurve (clarityCurve.data(), numSamples, s.clarityValue, modulation (clarityArray), -1.0f,
+                                 0.0f, 1.0f, true, maxStep, s.claritySlew);
+
+    s.spreadValue += follow * (getModulatedValue (unisonSpreadParam) / 100.0f - s.spreadValue);
+    values.spread = buildCurve (spreadCurve.data(), numSamples, s.spreadValue, modulation (spreadArray), 1.0f,
+                                0.0f, 1.0f, true, maxStep, s.spreadSlew);
+
+    const auto& osc = *oscillators[(size_t) c];
+    values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulation (volumeArray), 1.0f,
+                                0.0f, 2.0f, false, maxStep, s.volumeSlew);
+
+    // The oscillator's own pan (0..1, 0.5 centre) places the whole stack.
+    values.pan = buildCurve (panCurve.data(), numSamples, osc.getPan() * 2.0f - 1.0f, modulation (panArray), 1.0f,
+                             -1.0f, 1.0f, false, maxStep, s.panSlew);
+    return values;
+}
+
+void MorvelVoice::renderOscillator (int c, int numSamples)
+{
+    numSamples = juce::jlimit (0, maxBlockSize, numSamples);
+
+    if (numSamples == 0)
+        return;
+
+    const auto fs = currentRate > 0.0 ? currentRate : 44100.0;
+    const auto increment = phaseIncrements[(size_t) c];
+    const auto frequency = (float) (fs * increment / twoPi);
+    auto& osc = *oscillators[(size_t) c];
+    const auto& fb = feedback[(size_t) c];
+
+    request.unisonCount = unisonCount;
+    request.voiceSettings = unison.data();
+    request.ownerPhase = request.masterStart = phases[(size_t) c];
+    request.increment = increment * tableLength / twoPi;
+    request.baseIncrement = (float) (tableLength * getCurrentlyPlayingNote().getFrequencyInHertz (440.0) / fs);
+    request.pitchRatio = std::exp2 (getModulatedValue (firstToneParam + c) / 12.0f);
+    request.overtoneLevel = 6.0f - getModulatedValue (firstOvertonesParam + c) * 6.0f / 100.0f;
+    request.position = (getModulatedValue (firstSkewParam + c) / 100.0f + 1.0f) * 0.5f;
+    request.spread = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonSpreadParam) / 100.0f);
+    request.focus = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonFocusParam) / 100.0f);
+
+    for (int j = 1; j < unisonCount; ++j)
+        unison[(size_t) j].gain = 1.0f;
+
+    // Pitch offsets, and the band-limit headroom their range and the feedback ask for.
+    const auto halfRange = buildPitchOffsets (c, numSamples, frequency);
+    const auto s = std::abs (fb.smoothed) / 100.0f;
+    auto headroom = 0.0f;
+
+    if (s > 0.0f || halfRange > 0.0f)
+    {
+        const auto u = halfRange > 0.0f ? frequency * std::exp2 (halfRange / 12.0f) + frequency : 0.0f;
+        const auto v = s > 0.0f ? 2.0f * frequency * std::exp2 (s / 12.0f) + frequency : 0.0f;
+        const auto m = juce::jmax (u, v);
+        headroom = m >= 0.5f * (float) fs ? 99.0f : std::log2 (juce::jmax (m / juce::jmax (frequency, 1.0e-3f), 1.0f));
+    }
+
+    request.levelOffset = juce::jmin (headroom, (float) WavetableGrid::numLevels);
+
+    request.feedbackAmount = fb.smoothed;
+    request.feedbackShape = fb.skew;
+
+    if (fb.smoothed == 0.0f)
+    {
+        request.feedbackSmoothing = 1.0f;
+    }
+    else
+    {
+        const auto b = juce::jlimit (2.5, 6.0, 6.0 - 0.35 * fb.time);
+        request.feedbackSmoothing = onePoleCoefficient (fs, juce::jmin (0.45 * fs, b * frequency));
+    }
+
+    // A curve that holds one value this block goes to the renderer as that value.
+    const auto curves = buildCurves (c, numSamples, frequency);
+    const auto clarityHeld = ! std::isnan (curves.clarity);
+
+    for (int j = 1; j < unisonCount; ++j)
+        unison[(size_t) j].gain = clarityHeld ? curves.clarity : 1.0f;
+
+    request.levelMod = clarityHeld ? nullptr : clarityCurve.data();
+    request.spreadMod = std::isnan (curves.spread) ? spreadCurve.data() : nullptr;
+
+    if (request.spreadMod == nullptr)
+        request.spread = curves.spread;
+
+    scratchBuffer.setSize (2, numSamples, false, false, true);
+    scratchBuffer.clear();
+    osc.renderUnisonBlock (scratchBuffer, request);
+
+    auto& raw = oscillatorBuffers[(size_t) c];
+    raw.setSize (2, numSamples, false, false, true);
+
+    for (int ch = 0; ch < 2; ++ch)
+        raw.copyFrom (ch, 0, scratchBuffer, ch, 0, numSamples);
+
+    mixOscillator (curves, numSamples);
+
+    phases[(size_t) c] = advancePhase (phases[(size_t) c], request.increment, numSamples);
+}
+
+void MorvelVoice::mixOscillator (const CurveValues& curves, int numSamples) noexcept
+{
+    auto* left = voiceBuffer.getWritePointer (0);
+    auto* right = voiceBuffer.getWritePointer (1);
+    const auto* inLeft = scratchBuffer.getReadPointer (0);
+    const auto* inRight = scratchBuffer.getReadPointer (1);
+
+    if (! std::isnan (curves.volume) && ! std::isnan (curves.pan))
+    {
+        juce::FloatVectorOperations::addWithMultiply (left, inLeft, (1.0f - 0.5f * curves.pan) * curves.volume, numSamples);
+        juce::FloatVectorOperations::addWithMultiply (right, inRight, (1.0f + 0.5f * curves.pan) * curves.volume, numSamples);
+        return;
+    }
+
+    if (! std::isnan (curves.volume))
+        std::fill (volumeCurve.begin(), volumeCurve.begin() + numSamples, curves.volume);
+
+    if (! std::isnan (curves.pan))
+        std::fill (panCurve.begin(), panCurve.begin() + numSamples, curves.pan);
+
+    const auto* volume = volumeCurve.data();
+    const auto* pan = panCurve.data();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] += (1.0f - 0.5f * pan[i]) * volume[i] * inLeft[i];
+        right[i] += (1.0f + 0.5f * pan[i]) * volume[i] * inRight[i];
+    }
+}

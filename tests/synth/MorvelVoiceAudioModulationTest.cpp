@@ -1,0 +1,123 @@
+#include "framework/modulation/AudioMod.h"
+#include "support/MessageLoop.h"
+#include "synth/VoiceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace voice_test;
+
+//==============================================================================
+TEST (MorvelVoiceAudioModulation, AnOscillatorOnItsOwnSemiFeedsBack1500CentsAtFullDepth)
+{
+    auto synth = makeSynth();
+    auto* follower = addOscillatorFollower (*synth, 0, 100.0f, 0.0f);
+    linkFollower (*synth, *follower, MorvelVoice::firstSemiParam);
+
+    TestVoice voice (*synth, 0);
+    voice.start (60, 0.8f);
+    runOnAudioThread ([&] { voice.prepareFeedbackModulation (block); });
+
+    // With a time of 0 the smoothed amount reaches the raw amount within the block.
+    EXPECT_FLOAT_EQ (voice.getFeedback (0).raw, 1500.0f);
+    EXPECT_FLOAT_EQ (voice.getFeedback (0).smoothed, 1500.0f);
+    EXPECT_EQ (voice.getFeedback (1).raw, 0.0f);
+    EXPECT_EQ (voice.getNumFeedbackEntries(), 1);
+}
+
+TEST (MorvelVoiceAudioModulation, FeedbackAmountsPerPitchParameterAndSmoothingWithTime)
+{
+    auto synth = makeSynth();
+    auto* follower = addOscillatorFollower (*synth, 1, 50.0f, 10.0f);
+    linkFollower (*synth, *follower, MorvelVoice::firstOctaveParam + 1, 0.5f);
+    linkFollower (*synth, *follower, MorvelVoice::firstFineParam + 1, 1.0f);
+    linkFollower (*synth, *follower, MorvelVoice::firstOctaveParam + 2, 1.0f);   // another oscillator: no feedback
+
+    TestVoice voice (*synth, 0);
+    voice.start (60, 0.8f);
+    runOnAudioThread ([&] { voice.prepareFeedbackModulation (block); });
+
+    const auto raw = 0.5f * 0.5f * 3000.0f + 0.5f * 1.0f * 250.0f;
+    EXPECT_FLOAT_EQ (voice.getFeedback (1).raw, raw);
+    EXPECT_FLOAT_EQ (voice.getFeedback (2).raw, 0.0f);
+
+    // 10 ms of smoothing over a 10 ms block: 1 - e^-1 of the way.
+    EXPECT_NEAR (voice.getFeedback (1).smoothed, raw * (1.0f - std::exp (-1.0f)), 0.01f);
+    EXPECT_EQ (voice.getNumFeedbackEntries(), 2);
+}
+
+TEST (MorvelVoiceAudioModulation, ATenthSelfLinkAddsToTheAmountWithoutARegistryEntry)
+{
+    auto synth = makeSynth();
+    auto* follower = addOscillatorFollower (*synth, 0, 100.0f);
+
+    for (int i = 0; i < 10; ++i)
+        linkFollower (*synth, *follower, MorvelVoice::firstSemiParam, 0.1f);
+
+    TestVoice voice (*synth, 0);
+    voice.start (60, 0.8f);
+    runOnAudioThread ([&] { voice.prepareFeedbackModulation (block); });
+
+    EXPECT_NEAR (voice.getFeedback (0).raw, 1500.0f, 0.01f);
+    EXPECT_EQ (voice.getNumFeedbackEntries(), MorvelVoice::maxFeedbackEntries);
+}
+
+TEST (MorvelVoiceAudioModulation, OscillatorTwoOnOscillatorOnesPanFillsOnlyItsPanArray)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    auto* follower = addOscillatorFollower (*synth, 1, 100.0f);
+    linkFollower (*synth, *follower, MorvelVoice::firstOscPanParam);
+
+    TestVoice voice (*synth, 0);
+    voice.start (60, 0.8f);
+    voice.render (3);
+
+    const auto level = [&] (MorvelVoice::ModArray a, int c)
+    {
+        return juce::FloatVectorOperations::findMinAndMax (voice.getModulationArray (a, c), block).getLength();
+    };
+
+    EXPECT_GT (level (MorvelVoice::panArray, 0), 0.0f);
+    EXPECT_EQ (level (MorvelVoice::panArray, 1), 0.0f);
+    EXPECT_EQ (level (MorvelVoice::panArray, 2), 0.0f);
+    EXPECT_EQ (level (MorvelVoice::volumeArray, 0), 0.0f);
+
+    // Oscillator 1 comes after oscillator 2, so it hears this block's signal.
+    const auto& routing = synth->getOscillatorRouting();
+    ASSERT_EQ (routing.getNumLayers(), 2);
+    EXPECT_EQ (routing.getLayer (1)[0], 0);
+}
+
+TEST (MorvelVoiceAudioModulation, TwoOscillatorsDrivingEachOtherNeverSilenceTheVoice)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    linkFollower (*synth, *addOscillatorFollower (*synth, 0, 50.0f), MorvelVoice::firstVolumeParam + 1);
+    linkFollower (*synth, *addOscillatorFollower (*synth, 1, 50.0f), MorvelVoice::firstVolumeParam);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float largest = 0.0f;
+
+    runOnAudioThread ([&]
+    {
+        for (int b = 0; b < 20; ++b)
+        {
+            midi.clear();
+
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+            buffer.clear();
+            synth->processBlock (buffer, midi);
+            largest = std::max (largest, buffer.getMagnitude (0, block));
+        }
+    });
+
+    // The cycle leaves the order 0, 1, 2: every oscillator renders.
+    const auto& routing = synth->getOscillatorRouting();
+    EXPECT_TRUE (routing.hasCycle());
+    ASSERT_EQ (routing.getNumLayers(), 1);
+    EXPECT_EQ (routing.getLayer (0).size(), 3u);
+    EXPECT_GT (largest, 0.05f);
+}

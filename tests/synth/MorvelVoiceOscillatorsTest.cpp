@@ -1,0 +1,190 @@
+#include "framework/modulation/AudioMod.h"
+#include "support/MessageLoop.h"
+#include "synth/VoiceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace voice_test;
+
+namespace
+{
+    /** Note 69 for 45 blocks with oscillator 1 alone, as a sine. */
+    juce::AudioBuffer<float> playFirstOscillatorAlone (MorvelAP& synth)
+    {
+        TestVoice voice (synth, 0);
+        voice.getOscillator (0)->setWaveType (0);
+        voice.getOscillator (1)->setVolume (0.0f);
+        voice.getOscillator (2)->setVolume (0.0f);
+        voice.start (69, 0.8f);
+        return voice.render (45);
+    }
+
+    constexpr int oscillatorParam (int firstVoiceParam, int oscillator)    { return firstVoiceParam + oscillator + 1; }
+}
+
+//==============================================================================
+TEST (MorvelVoiceOscillators, UnisonLayoutTable)
+{
+    struct Case { int count; std::vector<float> positions; };
+
+    const Case cases[] = {
+        { 1, { 0.0f } },
+        { 2, { 0.0f, -1.0f } },
+        { 3, { 0.0f, -1.0f, 1.0f } },
+        { 4, { 0.0f, -0.5f, 0.5f, -1.0f } },
+        { 9, { 0.0f, -0.25f, 0.25f, -0.5f, 0.5f, -0.75f, 0.75f, -1.0f, 1.0f } },
+    };
+
+    constexpr float detune = 30.0f;
+
+    for (const auto& c : cases)
+    {
+        std::array<VoiceUnisonEntry, MorvelVoice::maxUnison> entries {};
+        MorvelVoice::layoutUnison (entries.data(), c.count, detune, 0.0f);
+
+        for (int i = 0; i < c.count; ++i)
+        {
+            EXPECT_FLOAT_EQ (entries[(size_t) i].pan, c.positions[(size_t) i]) << c.count << " " << i;
+            EXPECT_FLOAT_EQ (entries[(size_t) i].ratio, std::exp2 (c.positions[(size_t) i] * detune / 1200.0f)) << c.count << " " << i;
+        }
+    }
+
+    // Gravity 100 pulls a voice at 0.5 to 0.5^11 of the detune, keeping its place.
+    std::array<VoiceUnisonEntry, MorvelVoice::maxUnison> entries {};
+    MorvelVoice::layoutUnison (entries.data(), 4, detune, 100.0f);
+    EXPECT_FLOAT_EQ (entries[2].pan, 0.5f);
+    EXPECT_FLOAT_EQ (entries[2].ratio, std::exp2 (std::pow (0.5f, 11.0f) * detune / 1200.0f));
+    EXPECT_FLOAT_EQ (entries[3].ratio, std::exp2 (-detune / 1200.0f));
+}
+
+TEST (MorvelVoiceOscillators, SoftClampKeepsTheMiddleAndRoundsTheEnds)
+{
+    const std::pair<float, float> cases[] = {
+        { -0.5f, 0.0f }, { 0.0f, 0.0f }, { 0.01f, (2.0f - 0.5f) * 0.0001f / 0.02f }, { 0.02f, 0.02f },
+        { 0.5f, 0.5f }, { 0.98f, 0.98f }, { 0.99f, 1.0f - (2.0f - 0.5f) * 0.0001f / 0.02f }, { 1.0f, 1.0f },
+        { 3.0f, 1.0f }, { std::nanf (""), 0.0f },
+    };
+
+    for (const auto& [x, expected] : cases)
+        EXPECT_NEAR (MorvelVoice::softClamp (x), expected, 1.0e-6f) << x;
+}
+
+TEST (MorvelVoiceOscillators, SlewLimitMovesAtMostOneStepPerSampleAndKeepsItsState)
+{
+    float samples[] = { 1.0f, 1.0f, 1.0f, -1.0f, 0.35f };
+    float state = 0.0f;
+    MorvelVoice::limitSlewRate (samples, 5, 0.25f, state);
+
+    const float expected[] = { 0.25f, 0.5f, 0.75f, 0.5f, 0.35f };
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ (samples[i], expected[i]) << i;
+
+    EXPECT_FLOAT_EQ (state, 0.35f);
+}
+
+TEST (MorvelVoiceOscillators, PhasesStayInsideTheTableWhicheverWayTheyRun)
+{
+    const struct { double phase, increment; int n; double expected; } cases[] = {
+        { 0.0, 10.0, 100, 1000.0 },
+        { 2000.0, 10.0, 10, 52.0 },
+        { 10.0, -3.0, 10, 2028.0 },
+        { 0.0, -2048.5, 3, 2046.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto phase = MorvelVoice::advancePhase (c.phase, c.increment, c.n);
+        EXPECT_NEAR (phase, c.expected, 1.0e-9) << c.phase << " " << c.increment;
+        EXPECT_GE (phase, 0.0);
+        EXPECT_LT (phase, 2048.0);
+    }
+}
+
+TEST (MorvelVoiceOscillators, GlideSnapsBelowOneThousandthAndMovesAtTheVoicesRate)
+{
+    auto synth = makeSynth();
+    TestVoice voice (*synth, 0);
+    voice.setGlideRate (100.0f);
+    voice.start (60, 0.8f);
+
+    voice.setGlideOffset (0.0005f, 0.0f);
+    voice.updatePitchAndShape (block);
+    EXPECT_EQ (voice.getGlideOffset(), 0.0f);
+
+    // 100 semitones a second over 480 samples at 48 kHz: one semitone, never past the note.
+    voice.setGlideOffset (-4.0f, 0.0f);
+    voice.updatePitchAndShape (block);
+    EXPECT_NEAR (voice.getGlideOffset(), -3.0f, 1.0e-5f);
+    EXPECT_NEAR (voice.getCurrentPitchOffset(), -3.0f, 1.0e-5f);
+
+    voice.setGlideOffset (0.5f, 0.0f);
+    voice.updatePitchAndShape (block);
+    EXPECT_EQ (voice.getGlideOffset(), 0.0f);
+
+    // At twice the rate the same block is half the time.
+    voice.setCurrentSampleRate (96000.0);
+    voice.setGlideOffset (-4.0f, 0.0f);
+    voice.updatePitchAndShape (block);
+    EXPECT_NEAR (voice.getGlideOffset(), -3.5f, 1.0e-5f);
+}
+
+TEST (MorvelVoiceOscillators, TheRenderRequestCarriesToneOvertonesSkewSpreadAndFocus)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    synth->params[oscillatorParam (MorvelVoice::firstToneParam, 1)]->setPlainValue (12.0f);
+    synth->params[oscillatorParam (MorvelVoice::firstOvertonesParam, 1)]->setPlainValue (25.0f);
+    synth->params[oscillatorParam (MorvelVoice::firstSkewParam, 1)]->setPlainValue (-50.0f);
+    synth->params[MorvelVoice::unisonSpreadParam + 1]->setPlainValue (40.0f);
+    synth->params[MorvelVoice::unisonFocusParam + 1]->setPlainValue (70.0f);
+
+    TestVoice voice (*synth, 0);
+    voice.start (69, 0.8f);
+    runOnAudioThread ([&]
+    {
+        voice.updatePitchAndShape (block);
+        voice.processModulation (block);
+        voice.renderOscillator (1, block);
+    });
+
+    const auto& r = voice.getRenderRequest();
+    EXPECT_FLOAT_EQ (r.pitchRatio, 2.0f);
+    EXPECT_FLOAT_EQ (r.overtoneLevel, 4.5f);
+    EXPECT_FLOAT_EQ (r.position, 0.25f);
+    EXPECT_FLOAT_EQ (r.spread, 0.4f);
+    EXPECT_NEAR (r.focus, 0.7f, 1.0e-5f);
+    EXPECT_NEAR (r.baseIncrement, 2048.0f * 440.0f / 48000.0f, 1.0e-4f);
+    EXPECT_NEAR (r.increment, 2048.0 * 440.0 / 48000.0, 1.0e-6);
+    EXPECT_EQ (r.pitchMod, nullptr);
+    EXPECT_EQ (r.feedbackSmoothing, 1.0f);
+}
+
+TEST (MorvelVoiceOscillators, AudioRatePitchValuesAddOnlyTheirModulation)
+{
+    // Oscillator 1 a fifth up, its "Semi" followed at audio rate (with no depth) from
+    // oscillator 2: the note must stay a fifth up, not count the fifth twice.
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    synth->params[oscillatorParam (MorvelVoice::firstSemiParam, 0)]->setPlainValue (7.0f);
+    linkFollower (*synth, *addOscillatorFollower (*synth, 1, 0.0f), MorvelVoice::firstSemiParam);
+    runMessageLoopFor (20);
+
+    const auto out = playFirstOscillatorAlone (*synth);
+    EXPECT_NEAR (peakFrequency (out.getReadPointer (0, 4800), 16384, rate), 440.0 * std::exp2 (7.0 / 12.0), 1.0);
+}
+
+TEST (MorvelVoiceOscillators, StalePitchValuesOfARemovedLinkAddNothing)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    auto& semi = *synth->params[oscillatorParam (MorvelVoice::firstSemiParam, 0)]->getValueObject();
+    semi.prepareModulationBuffers();
+
+    // Values left from a follower that is gone: an octave above the base.
+    juce::FloatVectorOperations::fill (semi.modOutput.get(), 12.0f, semi.modCapacity);
+    semi.modApplied = true;
+
+    const auto out = playFirstOscillatorAlone (*synth);
+    EXPECT_NEAR (peakFrequency (out.getReadPointer (0, 4800), 16384, rate), 440.0, 0.5);
+}

@@ -1,0 +1,262 @@
+#include "dsp/ReadyWavetables.h"
+#include "framework/modulation/ADSRMod.h"
+#include "framework/modulation/MidiMod.h"
+#include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
+#include "support/MessageLoop.h"
+#include "synth/MorvelAP.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "synth/VoiceTestSupport.h"
+
+using namespace voice_test;
+
+namespace
+{
+    AutoMod::ModState* midiState (MorvelAP& synth, int midiType, int voice)
+    {
+        const auto& snap = synth.modulation.getPublished();
+        auto* entry = snap.find (ModulationLists::midiList, midiType);
+        return entry != nullptr ? snap.voiceState (*entry, voice) : nullptr;
+    }
+
+    AutoMod::ModState* gainEnvelopeState (MorvelAP& synth, int voice)
+    {
+        const auto& snap = synth.modulation.getPublished();
+        return snap.voiceState (snap.lists[ModulationLists::modList][1], voice);
+    }
+}
+
+//==============================================================================
+TEST (MorvelVoice, Note69PlaysAt440Hz)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+
+    juce::AudioBuffer<float> out (2, 16384 + 4800);
+    juce::MidiBuffer midi;
+
+    runOnAudioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+
+        for (int start = 0; start + block <= out.getNumSamples(); start += block)
+        {
+            midi.clear();
+
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.8f), 0);
+
+            buffer.clear();
+            synth->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, start, buffer, c, 0, block);
+        }
+    });
+
+    // After the attack, the strongest partial is the note's fundamental.
+    EXPECT_GT (out.getMagnitude (0, 4800, 16384), 0.01f);
+    EXPECT_NEAR (peakFrequency (out.getReadPointer (0, 4800), 16384, rate), 440.0, 0.5);
+}
+
+TEST (MorvelVoice, AReleasedNoteEndsAndLeavesSilence)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float lastLevel = 1.0f;
+
+    runOnAudioThread ([&]
+    {
+        for (int b = 0; b < 300; ++b)
+        {
+            midi.clear();
+
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+            else if (b == 20)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+            buffer.clear();
+            synth->processBlock (buffer, midi);
+            lastLevel = buffer.getMagnitude (0, block);
+        }
+    });
+
+    for (int v = 0; v < synth->getNumVoices(); ++v)
+        EXPECT_FALSE (synth->getVoice (v)->isActive()) << v;
+
+    EXPECT_LT (lastLevel, 1.0e-4f);
+}
+
+TEST (MorvelVoice, ARetriggerWhileSoundingKeepsPhasesAndGainAnIdleStartResetsThem)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    TestVoice voice (*synth, 0);
+
+    voice.start (60, 0.8f);
+    const auto startGain = voice.getCurrentGain();
+    EXPECT_GT (startGain, 0.0f);
+    voice.render (10);
+
+    ASSERT_TRUE (gainEnvelopeState (*synth, 0)->active);
+    const auto phase = voice.getOscillatorPhase (0);
+    const auto gain = voice.getCurrentGain();
+    EXPECT_NE (phase, 0.0);
+
+    // Sounding: phases and gain stay, whatever the new velocity.
+    runOnAudioThread ([&] { voice.start (64, 0.2f); });
+    EXPECT_EQ (voice.getOscillatorPhase (0), phase);
+    EXPECT_EQ (voice.getCurrentGain(), gain);
+
+    // Stopped hard, the next block renders no oscillator (the filter's last samples ring out)
+    // and ends the note.
+    runOnAudioThread ([&] { voice.noteStopped (false); });
+    const auto after = voice.render (1);
+    EXPECT_FALSE (voice.isActive());
+    EXPECT_LT (after.getMagnitude (0, block / 2, block / 2), 0.01f);
+
+    // An idle start begins from phase 0 at the velocity's gain.
+    runOnAudioThread ([&] { voice.start (64, 0.2f); });
+    EXPECT_EQ (voice.getOscillatorPhase (0), 0.0);
+    EXPECT_NE (voice.getCurrentGain(), gain);
+    EXPECT_GT (voice.getCurrentGain(), 0.0f);
+}
+
+TEST (MorvelVoice, AVelocityMappedToMinus100dBOrLessGivesGainExactlyZero)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    TestVoice voice (*synth, 0);
+
+    // "Voice Gain" spans -120..0 dB: velocity 0 maps to -120 dB.
+    runOnAudioThread ([&] { voice.start (60, 0.0f); });
+    EXPECT_EQ (voice.getCurrentGain(), 0.0f);
+
+    const auto out = voice.render (5);
+    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+}
+
+TEST (MorvelVoice, ARateOf48kHzGivesA480SampleGainRampAndTheSameRateChangesNothing)
+{
+    auto synth = makeSynth();
+    MorvelVoice voice (0);
+
+    voice.setCurrentSampleRate (48000.0);
+    EXPECT_EQ (voice.getGainRampLength(), 480);
+    EXPECT_EQ (voice.getSampleRate(), 48000.0);
+
+    voice.setCurrentSampleRate (96000.0);
+    EXPECT_EQ (voice.getGainRampLength(), 960);
+}
+
+TEST (MorvelVoice, TheGainEnvelopeEndsTheNoteBelowOneThousandthNotAtIt)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    auto* envelope = dynamic_cast<ADSRMod*> (synth->getGainEnvelope().get());
+    ASSERT_NE (envelope, nullptr);
+    envelope->release->setPlainValue (6000.0f);
+
+    // A sustain just below the threshold ends the note in the first block of the release; one
+    // just above it keeps it going.
+    for (const auto [sustainPercent, ends] : { std::pair { 0.09f, true }, std::pair { 0.12f, false } })
+    {
+        envelope->sustain->setPlainValue (sustainPercent);
+        runMessageLoopFor (50);
+
+        TestVoice voice (*synth, 0);
+        voice.start (60, 0.8f);
+        voice.render (40);
+        ASSERT_TRUE (voice.isActive());
+
+        runOnAudioThread ([&] { voice.noteStopped (true); });
+        voice.render (1);
+        EXPECT_EQ (! voice.isActive(), ends) << sustainPercent;
+    }
+}
+
+TEST (MorvelVoice, MpeDimensionsMoveOnlyTheirOwnVoice)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    TestVoice first (*synth, 0), second (*synth, 1);
+    first.start (60, 0.8f);
+    second.start (64, 0.8f);
+
+    struct Case { int midiType; void (MorvelVoice::*change)(); };
+
+    for (const auto& c : { Case { MidiMod::aftertouch, &MorvelVoice::notePressureChanged },
+                           Case { MidiMod::mpeX, &MorvelVoice::notePitchbendChanged },
+                           Case { MidiMod::mpeY, &MorvelVoice::noteTimbreChanged } })
+    {
+        auto* own = midiState (*synth, c.midiType, 0);
+        auto* other = midiState (*synth, c.midiType, 1);
+        ASSERT_NE (own, nullptr);
+        ASSERT_NE (other, nullptr);
+        const auto otherBefore = other->inputLevel;
+
+        auto note = first.getCurrentlyPlayingNote();
+        note.pressure = note.pitchbend = note.timbre = juce::MPEValue::from14BitInt (12000);
+        first.setNote (note);
+        (first.*c.change)();
+
+        EXPECT_NEAR (own->inputLevel, 12000.0f / 16383.0f, 1.0e-4f) << c.midiType;
+        EXPECT_EQ (other->inputLevel, otherBefore) << c.midiType;
+    }
+}
+
+TEST (MorvelVoice, GlideTo64After60StartsFourSemitonesBelow)
+{
+    auto synth = makeSynth();
+    TestVoice voice (*synth, 0);
+    voice.start (60, 0.8f);
+
+    voice.glideFromPreviousNote (64.0f, 60.0f);
+    EXPECT_FLOAT_EQ (voice.getGlideOffset(), -4.0f);
+}
+
+TEST (MorvelVoice, NotesPlayOnARealAudioThreadWithoutAllocating)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    int blockIndex = 0;
+    float largest = 0.0f;
+
+    const auto allocations = allocationsOnAudioThread ([&]
+    {
+        for (int i = 0; i < 48; ++i, ++blockIndex)
+        {
+            buffer.clear();
+            midi.clear();
+
+            // Overlapping notes keep several voices sounding and releasing (fewer than twelve:
+            // stealing is the synthesiser's business).
+            if (blockIndex % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (blockIndex % 24), 0.8f), 10);
+            else if (blockIndex % 8 == 6)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + ((blockIndex - 6) % 24)), 10);
+
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + (blockIndex % 7) * 100), 20);
+            synth->processBlock (buffer, midi);
+            largest = std::max (largest, buffer.getMagnitude (0, 512));
+        }
+    }, 1);
+
+    if (AllocationCounter::isCounting())
+        EXPECT_EQ (allocations, 0u);
+
+    EXPECT_GT (largest, 0.0f);
+    EXPECT_TRUE (std::isfinite (largest));
+}
