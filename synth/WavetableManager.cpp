@@ -239,6 +239,12 @@ int WavetableManager::getNumQueued() const
     return (int) queue.size();
 }
 
+bool WavetableManager::hasWorkPending() const
+{
+    const juce::ScopedLock queueScope (queueLock);
+    return pendingAlgorithmic.load() != 0 || ! queue.empty() || ! inFlight.empty();
+}
+
 //==============================================================================
 std::shared_ptr<const WavetableGrid> WavetableManager::getTable (const juce::String& name) const
 {
@@ -280,6 +286,8 @@ void WavetableManager::run()
 
 void WavetableManager::queuePendingAlgorithmicRequests()
 {
+    // Held across the hand-over, so hasWorkPending never sees a request in neither place.
+    const juce::ScopedLock queueScope (queueLock);
     const auto pending = pendingAlgorithmic.exchange (0);
 
     for (int type = 0; type < numAlgorithmicTypes; ++type)

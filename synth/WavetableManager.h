@@ -104,6 +104,11 @@ public:
     /** Requests waiting in the queue (not counting the one being rendered). */
     int getNumQueued() const;
 
+    /** True while any requested table is still to be rendered or installed (asked for, queued or
+        being rendered). Tools that render offline wait for this before they play.
+    */
+    bool hasWorkPending() const;
+
     /** Grids rendered and installed so far. */
     int getNumRendered() const noexcept    { return numRendered.load(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SpectrumPeak.h"
+
 #include "dsp/ReadyWavetables.h"
 #include "framework/modulation/AudioMod.h"
 #include "support/AudioThread.h"
@@ -72,26 +74,7 @@ namespace voice_test
     /** The frequency of the strongest spectral peak (Hann window, parabolic interpolation). */
     inline double peakFrequency (const float* samples, int numSamples, double sampleRate)
     {
-        constexpr int order = 14;
-        constexpr int size = 1 << order;
-        std::vector<float> data (2 * size, 0.0f);
-
-        for (int i = 0; i < std::min (numSamples, size); ++i)
-            data[(size_t) i] = samples[i] * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size));
-
-        juce::dsp::FFT fft (order);
-        fft.performFrequencyOnlyForwardTransform (data.data());
-
-        int best = 1;
-
-        for (int k = 2; k < size / 2 - 1; ++k)
-            if (data[(size_t) k] > data[(size_t) best])
-                best = k;
-
-        const auto a = std::log (data[(size_t) best - 1] + 1.0e-12), b = std::log (data[(size_t) best] + 1.0e-12),
-                   c = std::log (data[(size_t) best + 1] + 1.0e-12);
-        const auto offset = 0.5 * (a - c) / (a - 2.0 * b + c);
-        return (best + offset) * sampleRate / size;
+        return strongestFrequency (samples, numSamples, sampleRate, 20.0, 0.45 * sampleRate, 14);
     }
 
     /** A follower of one oscillator (0..2) with its depth and time; links come with linkFollower. */

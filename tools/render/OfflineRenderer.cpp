@@ -188,7 +188,7 @@ bool OfflineRenderer::waitForBackgroundWork (int timeoutMs)
     return runMessageLoopUntil ([plugin, &wavetables]
                                 {
                                     return (plugin == nullptr || ! plugin->isLoading())
-                                        && wavetables->getNumQueued() == 0;
+                                        && ! wavetables->hasWorkPending();
                                 },
                                 timeoutMs);
 }

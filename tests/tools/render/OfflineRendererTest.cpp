@@ -183,9 +183,9 @@ TEST (OfflineRenderer, PatternsHoldTheirNotesForThreeQuartersOfTheRender)
 }
 
 //==============================================================================
-// These wait for the voice render: until voices sound, the instrument's output is silent.
+// The instrument heard through the harness: pitch and release of a played note.
 
-TEST (OfflineRenderer, DISABLED_Note69SoundsAt440Hz)
+TEST (OfflineRenderer, Note69SoundsAt440Hz)
 {
     OfflineRenderer renderer;
     OfflineRenderer::Options options;
@@ -206,7 +206,7 @@ TEST (OfflineRenderer, DISABLED_Note69SoundsAt440Hz)
     EXPECT_NEAR (frequency, 440.0, 440.0 * 0.005);
 }
 
-TEST (OfflineRenderer, DISABLED_AReleasedNoteEnds)
+TEST (OfflineRenderer, AReleasedNoteEnds)
 {
     OfflineRenderer renderer;
     OfflineRenderer::Options options;
