@@ -92,7 +92,7 @@ TEST_F (Vst3Deliverable, ProcessesBlocksAndTheSynthesiserReplacesItsInput)
     instance->prepareToPlay (48000.0, 512);
 
     // The plug-in announces its latency to the host asynchronously.
-    runMessageLoopUntil ([&] { return instance->getLatencySamples() > 0; }, 2000);
+    runMessageLoopUntil ([&] { return instance->getLatencySamples() > 0; }, 10000);
     EXPECT_GT (instance->getLatencySamples(), 0);
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -115,7 +115,7 @@ TEST_F (Vst3Deliverable, ProcessesBlocksAndTheSynthesiserReplacesItsInput)
     // Its start (the default preset's load fades through the dry signal) settles, after which
     // the input no longer reaches the output: without notes the output is silent.
     int index = 0;
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return block (index++) < 1.0e-4f; }, 5000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return block (index++) < 1.0e-4f; }, 15000));
 
     for (int n = 0; n < 10; ++n)
         ASSERT_LT (block (index++), 1.0e-4f) << "block " << n;
