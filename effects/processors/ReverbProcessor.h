@@ -16,7 +16,9 @@
     then 6..16, the flow filter's parameters named "Filter " + their names. "Filter Slope" (11) and
     "Filter Mode" (12) drive the filter's slope and mode; the four "Filter LFO ..." shares (13..16)
     drive the reverb's LFO (a permanent modulator linked to "Filter Freq"): its rate ("LFO F"),
-    amount ("LFO %"), skew and phase.
+    amount ("LFO %"), skew and phase. The LFO keeps its controls in the modulation state and the
+    filter its own in the filter's state, so states of the older layout (the LFO's controls under
+    the names of 11..14) load as they were meant.
 
     The core always runs fully wet (its own dry part 0, wet 1) with the room size, damping and width
     of the knobs and the freeze mode of "Freeze" (frozen from 0.5 on), tuned for the prepared rate.

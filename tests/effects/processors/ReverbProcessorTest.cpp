@@ -408,6 +408,49 @@ TEST (ReverbProcessor, StateRoundTripsByteForByte)
     EXPECT_EQ (b.processor.getCoreParameters().freezeMode, 1.0f);
 }
 
+TEST (ReverbProcessor, OlderStatesKeepTheirLFOAndTheFilterItsOwnSlope)
+{
+    Reverb a;
+    a.param (ReverbProcessor::lfoFreqIndex).setNormalisedValue (0.8f, true, 0.0f);
+    a.param (ReverbProcessor::lfoAmpIndex).setNormalisedValue (0.3f, true, 0.0f);
+    a.param (ReverbProcessor::lfoSkewIndex).setNormalisedValue (0.6f, true, 0.0f);
+    a.param (ReverbProcessor::filterSlopeIndex).setPlainValue (36.0f);
+    a.param (ReverbProcessor::filterModeIndex).setPlainValue (2.0f);
+
+    // The older layout: the LFO's rate, amount, skew and phase under the names of 11..14, and
+    // the filter's own LFO warp and phase under those of 15 and 16.
+    auto tree = a.processor.createStateTree (false);
+    std::vector<juce::ValueTree> saved;
+
+    for (int i = ReverbProcessor::filterSlopeIndex; i <= ReverbProcessor::lfoPhaseIndex; ++i)
+    {
+        saved.push_back (tree.getChildWithName (a.param (i).getChildName()).createCopy());
+        ASSERT_TRUE (saved.back().isValid()) << i;
+    }
+
+    for (int i = ReverbProcessor::filterSlopeIndex; i <= ReverbProcessor::lfoPhaseIndex; ++i)
+    {
+        const auto k = (size_t) (i - ReverbProcessor::filterSlopeIndex);
+        tree.getChildWithName (a.param (i).getChildName()).copyPropertiesFrom (saved[(k + 2) % saved.size()], nullptr);
+    }
+
+    juce::ValueTree root ("state");
+    root.addChild (tree, -1, nullptr);
+    const auto bytes = bytesOf (root);
+
+    Reverb b;
+    b.processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.processor));
+    ASSERT_TRUE (waitUntilLoaded (b.processor.filter));
+
+    const auto lfo = b.processor.getLFO();
+    EXPECT_NEAR (lfo->freq->getValue(), 0.8f, 1e-4f);
+    EXPECT_NEAR (lfo->amp->getValue(), 0.3f, 1e-4f);
+    EXPECT_NEAR (lfo->skew->getValue(), 0.6f, 1e-4f);
+    EXPECT_NEAR (b.processor.filter.params[FlowFilterProcessor::slopeIndex]->getPlainValue(), 36.0f, 1e-3f);
+    EXPECT_NEAR (b.param (ReverbProcessor::filterModeIndex).getPlainValue(), 2.0f, 1e-3f);
+}
+
 TEST (ReverbProcessor, AMonoBlockFeedsBothSidesOfTheCore)
 {
     Reverb mono, stereo;
