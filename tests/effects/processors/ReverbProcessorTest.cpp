@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -112,17 +113,6 @@ namespace
         };
 
         return 3.0 * (crossing (-25.0) - crossing (-5.0)) / rate;
-    }
-
-    float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        auto worst = 0.0f;
-
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                worst = juce::jmax (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-
-        return worst;
     }
 }
 
@@ -380,7 +370,8 @@ TEST (ReverbProcessor, AFreshReverbAndOneRestoredToTheDefaultsSoundTheSame)
 
     const auto a = fresh.impulseResponse (1.0);
     const auto b = restored.impulseResponse (1.0);
-    EXPECT_EQ (maxDifference (a, b), 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE (std::equal (a.getReadPointer (ch), a.getReadPointer (ch) + a.getNumSamples(), b.getReadPointer (ch))) << ch;
     EXPECT_GT (a.getMagnitude (1, a.getNumSamples() - 1), 1.0e-3f);
 }
 
