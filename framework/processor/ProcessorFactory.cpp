@@ -16,6 +16,7 @@
 #include "effects/processors/MBandCompressorProcessor.h"
 #include "effects/processors/MultiBandEQProcessor.h"
 #include "effects/processors/OverdriveProcessor.h"
+#include "effects/processors/ReverbProcessor.h"
 #include "effects/processors/RingModProcessor.h"
 #include "effects/processors/StereoizerProcessor.h"
 #include "effects/processors/StutterProcessor.h"
@@ -45,7 +46,7 @@ namespace
         {  5, "MultiBand EQ",          5, &make<MultiBandEQProcessor> },
         {  6, "Tessel EQ",             6, &make<TesselEQAP> },
         {  8, "Flanger",               8, &make<FlangerProcessor> },
-        { 10, "Reverb",               10, nullptr },
+        { 10, "Reverb",               10, &make<ReverbProcessor> },
         { 11, "Glitch Machine",       11, &make<GlitchProcessor> },
         { 12, "FFT Processor",        12, &make<FFTProcessor> },
         { 15, "Chorus",               15, &make<ChorusProcessor> },

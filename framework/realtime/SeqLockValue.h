@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -44,19 +45,30 @@ public:
     {
         for (;;)
         {
-            const auto before = sequence.load (std::memory_order_acquire);
-
-            if ((before & 1u) == 0)
-            {
-                auto copy = loadWords();
-                std::atomic_thread_fence (std::memory_order_acquire);
-
-                if (sequence.load (std::memory_order_relaxed) == before)
-                    return copy;
-            }
+            if (auto copy = tryRead())
+                return *copy;
 
             std::this_thread::yield();
         }
+    }
+
+    /** A consistent copy of the last complete write, or nothing when a write is in progress or
+        overlaps the read. Never waits: a real-time reader tries again later.
+    */
+    std::optional<Value> tryRead() const noexcept
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+
+        if ((before & 1u) != 0)
+            return std::nullopt;
+
+        auto copy = loadWords();
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (sequence.load (std::memory_order_relaxed) != before)
+            return std::nullopt;
+
+        return copy;
     }
 
 private:

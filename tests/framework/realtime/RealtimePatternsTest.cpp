@@ -3,6 +3,7 @@
 
 #include "framework/realtime/PublishedSnapshot.h"
 #include "framework/realtime/RetireList.h"
+#include "framework/realtime/SeqLockValue.h"
 #include "framework/realtime/SingleSlotMailbox.h"
 #include "framework/realtime/SpscQueue.h"
 #include "support/AllocationCounter.h"
@@ -113,6 +114,44 @@ TEST (PublishedSnapshot, ReaderSeesWholeObjectsWhileAnEditorPublishes)
 
     EXPECT_EQ (torn.load(), 0);
     EXPECT_EQ (snapshot.getNumAwaitingRelease(), 0u);
+}
+
+//==============================================================================
+TEST (SeqLockValue, TryReadNeverWaitsAndGivesOnlyWholeValues)
+{
+    struct Quad { float a = 0, b = 0, c = 0, d = 0; };
+    SeqLockValue<Quad> value;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 }, taken { 0 };
+
+    std::thread audio ([&]
+    {
+        while (! done)
+        {
+            if (const auto q = value.tryRead())
+            {
+                ++taken;
+
+                if (q->a != q->b || q->b != q->c || q->c != q->d)
+                    ++torn;
+            }
+        }
+    });
+
+    while (taken.load() == 0)
+        std::this_thread::yield();
+
+    for (int i = 1; i <= 20000; ++i)
+    {
+        const auto f = (float) i;
+        EXPECT_TRUE (value.tryWrite ({ f, f, f, f }));
+    }
+
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (value.tryRead()->d, 20000.0f);
 }
 
 //==============================================================================
