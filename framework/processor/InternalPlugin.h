@@ -166,7 +166,12 @@ public:
     */
     void LoadStateNode (juce::ValueTree tree, bool flag = false);
 
-    /** Applies a state tree to a processor running inside another one, after fading it out. */
+    /** Applies a state tree to a processor running inside another one, after fading it out.
+        Called by an owner's state job (on the owner's load/save thread, from its loadExtraState),
+        the state is applied at once on that thread, so the owner's load includes it; called
+        elsewhere (an effect slot's restore on the message thread), it is handed to the
+        processor's own load/save thread, as LoadStateNode does.
+    */
     void loadStateWithFade (juce::ValueTree tree);
 
     /** Message thread: hands a copy of stateTree to the load/save thread, replacing a state job
@@ -404,6 +409,17 @@ private:
     */
     void applyParameterValues (const juce::ValueTree& tree);
     void finishStateJob();
+
+    /** LoadStateNode's steps on the calling thread: takes the state (and the loaded preset's
+        metadata) out of a chunk or preset tree, applies its parameter values and marks the
+        state load pending. False (nothing changed) for an invalid tree.
+    */
+    bool takeState (juce::ValueTree tree);
+
+    /** The whole state load on the calling thread, the state job's steps included: for a
+        processor embedded in another, run by the owner's state job.
+    */
+    void applyStateNow (juce::ValueTree tree);
 
     // The modulation part of the state tree (InternalPluginModulationState.cpp).
     void saveModulationState (juce::ValueTree root);

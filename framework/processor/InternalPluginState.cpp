@@ -121,8 +121,22 @@ void InternalPlugin::restoreMetaFromChunk (juce::ValueTree tree)
 
 void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
 {
-    if (! tree.isValid())
+    if (! takeState (tree))
         return;
+
+    juce::WeakReference<InternalPlugin> weak (this);
+
+    juce::MessageManager::callAsync ([weak]
+    {
+        if (auto* p = weak.get())
+            p->startStateLoad();
+    });
+}
+
+bool InternalPlugin::takeState (juce::ValueTree tree)
+{
+    if (! tree.isValid())
+        return false;
 
     const auto type = getStateTreeType();
     const auto previousState = stateTree;
@@ -183,14 +197,7 @@ void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
         applyParameterValues (stateTree);
 
     stateLoadPending = true;
-
-    juce::WeakReference<InternalPlugin> weak (this);
-
-    juce::MessageManager::callAsync ([weak]
-    {
-        if (auto* p = weak.get())
-            p->startStateLoad();
-    });
+    return true;
 }
 
 void InternalPlugin::applyParameterValues (const juce::ValueTree& tree)
@@ -231,7 +238,27 @@ void InternalPlugin::loadStateWithFade (juce::ValueTree tree)
             juce::Thread::sleep (10);
     }
 
-    LoadStateNode (tree, false);
+    // Inside an owner's state job the state is applied here and now, so that the owner's load
+    // ends only once its embedded processors have theirs: a save that follows the owner's load
+    // never meets a load of theirs still running on another thread.
+    if (PlugLoadSave::isRunningStateJob())
+        applyStateNow (tree);
+    else
+        LoadStateNode (tree, false);
+}
+
+void InternalPlugin::applyStateNow (juce::ValueTree tree)
+{
+    if (! takeState (tree))
+        return;
+
+    {
+        const juce::ScopedLock sl (presetLock);
+        applyStateTree (stateTree.createCopy(), [] { return false; });
+    }
+
+    restoring = false;
+    finishStateJob();
 }
 
 //==============================================================================

@@ -77,6 +77,12 @@ bool InternalPlugin::PlugLoadSave::stopJob (int timeoutMs)
     return waitForThreadToExit (timeoutMs);
 }
 
+bool InternalPlugin::PlugLoadSave::isRunningStateJob() noexcept
+{
+    auto* thread = dynamic_cast<PlugLoadSave*> (juce::Thread::getCurrentThread());
+    return thread != nullptr && thread->getRunningMode() == applyStateJob;
+}
+
 bool InternalPlugin::PlugLoadSave::shouldStopJob() const noexcept
 {
     return stopRequested.load() || threadShouldExit();

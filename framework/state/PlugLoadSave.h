@@ -51,6 +51,9 @@ public:
     /** The running job's mode, or -1. */
     int getRunningMode() const noexcept         { return runningMode.load(); }
 
+    /** True on a load/save thread (of any processor) that is running a state job. */
+    static bool isRunningStateJob() noexcept;
+
     /** For the running job: true when it should end at its next step. */
     bool shouldStopJob() const noexcept;
 

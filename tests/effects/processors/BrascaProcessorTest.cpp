@@ -232,7 +232,6 @@ TEST (BrascaProcessor, StateRoundTripsByteExact)
     const auto chunk = chunkOf (a.b);
     b.b.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (waitUntilLoaded (b.b));
-    ASSERT_TRUE (waitUntilEmbeddedLoaded (b.b));
     EXPECT_NEAR (b.b.compressor.params[CompressorProcessor::ratioIndex]->getPlainValue(), 0.8f, 1.0e-5f);
 
     EXPECT_EQ (chunkOf (b.b), chunk);
