@@ -98,3 +98,100 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PublishedSnapshot)
 };
+
+//==============================================================================
+/** A published snapshot that any number of threads read at once (read-copy-update).
+
+    As PublishedSnapshot, but for data read from several threads (the audio thread, the message
+    thread, a load/save thread, a host's thread): every Reader counts itself in while it is open.
+    A replaced object is freed by collectGarbage() only after it has waited through one whole
+    collection and no Reader is open at the second, so a reader that took a plain reference with
+    getCurrent() for the length of one call is never left holding a freed object either (the
+    owner collects from a message-thread timer, far apart compared with such a call).
+
+    Threads: publish() from one editing thread at a time (owners that edit from several threads
+    serialise their edits with a lock of their own, never taken by the audio thread); Readers on
+    any thread, nested if need be; collectGarbage() from one thread (the owner's timer).
+    Opening and closing a Reader never allocates, locks or frees.
+*/
+template <typename Data>
+class SharedPublishedSnapshot
+{
+public:
+    explicit SharedPublishedSnapshot (std::unique_ptr<const Data> initial = std::make_unique<const Data>())
+        : current (initial.release()) {}
+
+    ~SharedPublishedSnapshot()
+    {
+        jassert (openReaders.load() == 0);
+        delete current.load();
+    }
+
+    //==============================================================================
+    /** One thread's view of the data while it is open. */
+    class Reader
+    {
+    public:
+        explicit Reader (const SharedPublishedSnapshot& s) noexcept : owner (s)
+        {
+            owner.openReaders.fetch_add (1);
+            data = owner.current.load();
+        }
+
+        ~Reader()                                       { owner.openReaders.fetch_sub (1); }
+
+        const Data& operator*() const noexcept          { return *data; }
+        const Data* operator->() const noexcept         { return data; }
+        const Data* get() const noexcept                { return data; }
+
+    private:
+        const SharedPublishedSnapshot& owner;
+        const Data* data = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (Reader)
+    };
+
+    Reader read() const noexcept                        { return Reader (*this); }
+
+    /** The current data without counting in: valid for the length of a call (see the class). */
+    const Data& getCurrent() const noexcept             { return *current.load(); }
+
+    //==============================================================================
+    /** Editing thread: makes newData what readers see from their next Reader on. */
+    void publish (std::unique_ptr<const Data> newData)
+    {
+        jassert (newData != nullptr);
+        std::unique_ptr<const Data> previous (current.exchange (newData.release()));
+        const juce::SpinLock::ScopedLockType sl (replacedLock);
+        replaced.push_back (std::move (previous));
+    }
+
+    /** Frees what was replaced before the last collection, when no Reader is open now. */
+    void collectGarbage()
+    {
+        std::vector<std::unique_ptr<const Data>> toFree;
+        {
+            const juce::SpinLock::ScopedLockType sl (replacedLock);
+
+            if (openReaders.load() == 0)
+                toFree.swap (ageing);
+
+            if (ageing.empty())
+                ageing.swap (replaced);
+        }
+    }
+
+    size_t getNumAwaitingRelease() const noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl (replacedLock);
+        return replaced.size() + ageing.size();
+    }
+
+private:
+    std::atomic<const Data*> current;
+    mutable std::atomic<int> openReaders { 0 };
+    mutable juce::SpinLock replacedLock;     // never taken by a Reader
+    std::vector<std::unique_ptr<const Data>> replaced, ageing;
+
+    JUCE_DECLARE_NON_COPYABLE (SharedPublishedSnapshot)
+};
