@@ -7,6 +7,28 @@
 #include <memory>
 #include <vector>
 
+/** A reader's view of a published snapshot's data while it is open (the snapshot counts it in
+    and out). Never allocates, locks or frees.
+*/
+template <typename Snapshot, typename Data>
+class SnapshotReader
+{
+public:
+    explicit SnapshotReader (const Snapshot& s) noexcept : owner (s), data (s.enterRead()) {}
+    ~SnapshotReader()                                   { owner.leaveRead(); }
+
+    const Data& operator*() const noexcept              { return *data; }
+    const Data* operator->() const noexcept             { return data; }
+    const Data* get() const noexcept                    { return data; }
+
+private:
+    const Snapshot& owner;
+    const Data* data = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (SnapshotReader)
+};
+
+//==============================================================================
 /** Immutable data that an editing thread replaces as a whole and the audio thread reads as a whole
     (read-copy-update).
 
@@ -32,29 +54,8 @@ public:
     }
 
     //==============================================================================
-    /** The audio thread's view of the data for one block. Never allocates, locks or frees. */
-    class Reader
-    {
-    public:
-        explicit Reader (const PublishedSnapshot& s) noexcept : owner (s)
-        {
-            jassert (owner.reads.load (std::memory_order_relaxed) % 2 == 0);   // one Reader at a time
-            owner.reads.fetch_add (1);                  // odd: reading
-            data = owner.current.load();
-        }
-
-        ~Reader()                                       { owner.reads.fetch_add (1); }
-
-        const Data& operator*() const noexcept          { return *data; }
-        const Data* operator->() const noexcept         { return data; }
-        const Data* get() const noexcept                { return data; }
-
-    private:
-        const PublishedSnapshot& owner;
-        const Data* data = nullptr;
-
-        JUCE_DECLARE_NON_COPYABLE (Reader)
-    };
+    /** The audio thread's view of the data for one block. */
+    using Reader = SnapshotReader<PublishedSnapshot, Data>;
 
     Reader read() const noexcept                        { return Reader (*this); }
 
@@ -91,6 +92,17 @@ private:
         std::unique_ptr<const Data> data;
         std::uint64_t readsWhenReplaced;
     };
+
+    friend Reader;
+
+    const Data* enterRead() const noexcept
+    {
+        jassert (reads.load (std::memory_order_relaxed) % 2 == 0);   // one Reader at a time
+        reads.fetch_add (1);                            // odd: reading
+        return current.load();
+    }
+
+    void leaveRead() const noexcept                     { reads.fetch_add (1); }
 
     std::atomic<const Data*> current;
     mutable std::atomic<std::uint64_t> reads { 0 };     // bumped when a Reader opens and when it closes
@@ -129,27 +141,7 @@ public:
 
     //==============================================================================
     /** One thread's view of the data while it is open. */
-    class Reader
-    {
-    public:
-        explicit Reader (const SharedPublishedSnapshot& s) noexcept : owner (s)
-        {
-            owner.openReaders.fetch_add (1);
-            data = owner.current.load();
-        }
-
-        ~Reader()                                       { owner.openReaders.fetch_sub (1); }
-
-        const Data& operator*() const noexcept          { return *data; }
-        const Data* operator->() const noexcept         { return data; }
-        const Data* get() const noexcept                { return data; }
-
-    private:
-        const SharedPublishedSnapshot& owner;
-        const Data* data = nullptr;
-
-        JUCE_DECLARE_NON_COPYABLE (Reader)
-    };
+    using Reader = SnapshotReader<SharedPublishedSnapshot, Data>;
 
     Reader read() const noexcept                        { return Reader (*this); }
 
@@ -188,6 +180,16 @@ public:
     }
 
 private:
+    friend Reader;
+
+    const Data* enterRead() const noexcept
+    {
+        openReaders.fetch_add (1);
+        return current.load();
+    }
+
+    void leaveRead() const noexcept                     { openReaders.fetch_sub (1); }
+
     std::atomic<const Data*> current;
     mutable std::atomic<int> openReaders { 0 };
     mutable juce::SpinLock replacedLock;     // never taken by a Reader
