@@ -513,8 +513,9 @@ juce::PopupMenu TW_Slider::showParameterMenu (MidiParam* p, bool developerItems)
     p->addLearnItemsToMenu (learn);
     menu.addSubMenu ("Learn", learn, true, iconDrawable (58));
 
-    const auto beats = vo->beatUnit.available;
-    const auto pitch = vo->pitchUnit.available;
+    const auto units = vo->readRanges();
+    const auto beats = units->beat.available;
+    const auto pitch = units->pitch.available;
 
     if (beats)
         menu.addSubMenu (pitch ? "Beat Quantization" : "Quantization",
@@ -525,14 +526,14 @@ juce::PopupMenu TW_Slider::showParameterMenu (MidiParam* p, bool developerItems)
         menu.addSubMenu (beats ? "Pitch Quantization" : "Quantization",
                          buildQuantizationMenu (vo->getPitchQIndex(), true), true, iconDrawable (60));
 
-        if (vo->pitchUnit.baseKeyMenu != 0)
+        if (units->pitch.baseKeyMenu != 0)
         {
             static const char* keys[] = { "C ", "C#", "D ", "Eb", "E ", "F ", "F#", "G ", "Ab", "A ", "Bb", "B " };
             juce::PopupMenu baseKey;
 
             for (int k = 0; k < 12; ++k)
                 baseKey.addColouredItem (60000 + k, keys[k], juce::Colours::lightblue.withRotatedHue (0.02f * (float) k),
-                                         true, k == vo->pitchUnit.baseKey);
+                                         true, k == units->pitch.baseKey);
 
             menu.addSubMenu ("Base Key", baseKey);
         }

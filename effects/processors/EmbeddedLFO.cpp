@@ -56,7 +56,7 @@ void EmbeddedLFO::setRateRanges (juce::NormalisableRange<float> hz, juce::Normal
     measures.skew = (float) (std::log (0.5) / std::log ((centre - measures.start) / (measures.end - measures.start)));
     freq->setUnitRange (ParameterValueObject::beatMode, measures, 0, 1);
     freq->setUnitRange (ParameterValueObject::unqMode, hz, 0, 1);
-    vo->getUnit (ParameterValueObject::unqMode).unitName = "Hz";
+    vo->setUnitName (ParameterValueObject::unqMode, "Hz");
 
     freq->setQIndex (inMeasures ? beatQIndex : 0);
 

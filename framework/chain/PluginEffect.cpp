@@ -593,10 +593,15 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
     const auto n = buffer.getNumSamples();
     const juce::ScopedTryLock stl (effectLock);
 
-    // Busy with a swap or a mapping: the block stays dry, its note-offs wait.
+    // Busy with a swap or a mapping: the block stays dry, its note-offs wait, and a slot that was
+    // heard fades in again rather than jumping back to full wet.
     if (! stl.isLocked())
     {
         heldNotes.skip (midi);
+
+        if (mixGain.getCurrentValue() > 0.0f)
+            fadeInNext = true;
+
         return;
     }
 
@@ -771,6 +776,20 @@ void PluginEffect::timerCallback()
         holdRequested = false;
         stopTimer();
     }
+}
+
+bool PluginEffect::isNativeLoading() noexcept
+{
+    // The instance lock keeps the processor alive while it is asked; the audio lock is left to
+    // the audio thread, which would otherwise pass a block dry for every question.
+    const juce::ScopedTryLock il (instanceLock);
+
+    if (! il.isLocked())
+        return lastNativeLoading.load();
+
+    const auto loading = nativeProcessor != nullptr && nativeProcessor->isLoading();
+    lastNativeLoading = loading;
+    return loading;
 }
 
 bool PluginEffect::isHeldOut() const noexcept

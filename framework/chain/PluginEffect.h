@@ -176,6 +176,12 @@ public:
     */
     void beginChange();
 
+    /** Whether the built-in processor is loading a state. Any thread, the audio thread included:
+        never waits and never takes the audio lock; while a load or release holds the instance the
+        last answer is given again.
+    */
+    bool isNativeLoading() noexcept;
+
     /** True while the effect is held out of the chain (a restore or a release on its way). Any thread. */
     bool isHeldOut() const noexcept;
 
@@ -235,7 +241,7 @@ private:
     juce::String identifier;
     int loadedUniqueId = 0;
     int instanceChannels = 2;
-    std::atomic<bool> instancePresent { false }, restorePending { false };
+    std::atomic<bool> instancePresent { false }, restorePending { false }, lastNativeLoading { false };
 
     /** Requests to the audio thread: hold the effect out of the chain (a restore), or fade it out
         for a swap or release.

@@ -126,13 +126,7 @@ void PluginReferencer::clearEffect()
 
 bool PluginReferencer::isBusy()
 {
-    const juce::ScopedTryLock stl (effect->getLock());
-
-    if (! stl.isLocked())
-        return false;
-
-    auto* native = effect->getNativeProcessor();
-    return native != nullptr && native->isLoading();
+    return effect->isNativeLoading();
 }
 
 void PluginReferencer::showPluginWindow()

@@ -59,7 +59,7 @@ public:
 
     bool hasPluginInstance() const noexcept                   { return effect->hasInstance(); }
 
-    /** True while the slot's built-in processor loads; false when the effect is busy elsewhere. */
+    /** True while the slot's built-in processor loads. Any thread; never takes the slot's audio lock. */
     bool isBusy();
 
     /** Opens or brings to front the window of the slot's instance. Message thread. */

@@ -36,8 +36,9 @@ namespace
     */
     float plainForPosition (const ParameterValueObject& v, float x) noexcept
     {
-        const auto& scale = v.getCurrentRange();
-        const auto& limit = v.getMaxRange();
+        const auto ranges = v.readRanges();
+        const auto& scale = ranges->active().scaleRange;
+        const auto& limit = ranges->active().limitRange;
 
         auto m = snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, std::isfinite (x) ? x : 0.0f)));
         m = v.quantise (snapInto (limit, m));

@@ -55,10 +55,11 @@ namespace
 //==============================================================================
 MidiParam::MidiParam (const juce::String& paramNameToUse, const juce::NormalisableRange<float>& range)
     : RangedAudioParameter (juce::ParameterID { paramNameToUse, 1 }, paramNameToUse),
-      valueObject (new ParameterValueObject())
+      valueObject (new ParameterValueObject()),
+      currentValueObject (valueObject.get())
 {
     setNameAndID (paramNameToUse);
-    valueObject->setUnitRange (ParameterValueObject::unqMode, range, 0, 1);
+    getValueObject()->setUnitRange (ParameterValueObject::unqMode, range, 0, 1);
     attachToValueObject();
     registerForMessageThreadSync();
 }
@@ -83,6 +84,7 @@ MidiParam::~MidiParam()
     masterReference.clear();
     onValueChange = nullptr;
     delegate = nullptr;
+    currentValueObject = nullptr;
     valueObject = nullptr;
 }
 
@@ -116,13 +118,13 @@ juce::ValueTree MidiParam::getParamState() const
 //==============================================================================
 float MidiParam::getValue() const
 {
-    const auto x = valueObject != nullptr ? valueObject->getNormalisedValue() : 0.0f;
+    const auto x = getValueObject() != nullptr ? getValueObject()->getNormalisedValue() : 0.0f;
     return MidiLearner::inverted ? 1.0f - x : x;
 }
 
 void MidiParam::setValue (float newValue)
 {
-    if (valueObject == nullptr || valueObject->isGestureOpen() || newValue == getValue())
+    if (getValueObject() == nullptr || getValueObject()->isGestureOpen() || newValue == getValue())
         return;
 
     setNormalisedValue (newValue, false, 0.0f);
@@ -130,7 +132,7 @@ void MidiParam::setValue (float newValue)
 
 float MidiParam::getDefaultValue() const
 {
-    return valueObject != nullptr ? valueObject->getDefaultValue() : 0.0f;
+    return getValueObject() != nullptr ? getValueObject()->getDefaultValue() : 0.0f;
 }
 
 juce::String MidiParam::getName (int) const
@@ -140,7 +142,7 @@ juce::String MidiParam::getName (int) const
 
 juce::String MidiParam::getLabel() const
 {
-    return valueObject != nullptr ? valueObject->getUnits() : juce::String();
+    return getValueObject() != nullptr ? getValueObject()->getUnits() : juce::String();
 }
 
 int MidiParam::getNumSteps() const
@@ -148,15 +150,15 @@ int MidiParam::getNumSteps() const
     if (isBoolean())
         return 2;
 
-    if (valueObject != nullptr)
+    if (getValueObject() != nullptr)
     {
-        if (valueObject->isSwitchValue())
+        if (getValueObject()->isSwitchValue())
         {
-            const auto& r = getCurrentRange();
-            return (int) (r.end - r.start) + 1;
+            const auto r = getValueObject()->readRanges()->active().scaleRange.getRange();
+            return (int) r.getLength() + 1;
         }
 
-        if (valueObject->usesAltUnits())
+        if (getValueObject()->usesAltUnits())
             return 32767;
     }
 
@@ -165,16 +167,16 @@ int MidiParam::getNumSteps() const
 
 bool MidiParam::isDiscrete() const
 {
-    return isBoolean() || (valueObject != nullptr && (valueObject->isSwitchValue() || valueObject->usesAltUnits()));
+    return isBoolean() || (getValueObject() != nullptr && (getValueObject()->isSwitchValue() || getValueObject()->usesAltUnits()));
 }
 
 bool MidiParam::isBoolean() const
 {
-    if (valueObject == nullptr)
+    if (getValueObject() == nullptr)
         return false;
 
-    const auto& r = getCurrentRange();
-    return r.start == 0.0f && r.end == 1.0f && valueObject->isSwitchValue();
+    const auto r = getValueObject()->readRanges()->active().scaleRange.getRange();
+    return r.getStart() == 0.0f && r.getEnd() == 1.0f && getValueObject()->isSwitchValue();
 }
 
 juce::String MidiParam::getText (float hostValue, int) const
@@ -197,7 +199,7 @@ juce::String MidiParam::getCurrentValueAsText() const
 
 const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
 {
-    return valueObject != nullptr ? valueObject->getCurrentRange() : fallbackRange();
+    return getValueObject() != nullptr ? getValueObject()->getCurrentRange() : fallbackRange();
 }
 
 //==============================================================================
@@ -267,7 +269,7 @@ void MidiParam::clearMappings()
 
 void MidiParam::setValueFromMidi (float v, double time)
 {
-    if (valueObject == nullptr)
+    if (getValueObject() == nullptr)
         return;
 
     if (buttonMode != 0 && v > 0.0f)
@@ -283,12 +285,12 @@ void MidiParam::setValueFromMidi (float v, double time)
         v = getPlainValue() >= 0.5f ? 0.0f : 1.0f;
     }
 
-    if (! valueObject->isGestureOpen())
+    if (! getValueObject()->isGestureOpen())
     {
         if (directGestures && getParameterIndex() >= 0)
             beginChangeGesture();
 
-        valueObject->beginGesture();
+        getValueObject()->beginGesture();
     }
 
     setNormalisedValue (v, true, (float) time);
@@ -346,23 +348,23 @@ bool MidiParam::handleKeyTrigger (const juce::KeyPress& key, bool isKeyDown)
 //==============================================================================
 float MidiParam::getNormalisedValue() const
 {
-    return valueObject != nullptr ? getCurrentRange().convertTo0to1 (snapInto (getCurrentRange(), valueObject->getPlainValue())) : 0.0f;
+    auto* vo = getValueObject();
+    return vo != nullptr ? proportionOf (vo->getPlainValue()) : 0.0f;
 }
 
 float MidiParam::getPlainValue() const
 {
-    return valueObject != nullptr ? valueObject->getPlainValue() : 0.0f;
+    return getValueObject() != nullptr ? getValueObject()->getPlainValue() : 0.0f;
 }
 
 float MidiParam::getModulatedValue() const
 {
-    return valueObject != nullptr ? valueObject->displayModOffset.load() : 0.0f;
+    return getValueObject() != nullptr ? getValueObject()->displayModOffset.load() : 0.0f;
 }
 
 float MidiParam::hostValueForPlain (float plain) const
 {
-    const auto& r = getCurrentRange();
-    const auto n = std::isfinite (plain) ? r.convertTo0to1 (snapInto (r, plain)) : 0.0f;
+    const auto n = std::isfinite (plain) ? proportionOf (plain) : 0.0f;
     return MidiLearner::inverted ? 1.0f - n : n;
 }
 
@@ -376,6 +378,13 @@ void MidiParam::setNormalisedValue (float x, bool notify, float time)
     applyHostValue (x, notify, time, false);
 }
 
+float MidiParam::proportionOf (float plain) const
+{
+    const auto ranges = getValueObject()->readRanges();
+    const auto& r = ranges->active().scaleRange;
+    return r.convertTo0to1 (snapInto (r, plain));
+}
+
 void MidiParam::reapplyHostValue (float hostValue)
 {
     applyHostValue (hostValue, true, 0.0f, true);
@@ -383,7 +392,7 @@ void MidiParam::reapplyHostValue (float hostValue)
 
 void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
 {
-    auto* vo = valueObject.get();
+    auto* vo = getValueObject();
 
     if (vo == nullptr)
         return;
@@ -400,23 +409,29 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
     lastSetValue = x;
 
     const auto y = juce::jlimit (0.0f, 1.0f, MidiLearner::inverted ? 1.0f - x : x);
-    const auto& scale = vo->getCurrentRange();
-    const auto& limit = vo->getMaxRange();
     const auto isSwitch = vo->isSwitchValue();
-
-    auto plain = vo->quantise (scale.convertFrom0to1 (y));
-
-    if (isSwitch)
-        plain = (float) (int) std::round (plain);
-
-    const auto n = scale.convertTo0to1 (snapInto (scale, plain));
     const auto oldHostValue = getValue();
-    vo->storeNormalisedValue (n);
-    const auto hostValueChanged = oldHostValue != getValue();
+    auto m = 0.0f;
+    {
+        // One whole set of ranges for the whole conversion, whichever thread edits them meanwhile.
+        const auto ranges = vo->readRanges();
+        const auto& scale = ranges->active().scaleRange;
+        const auto& limit = ranges->active().limitRange;
 
-    auto m = snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo->getBlockModOffset() + n)));
-    m = vo->quantise (snapInto (limit, m));
-    m = snapInto (scale, m);
+        auto plain = vo->quantise (scale.convertFrom0to1 (y));
+
+        if (isSwitch)
+            plain = (float) (int) std::round (plain);
+
+        const auto n = scale.convertTo0to1 (snapInto (scale, plain));
+        vo->storeNormalisedValue (n);
+
+        m = snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo->getBlockModOffset() + n)));
+        m = vo->quantise (snapInto (limit, m));
+        m = snapInto (scale, m);
+    }
+
+    const auto hostValueChanged = oldHostValue != getValue();
 
     if (isSwitch)
         m = (float) (int) std::round (m);
@@ -451,7 +466,8 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
 float MidiParam::skewNormalised (float p) const
 {
     p = std::isfinite (p) ? juce::jlimit (0.0f, 1.0f, p) : 0.0f;
-    const auto skew = getCurrentRange().skew;
+    auto* vo = getValueObject();
+    const auto skew = vo != nullptr ? vo->readRanges()->active().scaleRange.skew : 1.0f;
 
     if (skew != 1.0f && p != 0.0f)
     {
@@ -464,13 +480,13 @@ float MidiParam::skewNormalised (float p) const
 
 bool MidiParam::isModulated() const
 {
-    return valueObject != nullptr && (valueObject->getBlockModOffset() != 0.0f || valueObject->blockModSum != 0.0f);
+    return getValueObject() != nullptr && (getValueObject()->getBlockModOffset() != 0.0f || getValueObject()->blockModSum != 0.0f);
 }
 
 void MidiParam::setModulationOffset (float offset)
 {
-    if (valueObject != nullptr)
-        valueObject->setBlockModOffset (offset);
+    if (getValueObject() != nullptr)
+        getValueObject()->setBlockModOffset (offset);
 }
 
 //==============================================================================
@@ -481,27 +497,39 @@ const juce::NormalisableRange<float>& MidiParam::getCurrentRange() const
 
 const juce::NormalisableRange<float>& MidiParam::getMaxRange() const
 {
-    return valueObject != nullptr ? valueObject->getMaxRange() : fallbackRange();
+    return getValueObject() != nullptr ? getValueObject()->getMaxRange() : fallbackRange();
 }
 
 void MidiParam::setRange (float low, float high)
 {
-    auto* vo = valueObject.get();
+    auto* vo = getValueObject();
 
     if (vo == nullptr || ! std::isfinite (low) || ! std::isfinite (high))
         return;
 
-    const auto& limit = vo->getMaxRange();
+    {
+        const auto ranges = vo->readRanges();
+        const auto& limit = ranges->active().limitRange;
 
-    if (limit.start == low && limit.end == high)
-        return;
+        if (limit.start == low && limit.end == high)
+            return;
+    }
 
-    const auto& scale = vo->getCurrentRange();
+    // The scale widens to take the new limits in, in the same set as the limits.
+    vo->editRanges ([low, high] (ParameterValueObject::RangeSet& r)
+    {
+        auto& unit = r.active();
+        const auto& scale = unit.scaleRange;
 
-    if ((scale.start == 0.0f && scale.end == 1.0f) || low < scale.start || high > scale.end)
-        vo->setRange (low, high);
+        if ((scale.start == 0.0f && scale.end == 1.0f) || low < scale.start || high > scale.end)
+        {
+            unit.scaleRange.start = low;
+            unit.scaleRange.end = high;
+        }
 
-    vo->setMaxRange (low, high);
+        unit.limitRange.start = low;
+        unit.limitRange.end = high;
+    });
 
     const auto clamped = juce::jlimit (juce::jmin (low, high), juce::jmax (low, high), vo->getPlainValue());
     setNormalisedValue (hostValueForPlain (clamped), true, 0.0f);
@@ -510,64 +538,64 @@ void MidiParam::setRange (float low, float high)
 
 void MidiParam::setValueRange (float low, float high)
 {
-    if (valueObject != nullptr)
-        valueObject->setRange (low, high);
+    if (getValueObject() != nullptr)
+        getValueObject()->setRange (low, high);
 }
 
 void MidiParam::setSkew (double skew)
 {
-    if (valueObject == nullptr || ! (skew > 0.0) || ! std::isfinite (skew) || (float) skew == getCurrentRange().skew)
+    if (getValueObject() == nullptr || ! (skew > 0.0) || ! std::isfinite (skew) || (float) skew == getCurrentRange().skew)
         return;
 
     const auto hostValue = getValue();
-    valueObject->setSkew (skew);
+    getValueObject()->setSkew (skew);
     reapplyHostValue (hostValue);
 }
 
 void MidiParam::setSkewForCentre (double centre)
 {
-    if (valueObject == nullptr)
+    if (getValueObject() == nullptr)
         return;
 
-    const auto& r = getCurrentRange();
-    const auto proportion = (centre - r.start) / ((double) r.end - r.start);
+    const auto r = getValueObject()->readRanges()->active().scaleRange.getRange();
+    const auto proportion = (centre - r.getStart()) / ((double) r.getEnd() - r.getStart());
 
     if (! (proportion > 0.0 && proportion < 1.0))
         return;   // a centre outside the range has no skew
 
     const auto hostValue = getValue();
-    valueObject->setSymmetricSkew (false);
-    valueObject->setSkew (std::log (0.5) / std::log (proportion));
+    getValueObject()->setSymmetricSkew (false);
+    getValueObject()->setSkew (std::log (0.5) / std::log (proportion));
     reapplyHostValue (hostValue);
 }
 
 void MidiParam::setDefaultValue (float value, bool isNormalised)
 {
-    if (valueObject != nullptr)
-        valueObject->setDefaultValue (value, isNormalised);
+    if (getValueObject() != nullptr)
+        getValueObject()->setDefaultValue (value, isNormalised);
 }
 
 void MidiParam::setUnits (const juce::String& newUnits)
 {
-    if (valueObject == nullptr || valueObject->getUnits() == newUnits)
+    if (getValueObject() == nullptr || getValueObject()->getUnits() == newUnits)
         return;
 
-    if (newUnits == "meas" && ! valueObject->beatUnit.available)
+    if (newUnits == "meas" && ! getValueObject()->readRanges()->beat.available)
         return;
 
-    valueObject->setUnits (newUnits);
+    getValueObject()->setUnits (newUnits);
 }
 
-juce::String MidiParam::getUnits() const                  { return valueObject != nullptr ? valueObject->getUnits() : juce::String(); }
-void MidiParam::setQIndex (int q)                         { if (valueObject != nullptr) valueObject->setQIndex (q); }
-void MidiParam::setPitchQIndex (int p)                    { if (valueObject != nullptr) valueObject->setPitchQIndex (p); }
-void MidiParam::setPitchQuantisation (int key)            { if (valueObject != nullptr) valueObject->setPitchQuantisation (key); }
-bool MidiParam::usesAltUnits() const                      { return valueObject != nullptr && valueObject->usesAltUnits(); }
+juce::String MidiParam::getUnits() const                  { return getValueObject() != nullptr ? getValueObject()->getUnits() : juce::String(); }
+void MidiParam::setQIndex (int q)                         { if (getValueObject() != nullptr) getValueObject()->setQIndex (q); }
+void MidiParam::setPitchQIndex (int p)                    { if (getValueObject() != nullptr) getValueObject()->setPitchQIndex (p); }
+void MidiParam::setPitchQuantisation (int key)            { if (getValueObject() != nullptr) getValueObject()->setPitchQuantisation (key); }
+bool MidiParam::usesAltUnits() const                      { return getValueObject() != nullptr && getValueObject()->usesAltUnits(); }
 
 void MidiParam::setUnitRange (int unit, const juce::NormalisableRange<float>& range, int a, int b)
 {
-    if (valueObject != nullptr)
-        valueObject->setUnitRange (unit, range, a, b);
+    if (getValueObject() != nullptr)
+        getValueObject()->setUnitRange (unit, range, a, b);
 }
 
 void MidiParam::setNumSteps (juce::uint8 n)
@@ -576,43 +604,65 @@ void MidiParam::setNumSteps (juce::uint8 n)
     setValueRange (0.0f, 1.0f);
     setRange (0.0f, 1.0f);
 
-    if (valueObject != nullptr)
-        valueObject->setSwitch (true);
+    if (getValueObject() != nullptr)
+        getValueObject()->setSwitch (true);
 }
 
 //==============================================================================
 void MidiParam::attachToValueObject()
 {
-    if (valueObject != nullptr)
+    if (getValueObject() != nullptr)
     {
-        valueObject->addListener (this);
-        valueObject->gesture.addListener (this);
-        valueObject->touched.addListener (this);
-        seenGestureCount = valueObject->gestureCount.load();
+        getValueObject()->addListener (this);
+        getValueObject()->gesture.addListener (this);
+        getValueObject()->touched.addListener (this);
+        seenGestureCount = getValueObject()->gestureCount.load();
     }
 }
 
 void MidiParam::detachFromValueObject()
 {
-    if (valueObject != nullptr)
+    if (getValueObject() != nullptr)
     {
-        valueObject->removeListener (this);
-        valueObject->gesture.removeListener (this);
-        valueObject->touched.removeListener (this);
+        getValueObject()->removeListener (this);
+        getValueObject()->gesture.removeListener (this);
+        getValueObject()->touched.removeListener (this);
     }
 }
 
 void MidiParam::setValueObject (ParameterValueObject* v)
 {
-    if (v != valueObject.get())
+    if (v != getValueObject())
     {
         detachFromValueObject();
-        valueObject = v;
+
+        // Another thread may be using the old object at this moment: it is released on the
+        // message thread a timer tick or two later, never here.
+        ParameterValueObject::Ptr old;
+        {
+            const juce::SpinLock::ScopedLockType sl (valueObjectLock);
+            old = std::exchange (valueObject, ParameterValueObject::Ptr (v));
+            currentValueObject = v;
+
+            if (old != nullptr)
+                retiredValueObjects.add (old);
+        }
+
         attachToValueObject();
     }
 
     sendChangeMessageFromAnyThread();
     resetDelegate();
+}
+
+void MidiParam::releaseRetiredValueObjects()
+{
+    juce::ReferenceCountedArray<ParameterValueObject> toRelease;
+    {
+        const juce::SpinLock::ScopedLockType sl (valueObjectLock);
+        toRelease.swapWith (ageingValueObjects);
+        ageingValueObjects.swapWith (retiredValueObjects);
+    }
 }
 
 void MidiParam::shareValueWith (MidiParam* source, bool copyName)
@@ -657,7 +707,7 @@ void MidiParam::resetDelegate()
 {
     if (ownedByMasterProcessor())
     {
-        if (auto* d = delegate.get(); d == nullptr || d->getValueObject() != valueObject.get())
+        if (auto* d = delegate.get(); d == nullptr || d->getValueObject() != getValueObject())
             delegate = nullptr;
 
         return;
@@ -665,7 +715,7 @@ void MidiParam::resetDelegate()
 
     auto shared = MySharedData::getExistingInstance();
 
-    if (shared == nullptr || valueObject == nullptr)
+    if (shared == nullptr || getValueObject() == nullptr)
         return;
 
     const juce::ScopedLock sl (shared->liveProcessorsLock);
@@ -677,7 +727,7 @@ void MidiParam::resetDelegate()
 
         for (auto* p : owner->params)
         {
-            if (p != this && p->getValueObject() == valueObject.get())
+            if (p != this && p->getValueObject() == getValueObject())
             {
                 delegate = p;
                 return;
@@ -689,59 +739,59 @@ void MidiParam::resetDelegate()
 //==============================================================================
 void MidiParam::beginGesture()
 {
-    if (valueObject == nullptr || valueObject->isGestureOpen())
+    if (getValueObject() == nullptr || getValueObject()->isGestureOpen())
         return;
 
     if (directGestures && getParameterIndex() >= 0)
         beginChangeGesture();
 
-    valueObject->beginGesture();
+    getValueObject()->beginGesture();
 
     if (isMessageThread())
-        valueObject->syncValues();
+        getValueObject()->syncValues();
 }
 
 void MidiParam::endGesture()
 {
-    if (valueObject == nullptr || ! valueObject->isGestureOpen())
+    if (getValueObject() == nullptr || ! getValueObject()->isGestureOpen())
         return;
 
     if (directGestures && getParameterIndex() >= 0)
         endChangeGesture();
 
-    valueObject->endGesture();
+    getValueObject()->endGesture();
 
     if (isMessageThread())
-        valueObject->syncValues();
+        getValueObject()->syncValues();
 }
 
 bool MidiParam::isInGesture() const
 {
-    return valueObject != nullptr && valueObject->isGestureOpen();
+    return getValueObject() != nullptr && getValueObject()->isGestureOpen();
 }
 
 bool MidiParam::isTouched() const
 {
-    return valueObject != nullptr && (valueObject->isGestureOpen() || valueObject->isTouchedFlagSet());
+    return getValueObject() != nullptr && (getValueObject()->isGestureOpen() || getValueObject()->isTouchedFlagSet());
 }
 
 void MidiParam::setTouchedFlag (bool touched)
 {
-    if (valueObject == nullptr)
+    if (getValueObject() == nullptr)
         return;
 
-    valueObject->setTouched (touched);
+    getValueObject()->setTouched (touched);
 
     if (isMessageThread())
-        valueObject->syncValues();
+        getValueObject()->syncValues();
 }
 
 void MidiParam::valueChanged (juce::Value& v)
 {
-    if (valueObject == nullptr)
+    if (getValueObject() == nullptr)
         return;
 
-    if (v.refersToSameSourceAs (valueObject->gesture))
+    if (v.refersToSameSourceAs (getValueObject()->gesture))
     {
         if (directGestures || getParameterIndex() < 0)
             return;
@@ -751,7 +801,7 @@ void MidiParam::valueChanged (juce::Value& v)
         else
             startTimer (10);
     }
-    else if (v.refersToSameSourceAs (valueObject->touched))
+    else if (v.refersToSameSourceAs (getValueObject()->touched))
     {
         sendChangeMessage();
     }
@@ -768,7 +818,7 @@ void MidiParam::timerCallback()
 
 void MidiParam::valueObjectChanged (ParameterValueObject* changed)
 {
-    if (changed == valueObject.get())
+    if (changed == getValueObject())
         sendChangeMessage();
 }
 
@@ -790,10 +840,12 @@ void MidiParam::sendChangeMessageFromAnyThread()
 void MidiParam::syncToMessageThread()
 {
     MidiLearner::syncToMessageThread();
+    releaseRetiredValueObjects();
 
-    if (auto* vo = valueObject.get())
+    if (auto* vo = getValueObject())
     {
         vo->dispatchPendingNotifications();
+        vo->collectRetiredRanges();
 
         const auto count = vo->gestureCount.load();
         const auto gestureWasShown = (bool) vo->gesture.getValue();
@@ -824,7 +876,7 @@ void MidiParam::loadState (juce::ValueTree processorTree)
     if (! processorTree.isValid() || isMetaParameter() || juce::Thread::currentThreadShouldExit())
         return;
 
-    auto* vo = valueObject.get();
+    auto* vo = getValueObject();
 
     if (vo == nullptr)
         return;
@@ -853,19 +905,23 @@ void MidiParam::loadState (juce::ValueTree processorTree)
 
     if (settingsMode != 2)
     {
-        auto& unq = vo->unqUnit;
-        unq.scaleRange.start = (float) child.getProperty ("UnQ_Prop_MaxRange_min", unq.scaleRange.start);
-        unq.scaleRange.end = (float) child.getProperty ("UnQ_Prop_MaxRange_max", unq.scaleRange.end);
-        copyBounds (unq.limitRange, unq.scaleRange);
-        unq.limitRange.start = (float) child.getProperty ("UnQ_Prop_CurrentRange_min", unq.scaleRange.start);
-        unq.limitRange.end = (float) child.getProperty ("UnQ_Prop_CurrentRange_max", unq.scaleRange.end);
-
-        for (auto [unit, prefix] : { std::pair { &vo->beatUnit, "Beat" }, std::pair { &vo->pitchUnit, "Pitch" } })
+        // The stored ranges go in as one set: the audio thread never sees half of them.
+        vo->editRanges ([&child] (ParameterValueObject::RangeSet& r)
         {
-            copyBounds (unit->limitRange, unit->scaleRange);
-            unit->limitRange.start = (float) child.getProperty (juce::String (prefix) + "_Prop_CurrentRange_min", unit->scaleRange.start);
-            unit->limitRange.end = (float) child.getProperty (juce::String (prefix) + "_Prop_CurrentRange_max", unit->scaleRange.end);
-        }
+            auto& unq = r.unq;
+            unq.scaleRange.start = (float) child.getProperty ("UnQ_Prop_MaxRange_min", unq.scaleRange.start);
+            unq.scaleRange.end = (float) child.getProperty ("UnQ_Prop_MaxRange_max", unq.scaleRange.end);
+            copyBounds (unq.limitRange, unq.scaleRange);
+            unq.limitRange.start = (float) child.getProperty ("UnQ_Prop_CurrentRange_min", unq.scaleRange.start);
+            unq.limitRange.end = (float) child.getProperty ("UnQ_Prop_CurrentRange_max", unq.scaleRange.end);
+
+            for (auto [unit, prefix] : { std::pair { &r.beat, "Beat" }, std::pair { &r.pitch, "Pitch" } })
+            {
+                copyBounds (unit->limitRange, unit->scaleRange);
+                unit->limitRange.start = (float) child.getProperty (juce::String (prefix) + "_Prop_CurrentRange_min", unit->scaleRange.start);
+                unit->limitRange.end = (float) child.getProperty (juce::String (prefix) + "_Prop_CurrentRange_max", unit->scaleRange.end);
+            }
+        });
 
         auto q = (int) child.getProperty ("QIndex", 0);
         const auto pq = (int) child.getProperty ("pitch_QIndex", 1);
@@ -884,19 +940,22 @@ void MidiParam::loadState (juce::ValueTree processorTree)
             q = 0;
         }
 
-        if (vo->beatUnit.available && q != vo->getQIndex())
+        if (vo->readRanges()->beat.available && q != vo->getQIndex())
             setQIndex (q);
 
-        if (vo->pitchUnit.available && pq != vo->getPitchQIndex())
+        if (vo->readRanges()->pitch.available && pq != vo->getPitchQIndex())
             setPitchQIndex (pq);
 
         const auto u = child.getProperty ("units", vo->getUnits()).toString();
 
-        if (u != vo->getUnits() && ! (u == "meas" && ! vo->beatUnit.available))
+        if (u != vo->getUnits() && ! (u == "meas" && ! vo->readRanges()->beat.available))
             vo->setUnits (u);
 
-        if (unq.limitRange.start >= unq.limitRange.end)
-            copyBounds (vo->activeUnit().limitRange, vo->activeUnit().scaleRange);
+        vo->editRanges ([] (ParameterValueObject::RangeSet& r)
+        {
+            if (r.unq.limitRange.start >= r.unq.limitRange.end)
+                copyBounds (r.active().limitRange, r.active().scaleRange);
+        });
     }
 
     applyStoredValue ((float) child.getProperty ("value", vo->getPlainValue()));
@@ -905,7 +964,7 @@ void MidiParam::loadState (juce::ValueTree processorTree)
 
 void MidiParam::loadValue (const juce::ValueTree& processorTree)
 {
-    if (! processorTree.isValid() || isMetaParameter() || valueObject == nullptr)
+    if (! processorTree.isValid() || isMetaParameter() || getValueObject() == nullptr)
         return;
 
     const auto child = processorTree.getChildWithName (getChildName());
@@ -919,25 +978,25 @@ void MidiParam::loadValue (const juce::ValueTree& processorTree)
 void MidiParam::applyStoredValue (float plain)
 {
     // The host hears of a value that a state changes, whichever thread applies it.
-    const auto& r = getCurrentRange();
-    setNormalisedValue (std::isfinite (plain) ? r.convertTo0to1 (snapInto (r, plain)) : 0.0f, true, 0.0f);
+    setNormalisedValue (std::isfinite (plain) ? proportionOf (plain) : 0.0f, true, 0.0f);
 }
 
 void MidiParam::saveState (juce::ValueTree processorTree)
 {
-    auto* vo = valueObject.get();
+    auto* vo = getValueObject();
 
     if (! processorTree.isValid() || vo == nullptr)
         return;
 
     auto child = processorTree.getOrCreateChildWithName (getChildName(), nullptr);
 
-    child.setProperty ("UnQ_Prop_CurrentRange_min", (double) vo->unqUnit.limitRange.start, nullptr);
-    child.setProperty ("UnQ_Prop_CurrentRange_max", (double) vo->unqUnit.limitRange.end, nullptr);
-    child.setProperty ("UnQ_Prop_MaxRange_min", (double) vo->unqUnit.scaleRange.start, nullptr);
-    child.setProperty ("UnQ_Prop_MaxRange_max", (double) vo->unqUnit.scaleRange.end, nullptr);
+    const auto ranges = vo->readRanges();
+    child.setProperty ("UnQ_Prop_CurrentRange_min", (double) ranges->unq.limitRange.start, nullptr);
+    child.setProperty ("UnQ_Prop_CurrentRange_max", (double) ranges->unq.limitRange.end, nullptr);
+    child.setProperty ("UnQ_Prop_MaxRange_min", (double) ranges->unq.scaleRange.start, nullptr);
+    child.setProperty ("UnQ_Prop_MaxRange_max", (double) ranges->unq.scaleRange.end, nullptr);
 
-    for (auto [unit, prefix] : { std::pair { &vo->beatUnit, "Beat" }, std::pair { &vo->pitchUnit, "Pitch" } })
+    for (auto [unit, prefix] : { std::pair { &ranges->beat, "Beat" }, std::pair { &ranges->pitch, "Pitch" } })
     {
         if (unit->limitRange.start != unit->scaleRange.start)
             child.setProperty (juce::String (prefix) + "_Prop_CurrentRange_min", (double) unit->limitRange.start, nullptr);
@@ -946,7 +1005,7 @@ void MidiParam::saveState (juce::ValueTree processorTree)
             child.setProperty (juce::String (prefix) + "_Prop_CurrentRange_max", (double) unit->limitRange.end, nullptr);
     }
 
-    child.setProperty ("units", vo->getUnits(), nullptr);
+    child.setProperty ("units", ranges->units, nullptr);
     child.setProperty ("QIndex", vo->getQIndex(), nullptr);
     child.setProperty ("pitch_QIndex", vo->getPitchQIndex(), nullptr);
     child.setProperty ("value", (double) convertFrom0to1 (getValue()), nullptr);

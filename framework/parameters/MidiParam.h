@@ -19,8 +19,10 @@
     the message thread (controls, state loading). On the audio thread it only changes atomics and
     tells the host; the parameter's state tree, its change message and its listeners are brought
     up to date on the message thread by a process-wide timer. Automation points are recorded only
-    on the message thread. Ranges, units and names are edited on the message thread or while a
-    state loads.
+    on the message thread. Ranges and units are published as whole sets by the value object, so
+    any thread may read them while the load/save or message thread edits them; names are edited on
+    the message thread or while a state loads. The value object is swapped (shareValueWith) on the
+    message thread or a loading thread, never under a reader's feet (see getValueObject).
 */
 class MidiParam : public MidiLearner,
                   public juce::RangedAudioParameter,
@@ -108,7 +110,10 @@ public:
     bool usesAltUnits() const;
     void setNumSteps (juce::uint8 n);
 
-    ParameterValueObject* getValueObject() const noexcept      { return valueObject.get(); }
+    /** The shared value. Any thread: a replaced object stays alive until the message thread has
+        passed two of the parameters' timer ticks, so a caller may use it for the length of a call.
+    */
+    ParameterValueObject* getValueObject() const noexcept      { return currentValueObject.load(); }
     void setValueObject (ParameterValueObject* v);
     void shareValueWith (MidiParam* source, bool copyName);
 
@@ -176,6 +181,7 @@ private:
     void detachFromValueObject();
     void applyHostValue (float x, bool notify, float time, bool force);
     void reapplyHostValue (float hostValue);
+    float proportionOf (float plain) const;     // the scale range's proportion of a plain value
     void writeStateValue();
     void applyStoredValue (float plain);
     void sendChangeMessageFromAnyThread();
@@ -183,7 +189,12 @@ private:
 
     juce::ValueTree paramState { "paramState" };
     juce::CriticalSection stateLock;
-    ParameterValueObject::Ptr valueObject;
+    void releaseRetiredValueObjects();
+
+    ParameterValueObject::Ptr valueObject;                      // the owning reference, under valueObjectLock
+    std::atomic<ParameterValueObject*> currentValueObject { nullptr };
+    juce::SpinLock valueObjectLock;                             // never taken by the audio thread
+    juce::ReferenceCountedArray<ParameterValueObject> retiredValueObjects, ageingValueObjects;
 
     std::atomic<bool> stateValuePending { false }, changePending { false };
     int seenGestureCount = 0;

@@ -73,12 +73,6 @@ ParameterValueObject::ParameterValueObject()
 {
     fills = { juce::FillType (juce::Colours::transparentBlack), juce::FillType (juce::Colours::white),
               juce::FillType (juce::Colours::transparentBlack), juce::FillType (juce::Colours::white) };
-
-    pitchUnit.scaleRange = pitchUnit.limitRange = Range (-24.0f, 24.0f, 0.0f, 1.0f);
-    pitchUnit.unitName = "semis";
-    unqUnit.scaleRange = unqUnit.limitRange = Range (0.0f, 1.0f, 0.0f, 1.0f);
-    beatUnit.scaleRange = beatUnit.limitRange = Range (0.015625f, 4.0f, 0.0f, 1.0f);
-    beatUnit.unitName = "meas";
 }
 
 ParameterValueObject::~ParameterValueObject()
@@ -86,45 +80,50 @@ ParameterValueObject::~ParameterValueObject()
     cancelPendingUpdate();
 }
 
+std::unique_ptr<const ParameterValueObject::RangeSet> ParameterValueObject::makeInitialRanges()
+{
+    auto r = std::make_unique<RangeSet>();
+    r->pitch.scaleRange = r->pitch.limitRange = Range (-24.0f, 24.0f, 0.0f, 1.0f);
+    r->pitch.unitName = "semis";
+    r->unq.scaleRange = r->unq.limitRange = Range (0.0f, 1.0f, 0.0f, 1.0f);
+    r->beat.scaleRange = r->beat.limitRange = Range (0.015625f, 4.0f, 0.0f, 1.0f);
+    r->beat.unitName = "meas";
+    return r;
+}
+
 //==============================================================================
-ParameterValueObject::UnitRecord& ParameterValueObject::getUnit (int mode) noexcept
-{
-    return mode == beatMode ? beatUnit : (mode == pitchMode ? pitchUnit : unqUnit);
-}
-
-const ParameterValueObject::UnitRecord& ParameterValueObject::getUnit (int mode) const noexcept
-{
-    return mode == beatMode ? beatUnit : (mode == pitchMode ? pitchUnit : unqUnit);
-}
-
 void ParameterValueObject::setRange (float low, float high)
 {
-    auto& unit = activeUnit();
-    unit.scaleRange.start = unit.limitRange.start = low;
-    unit.scaleRange.end = unit.limitRange.end = high;
+    editRanges ([=] (RangeSet& r)
+    {
+        auto& unit = r.active();
+        unit.scaleRange.start = unit.limitRange.start = low;
+        unit.scaleRange.end = unit.limitRange.end = high;
+    });
 }
 
 void ParameterValueObject::setMaxRange (float low, float high)
 {
-    auto& unit = activeUnit();
-    unit.limitRange.start = low;
-    unit.limitRange.end = high;
+    editRanges ([=] (RangeSet& r)
+    {
+        r.active().limitRange.start = low;
+        r.active().limitRange.end = high;
+    });
 }
 
 void ParameterValueObject::setSkew (double skew)
 {
-    activeUnit().scaleRange.skew = (float) skew;
+    editRanges ([=] (RangeSet& r) { r.active().scaleRange.skew = (float) skew; });
 }
 
 void ParameterValueObject::setSymmetricSkew (bool symmetric)
 {
-    activeUnit().scaleRange.symmetricSkew = symmetric;
+    editRanges ([=] (RangeSet& r) { r.active().scaleRange.symmetricSkew = symmetric; });
 }
 
 void ParameterValueObject::resetRangeToMax()
 {
-    auto& unit = activeUnit();
-    unit.limitRange = unit.scaleRange;
+    editRanges ([] (RangeSet& r) { r.active().limitRange = r.active().scaleRange; });
 }
 
 bool ParameterValueObject::hasCustomMapping (const Range& r)
@@ -140,60 +139,86 @@ bool ParameterValueObject::hasCustomMapping (const Range& r)
 
 void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, int b)
 {
-    auto assign = [&range] (UnitRecord& record)
-    {
-        record.scaleRange = record.limitRange = range;
-        record.customMapping = hasCustomMapping (range);
-    };
+    const auto custom = hasCustomMapping (range);
 
-    if (unit == unqMode)
+    editRanges ([&] (RangeSet& r)
     {
-        assign (unqUnit);
-    }
-    else if (unit == beatMode)
-    {
-        beatUnit.available = true;
-        beatUnit.unitName = "meas";
-        assign (beatUnit);
-    }
-    else if (unit == pitchMode)
-    {
-        pitchUnit.available = true;
-        pitchUnit.unitName = "semis";
-        assign (pitchUnit);
-        pitchUnit.baseKey = a;
-        pitchUnit.baseKeyMenu = b;
-    }
+        auto assign = [&] (UnitRecord& record)
+        {
+            record.scaleRange = record.limitRange = range;
+            record.customMapping = custom;
+        };
+
+        if (unit == unqMode)
+        {
+            assign (r.unq);
+        }
+        else if (unit == beatMode)
+        {
+            r.beat.available = true;
+            r.beat.unitName = "meas";
+            assign (r.beat);
+        }
+        else if (unit == pitchMode)
+        {
+            r.pitch.available = true;
+            r.pitch.unitName = "semis";
+            assign (r.pitch);
+            r.pitch.baseKey = a;
+            r.pitch.baseKeyMenu = b;
+        }
+    });
+}
+
+void ParameterValueObject::setUnitName (int unit, const juce::String& name)
+{
+    editRanges ([&] (RangeSet& r) { r.unit (unit).unitName = name; });
 }
 
 void ParameterValueObject::setDefaultValue (float value, bool isNormalised)
 {
-    if (! isNormalised)
-    {
-        const auto& r = getCurrentRange();
-        value = r.end != r.start ? (value - r.start) / (r.end - r.start) : 0.0f;
-    }
+    const auto q = getQIndex();
+    const auto pq = getPitchQIndex();
 
-    if (getQIndex() != 0)             beatUnit.defaultValue = value;
-    else if (getPitchQIndex() == 1)   unqUnit.defaultValue = value;
-    else                              pitchUnit.defaultValue = value;
+    editRanges ([&] (RangeSet& r)
+    {
+        auto v = value;
+
+        if (! isNormalised)
+        {
+            const auto& range = r.active().scaleRange;
+            v = range.end != range.start ? (v - range.start) / (range.end - range.start) : 0.0f;
+        }
+
+        if (q != 0)             r.beat.defaultValue = v;
+        else if (pq == 1)       r.unq.defaultValue = v;
+        else                    r.pitch.defaultValue = v;
+    });
 }
 
 float ParameterValueObject::getDefaultValue() const noexcept
 {
-    if (getQIndex() != 0)             return beatUnit.defaultValue;
-    if (getPitchQIndex() == 1)        return unqUnit.defaultValue;
-    return pitchUnit.defaultValue;
+    const auto r = readRanges();
+
+    if (getQIndex() != 0)             return r->beat.defaultValue;
+    if (getPitchQIndex() == 1)        return r->unq.defaultValue;
+    return r->pitch.defaultValue;
 }
 
 //==============================================================================
+void ParameterValueObject::setUnitsIn (RangeSet& r, const juce::String& newUnits)
+{
+    if (newUnits != r.units)
+    {
+        r.units = newUnits;
+        r.unq.unitName = newUnits;
+    }
+}
+
 void ParameterValueObject::setUnits (const juce::String& newUnits)
 {
-    if (newUnits != units)
-    {
-        units = newUnits;
-        unqUnit.unitName = newUnits;
-    }
+    if (newUnits != getUnits())
+        editRanges ([&] (RangeSet& r) { setUnitsIn (r, newUnits); });
 }
 
 void ParameterValueObject::setQIndex (int q)
@@ -207,18 +232,23 @@ void ParameterValueObject::setQIndex (int q)
     qIndex = q;
 
     if (q != 0)
-    {
-        unitMode = beatMode;
-        beatUnit.available = true;
         pitchQIndex = 1;
-        beatUnit.unitName = "meas";
-        setUnits ("meas");
-    }
-    else
+
+    editRanges ([q] (RangeSet& r)
     {
-        unitMode = unqMode;
-        setUnits (unqUnit.unitName);
-    }
+        if (q != 0)
+        {
+            r.mode = beatMode;
+            r.beat.available = true;
+            r.beat.unitName = "meas";
+            setUnitsIn (r, "meas");
+        }
+        else
+        {
+            r.mode = unqMode;
+            setUnitsIn (r, r.unq.unitName);
+        }
+    });
 
     clampToModeLimits();
 }
@@ -227,34 +257,43 @@ void ParameterValueObject::setPitchQIndex (int p)
 {
     pitchQIndex = p;
 
-    if (p == 1)
-    {
-        unitMode = unqMode;
-        setUnits (unqUnit.unitName);
-    }
-    else
-    {
-        pitchUnit.available = true;
-        unitMode = pitchMode;
-        pitchUnit.unitName = "semis";
-        setUnits ("semis");
-        pitchUnit.limitRange.start = pitchUnit.scaleRange.start;
-        pitchUnit.limitRange.end = pitchUnit.scaleRange.end;
+    if (p != 1)
         qIndex = 0;
-    }
+
+    editRanges ([p] (RangeSet& r)
+    {
+        if (p == 1)
+        {
+            r.mode = unqMode;
+            setUnitsIn (r, r.unq.unitName);
+        }
+        else
+        {
+            r.pitch.available = true;
+            r.mode = pitchMode;
+            r.pitch.unitName = "semis";
+            setUnitsIn (r, "semis");
+            r.pitch.limitRange.start = r.pitch.scaleRange.start;
+            r.pitch.limitRange.end = r.pitch.scaleRange.end;
+        }
+    });
 
     clampToModeLimits();
 }
 
 void ParameterValueObject::clampToModeLimits()
 {
-    const auto& r = getMaxRange();
-    const auto top = juce::jmax (r.start, r.end);
-    auto v = getPlainValue();
+    float v = 0.0f;
+    {
+        const auto current = readRanges();
+        const auto& r = current->active().limitRange;
+        const auto top = juce::jmax (r.start, r.end);
+        v = getPlainValue();
 
-    if (v < r.start)    v = r.start;
-    else if (v > top)   v = top;
-    else                return;
+        if (v < r.start)    v = r.start;
+        else if (v > top)   v = top;
+        else                return;
+    }
 
     storePlain (v);
     notifyListeners (true);
@@ -270,7 +309,7 @@ float ParameterValueObject::quantise (float v) const noexcept
     if (mask <= 1)
         return v;
 
-    return quantisePitch (mask, pitchUnit.baseKey, v);
+    return quantisePitch (mask, readRanges()->pitch.baseKey, v);
 }
 
 float ParameterValueObject::quantiseBeat (int q, float v) noexcept
@@ -473,35 +512,51 @@ juce::Array<ParameterValueObject::AutomationPoint> ParameterValueObject::getAuto
 //==============================================================================
 void ParameterValueObject::prepareModulationBuffers()
 {
-    if (modInput == nullptr)
-    {
-        modInput = std::make_unique<float[]> ((size_t) maxModSamples);
-        modOutput = std::make_unique<float[]> ((size_t) maxModSamples);
-        std::fill_n (modInput.get(), maxModSamples, 0.0f);
-        std::fill_n (modOutput.get(), maxModSamples, 0.0f);
-        modCapacity = maxModSamples;
-    }
+    const juce::SpinLock::ScopedLockType sl (modBufferLock);
+
+    if (modBuffersReady.load())
+        return;
+
+    modInput = std::make_unique<float[]> ((size_t) maxModSamples);
+    modOutput = std::make_unique<float[]> ((size_t) maxModSamples);
+    std::fill_n (modInput.get(), maxModSamples, 0.0f);
+    std::fill_n (modOutput.get(), maxModSamples, 0.0f);
+    modCapacity = maxModSamples;
+    modBuffersReady.store (true);
 }
 
 void ParameterValueObject::clearModulationBuffer (int n)
 {
     // The buffers are allocated by prepareModulationBuffers on the message thread: the audio
     // thread never allocates, so a value without buffers takes no per-sample modulation.
-    if (modInput != nullptr)
-        juce::FloatVectorOperations::clear (modInput.get(), juce::jlimit (0, modCapacity, n));
+    if (! modBuffersReady.load())
+    {
+        modApplied = false;
+        return;
+    }
 
+    if (modDisplayResetRequested.exchange (false))
+    {
+        modHistory.fill (0.0f);
+        modHistoryIndex = 0;
+        std::fill_n (modOutput.get(), modCapacity, 0.0f);
+        n = modCapacity;
+    }
+
+    juce::FloatVectorOperations::clear (modInput.get(), juce::jlimit (0, modCapacity, n));
     modApplied = false;
 }
 
 void ParameterValueObject::applyModulation (int n)
 {
-    if (! sampleModEnabled || modInput == nullptr || modOutput == nullptr || modApplied)
+    if (! sampleModEnabled || ! modBuffersReady.load() || modApplied)
         return;
 
     n = juce::jlimit (0, modCapacity, n);
 
     const auto base = getPlainValue();
-    const auto& unit = activeUnit();
+    const auto current = readRanges();
+    const auto& unit = current->active();
     const auto& r = unit.scaleRange;
     const auto step = juce::jmax (1, n / 8);
 
@@ -570,16 +625,12 @@ void ParameterValueObject::clearVoiceModBuffer (int n) noexcept
 
 void ParameterValueObject::resetModulationDisplay() noexcept
 {
-    modHistory.fill (0.0f);
-    modHistoryIndex = 0;
+    // The buffers and the history belong to the audio thread: it clears them at its next block.
     modMax.store (0.0f);
     modMin.store (0.0f);
-
-    if (modInput != nullptr)   std::fill_n (modInput.get(), modCapacity, 0.0f);
-    if (modOutput != nullptr)  std::fill_n (modOutput.get(), modCapacity, 0.0f);
-
     modApplied = false;
     modOutputValid = false;
+    modDisplayResetRequested.store (true);
 }
 
 void ParameterValueObject::publishModulation() noexcept

@@ -4,6 +4,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "framework/realtime/PublishedSnapshot.h"
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -20,8 +22,14 @@
     thread reads) is atomic, so the audio thread and the message thread may both set it. Listener
     calls are made only on the message thread: a change made on any other thread marks the
     listeners pending, and dispatchPendingNotifications() (called on the message thread) calls
-    them. The modulation buffers belong to the audio thread. Ranges and units are edited on the
-    message thread or while a state loads.
+    them. The modulation buffers belong to the audio thread.
+
+    The unit systems, their ranges and the units text are one immutable RangeSet, published as a
+    whole (SharedPublishedSnapshot): an edit (any thread but the audio thread; edits are
+    serialised by a lock of their own) builds a new set and publishes it, and every reader sees
+    one whole set. Code on threads other than the message thread reads through readRanges(); the
+    reference getters are for the length of one call. Replaced sets are freed on the message
+    thread (collectRetiredRanges, from the parameters' timer).
 */
 class ParameterValueObject : public juce::ReferenceCountedObject,
                              public juce::AsyncUpdater
@@ -49,6 +57,21 @@ public:
         bool customMapping = false;     // the scale range converts with functions of its own
     };
 
+    /** Everything about the value's units and ranges, replaced as a whole. */
+    struct RangeSet
+    {
+        UnitRecord unq, beat, pitch;
+        int mode = unqMode;
+        juce::String units;
+
+        UnitRecord& unit (int m) noexcept                       { return m == beatMode ? beat : (m == pitchMode ? pitch : unq); }
+        const UnitRecord& unit (int m) const noexcept           { return m == beatMode ? beat : (m == pitchMode ? pitch : unq); }
+        const UnitRecord& active() const noexcept               { return unit (mode); }
+        UnitRecord& active() noexcept                           { return unit (mode); }
+    };
+
+    using RangeReader = SharedPublishedSnapshot<RangeSet>::Reader;
+
     /** Implemented by whatever shows the value (the parameters). */
     class Listener
     {
@@ -61,10 +84,15 @@ public:
     ~ParameterValueObject() override;
 
     //==============================================================================
-    /** The active unit system's scale range (what the host's 0..1 spans). */
-    const Range& getCurrentRange() const noexcept              { return activeUnit().scaleRange; }
-    /** The active unit system's limit range (what the plain value may not leave). */
-    const Range& getMaxRange() const noexcept                  { return activeUnit().limitRange; }
+    /** The ranges as one whole set, for as long as the reader is open. Any thread; never
+        allocates or waits.
+    */
+    RangeReader readRanges() const noexcept                     { return ranges.read(); }
+
+    /** The active unit system's scale range (what the host's 0..1 spans), for one call. */
+    const Range& getCurrentRange() const noexcept              { return ranges.getCurrent().active().scaleRange; }
+    /** The active unit system's limit range (what the plain value may not leave), for one call. */
+    const Range& getMaxRange() const noexcept                  { return ranges.getCurrent().active().limitRange; }
 
     void setRange (float low, float high);
     void setMaxRange (float low, float high);
@@ -72,22 +100,38 @@ public:
     void setSymmetricSkew (bool symmetric);
     void resetRangeToMax();
     void setUnitRange (int unit, const Range& range, int a, int b);
+    void setUnitName (int unit, const juce::String& name);
+
+    /** Changes the ranges: edit gets a copy of the current set, which is then published whole.
+        Any thread but the audio thread.
+    */
+    template <typename Edit>
+    void editRanges (Edit&& edit)
+    {
+        const juce::ScopedLock sl (rangeEditLock);
+        auto next = std::make_unique<RangeSet> (ranges.getCurrent());
+        edit (*next);
+        unitMode.store (next->mode);
+        ranges.publish (std::move (next));
+    }
+
+    /** Message thread: frees the range sets that no reader can still use. */
+    void collectRetiredRanges()                                 { ranges.collectGarbage(); }
 
     void setDefaultValue (float value, bool isNormalised);
     float getDefaultValue() const noexcept;
 
-    UnitRecord& getUnit (int mode) noexcept;
-    const UnitRecord& getUnit (int mode) const noexcept;
-    UnitRecord& activeUnit() noexcept                           { return getUnit (unitMode.load (std::memory_order_relaxed)); }
-    const UnitRecord& activeUnit() const noexcept               { return getUnit (unitMode.load (std::memory_order_relaxed)); }
+    /** A unit system of the current set, for one call. */
+    const UnitRecord& getUnit (int mode) const noexcept         { return ranges.getCurrent().unit (mode); }
+    const UnitRecord& activeUnit() const noexcept               { return ranges.getCurrent().active(); }
 
     //==============================================================================
     void setUnits (const juce::String& newUnits);
-    const juce::String& getUnits() const noexcept               { return units; }
+    juce::String getUnits() const                               { return readRanges()->units; }
 
     void setQIndex (int q);
     void setPitchQIndex (int p);
-    void setPitchQuantisation (int key)                         { pitchUnit.baseKey = key; }
+    void setPitchQuantisation (int key)                         { editRanges ([key] (RangeSet& r) { r.pitch.baseKey = key; }); }
     int getQIndex() const noexcept                              { return qIndex.load (std::memory_order_relaxed); }
     int getPitchQIndex() const noexcept                         { return pitchQIndex.load (std::memory_order_relaxed); }
     int getUnitMode() const noexcept                            { return unitMode.load (std::memory_order_relaxed); }
@@ -154,10 +198,15 @@ public:
     /** Audio thread: turns modInput into per-sample plain values in modOutput. */
     void applyModulation (int n);
     void clearVoiceModBuffer (int n) noexcept;
+    /** Any thread: the display extremes drop to 0 now; the buffers and the history are cleared
+        by the audio thread at its next clearModulationBuffer.
+    */
     void resetModulationDisplay() noexcept;
     void publishModulation() noexcept;
 
-    /** Message thread: allocates the modulation buffers ahead of the first block. */
+    /** Allocates the modulation buffers ahead of the first block (once; any thread but the audio
+        thread). The value object's own passes touch the buffers only once they are ready.
+    */
     void prepareModulationBuffers();
 
     float getBlockModOffset() const noexcept                    { return blockModOffset.load (std::memory_order_relaxed); }
@@ -170,7 +219,6 @@ public:
     juce::Path icon, altIcon;
     std::array<juce::FillType, 4> fills;
     juce::Colour colour { 0x00ffffffu };
-    juce::String units;
 
     std::atomic<int> qIndex { 0 };
     std::atomic<int> pitchQIndex { 1 };
@@ -198,8 +246,7 @@ public:
     std::array<float, modHistorySize> modHistory {};
     int modHistoryIndex = 0;
 
-    UnitRecord pitchUnit, unqUnit, beatUnit;
-    std::atomic<int> unitMode { unqMode };
+    std::atomic<int> unitMode { unqMode };     // follows the published set's mode
 
     juce::Value gesture { juce::var (false) };
     juce::Value touched { juce::var (true) };
@@ -211,11 +258,19 @@ private:
     void clampToModeLimits();
     void storePlain (float v) noexcept;
     static bool hasCustomMapping (const Range& r);
+    static void setUnitsIn (RangeSet& r, const juce::String& newUnits);
+
+    static std::unique_ptr<const RangeSet> makeInitialRanges();
+
+    SharedPublishedSnapshot<RangeSet> ranges { makeInitialRanges() };
+    juce::CriticalSection rangeEditLock;    // serialises edits; never taken by the audio thread
 
     juce::Array<Listener*> listeners;   // message thread; called last to first
     std::atomic<bool> gestureOpen { false };
     std::atomic<bool> touchedFlag { true };
     std::atomic<bool> notificationPending { false };
+    std::atomic<bool> modBuffersReady { false }, modDisplayResetRequested { false };
+    juce::SpinLock modBufferLock;     // serialises prepareModulationBuffers
 
     juce::CriticalSection automationLock;
     juce::Array<AutomationPoint> automationPoints;

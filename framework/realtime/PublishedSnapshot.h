@@ -7,6 +7,28 @@
 #include <memory>
 #include <vector>
 
+/** A reader's view of a published snapshot's data while it is open (the snapshot counts it in
+    and out). Never allocates, locks or frees.
+*/
+template <typename Snapshot, typename Data>
+class SnapshotReader
+{
+public:
+    explicit SnapshotReader (const Snapshot& s) noexcept : owner (s), data (s.enterRead()) {}
+    ~SnapshotReader()                                   { owner.leaveRead(); }
+
+    const Data& operator*() const noexcept              { return *data; }
+    const Data* operator->() const noexcept             { return data; }
+    const Data* get() const noexcept                    { return data; }
+
+private:
+    const Snapshot& owner;
+    const Data* data = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (SnapshotReader)
+};
+
+//==============================================================================
 /** Immutable data that an editing thread replaces as a whole and the audio thread reads as a whole
     (read-copy-update).
 
@@ -32,29 +54,8 @@ public:
     }
 
     //==============================================================================
-    /** The audio thread's view of the data for one block. Never allocates, locks or frees. */
-    class Reader
-    {
-    public:
-        explicit Reader (const PublishedSnapshot& s) noexcept : owner (s)
-        {
-            jassert (owner.reads.load (std::memory_order_relaxed) % 2 == 0);   // one Reader at a time
-            owner.reads.fetch_add (1);                  // odd: reading
-            data = owner.current.load();
-        }
-
-        ~Reader()                                       { owner.reads.fetch_add (1); }
-
-        const Data& operator*() const noexcept          { return *data; }
-        const Data* operator->() const noexcept         { return data; }
-        const Data* get() const noexcept                { return data; }
-
-    private:
-        const PublishedSnapshot& owner;
-        const Data* data = nullptr;
-
-        JUCE_DECLARE_NON_COPYABLE (Reader)
-    };
+    /** The audio thread's view of the data for one block. */
+    using Reader = SnapshotReader<PublishedSnapshot, Data>;
 
     Reader read() const noexcept                        { return Reader (*this); }
 
@@ -92,9 +93,107 @@ private:
         std::uint64_t readsWhenReplaced;
     };
 
+    friend Reader;
+
+    const Data* enterRead() const noexcept
+    {
+        jassert (reads.load (std::memory_order_relaxed) % 2 == 0);   // one Reader at a time
+        reads.fetch_add (1);                            // odd: reading
+        return current.load();
+    }
+
+    void leaveRead() const noexcept                     { reads.fetch_add (1); }
+
     std::atomic<const Data*> current;
     mutable std::atomic<std::uint64_t> reads { 0 };     // bumped when a Reader opens and when it closes
     std::vector<Replaced> replaced;
 
     JUCE_DECLARE_NON_COPYABLE (PublishedSnapshot)
+};
+
+//==============================================================================
+/** A published snapshot that any number of threads read at once (read-copy-update).
+
+    As PublishedSnapshot, but for data read from several threads (the audio thread, the message
+    thread, a load/save thread, a host's thread): every Reader counts itself in while it is open.
+    A replaced object is freed by collectGarbage() only after it has waited through one whole
+    collection and no Reader is open at the second, so a reader that took a plain reference with
+    getCurrent() for the length of one call is never left holding a freed object either (the
+    owner collects from a message-thread timer, far apart compared with such a call).
+
+    Threads: publish() from one editing thread at a time (owners that edit from several threads
+    serialise their edits with a lock of their own, never taken by the audio thread); Readers on
+    any thread, nested if need be; collectGarbage() from one thread (the owner's timer).
+    Opening and closing a Reader never allocates, locks or frees.
+*/
+template <typename Data>
+class SharedPublishedSnapshot
+{
+public:
+    explicit SharedPublishedSnapshot (std::unique_ptr<const Data> initial = std::make_unique<const Data>())
+        : current (initial.release()) {}
+
+    ~SharedPublishedSnapshot()
+    {
+        jassert (openReaders.load() == 0);
+        delete current.load();
+    }
+
+    //==============================================================================
+    /** One thread's view of the data while it is open. */
+    using Reader = SnapshotReader<SharedPublishedSnapshot, Data>;
+
+    Reader read() const noexcept                        { return Reader (*this); }
+
+    /** The current data without counting in: valid for the length of a call (see the class). */
+    const Data& getCurrent() const noexcept             { return *current.load(); }
+
+    //==============================================================================
+    /** Editing thread: makes newData what readers see from their next Reader on. */
+    void publish (std::unique_ptr<const Data> newData)
+    {
+        jassert (newData != nullptr);
+        std::unique_ptr<const Data> previous (current.exchange (newData.release()));
+        const juce::SpinLock::ScopedLockType sl (replacedLock);
+        replaced.push_back (std::move (previous));
+    }
+
+    /** Frees what was replaced before the last collection, when no Reader is open now. */
+    void collectGarbage()
+    {
+        std::vector<std::unique_ptr<const Data>> toFree;
+        {
+            const juce::SpinLock::ScopedLockType sl (replacedLock);
+
+            if (openReaders.load() == 0)
+                toFree.swap (ageing);
+
+            if (ageing.empty())
+                ageing.swap (replaced);
+        }
+    }
+
+    size_t getNumAwaitingRelease() const noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl (replacedLock);
+        return replaced.size() + ageing.size();
+    }
+
+private:
+    friend Reader;
+
+    const Data* enterRead() const noexcept
+    {
+        openReaders.fetch_add (1);
+        return current.load();
+    }
+
+    void leaveRead() const noexcept                     { openReaders.fetch_sub (1); }
+
+    std::atomic<const Data*> current;
+    mutable std::atomic<int> openReaders { 0 };
+    mutable juce::SpinLock replacedLock;     // never taken by a Reader
+    std::vector<std::unique_ptr<const Data>> replaced, ageing;
+
+    JUCE_DECLARE_NON_COPYABLE (SharedPublishedSnapshot)
 };

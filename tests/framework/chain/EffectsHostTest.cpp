@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -223,8 +224,53 @@ TEST (EffectsHost, ASlotBusySwappingPassesTheBlockDryWithoutWaiting)
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (maxDifference (buffer, input, ch), 0.0f);
 
+    // The slot comes back fading in from dry, not at full wet at once.
+    buffer.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+
     f.host.processBlock (buffer, midi);
-    EXPECT_LT (maxDifference (buffer, input, 0, -1.0f), 1.0e-6f);
+    EXPECT_NEAR (buffer.getSample (0, 0), 0.5f, 1.0e-3f);
+    EXPECT_GT (buffer.getSample (0, 511), 0.0f);
+}
+
+TEST (EffectsHost, AskingWhetherSlotsLoadNeverPassesABlockDry)
+{
+    // Editors and waits ask the chain whether a slot loads, all the time; the question must not
+    // take the lock the audio thread processes the slot under.
+    ChainFixture f (1, 256);
+    std::vector<NamedTestProcessor*> made;
+    f.services->makeNative = [&] (int id) { made.push_back (new NamedTestProcessor ("Gain", id, -1.0f)); return made.back(); };
+    ASSERT_TRUE (f.load (0, f.services->builtIn (43)));
+
+    std::atomic<bool> done { false };
+    std::atomic<int> dryBlocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 600; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
+
+            f.host.processBlock (buffer, midi);
+
+            // Past the processor's own fade-in, every block is fully wet (inverted).
+            if (block > 40 && buffer.getSample (0, 255) > -0.49f)
+                ++dryBlocks;
+        }
+
+        done = true;
+    });
+
+    while (! done.load())
+        f.host.isAnySlotLoading();
+
+    audio.join();
+    EXPECT_EQ (dryBlocks.load(), 0);
 }
 
 TEST (EffectsHost, LongHostBlocksAreProcessedInPiecesWithoutAllocating)

@@ -7,6 +7,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -166,6 +167,58 @@ TEST (MidiParam, StateRoundTripKeepsValuesRangesAndUnitsByteForByte)
     EXPECT_EQ (b->getMaxRange().start, 10.0f);
     EXPECT_EQ (b->getMaxRange().end, 1500.0f);
     EXPECT_EQ (b->getUnits(), "ms");
+}
+
+TEST (MidiParam, ALoadedRangeIsSeenWholeByTheAudioThread)
+{
+    // A state load on one thread, host automation on another: the automation converts with the
+    // old range or the new one, never with the start of one and the end of the other.
+    auto stateWithRange = [] (float low, float high)
+    {
+        MidiParam p ("Cutoff", juce::NormalisableRange<float> (low, high));
+        p.setPlainValue (low);
+        juce::ValueTree state ("state");
+        p.saveState (state);
+        return state;
+    };
+
+    const juce::ValueTree states[] { stateWithRange (0.0f, 10.0f), stateWithRange (100.0f, 200.0f) };
+    MidiParam param ("Cutoff", juce::NormalisableRange<float> (0.0f, 10.0f));
+    std::atomic<bool> done { false };
+    std::atomic<int> mixed { 0 }, outside { 0 };
+
+    std::thread audio ([&]
+    {
+        while (! done)
+        {
+            param.setNormalisedValue (0.5f, false, 0.0f);
+            param.setNormalisedValue (0.25f, false, 0.0f);
+
+            {
+                const auto ranges = param.getValueObject()->readRanges();
+                const auto& r = ranges->unq.scaleRange;
+
+                if (! ((r.start == 0.0f && r.end == 10.0f) || (r.start == 100.0f && r.end == 200.0f)))
+                    ++mixed;
+            }
+
+            const auto n = param.getNormalisedValue();
+
+            if (! (n >= 0.0f && n <= 1.0f))
+                ++outside;
+        }
+    });
+
+    for (int i = 0; i < 3000; ++i)
+        param.loadState (states[i % 2]);
+
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (mixed.load(), 0);
+    EXPECT_EQ (outside.load(), 0);
+    EXPECT_EQ (param.getCurrentRange().start, 100.0f);     // the last load wins
+    EXPECT_EQ (param.getCurrentRange().end, 200.0f);
 }
 
 TEST (MidiParam, AudioThreadChangesReachTheStateTreeOnTheMessageThread)

@@ -258,10 +258,9 @@ namespace
 }
 
 //==============================================================================
-// Disabled in the normal run: now and then (about one full parallel run in five) one block of a
-// reload still passes the limiter at about 2.0, a burst whose cause is not found yet. Run it with
-// --gtest_also_run_disabled_tests while mending that.
-TEST (EditingStress, DISABLED_ReloadingALoudStateGivesNoBurstAfterTheLimiter)
+// The waits below ask the processor whether it loads all the time, as editors do: the question
+// must never make a slot pass a block dry (and then jump back to full wet past the limiter).
+TEST (EditingStress, ReloadingALoudStateGivesNoBurstAfterTheLimiter)
 {
     const auto loud = stateWith (100.0f, { 24.0f });
     const auto louder = stateWith (100.0f, { 24.0f, 6.0f });

@@ -8,6 +8,7 @@
 #include "framework/realtime/SpscQueue.h"
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -110,6 +111,72 @@ TEST (PublishedSnapshot, ReaderSeesWholeObjectsWhileAnEditorPublishes)
 
     done = true;
     audio.join();
+    snapshot.collectGarbage();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (snapshot.getNumAwaitingRelease(), 0u);
+}
+
+//==============================================================================
+TEST (SharedPublishedSnapshot, FreesReplacedDataOnlyAfterACollectionWithNoReaderOpen)
+{
+    SharedPublishedSnapshot<Tracked> snapshot (std::make_unique<const Tracked> (1));
+
+    {
+        const auto first = snapshot.read();
+        const auto second = snapshot.read();       // another thread's reader, open at once
+        snapshot.publish (std::make_unique<const Tracked> (2));
+
+        snapshot.collectGarbage();
+        snapshot.collectGarbage();
+        EXPECT_EQ (Tracked::alive, 2) << "readers are open";
+        EXPECT_EQ (first->value, 1);
+        EXPECT_EQ (snapshot.read()->value, 2);
+    }
+
+    snapshot.collectGarbage();
+    EXPECT_EQ (Tracked::alive, 1) << "the replaced object aged through one collection already";
+    EXPECT_EQ (snapshot.getNumAwaitingRelease(), 0u);
+
+    snapshot.publish (std::make_unique<const Tracked> (3));
+    snapshot.collectGarbage();
+    EXPECT_EQ (Tracked::alive, 2) << "a plain reference taken for one call stays good until the next collection";
+    snapshot.collectGarbage();
+    EXPECT_EQ (Tracked::alive, 1);
+}
+
+TEST (SharedPublishedSnapshot, SeveralReadersSeeWholeObjectsWhileAnEditorPublishes)
+{
+    struct Pair { int a = 0, b = 0; };
+    SharedPublishedSnapshot<Pair> snapshot;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+
+    const auto readLoop = [&]
+    {
+        while (! done)
+        {
+            const auto reader = snapshot.read();
+
+            if (reader->a != reader->b)
+                ++torn;
+        }
+    };
+
+    std::thread audio (readLoop), other (readLoop);
+
+    for (int i = 1; i <= 20000; ++i)
+    {
+        snapshot.publish (std::make_unique<const Pair> (Pair { i, i }));
+
+        if (i % 100 == 0)
+            snapshot.collectGarbage();
+    }
+
+    done = true;
+    audio.join();
+    other.join();
+    snapshot.collectGarbage();
     snapshot.collectGarbage();
 
     EXPECT_EQ (torn.load(), 0);
