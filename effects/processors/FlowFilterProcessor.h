@@ -2,6 +2,7 @@
 
 #include "dsp/filters/CreativeFilter.h"
 #include "effects/processors/FFTProcessor.h"
+#include "framework/processor/CurrentProcessorScope.h"
 
 #include <atomic>
 
@@ -83,14 +84,6 @@ public:
     void saveExtraState (juce::ValueTree tree) override;
 
 private:
-    /** Keeps this processor the thread's current one while its members are built, so that the
-        embedded processors take it as their parent; the constructor ends the scope.
-    */
-    struct CurrentProcessorScope
-    {
-        explicit CurrentProcessorScope (InternalPlugin* p)   { InternalPlugin::pushCurrentProcessor (p); }
-    };
-
     CurrentProcessorScope currentProcessorScope { this };
 
 public:

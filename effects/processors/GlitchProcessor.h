@@ -4,6 +4,7 @@
 #include "effects/processors/FlowFilterProcessor.h"
 #include "effects/processors/dsp/LockFreeQueue.h"
 #include "framework/modulation/ADSRMod.h"
+#include "framework/processor/CurrentProcessorScope.h"
 #include "framework/processor/InternalPlugin.h"
 
 #include <atomic>
@@ -80,14 +81,6 @@ public:
 
     //==============================================================================
 private:
-    /** Keeps this processor the thread's current one while the filter is built, so that the
-        filter takes it as its parent; the constructor ends the scope.
-    */
-    struct CurrentProcessorScope
-    {
-        explicit CurrentProcessorScope (InternalPlugin* p)   { InternalPlugin::pushCurrentProcessor (p); }
-    };
-
     CurrentProcessorScope currentProcessorScope { this };
 
 public:

@@ -2,6 +2,7 @@
 
 #include "effects/processors/FlowFilterProcessor.h"
 #include "framework/modulation/WaveGenMod.h"
+#include "framework/processor/CurrentProcessorScope.h"
 #include "framework/realtime/SeqLockValue.h"
 
 #include <atomic>
@@ -79,14 +80,6 @@ protected:
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
 private:
-    /** Keeps this processor the thread's current one while the filter is built, so that the
-        filter takes it as its parent; the constructor ends the scope.
-    */
-    struct CurrentProcessorScope
-    {
-        explicit CurrentProcessorScope (InternalPlugin* p)   { InternalPlugin::pushCurrentProcessor (p); }
-    };
-
     CurrentProcessorScope currentProcessorScope { this };
 
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/state/MySharedData.h"
+#include "support/AudioThread.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -54,11 +55,4 @@ inline void fillSines (juce::AudioBuffer<float>& buffer, juce::int64 start, doub
         if (buffer.getNumChannels() > 1)
             buffer.setSample (1, i, level * (float) std::sin (juce::MathConstants<double>::twoPi * f1 * t));
     }
-}
-
-/** Runs work on a thread of its own (the audio thread of a test) and waits for it. */
-inline void runOnAudioThread (const std::function<void()>& work)
-{
-    std::thread thread (work);
-    thread.join();
 }
