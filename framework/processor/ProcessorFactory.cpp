@@ -1,6 +1,7 @@
 #include "framework/processor/ProcessorFactory.h"
 
 #include "effects/processors/BitCrusherProcessor.h"
+#include "effects/processors/CaveglassProcessor.h"
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/DelayProcessor.h"
@@ -54,7 +55,7 @@ namespace
         { 35, "RingMod",              35, &make<RingModProcessor> },
         { 37, "Tremolo",              37, &make<TremoloProcessor> },
         { 38, "Vibrato",              38, &make<VibratoProcessor> },
-        { 39, "Caveglass",            36, nullptr },
+        { 39, "Caveglass",            36, &make<CaveglassProcessor> },
         { 40, "Compressor",           40, &make<CompressorProcessor> },
         { 41, "Brasca",               41, nullptr },
         { 42, "Graphic Equalizer",    42, &make<GraphicEQProcessor> },
