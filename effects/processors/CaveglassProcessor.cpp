@@ -44,9 +44,9 @@ CaveglassProcessor::CaveglassProcessor()
     preDelay->setPlainValue (0.0f);
     preDelay->setDefaultValue (0.0f, false);
 
-    for (auto index : { MultiBandEQProcessor::hiIndex, MultiBandEQProcessor::midHiIndex, MultiBandEQProcessor::midIndex })
-        params.add (new MidiParam ({}, eq.params[index]));
-
+    params.add (new MidiParam ("Hi", eq.params[MultiBandEQProcessor::hiIndex]));
+    params.add (new MidiParam ("Mid Hi", eq.params[MultiBandEQProcessor::midHiIndex]));
+    params.add (new MidiParam ("Mid", eq.params[MultiBandEQProcessor::midIndex]));
     params.add (new MidiParam ("Lo", eq.params[MultiBandEQProcessor::lowIndex]));
 
     auto* out = params.add (new MidiParam ("Out", &outNode.volume));

@@ -39,7 +39,6 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void saveExtraState (juce::ValueTree tree) override;
     void loadExtraState (juce::ValueTree tree) override;
-    void prepareForSharing (bool) override;
 
     /** The panel comes with the effect editors; until then the editor shows none. */
     juce::Component* createProcessorUI() override            { return nullptr; }
@@ -49,6 +48,11 @@ public:
         False, with the previous response kept, for anything else.
     */
     bool loadImpulseFromPath (const juce::String& path);
+
+    /** Before a preset is shared: offers the impulse file to the store as a clip of the pack
+        "Caveglass" (waiting for the reply) and names the uploaded clip as the preset's asset.
+    */
+    void prepareForSharing (bool);
 
     /** The pre-delay in whole samples for a delay in ms: the delay taken up to the next sample. */
     static int preDelaySamples (double milliseconds, double sampleRate) noexcept;

@@ -108,11 +108,6 @@ public:
 
     virtual void refreshStoreStatus (bool)                   {}
 
-    /** Called before a preset of this processor is saved and shared online: the processor makes
-        what the preset refers to available to the store. Empty here.
-    */
-    virtual void prepareForSharing (bool)                    {}
-
     /** The processor's own panel; the editor window shows it. */
     virtual juce::Component* createProcessorUI() = 0;
     virtual juce::Component* createExtraView()               { return nullptr; }

@@ -195,10 +195,12 @@ TEST (CaveglassProcessor, MonoInputHasASilentSecondWetChannel)
 {
     Caveglass mono, stereo;
 
-    // Both first hear a loud right channel, which a stale second wet channel would keep.
+    // Both first hear a loud right channel, which a stale second wet channel would keep (and the
+    // linked compressor would then turn the left channel down).
     for (auto* x : { &mono, &stereo })
     {
         x->param (P::mixIndex).setValue (1.0f);
+        x->p.compressor.params[CompressorProcessor::stereoLinkIndex]->setValue (1.0f);
         x->warmUp();
         auto loudRight = sine (512, 0.0f);
         loudRight.copyFrom (1, 0, sine (512, 1.0f), 0, 0, 512);
@@ -390,6 +392,7 @@ TEST (CaveglassProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
     std::size_t allocations = 0;
     auto worst = 0.0f;
     auto finite = true;
+    auto switches = 0, lastLength = 0;
 
     std::thread loader ([&]
     {
@@ -420,6 +423,12 @@ TEST (CaveglassProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
                 finite = finite && std::isfinite (block.getRMSLevel (ch, 0, 256));
                 worst = juce::jmax (worst, block.getMagnitude (ch, 0, 256));
             }
+
+            if (const auto length = x.p.convolver.getEngineImpulseLength(); length != lastLength)
+            {
+                ++switches;
+                lastLength = length;
+            }
         };
 
         for (int i = 0; i < 8; ++i)
@@ -437,6 +446,7 @@ TEST (CaveglassProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
     loader.join();
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_GE (switches, 3);     // responses changed while the audio ran
     EXPECT_TRUE (finite);
     EXPECT_LT (worst, 0.5f);
 }

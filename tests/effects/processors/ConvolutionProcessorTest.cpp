@@ -275,6 +275,7 @@ TEST (ConvolutionProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
     std::size_t allocations = 0;
     auto worst = 0.0f;
     auto finite = true;
+    auto switches = 0, lastLength = 0;
 
     std::thread loader ([&]
     {
@@ -305,6 +306,12 @@ TEST (ConvolutionProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
                 finite = finite && std::isfinite (block.getRMSLevel (ch, 0, 256));
                 worst = juce::jmax (worst, block.getMagnitude (ch, 0, 256));
             }
+
+            if (const auto length = x.c.getEngineImpulseLength(); length != lastLength)
+            {
+                ++switches;
+                lastLength = length;
+            }
         };
 
         processNoise();
@@ -321,6 +328,7 @@ TEST (ConvolutionProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
 
     EXPECT_EQ (loads.load(), 30);
     EXPECT_EQ (allocations, 0u);
+    EXPECT_GE (switches, 3);     // responses changed while the audio ran
     EXPECT_TRUE (finite);
     EXPECT_LT (worst, 0.5f);
 }
