@@ -332,3 +332,15 @@ TEST (ConvolutionProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
     EXPECT_TRUE (finite);
     EXPECT_LT (worst, 0.5f);
 }
+
+TEST (ConvolutionProcessor, EveryAcceptedExtensionHasAReader)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto* extension : { "wav", "aif", "aiff", "flac", "ogg", "mp3" })
+    {
+        EXPECT_TRUE (ImpulseFiles::hasAudioExtension (juce::String ("ir.") + extension)) << extension;
+        EXPECT_NE (formats.findFormatForFileExtension (extension), nullptr) << extension;
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -64,7 +66,8 @@ namespace ImpulseTest
         ClipFile (const juce::String& name, const juce::AudioBuffer<float>& samples, double rate)
             : file (ImpulseFiles::getClipFolder().getChildFile (name))
         {
-            writeWav (file, samples, rate);
+            if (! writeWav (file, samples, rate))
+                ADD_FAILURE() << "could not write " << file.getFullPathName();
         }
 
         ~ClipFile()                                     { file.deleteFile(); }
