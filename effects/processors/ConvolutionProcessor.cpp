@@ -90,6 +90,43 @@ void ConvolutionProcessor::loadStoredImpulse (const juce::String& storedName, co
         getWebClient().downloadClipFile (presetName, ImpulseFiles::packName);
 }
 
+bool ConvolutionProcessor::loadDownloadedClips (const juce::Array<DownloadedClip>& replies)
+{
+    const auto keyOf = [] (const DownloadedClip& r) { return r.url + "@" + juce::String (r.timeMs); };
+
+    // Forget replies the web client has dropped, so the list stays as short as its cache.
+    juce::StringArray stillCached;
+
+    for (const auto& r : replies)
+        if (handledDownloads.contains (keyOf (r)))
+            stillCached.add (keyOf (r));
+
+    handledDownloads.swapWith (stillCached);
+
+    auto loaded = false;
+
+    for (int i = replies.size(); --i >= 0;)
+    {
+        const auto& reply = replies.getReference (i);
+
+        if (! reply.url.startsWith ("file") || handledDownloads.contains (keyOf (reply)))
+            continue;
+
+        const juce::File file (reply.path);
+
+        if (! file.existsAsFile())
+            break;
+
+        handledDownloads.add (keyOf (reply));
+
+        // Older downloads are superseded by the newest one.
+        if (! loaded && ImpulseFiles::resolveStoredName (file.getFileName()) == file)
+            loaded = loadImpulse (file);
+    }
+
+    return loaded;
+}
+
 juce::String ConvolutionProcessor::getImpulsePath() const
 {
     const juce::ScopedLock sl (pathLock);

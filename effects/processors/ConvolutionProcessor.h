@@ -57,6 +57,21 @@ public:
     */
     void loadStoredImpulse (const juce::String& storedName, const juce::String& presetName);
 
+    /** A finished download the web client reports: the URL of the local file (a "file:" URL),
+        the file's full path and when the reply arrived.
+    */
+    struct DownloadedClip
+    {
+        juce::String url, path;
+        juce::int64 timeMs = 0;
+    };
+
+    /** Loads the newest downloaded clip not handled before, once: the replies (oldest first) are
+        visited newest first, only "file" replies count, and a reply whose file is gone ends the
+        scan. Only clips inside the clip folder load. True when a clip was loaded. Message thread.
+    */
+    bool loadDownloadedClips (const juce::Array<DownloadedClip>& replies);
+
     /** The file loaded last (empty after reset). */
     juce::String getImpulsePath() const;
 
@@ -86,6 +101,8 @@ private:
     SingleSlotMailbox<PendingImpulse> pendingImpulses { retired };
     std::atomic<bool> resetRequested { false };
     std::atomic<int> engineImpulseLength { 0 };
+
+    juce::StringArray handledDownloads;
 
     mutable juce::CriticalSection pathLock;
     juce::String impulsePath;

@@ -4,14 +4,10 @@
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/StateTestSupport.h"
 #include "online/API_Adaptor.h"
-#include "support/AllocationCounter.h"
-#include "support/AudioThread.h"
 #include "ImpulseTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 namespace
 {
@@ -387,66 +383,14 @@ TEST (CaveglassProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
                                b ("Hall B.wav", ImpulseTest::noiseDecay (rate, 0.2, 2), rate);
     Caveglass x (rate, 256);
     x.param (P::mixIndex).setValue (1.0f);
+    juce::MidiBuffer midi;
 
-    std::atomic<bool> loading { true };
-    std::size_t allocations = 0;
-    auto worst = 0.0f;
-    auto finite = true;
-    auto switches = 0, lastLength = 0;
-
-    std::thread loader ([&]
-    {
-        for (int i = 0; i < 30; ++i)
-        {
-            x.p.loadImpulseFromPath ((i % 2 == 0 ? a.file : b.file).getFullPathName());
-            std::this_thread::sleep_for (std::chrono::milliseconds (15));
-        }
-
-        loading = false;
-    });
-
-    runOnAudioThread ([&]
-    {
-        juce::AudioBuffer<float> block (2, 256);
-        juce::Random random (3);
-        juce::MidiBuffer midi;
-        const auto processNoise = [&]
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    block.setSample (ch, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
-
-            x.p.processBlock (block, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                finite = finite && std::isfinite (block.getRMSLevel (ch, 0, 256));
-                worst = juce::jmax (worst, block.getMagnitude (ch, 0, 256));
-            }
-
-            if (const auto length = x.p.convolver.getEngineImpulseLength(); length != lastLength)
-            {
-                ++switches;
-                lastLength = length;
-            }
-        };
-
-        for (int i = 0; i < 8; ++i)
-            processNoise();
-
-        AllocationCounter counter;
-
-        while (loading.load())
-            processNoise();
-
-        processNoise();
-        allocations = counter.count();
-    });
-
-    loader.join();
-
-    EXPECT_EQ (allocations, 0u);
-    EXPECT_GE (switches, 3);     // responses changed while the audio ran
-    EXPECT_TRUE (finite);
-    EXPECT_LT (worst, 0.5f);
+    const auto seen = ImpulseTest::raceLoadsAgainstAudio ([&] (juce::AudioBuffer<float>& block) { x.p.processBlock (block, midi); },
+                                                          [&] (int i) { x.p.loadImpulseFromPath ((i % 2 == 0 ? a.file : b.file).getFullPathName()); },
+                                                          [&] { return x.p.convolver.getEngineImpulseLength(); },
+                                                          8);
+    EXPECT_EQ (seen.allocations, 0u);
+    EXPECT_GE (seen.responseChanges, 3);
+    EXPECT_TRUE (seen.finite);
+    EXPECT_LT (seen.worst, 0.5f);
 }

@@ -2,14 +2,11 @@
 
 #include "effects/processors/ImpulseFiles.h"
 #include "online/API_Adaptor.h"
-#include "support/AllocationCounter.h"
-#include "support/AudioThread.h"
 #include "ImpulseTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 namespace
 {
@@ -269,68 +266,17 @@ TEST (ConvolutionProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
                                b ("B.wav", ImpulseTest::noiseDecay (rate, 0.3, 2), rate);
     Convolver x (rate, 256);
     ASSERT_TRUE (x.c.loadImpulse (a.file));
-
-    std::atomic<bool> loading { true };
     std::atomic<int> loads { 0 };
-    std::size_t allocations = 0;
-    auto worst = 0.0f;
-    auto finite = true;
-    auto switches = 0, lastLength = 0;
 
-    std::thread loader ([&]
-    {
-        for (int i = 0; i < 30; ++i)
-        {
-            x.c.loadImpulse (i % 2 == 0 ? b.file : a.file);
-            ++loads;
-            std::this_thread::sleep_for (std::chrono::milliseconds (15));
-        }
-
-        loading = false;
-    });
-
-    runOnAudioThread ([&]
-    {
-        juce::AudioBuffer<float> block (2, 256);
-        juce::Random random (3);
-        const auto processNoise = [&]
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    block.setSample (ch, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
-
-            x.process (block);
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                finite = finite && std::isfinite (block.getRMSLevel (ch, 0, 256));
-                worst = juce::jmax (worst, block.getMagnitude (ch, 0, 256));
-            }
-
-            if (const auto length = x.c.getEngineImpulseLength(); length != lastLength)
-            {
-                ++switches;
-                lastLength = length;
-            }
-        };
-
-        processNoise();
-        AllocationCounter counter;
-
-        while (loading.load())
-            processNoise();
-
-        processNoise();
-        allocations = counter.count();
-    });
-
-    loader.join();
-
+    const auto seen = ImpulseTest::raceLoadsAgainstAudio ([&] (juce::AudioBuffer<float>& block) { x.process (block); },
+                                                          [&] (int i) { loads += x.c.loadImpulse (i % 2 == 0 ? b.file : a.file) ? 1 : 0; },
+                                                          [&] { return x.c.getEngineImpulseLength(); },
+                                                          1);
     EXPECT_EQ (loads.load(), 30);
-    EXPECT_EQ (allocations, 0u);
-    EXPECT_GE (switches, 3);     // responses changed while the audio ran
-    EXPECT_TRUE (finite);
-    EXPECT_LT (worst, 0.5f);
+    EXPECT_EQ (seen.allocations, 0u);
+    EXPECT_GE (seen.responseChanges, 3);
+    EXPECT_TRUE (seen.finite);
+    EXPECT_LT (seen.worst, 0.5f);
 }
 
 TEST (ConvolutionProcessor, EveryAcceptedExtensionHasAReader)
@@ -343,4 +289,45 @@ TEST (ConvolutionProcessor, EveryAcceptedExtensionHasAReader)
         EXPECT_TRUE (ImpulseFiles::hasAudioExtension (juce::String ("ir.") + extension)) << extension;
         EXPECT_NE (formats.findFormatForFileExtension (extension), nullptr) << extension;
     }
+}
+
+TEST (ConvolutionProcessor, TheNewestDownloadedClipLoadsOnce)
+{
+    const auto ir = ImpulseTest::noiseDecay (48000.0, 0.05);
+    const ImpulseTest::ClipFile older ("Older.wav", ir, 48000.0), newer ("Newer.wav", ir, 48000.0),
+                               newest ("Newest.wav", ir, 48000.0);
+    const auto outside = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("morvel-downloaded.wav");
+    ImpulseTest::writeWav (outside, ir, 48000.0);
+
+    using Clip = ConvolutionProcessor::DownloadedClip;
+    const auto reply = [] (const juce::File& f, juce::int64 t) { return Clip { juce::URL (f).toString (false), f.getFullPathName(), t }; };
+
+    ConvolutionProcessor c;
+    juce::Array<Clip> replies { reply (older.file, 1), Clip { "https://store.example/clip/get_audio_info/", "{}", 2 },
+                                reply (newer.file, 3) };
+
+    EXPECT_TRUE (c.loadDownloadedClips (replies));
+    EXPECT_EQ (c.getImpulsePath(), newer.file.getFullPathName());
+
+    // The same replies again (another change message within the cache's life) load nothing.
+    c.reset();
+    EXPECT_FALSE (c.loadDownloadedClips (replies));
+    EXPECT_TRUE (c.getImpulsePath().isEmpty());
+
+    // A later download loads; one outside the clip folder never does.
+    replies.add (reply (outside, 4));
+    EXPECT_FALSE (c.loadDownloadedClips (replies));
+    replies.add (reply (newest.file, 5));
+    EXPECT_TRUE (c.loadDownloadedClips (replies));
+    EXPECT_EQ (c.getImpulsePath(), newest.file.getFullPathName());
+
+    // A newest reply whose file has gone ends the scan.
+    c.reset();
+    replies.add (reply (older.file.getSiblingFile ("Gone.wav"), 6));
+    replies.add (reply (older.file, 7));
+    older.file.deleteFile();
+    EXPECT_FALSE (c.loadDownloadedClips (replies));
+    EXPECT_TRUE (c.getImpulsePath().isEmpty());
+
+    outside.deleteFile();
 }

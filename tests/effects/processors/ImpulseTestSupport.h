@@ -1,6 +1,8 @@
 #pragma once
 
 #include "effects/processors/ImpulseFiles.h"
+#include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -98,5 +101,80 @@ namespace ImpulseTest
             sum += (double) x[i] * (double) x[i];
 
         return std::sqrt (sum);
+    }
+
+    /** What the audio thread saw while impulses were loaded under it. */
+    struct RaceResult
+    {
+        std::size_t allocations = 0;
+        int responseChanges = 0;      // how often the engine's response length changed
+        float worst = 0.0f;           // the largest output sample
+        bool finite = true;
+    };
+
+    /** Calls load (i) for i = 0 .. loads - 1 every 15 ms on a thread of its own, while an audio
+        thread runs process on 256-sample blocks of noise at -20 dB (counting allocations after
+        warmUpBlocks blocks) until the loads are done.
+    */
+    inline RaceResult raceLoadsAgainstAudio (const std::function<void (juce::AudioBuffer<float>&)>& process,
+                                             const std::function<void (int)>& load,
+                                             const std::function<int()>& engineLength,
+                                             int warmUpBlocks, int loads = 30)
+    {
+        std::atomic<bool> loading { true };
+        RaceResult result;
+
+        std::thread loader ([&]
+        {
+            for (int i = 0; i < loads; ++i)
+            {
+                load (i);
+                std::this_thread::sleep_for (std::chrono::milliseconds (15));
+            }
+
+            loading = false;
+        });
+
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> block (2, 256);
+            juce::Random random (3);
+            auto lastLength = 0;
+
+            const auto processNoise = [&]
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        block.setSample (ch, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
+
+                process (block);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    result.finite = result.finite && std::isfinite (block.getRMSLevel (ch, 0, 256));
+                    result.worst = juce::jmax (result.worst, block.getMagnitude (ch, 0, 256));
+                }
+
+                if (const auto length = engineLength(); length != lastLength)
+                {
+                    ++result.responseChanges;
+                    lastLength = length;
+                }
+            };
+
+            for (int i = 0; i < warmUpBlocks; ++i)
+                processNoise();
+
+            AllocationCounter counter;
+
+            while (loading.load())
+                processNoise();
+
+            processNoise();
+            result.allocations = counter.count();
+        });
+
+        loader.join();
+        return result;
     }
 }
