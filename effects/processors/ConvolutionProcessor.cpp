@@ -86,7 +86,8 @@ void ConvolutionProcessor::loadStoredImpulse (const juce::String& storedName, co
         return;
     }
 
-    if (juce::File::createFileWithoutCheckingPath ("/" + name).getFileNameWithoutExtension().isNotEmpty())
+    // Neither is here: the store has the preset's clip.
+    if (name.upToLastOccurrenceOf (".", false, false).isNotEmpty() || ! name.containsChar ('.'))
         getWebClient().downloadClipFile (presetName, ImpulseFiles::packName);
 }
 
