@@ -87,7 +87,7 @@ void ConvolutionProcessor::loadStoredImpulse (const juce::String& storedName, co
     }
 
     // Neither is here: the store has the preset's clip.
-    if (name.upToLastOccurrenceOf (".", false, false).isNotEmpty() || ! name.containsChar ('.'))
+    if (name.upToLastOccurrenceOf (".", false, false).isNotEmpty())
         getWebClient().downloadClipFile (presetName, ImpulseFiles::packName);
 }
 
