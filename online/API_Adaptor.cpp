@@ -48,3 +48,37 @@ void API_Adaptor::setDownloadRunning (const juce::String& fullPath, bool running
     else
         runningDownloads.removeString (fullPath);
 }
+
+//==============================================================================
+void API_Adaptor::downloadClipFile (const juce::String& file, const juce::String& pack)
+{
+    if (file.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    requestedClips.add (pack + "/" + file);
+}
+
+juce::StringArray API_Adaptor::getRequestedClipDownloads() const
+{
+    const juce::ScopedLock sl (lock);
+    return requestedClips;
+}
+
+juce::ValueTree API_Adaptor::uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous)
+{
+    juce::ignoreUnused (synchronous);
+
+    if (! file.existsAsFile() || file.getSize() > maxUploadBytes)
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    requestedUploads.add (pack + "/" + file.getFullPathName());
+    return {};
+}
+
+juce::StringArray API_Adaptor::getRequestedUploads() const
+{
+    const juce::ScopedLock sl (lock);
+    return requestedUploads;
+}

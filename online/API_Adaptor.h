@@ -34,9 +34,29 @@ public:
     /** Marks a download to a file as running or finished. */
     void setDownloadRunning (const juce::String& fullPath, bool running);
 
+    //==============================================================================
+    /** Asks for an audio clip of a store pack (by its file name); the clip would land in the
+        pack's media folder. Nothing is asked for an empty file name. Returns at once.
+    */
+    void downloadClipFile (const juce::String& file, const juce::String& pack);
+
+    /** The clip downloads asked for so far ("pack/file"), oldest first. */
+    juce::StringArray getRequestedClipDownloads() const;
+
+    /** Offers an audio file as a clip of a store pack. The reply tree of the store: an invalid tree
+        for a file that does not exist or is larger than maxUploadBytes, and always while no
+        service answers.
+    */
+    juce::ValueTree uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous);
+
+    /** The uploads offered so far ("pack/full path"), oldest first. */
+    juce::StringArray getRequestedUploads() const;
+
+    static constexpr juce::int64 maxUploadBytes = 200000000;
+
 private:
     mutable juce::CriticalSection lock;
-    juce::StringArray requestedDownloads, runningDownloads;
+    juce::StringArray requestedDownloads, runningDownloads, requestedClips, requestedUploads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)
 };

@@ -2,6 +2,7 @@
 
 #include "effects/processors/BitCrusherProcessor.h"
 #include "effects/processors/BrascaProcessor.h"
+#include "effects/processors/CaveglassProcessor.h"
 #include "effects/processors/ChorusProcessor.h"
 #include "effects/processors/CompressorProcessor.h"
 #include "effects/processors/DelayProcessor.h"
@@ -59,7 +60,7 @@ namespace
         { 35, "RingMod",              35, &make<RingModProcessor> },
         { 37, "Tremolo",              37, &make<TremoloProcessor> },
         { 38, "Vibrato",              38, &make<VibratoProcessor> },
-        { 39, "Caveglass",            36, nullptr },
+        { 39, "Caveglass",            36, &make<CaveglassProcessor> },
         { 40, "Compressor",           40, &make<CompressorProcessor> },
         { 41, "Brasca",               41, &make<BrascaProcessor> },
         { 42, "Graphic Equalizer",    42, &make<GraphicEQProcessor> },

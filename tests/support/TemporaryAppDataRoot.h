@@ -5,6 +5,7 @@
 #include "framework/state/SupportFolders.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 /** Points the product's application-data folders at a fresh temporary folder for the lifetime of
     the object, so that tests and benchmarks never read or write the real user's folders. Create it
@@ -15,7 +16,7 @@ class TemporaryAppDataRoot
 public:
     TemporaryAppDataRoot()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("morvel-app-data-", {}, false))
+                    .getNonexistentChildFile ("morvel-app-data-" + juce::String ((int) ::getpid()) + "-", {}, false))
     {
         root.createDirectory();
         ::setenv (appDataRootVariable, root.getFullPathName().toRawUTF8(), 1);
