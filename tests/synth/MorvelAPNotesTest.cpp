@@ -66,3 +66,64 @@ TEST (MorvelAPNotes, TheInstrumentFollowsThePolySettingAndTheStateItLoads)
     synth->loadExtraState (state);
     EXPECT_FALSE (instrument->isPoly());
 }
+
+//==============================================================================
+// The note allocation with the product's own voices (not stand-ins): a slow portamento
+// (normalised 0, 1 semitone per second) keeps the glide offsets readable after a block.
+namespace
+{
+    int findVoicePlaying (MorvelAP& synth, int noteNumber)
+    {
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            if (auto* voice = synth.getVoice (i); voice->isActive() && voice->getCurrentlyPlayingNote().initialNote == noteNumber)
+                return i;
+
+        return -1;
+    }
+
+    void playSilentBlocks (MorvelAP& synth, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            playBlock (synth, juce::MidiMessage::controllerEvent (1, 110, 0));
+    }
+}
+
+TEST (MorvelAPNotes, AMonoRetriggerGlidesTheRealVoiceFromTheHeldNote)
+{
+    auto synth = makePreparedSynth();
+    synth->setPolyMode (0);
+    synth->params[MorvelAP::portamentoIndex]->setValueNotifyingHost (0.0f);
+
+    playBlock (*synth, juce::MidiMessage::noteOn (1, 60, 0.8f));
+    playBlock (*synth, juce::MidiMessage::noteOn (1, 64, 0.8f));
+
+    auto* voice = synth->getVoice (0);
+    ASSERT_EQ (findVoicePlaying (*synth, 64), 0);
+    EXPECT_NEAR (voice->getGlideOffset(), -4.0f, 0.05f);
+
+    // Releasing the newest key returns to the held one, starting from the pitch the voice had.
+    const auto pitchBefore = 64.0f + voice->getGlideOffset();
+    playBlock (*synth, juce::MidiMessage::noteOff (1, 64));
+    ASSERT_EQ (findVoicePlaying (*synth, 60), 0);
+    EXPECT_NEAR (60.0f + voice->getGlideOffset(), pitchBefore, 0.05f);
+}
+
+TEST (MorvelAPNotes, APolyNoteInTheReleaseTailTakesTheRingingRealVoiceWithAGlide)
+{
+    auto synth = makePreparedSynth();
+    synth->params[MorvelAP::portamentoIndex]->setValueNotifyingHost (0.0f);
+
+    playBlock (*synth, juce::MidiMessage::noteOn (1, 60, 0.8f));
+    const auto ringing = findVoicePlaying (*synth, 60);
+    ASSERT_GE (ringing, 0);
+
+    playBlock (*synth, juce::MidiMessage::noteOff (1, 60));
+    ASSERT_TRUE (synth->getVoice (ringing)->isPlayingButReleased()) << "the release tail must still ring";
+
+    playBlock (*synth, juce::MidiMessage::noteOn (1, 64, 0.8f));
+    EXPECT_EQ (findVoicePlaying (*synth, 64), -1) << "the note waits in the glide window";
+
+    playSilentBlocks (*synth, 3);       // 32 ms: the 15 ms window has closed
+    EXPECT_EQ (findVoicePlaying (*synth, 64), ringing);
+    EXPECT_NEAR (synth->getVoice (ringing)->getGlideOffset(), -4.0f, 0.1f);
+}
