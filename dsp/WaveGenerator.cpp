@@ -1,6 +1,7 @@
 #include "dsp/WaveGenerator.h"
 
 #include "dsp/BandLimitedSteps.h"
+#include "dsp/PhaseWrap.h"
 #include "synth/WavetableManager.h"
 
 #include <cmath>
@@ -8,12 +9,6 @@
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-    double wrapPhase (double phase) noexcept
-    {
-        const auto wrapped = std::fmod (phase, twoPi);
-        return wrapped < 0.0 ? wrapped + twoPi : wrapped;
-    }
 
     float cubic (float a, float b, float c, float d, float t) noexcept
     {
@@ -188,28 +183,45 @@ int WaveGenerator::levelForDepth (float depth, float ratio) noexcept
     return juce::jlimit (0, WavetableGrid::numLevels - 1, juce::roundToInt (level));
 }
 
+const float* WaveGenerator::frameToRead (const WavetableGrid* table, float ratio) const noexcept
+{
+    if (table == nullptr || ! table->ready || ! table->hasSamples())
+        return nullptr;
+
+    // The skew warp is already in the chosen frame: the phase is read as it is.
+    return table->getFrame (levelForDepth (blepOvertoneDepth.load(), ratio), frameForSkew (skew.load(), table->frameCount));
+}
+
+float WaveGenerator::readFrame (const float* frame, int samplesPerFrame, float phase) noexcept
+{
+    const auto spf = samplesPerFrame;
+    const auto angle = std::isfinite (phase) ? (double) phase : 0.0;
+    const auto position = wrapTwoPi (angle) / twoPi * spf;
+    const auto floored = std::floor (position);
+    const auto t = (float) (position - floored);
+
+    if (juce::isPowerOfTwo (spf))
+    {
+        // The same indices as below, with a mask instead of four divisions.
+        const auto mask = spf - 1;
+        const auto i = (int) floored & mask;
+        return cubic (frame[(i - 1) & mask], frame[i], frame[(i + 1) & mask], frame[(i + 2) & mask], t);
+    }
+
+    const auto i = (int) floored % spf;
+    return cubic (frame[(i - 1 + spf) % spf], frame[i], frame[(i + 1) % spf], frame[(i + 2) % spf], t);
+}
+
 float WaveGenerator::readWavetable (const WavetableGrid* table, float phase, float ratio) const noexcept
 {
+    if (const auto* frame = frameToRead (table, ratio))
+        return readFrame (frame, table->samplesPerFrame, phase);
+
     const auto angle = std::isfinite (phase) ? (double) phase : 0.0;
     const auto currentSkew = skew.load();
 
-    if (table != nullptr && table->ready && table->hasSamples())
-    {
-        // The skew warp is already in the chosen frame: the phase is read as it is.
-        const auto spf = table->samplesPerFrame;
-        const auto* frame = table->getFrame (levelForDepth (blepOvertoneDepth.load(), ratio),
-                                             frameForSkew (currentSkew, table->frameCount));
-
-        const auto position = wrapPhase (angle) / twoPi * spf;
-        const auto floored = std::floor (position);
-        const auto i = (int) floored % spf;
-        const auto t = (float) (position - floored);
-
-        return cubic (frame[(i - 1 + spf) % spf], frame[i], frame[(i + 1) % spf], frame[(i + 2) % spf], t);
-    }
-
     // No table yet: the same shape, computed directly.
-    const auto warped = wrapPhase (angle + currentSkew * std::cos (angle));
+    const auto warped = wrapTwoPi (angle + currentSkew * std::cos (angle));
     const auto type = waveType.load();
 
     if (type >= 1 && type <= 4)

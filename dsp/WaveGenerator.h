@@ -119,6 +119,16 @@ public:
     */
     float readWavetable (const WavetableGrid* table, float phase, float ratio) const noexcept;
 
+    /** The frame readWavetable() reads for a table and tone ratio at the current skew and depth, or
+        null without a ready table. Lets a block of samples look the frame up once. Real-time safe.
+    */
+    const float* frameToRead (const WavetableGrid* table, float ratio) const noexcept;
+
+    /** One sample of a frame from frameToRead() at a phase in radians (any value): the value
+        readWavetable() returns for it.
+    */
+    static float readFrame (const float* frame, int samplesPerFrame, float phase) noexcept;
+
     /** readWavetable() with a fresh look-up of the current type's table. */
     float getValueAt (float phase, float ratio) const noexcept;
 

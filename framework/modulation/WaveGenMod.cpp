@@ -1,5 +1,6 @@
 #include "framework/modulation/WaveGenMod.h"
 
+#include "dsp/PhaseWrap.h"
 #include "dsp/WaveGenProcessor.h"
 
 #include <cmath>
@@ -7,12 +8,6 @@
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-    double wrapPhase (double v) noexcept
-    {
-        v = std::fmod (v, twoPi);
-        return v < 0.0 ? v + twoPi : v;
-    }
 }
 
 //==============================================================================
@@ -111,14 +106,20 @@ void WaveGenMod::process (ModState& state)
     const auto* table = generator->getWavetable();
     const auto& gen = *generator;
 
+    // The frame is looked up once for the block; without a table every sample is computed.
+    const auto* frame = gen.frameToRead (table, 1.0f);
+    const auto samplesPerFrame = frame != nullptr ? table->samplesPerFrame : 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = gen.readWavetable (table, (float) wrapPhase (v + p0 + twoPi), 1.0f);
+        const auto at = (float) wrapTwoPi (v + p0 + twoPi);
+        const auto x = frame != nullptr ? WaveGenerator::readFrame (frame, samplesPerFrame, at)
+                                        : gen.readWavetable (table, at, 1.0f);
         out[i] = (x + o) * scale;
         v += inc;
 
         if (v >= twoPi)
-            v = wrapPhase (v);
+            v = wrapTwoPi (v);
     }
 
     state.phase = (float) v;
@@ -126,7 +127,7 @@ void WaveGenMod::process (ModState& state)
     pushDisplayValue (&state);
 
     if (state.isDisplayState)
-        generator->setDisplayPhase ((float) wrapPhase (v + p0 + twoPi));
+        generator->setDisplayPhase ((float) wrapTwoPi (v + p0 + twoPi));
 }
 
 //==============================================================================
