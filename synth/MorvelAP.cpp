@@ -195,7 +195,7 @@ MorvelVoice* MorvelAP::getDisplayVoice() const
 
 void MorvelAP::prepareVoices()
 {
-    const ScopedProcessingSuspension suspended (*this);
+    const ScopedProcessingSuspension suspension (*this);
     const ScopedCurrentProcessor current (this);
 
     const auto rate = getVoiceSampleRate();
@@ -287,7 +287,7 @@ void MorvelAP::setPolyMode (int poly)
 
 void MorvelAP::setMPEMode (bool mpe)
 {
-    const ScopedProcessingSuspension suspended (*this);
+    const ScopedProcessingSuspension suspension (*this);
     mpeMode = mpe;
     const auto bendAmount = params[pitchBendAmountIndex]->getPlainValue();
 
@@ -323,7 +323,7 @@ void MorvelAP::applyPendingRequests()
         return;
 
     // The instrument releases its notes when the range changes: never while the voices render.
-    const ScopedProcessingSuspension suspended (*this);
+    const ScopedProcessingSuspension suspension (*this);
 
     if (mpeMode)
     {
@@ -345,13 +345,13 @@ void MorvelAP::applyLegacyBendRange (int semitones)
 }
 
 //==============================================================================
-void MorvelAP::prepareToProcess (double sampleRate, int blockSize)
+void MorvelAP::prepareToProcess (double sampleRate, int maximumBlockSize)
 {
     processingRate = sampleRate;
     synthesiser->setCurrentPlaybackSampleRate (sampleRate);
 
-    displayFilter->prepareToPlay (sampleRate, blockSize);
-    spectrumTap->prepareToPlay (sampleRate, blockSize);
+    displayFilter->prepareToPlay (sampleRate, maximumBlockSize);
+    spectrumTap->prepareToPlay (sampleRate, maximumBlockSize);
     spectrumTap->setFFTSizeMs (100.0f, 1);
     tapMidi.ensureSize (256);
 }

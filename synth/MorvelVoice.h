@@ -233,7 +233,7 @@ private:
     };
 
     CurveValues buildCurves (int oscillator, int numSamples, float frequency) noexcept;
-    float buildCurve (float* curve, int numSamples, float target, const float* modulation, float sign,
+    float buildCurve (float* curve, int numSamples, float target, const float* offsets, float sign,
                       float low, float high, bool soft, float maxStep, float& slew) noexcept;
     void mixOscillator (const CurveValues& curves, int numSamples) noexcept;
     int findOscillatorParam (const ParameterValueObject* vo, int& oscillator) const noexcept;

@@ -240,11 +240,11 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
     return halfRange;
 }
 
-float MorvelVoice::buildCurve (float* curve, int numSamples, float target, const float* modulation, float sign,
+float MorvelVoice::buildCurve (float* curve, int numSamples, float target, const float* offsets, float sign,
                                float low, float high, bool soft, float maxStep, float& slew) noexcept
 {
     // Without modulation a curve that the slew limit lets reach its target at once is one value.
-    if (modulation == nullptr)
+    if (offsets == nullptr)
     {
         const auto value = soft ? softClamp (target) : juce::jlimit (low, high, target);
 
@@ -259,12 +259,12 @@ float MorvelVoice::buildCurve (float* curve, int numSamples, float target, const
     else if (soft)
     {
         for (int i = 0; i < numSamples; ++i)
-            curve[i] = softClamp (target + sign * modulation[i]);
+            curve[i] = softClamp (target + sign * offsets[i]);
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            curve[i] = juce::jlimit (low, high, target + sign * modulation[i]);
+            curve[i] = juce::jlimit (low, high, target + sign * offsets[i]);
     }
 
     limitSlewRate (curve, numSamples, maxStep, slew);
@@ -278,25 +278,25 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     const auto maxStep = (float) (juce::jmax (50.0f, frequency) / 50.0f / (0.02 * fs));
     const auto follow = (float) (1.0 - std::exp (-1.0 / (0.01 * fs)));
     const auto used = modArraysUsed[(size_t) c];
-    const auto modulation = [&] (ModArray a) -> const float* { return (used & (1u << a)) != 0 ? modArray (a, c) : nullptr; };
+    const auto modulationOf = [&] (ModArray a) -> const float* { return (used & (1u << a)) != 0 ? modArray (a, c) : nullptr; };
 
     CurveValues values;
 
     // Clarity: 1 keeps every unison voice, 0 only the first.
     s.clarityValue += follow * ((1.0f - juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonClarityParam) / 100.0f)) - s.clarityValue);
-    values.clarity = buildCurve (clarityCurve.data(), numSamples, s.clarityValue, modulation (clarityArray), -1.0f,
+    values.clarity = buildCurve (clarityCurve.data(), numSamples, s.clarityValue, modulationOf (clarityArray), -1.0f,
                                  0.0f, 1.0f, true, maxStep, s.claritySlew);
 
     s.spreadValue += follow * (getModulatedValue (unisonSpreadParam) / 100.0f - s.spreadValue);
-    values.spread = buildCurve (spreadCurve.data(), numSamples, s.spreadValue, modulation (spreadArray), 1.0f,
+    values.spread = buildCurve (spreadCurve.data(), numSamples, s.spreadValue, modulationOf (spreadArray), 1.0f,
                                 0.0f, 1.0f, true, maxStep, s.spreadSlew);
 
     const auto& osc = *oscillators[(size_t) c];
-    values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulation (volumeArray), 1.0f,
+    values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulationOf (volumeArray), 1.0f,
                                 0.0f, 2.0f, false, maxStep, s.volumeSlew);
 
     // The oscillator's own pan (0..1, 0.5 centre) places the whole stack.
-    values.pan = buildCurve (panCurve.data(), numSamples, osc.getPan() * 2.0f - 1.0f, modulation (panArray), 1.0f,
+    values.pan = buildCurve (panCurve.data(), numSamples, osc.getPan() * 2.0f - 1.0f, modulationOf (panArray), 1.0f,
                              -1.0f, 1.0f, false, maxStep, s.panSlew);
     return values;
 }
