@@ -421,7 +421,7 @@ void ParameterValueObject::setPlainValue (float v, bool notify)
 
 void ParameterValueObject::notifyListeners (bool callNow)
 {
-    if (listeners.isEmpty())
+    if (numListeners.load() == 0)
         return;
 
     if (! callNow)

@@ -163,8 +163,8 @@ public:
     /** Message thread: calls the listeners when a change from another thread left them pending. */
     void dispatchPendingNotifications();
 
-    void addListener (Listener* l)                              { listeners.addIfNotAlreadyThere (l); }
-    void removeListener (Listener* l)                           { listeners.removeFirstMatchingValue (l); }
+    void addListener (Listener* l)                              { listeners.addIfNotAlreadyThere (l); numListeners.store (listeners.size()); }
+    void removeListener (Listener* l)                           { listeners.removeFirstMatchingValue (l); numListeners.store (listeners.size()); }
 
     //==============================================================================
     /** Opens a gesture (any thread). The gesture Value follows on the message thread. */
@@ -266,6 +266,7 @@ private:
     juce::CriticalSection rangeEditLock;    // serialises edits; never taken by the audio thread
 
     juce::Array<Listener*> listeners;   // message thread; called last to first
+    std::atomic<int> numListeners { 0 }; // the list's size, for the threads that only ask whether to notify
     std::atomic<bool> gestureOpen { false };
     std::atomic<bool> touchedFlag { true };
     std::atomic<bool> notificationPending { false };
