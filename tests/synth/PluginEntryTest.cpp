@@ -1,8 +1,13 @@
 #include "framework/chain/EffectsHost.h"
 #include "synth/MorvelAP.h"
 
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -52,4 +57,24 @@ TEST (PluginEntry, TheStateCarriesTheEffectChain)
     ASSERT_TRUE (chain.isValid());
     EXPECT_EQ ((int) chain["numOfEffects"], 4);
     EXPECT_TRUE (chain.getChildWithName ("effect3").isValid());
+}
+
+TEST (PluginEntry, AHostThreadGetsAProcessorBuiltOnTheMessageThread)
+{
+    // Hosts on Linux create instances from their own thread while the plug-in's message thread runs
+    // its timers: the processor is built by the message thread, never beside it.
+    std::atomic<juce::AudioProcessor*> built { nullptr };
+    std::thread hostThread ([&built] { built = createPluginFilter(); });
+
+    juce::Thread::sleep (300);
+    EXPECT_EQ (built.load(), nullptr) << "built without the message thread";
+
+    EXPECT_TRUE (runMessageLoopUntil ([&built] { return built.load() != nullptr; }, 20000));
+    hostThread.join();
+
+    const std::unique_ptr<juce::AudioProcessor> processor (built.load());
+    auto* morvel = dynamic_cast<MorvelAP*> (processor.get());
+    ASSERT_NE (morvel, nullptr);
+    EXPECT_TRUE (morvel->isMasterProcessor());
+    EXPECT_EQ (morvel->getParameters().size(), 83);
 }
