@@ -2,14 +2,17 @@
 // choosing and clearing slot effects, adding slots, modulation, MIDI learn, knobs, host saves,
 // ranges. The run lasts MORVEL_STRESS_SECONDS seconds (3 unless set; the sanitizer runs use 60).
 //
-// The master here is a stereo instrument that passes its input through the block frame, shows
+// The first master is a stereo processor that passes its input through the block frame, shows
 // "Mix" and "Enabled" to the host and keeps its effect chain in its extra state, made master as
 // the entry function makes the main processor: a burst anywhere in the chain reaches the
-// measurement (the synthesiser's voices render nothing yet).
+// measurement unmasked by the voices. The last test races the same edits, and the filter's,
+// against the instrument itself as the entry function makes it, playing its voices.
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
+#include "effects/processors/FlowFilterProcessor.h"
 #include "framework/processor/GainProcessor.h"
+#include "synth/MorvelAP.h"
 #include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 
@@ -19,6 +22,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -68,14 +73,16 @@ namespace
         return text.isEmpty() ? 3 : juce::jlimit (1, 3600, text.getIntValue());
     }
 
-    juce::PluginDescription gainDescription()
+    juce::PluginDescription nativeDescription (int typeId)
     {
         for (const auto& entry : NativeEffectList::getEntries())
-            if (entry.typeId == GainProcessor::typeId)
+            if (entry.typeId == typeId)
                 return NativeEffectList::createDescription (entry.name, entry.typeId);
 
         return {};
     }
+
+    juce::PluginDescription gainDescription()                { return nativeDescription (GainProcessor::typeId); }
 
     std::unique_ptr<InternalPlugin> makeMorvel()
     {
@@ -111,12 +118,25 @@ namespace
         }, timeoutMs);
     }
 
-    /** A state of the main processor: its "Mix" and, in the first slots, gain stages at the given levels. */
-    juce::MemoryBlock stateWith (float mix, std::initializer_list<float> slotGainsDb)
+    /** The instrument as the entry function makes it, prepared. */
+    std::unique_ptr<InternalPlugin> makeInstrument()
     {
-        auto morvel = makeMorvel();
+        std::unique_ptr<InternalPlugin> instrument (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        instrument->prepareToPlay (sampleRate, blockSize);
+        return instrument;
+    }
+
+    /** A state of the given master: its "Mix" (where the master shows it to the host) and, in the
+        first slots, gain stages at the given levels; the instrument's "Filter Freq" too.
+    */
+    juce::MemoryBlock stateWith (std::unique_ptr<InternalPlugin> morvel, float mix, std::initializer_list<float> slotGainsDb,
+                                 float filterFreq = 0.5f)
+    {
         auto* host = morvel->getEffectsHost();
         morvel->mixParam.setPlainValue (mix);
+
+        if (auto* instrument = dynamic_cast<MorvelAP*> (morvel.get()))
+            instrument->params[MorvelAP::filterFreqIndex]->setValue (filterFreq);
         int slot = 0;
 
         for (const auto gainDb : slotGainsDb)
@@ -131,6 +151,11 @@ namespace
         juce::MemoryBlock chunk;
         morvel->getStateInformation (chunk);
         return chunk;
+    }
+
+    juce::MemoryBlock stateWith (float mix, std::initializer_list<float> slotGainsDb)
+    {
+        return stateWith (makeMorvel(), mix, slotGainsDb);
     }
 
     //==============================================================================
@@ -388,3 +413,132 @@ TEST (EditingStress, EveryEditRacesTheAudioThreadAndTheLastStateWins)
             EXPECT_EQ (native->activeNoteCount.load(), 0) << "slot " << i;
 }
 
+
+TEST (EditingStress, TheInstrumentPlaysThroughEveryEditAndTheLastStateWins)
+{
+    const std::array<juce::MemoryBlock, 2> states { stateWith (makeInstrument(), 100.0f, { 0.0f }, 0.8f),
+                                                    stateWith (makeInstrument(), 80.0f, { -6.0f, 0.0f, 0.0f }, 0.3f) };
+    const auto last = stateWith (makeInstrument(), 37.0f, { -3.0f }, 0.625f);
+    const std::array<juce::PluginDescription, 2> effects { gainDescription(), nativeDescription (FlowFilterProcessor::typeId) };
+
+    auto morvel = makeInstrument();
+    auto* host = morvel->getEffectsHost();
+    if (juce::SystemStats::getEnvironmentVariable ("START", "0") == "1") morvel->setStateInformation (states[0].getData(), (int) states[0].getSize());
+    ASSERT_TRUE (waitUntilSettled (*morvel));
+
+    AudioThreadRun audio (*morvel, editBurstLevel);
+    audio.start();
+
+    juce::Random random (3);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const auto slot = random.nextInt (host->getNumSlots());
+        auto* native = host->getEffect (slot)->getNativeProcessor();
+
+        const auto only = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("ONLY", ""), ",", "");
+        auto pick = random.nextInt (12);
+        if (! only.isEmpty()) pick = (only.contains (juce::String (pick)) ? pick : 11);
+        switch (pick)
+        {
+            case 0:
+            {
+                const auto& chunk = states[(size_t) random.nextInt (2)];
+                morvel->setStateInformation (chunk.getData(), (int) chunk.getSize());
+                break;
+            }
+
+            case 1:  host->getSlot (slot)->setPluginDescription (effects[(size_t) random.nextInt (2)], random.nextBool()); break;
+            case 2:  host->getSlot (slot)->clearEffect(); break;
+            case 3:  if (host->getNumSlots() < EffectsHost::maxRestoredSlots) host->getSlot (host->getNumSlots()); break;
+
+            case 4:
+                if (random.nextBool())
+                    morvel->getModForParam (AutoMod::adsrType, morvel->params[random.nextInt (MorvelAP::numParameters)]);
+                else if (morvel->modulation.getNumMods() > 0)
+                    morvel->removeMod (random.nextInt (morvel->modulation.getNumMods()));
+                break;
+
+            case 5:
+                // Links of the instrument's own sources: the filter envelope onto a knob, and back.
+                if (auto envelope = dynamic_cast<MorvelAP&> (*morvel).getFilterEnvelope(); envelope != nullptr)
+                {
+                    if (random.nextBool() || envelope->getNumLinks() == 0)
+                        envelope->addLink (morvel->params[random.nextInt (MorvelAP::numParameters)], random.nextFloat() - 0.5f);
+                    else
+                        envelope->removeLink (random.nextInt (envelope->getNumLinks()));
+                }
+                break;
+
+            case 6:
+            {
+                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
+
+                if (random.nextBool())
+                    macro->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
+                else
+                    macro->clearMappings();
+                break;
+            }
+
+            case 7:
+                if (auto* filter = dynamic_cast<FlowFilterProcessor*> (native))
+                {
+                    if (random.nextBool())
+                        filter->setTopology (random.nextInt (19));
+                    else
+                        filter->params[FlowFilterProcessor::freqIndex]->setValue (random.nextFloat());
+                }
+                else if (native != nullptr)
+                {
+                    auto* level = native->params[0];
+                    level->setPlainValue (juce::jlimit (-30.0f, 0.0f, level->getPlainValue() + 2.0f * (random.nextFloat() - 0.5f)));
+                }
+                break;
+
+            case 8:
+                morvel->params[MorvelAP::filterFreqIndex]->setValue (random.nextFloat());
+                break;
+
+            case 9:
+            {
+                juce::MemoryBlock saved;
+                morvel->getStateInformation (saved);
+                break;
+            }
+
+            case 10:
+            {
+                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
+                const auto range = macro->getCurrentRange();
+                macro->setRange (range.start, range.end);
+                break;
+            }
+
+            default: morvel->forgetPreset ("Not There"); break;
+        }
+
+        runMessageLoopFor (random.nextInt (4));
+    }
+
+    audio.finish();
+
+    morvel->setStateInformation (last.getData(), (int) last.getSize());
+    ASSERT_TRUE (waitUntilSettled (*morvel));
+    audio.releaseNotesAndRun (20);
+    runMessageLoopFor (50);
+
+    EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (audio.bursts.load(), 0) << "peak " << audio.peak.load() << " blocks " << audio.blocks.load();
+    std::printf ("PEAK %f bursts %d blocks %d\n", audio.peak.load(), audio.bursts.load(), audio.blocks.load());
+    EXPECT_NEAR (morvel->params[MorvelAP::filterFreqIndex]->getValue(), 0.625f, 1.0e-3f);
+    ASSERT_NE (host->getEffect (0)->getNativeProcessor(), nullptr);
+    EXPECT_NEAR (host->getEffect (0)->getNativeProcessor()->params[0]->getPlainValue(), -3.0f, 1.0e-3f);
+    EXPECT_EQ (morvel->activeNoteCount.load(), 0);
+
+    for (int i = 0; i < host->getNumSlots(); ++i)
+        if (auto* slotProcessor = host->getEffect (i)->getNativeProcessor())
+            EXPECT_EQ (slotProcessor->activeNoteCount.load(), 0) << "slot " << i;
+}
