@@ -5,32 +5,9 @@
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
-#include <optional>
 
 namespace
 {
-    /** Suspends the processor's processing and holds its processing lock for the scope: the host
-        wrappers render nothing meanwhile, so voices may be created, reset and given state.
-    */
-    struct ScopedProcessingSuspension
-    {
-        explicit ScopedProcessingSuspension (juce::AudioProcessor& p) : processor (p), wasSuspended (p.isSuspended())
-        {
-            processor.suspendProcessing (true);
-            lock.emplace (processor.getCallbackLock());
-        }
-
-        ~ScopedProcessingSuspension()
-        {
-            lock.reset();
-            processor.suspendProcessing (wasSuspended);
-        }
-
-        juce::AudioProcessor& processor;
-        const bool wasSuspended;
-        std::optional<juce::ScopedLock> lock;
-    };
-
     /** Sets the thread's processor under construction for the scope. */
     struct ScopedCurrentProcessor
     {
@@ -195,7 +172,7 @@ MorvelVoice* MorvelAP::getDisplayVoice() const
 
 void MorvelAP::prepareVoices()
 {
-    const ScopedProcessingSuspension suspension (*this);
+    const juce::ScopedLock processingLock (getCallbackLock());
     const ScopedCurrentProcessor current (this);
 
     const auto rate = getVoiceSampleRate();
@@ -287,7 +264,7 @@ void MorvelAP::setPolyMode (int poly)
 
 void MorvelAP::setMPEMode (bool mpe)
 {
-    const ScopedProcessingSuspension suspension (*this);
+    const juce::ScopedLock processingLock (getCallbackLock());
     mpeMode = mpe;
     const auto bendAmount = params[pitchBendAmountIndex]->getPlainValue();
 
@@ -323,7 +300,7 @@ void MorvelAP::applyPendingRequests()
         return;
 
     // The instrument releases its notes when the range changes: never while the voices render.
-    const ScopedProcessingSuspension suspension (*this);
+    const juce::ScopedLock processingLock (getCallbackLock());
 
     if (mpeMode)
     {

@@ -25,10 +25,12 @@ class WaveGenMod;
 
     Threads: constructed, loaded and edited on the message thread or the load/save thread;
     prepareToProcess and processInternal run on the audio thread. Work that re-creates or resets
-    voices (prepareVoices, state loads) holds the processing lock with processing suspended, so it
-    never runs while the audio thread renders the same voices. Parameter reactions may run on the
-    audio thread (host automation): they only store flags and atomics, which the audio thread
-    applies at the start of its next block.
+    voices (prepareVoices, state loads, the poly and MPE switches) holds the processing lock, which
+    hosts hold around every block, so it never runs while the audio thread renders the same
+    voices. Processing is not suspended meanwhile: a host drops a suspended block's MIDI,
+    note-offs included, where it now plays the block as soon as the lock is free. Parameter
+    reactions may run on the audio thread (host automation): they only store flags and atomics,
+    which the audio thread applies at the start of its next block.
 */
 class MorvelAP final : public InternalPlugin,
                        public TW_SynthAP

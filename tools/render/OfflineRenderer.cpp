@@ -301,7 +301,11 @@ OfflineRenderer::Result OfflineRenderer::renderPrepared (const Options& options,
         collectBlockMidi (midi, nextEvent, start, n, options.sampleRate, blockMidi, result.noteOnsSent);
 
         const auto before = juce::Time::getHighResolutionTicks();
-        processor->processBlock (block, blockMidi);
+        {
+            // As hosts call it: under the processing lock, which voice rebuilding holds.
+            const juce::ScopedLock processingLock (processor->getCallbackLock());
+            processor->processBlock (block, blockMidi);
+        }
         ticks += juce::Time::getHighResolutionTicks() - before;
 
         juce::AudioBuffer<float> outputs (block.getArrayOfWritePointers(), numOutputs, n);

@@ -256,7 +256,15 @@ namespace
             buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
             phase = (phase + blockSize) % (int) sampleRate;
 
-            morvel.processBlock (buffer, midi);
+            {
+                // As a host calls it: under the processing lock, and silent while suspended.
+                const juce::ScopedLock sl (morvel.getCallbackLock());
+
+                if (morvel.isSuspended())
+                    buffer.clear();
+                else
+                    morvel.processBlock (buffer, midi);
+            }
 
             auto blockPeak = 0.0f;
 
