@@ -21,7 +21,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -302,6 +304,146 @@ namespace
         std::atomic<bool> stop { false };
         std::thread thread;
     };
+
+    //==============================================================================
+    /** What a race edits with: the two states it loads at random, the effects it chooses for
+        slots, the highest level a slot's gain knob is stepped to and how many of the master's
+        first parameters modulation sources are added to.
+    */
+    struct RaceMaterial
+    {
+        std::array<juce::MemoryBlock, 2> states;
+        std::vector<juce::PluginDescription> effects;
+        float highestSlotGainDb = 24.0f;
+        int numModulatedParams = 1;
+    };
+
+    constexpr int numSharedEdits = 10;
+
+    /** One of the edits every race makes, chosen by which (0 .. numSharedEdits - 1). */
+    void makeSharedEdit (int which, InternalPlugin& morvel, const RaceMaterial& material, juce::Random& random)
+    {
+        auto* host = morvel.getEffectsHost();
+        const auto slot = random.nextInt (host->getNumSlots());
+        auto* native = host->getEffect (slot)->getNativeProcessor();
+
+        switch (which)
+        {
+            case 0:
+            {
+                const auto& chunk = material.states[(size_t) random.nextInt (2)];
+                morvel.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                break;
+            }
+
+            case 1:
+                host->getSlot (slot)->setPluginDescription (material.effects[(size_t) random.nextInt ((int) material.effects.size())],
+                                                            random.nextBool());
+                break;
+
+            case 2:  host->getSlot (slot)->clearEffect(); break;
+            case 3:  if (host->getNumSlots() < EffectsHost::maxRestoredSlots) host->getSlot (host->getNumSlots()); break;
+
+            case 4:
+                if (random.nextBool())
+                    morvel.getModForParam (AutoMod::adsrType, morvel.params[random.nextInt (material.numModulatedParams)]);
+                else if (morvel.modulation.getNumMods() > 0)
+                    morvel.removeMod (random.nextInt (morvel.modulation.getNumMods()));
+                break;
+
+            case 5:
+            {
+                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
+
+                if (random.nextBool())
+                    macro->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
+                else
+                    macro->clearMappings();
+                break;
+            }
+
+            case 6:
+                // A knob of the slot's effect: a filter's circuit or cutoff, a gain stage's level.
+                if (auto* filter = dynamic_cast<FlowFilterProcessor*> (native))
+                {
+                    if (random.nextBool())
+                        filter->setTopology (random.nextInt (19));
+                    else
+                        filter->params[FlowFilterProcessor::freqIndex]->setValue (random.nextFloat());
+                }
+                else if (native != nullptr)
+                {
+                    auto* level = native->params[0];
+                    level->setPlainValue (juce::jlimit (-30.0f, material.highestSlotGainDb,
+                                                        level->getPlainValue() + 2.0f * (random.nextFloat() - 0.5f)));
+                }
+                break;
+
+            case 7:
+            {
+                juce::MemoryBlock saved;
+                morvel.getStateInformation (saved);
+                break;
+            }
+
+            case 8:
+            {
+                // The range is written again (as a load or a host's refresh does): the values stay.
+                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
+                const auto range = macro->getCurrentRange();
+                macro->setRange (range.start, range.end);
+                break;
+            }
+
+            default: morvel.forgetPreset ("Not There"); break;
+        }
+    }
+
+    /** Makes random edits for stressSeconds(): the shared ones, and numOwnEdits of the master's
+        own through ownEdit (given 0 .. numOwnEdits - 1).
+    */
+    void raceEdits (InternalPlugin& morvel, const RaceMaterial& material, juce::Random& random,
+                    int numOwnEdits = 0, const std::function<void (int)>& ownEdit = {})
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+
+        while (juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            const auto which = random.nextInt (numSharedEdits + numOwnEdits);
+
+            if (which < numSharedEdits)
+                makeSharedEdit (which, morvel, material, random);
+            else
+                ownEdit (which - numSharedEdits);
+
+            runMessageLoopFor (random.nextInt (4));
+        }
+    }
+
+    /** After a race: loads the last state, releases every note the audio thread played and checks
+        what every race must leave: blocks played, no non-finite sample, no burst, the last state's
+        first slot level, and no note left counted in the master or any slot.
+    */
+    void expectTheLastStateWins (InternalPlugin& morvel, AudioThreadRun& audio, const juce::MemoryBlock& last,
+                                 float lastSlotGainDb)
+    {
+        auto* host = morvel.getEffectsHost();
+        morvel.setStateInformation (last.getData(), (int) last.getSize());
+        ASSERT_TRUE (waitUntilSettled (morvel));
+        audio.releaseNotesAndRun (20);
+        runMessageLoopFor (50);
+
+        EXPECT_GT (audio.blocks.load(), 100);
+        EXPECT_EQ (audio.nonFinite.load(), 0);
+        EXPECT_EQ (audio.bursts.load(), 0) << "peak " << audio.peak.load();
+        ASSERT_NE (host->getEffect (0)->getNativeProcessor(), nullptr);
+        EXPECT_NEAR (host->getEffect (0)->getNativeProcessor()->params[0]->getPlainValue(), lastSlotGainDb, 1.0e-3f);
+        EXPECT_EQ (morvel.activeNoteCount.load(), 0);
+
+        for (int i = 0; i < host->getNumSlots(); ++i)
+            if (auto* native = host->getEffect (i)->getNativeProcessor())
+                EXPECT_EQ (native->activeNoteCount.load(), 0) << "slot " << i;
+    }
 }
 
 //==============================================================================
@@ -335,227 +477,60 @@ TEST (EditingStress, ReloadingALoudStateGivesNoBurstAfterTheLimiter)
 
 TEST (EditingStress, EveryEditRacesTheAudioThreadAndTheLastStateWins)
 {
-    const std::array<juce::MemoryBlock, 2> states { stateWith (100.0f, { 24.0f }), stateWith (80.0f, { 6.0f, 6.0f, 0.0f }) };
+    const RaceMaterial material { { stateWith (100.0f, { 24.0f }), stateWith (80.0f, { 6.0f, 6.0f, 0.0f }) },
+                                  { gainDescription() } };
     const auto last = stateWith (37.0f, { 12.0f });
-    const auto gain = gainDescription();
 
     auto morvel = makeMorvel();
-    auto* host = morvel->getEffectsHost();
     ASSERT_TRUE (waitUntilSettled (*morvel));
 
     AudioThreadRun audio (*morvel, editBurstLevel, highestLearnedController);
     audio.start();
-
     juce::Random random (2);
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
-
-    while (juce::Time::getMillisecondCounterHiRes() < deadline)
-    {
-        const auto slot = random.nextInt (host->getNumSlots());
-
-        switch (random.nextInt (10))
-        {
-            case 0:
-            {
-                const auto& chunk = states[(size_t) random.nextInt (2)];
-                morvel->setStateInformation (chunk.getData(), (int) chunk.getSize());
-                break;
-            }
-
-            case 1:  host->getSlot (slot)->setPluginDescription (gain, random.nextBool()); break;
-            case 2:  host->getSlot (slot)->clearEffect(); break;
-            case 3:  if (host->getNumSlots() < EffectsHost::maxRestoredSlots) host->getSlot (host->getNumSlots()); break;
-
-            case 4:
-                if (random.nextBool())
-                    morvel->getModForParam (AutoMod::adsrType, morvel->params[0]);
-                else if (morvel->modulation.getNumMods() > 0)
-                    morvel->removeMod (0);
-                break;
-
-            case 5:
-            {
-                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
-
-                if (random.nextBool())
-                    macro->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
-                else
-                    macro->clearMappings();
-                break;
-            }
-
-            case 6:
-                if (auto* native = host->getEffect (slot)->getNativeProcessor())
-                {
-                    auto* level = native->params[0];
-                    level->setPlainValue (juce::jlimit (-30.0f, 24.0f, level->getPlainValue() + 2.0f * (random.nextFloat() - 0.5f)));
-                }
-                break;
-
-            case 7:
-            {
-                juce::MemoryBlock saved;
-                morvel->getStateInformation (saved);
-                break;
-            }
-
-            case 8:
-            {
-                // The range is written again (as a load or a host's refresh does): the values stay.
-                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
-                const auto range = macro->getCurrentRange();
-                macro->setRange (range.start, range.end);
-                break;
-            }
-
-            default: morvel->forgetPreset ("Not There"); break;
-        }
-
-        runMessageLoopFor (random.nextInt (4));
-    }
-
+    raceEdits (*morvel, material, random);
     audio.finish();
 
-    // The last state loaded wins, and every note that went in comes out again.
-    morvel->setStateInformation (last.getData(), (int) last.getSize());
-    ASSERT_TRUE (waitUntilSettled (*morvel));
-    audio.releaseNotesAndRun (20);
-    runMessageLoopFor (50);
-
-    EXPECT_GT (audio.blocks.load(), 100);
-    EXPECT_EQ (audio.nonFinite.load(), 0);
-    EXPECT_EQ (audio.bursts.load(), 0) << "peak " << audio.peak.load();
+    expectTheLastStateWins (*morvel, audio, last, 12.0f);
     EXPECT_NEAR (morvel->mixParam.getPlainValue(), 37.0f, 1.0e-3f);
-    ASSERT_NE (host->getEffect (0)->getNativeProcessor(), nullptr);
-    EXPECT_NEAR (host->getEffect (0)->getNativeProcessor()->params[0]->getPlainValue(), 12.0f, 1.0e-3f);
-    EXPECT_EQ (morvel->activeNoteCount.load(), 0);
-
-    for (int i = 0; i < host->getNumSlots(); ++i)
-        if (auto* native = host->getEffect (i)->getNativeProcessor())
-            EXPECT_EQ (native->activeNoteCount.load(), 0) << "slot " << i;
 }
 
 TEST (EditingStress, TheInstrumentPlaysThroughEveryEditAndTheLastStateWins)
 {
-    const std::array<juce::MemoryBlock, 2> states { stateWith (makeInstrument(), 100.0f, { 0.0f }, 0.8f),
-                                                    stateWith (makeInstrument(), 100.0f, { -6.0f, 0.0f, 0.0f }, 0.3f) };
+    const RaceMaterial material { { stateWith (makeInstrument(), 100.0f, { 0.0f }, 0.8f),
+                                    stateWith (makeInstrument(), 100.0f, { -6.0f, 0.0f, 0.0f }, 0.3f) },
+                                  { gainDescription(), nativeDescription (FlowFilterProcessor::typeId) },
+                                  0.0f, MorvelAP::numParameters };
     const auto last = stateWith (makeInstrument(), 100.0f, { -3.0f }, 0.625f);
-    const std::array<juce::PluginDescription, 2> effects { gainDescription(), nativeDescription (FlowFilterProcessor::typeId) };
 
     auto morvel = makeInstrument();
-    auto* host = morvel->getEffectsHost();
+    auto& instrument = dynamic_cast<MorvelAP&> (*morvel);
     ASSERT_TRUE (waitUntilSettled (*morvel));
 
     AudioThreadRun audio (*morvel, instrumentBurstLevel, highestLearnedController);
     audio.start();
-
     juce::Random random (3);
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
 
-    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    // The instrument's own: links of its filter envelope onto its knobs and back, and "Filter Freq".
+    raceEdits (*morvel, material, random, 2, [&] (int which)
     {
-        const auto slot = random.nextInt (host->getNumSlots());
-        auto* native = host->getEffect (slot)->getNativeProcessor();
-
-        switch (random.nextInt (12))
+        if (which == 1)
         {
-            case 0:
-            {
-                const auto& chunk = states[(size_t) random.nextInt (2)];
-                morvel->setStateInformation (chunk.getData(), (int) chunk.getSize());
-                break;
-            }
-
-            case 1:  host->getSlot (slot)->setPluginDescription (effects[(size_t) random.nextInt (2)], random.nextBool()); break;
-            case 2:  host->getSlot (slot)->clearEffect(); break;
-            case 3:  if (host->getNumSlots() < EffectsHost::maxRestoredSlots) host->getSlot (host->getNumSlots()); break;
-
-            case 4:
-                if (random.nextBool())
-                    morvel->getModForParam (AutoMod::adsrType, morvel->params[random.nextInt (MorvelAP::numParameters)]);
-                else if (morvel->modulation.getNumMods() > 0)
-                    morvel->removeMod (random.nextInt (morvel->modulation.getNumMods()));
-                break;
-
-            case 5:
-                // Links of the instrument's own sources: the filter envelope onto a knob, and back.
-                if (auto envelope = dynamic_cast<MorvelAP&> (*morvel).getFilterEnvelope(); envelope != nullptr)
-                {
-                    if (random.nextBool() || envelope->getNumLinks() == 0)
-                        envelope->addLink (morvel->params[random.nextInt (MorvelAP::numParameters)], random.nextFloat() - 0.5f);
-                    else
-                        envelope->removeLink (random.nextInt (envelope->getNumLinks()));
-                }
-                break;
-
-            case 6:
-            {
-                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
-
-                if (random.nextBool())
-                    macro->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {}));
-                else
-                    macro->clearMappings();
-                break;
-            }
-
-            case 7:
-                if (auto* filter = dynamic_cast<FlowFilterProcessor*> (native))
-                {
-                    if (random.nextBool())
-                        filter->setTopology (random.nextInt (19));
-                    else
-                        filter->params[FlowFilterProcessor::freqIndex]->setValue (random.nextFloat());
-                }
-                else if (native != nullptr)
-                {
-                    auto* level = native->params[0];
-                    level->setPlainValue (juce::jlimit (-30.0f, 0.0f, level->getPlainValue() + 2.0f * (random.nextFloat() - 0.5f)));
-                }
-                break;
-
-            case 8:
-                morvel->params[MorvelAP::filterFreqIndex]->setValue (random.nextFloat());
-                break;
-
-            case 9:
-            {
-                juce::MemoryBlock saved;
-                morvel->getStateInformation (saved);
-                break;
-            }
-
-            case 10:
-            {
-                auto* macro = host->getSlot (slot)->params[random.nextInt (4)];
-                const auto range = macro->getCurrentRange();
-                macro->setRange (range.start, range.end);
-                break;
-            }
-
-            default: morvel->forgetPreset ("Not There"); break;
+            instrument.params[MorvelAP::filterFreqIndex]->setValue (random.nextFloat());
+            return;
         }
 
-        runMessageLoopFor (random.nextInt (4));
-    }
+        if (auto envelope = instrument.getFilterEnvelope(); envelope != nullptr)
+        {
+            if (random.nextBool() || envelope->getNumLinks() == 0)
+                envelope->addLink (instrument.params[random.nextInt (MorvelAP::numParameters)], random.nextFloat() - 0.5f);
+            else
+                envelope->removeLink (random.nextInt (envelope->getNumLinks()));
+        }
+    });
 
     audio.finish();
 
-    morvel->setStateInformation (last.getData(), (int) last.getSize());
-    ASSERT_TRUE (waitUntilSettled (*morvel));
-    audio.releaseNotesAndRun (20);
-    runMessageLoopFor (50);
-
-    EXPECT_GT (audio.blocks.load(), 100);
-    EXPECT_EQ (audio.nonFinite.load(), 0);
-    EXPECT_EQ (audio.bursts.load(), 0) << "peak " << audio.peak.load();
-    EXPECT_NEAR (morvel->params[MorvelAP::filterFreqIndex]->getValue(), 0.625f, 1.0e-3f);
-    ASSERT_NE (host->getEffect (0)->getNativeProcessor(), nullptr);
-    EXPECT_NEAR (host->getEffect (0)->getNativeProcessor()->params[0]->getPlainValue(), -3.0f, 1.0e-3f);
-    EXPECT_EQ (morvel->activeNoteCount.load(), 0);
-    EXPECT_EQ (dynamic_cast<MorvelAP&> (*morvel).getMPEInstrument().getNumPlayingNotes(), 0);
-
-    for (int i = 0; i < host->getNumSlots(); ++i)
-        if (auto* slotProcessor = host->getEffect (i)->getNativeProcessor())
-            EXPECT_EQ (slotProcessor->activeNoteCount.load(), 0) << "slot " << i;
+    expectTheLastStateWins (*morvel, audio, last, -3.0f);
+    EXPECT_NEAR (instrument.params[MorvelAP::filterFreqIndex]->getValue(), 0.625f, 1.0e-3f);
+    EXPECT_EQ (instrument.getMPEInstrument().getNumPlayingNotes(), 0);
 }
