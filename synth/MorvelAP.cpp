@@ -177,7 +177,6 @@ void MorvelAP::prepareVoices()
 
     const auto rate = getVoiceSampleRate();
     synthesiser->setCurrentPlaybackSampleRate (rate);
-    displayFilter->prepareToPlay (rate, 512);
 
     createVoices();
     resetVoices();
@@ -186,8 +185,26 @@ void MorvelAP::prepareVoices()
     displayVoice = 0;
     synthesiser->setVoiceStealingEnabled (true);
     synthesiser->setCurrentPlaybackSampleRate (rate);
-    syncDisplayFilter();
+    prepareDisplayFilter();
     sendChangeMessage();
+}
+
+void MorvelAP::prepareDisplayFilter()
+{
+    // The display filter belongs to the message thread, where its own updates run too.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
+        {
+            if (auto* synth = dynamic_cast<MorvelAP*> (weak.get()))
+                synth->prepareDisplayFilter();
+        });
+
+        return;
+    }
+
+    displayFilter->prepareToPlay (getVoiceSampleRate(), 512);
+    syncDisplayFilter();
 }
 
 void MorvelAP::createVoices()

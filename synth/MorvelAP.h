@@ -111,6 +111,11 @@ public:
     */
     void syncDisplayFilter();
 
+    /** Prepares the display filter at the voices' rate and copies the knobs into it, on the
+        message thread (posted there when called elsewhere, as by a state load).
+    */
+    void prepareDisplayFilter();
+
     /** The filter that only feeds the editor's filter curve (never part of the audio path). */
     FlowFilterProcessor& getDisplayFilter() noexcept         { return *displayFilter; }
 

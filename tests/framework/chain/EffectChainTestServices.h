@@ -52,7 +52,7 @@ public:
     void setCurrentProgram (int) override                                    {}
     const juce::String getProgramName (int) override                         { return {}; }
     void changeProgramName (int, const juce::String&) override               {}
-    void getStateInformation (juce::MemoryBlock& m) override                 { m = state; }
+    void getStateInformation (juce::MemoryBlock& m) override                 { m.replaceAll (state.getData(), state.getSize()); }
     void setStateInformation (const void* data, int size) override           { state = juce::MemoryBlock (data, (size_t) size); }
 
     juce::PluginDescription description;
