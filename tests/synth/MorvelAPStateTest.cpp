@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
 namespace
 {
     /** A synthesiser that is not the master: a state handed to it is applied at once. */
@@ -213,4 +217,36 @@ TEST (MorvelAPState, BrokenChunksLeaveTheSynthesiserAsItWas)
     EXPECT_FALSE (synth->getLastStateError().isEmpty());
     EXPECT_EQ (chunkOf (*synth), before);
     EXPECT_EQ (synth->getNumVoices(), 12);
+}
+
+TEST (MorvelAPState, LoadsOnTheLoadThreadLeaveTheDisplayFilterToTheMessageThread)
+{
+    // The main processor applies states on its load thread, while the display filter (the editor's
+    // filter curve) follows knob changes on the message thread: a load hands its filter over there.
+    std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+    synth->loadDefaultPresetOnPrepare = false;
+    synth->prepareToPlay (48000.0, 512);
+    auto& display = synth->getDisplayFilter().filter;
+
+    auto source = makeSynth();
+    std::array<juce::MemoryBlock, 2> chunks;
+    const std::array<float, 2> cutoffs { 500.0f, 4000.0f };
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        source->params[MorvelAP::filterFreqIndex]->setPlainValue (cutoffs[i]);
+        chunks[i] = chunkOf (*source);
+    }
+
+    for (int i = 0; i < 8; ++i)
+    {
+        // A knob moved as a load starts: the display filter's own update races the load.
+        synth->params[MorvelAP::filterFreqIndex]->setValueNotifyingHost (0.1f * (float) (i + 1));
+        synth->setStateInformation (chunks[(size_t) i % 2].getData(), (int) chunks[(size_t) i % 2].getSize());
+        ASSERT_TRUE (waitUntilLoaded (*synth));
+        runMessageLoopFor (20);
+
+        EXPECT_NEAR (synth->params[MorvelAP::filterFreqIndex]->getPlainValue(), cutoffs[(size_t) i % 2], 0.5f);
+        EXPECT_NEAR (display.getCutoffTarget(), cutoffs[(size_t) i % 2], 0.5f) << i;
+    }
 }
