@@ -2,19 +2,10 @@
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
+#include "framework/processor/CurrentProcessorScope.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
-
-namespace
-{
-    /** Sets the thread's processor under construction for the scope. */
-    struct ScopedCurrentProcessor
-    {
-        explicit ScopedCurrentProcessor (InternalPlugin* p)  { InternalPlugin::pushCurrentProcessor (p); }
-        ~ScopedCurrentProcessor()                            { InternalPlugin::popCurrentProcessor(); }
-    };
-}
 
 //==============================================================================
 MorvelAP::MorvelAP()

@@ -1,6 +1,7 @@
 #include "synth/MorvelAP.h"
 
 #include "framework/chain/EffectsHost.h"
+#include "framework/processor/CurrentProcessorScope.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ void MorvelAP::saveExtraState (juce::ValueTree tree)
 
 void MorvelAP::loadExtraState (juce::ValueTree tree)
 {
-    pushCurrentProcessor (this);
+    const ScopedCurrentProcessor current (this);
 
     if (effectsHost != nullptr)
         effectsHost->restoreState (tree);
@@ -48,7 +49,6 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
     setMPEMode (mpeMode);
     sendChangeMessage();
-    popCurrentProcessor();
 }
 
 /** Ranges and units that older versions stored wrongly. Values are the user's: a value the tree

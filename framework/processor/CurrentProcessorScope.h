@@ -10,3 +10,15 @@ struct CurrentProcessorScope
 {
     explicit CurrentProcessorScope (InternalPlugin* owner)   { InternalPlugin::pushCurrentProcessor (owner); }
 };
+
+/** Makes a processor the thread's current processor for the scope (a state load, a rebuild): the
+    processors created meanwhile take it as their parent. Ends the scope on every return.
+*/
+struct ScopedCurrentProcessor
+{
+    explicit ScopedCurrentProcessor (InternalPlugin* p)      { InternalPlugin::pushCurrentProcessor (p); }
+    ~ScopedCurrentProcessor()                                { InternalPlugin::popCurrentProcessor(); }
+
+    ScopedCurrentProcessor (const ScopedCurrentProcessor&) = delete;
+    ScopedCurrentProcessor& operator= (const ScopedCurrentProcessor&) = delete;
+};

@@ -1,5 +1,6 @@
 // Presets: finding, loading, saving and stepping through ".fx" files.
 
+#include "framework/processor/CurrentProcessorScope.h"
 #include "framework/processor/InternalPlugin.h"
 
 #include "framework/state/MySharedData.h"
@@ -102,8 +103,7 @@ void InternalPlugin::setPresetOwned (bool owned)
 void InternalPlugin::loadPresetByName (const juce::String& requestedName, bool force)
 {
     // Processors created while this one loads (in its effect slots) attach to it.
-    pushCurrentProcessor (this);
-    struct PopOnReturn { ~PopOnReturn() { popCurrentProcessor(); } } popOnReturn;
+    const ScopedCurrentProcessor current (this);
 
     presetLoadRequested = true;
     const auto name = toProperName (requestedName);
