@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "plugin/ProgramComponents.h"
 #include "support/RatioReport.h"
 #include "support/TemporaryAppDataRoot.h"
 
@@ -193,6 +194,7 @@ int main (int argc, char** argv)
 {
     // Benchmarks never touch the real user's folders either.
     const TemporaryAppDataRoot appData;
+    ProgramComponents::install();
     const juce::ScopedJuceInitialiser_GUI juce;
 
     auto args = withDefaults (argc, argv);

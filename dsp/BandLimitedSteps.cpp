@@ -1,6 +1,6 @@
 #include "dsp/BandLimitedSteps.h"
 
-#include "effects/processors/dsp/BandLimitedTable.h"
+#include "core/dsp/BandLimitedTable.h"
 
 namespace
 {

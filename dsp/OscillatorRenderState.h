@@ -4,7 +4,7 @@
 
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/StepEventPlayer.h"
-#include "synth/WavetableGrid.h"
+#include "dsp/WavetableGrid.h"
 
 #include <array>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/PhaseWrap.h"
-#include "synth/WavetableManager.h"
+#include "dsp/WavetableManager.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@ namespace
 LibraryManager::LibraryManager() = default;
 LibraryManager::~LibraryManager() = default;
 
-juce::Identifier LibraryManager::entryTypeFor (const juce::String& presetName)
+juce::Identifier LibraryManager::entryTypeFor (const juce::String& presetName) const
 {
     const auto reduced = presetName.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
     return reduced.isEmpty() ? juce::Identifier ("_") : juce::Identifier (reduced);
@@ -48,7 +48,7 @@ juce::ValueTree LibraryManager::getPack (const juce::String& product, const juce
     return record;
 }
 
-juce::StringArray LibraryManager::findPackFolderNames (const juce::String& product)
+juce::StringArray LibraryManager::findPackFolderNames (const juce::String& product) const
 {
     juce::StringArray names;
 
@@ -64,7 +64,7 @@ juce::StringArray LibraryManager::findPackFolderNames (const juce::String& produ
     return names;
 }
 
-juce::StringArray LibraryManager::findPresetNames (const juce::String& product, const juce::String& pack)
+juce::StringArray LibraryManager::findPresetNames (const juce::String& product, const juce::String& pack) const
 {
     juce::StringArray names;
 

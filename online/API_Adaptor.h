@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/state/ContentServices.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 /** The web service client of a processor: the requests the processor makes of the store.
@@ -10,19 +12,19 @@
 
     Threads: any; the records are guarded by a lock.
 */
-class API_Adaptor
+class API_Adaptor final : public StoreClient
 {
 public:
     API_Adaptor();
-    ~API_Adaptor();
+    ~API_Adaptor() override;
 
     /** True while a download targets that file; with an empty path, whether any download runs. */
-    bool isDownloading (const juce::String& fullPath) const;
+    bool isDownloading (const juce::String& fullPath) const override;
 
     /** Asks for a preset file: the name made proper, a leading "TW " cut from the product; the
         file would land in the user presets folder / product / pack / name + ".fx".
     */
-    void downloadPreset (const juce::String& name, const juce::String& product, const juce::String& pack);
+    void downloadPreset (const juce::String& name, const juce::String& product, const juce::String& pack) override;
 
     /** Where downloadPreset puts a preset; an empty File for names that would leave the folder. */
     static juce::File getPresetDownloadTarget (const juce::String& name, const juce::String& product,
@@ -38,7 +40,7 @@ public:
     /** Asks for an audio clip of a store pack (by its file name); the clip would land in the
         pack's media folder. Nothing is asked for an empty file name. Returns at once.
     */
-    void downloadClipFile (const juce::String& file, const juce::String& pack);
+    void downloadClipFile (const juce::String& file, const juce::String& pack) override;
 
     /** The clip downloads asked for so far ("pack/file"), oldest first. */
     juce::StringArray getRequestedClipDownloads() const;
@@ -47,7 +49,7 @@ public:
         for a file that does not exist or is larger than maxUploadBytes, and always while no
         service answers.
     */
-    juce::ValueTree uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous);
+    juce::ValueTree uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous) override;
 
     /** The uploads offered so far ("pack/full path"), oldest first. */
     juce::StringArray getRequestedUploads() const;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effects/processors/FFTProcessor.h"
-#include "effects/processors/FlowFilterProcessor.h"
+#include "effects/processors/analysis/FFTProcessor.h"
+#include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/RoutingGraph.h"
 #include "synth/GlideState.h"

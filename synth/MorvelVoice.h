@@ -2,7 +2,7 @@
 
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/WaveGenerator.h"
-#include "effects/processors/FlowFilterProcessor.h"
+#include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/modulation/AudioMod.h"
 #include "framework/modulation/ModulationLists.h"
 #include "framework/parameters/ObjectWithParamArray.h"

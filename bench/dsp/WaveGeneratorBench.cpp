@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dsp/WaveGenerator.h"
-#include "synth/WavetableManager.h"
+#include "dsp/WavetableManager.h"
 #include "support/MessageLoop.h"
 #include "support/RatioReport.h"
 

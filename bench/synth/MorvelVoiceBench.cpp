@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "dsp/WavetableManager.h"
 #include "support/MessageLoop.h"
 #include "support/RatioReport.h"
 #include "synth/MorvelAP.h"
-#include "synth/WavetableManager.h"
 
 #include <chrono>
 #include <cmath>

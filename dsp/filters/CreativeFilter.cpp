@@ -1,8 +1,8 @@
 #include "dsp/filters/CreativeFilter.h"
 
+#include "core/realtime/SmoothedTarget.h"
 #include "dsp/filters/FilterTables.h"
 #include "dsp/filters/FilterTopologyFactory.h"
-#include "framework/realtime/SmoothedTarget.h"
 
 #include <cstring>
 

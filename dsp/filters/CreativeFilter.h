@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/realtime/RetireList.h"
+#include "core/realtime/SingleSlotMailbox.h"
 #include "dsp/filters/FilterTopology.h"
-#include "framework/realtime/RetireList.h"
-#include "framework/realtime/SingleSlotMailbox.h"
 
 #include <atomic>
 #include <memory>

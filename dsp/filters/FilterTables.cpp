@@ -1,6 +1,8 @@
 #include "dsp/filters/FilterTables.h"
 
-#include "framework/parameters/SharedValueRanges.h"
+#include "core/dsp/MelScale.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>

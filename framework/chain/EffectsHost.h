@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/parameters/ObjectWithParamArray.h"
+#include "core/realtime/PublishedSnapshot.h"
 #include "framework/chain/PluginReferencer.h"
-#include "framework/realtime/PublishedSnapshot.h"
+#include "framework/parameters/ObjectWithParamArray.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

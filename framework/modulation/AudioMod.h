@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/realtime/PublishedSnapshot.h"
 #include "framework/modulation/AutoMod.h"
-#include "framework/realtime/PublishedSnapshot.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/processors/dsp/LockFreeQueue.h"
+#include "core/dsp/LockFreeQueue.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 

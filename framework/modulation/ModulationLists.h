@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/realtime/PublishedSnapshot.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/AutoMod.h"
 #include "framework/modulation/MetaMod.h"
 #include "framework/modulation/MidiMod.h"
-#include "framework/realtime/PublishedSnapshot.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/realtime/PublishedSnapshot.h"
+#include "core/realtime/SpscQueue.h"
 #include "framework/modulation/AutoMod.h"
-#include "framework/realtime/PublishedSnapshot.h"
-#include "framework/realtime/SpscQueue.h"
 
 #include <atomic>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "framework/modulation/WaveGenMod.h"
 
 #include "dsp/PhaseWrap.h"
-#include "dsp/WaveGenProcessor.h"
+#include "effects/processors/modulation/WaveGenProcessor.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/realtime/PublishedSnapshot.h"
+#include "core/realtime/SpscQueue.h"
 #include "framework/parameters/MidiGlowEffect.h"
-#include "framework/realtime/PublishedSnapshot.h"
-#include "framework/realtime/SpscQueue.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -4,7 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include "framework/realtime/PublishedSnapshot.h"
+#include "core/realtime/PublishedSnapshot.h"
 
 #include <array>
 #include <atomic>

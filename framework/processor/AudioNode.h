@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/processors/dsp/LockFreeQueue.h"
-#include "framework/processor/LevelDetector.h"
+#include "core/dsp/LockFreeQueue.h"
 #include "framework/parameters/MidiParam.h"
+#include "framework/processor/LevelDetector.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include "framework/realtime/SeqLockValue.h"
+#include "core/realtime/SeqLockValue.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
 #include "framework/processor/InternalPlugin.h"
 
-#include "effects/processors/dsp/SimpleLimiter.h"
+#include "core/dsp/SimpleLimiter.h"
 #include "framework/chain/EffectsHost.h"
+#include "framework/processor/ProcessorPanels.h"
+#include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PlugLoadSave.h"
-#include "framework/processor/ProcessorPanels.h"
-#include "online/API_Adaptor.h"
 
 namespace
 {

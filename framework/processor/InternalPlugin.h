@@ -1,10 +1,10 @@
 #pragma once
 
-#include "framework/processor/AudioNode.h"
-#include "framework/parameters/MidiParam.h"
+#include "core/realtime/SpscQueue.h"
 #include "framework/modulation/ModulationLists.h"
+#include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ObjectWithParamArray.h"
-#include "framework/realtime/SpscQueue.h"
+#include "framework/processor/AudioNode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class API_Adaptor;
+class StoreClient;
 class EffectsHost;
 class MySharedData;
 class SimpleLimiter;
@@ -228,7 +228,7 @@ public:
     virtual void updatePresetEntry (juce::ValueTree record, bool fromStore);
 
     /** The processor's web client (made on first use). */
-    API_Adaptor& getWebClient();
+    StoreClient& getWebClient();
 
     /** The name of the last preset asked of the store (one per process). */
     static juce::String getLastDownloadRequest();
@@ -427,7 +427,7 @@ private:
 
     void setLastStateError (const juce::String& error);
 
-    std::shared_ptr<API_Adaptor> webClient;
+    std::shared_ptr<StoreClient> webClient;
     mutable juce::CriticalSection stateErrorLock;
     juce::String lastStateError;
 

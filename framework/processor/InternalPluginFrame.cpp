@@ -2,10 +2,10 @@
 
 #include "framework/processor/InternalPlugin.h"
 
-#include "effects/processors/dsp/SimpleLimiter.h"
+#include "core/dsp/SimpleLimiter.h"
+#include "core/realtime/SmoothedTarget.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/state/MySharedData.h"
-#include "framework/realtime/SmoothedTarget.h"
 
 #include <cmath>
 #include <optional>

@@ -3,11 +3,10 @@
 #include "framework/processor/CurrentProcessorScope.h"
 #include "framework/processor/InternalPlugin.h"
 
+#include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetFiles.h"
-#include "library/LibraryManager.h"
-#include "online/API_Adaptor.h"
 
 namespace
 {
@@ -54,10 +53,10 @@ juce::File InternalPlugin::findUserPresetFile (const juce::String& name) const
     return files.isEmpty() ? juce::File() : files.getFirst();
 }
 
-API_Adaptor& InternalPlugin::getWebClient()
+StoreClient& InternalPlugin::getWebClient()
 {
     if (webClient == nullptr)
-        webClient = std::make_shared<API_Adaptor>();
+        webClient = ContentServices::makeStoreClient();
 
     return *webClient;
 }
@@ -266,7 +265,8 @@ void InternalPlugin::reloadCurrentPreset()
 
 void InternalPlugin::forgetPreset (const juce::String& name)
 {
-    presetsTree.removeChild (presetsTree.getChildWithName (LibraryManager::entryTypeFor (name)), nullptr);
+    if (auto* library = sharedData->getLibraryManager())
+        presetsTree.removeChild (presetsTree.getChildWithName (library->entryTypeFor (name)), nullptr);
 
     if (const auto file = getFileForPreset (getName(), name); file.existsAsFile())
         file.deleteFile();
@@ -312,12 +312,18 @@ float InternalPlugin::getVersionNumber() const
 
 juce::StringArray InternalPlugin::getPresetFolder() const
 {
-    return LibraryManager::findPackFolderNames (getName());
+    if (auto* library = sharedData->getLibraryManager())
+        return library->findPackFolderNames (getName());
+
+    return {};
 }
 
 juce::StringArray InternalPlugin::getPackFolder (const juce::String& pack) const
 {
-    return LibraryManager::findPresetNames (getName(), pack);
+    if (auto* library = sharedData->getLibraryManager())
+        return library->findPresetNames (getName(), pack);
+
+    return {};
 }
 
 //==============================================================================

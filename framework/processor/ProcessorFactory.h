@@ -8,21 +8,29 @@ class InternalPlugin;
 
 /** The table of built-in processors that effect slots create by type id.
 
-    Each entry names the processor and the type id its own constructor reports; an entry whose
-    processor is not part of the product yet has no constructor and creates nothing. The id that a
+    Each entry names the processor and the type id its own constructor reports. The framework
+    fills in only the makers of its own processors; the program registers the others (setMaker)
+    when it starts, before it creates any processor. An entry without a maker creates nothing. The id that a
     slot description persists is the factory id (the table's), so every processor created here can
     be created again from its description, also where the reported id differs (1 and 39).
 */
 class ProcessorFactory
 {
 public:
+    using Maker = InternalPlugin* (*)();
+
     struct Entry
     {
         int typeId;
         const char* name;
         int reportedId;
-        InternalPlugin* (*create)();
+        Maker create;
     };
+
+    /** Registers the maker of a type in the table; false for an id the table does not have.
+        Called once per type at start-up, before any processor is created.
+    */
+    static bool setMaker (int typeId, Maker create);
 
     /** Every entry of the table, in id order. */
     static std::span<const Entry> getTable();

@@ -2,13 +2,13 @@
 
 #include "framework/processor/ProcessorPanels.h"
 
-#include "framework/hosting/CustomPluginScanner.h"
 #include "framework/chain/NativeEffectList.h"
+#include "framework/hosting/CustomPluginScanner.h"
 #include "framework/hosting/PluginListFile.h"
+#include "framework/state/ContentServices.h"
 #include "framework/state/StartupHousekeeping.h"
 #include "framework/state/SupportFolders.h"
 #include "framework/state/ValueTreeData.h"
-#include "library/LibraryManager.h"
 
 #include <mutex>
 
@@ -61,7 +61,7 @@ MySharedData::MySharedData()
     deviceSetup.sampleRate = 44100.0;
     deviceSetup.bufferSize = 512;
 
-    libraryManager = std::make_unique<LibraryManager>();
+    libraryManager = ContentServices::makeLibrary();
     setUpPluginLists();
 
     userData.addListener (this);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/processor/CustomPlayHead.h"
 #include "framework/parameters/MidiHistory.h"
+#include "framework/processor/CustomPlayHead.h"
 #include "framework/state/SettingsGroups.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,7 +15,7 @@
 
 class PluginListFile;
 
-class LibraryManager;
+class ContentLibrary;
 class ObjectWithParamArray;
 class MidiParam;
 
@@ -141,8 +141,8 @@ public:
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
 
-    /** The content library. */
-    LibraryManager* getLibraryManager() const noexcept         { return libraryManager.get(); }
+    /** The content library the program installed; null in a framework running without one. */
+    ContentLibrary* getLibraryManager() const noexcept         { return libraryManager.get(); }
 
     //==============================================================================
     /** The settings group of a name, read from "<group>.settings" on first use and shared by
@@ -254,7 +254,7 @@ private:
     SettingsGroups settingsGroups;
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
-    std::unique_ptr<LibraryManager> libraryManager;
+    std::unique_ptr<ContentLibrary> libraryManager;
     std::unique_ptr<PluginListFile> pluginListFile;
     bool userDataUpdating = false;
 

@@ -2,7 +2,7 @@
 
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
-#include "gui/StyleSheet.h"
+#include "gui/look/StyleSheet.h"
 
 AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),

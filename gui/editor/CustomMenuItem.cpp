@@ -1,6 +1,6 @@
 #include "gui/editor/CustomMenuItem.h"
 
-#include "gui/StyleSheet.h"
+#include "gui/look/StyleSheet.h"
 
 CustomMenuItem::CustomMenuItem (const juce::DrawablePath& iconToCopy, const juce::String& itemText, bool isTicked)
     : text (itemText), ticked (isTicked)

@@ -1,6 +1,6 @@
 #include "gui/editor/GraphPathPainter.h"
 
-#include "gui/StyleSheet.h"
+#include "gui/look/StyleSheet.h"
 
 #include <cmath>
 

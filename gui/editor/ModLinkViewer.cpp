@@ -1,6 +1,6 @@
 #include "gui/editor/ModLinkViewer.h"
 
-#include "gui/StyleSheet.h"
+#include "gui/look/StyleSheet.h"
 
 ModLinkViewer::ModLinkViewer (InternalPlugin* processorToUse, MidiParam* parameter)
     : processor (processorToUse), param (parameter)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/parameters/MidiParam.h"
-#include "gui/ColorShiftingComponent.h"
+#include "gui/look/ColorShiftingComponent.h"
 
 class InternalPlugin;
 

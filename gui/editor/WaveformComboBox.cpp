@@ -1,7 +1,7 @@
 #include "gui/editor/WaveformComboBox.h"
 
-#include "gui/StyleSheet.h"
 #include "gui/editor/GraphPathPainter.h"
+#include "gui/look/StyleSheet.h"
 
 WaveformComboBox::WaveformComboBox (const juce::String& name)
 {

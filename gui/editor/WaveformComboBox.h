@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/WaveGenerator.h"
-#include "gui/ColorShiftingComponent.h"
+#include "gui/look/ColorShiftingComponent.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/WavetableManager.h"
 #include "support/MessageLoop.h"
-#include "synth/WavetableManager.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/StyleSheet.h"
+#include "gui/look/StyleSheet.h"
 
 #include <memory>
 

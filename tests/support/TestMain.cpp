@@ -1,9 +1,11 @@
-// The test runner: points the application-data folders at a private temporary folder, starts
-// JUCE's message manager on this thread and runs GoogleTest.
+// The test runner: points the application-data folders at a private temporary folder, installs
+// the program's components as the program does, starts JUCE's message manager on this thread and
+// runs GoogleTest.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "plugin/ProgramComponents.h"
 #include "support/TemporaryAppDataRoot.h"
 #include "support/VirtualDisplay.h"
 
@@ -13,6 +15,7 @@ int main (int argc, char** argv)
 
     // No test may read or write the real user's folders: redirect them before anything asks.
     const TemporaryAppDataRoot appData;
+    ProgramComponents::install();
     prepareVirtualDisplayForWindows();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

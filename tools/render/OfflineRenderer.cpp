@@ -1,8 +1,8 @@
 #include "tools/render/OfflineRenderer.h"
 
+#include "dsp/WavetableManager.h"
 #include "framework/processor/InternalPlugin.h"
 #include "support/MessageLoop.h"
-#include "synth/WavetableManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/processors/ImpulseFiles.h"
+#include "effects/processors/reverb/ImpulseFiles.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThread.h"
 

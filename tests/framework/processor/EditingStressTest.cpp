@@ -8,13 +8,13 @@
 // measurement unmasked by the voices. The last test races the same edits, and the filter's,
 // against the instrument itself as the entry function makes it, playing its voices.
 
-#include "effects/processors/FlowFilterProcessor.h"
+#include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/GainProcessor.h"
-#include "synth/MorvelAP.h"
 #include "support/AudioThread.h"
 #include "support/MessageLoop.h"
+#include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
 

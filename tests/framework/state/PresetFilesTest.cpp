@@ -1,7 +1,7 @@
 #include "framework/state/StateTestSupport.h"
 
 #include "library/LibraryManager.h"
-#include "online/API_Adaptor.h"
+#include "support/StoreRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -203,17 +203,17 @@ TEST_F (PresetTest, NewerLibraryVersionLoadsTheFileAndAsksForTheNewOne)
 
     NamedProcessor p;
     p.loadPresetByName ("Old Lead", true);
-    EXPECT_EQ (p.getWebClient().getRequestedDownloads(), juce::StringArray ("Tessel EQ/Core/Old Lead"));
+    EXPECT_EQ (storeRequestsOf (p).getRequestedDownloads(), juce::StringArray ("Tessel EQ/Core/Old Lead"));
     EXPECT_EQ (p.getLoadedPresetName(), "Old Lead");
 
     NamedProcessor q;
     q.loadPresetByName ("Same Lead", true);
-    EXPECT_TRUE (q.getWebClient().getRequestedDownloads().isEmpty());
+    EXPECT_TRUE (storeRequestsOf (q).getRequestedDownloads().isEmpty());
 
     // A missing file asks the store (which answers nothing): nothing loads.
     NamedProcessor r;
     r.loadPresetByName ("Never Seen", false);
-    EXPECT_EQ (r.getWebClient().getRequestedDownloads().size(), 1);
+    EXPECT_EQ (storeRequestsOf (r).getRequestedDownloads().size(), 1);
     EXPECT_EQ (r.pendingDownloadName, "Never Seen");
     EXPECT_TRUE (r.getLoadedPresetName().isEmpty());
 
@@ -271,7 +271,7 @@ TEST_F (PresetTest, ReloadingKeepsTheUsersOwnFile)
 
     EXPECT_EQ (fileBytes (file), before);
     EXPECT_EQ (p.getLoadedPresetName(), "Mine");
-    const auto requests = p.getWebClient().getRequestedDownloads();
+    const auto requests = storeRequestsOf (p).getRequestedDownloads();
     ASSERT_EQ (requests.size(), 1) << requests.joinIntoString (", ");
     EXPECT_TRUE (requests[0].startsWith ("Tessel EQ/") && requests[0].endsWith ("/Mine")) << requests[0];
 }

@@ -1,0 +1,77 @@
+#include "effects/processors/modulation/VibratoProcessor.h"
+
+VibratoProcessor::VibratoProcessor()
+    : InternalPlugin (BusesProperties()
+                          .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    processorTypeId = typeId;
+
+    lfo.setRateRanges ({ 0.1f, 10.0f }, { 0.015625f, 2.0f }, 0.25f, 5, true);
+    lfo.processor.freq->setPlainValue (0.25f);
+    lfo.setFullAmplitude();
+
+    params.add (new MidiParam ("Mix", &mixParam));
+
+    auto* delayMs = params.add (new MidiParam ("Delay", { 10.0f, 40.0f }));
+    delayMs->setUnits ("ms");
+    delayMs->setDefaultValue (0.5f, true);
+    delayMs->setNormalisedValue (0.5f, false, 0.0f);
+
+    auto* depth = params.add (new MidiParam ("Depth", { 0.0f, 100.0f }));
+    depth->setUnits ("%");
+    depth->setDefaultValue (0.5f, true);
+    depth->setPlainValue (50.0f);
+
+    params.add (lfo.share (WaveGenProcessor::freqIndex, "Freq"));
+    params.add (lfo.share (WaveGenProcessor::warpIndex, "Warp", "Skew"));
+}
+
+VibratoProcessor::~VibratoProcessor() = default;
+
+//==============================================================================
+void VibratoProcessor::prepareToProcess (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    setPlayConfigDetails (2, 2, newSampleRate, maximumBlockSize);
+    workBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
+    workBuffer.clear();
+    delay.prepare ((int) (2.0 * newSampleRate), maximumBlockSize, false);
+    lfo.prepare (newSampleRate, maximumBlockSize);
+}
+
+void VibratoProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (enabledParam.getPlainValue() == 0.0f)
+        return;
+
+    const auto n = juce::jmin (buffer.getNumSamples(), workBuffer.getNumSamples());
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+    const auto delaySamples = (float) (params[delayIndex]->getPlainValue() * sampleRate / 1000.0);
+    const auto depth = juce::jlimit (0.0f, 1.0f, params[depthIndex]->getNormalisedValue()) * delaySamples;
+
+    const auto* wave = lfo.run (n);
+    juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), channels, n);
+    delay.process (buffer, wet, wave, depth, false);
+
+    for (int c = 0; c < channels; ++c)
+        buffer.copyFrom (c, 0, wet, c, 0, n);
+}
+
+//==============================================================================
+void VibratoProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    InternalPlugin::setPlayHead (newPlayHead);
+    lfo.setPlayHead (newPlayHead);
+}
+
+void VibratoProcessor::loadExtraState (juce::ValueTree tree)
+{
+    lfo.loadState (tree);
+    lfo.setFullAmplitude();
+}
+
+void VibratoProcessor::saveExtraState (juce::ValueTree tree)
+{
+    lfo.saveState (tree);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "effects/processors/dynamics/CompressorProcessor.h"
+#include "effects/processors/eq/MultiBandEQProcessor.h"
+#include "effects/processors/reverb/ConvolutionProcessor.h"
+
+/** The convolution reverb "Caveglass": the wet signal runs through an impulse-response convolution,
+    a pre-delay of up to 200 ms, a four-band equaliser and a compressor, and is mixed with the dry
+    signal by "Mix"; the output strip's "Volume" is the "Out" control.
+
+    Its impulse responses are clips of the store pack "Caveglass": a preset names its clip as its
+    store asset (or, for a file the user loaded by hand, as "convFile", a file name in the clip
+    folder); the user may also load any audio file (loadImpulseFromPath). Constructing it never
+    reaches the network: the default preset loads only when it is on disk.
+
+    Threads: processInternal on the audio thread, allocation-free once prepared (longer blocks are
+    processed in chunks). loadImpulseFromPath on the message thread, the state operations on the
+    thread that restores or saves state; impulse files reach the audio thread through the
+    convolution stage's mailbox.
+*/
+class CaveglassProcessor final : public InternalPlugin
+{
+public:
+    CaveglassProcessor();
+    ~CaveglassProcessor() override;
+
+    /** The factory's id; the processor reports the id the factory table gives it. */
+    static constexpr int typeId = 39;
+    static constexpr int reportedTypeId = 36;
+    static constexpr double maxPreDelayMs = 200.0;
+    static constexpr double ringSeconds = 0.5;
+
+    enum ParameterIndex { mixIndex, pushIndex, preDelayIndex, hiIndex, midHiIndex, midIndex, loIndex, outIndex };
+
+    //==============================================================================
+    const juce::String getName() const override              { return "Caveglass"; }
+    void prepareToProcess (double sampleRate, int maximumBlockSize) override;
+    void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    void saveExtraState (juce::ValueTree tree) override;
+    void loadExtraState (juce::ValueTree tree) override;
+
+    /** The panel comes with the effect editors; until then the editor shows none. */
+    juce::Component* createProcessorUI() override            { return nullptr; }
+
+    //==============================================================================
+    /** Loads an impulse file the user picked (an absolute path to an existing audio file).
+        False, with the previous response kept, for anything else.
+    */
+    bool loadImpulseFromPath (const juce::String& path);
+
+    /** Before a preset is shared: offers the impulse file to the store as a clip of the pack
+        "Caveglass" (waiting for the reply) and names the uploaded clip as the preset's asset.
+    */
+    void prepareForSharing (bool);
+
+    /** The pre-delay in whole samples for a delay in ms: the delay taken up to the next sample. */
+    static int preDelaySamples (double milliseconds, double sampleRate) noexcept;
+
+    /** The local clip of the loaded preset's store asset (an empty File when there is none). */
+    juce::File getAssetImpulseFile();
+
+    //==============================================================================
+    MultiBandEQProcessor eq;
+    CompressorProcessor compressor;
+    ConvolutionProcessor convolver;
+
+    static constexpr const char* defaultPreset = "Tobrin Underpass";
+
+private:
+    void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void loadWet (const juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void applyPreDelay (int n) noexcept;
+    void mixWet (juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void applyUploadedAsset (const juce::ValueTree& info);
+
+    juce::AudioBuffer<float> wetBuffer, preDelayRing;
+    int preDelayWritePos = 0;
+    int maxBlock = 0;
+    double preparedRate = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaveglassProcessor)
+};

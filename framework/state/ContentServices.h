@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+/** What a processor asks of the web service: the store requests behind preset and clip
+    downloads and audio uploads. The web client implements it.
+
+    Threads: any; an implementation guards its own records.
+*/
+class StoreClient
+{
+public:
+    virtual ~StoreClient() = default;
+
+    /** True while a download targets that file; with an empty path, whether any download runs. */
+    virtual bool isDownloading (const juce::String& fullPath) const = 0;
+
+    /** Asks for a preset file of a product's pack. Returns at once. */
+    virtual void downloadPreset (const juce::String& name, const juce::String& product, const juce::String& pack) = 0;
+
+    /** Asks for an audio clip of a store pack (by its file name). Returns at once. */
+    virtual void downloadClipFile (const juce::String& file, const juce::String& pack) = 0;
+
+    /** Offers an audio file as a clip of a store pack; the store's reply tree, invalid when the
+        file cannot be offered or no reply came.
+    */
+    virtual juce::ValueTree uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous) = 0;
+};
+
+//==============================================================================
+/** What a processor asks of the content library: the preset entries of its product, pack
+    records and the preset folders on disk. The content library implements it.
+
+    Threads: the trees are guarded by getLock(); the folder queries only read the file system.
+*/
+class ContentLibrary
+{
+public:
+    virtual ~ContentLibrary() = default;
+
+    /** Guards the library trees. */
+    virtual juce::CriticalSection& getLock() noexcept = 0;
+
+    /** The library's preset tree of a product, shared, not copied. */
+    virtual juce::ValueTree getProductPresets (const juce::String& product) = 0;
+
+    /** The library's entry for a preset of a product; invalid when there is none. */
+    virtual juce::ValueTree getPreset (const juce::String& product, const juce::String& presetName) = 0;
+
+    /** The record of a pack of a product, created when missing. */
+    virtual juce::ValueTree getPack (const juce::String& product, const juce::String& pack) = 0;
+
+    /** Sorted, duplicate-free names of the pack folders of a product in both preset folders. */
+    virtual juce::StringArray findPackFolderNames (const juce::String& product) const = 0;
+
+    /** Sorted, duplicate-free names (without ".fx") of the presets of one pack in both folders. */
+    virtual juce::StringArray findPresetNames (const juce::String& product, const juce::String& pack) const = 0;
+
+    /** The type of a preset's entry in a product's preset tree. */
+    virtual juce::Identifier entryTypeFor (const juce::String& presetName) const = 0;
+};
+
+//==============================================================================
+/** The web client and the content library that the program installs into the framework when it
+    starts. The framework builds and runs without them: a processor then has a store client that
+    asks nothing and answers nothing, and the shared state has no library.
+
+    Threads: install before the first processor or shared state is created; the makers are then
+    only read.
+*/
+namespace ContentServices
+{
+    using StoreClientMaker = std::function<std::shared_ptr<StoreClient>()>;
+    using LibraryMaker = std::function<std::unique_ptr<ContentLibrary>()>;
+
+    void install (StoreClientMaker makeStoreClient, LibraryMaker makeLibrary);
+
+    /** A new store client for a processor: the installed one's, or one that does nothing. */
+    std::shared_ptr<StoreClient> makeStoreClient();
+
+    /** The process's content library: the installed one's, or null. */
+    std::unique_ptr<ContentLibrary> makeLibrary();
+}

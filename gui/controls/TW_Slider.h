@@ -1,0 +1,184 @@
+#pragma once
+
+#include "framework/parameters/MidiParam.h"
+#include "gui/controls/NameAndValueLabel.h"
+#include "gui/controls/ParamLinkableComponent.h"
+#include "gui/controls/SharedKnobCache.h"
+#include "gui/look/ColorShiftingComponent.h"
+
+#include <array>
+#include <optional>
+
+class ObjectWithParamArray;
+
+/** The product's knob, bar, fader and switch: a view and editor of one MidiParam.
+
+    It keeps no value of its own: it reads the parameter when painting, writes it inside host
+    change gestures while the user drags, clicks or picks from its menus, and follows changes made
+    elsewhere through the parameter's change broadcaster (an asynchronous update). A 33 ms timer
+    records the extremes of the modulation for the trail drawn around the value. The owned
+    NameAndValueLabel shows the name and briefly the value.
+
+    Style 7 chooses the shape from the aspect (knob, bar, or a tall bar drawn turned); style 1 is a
+    vertical fader; other styles draw a linear slider. A stepped 0..1 parameter is a switch.
+
+    Mouse: drag (300 px of knob drag cover the range, Shift/Ctrl/Alt a tenth as far; bars follow the
+    pointer), Alt-click resets to the default, right click opens the parameter menu, Ctrl-click the
+    modulation link viewer, a click on a parameter with menu choices opens its value menu, a
+    double click types a value.
+
+    Threads: message thread only.
+*/
+class TW_Slider : public ColorShiftingComponent,
+                  public juce::ChangeListener,
+                  public ParamLinkableComponent,
+                  public juce::SettableTooltipClient,
+                  public juce::Timer,
+                  public juce::Label::Listener,
+                  public juce::AsyncUpdater
+{
+public:
+    explicit TW_Slider (MidiParam* parameter = nullptr);
+    ~TW_Slider() override;
+
+    //==============================================================================
+    void setParam (MidiParam* parameter, bool copyName = false);
+    MidiParam* getParam() const noexcept                      { return param.get(); }
+    MidiParam* getParameter() const noexcept                  { return param.get(); }
+    int getStyle() const noexcept                             { return style; }
+
+    void rename (const juce::String& newName);
+    void updateNameLabel();
+    void refreshFromParam();
+
+    /** A stepped parameter whose maximum range is exactly 0..1. */
+    bool isSwitch() const;
+
+    /** The linked parameter when it is alive and has a value object, else null. */
+    MidiParam* getLiveParam() const;
+
+    NameAndValueLabel& getLabel() noexcept                    { return label; }
+
+    //==============================================================================
+    juce::PopupMenu showParameterMenu (MidiParam* p, bool developerItems);
+    void handleMenuResult (int id);
+
+    /** The value menu of a parameter's menu choices: item c (1..N) stands for the proportion
+        (c - 1) / (N - 1) (0 for a single item), labelled with the value name at that proportion.
+    */
+    static juce::PopupMenu buildValueMenu (const MidiParam& p);
+    static float valueMenuProportion (int id, int numItems) noexcept;
+    static int valueNameIndex (float proportion, int numNames) noexcept;
+    void handleValueMenuResult (int id);
+
+    /** Typed text as a plain value: only digits, one point and a leading minus, at least one
+        digit; a ratio parameter (prefix ":1") refuses 0 and turns x into 1 - 1 / x.
+    */
+    static std::optional<float> parseTypedValue (const juce::String& text, bool isRatio);
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
+    void lookAndFeelChanged() override;
+    void enablementChanged() override;
+    void setVisible (bool shouldBeVisible) override;
+    void focusLost (FocusChangeType) override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void handleAsyncUpdate() override;
+
+    void labelTextChanged (juce::Label*) override            {}
+    void editorShown (juce::Label*, juce::TextEditor&) override {}
+    void editorHidden (juce::Label*, juce::TextEditor&) override;
+
+    //==============================================================================
+    // Drawing (TW_SliderDrawing.cpp)
+    void drawKnob (juce::Graphics&);
+    void drawBar (juce::Graphics&, float length, float thickness);
+    void drawLinear (juce::Graphics&);
+    void drawSwitch (juce::Graphics&);
+    void loadKnobGraphics (bool force);
+    void renderKnobLayer (int index, juce::Rectangle<float> box, float angle);
+    const juce::Image& getKnobFrame (int frameIndex, juce::Rectangle<int> box);
+
+    /** The knob box (where track and arc go) of a slider size; empty when too small to draw. */
+    static juce::Rectangle<float> knobBoxFor (int width, int height);
+
+    //==============================================================================
+    /** Modulation extremes per timer tick: a ring while modulation runs, then a fading copy. */
+    struct ModRing
+    {
+        static constexpr int size = 48;
+        std::array<float, size> maxima {}, minima {};
+        int count = 0;
+        float fade = 0.0f;
+    };
+
+    const ModRing& getModHistory() const noexcept             { return modHistory; }
+    const ModRing& getModTrail() const noexcept               { return modTrail; }
+    const KnobLayer& getLayer (int index) const noexcept      { return layers[(size_t) index]; }
+
+    ObjectWithParamArray* paramOwner = nullptr;
+    int style = 7;
+    bool forceKnob = false;
+    bool textOnly = false;
+    bool showLabel = true;
+    bool followParamName = false;
+    bool reversed = false;
+
+protected:
+    std::shared_ptr<SharedKnobCache> knobCache;
+    std::array<KnobLayer, 4> layers;
+    float lastAngle = -1.0f;
+    int lastScreenX = 0, lastScreenY = 0;
+    juce::Path valueArc;
+    std::array<float, 4> valueArcKey { -1.0f, 0.0f, 0.0f, 0.0f };
+    ModRing modHistory, modTrail;
+    juce::WeakReference<MidiParam> param;
+    float dragStartValue = 0.0f;
+    NameAndValueLabel label;
+    juce::Colour dark, mid, main;
+    juce::Colour baseColour;
+
+private:
+    bool acceptsInput() const;
+    void dragTo (const juce::MouseEvent&);
+    void resetToDefault (MidiParam&);
+    void toggleSwitch (MidiParam&);
+    void openModLinkViewer (MidiParam&);
+    void openParameterEditor (MidiParam&);
+    void showValueMenu (MidiParam&);
+    void applyValueName (MidiParam&, const juce::String& name);
+    void copyColoursToLabel();
+    void recordModulation();
+    void deriveColours (MidiParam&, bool hover);
+    void drawModulationRing (juce::Graphics&, float d, const std::function<void (float lo, float hi, float alphaScale, int i, int n)>& draw) const;
+    void drawLinkOverlay (juce::Graphics&, MidiParam&, bool hover);
+    float displayValue (const MidiParam&) const;
+
+    juce::Point<int> mouseDownScreenPosition;
+    bool cursorHidden = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TW_Slider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_Slider)
+};
+
+/** The graphic equaliser's band slider: its editor drives it, it only paints a filled column. */
+class EQSlider : public TW_Slider
+{
+public:
+    using TW_Slider::TW_Slider;
+
+    void hideLabel();
+    void mouseDown (const juce::MouseEvent&) override        {}
+    void mouseDrag (const juce::MouseEvent&) override        {}
+    void paint (juce::Graphics&) override;
+};

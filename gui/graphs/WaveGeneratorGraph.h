@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/dsp/LockFreeQueue.h"
+#include "dsp/WaveGenerator.h"
+#include "gui/editor/WaveformComboBox.h"
+#include "gui/graphs/XY_Graph.h"
+
+#include <memory>
+
+/** The picture of a WaveGenerator: a strip of its wave centred on its display phase (computed
+    mode) or, with a live queue, the values its owner pushes as they arrive (oldest at the left).
+    A wave-type picker fades in at the top-right corner while the mouse is over the graph; picker
+    and generator keep the same wave type both ways. The Y parameter, when set, scales the wave.
+
+    Threads: message thread only. The live queue's producer is the audio thread; the graph is its
+    only reader and drops the oldest values when more wait than its ring holds.
+*/
+class WaveGeneratorGraph : public XY_Graph,
+                           public juce::ChangeListener
+{
+public:
+    explicit WaveGeneratorGraph (std::shared_ptr<WaveGenerator> generator);
+    ~WaveGeneratorGraph() override;
+
+    /** Editors' timers: moves the picker to the generator's wave type when they differ. */
+    void refreshIfWaveChanged();
+
+    void drawGraph() override;
+    void resized() override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Fills the ring: from the live queue when there is one, else from the generator. */
+    void updateValues();
+
+    /** The drawn line through the ring, for a graph of height h. */
+    juce::Path buildPath (float h) const;
+
+    /** The y of a value (after the Y parameter's scaling) on a graph of height h. */
+    static float valueToY (float v, float h) noexcept         { return (v + 1.2f) / 2.4f * (h - 16.0f) + 8.0f; }
+
+    const juce::Array<float>& getValues() const noexcept      { return values; }
+    int getWriteIndex() const noexcept                        { return writeIndex; }
+    WaveformComboBox& getPicker() noexcept                    { return wavePicker; }
+
+    LockFreeQueue::Ptr liveQueue;
+
+private:
+    void syncPickerFromGenerator();
+
+    std::shared_ptr<WaveGenerator> generator;
+    WaveformComboBox wavePicker { "wave" };
+    juce::ComponentAnimator animator;
+    juce::Array<float> values;
+    int writeIndex = 0;
+    int ringLength = 512;
+    bool updating = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGeneratorGraph)
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "framework/parameters/MidiParam.h"
+#include "framework/processor/InternalPlugin.h"
+#include "gui/look/SyncRepaintComponent.h"
+
+#include <array>
+
+/** Base of the interactive two-parameter graphs. A subclass renders into a pair of off-screen
+    images in drawGraph; a child canvas shows them in step with the display refresh, and the
+    graph maps mouse positions to its X and Y parameters (through the four mappings, which a
+    subclass may override, e.g. for logarithmic axes) and draws their handles and modulation trail.
+
+    Either parameter may be missing (no processor, an index of -1 or out of range): clicks then
+    change nothing and no handle is drawn.
+
+    Threads: message thread only. Subclasses read audio data in drawGraph through SPSC queues or
+    atomic values.
+*/
+class XY_Graph : public ColorShiftingComponent
+{
+public:
+    XY_Graph (InternalPlugin* processor, int xIndex, int yIndex);
+    ~XY_Graph() override;
+
+    //==============================================================================
+    /** Renders the graph into the images (the back one: see getBackImage). */
+    virtual void drawGraph() = 0;
+
+    /** Whether the next canvas frame draws a new picture. */
+    virtual bool needsRepaint();
+
+    /** Drawn over the picture while the "i" toggle is on. */
+    virtual void drawOverlay (juce::Graphics&) {}
+
+    virtual float xToNorm (float x) const;
+    virtual float yToNorm (float y) const;
+    virtual float normToX (float v) const;
+    virtual float normToY (float v) const;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void drawParameterHandles (juce::Graphics&);
+    void drawHandle (juce::Graphics&, float nx, float ny, juce::Colour);
+
+    /** Sets the X and Y parameters (either may be null). */
+    void setParameters (MidiParam* x, MidiParam* y);
+    MidiParam* getXParam() const noexcept                      { return xParam.get(); }
+    MidiParam* getYParam() const noexcept                      { return yParam.get(); }
+
+    /** The image shown now, and the one a new picture is drawn into. */
+    juce::Image& getFrontImage() noexcept                      { return images[frontIndex ? 1 : 0]; }
+    juce::Image& getBackImage() noexcept                       { return images[frontIndex ? 0 : 1]; }
+    const std::array<juce::Image, 2>& getImages() const noexcept { return images; }
+    bool isFrontIndexSet() const noexcept                      { return frontIndex; }
+
+    /** Copies the pixels of one image into another of the same size and format without
+        allocating (a plain copy otherwise).
+    */
+    static void copyImagePixels (const juce::Image& source, juce::Image& dest);
+
+    /** One frame of the canvas, as the display refresh paints it. */
+    void paintFrame (juce::Graphics&);
+
+    /** The modulated handle is drawn beyond this distance from its base (pixels), the link line
+        beyond the second.
+    */
+    static constexpr float modulatedHandleDistance = 8.0f;
+    static constexpr float linkLineDistance = 14.0f;
+    static constexpr int maxImageWidth = 1280, maxImageHeight = 720;
+    static constexpr int trailLength = 48;
+
+    bool showHandles = true;
+    bool showInfo = true;
+
+    //==============================================================================
+    /** Shows the images; clicks fall through to the graph. */
+    class GraphCanvas : public SyncRepaintComponent
+    {
+    public:
+        explicit GraphCanvas (XY_Graph& owner);
+        void paint (juce::Graphics&) override;
+
+    private:
+        XY_Graph& graph;
+    };
+
+protected:
+    juce::WeakReference<InternalPlugin> processor;
+    juce::WeakReference<MidiParam> xParam, yParam;
+    std::array<juce::Image, 2> images;
+    bool frontIndex = false;
+    bool hasImage = false;
+
+    /** Both parameters, or false (and nulls) when either is missing. */
+    bool getBothParams (MidiParam*& x, MidiParam*& y) const noexcept;
+
+private:
+    void setFromMouse (const juce::MouseEvent&);
+    void drawTrail (juce::Graphics&, MidiParam& x, MidiParam& y, float mx, float my);
+
+    juce::Time lastFrameTime;
+    float fps = 0.0f;
+    juce::TextButton infoButton { "i" };
+    std::unique_ptr<GraphCanvas> canvas;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XY_Graph)
+};

@@ -1,0 +1,144 @@
+#include "gui/look/ColorShiftingComponent.h"
+
+#include "framework/state/MySharedData.h"
+#include "gui/look/StyleSheet.h"
+
+#include <cmath>
+
+ColorShiftingComponent::ColorShiftingComponent()
+    : sharedData (MySharedData::getInstance())
+{
+}
+
+ColorShiftingComponent::~ColorShiftingComponent() = default;
+
+void ColorShiftingComponent::setColourShift (float hue, float saturation) noexcept
+{
+    hueShift = hue;
+    saturationFactor = saturation;
+}
+
+juce::Colour ColorShiftingComponent::shiftColour (juce::Colour c) const noexcept
+{
+    return c.withRotatedHue (appliedHueShift)
+            .withMultipliedSaturation (saturationFactor)
+            .withMultipliedBrightness (brightnessFactor);
+}
+
+//==============================================================================
+void ColorShiftingComponent::shiftColoursFromParent()
+{
+    appliedHueShift = hueShift;
+
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return;
+
+    // A look-and-feel without the product's scheme (a validator's host) leaves the colours alone.
+    constexpr int seedId = StyleSheet::seedColourId;
+
+    if (! parent->isColourSpecified (seedId) && ! parent->getLookAndFeel().isColourSpecified (seedId))
+        return;
+
+    if (isColourSpecified (seedId) && shiftColour (parent->findColour (seedId)) == findColour (seedId))
+        return;
+
+    for (auto id : { StyleSheet::seedColourId, StyleSheet::secondaryFillColourId, StyleSheet::strokeColourId,
+                     StyleSheet::backgroundColourId, StyleSheet::surfaceColourId, StyleSheet::trackBackgroundColourId,
+                     StyleSheet::panelFillColourId, StyleSheet::lightPanelColourId })
+        shiftFromParent (id, id);
+
+    shiftWidgetColoursFromParent();
+}
+
+void ColorShiftingComponent::shiftFromParent (int ownId, int parentId)
+{
+    if (auto* parent = getParentComponent())
+        setColour (ownId, shiftColour (parent->findColour (parentId)));
+}
+
+void ColorShiftingComponent::shiftWidgetColoursFromParent()
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return;
+
+    constexpr int text = StyleSheet::textColourId;
+
+    const std::pair<int, int> fromParent[] =
+    {
+        { text, text },
+        { StyleSheet::text2ColourId, StyleSheet::text2ColourId },
+        { juce::ComboBox::outlineColourId, juce::ComboBox::outlineColourId },
+        { juce::ComboBox::textColourId, text },
+        { juce::ListBox::backgroundColourId, juce::ListBox::backgroundColourId },
+        { juce::ListBox::outlineColourId, juce::ListBox::outlineColourId },
+        { juce::ListBox::textColourId, text },
+        { juce::Slider::backgroundColourId, juce::Slider::backgroundColourId },
+        { juce::Slider::thumbColourId, juce::Slider::thumbColourId },
+        { juce::Slider::trackColourId, juce::Slider::trackColourId },
+        { juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderFillColourId },
+        { juce::Slider::rotarySliderOutlineColourId, juce::Slider::rotarySliderOutlineColourId },
+        { juce::Slider::textBoxTextColourId, text },
+        { juce::Slider::textBoxBackgroundColourId, juce::Slider::textBoxBackgroundColourId },
+        { juce::Slider::textBoxHighlightColourId, juce::Slider::textBoxHighlightColourId },
+        { juce::Slider::textBoxOutlineColourId, juce::Slider::textBoxOutlineColourId },
+        { juce::TextEditor::backgroundColourId, StyleSheet::backgroundColourId },
+        { juce::TextEditor::textColourId, text },
+        { juce::TextEditor::highlightColourId, text },
+        { juce::TextEditor::highlightedTextColourId, StyleSheet::text2ColourId },
+        { juce::TextEditor::focusedOutlineColourId, StyleSheet::surfaceColourId },
+        { juce::TextEditor::outlineColourId, StyleSheet::strokeColourId },
+        { juce::Label::backgroundColourId, StyleSheet::backgroundColourId },
+        { juce::Label::textColourId, text },
+    };
+
+    for (const auto& [ownId, parentId] : fromParent)
+        shiftFromParent (ownId, parentId);
+
+    setColour (juce::TextEditor::highlightColourId, findColour (juce::TextEditor::highlightColourId).withAlpha (0.4f));
+    setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+}
+
+//==============================================================================
+bool ColorShiftingComponent::isReadyToPaint() const
+{
+    auto* peer = getPeer();
+
+    return peer != nullptr
+        && peer->getNativeHandle() != nullptr
+        && isPastStartUp (juce::Time::getApproximateMillisecondCounter())
+        && sharedData->editorOnScreen.load()
+        && getWidth() > 0
+        && getHeight() > 0;
+}
+
+void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component& panel)
+{
+    const auto k = panel.findColour (StyleSheet::strokeColourId).interpolatedWith (juce::Colours::white, 0.33f);
+
+    const auto onScreen = panel.getScreenBounds();
+    auto monitorCentreX = (float) onScreen.getCentreX();
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen))
+        monitorCentreX = (float) display->totalArea.getCentreX();
+
+    const auto angle = std::atan2 ((float) onScreen.getCentreX() - monitorCentreX, -(float) onScreen.getCentreY())
+                     + juce::MathConstants<float>::pi;
+
+    const auto w = panel.getWidth(), h = panel.getHeight();
+    const auto r = 1.25f * (float) juce::jmin (h / 2, w / 2);
+    const auto bigR = 0.9f * (float) juce::jmax (h / 2, w / 2);
+    const juce::Point<float> light ((float) (w / 2) + r * std::sin (angle), (float) (h / 2) - r * std::cos (angle));
+
+    juce::ColourGradient glow (k.withAlpha (0.05f), light,
+                               k.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f), light + juce::Point<float> (bigR, bigR),
+                               true);
+    glow.addColour (0.4, k.withAlpha (0.0f).withRotatedHue (0.1f));
+    glow.addColour (0.6, k.withAlpha (0.0f).withRotatedHue (0.15f));
+
+    g.setGradientFill (glow);
+    g.fillRect (g.getClipBounds());
+}

@@ -1,0 +1,107 @@
+#include "gui/look/EdgeFadeFilter.h"
+
+#include "framework/state/MySharedData.h"
+
+
+EdgeFadeFilter::EdgeFadeFilter (float fadeFraction)
+    : fade (fadeFraction),
+      sharedData (MySharedData::getInstance())
+{
+}
+
+EdgeFadeFilter::~EdgeFadeFilter() = default;
+
+int EdgeFadeFilter::getBorderSize (int width, int height, float fadeFraction) noexcept
+{
+    return juce::jmin ((int) ((float) width * fadeFraction), (int) ((float) height * fadeFraction), 40);
+}
+
+const juce::Image& EdgeFadeFilter::getMask (int width, int height)
+{
+    if (! mask.isValid() || width != maskWidth || height != maskHeight || fade != maskFade)
+        buildMask (width, height);
+
+    return mask;
+}
+
+void EdgeFadeFilter::buildMask (int width, int height)
+{
+    mask = juce::Image (juce::Image::SingleChannel, juce::jmax (1, width), juce::jmax (1, height), true, juce::SoftwareImageType());
+    maskWidth = width;
+    maskHeight = height;
+    maskFade = fade;
+
+    auto texture = sharedData->getEdgeFadeTexture();
+
+    if (! texture.isValid())
+        texture = MySharedData::makeEdgeFadeTexture();
+
+    const auto a = juce::jmax (0, getBorderSize (width, height, fade));
+    const auto innerW = juce::jmax (0, width - 2 * a), innerH = juce::jmax (0, height - 2 * a);
+    constexpr int c = 16, mid = 96, far = 112;
+
+    juce::Graphics g (mask);
+    g.setColour (juce::Colours::white);
+
+    const auto slice = [&] (int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh)
+    {
+        if (dw > 0 && dh > 0)
+            g.drawImage (texture, dx, dy, dw, dh, sx, sy, sw, sh, true);
+    };
+
+    slice (0,         0,          a,      a,      0,   0,   c,   c);
+    slice (a + innerW, 0,         a,      a,      far, 0,   c,   c);
+    slice (0,         a + innerH, a,      a,      0,   far, c,   c);
+    slice (a + innerW, a + innerH, a,     a,      far, far, c,   c);
+    slice (a,         0,          innerW, a,      c,   0,   mid, c);
+    slice (a,         a + innerH, innerW, a,      c,   far, mid, c);
+    slice (0,         a,          a,      innerH, 0,   c,   c,   mid);
+    slice (a + innerW, a,         a,      innerH, far, c,   c,   mid);
+    slice (a,         a,          innerW, innerH, c,   c,   mid, mid);
+}
+
+namespace
+{
+    /** Scales the four 8-bit channels of premultiplied pixels by (m + 1) / 256, two channels per
+        32-bit multiply (each product fits in 16 bits): m = 0 clears a pixel, m = 255 keeps it.
+    */
+    void scaleRow (const juce::uint32* source, const juce::uint8* mask, juce::uint32* dest, int numPixels) noexcept
+    {
+        for (int x = 0; x < numPixels; ++x)
+        {
+            const auto p = source[x];
+            const auto f = (juce::uint32) mask[x] + 1u;
+            const auto redBlue = (((p & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
+            const auto alphaGreen = (((p >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
+            dest[x] = redBlue | alphaGreen;
+        }
+    }
+}
+
+void EdgeFadeFilter::fadeInto (const juce::Image& source, juce::Image& dest)
+{
+    const auto w = source.getWidth(), h = source.getHeight();
+
+    if (! dest.isValid() || dest.getWidth() != w || dest.getHeight() != h || dest.getFormat() != juce::Image::ARGB)
+        dest = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+
+    auto argbSource = source;
+
+    if (source.getFormat() != juce::Image::ARGB)
+        argbSource = source.convertedToFormat (juce::Image::ARGB);
+
+    const juce::Image::BitmapData maskData (getMask (w, h), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData from (argbSource, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (dest, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < h; ++y)
+        scaleRow (reinterpret_cast<const juce::uint32*> (from.getLinePointer (y)), maskData.getLinePointer (y),
+                  reinterpret_cast<juce::uint32*> (to.getLinePointer (y)), w);
+}
+
+void EdgeFadeFilter::applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float, float alpha)
+{
+    fadeInto (sourceImage, faded);
+    destContext.setOpacity (alpha);
+    destContext.drawImageAt (faded, 0, 0);
+}

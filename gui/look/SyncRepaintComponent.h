@@ -1,0 +1,40 @@
+#pragma once
+
+#include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/EdgeFadeFilter.h"
+#include "gui/look/RepaintPacer.h"
+#include "gui/look/TW_VBlankAttachment.h"
+
+/** A ColorShiftingComponent that repaints in step with the display refresh, at most 40 times a
+    second (while enabled), from the moment it exists. Base of graphs, meters, scopes and curve
+    editors. Its edge fade is active once an owner installs it with setComponentEffect
+    (&edgeFade). "No Graph Painting" does not stop it (it stops SyncRepaintProxy).
+
+    Threads: message thread only.
+*/
+class SyncRepaintComponent : public ColorShiftingComponent
+{
+public:
+    SyncRepaintComponent();
+    ~SyncRepaintComponent() override;
+
+    /** The refresh callback: repaints when enabled, a repaint is due at this time stamp
+        (seconds) and the picture would change. Returns whether it repainted.
+    */
+    bool onVBlank (double nowSeconds);
+
+    /** Whether the next frame would differ from the last one painted. Always by default; a
+        display that knows its picture is unchanged skips the frame's paint.
+    */
+    virtual bool hasNewFrame()                                 { return true; }
+
+    void setMaxFps (float fps) noexcept                        { pacer.setMaxFps (fps); }
+
+    EdgeFadeFilter edgeFade;
+
+private:
+    RepaintPacer pacer;
+    TW_VBlankAttachment vblank;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SyncRepaintComponent)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "gui/look/RepaintPacer.h"
+#include "gui/look/TW_VBlankAttachment.h"
+
+#include <memory>
+
+class MySharedData;
+
+/** Display-synchronised repainting for a plain component that cannot derive from
+    SyncRepaintComponent: repaints its target at most 40 times a second while the target is
+    enabled and "No Graph Painting" is off. The target must outlive the proxy.
+
+    Threads: message thread only.
+*/
+class SyncRepaintProxy
+{
+public:
+    explicit SyncRepaintProxy (juce::Component& target);
+    ~SyncRepaintProxy();
+
+    /** The refresh callback; returns whether it repainted the target. */
+    bool onVBlank (double nowSeconds);
+
+    void setMaxFps (float fps) noexcept                        { pacer.setMaxFps (fps); }
+
+private:
+    juce::Component& target;
+    std::shared_ptr<MySharedData> sharedData;
+    RepaintPacer pacer;
+    TW_VBlankAttachment vblank;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SyncRepaintProxy)
+};

@@ -1,0 +1,40 @@
+#include "plugin/ProgramComponents.h"
+#include "synth/MorvelAP.h"
+
+namespace
+{
+    juce::AudioProcessor* createMasterProcessor()
+    {
+        auto* processor = new MorvelAP();
+        processor->setAsMasterProcessor (true);
+        processor->registerParameters();
+        return processor;
+    }
+
+    void* createMasterProcessorCallback (void*)
+    {
+        return createMasterProcessor();
+    }
+}
+
+/** The entry function every deliverable creates its processor through: the main processor,
+    made the master processor (with its effect host) and with its parameters registered. The
+    program's components above the framework are installed first.
+
+    A plug-in on Linux runs its own message thread until the host attaches its run loop, and hosts
+    create instances from their own thread meanwhile. The processor starts timers, listeners and
+    asynchronous updates as it builds, all of which belong to the message thread, so it is built
+    there while the calling thread waits.
+*/
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    ProgramComponents::install();
+
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    if (messageManager->isThisTheMessageThread() || messageManager->currentThreadHasLockedMessageManager())
+        return createMasterProcessor();
+
+    return static_cast<juce::AudioProcessor*> (
+        messageManager->callFunctionOnMessageThread (&createMasterProcessorCallback, nullptr));
+}

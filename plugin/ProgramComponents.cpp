@@ -1,0 +1,97 @@
+#include "plugin/ProgramComponents.h"
+
+#include "effects/processors/analysis/FFTProcessor.h"
+#include "effects/processors/analysis/GlimmoraAP.h"
+#include "effects/processors/distortion/BitCrusherProcessor.h"
+#include "effects/processors/distortion/BrascaProcessor.h"
+#include "effects/processors/distortion/OverdriveProcessor.h"
+#include "effects/processors/dynamics/CompressorProcessor.h"
+#include "effects/processors/dynamics/EnvFollowerProcessor.h"
+#include "effects/processors/dynamics/MBandCompressorProcessor.h"
+#include "effects/processors/eq/FlowFilterProcessor.h"
+#include "effects/processors/eq/GraphicEQProcessor.h"
+#include "effects/processors/eq/MultiBandEQProcessor.h"
+#include "effects/processors/eq/TesselEQAP.h"
+#include "effects/processors/glitch/GaterProcessor.h"
+#include "effects/processors/glitch/GlitchProcessor.h"
+#include "effects/processors/glitch/StutterProcessor.h"
+#include "effects/processors/modulation/ChorusProcessor.h"
+#include "effects/processors/modulation/FlangerProcessor.h"
+#include "effects/processors/modulation/RingModProcessor.h"
+#include "effects/processors/modulation/TremoloProcessor.h"
+#include "effects/processors/modulation/VibratoProcessor.h"
+#include "effects/processors/reverb/CaveglassProcessor.h"
+#include "effects/processors/reverb/ReverbProcessor.h"
+#include "effects/processors/spectral/StereoizerProcessor.h"
+#include "effects/processors/spectral/Vocoder.h"
+#include "effects/processors/time/DelayProcessor.h"
+#include "effects/processors/vorlane/VorlaneAP.h"
+#include "framework/processor/ProcessorFactory.h"
+#include "framework/state/ContentServices.h"
+#include "library/LibraryManager.h"
+#include "online/API_Adaptor.h"
+
+#include <mutex>
+
+namespace
+{
+    template <typename Processor>
+    InternalPlugin* make()
+    {
+        return new Processor();
+    }
+
+    struct Maker
+    {
+        int typeId;
+        ProcessorFactory::Maker create;
+    };
+
+    const Maker builtInEffects[] =
+    {
+        {  1, &make<EnvFollowerProcessor> },
+        {  2, &make<FlowFilterProcessor> },
+        {  3, &make<MBandCompressorProcessor> },
+        {  4, &make<DelayProcessor> },
+        {  5, &make<MultiBandEQProcessor> },
+        {  6, &make<TesselEQAP> },
+        {  8, &make<FlangerProcessor> },
+        { 10, &make<ReverbProcessor> },
+        { 11, &make<GlitchProcessor> },
+        { 12, &make<FFTProcessor> },
+        { 15, &make<ChorusProcessor> },
+        { 17, &make<BitCrusherProcessor> },
+        { 18, &make<OverdriveProcessor> },
+        { 19, &make<VorlaneAP> },
+        { 21, &make<GlimmoraAP> },
+        { 31, &make<Vocoder> },
+        { 32, &make<GaterProcessor> },
+        { 35, &make<RingModProcessor> },
+        { 37, &make<TremoloProcessor> },
+        { 38, &make<VibratoProcessor> },
+        { 39, &make<CaveglassProcessor> },
+        { 40, &make<CompressorProcessor> },
+        { 41, &make<BrascaProcessor> },
+        { 42, &make<GraphicEQProcessor> },
+        { 52, &make<StutterProcessor> },
+        { 54, &make<StereoizerProcessor> },
+    };
+
+    void installOnce()
+    {
+        for (const auto& m : builtInEffects)
+        {
+            [[maybe_unused]] const auto known = ProcessorFactory::setMaker (m.typeId, m.create);
+            jassert (known);
+        }
+
+        ContentServices::install ([] { return std::make_shared<API_Adaptor>(); },
+                                  [] { return std::make_unique<LibraryManager>(); });
+    }
+}
+
+void ProgramComponents::install()
+{
+    static std::once_flag once;
+    std::call_once (once, installOnce);
+}

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "core/realtime/PublishedSnapshot.h"
+#include "core/realtime/RetireList.h"
+#include "core/realtime/SeqLockValue.h"
+#include "core/realtime/SingleSlotMailbox.h"
+#include "core/realtime/SpscQueue.h"
+#include "support/AllocationCounter.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    /** Counts how many instances are alive, to see when the patterns free them. */
+    struct Tracked : Retirable
+    {
+        explicit Tracked (int v = 0) : value (v)   { ++alive; }
+        ~Tracked() override                         { --alive; }
+
+        int value;
+        static inline int alive = 0;
+    };
+}
+
+//==============================================================================
+TEST (RetireList, FreesOnlyWhenEmptiedOnTheMessageThread)
+{
+    RetireList list;
+    list.retire (std::make_unique<Tracked> (1));
+    list.retire (std::make_unique<Tracked> (2));
+    EXPECT_EQ (Tracked::alive, 2);
+
+    list.freeRetired();
+    EXPECT_EQ (Tracked::alive, 0);
+    EXPECT_TRUE (list.isEmpty());
+}
+
+TEST (SingleSlotMailbox, SecondSendReplacesAndRetiresTheFirst)
+{
+    RetireList list;
+    {
+        SingleSlotMailbox<Tracked> mailbox (list);
+        mailbox.send (std::make_unique<Tracked> (1));
+        mailbox.send (std::make_unique<Tracked> (2));
+
+        RetiringPtr<Tracked> taken;
+        {
+            AllocationCounter allocations;
+            taken = mailbox.take();
+            EXPECT_EQ (mailbox.take(), nullptr);
+            EXPECT_EQ (allocations.count(), 0u);
+        }
+
+        ASSERT_NE (taken, nullptr);
+        EXPECT_EQ (taken->value, 2);
+        EXPECT_EQ (Tracked::alive, 2);   // the replaced item waits in the retire list
+
+        taken.reset();                   // dropping it on the audio thread retires it
+        EXPECT_EQ (Tracked::alive, 2);
+    }
+
+    list.freeRetired();
+    EXPECT_EQ (Tracked::alive, 0);
+}
+
+//==============================================================================
+TEST (PublishedSnapshot, KeepsTheReplacedDataUntilTheReaderHasLeftItsBlock)
+{
+    PublishedSnapshot<Tracked> snapshot (std::make_unique<const Tracked> (1));
+
+    {
+        const auto reader = snapshot.read();
+        snapshot.publish (std::make_unique<const Tracked> (2));
+
+        EXPECT_EQ (reader->value, 1);                  // the block keeps what it started with
+        EXPECT_EQ (snapshot.getNumAwaitingRelease(), 1u);
+        EXPECT_EQ (Tracked::alive, 2);
+    }
+
+    snapshot.collectGarbage();
+    EXPECT_EQ (snapshot.getNumAwaitingRelease(), 0u);
+    EXPECT_EQ (Tracked::alive, 1);
+    EXPECT_EQ (snapshot.read()->value, 2);
+
+    snapshot.publish (std::make_unique<const Tracked> (3));   // between blocks: freed at once
+    EXPECT_EQ (Tracked::alive, 1);
+}
+
+TEST (PublishedSnapshot, ReaderSeesWholeObjectsWhileAnEditorPublishes)
+{
+    struct Pair { int a = 0, b = 0; };
+    PublishedSnapshot<Pair> snapshot;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+
+    std::thread audio ([&]
+    {
+        while (! done)
+        {
+            const auto reader = snapshot.read();
+
+            if (reader->a != reader->b)
+                ++torn;
+        }
+    });
+
+    for (int i = 1; i <= 20000; ++i)
+        snapshot.publish (std::make_unique<const Pair> (Pair { i, i }));
+
+    done = true;
+    audio.join();
+    snapshot.collectGarbage();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (snapshot.getNumAwaitingRelease(), 0u);
+}
+
+//==============================================================================
+TEST (SharedPublishedSnapshot, FreesReplacedDataOnlyAfterACollectionWithNoReaderOpen)
+{
+    SharedPublishedSnapshot<Tracked> snapshot (std::make_unique<const Tracked> (1));
+
+    {
+        const auto first = snapshot.read();
+        const auto second = snapshot.read();       // another thread's reader, open at once
+        snapshot.publish (std::make_unique<const Tracked> (2));
+
+        snapshot.collectGarbage();
+        snapshot.collectGarbage();
+        EXPECT_EQ (Tracked::alive, 2) << "readers are open";
+        EXPECT_EQ (first->value, 1);
+        EXPECT_EQ (snapshot.read()->value, 2);
+    }
+
+    snapshot.collectGarbage();
+    EXPECT_EQ (Tracked::alive, 1) << "the replaced object aged through one collection already";
+    EXPECT_EQ (snapshot.getNumAwaitingRelease(), 0u);
+
+    snapshot.publish (std::make_unique<const Tracked> (3));
+    snapshot.collectGarbage();
+    EXPECT_EQ (Tracked::alive, 2) << "a plain reference taken for one call stays good until the next collection";
+    snapshot.collectGarbage();
+    EXPECT_EQ (Tracked::alive, 1);
+}
+
+TEST (SharedPublishedSnapshot, SeveralReadersSeeWholeObjectsWhileAnEditorPublishes)
+{
+    struct Pair { int a = 0, b = 0; };
+    SharedPublishedSnapshot<Pair> snapshot;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+
+    const auto readLoop = [&]
+    {
+        while (! done)
+        {
+            const auto reader = snapshot.read();
+
+            if (reader->a != reader->b)
+                ++torn;
+        }
+    };
+
+    std::thread audio (readLoop), other (readLoop);
+
+    for (int i = 1; i <= 20000; ++i)
+    {
+        snapshot.publish (std::make_unique<const Pair> (Pair { i, i }));
+
+        if (i % 100 == 0)
+            snapshot.collectGarbage();
+    }
+
+    done = true;
+    audio.join();
+    other.join();
+    snapshot.collectGarbage();
+    snapshot.collectGarbage();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (snapshot.getNumAwaitingRelease(), 0u);
+}
+
+//==============================================================================
+TEST (SeqLockValue, TryReadNeverWaitsAndGivesOnlyWholeValues)
+{
+    struct Quad { float a = 0, b = 0, c = 0, d = 0; };
+    SeqLockValue<Quad> value;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 }, taken { 0 };
+
+    std::thread audio ([&]
+    {
+        while (! done)
+        {
+            if (const auto q = value.tryRead())
+            {
+                ++taken;
+
+                if (q->a != q->b || q->b != q->c || q->c != q->d)
+                    ++torn;
+            }
+        }
+    });
+
+    while (taken.load() == 0)
+        std::this_thread::yield();
+
+    for (int i = 1; i <= 20000; ++i)
+    {
+        const auto f = (float) i;
+        EXPECT_TRUE (value.tryWrite ({ f, f, f, f }));
+    }
+
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (value.tryRead()->d, 20000.0f);
+}
+
+//==============================================================================
+TEST (SpscQueue, DropsWhenFullAndKeepsOrder)
+{
+    SpscQueue<int> queue (3);
+
+    for (int i = 0; i < 5; ++i)
+        queue.push (i);
+
+    EXPECT_EQ (queue.getNumDropped(), 2);
+
+    std::vector<int> received;
+    EXPECT_EQ (queue.popAll ([&] (int v) { received.push_back (v); }), 3);
+    EXPECT_EQ (received, (std::vector<int> { 0, 1, 2 }));
+}
+
+TEST (SpscQueue, CarriesEveryItemInOrderBetweenTwoThreads)
+{
+    constexpr int total = 200000;
+    SpscQueue<int> queue (64);
+
+    std::thread producer ([&]
+    {
+        AllocationCounter allocations;
+
+        for (int i = 0; i < total; ++i)
+            while (! queue.push (i))
+                std::this_thread::yield();
+
+        EXPECT_EQ (allocations.count(), 0u);
+    });
+
+    int expected = 0;
+
+    while (expected < total)
+    {
+        int value;
+
+        if (queue.pop (value))
+            ASSERT_EQ (value, expected++);
+    }
+
+    producer.join();
+}
+
+TEST (AllocationCounter, SeesOperatorNewAndTheCAllocatorOnItsOwnThreadOnly)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    // Counts are taken into locals: the test framework's own checks allocate. The sink keeps the
+    // compiler from eliding an allocation whose memory is never used.
+    static void* volatile sink = nullptr;
+    std::size_t afterNew, afterHeapBlock, afterAudioBuffer, afterOtherThread;
+    {
+        AllocationCounter allocations;
+
+        auto* object = new int (3);
+        sink = object;
+        delete object;
+        afterNew = allocations.count();
+
+        { juce::HeapBlock<float> block (64); sink = block.get(); }
+        afterHeapBlock = allocations.count();
+
+        { juce::AudioBuffer<float> buffer (2, 128); sink = buffer.getWritePointer (0); }
+        afterAudioBuffer = allocations.count();
+
+        std::thread other ([] { std::vector<int> v (100); });
+        other.join();
+        afterOtherThread = allocations.count() - afterAudioBuffer;
+    }
+
+    EXPECT_EQ (afterNew, 1u);
+    EXPECT_EQ (afterHeapBlock, 2u);
+    EXPECT_EQ (afterAudioBuffer, 3u);
+    EXPECT_LE (afterOtherThread, 2u);   // starting a thread allocates its control block here; the vector is not ours
+}

@@ -1,0 +1,148 @@
+#include "framework/state/MySharedData.h"
+#include "gui/MouseDriver.h"
+#include "gui/ScopedStyleSheet.h"
+#include "gui/graphs/WaveGeneratorGraph.h"
+#include "support/ComponentSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    struct WaveGraphFixture : ::testing::Test
+    {
+        WaveGraphFixture()
+        {
+            generator->prepare (512);
+            generator->setSampleRate (48000.0f);
+        }
+
+        ScopedStyleSheet sheet;
+        std::shared_ptr<WaveGenerator> generator { std::make_shared<WaveGenerator>() };
+    };
+
+    float wrapped (float phase)
+    {
+        auto p = std::fmod (phase, juce::MathConstants<float>::twoPi);
+        return p < 0.0f ? p + juce::MathConstants<float>::twoPi : p;
+    }
+}
+
+TEST_F (WaveGraphFixture, ComputedModeSpansAHundredSamplesPerPixel)
+{
+    generator->setPhaseIncrement (0.001f);
+    generator->setDisplayPhase (1.0f);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 100);
+    graph.updateValues();
+
+    const auto span = generator->getScaledIncrement() * 100.0f * 300.0f;
+    EXPECT_NEAR (span, 30.0f, 1.0e-3f);
+
+    const auto& values = graph.getValues();
+    ASSERT_EQ (values.size(), 300);
+    EXPECT_FLOAT_EQ (values[0], -generator->getValueAt (wrapped (1.0f - 15.0f), 1.0f));
+    EXPECT_FLOAT_EQ (values[299], -generator->getValueAt (wrapped (1.0f + 15.0f), 1.0f));
+    EXPECT_FLOAT_EQ (values[150], -generator->getValueAt (wrapped (1.0f - 15.0f + 30.0f * 150.0f / 299.0f), 1.0f));
+}
+
+TEST_F (WaveGraphFixture, ValuesMapIntoTheGraphsHeight)
+{
+    const auto h = 112.0f;
+    EXPECT_FLOAT_EQ (WaveGeneratorGraph::valueToY (-1.0f, h), 8.0f + (h - 16.0f) / 12.0f);
+    EXPECT_FLOAT_EQ (WaveGeneratorGraph::valueToY (1.0f, h), 8.0f + 11.0f * (h - 16.0f) / 12.0f);
+    EXPECT_FLOAT_EQ (WaveGeneratorGraph::valueToY (0.0f, h), 8.0f + (h - 16.0f) / 2.0f);
+}
+
+TEST_F (WaveGraphFixture, AYParameterOfOneHalfHalvesTheWave)
+{
+    generator->setPhaseIncrement (0.01f);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (200, 116);
+    graph.updateValues();
+    const auto full = graph.buildPath (116.0f);
+
+    MidiParam y ("Y", juce::NormalisableRange<float> (0.0f, 1.0f));
+    y.setNormalisedValue (0.5f, false, 0.0f);
+    graph.setParameters (nullptr, &y);
+    const auto half = graph.buildPath (116.0f);
+
+    // Bounds without the two guard points at y = +-1.
+    const auto waveHeight = [] (const juce::Path& p)
+    {
+        float low = 1.0e9f, high = -1.0e9f;
+        for (juce::Path::Iterator it (p); it.next();)
+            if (it.elementType == juce::Path::Iterator::lineTo)
+                low = juce::jmin (low, it.y1), high = juce::jmax (high, it.y1);
+        return high - low;
+    };
+
+    EXPECT_GT (waveHeight (full), 40.0f);
+    EXPECT_NEAR (waveHeight (half), waveHeight (full) / 2.0f, 0.01f);
+}
+
+TEST_F (WaveGraphFixture, LiveModeShowsTheLatestValuesAndSurvivesAShorterRing)
+{
+    WaveGeneratorGraph graph (generator);
+    graph.liveQueue = new LockFreeQueue();
+    graph.setSize (300, 80);
+
+    std::thread audio ([&] { for (int i = 0; i < 250; ++i) graph.liveQueue->pushValue ((float) i); });
+    audio.join();
+    graph.updateValues();
+    EXPECT_EQ (graph.getWriteIndex(), 250);
+    EXPECT_FLOAT_EQ (graph.getValues()[249], 249.0f);
+
+    graph.setSize (100, 80);      // the ring shrinks below the write position
+    EXPECT_EQ (graph.getWriteIndex(), 0);
+
+    std::thread more ([&] { for (int i = 0; i < 130; ++i) graph.liveQueue->pushValue (1000.0f + (float) i); });
+    more.join();
+    graph.updateValues();         // more than the ring holds: the oldest are dropped
+    EXPECT_EQ (graph.getValues().size(), 100);
+    EXPECT_EQ (graph.getWriteIndex(), 0);
+    EXPECT_FLOAT_EQ (graph.getValues()[0], 1030.0f);
+    EXPECT_FLOAT_EQ (graph.getValues()[99], 1129.0f);
+}
+
+TEST_F (WaveGraphFixture, PickerAndGeneratorFollowEachOtherWithoutEcho)
+{
+    generator->setWaveType (2);
+    WaveGeneratorGraph graph (generator);
+    EXPECT_EQ (graph.getPicker().getSelectedIndex(), 2);
+    EXPECT_EQ (graph.getPicker().getName(), "wave");
+
+    int pickerChanges = 0;
+    graph.getPicker().onChange = [&] { ++pickerChanges; };
+
+    graph.getPicker().setSelectedWaveType (4);
+    runMessageLoopFor (30);
+    EXPECT_EQ (generator->getWaveType(), 4);
+    EXPECT_EQ (pickerChanges, 1);
+
+    generator->setWaveType (1);   // a preset load, say
+    runMessageLoopFor (30);
+    EXPECT_EQ (graph.getPicker().getSelectedIndex(), 1);
+    EXPECT_EQ (generator->getWaveType(), 1);
+    EXPECT_EQ (pickerChanges, 2);
+}
+
+TEST_F (WaveGraphFixture, Snapshot)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    generator->setWaveType (3);
+    generator->setPhaseIncrement (0.0005f);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 120);
+    MouseDriver window (graph, { 10, 10 }, { 340, 160 });
+    runMessageLoopFor (600);      // past the start-up half second
+    graph.getPicker().setVisible (true);
+
+    juce::Image scratch (juce::Image::ARGB, 300, 120, true);
+    juce::Graphics g (scratch);
+    graph.paintFrame (g);
+    EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph.png"), 2.0f));
+    shared->editorOnScreen = wasOnScreen;
+}

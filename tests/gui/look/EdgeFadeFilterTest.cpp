@@ -1,0 +1,68 @@
+#include "gui/look/EdgeFadeFilter.h"
+
+#include <gtest/gtest.h>
+
+TEST (EdgeFadeFilter, BorderIsThreePercentOfTheSmallerSideAtMostForty)
+{
+    struct Case { int w, h, border; };
+
+    for (const auto& c : { Case { 100, 1000, 3 }, Case { 1000, 100, 3 }, Case { 4000, 4000, 40 },
+                           Case { 1280, 720, 21 }, Case { 20, 20, 0 } })
+        EXPECT_EQ (EdgeFadeFilter::getBorderSize (c.w, c.h, 0.03f), c.border) << c.w << " x " << c.h;
+}
+
+TEST (EdgeFadeFilter, EdgesFadeOutAndTheInsideIsKeptExactly)
+{
+    EdgeFadeFilter filter;
+    const auto colour = juce::Colour::fromRGBA (200, 120, 40, 220);
+    juce::Image source (juce::Image::ARGB, 400, 300, true, juce::SoftwareImageType());
+    source.clear (source.getBounds(), colour);
+
+    juce::Image faded;
+    filter.fadeInto (source, faded);
+    ASSERT_EQ (faded.getBounds(), source.getBounds());
+
+    // Border 9: the corner is gone, the inside untouched, the edge rises toward the inside.
+    EXPECT_EQ (faded.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_EQ (faded.getPixelAt (200, 150), source.getPixelAt (200, 150));
+    EXPECT_EQ (faded.getPixelAt (20, 150), source.getPixelAt (20, 150));
+
+    int previous = -1;
+
+    for (int x = 0; x <= 9; ++x)
+    {
+        const int alpha = faded.getPixelAt (x, 150).getAlpha();
+        EXPECT_GE (alpha, previous) << x;
+        previous = alpha;
+    }
+
+    EXPECT_LT (faded.getPixelAt (0, 150).getAlpha(), 40);
+}
+
+TEST (EdgeFadeFilter, MaskIsRebuiltOnlyWhenSizeOrFadeChange)
+{
+    EdgeFadeFilter filter;
+    const auto* first = filter.getMask (200, 100).getPixelData();
+    EXPECT_EQ (filter.getMask (200, 100).getPixelData(), first);
+
+    filter.setFade (0.1f);
+    const auto* refaded = filter.getMask (200, 100).getPixelData();
+    EXPECT_NE (refaded, first);
+    EXPECT_NE (filter.getMask (201, 100).getPixelData(), refaded);
+}
+
+TEST (EdgeFadeFilter, AsAComponentEffectItDrawsTheFadedImage)
+{
+    EdgeFadeFilter filter;
+    juce::Image source (juce::Image::ARGB, 200, 200, true, juce::SoftwareImageType());
+    source.clear (source.getBounds(), juce::Colours::white);
+
+    juce::Image target (juce::Image::ARGB, 200, 200, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (target);
+        filter.applyEffect (source, g, 1.0f, 1.0f);
+    }
+
+    EXPECT_EQ (target.getPixelAt (100, 100), juce::Colours::white);
+    EXPECT_EQ (target.getPixelAt (0, 0).getAlpha(), 0);
+}
