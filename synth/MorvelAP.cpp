@@ -34,7 +34,7 @@ MorvelAP::MorvelAP()
 
     createParameters();
     addParameterGroups();
-    repairLoadedParameters();   // a new processor starts as a loaded state leaves it
+    repairLoadedParameters();   // a new processor's ranges and units are those a loaded state gets
 
     for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
         params[i]->acceptsBlockModulation = false;

@@ -164,6 +164,7 @@ private:
     //==============================================================================
     // State (MorvelAPState.cpp).
     void repairLoadedParameters();
+    void centreLoadedVoiceGain();
     void migrateLegacyPitch (const juce::ValueTree& tree);
 
     //==============================================================================

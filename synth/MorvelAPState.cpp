@@ -44,6 +44,7 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
     prepareVoices();
     repairLoadedParameters();
+    centreLoadedVoiceGain();
     ensureGainEnvelopeLink();
     migrateLegacyPitch (tree);
 
@@ -72,8 +73,14 @@ void MorvelAP::repairLoadedParameters()
 
     for (int n = 0; n < 3; ++n)
         params[firstToneIndex + n]->setPitchQIndex (1);
+}
 
-    // The skew changes where the knob shows a gain, never the gain itself.
+/** A loaded state centres "Voice Gain" at -12 dB (a new processor at -24 dB), which moves the
+    velocity curve the voices read through it. The skew changes where the knob shows a gain,
+    never the gain itself.
+*/
+void MorvelAP::centreLoadedVoiceGain()
+{
     auto* gain = params[voiceGainIndex];
     const auto plainGain = gain->getPlainValue();
     gain->setSkewForCentre (-12.0);

@@ -2,11 +2,13 @@
 
 #include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/MidiMod.h"
+#include "framework/processor/CustomPlayHead.h"
 #include "framework/state/MySharedData.h"
 #include "synth/MorvelAP.h"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // The voice's life: construction, parameters, notes, modulation and the block render. The
 // oscillators and unison are in MorvelVoiceOscillators.cpp, the audio-rate modulation between
@@ -120,6 +122,8 @@ MorvelVoice::MorvelVoice (int voiceIndex)
 
     for (auto* curve : { &pitchCurve, &clarityCurve, &spreadCurve, &volumeCurve, &panCurve, &gainRamp })
         curve->assign ((size_t) maxBlockSize, 0.0f);
+
+    filterCurves.assign ((size_t) (FlowFilterProcessor::numKnobs * maxBlockSize), 0.0f);
 
     modArrays.assign ((size_t) (numModArrays * numOscillators * maxBlockSize), 0.0f);
     audioModRecords.resize ((size_t) maxAudioModRecords);
@@ -339,6 +343,7 @@ void MorvelVoice::noteStarted()
     {
         phases.fill (0.0);
         filter->reset();
+        filterSnapPending = true;
         dcPreviousIn[0] = dcPreviousIn[1] = dcPreviousOut[0] = dcPreviousOut[1] = 0.0f;
 
         for (auto& r : audioModRecords)
@@ -482,12 +487,27 @@ void MorvelVoice::refreshBaseValues() noexcept
     }
 }
 
-ModulationLists::BlockContext MorvelVoice::makeContext() const noexcept
+ModulationLists::BlockContext MorvelVoice::makeContext (int startSample) const noexcept
 {
+    // The transport as the processor's own passes see it, moved on to where this block starts.
     ModulationLists::BlockContext context;
     context.sampleRate = currentRate > 0.0 ? currentRate : 44100.0;
     context.tempo = getTempo();
     context.isInstrument = true;
+
+    if (sharedData == nullptr)
+        return context;
+
+    if (const auto position = sharedData->playHead.getPosition())
+    {
+        if (const auto signature = position->getTimeSignature())
+            context.beatsPerBar = signature->numerator;
+
+        context.barLengthInQuarterNotes = CustomPlayHead::getBarLengthInQuarterNotes (*position);
+        context.ppqPosition = position->getPpqPosition().orFallback (0.0)
+                            + juce::jmax (0, startSample) / context.sampleRate * context.tempo / 60.0;
+    }
+
     return context;
 }
 
@@ -501,7 +521,7 @@ double MorvelVoice::getTempo() const noexcept
     return 120.0;
 }
 
-void MorvelVoice::processModulation (int numSamples)
+void MorvelVoice::processModulation (int numSamples, int startSample)
 {
     if (modulation == nullptr)
     {
@@ -511,7 +531,7 @@ void MorvelVoice::processModulation (int numSamples)
 
     const auto n = juce::jlimit (0, maxBlockSize, numSamples);
 
-    if (modulation->renderVoice (index, n, makeContext()))
+    if (modulation->renderVoice (index, n, makeContext (startSample)))
     {
         // The gain envelope finished its release: the note is over.
         releaseModStates();
@@ -624,7 +644,7 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
     const auto wasActive = isGainEnvelopeActive();
 
     updatePitchAndShape (numSamples);
-    processModulation (numSamples);
+    processModulation (numSamples, startSample);
 
     if (wasActive || isGainEnvelopeActive())
     {
@@ -656,6 +676,7 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     const auto rmsSum = voiceBuffer.getRMSLevel (1, 0, numSamples) + voiceBuffer.getRMSLevel (0, 0, numSamples);
 
+    handValuesToFilter (numSamples);
     filter->processBlock (voiceBuffer, emptyMidi);
     emptyMidi.clear();
     applyDcBlocker (numSamples);
@@ -671,6 +692,60 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
         output.addFrom (c, startSample, voiceBuffer, c, 0, numSamples);
+}
+
+void MorvelVoice::handValuesToFilter (int numSamples) noexcept
+{
+    FlowFilterProcessor::OwnerValues values;
+    values.length = numSamples;
+
+    for (int k = 0; k < FlowFilterProcessor::numKnobs; ++k)
+    {
+        values.values[(size_t) k] = modulatedValues[(size_t) (firstFilterKnobParam + k)];
+        values.perSample[(size_t) k] = buildFilterCurve (k, numSamples);
+    }
+
+    filter->setOwnerValues (values);
+
+    // A fresh note starts at its own values instead of gliding from the last note's.
+    if (std::exchange (filterSnapPending, false))
+        filter->filter.requestSnap();
+}
+
+const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
+{
+    // Only this block's modulation pass filled the per-sample buffers for this voice.
+    if (modulation == nullptr || numSamples <= 0 || numSamples > maxBlockSize)
+        return nullptr;
+
+    auto& vo = *valueObject (firstFilterKnobParam + knob);
+    const auto* sources = vo.voiceModBuffer.data();
+
+    // Audio followers of the block write their signal (in proportions) into the value's input.
+    const auto* followers = vo.sampleModEnabled && vo.modApplied.load (std::memory_order_relaxed)
+                             && vo.modOutputValid.load (std::memory_order_relaxed)
+                             && vo.modInput != nullptr && numSamples <= vo.modCapacity
+                          ? vo.modInput.get() : nullptr;
+
+    const auto extremes = juce::FloatVectorOperations::findMinAndMax (sources, numSamples);
+
+    // A knob that holds still over the block plays its block value.
+    if (followers == nullptr && extremes.getStart() == extremes.getEnd())
+        return nullptr;
+
+    auto* curve = filterCurves.data() + (size_t) knob * (size_t) maxBlockSize;
+    const auto base = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue());
+    juce::FloatVectorOperations::add (curve, sources, base, numSamples);
+
+    if (followers != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            curve[i] += followers[i] - followers[i] == 0.0f ? followers[i] : 0.0f;    // non-finite input counts as 0
+
+    juce::FloatVectorOperations::clip (curve, curve, 0.0f, 1.0f, numSamples);
+
+    const auto ranges = vo.readRanges();
+    ParameterValueObject::proportionsToPlain (ranges->active(), curve, numSamples);
+    return curve;
 }
 
 void MorvelVoice::applyDcBlocker (int numSamples) noexcept

@@ -37,7 +37,9 @@ using OscillatorRenderRequest = OscillatorBlockParams;
     Its first 62 parameters share value objects with the processor's parameters 1..62 (voice
     parameter j with processor parameter j + 1). The voice never writes a modulated value into a
     shared value object: each block it works out its own modulated values (the normalised base
-    plus the modulation of its own states) and reads only those.
+    plus the modulation of its own states) and reads only those. Its filter plays them too: the
+    voice hands the filter its own cutoff, resonance, drive and slope for every block (per
+    sample while they move), so the filter never reads the shared knobs.
 
     Its modulation states live in the processor's ModulationLists (state index = voice index),
     where they are created with their sources; the voice starts, stops and renders them.
@@ -74,6 +76,7 @@ public:
         firstVolumeParam = 28, firstOscPanParam = 31, firstOctaveParam = 34, firstSemiParam = 37,
         firstFineParam = 40, firstToneParam = 43, firstSkewParam = 46, firstPhaseParam = 49,
         firstOvertonesParam = 52,
+        firstFilterKnobParam = 10,
         unisonStackParam = 55, unisonDetuneParam = 56, unisonSpreadParam = 57, unisonGravityParam = 58,
         unisonFocusParam = 59, unisonDriftParam = 60, unisonClarityParam = 61
     };
@@ -133,8 +136,11 @@ public:
     /** Glide, detune envelope, oscillator increments and shapes for the block. */
     void updatePitchAndShape (int numSamples);
 
-    /** Renders the voice's modulation states and works out its modulated parameter values. */
-    void processModulation (int numSamples);
+    /** Renders the voice's modulation states and works out its modulated parameter values.
+        startSample: where the block starts in the synthesiser's block (the transport position
+        the synced sources read moves on by that much).
+    */
+    void processModulation (int numSamples, int startSample = 0);
 
     /** The unison entries for the stack, detune and gravity of the moment. */
     void updateUnisonLayout();
@@ -222,8 +228,10 @@ private:
     bool isGainEnvelopeActive() const noexcept;
     bool anyEnabledSourceActive() const noexcept;
     float gainForVelocity (float velocity) const noexcept;
-    ModulationLists::BlockContext makeContext() const noexcept;
+    ModulationLists::BlockContext makeContext (int startSample) const noexcept;
     double getTempo() const noexcept;
+    void handValuesToFilter (int numSamples) noexcept;
+    const float* buildFilterCurve (int knob, int numSamples) noexcept;
 
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
     /** The values of curves that hold one value over the block (NaN: the curve varies). */
@@ -265,6 +273,8 @@ private:
 
     // Curves of the oscillator being rendered, and per-oscillator audio-rate modulation arrays.
     std::vector<float> pitchCurve, clarityCurve, spreadCurve, volumeCurve, panCurve, gainRamp;
+    std::vector<float> filterCurves;    // the filter's four knobs as this voice plays them, maxBlockSize each
+    bool filterSnapPending = false;     // a fresh note: the filter jumps to the voice's values
     std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
     std::array<OscillatorCurveState, numOscillators> curveStates;
     std::array<std::uint32_t, numOscillators> modArraysUsed {};   // bit per ModArray written this pass

@@ -583,38 +583,44 @@ void ParameterValueObject::applyModulation (int n)
     juce::FloatVectorOperations::clip (out, out, 0.0f, 1.0f, n);
 
     // Pass 3: back to plain values.
+    proportionsToPlain (unit, out, n);
+
+    modMax.exchange (largest);
+    modMin.exchange (smallest);
+    modApplied = true;
+    modOutputValid = true;
+}
+
+void ParameterValueObject::proportionsToPlain (const UnitRecord& unit, float* values, int n) noexcept
+{
+    const auto& r = unit.scaleRange;
     const auto span = r.end - r.start;
 
     if (unit.customMapping)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = r.convertFrom0to1 (out[i]);
+            values[i] = r.convertFrom0to1 (values[i]);
     }
     else if (r.skew == 1.0f)
     {
-        juce::FloatVectorOperations::multiply (out, span, n);
-        juce::FloatVectorOperations::add (out, r.start, n);
+        juce::FloatVectorOperations::multiply (values, span, n);
+        juce::FloatVectorOperations::add (values, r.start, n);
     }
     else if (! r.symmetricSkew)
     {
         const auto inverseSkew = 1.0f / r.skew;
 
         for (int i = 0; i < n; ++i)
-            out[i] = out[i] > 0.0f ? std::pow (out[i], inverseSkew) : 0.0f;   // libm's powf: scalar
+            values[i] = values[i] > 0.0f ? std::pow (values[i], inverseSkew) : 0.0f;   // libm's powf: scalar
 
-        juce::FloatVectorOperations::multiply (out, span, n);
-        juce::FloatVectorOperations::add (out, r.start, n);
+        juce::FloatVectorOperations::multiply (values, span, n);
+        juce::FloatVectorOperations::add (values, r.start, n);
     }
     else
     {
         for (int i = 0; i < n; ++i)
-            out[i] = linearFrom0to1 (r, out[i]);
+            values[i] = linearFrom0to1 (r, values[i]);
     }
-
-    modMax.exchange (largest);
-    modMin.exchange (smallest);
-    modApplied = true;
-    modOutputValid = true;
 }
 
 void ParameterValueObject::clearVoiceModBuffer (int n) noexcept

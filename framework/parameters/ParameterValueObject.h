@@ -198,6 +198,11 @@ public:
     /** Audio thread: turns modInput into per-sample plain values in modOutput. */
     void applyModulation (int n);
     void clearVoiceModBuffer (int n) noexcept;
+
+    /** In place: proportions (0..1, clamped by the caller) become plain values of the unit
+        system, as applyModulation converts them. Any thread; never allocates.
+    */
+    static void proportionsToPlain (const UnitRecord& unit, float* values, int n) noexcept;
     /** Any thread: the display extremes drop to 0 now; the buffers and the history are cleared
         by the audio thread at its next clearModulationBuffer.
     */

@@ -54,6 +54,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     processorMidi.ensureSize (4096);
     chunkMidi.ensureSize (4096);
     midiOutput.ensureSize (4096);
+    oversampledMidi.ensureSize (4096);
     scratchMidi.ensureSize (256);
 }
 

@@ -443,6 +443,7 @@ private:
     std::array<float*, 64> workViewChannels {};
     ModulationLists::BlockContext chunkContext;        // built once per chunk for the modulation passes
     juce::MidiBuffer processorMidi, chunkMidi, midiOutput, scratchMidi;
+    juce::MidiBuffer oversampledMidi;                  // a chunk's MIDI at the oversampled positions
     int maxHostChunk = 0;
     int workChannelCapacity = 0;
 

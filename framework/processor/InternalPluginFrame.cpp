@@ -67,6 +67,17 @@ namespace
         return metadata.numBytes <= 3;
     }
 
+    /** target becomes source with every position times multiplier / divisor, at most last. */
+    void copyWithScaledPositions (const juce::MidiBuffer& source, juce::MidiBuffer& target,
+                                  int multiplier, int divisor, int last) noexcept
+    {
+        target.clear();
+
+        for (const auto metadata : source)
+            target.addEvent (metadata.data, metadata.numBytes,
+                             juce::jlimit (0, juce::jmax (0, last), metadata.samplePosition * multiplier / divisor));
+    }
+
     /** The activity level after one block of MIDI. */
     float nextActivity (float level, const juce::MidiBuffer& midi) noexcept
     {
@@ -296,16 +307,22 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
     if (isMaster && getPlayHead() != nullptr)
         advanceTransport (length);
 
-    processorMidi.clear();
-    processorMidi.addEvents (midi, 0, -1, 0);
-    processMidi (*work, midi);
+    // The oversampled block has factor times the host's samples: its events move with them.
+    auto& blockMidi = oversampled ? oversampledMidi : midi;
 
-    runProcessor (*work, midi);
+    if (oversampled)
+        copyWithScaledPositions (midi, oversampledMidi, oversamplingFactor, 1, work->getNumSamples() - 1);
+
+    processorMidi.clear();
+    processorMidi.addEvents (blockMidi, 0, -1, 0);
+    processMidi (*work, blockMidi);
+
+    runProcessor (*work, blockMidi);
 
     if (effectsHost != nullptr)
     {
-        effectsHost->handleMidiForParameters (midi);
-        effectsHost->processBlock (*work, midi);
+        effectsHost->handleMidiForParameters (blockMidi);
+        effectsHost->processBlock (*work, blockMidi);
     }
 
     if (isMaster || inEffectSlot)
@@ -318,13 +335,15 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
     {
         publishModulationForDisplays (work->getNumSamples());
         limiter->process (*work);
-        writeMidiOutput (midi);
+        writeMidiOutput (blockMidi);
     }
 
     outNode.process (*work);
 
     if (oversampled)
     {
+        copyWithScaledPositions (oversampledMidi, midi, 1, oversamplingFactor, length - 1);
+
         juce::dsp::AudioBlock<float> out (host.getArrayOfWritePointers(), (size_t) channels,
                                           (size_t) start, (size_t) length);
         oversampler->processSamplesDown (out);

@@ -1,6 +1,11 @@
+#include "framework/modulation/ADSRMod.h"
 #include "synth/MorvelAP.h"
+#include "synth/SynthRenderSupport.h"
+#include "synth/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -126,4 +131,33 @@ TEST (MorvelAPNotes, APolyNoteInTheReleaseTailTakesTheRingingRealVoiceWithAGlide
     playSilentBlocks (*synth, 3);       // 32 ms: the 15 ms window has closed
     EXPECT_EQ (findVoicePlaying (*synth, 64), ringing);
     EXPECT_NEAR (synth->getVoice (ringing)->getGlideOffset(), -4.0f, 0.1f);
+}
+
+//==============================================================================
+TEST (MorvelAPNotes, ANoteSoundsAtItsOwnPlaceInTheBlockUnderOversampling)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = voice_test::makeSynth();           // 48 kHz: the synthesiser runs oversampled
+    ASSERT_GT (synth->getLatencySamples(), 0);
+
+    if (auto* envelope = dynamic_cast<ADSRMod*> (synth->getGainEnvelope().get()))
+        envelope->attack->setPlainValue (1.0f);
+
+    constexpr int block = voice_test::block, noteBlock = 2, offset = 240;
+
+    const auto out = synth_render::play (*synth, 4, block, [] (int b, juce::MidiBuffer& midi)
+    {
+        if (b == noteBlock)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), offset);
+    });
+
+    const auto peak = juce::FloatVectorOperations::findMaximum (out.data(), (int) out.size());
+    ASSERT_GT (peak, 0.01f);
+
+    const auto onset = std::find_if (out.begin(), out.end(), [peak] (float x) { return std::abs (x) > 1.0e-3f * peak; })
+                     - out.begin();
+
+    // The oversampling filters delay the note by a few samples; they never bring it forward.
+    EXPECT_GE (onset, noteBlock * block + offset);
+    EXPECT_LE (onset, noteBlock * block + offset + synth->getLatencySamples() + 4);
 }

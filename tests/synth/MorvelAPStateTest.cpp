@@ -2,10 +2,12 @@
 
 #include "framework/chain/EffectsHost.h"
 #include "synth/MorvelAP.h"
+#include "synth/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -249,4 +251,40 @@ TEST (MorvelAPState, LoadsOnTheLoadThreadLeaveTheDisplayFilterToTheMessageThread
         EXPECT_NEAR (synth->params[MorvelAP::filterFreqIndex]->getPlainValue(), cutoffs[(size_t) i % 2], 0.5f);
         EXPECT_NEAR (display.getCutoffTarget(), cutoffs[(size_t) i % 2], 0.5f) << i;
     }
+}
+
+TEST (MorvelAPState, TheVelocityCurveCentresAtMinus24dBNewAndMinus12dBAfterALoad)
+{
+    // "Voice Gain" (-120..0 dB) maps a velocity v to -120 + 120 v^(1 / skew), the skew putting
+    // the centre at velocity 1/2.
+    const auto gainFor = [] (float velocity, double centreDb)
+    {
+        const auto skew = std::log (0.5) / std::log ((centreDb + 120.0) / 120.0);
+        return std::pow (10.0, (-120.0 + 120.0 * std::pow ((double) velocity, 1.0 / skew)) / 20.0);
+    };
+
+    auto source = makeSynth();
+    source->params[MorvelAP::voiceGainIndex]->setPlainValue (-6.0f);
+    auto loaded = makeSynth();
+    load (*loaded, chunkOf (*source));
+
+    struct Case { const char* what; MorvelAP* synth; double centreDb; };
+
+    for (const auto& c : { Case { "a new processor", source.get(), -24.0 }, Case { "after a load", loaded.get(), -12.0 } })
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_NEAR (c.synth->params[MorvelAP::voiceGainIndex]->getNormalisableRange().convertFrom0to1 (0.5f), c.centreDb, 1.0e-3);
+
+        int voiceIndex = 0;
+
+        for (const auto velocity : { 0.25f, 0.5f, 0.9f })
+        {
+            voice_test::TestVoice voice (*c.synth, voiceIndex++);      // an idle voice each time
+            voice.start (60, velocity);
+            const auto v = voice.getCurrentlyPlayingNote().noteOnVelocity.asUnsignedFloat();
+            EXPECT_NEAR (voice.getCurrentGain(), gainFor (v, c.centreDb), 1.0e-4 * gainFor (v, c.centreDb) + 1.0e-9) << velocity;
+        }
+    }
+
+    EXPECT_NEAR (loaded->params[MorvelAP::voiceGainIndex]->getPlainValue(), -6.0f, 1.0e-3f) << "the loaded gain stays";
 }

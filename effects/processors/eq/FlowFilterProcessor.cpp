@@ -206,6 +206,13 @@ const float* FlowFilterProcessor::modulationBufferOf (int k, int numSamples) con
     return nullptr;
 }
 
+void FlowFilterProcessor::setOwnerValues (const OwnerValues& values) noexcept
+{
+    ownerValues = values;
+    ownerValuesPending = true;
+    ownerPosition = 0;
+}
+
 void FlowFilterProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto n = buffer.getNumSamples();
@@ -213,10 +220,31 @@ void FlowFilterProcessor::processInternal (juce::AudioBuffer<float>& buffer, juc
     if (n == 0 || buffer.getNumChannels() == 0)
         return;
 
-    const auto freq = knob (0).getPlainValue();
-    const auto res = knob (1).getPlainValue();
-    const auto drive = knob (2).getPlainValue();
-    const auto slope = knob (3).getPlainValue();
+    // An owner's values count for the block it handed them for (chunk by chunk when the frame
+    // cuts the block); otherwise the knobs and their modulation.
+    const auto fromOwner = ownerValuesPending;
+    const auto offset = ownerPosition;
+
+    if (fromOwner)
+    {
+        ownerPosition += n;
+        ownerValuesPending = ownerPosition < ownerValues.length;
+    }
+
+    const auto value = [&] (int k) { return fromOwner ? ownerValues.values[(size_t) k] : knob (k).getPlainValue(); };
+    const auto perSample = [&] (int k) -> const float*
+    {
+        if (! fromOwner)
+            return modulationBufferOf (k, n);
+
+        const auto* values = ownerValues.perSample[(size_t) k];
+        return values != nullptr && offset + n <= ownerValues.length ? values + offset : nullptr;
+    };
+
+    const auto freq = value (0);
+    const auto res = value (1);
+    const auto drive = value (2);
+    const auto slope = value (3);
 
     if (freq != lastFreq || res != lastRes)
     {
@@ -235,8 +263,7 @@ void FlowFilterProcessor::processInternal (juce::AudioBuffer<float>& buffer, juc
     filter.setCutoff (freq);
     filter.setResonance (res);
     filter.setDrive (drive);
-    filter.setModulationBuffers (modulationBufferOf (0, n), modulationBufferOf (1, n),
-                                 modulationBufferOf (2, n), modulationBufferOf (3, n), n);
+    filter.setModulationBuffers (perSample (0), perSample (1), perSample (2), perSample (3), n);
 
     buffer.setNotClear();
     juce::dsp::AudioBlock<float> block (buffer);

@@ -4,6 +4,7 @@
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "framework/processor/CurrentProcessorScope.h"
 
+#include <array>
 #include <atomic>
 
 /** The multi-circuit filter effect, and the filter every synthesiser voice runs.
@@ -16,9 +17,10 @@
     analysis tap and computes a response curve for its editor.
 
     Threads:
-    - Audio thread: processInternal, prepareToProcess, reset. The block reads the knob values,
-      hands them to the filter as atomic targets, passes per-sample modulation buffers and runs
-      the filter; it never allocates or locks.
+    - Audio thread: processInternal, prepareToProcess, reset, setOwnerValues. The block reads the
+      knob values (or the values an owner handed it for the block), hands them to the filter as
+      atomic targets, passes per-sample modulation buffers and runs the filter; it never
+      allocates or locks.
     - Message thread: setTopology, setFilterMode, refreshResponseCurve, handleAsyncUpdate and the
       descriptor updates. They reach the audio path only through the filter's atomic targets,
       its snap request and its circuit mailbox. Posted calls hold weak references.
@@ -80,6 +82,25 @@ public:
     static void applyKnobRange (MidiParam& p, const ParamDescriptor& descriptor);
 
     //==============================================================================
+    /** The values an owner plays the four knobs at for one block, in the knobs' units: one value
+        per knob (where it stands at the block's end) and, for a knob that moves within the
+        block, its value at every sample (perSample[k], length samples, may be null).
+    */
+    struct OwnerValues
+    {
+        std::array<float, numKnobs> values {};
+        std::array<const float*, numKnobs> perSample {};
+        int length = 0;
+    };
+
+    /** Audio thread, right before processBlock: the next block plays these values in place of
+        the knobs' shared ones and their per-sample modulation (a voice hands over its own
+        modulated values this way). The buffers must stay valid until that block has run; a
+        block the frame cuts into chunks reads them chunk by chunk.
+    */
+    void setOwnerValues (const OwnerValues& ownerValues) noexcept;
+
+    //==============================================================================
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
@@ -113,6 +134,12 @@ private:
 
     double sampleRate = 44100.0;
     float lastFreq = -1.0f, lastRes = -1.0f, lastSlope = -1.0f;
+
+    // Audio thread: the owner's values for the next block, if it handed any, and how far the
+    // chunks of that block have read them.
+    OwnerValues ownerValues;
+    bool ownerValuesPending = false;
+    int ownerPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FlowFilterProcessor)
 };

@@ -435,3 +435,47 @@ TEST (InternalPluginFrame, SysExAllocatesNothingBeyondTheKeyboardStatesOwnPass)
         EXPECT_EQ (p->activeNoteCount.load(), 2);
     }
 }
+
+TEST (InternalPluginFrame, AnOversampledMasterSeesMidiAtOversampledPlacesAndGivesItBackAtTheHosts)
+{
+    MasterProcessor master;
+    master.prepareToPlay (48000.0, 480);
+    ASSERT_EQ (master.oversamplingFactor, 2);
+
+    std::vector<int> seen;
+    master.process = [&seen] (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+    {
+        for (const auto metadata : midi)
+            seen.push_back (metadata.samplePosition);
+    };
+
+    // A host block the frame takes whole, and one it cuts into chunks of 480 samples.
+    struct Case { int blockSize; std::vector<int> positions, expectedSeen; };
+
+    for (const auto& c : { Case { 480, { 0, 240, 479 }, { 0, 480, 958 } },
+                           Case { 1000, { 10, 500, 999 }, { 20, 40, 78 } } })
+    {
+        seen.clear();
+        juce::AudioBuffer<float> buffer (2, c.blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+
+        for (const auto position : c.positions)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, position % 128), position);
+
+        runOnAudioThread ([&]
+        {
+            const juce::ScopedLock hostLock (master.getCallbackLock());
+            master.processBlock (buffer, midi);
+        });
+
+        EXPECT_EQ (seen, c.expectedSeen) << c.blockSize;
+
+        std::vector<int> handedBack;
+
+        for (const auto metadata : midi)
+            handedBack.push_back (metadata.samplePosition);
+
+        EXPECT_EQ (handedBack, c.positions) << c.blockSize;
+    }
+}
