@@ -1,7 +1,7 @@
 #include "framework/modulation/WaveGenMod.h"
 
 #include "dsp/PhaseWrap.h"
-#include "effects/processors/modulation/WaveGenProcessor.h"
+#include "framework/processor/CustomPlayHead.h"
 
 #include <cmath>
 
@@ -54,7 +54,7 @@ double WaveGenMod::getRate() const noexcept
     const auto value = (double) freq->getPlainValue();
 
     if (freq->getValueObject()->getUnitMode() == ParameterValueObject::beatMode)
-        return WaveGenProcessor::measuresToHz (value, getTempo(), getBarLengthInQuarterNotes());
+        return CustomPlayHead::measuresToHz (value, getTempo(), getBarLengthInQuarterNotes());
 
     return value;
 }

@@ -172,3 +172,11 @@ double CustomPlayHead::getBarLengthInQuarterNotes (const PositionInfo& position)
     const auto denominator = signature.denominator > 0 ? signature.denominator : 4;
     return signature.numerator * 4.0 / denominator;
 }
+
+double CustomPlayHead::measuresToHz (double measures, double bpm, double barLengthInQuarterNotes) noexcept
+{
+    bpm = bpm > 0.0 ? bpm : 120.0;
+    barLengthInQuarterNotes = barLengthInQuarterNotes > 0.0 ? barLengthInQuarterNotes : 4.0;
+    measures = juce::jmax (measures, 1.0 / 256.0);
+    return bpm / (barLengthInQuarterNotes * 60.0) / measures;
+}

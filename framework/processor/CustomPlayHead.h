@@ -53,6 +53,11 @@ public:
     /** The length of one bar in quarter notes: numerator x 4 / denominator. */
     static double getBarLengthInQuarterNotes (const PositionInfo&);
 
+    /** Cycles per second of a cycle of `measures` bars: bpm / (bar length in seconds x 60) / measures.
+        bpm 0 counts as 120 and a bar length of 0 as 4 quarter notes; measures below 1/256 count as 1/256.
+    */
+    static double measuresToHz (double measures, double bpm, double barLengthInQuarterNotes) noexcept;
+
 private:
     /** Applies one step to the last published position (with any requested tempo) and publishes it. */
     template <typename Change>

@@ -1,5 +1,6 @@
 #include "effects/processors/modulation/WaveGenProcessor.h"
 
+#include "framework/processor/CustomPlayHead.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
@@ -92,10 +93,7 @@ WaveGenProcessor::~WaveGenProcessor()
 //==============================================================================
 double WaveGenProcessor::measuresToHz (double measures, double bpm, double barLengthInQuarterNotes) noexcept
 {
-    bpm = bpm > 0.0 ? bpm : 120.0;
-    barLengthInQuarterNotes = barLengthInQuarterNotes > 0.0 ? barLengthInQuarterNotes : 4.0;
-    measures = juce::jmax (measures, 1.0 / 256.0);
-    return bpm / (barLengthInQuarterNotes * 60.0) / measures;
+    return CustomPlayHead::measuresToHz (measures, bpm, barLengthInQuarterNotes);
 }
 
 WaveGenProcessor::FreqUnits WaveGenProcessor::unitsOf (const MidiParam& p)

@@ -18,8 +18,8 @@
     "Tone Depth" lowers the overtones and the events' brightness.
 
     Embedding: construct it, prepareToPlay (or prepareToProcess) it, then either run it as an inner
-    processor through processBlock or call render (n) and read getOutput(). measuresToHz is the one
-    conversion of beat-unit rates every LFO uses.
+    processor through processBlock or call render (n) and read getOutput(). Beat-unit rates convert
+    with CustomPlayHead::measuresToHz, as every LFO's do.
 
     Threads: parameters change on the message thread, whose callbacks only raise an atomic flag;
     the audio thread computes the rate (every block, from the parameters' atomic values, the tempo
@@ -60,9 +60,7 @@ public:
     /** The rate in Hz that "Freq" gives now (before the 0.001..20000 Hz limit). */
     double getRate() const noexcept;
 
-    /** Cycles per second of a cycle of `measures` bars: bpm / (bar length in seconds x 60) / measures.
-        bpm 0 counts as 120 and a bar length of 0 as 4 quarter notes; measures below 1/256 count as 1/256.
-    */
+    /** Cycles per second of a cycle of `measures` bars (CustomPlayHead::measuresToHz). */
     static double measuresToHz (double measures, double bpm, double barLengthInQuarterNotes) noexcept;
 
     /** The sync ratio 2^((Tone + Pitch Offset) / 12). */
