@@ -79,6 +79,9 @@ public:
     /** Gives a knob parameter a descriptor's units, range, skew and default (not its label or value). */
     static void applyKnobRange (MidiParam& p, const ParamDescriptor& descriptor);
 
+    /** True when a knob already has the units, ranges and skew that applyKnobRange would give it. */
+    static bool hasKnobRange (const MidiParam& p, const ParamDescriptor& descriptor);
+
     //==============================================================================
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
