@@ -367,22 +367,25 @@ namespace
     }
 
     /** Plays for at least minimumMs, then on until the plug-in's saved state has all its slots
-        restored (at most timeoutMs in all); returns that state.
+        restored and no longer changes from one save to the next (what the parameters' reactions
+        on the message thread derive included); at most timeoutMs in all. Returns that state.
     */
-    juce::MemoryBlock savedOnceRestored (juce::AudioPluginInstance& p, size_t numSlots, int minimumMs = 1500, int timeoutMs = 30000)
+    juce::MemoryBlock savedOnceRestored (juce::AudioPluginInstance& p, size_t numSlots, int minimumMs = 1500, int timeoutMs = 60000)
     {
         playFor (p, minimumMs);
-        juce::MemoryBlock saved;
+        juce::MemoryBlock saved, previous;
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
         for (;;)
         {
             p.getStateInformation (saved);
 
-            if (hasRestoredSlots (pluginStateInside (saved), numSlots) || juce::Time::getMillisecondCounter() > end)
+            if ((hasRestoredSlots (pluginStateInside (saved), numSlots) && saved == previous)
+                 || juce::Time::getMillisecondCounter() > end)
                 return saved;
 
-            playFor (p, 100);
+            previous = saved;
+            playFor (p, 300);
         }
     }
 }
