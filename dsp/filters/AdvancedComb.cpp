@@ -112,6 +112,14 @@ void AdvancedComb::setParameters (float cutoff, float tone, float shapeOrBoost, 
 //==============================================================================
 float AdvancedComb::processSample (float x) noexcept
 {
+    // A sample that is not a number never enters the loop, where it would stay for good: the
+    // circuit starts again and hands it on, so its owner silences the block from here.
+    if (! std::isfinite (x))
+    {
+        reset();
+        return x;
+    }
+
     const auto a = (double) loop.read (juce::jmax (loop.getDelaySamples() - delayCompensation, 3.0f));
 
     const auto g = (double) svfG, k = (double) svfK;
@@ -132,7 +140,10 @@ float AdvancedComb::processSample (float x) noexcept
     auto out = loop.blockDC ((float) juce::jlimit (-2.0, 2.0, y));
 
     if (! std::isfinite (out))
+    {
+        reset();
         out = 0.0f;
+    }
 
     loop.write (FilterMath::softClip (x * inputGain + out * effectiveFeedback));
     return out;

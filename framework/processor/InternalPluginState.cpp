@@ -66,7 +66,9 @@ void InternalPlugin::addStateTo (juce::ValueTree parent)
     auto child = parent.getOrCreateChildWithName (state.getType(), nullptr);
     child.copyPropertiesAndChildrenFrom (state, nullptr);
 
-    if (const auto asset = metaTree.getChildWithName (assetType); asset.isValid())
+    // An empty asset names nothing: it is not written, so a restored state saves as it was.
+    if (const auto asset = metaTree.getChildWithName (assetType);
+        asset.isValid() && (asset.getNumProperties() > 0 || asset.getNumChildren() > 0))
         parent.addChild (asset.createCopy(), 0, nullptr);
 }
 

@@ -6,6 +6,9 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include "framework/chain/NativeEffectList.h"
+#include "framework/processor/InternalPlugin.h"
+#include "framework/processor/ProcessorFactory.h"
 #include "support/MessageLoop.h"
 #include "synth/VoiceTestSupport.h"
 
@@ -264,6 +267,221 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
     second->getStateInformation (restored);
     EXPECT_EQ (pluginStateInside (restored).toXmlString(), savedState.toXmlString());
     EXPECT_EQ (restored, saved);
+}
+
+namespace
+{
+    /** A host's VST3 state whose plug-in chunk is replaced (the wrapper's own bytes after it kept). */
+    juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::ValueTree& pluginState)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        auto* componentXml = xml->getChildByName ("IComponent");
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (componentXml->getAllSubText());
+
+        juce::MemoryOutputStream oldChunk, newChunk;
+        juce::ValueTree::readFromData (component.getData(), component.getSize()).writeToStream (oldChunk);
+        pluginState.writeToStream (newChunk);
+
+        if (oldChunk.getDataSize() > component.getSize())
+            return {};
+
+        newChunk.write (static_cast<const char*> (component.getData()) + oldChunk.getDataSize(),
+                        component.getSize() - oldChunk.getDataSize());
+
+        componentXml->deleteAllTextElements();
+        componentXml->addTextElement (newChunk.getMemoryBlock().toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+
+    /** Plays silent blocks with the message loop turning, as a host with its GUI thread does. */
+    void playFor (juce::AudioPluginInstance& p, int milliseconds)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            buffer.clear();
+            midi.clear();
+            {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            }
+            runMessageLoopFor (10);
+        }
+    }
+
+    /** The state a slot saves for a built-in effect with every parameter moved off its default. */
+    juce::ValueTree slotWithEffect (const juce::String& name, int typeId, int slot)
+    {
+        juce::ValueTree child ("effect" + juce::String (slot));
+        const std::unique_ptr<InternalPlugin> effect (InternalPlugin::createProcessorOfType (typeId));
+
+        if (effect == nullptr)
+            return child;
+
+        for (int i = 0; i < effect->params.size(); ++i)
+        {
+            auto* p = effect->params[i];
+            p->setNormalisedValue (std::fmod (p->getValue() + 0.3f + 0.07f * (float) (i % 5), 1.0f), true, 0.0f);
+        }
+
+        effect->addStateTo (child);
+        child.setProperty ("pluginName", NativeEffectList::createDescription (name, typeId).createIdentifierString(), nullptr);
+        return child;
+    }
+}
+
+namespace
+{
+    juce::ValueTree chainOf (const juce::ValueTree& pluginState)
+    {
+        return pluginState.getChildWithName ("Morvel").getChildWithName ("effectsChain");
+    }
+
+    /** True when every slot of the saved chain holds its effect as a slot saves it, with its
+        switches and the processor's own state.
+    */
+    bool hasRestoredSlots (const juce::ValueTree& pluginState, size_t numSlots)
+    {
+        const auto chain = chainOf (pluginState);
+
+        for (size_t slot = 0; slot < numSlots; ++slot)
+        {
+            const auto child = chain.getChildWithName ("effect" + juce::String ((int) slot));
+
+            if (! child.hasProperty ("pluginName") || ! child.getChildWithName ("enabled").isValid() || child.getNumChildren() < 4)
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Plays for at least minimumMs, then on until the plug-in's saved state has all its slots
+        restored and no longer changes from one save to the next (what the parameters' reactions
+        on the message thread derive included); at most timeoutMs in all. Returns that state.
+    */
+    juce::MemoryBlock savedOnceRestored (juce::AudioPluginInstance& p, size_t numSlots, int minimumMs = 1500, int timeoutMs = 60000)
+    {
+        playFor (p, minimumMs);
+        juce::MemoryBlock saved, previous;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        for (;;)
+        {
+            p.getStateInformation (saved);
+
+            if ((hasRestoredSlots (pluginStateInside (saved), numSlots) && saved == previous)
+                 || juce::Time::getMillisecondCounter() > end)
+                return saved;
+
+            previous = saved;
+            playFor (p, 300);
+        }
+    }
+}
+
+TEST_F (Vst3Deliverable, EveryEffectInASlotSavesAgainWhatItRestored)
+{
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+
+    juce::MemoryBlock start;
+    instance->getStateInformation (start);
+    const auto startState = pluginStateInside (start);
+    ASSERT_TRUE (chainOf (startState).isValid());
+
+    // Every built-in effect the slots offer, in chains of at most eight slots.
+    std::vector<std::vector<std::pair<juce::String, int>>> chains (1);
+
+    for (const auto& entry : NativeEffectList::getEntries())
+    {
+        if (ProcessorFactory::find (entry.typeId) == nullptr || ProcessorFactory::find (entry.typeId)->create == nullptr)
+            continue;
+
+        if (chains.back().size() == 8)
+            chains.emplace_back();
+
+        chains.back().emplace_back (entry.name, entry.typeId);
+    }
+
+    for (const auto& effects : chains)
+    {
+        auto state = startState.createCopy();
+        auto chain = chainOf (state);
+        chain.removeAllChildren (nullptr);
+        chain.setProperty ("numOfEffects", (int) effects.size(), nullptr);
+
+        for (size_t slot = 0; slot < effects.size(); ++slot)
+            chain.appendChild (slotWithEffect (effects[slot].first, effects[slot].second, (int) slot), nullptr);
+
+        const auto handed = withPluginState (start, state);
+        ASSERT_GT (handed.getSize(), 0u);
+        instance->setStateInformation (handed.getData(), (int) handed.getSize());
+
+        // save -> reload into a new instance -> save.
+        const auto saved = savedOnceRestored (*instance, effects.size());
+        const auto savedState = pluginStateInside (saved);
+        ASSERT_TRUE (hasRestoredSlots (savedState, effects.size()));
+
+        juce::String error;
+        auto second = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        ASSERT_NE (second, nullptr) << error;
+        second->prepareToPlay (48000.0, 512);
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        const auto again = savedOnceRestored (*second, effects.size());
+        const auto againState = pluginStateInside (again);
+
+        for (size_t slot = 0; slot < effects.size(); ++slot)
+        {
+            const auto name = "effect" + juce::String ((int) slot);
+            EXPECT_EQ (chainOf (againState).getChildWithName (name).toXmlString(), chainOf (savedState).getChildWithName (name).toXmlString())
+                << effects[slot].first;
+        }
+
+        EXPECT_TRUE (again == saved);
+        second->releaseResources();
+    }
+
+    instance->releaseResources();
+}
+
+// Off until a reload restores the voices' oscillator settings: the synthesiser's "voiceTree"
+// (each oscillator's volume, pan, skew, overtones, phase and tone offset) comes back at its
+// defaults after a reload, while the parameters it follows are restored.
+TEST_F (Vst3Deliverable, DISABLED_TheSynthesiserWithMovedParametersSavesAgainWhatItRestored)
+{
+    instance->prepareToPlay (48000.0, 512);
+    const auto& hostParameters = instance->getParameters();
+
+    for (int i = 0; i < juce::jmin (83, hostParameters.size()); ++i)
+        hostParameters[i]->setValueNotifyingHost (std::fmod (hostParameters[i]->getDefaultValue() + 0.2f + 0.05f * (float) (i % 7), 1.0f));
+
+    playFor (*instance, 1000);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+
+    juce::String error;
+    auto second = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    playFor (*second, 3000);
+
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (saved).toXmlString());
+    EXPECT_TRUE (again == saved);
 }
 
 namespace

@@ -47,6 +47,9 @@ BitCrusherProcessor::BitCrusherProcessor()
     bits->setDefaultValue (0.5f, true);
     bits->setPlainValue (16.0f);
 
+    // The range every state load gives it, so that a new crusher saves what it restores.
+    ranged (bits, 2.0f, 24.0f, 0.0);
+
     auto* rate = ranged (params.add (new MidiParam ("Rate Reduction", { 0.0f, 1.0f })), 1.0f, 200.0f, 10.0);
     rate->setParamName ("Rate Redux", false);
     rate->setDefaultValue (0.25f, true);

@@ -4,6 +4,7 @@
 #include "core/dsp/CircularRampCopy.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -27,6 +28,8 @@ namespace
     };
 
     constexpr const char* bandNames[] = { "Lo", "Mid", "Hi" };
+
+    const juce::Identifier crossoverLoProperty { "crossoverLo" }, crossoverHiProperty { "crossoverHi" };
 
     MidiParam* mirror (const juce::String& name, MidiParam* source)
     {
@@ -116,6 +119,28 @@ void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
         band->setPlayHead (newPlayHead);
 
     crossover.setPlayHead (newPlayHead);
+}
+
+//==============================================================================
+void MBandCompressorProcessor::saveExtraState (juce::ValueTree tree)
+{
+    tree.setProperty (crossoverLoProperty, crossover.params[MultiBandEQProcessor::freqLoIndex]->getPlainValue(), nullptr);
+    tree.setProperty (crossoverHiProperty, crossover.params[MultiBandEQProcessor::freqHiIndex]->getPlainValue(), nullptr);
+}
+
+void MBandCompressorProcessor::loadExtraState (juce::ValueTree tree)
+{
+    // A state without the frequencies (or with unusable ones) was saved with the crossover as
+    // a new instance has it.
+    using EQ = MultiBandEQProcessor;
+
+    for (auto [index, property, initial] : { std::tuple { (int) EQ::freqLoIndex, crossoverLoProperty, EQ::initialFreqLo },
+                                             std::tuple { (int) EQ::freqHiIndex, crossoverHiProperty, EQ::initialFreqHi } })
+    {
+        const auto stored = tree.getProperty (property);
+        const auto hertz = stored.isVoid() ? initial : (float) (double) stored;
+        crossover.params[index]->setPlainValue (std::isfinite (hertz) ? hertz : initial);
+    }
 }
 
 void MBandCompressorProcessor::parameterValueChanged (int parameterIndex, float newValue)

@@ -17,7 +17,8 @@
     sum: flat in level.
 
     The parameters are mirrors of the band compressors' controls (the three mixes are the band
-    compressors' own "Mix"); the crossover contributes its frequencies only.
+    compressors' own "Mix"); the crossover contributes its frequencies only, which are saved with
+    the processor's state ("crossoverLo" and "crossoverHi", in Hz) and are no host parameters.
 
     Threads: processInternal on the audio thread; every buffer is sized in prepare and longer host
     blocks are processed in chunks, so nothing allocates there.
@@ -46,6 +47,8 @@ public:
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    void saveExtraState (juce::ValueTree tree) override;
+    void loadExtraState (juce::ValueTree tree) override;
 
     /** The panel comes with the effect editors; until then the editor shows none. */
     juce::Component* createProcessorUI() override            { return nullptr; }

@@ -344,6 +344,31 @@ void FlowFilterProcessor::applyKnobRange (MidiParam& p, const ParamDescriptor& d
     p.setDefaultValue (descriptor.defaultValue, false);
 }
 
+bool FlowFilterProcessor::hasKnobRange (const MidiParam& p, const ParamDescriptor& descriptor)
+{
+    const auto* vo = p.getValueObject();
+
+    if (vo == nullptr || p.getUnits() != descriptor.getUnits())
+        return false;
+
+    const auto ranges = vo->readRanges();
+    const auto& scale = ranges->active().scaleRange;
+    const auto& limit = ranges->active().limitRange;
+
+    if (scale.start != descriptor.min || scale.end != descriptor.max
+         || limit.start != descriptor.min || limit.end != descriptor.max)
+        return false;
+
+    if (descriptor.mid < 0.0f)
+        return scale.skew == 1.0f;
+
+    // As setSkewForCentre puts it; a centre outside the range leaves the skew as it is.
+    const auto proportion = ((double) descriptor.mid - descriptor.min) / ((double) descriptor.max - descriptor.min);
+
+    return ! (proportion > 0.0 && proportion < 1.0)
+        || (! scale.symmetricSkew && scale.skew == (float) (std::log (0.5) / std::log (proportion)));
+}
+
 void FlowFilterProcessor::sendKnobsToFilter (bool snap)
 {
     filter.setCutoff (knob (0).getPlainValue());

@@ -81,6 +81,9 @@ public:
     /** Gives a knob parameter a descriptor's units, range, skew and default (not its label or value). */
     static void applyKnobRange (MidiParam& p, const ParamDescriptor& descriptor);
 
+    /** True when a knob already has the units, ranges and skew that applyKnobRange would give it. */
+    static bool hasKnobRange (const MidiParam& p, const ParamDescriptor& descriptor);
+
     //==============================================================================
     /** The values an owner plays the four knobs at for one block, in the knobs' units: one value
         per knob (where it stands at the block's end) and, for a knob that moves within the

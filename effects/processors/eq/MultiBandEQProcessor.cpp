@@ -48,8 +48,8 @@ MultiBandEQProcessor::MultiBandEQProcessor()
     params.add (makeBandGain ("Mid"));
     params.add (makeBandGain ("Mid Hi"));
     params.add (makeBandGain ("Hi"));
-    params.add (makeCrossover ("Freq Lo", 200.0f));
-    params.add (makeCrossover ("Freq Hi", 8000.0f));
+    params.add (makeCrossover ("Freq Lo", initialFreqLo));
+    params.add (makeCrossover ("Freq Hi", initialFreqHi));
 
     for (auto& g : gains)
         g.setCurrentAndTargetValue (0.0f);

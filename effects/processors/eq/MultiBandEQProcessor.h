@@ -32,6 +32,9 @@ public:
 
     enum ParameterIndex { mixIndex, lowIndex, midIndex, midHiIndex, hiIndex, freqLoIndex, freqHiIndex };
 
+    /** "Freq Lo" and "Freq Hi" of a new instance, in Hz. */
+    static constexpr float initialFreqLo = 200.0f, initialFreqHi = 8000.0f;
+
     /** The three crossover frequencies in Hz that parameter values f1 ("Freq Lo") and f2 ("Freq Hi")
         give (see CrossoverFrequencies).
     */

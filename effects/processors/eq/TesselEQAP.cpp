@@ -203,6 +203,7 @@ void TesselEQAP::applyPostGain (juce::AudioBuffer<float>& buffer) noexcept
 void TesselEQAP::loadExtraState (juce::ValueTree tree)
 {
     std::array<int, numBands> topologies {};
+    std::array<bool, numBands> described {};
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -221,15 +222,27 @@ void TesselEQAP::loadExtraState (juce::ValueTree tree)
 
         topologies[(size_t) i] = (int) tree.getProperty (key ("topology"), CreativeFilter::defaultType);
         band.requestedTopology = topologies[(size_t) i];
+
+        // A band saved with its construction knobs keeps them, so it saves again as it was;
+        // states that do not say were saved with described knobs.
+        described[(size_t) i] = (bool) tree.getProperty (key ("described"), true);
+
+        if (described[(size_t) i])
+            band.knobsDescribed = true;
     }
 
     limiter.restoreState (tree);
 
     // Circuits and parameter descriptions belong to the message thread.
-    auto configure = [topologies] (TesselEQAP& eq)
+    auto configure = [topologies, described] (TesselEQAP& eq)
     {
         for (int i = 0; i < numBands; ++i)
-            eq.configureBandParameters (i, topologies[(size_t) i], false);
+        {
+            if (described[(size_t) i] || eq.bands[(size_t) i].knobsDescribed.load())
+                eq.configureBandParameters (i, topologies[(size_t) i], false);
+            else
+                eq.setBandTopology (i, topologies[(size_t) i]);
+        }
     };
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -259,6 +272,7 @@ void TesselEQAP::saveExtraState (juce::ValueTree tree)
         tree.setProperty (key ("topology"), band.requestedTopology.load(), nullptr);
         tree.setProperty (key ("use_L"), f.useLeft.load(), nullptr);
         tree.setProperty (key ("use_R"), f.useRight.load(), nullptr);
+        tree.setProperty (key ("described"), band.knobsDescribed.load(), nullptr);
     }
 
     limiter.saveState (tree);

@@ -71,6 +71,11 @@ public:
         /** The circuit last asked for: what a saved state records. */
         std::atomic<int> requestedTopology { CreativeFilter::defaultType };
 
+        /** Whether the band's four knobs carry their circuit's names and ranges; a new band keeps
+            its construction knobs until its circuit is configured or its mode changes.
+        */
+        std::atomic<bool> knobsDescribed { false };
+
         // Audio thread: the knob values last given to the filter.
         std::array<float, 4> appliedTargets { -1.0f, -1.0f, -1.0f, -1.0f };
 
@@ -99,7 +104,8 @@ public:
     juce::Path getResponsePath (int band) const;
 
     /** Gives a band a filter circuit and its knobs' names, units, ranges, skews and defaults;
-        with resetValues, a knob whose label changes goes to its new default.
+        with resetValues, a knob whose label changes goes to its new default, otherwise every knob
+        keeps its plain value (limited to its new range), so the band sounds as before.
     */
     void configureBandParameters (int band, int topology, bool resetValues);
 
@@ -135,6 +141,7 @@ private:
     void applyPostGain (juce::AudioBuffer<float>& buffer) noexcept;
 
     void describeKnob (int band, int knob, const ParamDescriptor& descriptor, bool resetValues);
+    void setBandTopology (int band, int topology);
     void giveFilterParameterValues (int band);
     void syncKnobTargets (int band);
     double responseSampleRate() const;

@@ -240,6 +240,7 @@ void TesselEQAP::describeKnob (int band, int knob, const ParamDescriptor& d, boo
 
     auto* p = params[parameterIndex (band, knob)];
     const auto old = p->getName (10);
+    const auto plain = p->getPlainValue();
 
     p->setParamName (label, true);
     p->setUnits (d.getUnits());
@@ -255,6 +256,8 @@ void TesselEQAP::describeKnob (int band, int knob, const ParamDescriptor& d, boo
 
     if (resetValues && label != old)
         p->setNormalisedValue (p->getCurrentRange().convertTo0to1 (d.defaultValue), true, 0.0f);
+    else
+        p->setPlainValue (juce::jlimit (juce::jmin (d.min, d.max), juce::jmax (d.min, d.max), plain));
 }
 
 void TesselEQAP::giveFilterParameterValues (int band)
@@ -276,6 +279,13 @@ void TesselEQAP::configureBandParameters (int band, int topology, bool resetValu
     for (int k = 0; k < 4; ++k)
         describeKnob (band, k, CreativeFilter::getParameterInfoForType (k, topology, f.getFilterMode()), resetValues);
 
+    bands[(size_t) band].knobsDescribed = true;
+    setBandTopology (band, topology);
+}
+
+void TesselEQAP::setBandTopology (int band, int topology)
+{
+    auto& f = *bands[(size_t) band].filter;
     giveFilterParameterValues (band);
 
     // setType snaps the knob smoothers to the targets just given.
@@ -295,6 +305,7 @@ void TesselEQAP::refreshBandParameters (int band)
     for (int k = 0; k < 4; ++k)
         describeKnob (band, k, f.getParameterInfo (k), false);
 
+    bands[(size_t) band].knobsDescribed = true;
     giveFilterParameterValues (band);
     sendChangeMessage();
 }

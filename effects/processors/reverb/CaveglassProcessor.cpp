@@ -3,6 +3,7 @@
 #include "core/dsp/CircularRampCopy.h"
 #include "effects/processors/reverb/ImpulseFiles.h"
 #include "framework/state/ContentServices.h"
+#include "framework/state/Notifications.h"
 
 #include <cmath>
 
@@ -206,7 +207,17 @@ void CaveglassProcessor::mixWet (juce::AudioBuffer<float>& buffer, int n) noexce
 //==============================================================================
 bool CaveglassProcessor::loadImpulseFromPath (const juce::String& path)
 {
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && convolver.loadImpulse (juce::File (path));
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    // A state names its impulse in the clip folder only: a file from elsewhere is kept there.
+    const juce::File picked (path);
+    const auto kept = ImpulseFiles::keepInClipFolder (picked);
+
+    if (kept == juce::File() && ImpulseFiles::isLoadableUserFile (picked))
+        showNotification ("The impulse file could not be kept with the clips: a saved state will not find it");
+
+    return convolver.loadImpulse (kept != juce::File() ? kept : picked);
 }
 
 juce::File CaveglassProcessor::getAssetImpulseFile()
@@ -231,8 +242,9 @@ juce::File CaveglassProcessor::getAssetImpulseFile()
 
 void CaveglassProcessor::saveExtraState (juce::ValueTree tree)
 {
+    // The impulse by its name in the clip folder.
     if (const auto path = convolver.getImpulsePath(); path.isNotEmpty() && juce::File (path).existsAsFile())
-        tree.setProperty ("convFile", path, nullptr);
+        tree.setProperty ("convFile", juce::File (path).getFileName(), nullptr);
 
     eq.addStateTo (tree);
 }
@@ -241,14 +253,25 @@ void CaveglassProcessor::loadExtraState (juce::ValueTree tree)
 {
     auto impulse = getAssetImpulseFile();
 
-    // A file the user loaded by hand comes back when it is a clip of the clip folder.
+    // A file the user loaded by hand comes back from the clip folder, where it was kept.
+    const auto storedName = tree.getProperty ("convFile").toString();
+
     if (! impulse.existsAsFile())
-        impulse = ImpulseFiles::resolveStoredName (tree.getProperty ("convFile").toString());
+        impulse = ImpulseFiles::resolveStoredName (storedName);
 
     convolver.reset();
+    reportMissingImpulse ({});
 
     if (impulse.existsAsFile())
-        convolver.loadImpulse (impulse);
+    {
+        if (! convolver.loadImpulse (impulse))
+            reportMissingImpulse ("The impulse file \"" + impulse.getFileName() + "\" cannot be read");
+    }
+    else if (storedName.isNotEmpty())
+    {
+        reportMissingImpulse ("The impulse file \"" + ImpulseFiles::storedFileName (storedName)
+                              + "\" is not in the clip folder " + ImpulseFiles::getClipFolder().getFullPathName());
+    }
 
     if (tree.getChildWithName (eq.getStateTreeType()).isValid())
         eq.loadStateWithFade (tree);
@@ -259,6 +282,23 @@ void CaveglassProcessor::loadExtraState (juce::ValueTree tree)
     }
 
     sendChangeMessage();
+}
+
+void CaveglassProcessor::reportMissingImpulse (const juce::String& message)
+{
+    {
+        const juce::ScopedLock sl (impulseProblemLock);
+        impulseProblem = message;
+    }
+
+    if (message.isNotEmpty())
+        showNotification (message);
+}
+
+juce::String CaveglassProcessor::getImpulseProblem() const
+{
+    const juce::ScopedLock sl (impulseProblemLock);
+    return impulseProblem;
 }
 
 //==============================================================================

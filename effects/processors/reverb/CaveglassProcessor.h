@@ -10,7 +10,9 @@
 
     Its impulse responses are clips of the store pack "Caveglass": a preset names its clip as its
     store asset (or, for a file the user loaded by hand, as "convFile", a file name in the clip
-    folder); the user may also load any audio file (loadImpulseFromPath). Constructing it never
+    folder); the user may also load any audio file (loadImpulseFromPath), which is kept in the clip
+    folder so that a saved state brings it back. A state whose file is missing restores without
+    it and says so (getImpulseProblem and an on-screen notification). Constructing it never
     reaches the network: the default preset loads only when it is on disk.
 
     Threads: processInternal on the audio thread, allocation-free once prepared (longer blocks are
@@ -57,6 +59,9 @@ public:
     /** The pre-delay in whole samples for a delay in ms: the delay taken up to the next sample. */
     static int preDelaySamples (double milliseconds, double sampleRate) noexcept;
 
+    /** Why the last restored state brought no impulse although it named one (empty: no problem). */
+    juce::String getImpulseProblem() const;
+
     /** The local clip of the loaded preset's store asset (an empty File when there is none). */
     juce::File getAssetImpulseFile();
 
@@ -73,6 +78,10 @@ private:
     void applyPreDelay (int n) noexcept;
     void mixWet (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void applyUploadedAsset (const juce::ValueTree& info);
+    void reportMissingImpulse (const juce::String& message);
+
+    mutable juce::CriticalSection impulseProblemLock;
+    juce::String impulseProblem;
 
     juce::AudioBuffer<float> wetBuffer, preDelayRing;
     int preDelayWritePos = 0;

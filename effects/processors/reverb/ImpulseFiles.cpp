@@ -44,3 +44,31 @@ bool ImpulseFiles::isLoadableUserFile (const juce::File& file)
 {
     return file.existsAsFile() && hasAudioExtension (file.getFileName());
 }
+
+juce::File ImpulseFiles::keepInClipFolder (const juce::File& picked)
+{
+    if (! isLoadableUserFile (picked))
+        return {};
+
+    const auto folder = getClipFolder();
+
+    if (picked.getParentDirectory() == folder && resolveStoredName (picked.getFileName()) == picked)
+        return picked;
+
+    if (! folder.createDirectory())
+        return {};
+
+    const auto legal = juce::File::createLegalFileName (picked.getFileName());
+    auto target = resolveStoredName (legal);
+
+    if (target == juce::File())
+        return {};
+
+    if (target.existsAsFile() && ! target.hasIdenticalContentTo (picked))
+        target = folder.getNonexistentChildFile (target.getFileNameWithoutExtension(), target.getFileExtension(), true);
+
+    if (! target.existsAsFile() && ! picked.copyFileTo (target))
+        return {};
+
+    return resolveStoredName (target.getFileName()) == target ? target : juce::File();
+}

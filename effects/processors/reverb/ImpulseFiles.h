@@ -36,6 +36,13 @@ public:
     /** True for a file the user may load by hand: an existing file with an audio extension. */
     static bool isLoadableUserFile (const juce::File& file);
 
+    /** The clip-folder file that keeps a file the user picked, so that a state can name it: the
+        file itself when it is already in the clip folder, else a copy there (under its own name,
+        or a numbered one when another file has that name). An empty File when the copy fails or
+        the file is not loadable.
+    */
+    static juce::File keepInClipFolder (const juce::File& picked);
+
     /** The store pack whose clips the clip folder holds. */
     static constexpr const char* packName = "Caveglass";
 };

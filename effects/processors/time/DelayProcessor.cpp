@@ -337,8 +337,14 @@ void DelayProcessor::refreshFilterKnobs()
             const auto d = lines[(size_t) i]->filter.filter.getParameterInfo (k);
             auto& p = lineParam (i, knobs[k]);
 
-            p.setParamName (d.getLabel() + " " + juce::String (i + 1), false);
-            FlowFilterProcessor::applyKnobRange (p, d);
+            // Each setter announces a change, which brings us back here: only what differs is set.
+            if (const auto name = d.getLabel() + " " + juce::String (i + 1); p.getParamName() != name)
+                p.setParamName (name, false);
+
+            if (FlowFilterProcessor::hasKnobRange (p, d))
+                p.setDefaultValue (d.defaultValue, false);
+            else
+                FlowFilterProcessor::applyKnobRange (p, d);
         }
     }
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "dsp/filters/CreativeFilter.h"
+#include "dsp/filters/FilterTopologyFactory.h"
 #include "dsp/filters/LinearSVF.h"
 #include "dsp/filters/FilterMeasurement.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
+#include <array>
 #include <thread>
 
 using namespace FilterMeasurement;
@@ -160,6 +163,79 @@ TEST (CreativeFilter, NonFiniteSamplesAreSilencedFromWhereTheyAppearAndTheCircui
     block.fillSine (200.0, 0.5f, phase);
     block.process (filter);
     EXPECT_GT (rms (block.buffer.getReadPointer (0) + 256, 256), 0.3);
+}
+
+TEST (CreativeFilter, EveryCircuitSoundsAgainInTheBlockAfterANonFiniteSample)
+{
+    // Each circuit with the owner's low-pass knobs of setUp and with its own knob defaults (as a
+    // user meets it); a setting in which a circuit is silent anyway tells nothing and is left out.
+    for (int type = 0; type < numFilterTopologies; ++type)
+    {
+        int measured = 0;
+
+        for (const auto atDefaults : { false, true })
+        {
+            for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+            {
+                CreativeFilter filter;
+                setUp (filter);
+                filter.setType (type);
+
+                if (atDefaults)
+                {
+                    const auto knob = [type] (int k) { return CreativeFilter::getParameterInfoForType (k, type, FilterModes::lowPass).defaultValue; };
+                    filter.setCutoff (knob (0));
+                    filter.setResonance (knob (1));
+                    filter.setDrive (knob (2));
+                    filter.setSlope (knob (3));
+                }
+
+                int phase = 0;
+                Stereo block (512);
+
+                // Past the type change's crossfade, then the level the circuit settles at.
+                for (int i = 0; i < 20; ++i)
+                {
+                    block.fillSine (200.0, 0.5f, phase);
+                    block.process (filter);
+                }
+
+                const auto settled = rms (block.buffer.getReadPointer (0) + 256, 256);
+
+                if (settled < 1.0e-3)
+                    continue;
+
+                ++measured;
+                block.fillSine (200.0, 0.5f, phase);
+                block.buffer.setSample (0, 100, bad);
+                block.buffer.setSample (1, 100, bad);
+                block.process (filter);
+
+                // From the next block on it plays as a circuit started afresh: a comb's first echo
+                // comes one period (at most about 20 ms at its lowest tuning) after its input.
+                std::array<double, 2> energy {};
+
+                for (int b = 0; b < 3; ++b)
+                {
+                    block.fillSine (200.0, 0.5f, phase);
+                    block.process (filter);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        const auto* x = block.buffer.getReadPointer (ch);
+                        ASSERT_TRUE (std::all_of (x, x + 512, [] (float v) { return std::isfinite (v); })) << "circuit " << type;
+                        energy[(size_t) ch] += rms (x, 512) * rms (x, 512) / 3.0;
+                    }
+                }
+
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_GT (std::sqrt (energy[(size_t) ch]), 0.3 * settled)
+                        << "circuit " << type << (atDefaults ? " at its defaults" : " low-pass") << " channel " << ch << " after " << bad;
+            }
+        }
+
+        EXPECT_GT (measured, 0) << "circuit " << type << " is silent in every setting";
+    }
 }
 
 TEST (CreativeFilter, ModulationBuffersGiveTheSameOutputAsSettingTheCircuitDirectly)

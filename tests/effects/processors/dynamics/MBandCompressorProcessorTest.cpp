@@ -272,6 +272,54 @@ TEST (MBandCompressorProcessor, StateRoundTripsByteExact)
     EXPECT_EQ (b.m.getLatencySamples(), 336);
 }
 
+TEST (MBandCompressorProcessor, StateKeepsTheCrossoverFrequencies)
+{
+    AppDataFolders folders;
+    using EQ = MultiBandEQProcessor;
+
+    MBand a;
+    a.setTransparent();
+    a.m.crossover.params[EQ::freqLoIndex]->setPlainValue (450.0f);
+    a.m.crossover.params[EQ::freqHiIndex]->setPlainValue (3000.0f);
+    const auto chunk = chunkOf (a.m);
+
+    MBand b;
+    b.setTransparent();
+    b.m.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.m));
+    EXPECT_EQ (chunkOf (b.m), chunk);
+
+    // The restored split is the saved one: an impulse comes out as that crossover's sum.
+    for (auto* x : { &a, &b })
+    {
+        juce::AudioBuffer<float> silence (2, 4800);
+        silence.clear();
+        x->process (silence);
+        x->m.prepareToPlay (rate, 512);
+        x->process (silence);
+
+        constexpr int n = 4096;
+        auto out = impulse (n, 0.01f);
+        x->process (out);
+        const auto reference = crossoverSum (impulse (n, 0.01f), 450.0f, 3000.0f);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (out.getSample (0, i), reference.getSample (0, i), 1.0e-7f) << i;
+    }
+
+    // A state saved before the frequencies were kept restores the crossover a new instance has.
+    auto tree = a.m.createStateTree (false);
+    tree.removeProperty ("crossoverLo", nullptr);
+    tree.removeProperty ("crossoverHi", nullptr);
+    juce::ValueTree older ("state");
+    older.addChild (tree, -1, nullptr);
+    const auto olderBytes = bytesOf (older);
+    b.m.setStateInformation (olderBytes.getData(), (int) olderBytes.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.m));
+    EXPECT_NEAR (b.m.crossover.params[EQ::freqLoIndex]->getPlainValue(), 200.0f, 0.01f);
+    EXPECT_NEAR (b.m.crossover.params[EQ::freqHiIndex]->getPlainValue(), 8000.0f, 0.1f);
+}
+
 TEST (MBandCompressorProcessor, NeverAllocatesAfterPrepareAtAnyBlockLength)
 {
     MBand x (512);

@@ -3,6 +3,7 @@
 #include "effects/processors/AnalysisTestSupport.h"
 #include "effects/processors/EQTestSupport.h"
 #include "framework/parameters/SharedValueRanges.h"
+#include "framework/state/StateTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,86 @@ TEST (TesselEQAP, StateKeysRoundTrip)
     juce::ValueTree again ("state");
     b.eq.saveExtraState (again);
     EXPECT_TRUE (again.isEquivalentTo (saved)) << again.toXmlString() << saved.toXmlString();
+}
+
+namespace
+{
+    /** The gains in dB at the four bands' centres. */
+    std::array<double, 4> bandGains (Tessel& t)
+    {
+        std::array<double, 4> gains {};
+
+        for (int b = 0; b < 4; ++b)
+        {
+            t.eq.bands[(size_t) b].filter->reset();
+            gains[(size_t) b] = t.gainDbAt (t.knob (b, 0).getPlainValue(), 0);
+        }
+
+        return gains;
+    }
+
+    /** Applies a chunk and waits until the bands' circuits are configured on the message thread. */
+    void restore (Tessel& t, const juce::MemoryBlock& chunk)
+    {
+        t.eq.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_TRUE (waitUntilLoaded (t.eq));
+
+        std::atomic<bool> flushed { false };
+        juce::MessageManager::callAsync ([&flushed] { flushed = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&flushed] { return flushed.load(); }));
+    }
+
+    /** A chunk of the equaliser's state as an older version wrote it: no "described" keys. */
+    juce::MemoryBlock withoutDescribedKeys (TesselEQAP& eq)
+    {
+        auto tree = eq.createStateTree (false);
+
+        for (int i = 0; i < TesselEQAP::numBands; ++i)
+            tree.removeProperty ("described" + juce::String (i), nullptr);
+
+        juce::ValueTree chunk ("state");
+        chunk.addChild (tree, -1, nullptr);
+        return bytesOf (chunk);
+    }
+}
+
+TEST (TesselEQAP, AReloadedStateSoundsAsItWasSaved)
+{
+    enum class Case { fresh, freshFromAnOlderFile, configuredCircuit };
+
+    for (auto c : { Case::fresh, Case::freshFromAnOlderFile, Case::configuredCircuit })
+    {
+        Tessel a;
+
+        if (c == Case::configuredCircuit)
+        {
+            a.eq.configureBandParameters (1, CreativeFilter::defaultType, true);
+            a.knob (1, 1).setPlainValue (9.0f);
+        }
+
+        const auto before = bandGains (a);
+        const auto chunk = c == Case::freshFromAnOlderFile ? withoutDescribedKeys (a.eq) : chunkOf (a.eq);
+
+        Tessel b;
+        restore (b, chunk);
+        const auto after = bandGains (b);
+
+        for (int band = 0; band < 4; ++band)
+        {
+            EXPECT_NEAR (after[(size_t) band], before[(size_t) band], 0.05) << (int) c << " band " << band + 1;
+            EXPECT_NEAR (b.knob (band, 0).getPlainValue(), a.knob (band, 0).getPlainValue(), 0.01f) << (int) c;
+            EXPECT_NEAR (b.knob (band, 1).getPlainValue(), a.knob (band, 1).getPlainValue(), 1.0e-3f) << (int) c;
+        }
+
+        // Saved again, the state is the same, byte for byte (an older file takes the new form).
+        if (c != Case::freshFromAnOlderFile)
+            EXPECT_EQ (chunkOf (b.eq), chunk) << (int) c;
+    }
+
+    // A fresh band's peak is a gentle boost: a reload must not turn it into a deep cut.
+    Tessel fresh;
+    for (auto g : bandGains (fresh))
+        EXPECT_GT (g, 1.0);
 }
 
 TEST (TesselEQAP, AStoredModeEightBecomesPeak)

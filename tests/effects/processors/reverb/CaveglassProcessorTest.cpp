@@ -284,31 +284,62 @@ TEST (CaveglassProcessor, ConvolvesAGeneratedImpulseIntoItsNormalisedResponse)
         EXPECT_NEAR (ImpulseTest::norm (out.getReadPointer (ch), out.getNumSamples()), 0.125, 0.125 * 0.05) << ch;
 }
 
-TEST (CaveglassProcessor, StateRestoresAClipLoadedByHandButNoFileOutsideTheClipFolder)
+TEST (CaveglassProcessor, StateRestoresAFileLoadedByHandFromTheClipFolder)
 {
     const auto ir = ImpulseTest::noiseDecay (48000.0, 0.05);
     const ImpulseTest::ClipFile clip ("Hand.wav", ir, 48000.0);
     const auto outside = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("morvel-by-hand.wav");
     ImpulseTest::writeWav (outside, ir, 48000.0);
+    const auto kept = ImpulseFiles::getClipFolder().getChildFile (outside.getFileName());
+    kept.deleteFile();
 
-    struct Case { juce::File loaded; juce::String restored; };
+    // A file picked outside the clip folder is kept there: a state names it there, by name only.
+    struct Case { juce::File loaded, restored; };
 
-    for (const auto& k : { Case { clip.file, clip.file.getFullPathName() }, Case { outside, {} } })
+    for (const auto& k : { Case { clip.file, clip.file }, Case { outside, kept } })
     {
         CaveglassProcessor a;
         ASSERT_TRUE (a.loadImpulseFromPath (k.loaded.getFullPathName()));
 
         juce::ValueTree saved ("Caveglass");
         a.saveExtraState (saved);
-        EXPECT_EQ (saved["convFile"].toString(), k.loaded.getFullPathName());
+        EXPECT_EQ (saved["convFile"].toString(), k.loaded.getFileName());
         EXPECT_TRUE (saved.getChildWithName (a.eq.getStateTreeType()).isValid());
 
         CaveglassProcessor b;
         b.loadExtraState (saved);
-        EXPECT_EQ (b.convolver.getImpulsePath(), k.restored) << k.loaded.getFullPathName();
+        EXPECT_EQ (b.convolver.getImpulsePath(), k.restored.getFullPathName()) << k.loaded.getFullPathName();
     }
 
+    EXPECT_TRUE (kept.hasIdenticalContentTo (outside));
+
+    // A state never reaches a file outside the clip folder by its path.
+    juce::ValueTree byPath ("Caveglass");
+    byPath.setProperty ("convFile", outside.getFullPathName(), nullptr);
+    kept.deleteFile();
+    CaveglassProcessor c;
+    c.loadExtraState (byPath);
+    EXPECT_TRUE (c.convolver.getImpulsePath().isEmpty());
+
     outside.deleteFile();
+}
+
+TEST (CaveglassProcessor, AMissingImpulseFileRestoresTheRestAndSaysSo)
+{
+    const ImpulseTest::ClipFile clip ("Gone Soon.wav", ImpulseTest::noiseDecay (48000.0, 0.05), 48000.0);
+
+    Caveglass a, b;
+    a.param (P::preDelayIndex).setPlainValue (21.0f);
+    ASSERT_TRUE (a.p.loadImpulseFromPath (clip.file.getFullPathName()));
+    const auto chunk = chunkOf (a.p);
+    clip.file.deleteFile();
+
+    b.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.p));
+
+    EXPECT_TRUE (b.p.convolver.getImpulsePath().isEmpty());
+    EXPECT_TRUE (b.p.getImpulseProblem().contains ("Gone Soon.wav")) << b.p.getImpulseProblem();
+    EXPECT_NEAR (b.param (P::preDelayIndex).getPlainValue(), 21.0f, 1.0e-3f);
 }
 
 TEST (CaveglassProcessor, TheLoadedPresetsAssetBringsItsClip)

@@ -2,6 +2,7 @@
 
 #include "effects/processors/AnalysisTestSupport.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "framework/state/StateTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
@@ -346,6 +347,33 @@ TEST (DelayProcessor, SavesEachLineFilterInItsOwnChild)
         ASSERT_TRUE (child.isValid()) << name;
         EXPECT_GT (child.getNumChildren(), 0) << name;
     }
+}
+
+TEST (DelayProcessor, AHostStateLoadRestoresTheLinesAndTheEchoComesAtItsTime)
+{
+    Delay a;
+    a.line (0, DelayProcessor::timeParam).setPlainValue (0.5f);
+    a.line (0, DelayProcessor::feedbackParam).setPlainValue (25.0f);
+    a.params (DelayProcessor::wetIndex).setPlainValue (-6.0f);
+    a.processor.lines[1]->filter.setTopology (4);
+    const auto chunk = chunkOf (a.processor);
+
+    Delay b;
+    b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.processor));
+
+    for (auto& line : b.processor.lines)
+        ASSERT_TRUE (waitUntilLoaded (line->filter));
+
+    EXPECT_FLOAT_EQ (b.line (0, DelayProcessor::timeParam).getPlainValue(), 0.5f);
+    EXPECT_NEAR (b.params (DelayProcessor::wetIndex).getPlainValue(), -6.0f, 1.0e-3f);
+    EXPECT_EQ (b.processor.lines[1]->filter.filter.getEffectiveType(), 4);
+    EXPECT_EQ (chunkOf (b.processor), chunk);
+
+    // Half a measure at 120 BPM: one second; the echo at the wet gain, both channels summed.
+    const auto out = b.run (impulse (impulseAt + 44100 + 4096));
+    EXPECT_EQ (firstAbove (out, impulseAt + 1), impulseAt + 44100);
+    EXPECT_NEAR (peak (out, 0, impulseAt + 44100, 256) / (2.0f * juce::Decibels::decibelsToGain (-6.0f)), 1.0f, 0.25f);
 }
 
 TEST (DelayProcessor, SteadyStateBlocksAllocateNothing)

@@ -1,0 +1,86 @@
+#include "framework/processor/ProcessorFactory.h"
+
+#include "framework/processor/InternalPlugin.h"
+#include "framework/state/StateTestSupport.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace
+{
+    /** Counts the change messages of a processor and of each of its parameters. */
+    class ChangeCounter : public juce::ChangeListener
+    {
+    public:
+        explicit ChangeCounter (InternalPlugin& p) : processor (p)
+        {
+            processor.addChangeListener (this);
+
+            for (auto* param : processor.params)
+                param->addChangeListener (this);
+        }
+
+        ~ChangeCounter() override
+        {
+            processor.removeChangeListener (this);
+
+            for (auto* param : processor.params)
+                param->removeChangeListener (this);
+        }
+
+        void changeListenerCallback (juce::ChangeBroadcaster* source) override
+        {
+            ++total;
+            ++bySource[source];
+        }
+
+        /** Who sent messages, for a failure report. */
+        juce::String describe() const
+        {
+            juce::StringArray names;
+
+            for (auto [source, count] : bySource)
+            {
+                auto name = juce::String ("the processor");
+
+                for (auto* param : processor.params)
+                    if (static_cast<juce::ChangeBroadcaster*> (param) == source)
+                        name = "\"" + param->getName (100) + "\"";
+
+                names.add (name + " x" + juce::String (count));
+            }
+
+            return names.joinIntoString (", ");
+        }
+
+        InternalPlugin& processor;
+        int total = 0;
+        std::map<juce::ChangeBroadcaster*, int> bySource;
+    };
+}
+
+TEST (ProcessorAtRest, APreparedUntouchedProcessorSendsNoChangeMessages)
+{
+    AppDataFolders folders;
+
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        if (entry.create == nullptr)
+            continue;
+
+        const std::unique_ptr<InternalPlugin> p (InternalPlugin::createProcessorOfType (entry.typeId));
+        ASSERT_NE (p, nullptr) << entry.name;
+        p->prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (waitUntilLoaded (*p)) << entry.name;
+
+        // What construction and prepare announced is delivered; then nothing more may come.
+        runMessageLoopFor (200);
+        const ChangeCounter counter (*p);
+        runMessageLoopFor (400);
+
+        EXPECT_EQ (counter.total, 0) << entry.name << ": " << counter.describe();
+    }
+}
