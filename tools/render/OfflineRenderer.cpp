@@ -2,7 +2,6 @@
 
 #include "framework/processor/InternalPlugin.h"
 #include "support/MessageLoop.h"
-#include "synth/WavetableManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -182,15 +181,11 @@ juce::Result OfflineRenderer::loadPreset (const juce::File& presetFile)
 
 bool OfflineRenderer::waitForBackgroundWork (int timeoutMs)
 {
+    // The processor has its wavetables once prepared; what remains is a load (its settings after
+    // the first prepare, a state or a preset), during which it plays nothing and drops its MIDI.
     auto* plugin = getInternalPlugin();
-    const auto wavetables = WavetableManager::getInstance();
 
-    return runMessageLoopUntil ([plugin, &wavetables]
-                                {
-                                    return (plugin == nullptr || ! plugin->isLoading())
-                                        && ! wavetables->hasWorkPending();
-                                },
-                                timeoutMs);
+    return runMessageLoopUntil ([plugin] { return plugin == nullptr || ! plugin->isLoading(); }, timeoutMs);
 }
 
 //==============================================================================
