@@ -170,7 +170,6 @@ const WavetableGrid* WaveGenerator::getWavetable() noexcept
     {
         currentTable = manager != nullptr ? manager->getAlgorithmicTable (type) : nullptr;
         cachedWaveType = type;
-        renderState.setTable (currentTable);
     }
 
     return currentTable;
@@ -322,7 +321,9 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
     if (params.pitchRatio > 0.0f && std::isfinite (params.pitchRatio))
         setToneOffset (12.0f * std::log2 (params.pitchRatio));
 
-    getWavetable();
+    // A wave type whose table is still being built plays on with the table it had until then.
+    if (const auto* table = getWavetable())
+        renderState.setTable (table);
 
     const auto restart = params.ownerPhase == 0.0;
     const auto chunk = renderState.getMaxBlockSize();

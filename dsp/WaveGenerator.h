@@ -141,6 +141,10 @@ public:
     /** Adds one block of the oscillator with its unison voices into output (which the caller
         clears). Real-time safe once prepared: unison counts above the prepared maximum are
         clamped, longer blocks are rendered in pieces.
+
+        The table of the current wave type is looked up at every block until it is installed, so
+        a table that arrives while a note sounds is played from the next block; until then the
+        table of the previous wave type plays on (nothing sounds before the first one arrives).
     */
     void renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept;
 

@@ -2,8 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace
 {
@@ -233,6 +233,67 @@ void WavetableManager::requestFile (const juce::String& name, const juce::File& 
     enqueueRequest ({ name, false, 0, audioFile.getFullPathName() });
 }
 
+//==============================================================================
+void WavetableManager::buildTablesNow (const juce::Array<int>& waveTypes)
+{
+    juce::Array<int> renderedElsewhere;
+
+    for (const auto type : waveTypes)
+    {
+        if (type < 0 || type >= numAlgorithmicTypes || getAlgorithmicTable (type) != nullptr)
+            continue;
+
+        if (! claimAlgorithmicRequest (type))
+        {
+            renderedElsewhere.addIfNotAlreadyThere (type);
+            continue;
+        }
+
+        const RenderRequest request { algorithmicName (type), true, type, {} };
+        install (request.name, render (request), type);
+    }
+
+    for (const auto type : renderedElsewhere)
+        waitUntilInstalled (type);
+}
+
+void WavetableManager::buildRequestedTablesNow()
+{
+    juce::Array<int> requested;
+
+    for (int type = 0; type < numAlgorithmicTypes; ++type)
+        if (algorithmicRequested[(size_t) type].load())
+            requested.add (type);
+
+    buildTablesNow (requested);
+}
+
+bool WavetableManager::claimAlgorithmicRequest (int waveType)
+{
+    const auto name = algorithmicName (waveType);
+    const juce::ScopedLock queueScope (queueLock);
+
+    // Installed meanwhile, or the render thread has started it: nothing to build here.
+    if (getAlgorithmicTable (waveType) != nullptr || inFlight.count (name) != 0)
+        return false;
+
+    algorithmicRequested[(size_t) waveType].store (true);
+    pendingAlgorithmic.fetch_and (~(1u << waveType));
+
+    queue.erase (std::remove_if (queue.begin(), queue.end(), [&name] (const RenderRequest& r) { return r.name == name; }),
+                 queue.end());
+
+    inFlight.insert (name);
+    return true;
+}
+
+void WavetableManager::waitUntilInstalled (int waveType)
+{
+    // The render thread finishes every table it has started, also when it is asked to stop.
+    std::unique_lock<std::mutex> lock (installMutex);
+    installCondition.wait (lock, [this, waveType] { return getAlgorithmicTable (waveType) != nullptr; });
+}
+
 int WavetableManager::getNumQueued() const
 {
     const juce::ScopedLock queueScope (queueLock);
@@ -325,6 +386,11 @@ void WavetableManager::install (const juce::String& name, std::shared_ptr<const 
         inFlight.erase (name);
     }
 
+    {
+        const std::scoped_lock lock (installMutex);
+    }
+
+    installCondition.notify_all();
     ++numRendered;
     sendChangeMessage();
 }

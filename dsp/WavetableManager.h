@@ -7,9 +7,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -29,11 +31,16 @@
     owner holds it and its last owner destroys it, which stops the render thread (cooperatively,
     with a bounded wait); nothing is left to a static destructor after the message manager is gone.
 
+    What a player needs at once is built where it is needed: buildTablesNow() and
+    buildRequestedTablesNow() render missing built-in tables on the calling thread (a table the
+    render thread has already started is waited for), so a processor has its tables before its
+    first block and a state's tables before the state is applied.
+
     Threads:
     - requestTable() and getAlgorithmicTable() are lock-free and never allocate: the audio thread
       may call them.
-    - enqueueRequest(), requestFile() and getTable() take locks and allocate: message thread or
-      workers only.
+    - enqueueRequest(), requestFile(), getTable() and the build calls take locks and allocate:
+      message thread or workers only, never the audio thread.
     - startWhenSafe() may be called from any thread; the thread is started on the message thread.
 */
 class WavetableManager final : public juce::ChangeBroadcaster,
@@ -86,6 +93,16 @@ public:
     /** Queues a table made from an audio file under the given name. Not for the audio thread. */
     void requestFile (const juce::String& name, const juce::File& audioFile);
 
+    /** Builds the built-in tables of these wave types (others are ignored) that are not installed
+        yet, on the calling thread, and returns when every one of them is installed. A table the
+        render thread is building already is waited for rather than built twice. Not for the audio
+        thread.
+    */
+    void buildTablesNow (const juce::Array<int>& waveTypes);
+
+    /** buildTablesNow() for every built-in table requested so far. */
+    void buildRequestedTablesNow();
+
     //==============================================================================
     /** The grid stored under a name, or the default sine table when there is none yet.
         Takes the table lock for reading: not for the audio thread.
@@ -105,7 +122,7 @@ public:
     int getNumQueued() const;
 
     /** True while any requested table is still to be rendered or installed (asked for, queued or
-        being rendered). Tools that render offline wait for this before they play.
+        being rendered).
     */
     bool hasWorkPending() const;
 
@@ -150,6 +167,8 @@ private:
     void run() override;
     void queuePendingAlgorithmicRequests();
     bool takeNextRequest (RenderRequest& request);
+    bool claimAlgorithmicRequest (int waveType);
+    void waitUntilInstalled (int waveType);
     void install (const juce::String& name, std::shared_ptr<const WavetableGrid> grid, int algorithmicType);
     std::unique_ptr<WavetableGrid> render (const RenderRequest& request);
 
@@ -166,6 +185,8 @@ private:
     std::atomic<unsigned int> pendingAlgorithmic { 0 };
     std::array<std::atomic<const WavetableGrid*>, numAlgorithmicTypes> algorithmicTables {};
     std::atomic<int> numRendered { 0 };
+    std::mutex installMutex;                        // with installCondition: builders waiting for the render thread
+    std::condition_variable installCondition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavetableManager)
 };

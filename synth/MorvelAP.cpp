@@ -332,6 +332,9 @@ void MorvelAP::applyLegacyBendRange (int semitones)
 //==============================================================================
 void MorvelAP::prepareToProcess (double sampleRate, int maximumBlockSize)
 {
+    // A note in the first block after prepare plays its tables from its first sample.
+    buildWavetables (voiceTree);
+
     processingRate = sampleRate;
     synthesiser->setCurrentPlaybackSampleRate (sampleRate);
 

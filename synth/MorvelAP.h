@@ -23,8 +23,12 @@ class WaveGenMod;
     Parameter j + 1 of the processor and parameter j of every voice share one value object
     (j = 0..61), so a voice reads what the host, the editor and the modulation write.
 
+    Every wavetable the oscillators play is built before they play it: prepareToProcess builds
+    those of the current patch on the thread that prepares, and a handed-over state has those of
+    its wave shapes built (prepareForState, on the thread that hands it over) before it is applied.
+
     Threads: constructed, loaded and edited on the message thread or the load/save thread;
-    prepareToProcess and processInternal run on the audio thread. Work that re-creates or resets
+    prepareToProcess runs on the host's preparing thread and processInternal on the audio thread. Work that re-creates or resets
     voices (prepareVoices, state loads, the poly and MPE switches) holds the processing lock, which
     hosts hold around every block, so it never runs while the audio thread renders the same
     voices. Processing is not suspended meanwhile: a host drops a suspended block's MIDI,
@@ -72,6 +76,7 @@ public:
 
     void saveExtraState (juce::ValueTree tree) override;
     void loadExtraState (juce::ValueTree tree) override;
+    void prepareForState (const juce::ValueTree& state) override;
 
     //==============================================================================
     // TW_SynthAP
@@ -166,6 +171,11 @@ private:
     void repairLoadedParameters();
     void centreLoadedVoiceGain();
     void migrateLegacyPitch (const juce::ValueTree& tree);
+
+    /** Builds, on the calling thread, the wavetables of the voices' wave types, of those a voice
+        tree will give them, and of every other wave type asked for so far. Never the audio thread.
+    */
+    void buildWavetables (const juce::ValueTree& incomingVoiceTree);
 
     //==============================================================================
     void createVoices();

@@ -2,6 +2,7 @@
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/CurrentProcessorScope.h"
+#include "synth/WavetableManager.h"
 
 #include <cmath>
 
@@ -37,6 +38,10 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
     else
         voiceTree = {};
 
+    // Built when the state was handed over; a state applied by another way has them built here,
+    // before the voices take the new shapes.
+    buildWavetables (voiceTree);
+
     // The frame has restored the modulation list: the built-in sources keep their positions.
     filterLFO = modulation.getMod (0);
     gainEnvelope = modulation.getMod (1);
@@ -50,6 +55,32 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
     setMPEMode (mpeMode);
     sendChangeMessage();
+}
+
+void MorvelAP::prepareForState (const juce::ValueTree& state)
+{
+    // The voices go on playing their tables while the new shapes' tables are built.
+    buildWavetables (state.getChildWithName ("voiceTree"));
+}
+
+void MorvelAP::buildWavetables (const juce::ValueTree& incomingVoiceTree)
+{
+    juce::Array<int> waveTypes;
+
+    for (int i = 0; i < getNumVoices(); ++i)
+        if (auto* voice = getVoice (i))
+            for (int k = 0; k < MorvelVoice::numOscillators; ++k)
+                if (auto oscillator = voice->getOscillator (k))
+                    waveTypes.addIfNotAlreadyThere (oscillator->getWaveType());
+
+    // The shapes a voice tree gives the oscillators (a child without one gives type 0).
+    for (int k = 0; k < MorvelVoice::numOscillators; ++k)
+        if (const auto child = incomingVoiceTree.getChildWithName ("waveType" + juce::String (k)); child.isValid())
+            waveTypes.addIfNotAlreadyThere (juce::jlimit (0, WaveGenerator::numWaveTypes - 1, (int) child.getProperty ("waveType", 0)));
+
+    const auto wavetables = WavetableManager::getInstance();
+    wavetables->buildTablesNow (waveTypes);
+    wavetables->buildRequestedTablesNow();
 }
 
 /** Ranges and units that older versions stored wrongly. Values are the user's: a value the tree

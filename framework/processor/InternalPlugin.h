@@ -118,6 +118,13 @@ public:
     virtual void saveSettings();
     virtual void loadExtraState (juce::ValueTree)            {}
     virtual void saveExtraState (juce::ValueTree)            {}
+
+    /** A state was handed over and is about to be applied (on the load/save thread, behind a
+        fade of the output): runs first, on the thread that hands it over, while the processor
+        still plays its current state. Builds what the new state will need at once, so the
+        state sounds whole from its first block. Never the audio thread.
+    */
+    virtual void prepareForState (const juce::ValueTree&)   {}
     virtual void loadSessionState (juce::ValueTree)          {}
     virtual void saveSessionState (juce::ValueTree)          {}
 

@@ -198,6 +198,8 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
     if (stateTree != previousState)
         applyParameterValues (stateTree);
 
+    prepareForState (stateTree);
+
     stateLoadPending = true;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/ReadyWavetables.h"
 #include "dsp/WaveGenerator.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
 #include <cmath>
@@ -270,4 +271,56 @@ TEST_F (WaveGeneratorWithTables, ReadingTheTableAgreesWithThePicture)
         const auto index = (int) (f * 2048);    // the picture shows table samples
         EXPECT_NEAR (generator.getValueAt ((float) (index / 2048.0 * twoPi), 1.0f), picture.getSample (0, k), 1.0e-3f) << k;
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** One block of a single unison voice at 440 Hz; returns its RMS (left channel). */
+    float renderBlockRms (WaveGenerator& generator, OscillatorBlockParams& params, double& phase,
+                          juce::AudioBuffer<float>& block)
+    {
+        block.clear();
+        params.ownerPhase = params.masterStart = phase;
+        generator.renderUnisonBlock (block, params);
+        phase += 480 * params.increment;
+        return block.getRMSLevel (0, 0, 480);
+    }
+}
+
+TEST (WaveGenerator, AWaveChangePlaysThePreviousTableUntilTheNewOneArrivesThenTakesItAtTheNextBlock)
+{
+    // The generator's manager, whose render thread this test never lets start.
+    const auto manager = WavetableManager::getInstance();
+    ASSERT_EQ (manager->getAlgorithmicTable (1), nullptr) << "a manager of an earlier test is still alive";
+    manager->buildTablesNow ({ 4 });
+
+    WaveGenerator generator;
+    generator.prepare (480, 1);
+    generator.setWaveType (4);
+
+    UnisonVoiceSettings voice;
+    OscillatorBlockParams params;
+    params.voiceSettings = &voice;
+    params.focus = 1.0f;
+    params.increment = 2048.0 * 440.0 / 48000.0;
+    params.baseIncrement = (float) params.increment;
+    params.overtoneLevel = 3.0f;
+    double phase = 0.0;
+    juce::AudioBuffer<float> block (2, 480);
+
+    // A ramp has 1 / sqrt 3 of the RMS of a square of the same height.
+    const auto squareRms = renderBlockRms (generator, params, phase, block);
+    ASSERT_GT (squareRms, 0.1f);
+
+    generator.setWaveType (1);
+    ASSERT_EQ (manager->getAlgorithmicTable (1), nullptr);
+    EXPECT_NEAR (renderBlockRms (generator, params, phase, block), squareRms, 0.01f) << "the square plays on";
+
+    manager->buildTablesNow ({ 1 });
+
+    AllocationCounter allocations;
+    const auto rampRms = renderBlockRms (generator, params, phase, block);
+    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_NEAR (rampRms / squareRms, 1.0f / std::sqrt (3.0f), 0.05f) << "the ramp plays from the next block";
 }

@@ -242,3 +242,53 @@ TEST (WavetableManager, GetInstanceSharesOneManagerWhileItIsHeld)
     first.reset();
     EXPECT_TRUE (weak.expired());
 }
+
+//==============================================================================
+TEST (WavetableManager, BuildsTablesOnTheCallingThreadWithoutItsRenderThread)
+{
+    const auto manager = std::make_shared<WavetableManager>();   // its render thread never starts
+    manager->requestTable (3);
+
+    manager->buildTablesNow ({ 3, 0, 3, 9 });   // a repeat and a type that does not exist are ignored
+
+    ASSERT_NE (manager->getAlgorithmicTable (3), nullptr);
+    ASSERT_NE (manager->getAlgorithmicTable (0), nullptr);
+    EXPECT_FALSE (manager->isRendering());
+    EXPECT_FALSE (manager->hasWorkPending());
+    EXPECT_EQ (manager->getNumRendered(), 2);
+
+    // The same table the render thread would have built.
+    const auto expected = WavetableManager::renderAlgorithmicTable (3);
+    const auto& built = *manager->getAlgorithmicTable (3);
+    EXPECT_TRUE (built.ready);
+
+    for (const auto [level, frame] : { std::pair { 0, 0 }, std::pair { 4, 32 }, std::pair { 10, 64 } })
+        for (int s = 0; s < frameLength; s += 97)
+            ASSERT_EQ (built.getFrame (level, frame)[s], expected->getFrame (level, frame)[s]) << level << " " << frame << " " << s;
+
+    // Built tables are not built again, by anyone.
+    manager->buildTablesNow ({ 3 });
+    manager->startWhenSafe();
+    runMessageLoopFor (100);
+    EXPECT_EQ (manager->getNumRendered(), 2);
+}
+
+TEST (WavetableManager, BuildingWhileTheRenderThreadWorksBuildsEveryTableOnce)
+{
+    const auto manager = std::make_shared<WavetableManager>();
+    manager->startWhenSafe();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return manager->isRendering(); }, 5000));
+
+    // The render thread takes some of them while this thread builds the others or waits for them.
+    for (int type = 1; type < WavetableManager::numAlgorithmicTypes; ++type)
+        manager->requestTable (type);
+
+    manager->buildRequestedTablesNow();
+
+    for (int type = 1; type < WavetableManager::numAlgorithmicTypes; ++type)
+        EXPECT_NE (manager->getAlgorithmicTable (type), nullptr) << type;
+
+    EXPECT_FALSE (manager->hasWorkPending());
+    runMessageLoopFor (100);
+    EXPECT_EQ (manager->getNumRendered(), WavetableManager::numAlgorithmicTypes - 1);
+}

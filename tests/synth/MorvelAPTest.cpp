@@ -199,7 +199,7 @@ TEST (MorvelAP, BlocksRenderOnTheAudioThreadWithoutAllocating)
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
     std::size_t allocations = 0;
-    float largest = 1.0f;
+    float largest = 1.0f, mean = 1.0f;
 
     std::thread audio ([&]
     {
@@ -229,6 +229,10 @@ TEST (MorvelAP, BlocksRenderOnTheAudioThreadWithoutAllocating)
 
         allocations = counter.count();
         largest = buffer.getMagnitude (0, 512);
+        mean = 0.0f;
+
+        for (int i = 0; i < 512; ++i)
+            mean += buffer.getSample (0, i) / 512.0f;
     });
 
     audio.join();
@@ -236,9 +240,9 @@ TEST (MorvelAP, BlocksRenderOnTheAudioThreadWithoutAllocating)
     if (AllocationCounter::isCounting())
         EXPECT_EQ (allocations, 0u);
 
-    // The synthesiser replaces its input with its voices.
+    // The synthesiser replaces its input (a constant 0.5) with its voices, which hold no DC.
     EXPECT_TRUE (std::isfinite (largest));
-    EXPECT_LT (largest, 0.5f);
+    EXPECT_LT (std::abs (mean), 0.05f);
 }
 
 TEST (MorvelAP, PolyModeChangeKeepsTheVoicesAndTheirState)

@@ -182,15 +182,11 @@ juce::Result OfflineRenderer::loadPreset (const juce::File& presetFile)
 
 bool OfflineRenderer::waitForBackgroundWork (int timeoutMs)
 {
+    // The processor has its wavetables once prepared; what remains is a load (its settings after
+    // the first prepare, a state or a preset), during which it plays nothing and drops its MIDI.
     auto* plugin = getInternalPlugin();
-    const auto wavetables = WavetableManager::getInstance();
 
-    return runMessageLoopUntil ([plugin, &wavetables]
-                                {
-                                    return (plugin == nullptr || ! plugin->isLoading())
-                                        && ! wavetables->hasWorkPending();
-                                },
-                                timeoutMs);
+    return runMessageLoopUntil ([plugin] { return plugin == nullptr || ! plugin->isLoading(); }, timeoutMs);
 }
 
 //==============================================================================

@@ -10,12 +10,12 @@ class InternalPlugin;
     `morvel_render` tool (not part of the product).
 
     The processor is created through the plug-in's entry function. A render prepares it at the
-    options' rate and block size, lets pending work finish (a preset load, queued wavetables),
+    options' rate and block size (which builds its wavetables), lets a pending load finish,
     plays MIDI (a MIDI file or a built-in pattern) block by block, and can write the output to a
     WAV file; it reports how fast the blocks rendered against real time.
 
-    Threads: create and use it on the message thread (the processor's state loads and the
-    wavetable renderer need the message loop, which it runs while it waits). The blocks render on
+    Threads: create and use it on the message thread (the processor's state and settings loads
+    need the message loop, which it runs while it waits). The blocks render on
     the calling thread.
 */
 class OfflineRenderer
@@ -73,7 +73,7 @@ public:
                    juce::AudioBuffer<float>* output = nullptr);
 
     /** Prepares the processor for the options' rate and block size and waits for the work that
-        follows (wavetables, state loads). Fails for options out of range.
+        follows (a settings or state load). Fails for options out of range.
     */
     juce::Result prepare (const Options& options);
 
@@ -86,7 +86,7 @@ public:
     juce::AudioProcessor& getProcessor() noexcept          { return *processor; }
     InternalPlugin* getInternalPlugin() const noexcept;
 
-    /** Runs the message loop until no state load is running and no wavetable is queued, or the
+    /** Runs the message loop until no state or settings load is running, or the
         time-out passes. Returns false on a time-out.
     */
     bool waitForBackgroundWork (int timeoutMs = 60000);

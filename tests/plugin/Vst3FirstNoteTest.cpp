@@ -1,0 +1,334 @@
+// A host that renders as fast as it can right after it has created, prepared or restored the
+// plug-in (an offline bounce or freeze just after a project opens) hears every note whole: the
+// first note sounds from its first block as it does once the plug-in has had time to settle.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "support/AudioThread.h"
+#include "support/MessageLoop.h"
+#include "synth/VoiceTestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int numBlocks = 94;     // just over a second
+
+    /** The built plug-in, described once (a scan creates an instance of its own). */
+    struct Deliverable
+    {
+        Deliverable()
+        {
+            format.findAllTypesForFile (types, juce::File (MORVEL_VST3_BUNDLE).getFullPathName());
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> createInstance()
+        {
+            if (types.size() != 1)
+                return {};
+
+            juce::String error;
+            return format.createInstanceFromDescription (*types[0], rate, blockSize, error);
+        }
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+    };
+
+    /** Renders blocks on an audio thread, holding the instance's callback lock around each one
+        as hosts do; note 69 starts in the first block and is held. Returns channel 0.
+    */
+    std::vector<float> playHeldA440 (juce::AudioPluginInstance& instance, int blocks = numBlocks)
+    {
+        std::vector<float> played;
+        played.reserve ((size_t) (blocks * blockSize));
+
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                midi.clear();
+
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.8f), 0);
+
+                {
+                    const juce::ScopedLock lock (instance.getCallbackLock());
+                    instance.processBlock (buffer, midi);
+                }
+
+                played.insert (played.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+            }
+        });
+
+        return played;
+    }
+
+    /** Releases every note and renders until the output is silent again (bounded). */
+    void releaseAndSettle (juce::AudioPluginInstance& instance)
+    {
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+            for (int b = 0; b < 2000; ++b)
+            {
+                buffer.clear();
+
+                {
+                    const juce::ScopedLock lock (instance.getCallbackLock());
+                    instance.processBlock (buffer, midi);
+                }
+
+                midi.clear();
+
+                if (b > 10 && buffer.getMagnitude (0, 0, blockSize) < 1.0e-6f)
+                    return;
+            }
+        });
+    }
+
+    /** Plays a sine into the instance (no MIDI) block by block on an audio thread until `done`
+        says so for a block's output magnitude; false when it does not within the time-out.
+    */
+    bool feedInputUntil (juce::AudioPluginInstance& instance, const std::function<bool (float)>& done,
+                         int timeoutMs = 30000)
+    {
+        auto reached = false;
+
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            for (int b = 0; ! reached && juce::Time::getMillisecondCounter() < end; ++b)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) (b * blockSize + i)));
+
+                midi.clear();
+
+                {
+                    const juce::ScopedLock lock (instance.getCallbackLock());
+                    instance.processBlock (buffer, midi);
+                }
+
+                reached = done (buffer.getMagnitude (0, 0, blockSize));
+            }
+        });
+
+        return reached;
+    }
+
+    /** Until the instance's output has held none of its input for a while: it plays on its own
+        (a processor that loads lets its input through instead).
+    */
+    bool untilItPlaysOnItsOwn (juce::AudioPluginInstance& instance, bool afterALoad)
+    {
+        auto loadSeen = ! afterALoad;
+        auto quietBlocks = 0;
+
+        return feedInputUntil (instance, [&] (float magnitude)
+        {
+            loadSeen = loadSeen || magnitude > 0.05f;
+            quietBlocks = loadSeen && magnitude < 1.0e-4f ? quietBlocks + 1 : 0;
+            return quietBlocks >= 20;
+        });
+    }
+
+    double rmsDecibels (const std::vector<float>& samples)
+    {
+        double sum = 0.0;
+
+        for (auto s : samples)
+            sum += (double) s * s;
+
+        const auto rms = std::sqrt (sum / (double) juce::jmax ((size_t) 1, samples.size()));
+        return 20.0 * std::log10 (juce::jmax (rms, 1.0e-12));
+    }
+
+    /** The level a held note has once the plug-in has settled: probe notes are played (with the
+        message loop turning between them) until two in a row sound at the same level.
+    */
+    double settledLevel (juce::AudioPluginInstance& instance)
+    {
+        auto previous = -240.0;
+        auto level = -240.0;
+
+        runMessageLoopUntil ([&]
+        {
+            previous = level;
+            level = rmsDecibels (playHeldA440 (instance));
+            releaseAndSettle (instance);
+            runMessageLoopFor (50);
+            return level > -60.0 && std::abs (level - previous) < 0.05;
+        }, 60000);
+
+        return level;
+    }
+
+    //==============================================================================
+    /** The plug-in's own state inside a host's VST3 state (the component's stream). */
+    juce::ValueTree pluginStateIn (const juce::MemoryBlock& hostState)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+        return juce::ValueTree::readFromData (component.getData(), component.getSize());
+    }
+
+    /** The host's state with the plug-in's own state replaced. */
+    juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::ValueTree& pluginState)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryOutputStream stream;
+        pluginState.writeToStream (stream);
+
+        auto* component = xml->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (stream.getMemoryBlock().toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+
+    /** The instance's state with its three oscillators set to other wave shapes than the default. */
+    juce::MemoryBlock stateWithOtherWaveShapes (juce::AudioPluginInstance& instance, int& shapesChanged)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+
+        auto state = pluginStateIn (hostState).createCopy();
+        shapesChanged = 0;
+        const int newTypes[] = { 1, 3, 2 };
+
+        // Wherever the state keeps the oscillators' settings: each "waveType<n>" child.
+        std::function<void (juce::ValueTree)> edit = [&] (juce::ValueTree tree)
+        {
+            for (int n = 0; n < 3; ++n)
+            {
+                if (tree.getType().toString() == "waveType" + juce::String (n) && tree.hasProperty ("waveType"))
+                {
+                    tree.setProperty ("waveType", newTypes[n], nullptr);
+                    ++shapesChanged;
+                }
+            }
+
+            for (auto child : tree)
+                edit (child);
+        };
+
+        edit (state);
+        return withPluginState (hostState, state);
+    }
+}
+
+//==============================================================================
+/** Twenty fresh instances in all, five to a test (each test also settles a reference instance),
+    so that each test stays well within its time-out on a loaded machine. Each instance is the
+    only one alive: it starts with none of its wavetables built.
+*/
+class Vst3FirstNote : public ::testing::TestWithParam<int>
+{
+protected:
+    static constexpr int runsPerTest = 5;
+
+    Deliverable plugin;
+};
+
+INSTANTIATE_TEST_SUITE_P (FiveRuns, Vst3FirstNote, ::testing::Range (0, 4));
+
+TEST_P (Vst3FirstNote, ANoteInTheFirstBlockAfterPrepareSoundsWhole)
+{
+    double reference = 0.0;
+
+    {
+        auto settled = plugin.createInstance();
+        ASSERT_NE (settled, nullptr);
+        settled->prepareToPlay (rate, blockSize);
+        reference = settledLevel (*settled);
+        settled->releaseResources();
+    }
+
+    ASSERT_GT (reference, -40.0);
+
+    for (int n = 0; n < runsPerTest; ++n)
+    {
+        const auto run = GetParam() * runsPerTest + n;
+        auto instance = plugin.createInstance();
+        ASSERT_NE (instance, nullptr);
+
+        // No wait and no message-loop turn between prepare and the note.
+        instance->prepareToPlay (rate, blockSize);
+        const auto played = playHeldA440 (*instance);
+        instance->releaseResources();
+
+        EXPECT_NEAR (rmsDecibels (played), reference, 0.5) << "run " << run;
+        EXPECT_NEAR (voice_test::peakFrequency (played.data() + 16384, 16384, rate), 440.0, 1.0) << "run " << run;
+    }
+}
+
+TEST_P (Vst3FirstNote, ANoteRightAfterAStateLoadThatChangesTheWaveShapesSoundsWhole)
+{
+    juce::MemoryBlock otherShapes;
+    double reference = 0.0;
+
+    {
+        auto settled = plugin.createInstance();
+        ASSERT_NE (settled, nullptr);
+        settled->prepareToPlay (rate, blockSize);
+
+        int shapesChanged = 0;
+        otherShapes = stateWithOtherWaveShapes (*settled, shapesChanged);
+        ASSERT_EQ (shapesChanged, 3) << "the state holds the three oscillators' wave shapes";
+
+        settled->setStateInformation (otherShapes.getData(), (int) otherShapes.getSize());
+        reference = settledLevel (*settled);
+        settled->releaseResources();
+    }
+
+    ASSERT_GT (reference, -40.0);
+
+    for (int n = 0; n < runsPerTest; ++n)
+    {
+        const auto run = GetParam() * runsPerTest + n;
+        auto instance = plugin.createInstance();
+        ASSERT_NE (instance, nullptr);
+
+        instance->prepareToPlay (rate, blockSize);
+        ASSERT_TRUE (untilItPlaysOnItsOwn (*instance, false)) << "run " << run;
+
+        // The state is applied behind a fade of the output on the plug-in's load thread: the note
+        // starts in the first block after the load has ended, with no time given to anything else.
+        instance->setStateInformation (otherShapes.getData(), (int) otherShapes.getSize());
+        ASSERT_TRUE (untilItPlaysOnItsOwn (*instance, true)) << "run " << run;
+
+        const auto played = playHeldA440 (*instance);
+        instance->releaseResources();
+
+        EXPECT_NEAR (rmsDecibels (played), reference, 0.5) << "run " << run;
+        EXPECT_NEAR (voice_test::peakFrequency (played.data() + 16384, 16384, rate), 440.0, 1.0) << "run " << run;
+    }
+}
