@@ -348,6 +348,13 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() == 1)
         return;
 
+    // A pitch-bend range asked for since the last block, under the processing lock the host
+    // holds around the block (re-entrant); when another thread holds it, a later block or the
+    // message thread applies it.
+    if (requestedBendRange.load (std::memory_order_relaxed) >= 0)
+        if (const juce::ScopedTryLock processingLock (getCallbackLock()); processingLock.isLocked())
+            applyPendingRequests();
+
     updateAudioTaps();
 
     for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
@@ -429,13 +436,11 @@ void MorvelAP::parameterValueChanged (int index, float newValue)
     // Any thread: flags and atomics only.
     applyEnableCascades (index);
 
+    // The range is only asked for here: a listener runs inside the parameter's listener lock,
+    // and the audio thread may wait for that lock while it holds the processing lock. The audio
+    // thread applies it at its next block, the message thread at the change message.
     if (index == pitchBendAmountIndex)
-    {
         requestedBendRange = (int) std::lround (params[pitchBendAmountIndex]->getPlainValue());
-
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            applyPendingRequests();
-    }
 
     if (index == portamentoIndex)
         for (int i = 0; i < synthesiser->getNumVoices(); ++i)
