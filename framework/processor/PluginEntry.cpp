@@ -1,5 +1,7 @@
 #include "synth/MorvelAP.h"
 
+#include "framework/parameters/ParameterDefaults.h"
+
 namespace
 {
     juce::AudioProcessor* createMasterProcessor()
@@ -7,6 +9,10 @@ namespace
         auto* processor = new MorvelAP();
         processor->setAsMasterProcessor (true);
         processor->registerParameters();
+
+        // The default a host sees (and resets to) is the value a new instance starts with.
+        takeCurrentValuesAsDefaults (*processor);
+
         return processor;
     }
 

@@ -1,5 +1,7 @@
 #include "framework/processor/ProcessorFactory.h"
 
+#include "framework/parameters/ParameterDefaults.h"
+
 #include "effects/processors/BitCrusherProcessor.h"
 #include "effects/processors/BrascaProcessor.h"
 #include "effects/processors/CaveglassProcessor.h"
@@ -97,6 +99,10 @@ InternalPlugin* ProcessorFactory::create (int typeId)
     auto* processor = entry->create();
     processor->factoryTypeId = typeId;
     processor->registerParameters();
+
+    // What a host's reset gives back is what the new processor has.
+    takeCurrentValuesAsDefaults (*processor);
+
     return processor;
 }
 
