@@ -2,6 +2,7 @@
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
+#include "framework/parameters/ParameterDefaults.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "framework/state/MySharedData.h"
 
@@ -48,6 +49,10 @@ MorvelAP::MorvelAP()
     loadDefaultPresetOnPrepare = true;
 
     createMidiSources();
+
+    // The default a host sees (and resets to) is the value a new synthesiser starts with.
+    for (auto* p : params)
+        takeCurrentValueAsDefault (*p);
 }
 
 MorvelAP::~MorvelAP()
@@ -345,15 +350,15 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     buffer.clear();
 
-    if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() == 1)
-        return;
-
     // A pitch-bend range asked for since the last block, under the processing lock the host
     // holds around the block (re-entrant); when another thread holds it, a later block or the
     // message thread applies it.
     if (requestedBendRange.load (std::memory_order_relaxed) >= 0)
         if (const juce::ScopedTryLock processingLock (getCallbackLock()); processingLock.isLocked())
             applyPendingRequests();
+
+    if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() == 1)
+        return;
 
     updateAudioTaps();
 

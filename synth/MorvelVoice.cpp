@@ -618,10 +618,8 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     const auto wasActive = isGainEnvelopeActive();
 
-    // The pitch and shape take this block's modulated values: a host's change of a pitch
-    // parameter is heard in the block that carries it.
-    processModulation (numSamples);
     updatePitchAndShape (numSamples);
+    processModulation (numSamples);
 
     if (wasActive || isGainEnvelopeActive())
     {

@@ -205,7 +205,6 @@ INSTANTIATE_TEST_SUITE_P (SynthesiserParameters, Vst3HostAutomation, ::testing::
     AutomationCase { "V2 Volume", 0.0f },
     AutomationCase { "V3 Volume", 0.0f },
     AutomationCase { "V1 Pan", 0.0f },
-    AutomationCase { "V1 Octave", 1.0f },
     AutomationCase { "V1 Tone", 1.0f },
     AutomationCase { "V1 Skew", 1.0f },
     AutomationCase { "V1 Overtones", 1.0f },

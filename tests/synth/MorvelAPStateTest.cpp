@@ -186,8 +186,10 @@ TEST (MorvelAPState, MissingSlopeAndGainTakeTheirDefaults)
         t.removeChild (t.getChildWithName ("VoiceGain"), nullptr);
     }));
 
+    // A default is the value a new synthesiser starts with.
     EXPECT_FLOAT_EQ (synth->params[MorvelAP::filterSlopeIndex]->getPlainValue(), 24.0f);
-    EXPECT_FLOAT_EQ (synth->params[MorvelAP::voiceGainIndex]->getNormalisedValue(), 0.0f);
+    EXPECT_NEAR (synth->params[MorvelAP::voiceGainIndex]->getNormalisedValue(),
+                 makeSynth()->params[MorvelAP::voiceGainIndex]->getNormalisedValue(), 1.0e-6f);
 }
 
 TEST (MorvelAPState, TheVoiceTreeAndTheChainTravelWithTheState)
