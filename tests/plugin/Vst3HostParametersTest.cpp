@@ -6,6 +6,7 @@
 
 #include "support/MessageLoop.h"
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,34 @@ namespace
         return nullptr;
     }
 
+    /** Runs silent blocks (with an input the synthesiser must not pass) while the message loop
+        turns, until the new instance's start-up work is over: its output has stayed silent for
+        ten blocks in a row. False when it never settles.
+    */
+    bool settle (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer none;
+        int quietBlocks = 0, index = 0;
+
+        return runMessageLoopUntil ([&]
+        {
+            for (int i = 0; i < blockSize; ++i)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, 0.5f * std::sin (0.01f * (float) (index * blockSize + i)));
+
+            ++index;
+
+            {
+                const juce::ScopedLock sl (instance.getCallbackLock());
+                instance.processBlock (buffer, none);
+            }
+
+            quietBlocks = buffer.getMagnitude (0, blockSize) < 1.0e-6f ? quietBlocks + 1 : 0;
+            return quietBlocks >= 10;
+        }, 30000);
+    }
+
     /** One automated parameter: the host value it is set to, and what is played around it. */
     struct AutomationCase
     {
@@ -64,7 +93,7 @@ namespace
         instance->prepareToPlay (rate, blockSize);
 
         // The new instance settles (its start-up work on the message thread, the fade-in after
-        // it) through a second of silent blocks before playing.
+        // it) through a fixed number of silent blocks, so both renders start at the same place.
         {
             juce::AudioBuffer<float> silence (2, blockSize);
             juce::MidiBuffer none;
@@ -72,7 +101,12 @@ namespace
             for (int b = 0; b < 100; ++b)
             {
                 silence.clear();
-                instance->processBlock (silence, none);
+
+                {
+                    const juce::ScopedLock sl (instance->getCallbackLock());
+                    instance->processBlock (silence, none);
+                }
+
                 runMessageLoopFor (5);
             }
         }
@@ -141,28 +175,39 @@ namespace
         static void SetUpTestSuite()
         {
             // The plug-in builds its wavetables once per process, on a thread of its own that the
-            // message thread wakes: a note played here, with the message loop turning, has them
-            // ready before the compared renders, which then start from the same tables.
+            // message thread wakes: a note played here, with the message loop turning, until it
+            // sounds steadily has them ready before the compared renders, which then start from
+            // the same tables.
             auto instance = loadMorvel();
 
             if (instance == nullptr)
                 return;
 
             instance->prepareToPlay (rate, blockSize);
+
+            if (! settle (*instance))
+                return;
+
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
+            int soundingBlocks = 0, index = 0;
 
-            for (int b = 0; b < 100; ++b)
+            runMessageLoopUntil ([&]
             {
                 buffer.clear();
                 midi.clear();
 
-                if (b == 0)
+                if (index++ == 0)
                     midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
 
-                instance->processBlock (buffer, midi);
-                runMessageLoopFor (10);
-            }
+                {
+                    const juce::ScopedLock sl (instance->getCallbackLock());
+                    instance->processBlock (buffer, midi);
+                }
+
+                soundingBlocks = buffer.getMagnitude (0, blockSize) > 0.01f ? soundingBlocks + 1 : 0;
+                return soundingBlocks >= 20;
+            }, 30000);
 
             instance->releaseResources();
         }
