@@ -1,3 +1,4 @@
+#include "framework/parameters/ParameterDefaults.h"
 #include "plugin/ProgramComponents.h"
 #include "synth/MorvelAP.h"
 
@@ -8,6 +9,10 @@ namespace
         auto* processor = new MorvelAP();
         processor->setAsMasterProcessor (true);
         processor->registerParameters();
+
+        // The default a host sees (and resets to) is the value a new instance starts with.
+        takeCurrentValuesAsDefaults (*processor);
+
         return processor;
     }
 

@@ -2,6 +2,7 @@
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
+#include "framework/parameters/ParameterDefaults.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "framework/state/MySharedData.h"
 
@@ -48,6 +49,10 @@ MorvelAP::MorvelAP()
     loadDefaultPresetOnPrepare = true;
 
     createMidiSources();
+
+    // The default a host sees (and resets to) is the value a new synthesiser starts with.
+    for (auto* p : params)
+        takeCurrentValueAsDefault (*p);
 }
 
 MorvelAP::~MorvelAP()
@@ -348,6 +353,13 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     buffer.clear();
 
+    // A pitch-bend range asked for since the last block, under the processing lock the host
+    // holds around the block (re-entrant); when another thread holds it, a later block or the
+    // message thread applies it.
+    if (requestedBendRange.load (std::memory_order_relaxed) >= 0)
+        if (const juce::ScopedTryLock processingLock (getCallbackLock()); processingLock.isLocked())
+            applyPendingRequests();
+
     if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() == 1)
         return;
 
@@ -432,13 +444,11 @@ void MorvelAP::parameterValueChanged (int index, float newValue)
     // Any thread: flags and atomics only.
     applyEnableCascades (index);
 
+    // The range is only asked for here: a listener runs inside the parameter's listener lock,
+    // and the audio thread may wait for that lock while it holds the processing lock. The audio
+    // thread applies it at its next block, the message thread at the change message.
     if (index == pitchBendAmountIndex)
-    {
         requestedBendRange = (int) std::lround (params[pitchBendAmountIndex]->getPlainValue());
-
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            applyPendingRequests();
-    }
 
     if (index == portamentoIndex)
         for (int i = 0; i < synthesiser->getNumVoices(); ++i)

@@ -2,7 +2,7 @@
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/CurrentProcessorScope.h"
-#include "synth/WavetableManager.h"
+#include "dsp/WavetableManager.h"
 
 #include <cmath>
 

@@ -462,16 +462,11 @@ void MorvelVoice::applyParameterChange (int p)
         return;
     }
 
-    if (const auto k = oscillatorOf (firstVolumeParam); k >= 0)
-        oscillators[(size_t) k]->setVolume (value <= -80.0f ? 0.0f : gainFromDecibels (value));
-    else if (const auto k2 = oscillatorOf (firstOscPanParam); k2 >= 0)
-        oscillators[(size_t) k2]->setPan (params[p]->getNormalisedValue());
-    else if (const auto k3 = oscillatorOf (firstToneParam); k3 >= 0)
+    // Volume, pan and phase belong to the audio thread, which reads them at every block.
+    if (const auto k3 = oscillatorOf (firstToneParam); k3 >= 0)
         oscillators[(size_t) k3]->setToneOffset (value);
     else if (const auto k4 = oscillatorOf (firstSkewParam); k4 >= 0)
         oscillators[(size_t) k4]->setSkew (value / 100.0f);
-    else if (const auto k5 = oscillatorOf (firstPhaseParam); k5 >= 0)
-        oscillators[(size_t) k5]->setPhaseAngleTarget (value * juce::MathConstants<float>::pi / 180.0f);
     else if (const auto k6 = oscillatorOf (firstOvertonesParam); k6 >= 0)
         oscillators[(size_t) k6]->setTableParameter (value);
 }

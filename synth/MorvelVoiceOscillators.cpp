@@ -291,7 +291,15 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     values.spread = buildCurve (spreadCurve.data(), numSamples, s.spreadValue, modulationOf (spreadArray), 1.0f,
                                 0.0f, 1.0f, true, maxStep, s.spreadSlew);
 
-    const auto& osc = *oscillators[(size_t) c];
+    // The oscillator's level and place are the voice's own modulated values of this block, read
+    // here on the audio thread: host automation is heard at once, without a message-loop turn.
+    auto& osc = *oscillators[(size_t) c];
+    const auto volume = getModulatedValue (firstVolumeParam + c);
+    const auto pan = getModulatedValue (firstOscPanParam + c);
+    osc.setVolume (volume <= -80.0f || ! std::isfinite (volume) ? 0.0f : std::pow (10.0f, volume / 20.0f));
+    osc.setPan (juce::jlimit (0.0f, 1.0f, valueObject (firstOscPanParam + c)->getCurrentRange().convertTo0to1 (pan)));
+    osc.setPhaseAngleTarget (getModulatedValue (firstPhaseParam + c) * juce::MathConstants<float>::pi / 180.0f);
+
     values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulationOf (volumeArray), 1.0f,
                                 0.0f, 2.0f, false, maxStep, s.volumeSlew);
 

@@ -13,6 +13,16 @@ namespace
         return juce::MessageManager::existsAndIsCurrentThread();
     }
 
+    /** Whether a gesture goes to the host at once. Off the message thread it is only counted:
+        starting the host's gesture takes the parameter's listener lock, which the message thread
+        may hold while a listener waits for the processing lock the audio thread holds. The
+        parameters' message-thread timer shows a counted gesture to the host.
+    */
+    bool sendsGesturesNow (const MidiParam& p) noexcept
+    {
+        return MidiParam::directGestures && p.getParameterIndex() >= 0 && isMessageThread();
+    }
+
     juce::String identifierText (const juce::String& name)
     {
         return name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
@@ -132,7 +142,9 @@ void MidiParam::setValue (float newValue)
 
 float MidiParam::getDefaultValue() const
 {
-    return getValueObject() != nullptr ? getValueObject()->getDefaultValue() : 0.0f;
+    // The value object keeps the default as a proportion of the range; a host reads it where the
+    // range's skew puts it, as it reads every value.
+    return getValueObject() != nullptr ? skewNormalised (getValueObject()->getDefaultValue()) : 0.0f;
 }
 
 juce::String MidiParam::getName (int) const
@@ -287,10 +299,16 @@ void MidiParam::setValueFromMidi (float v, double time)
 
     if (! getValueObject()->isGestureOpen())
     {
-        if (directGestures && getParameterIndex() >= 0)
+        if (sendsGesturesNow (*this))
+        {
             beginChangeGesture();
-
-        getValueObject()->beginGesture();
+            getValueObject()->beginGesture();
+            seenGestureCount = getValueObject()->gestureCount.load();   // the host has seen it
+        }
+        else
+        {
+            getValueObject()->beginGesture();
+        }
     }
 
     setNormalisedValue (v, true, (float) time);
@@ -742,10 +760,16 @@ void MidiParam::beginGesture()
     if (getValueObject() == nullptr || getValueObject()->isGestureOpen())
         return;
 
-    if (directGestures && getParameterIndex() >= 0)
+    if (sendsGesturesNow (*this))
+    {
         beginChangeGesture();
-
-    getValueObject()->beginGesture();
+        getValueObject()->beginGesture();
+        seenGestureCount = getValueObject()->gestureCount.load();   // the host has seen it
+    }
+    else
+    {
+        getValueObject()->beginGesture();
+    }
 
     if (isMessageThread())
         getValueObject()->syncValues();
@@ -756,7 +780,7 @@ void MidiParam::endGesture()
     if (getValueObject() == nullptr || ! getValueObject()->isGestureOpen())
         return;
 
-    if (directGestures && getParameterIndex() >= 0)
+    if (sendsGesturesNow (*this))
         endChangeGesture();
 
     getValueObject()->endGesture();
@@ -852,9 +876,10 @@ void MidiParam::syncToMessageThread()
         vo->syncValues();
 
         // A gesture opened and closed on another thread between two visits never showed in the
-        // gesture Value: hosts that take gestures from the message thread still get it.
-        if (count != seenGestureCount && ! directGestures && getParameterIndex() >= 0
-            && ! gestureWasShown && ! vo->isGestureOpen())
+        // gesture Value, nor (made off the message thread) to the host: the host gets it here,
+        // held until the value has rested for 100 ms.
+        if (count != seenGestureCount && getParameterIndex() >= 0
+            && (directGestures || ! gestureWasShown) && ! vo->isGestureOpen())
         {
             beginChangeGesture();
             startTimer (10);
@@ -894,7 +919,7 @@ void MidiParam::loadState (juce::ValueTree processorTree)
 
     if (! child.hasProperty ("value"))
     {
-        setNormalisedValue (skewNormalised (getDefaultValue()), true, 0.0f);
+        setNormalisedValue (getDefaultValue(), true, 0.0f);
         return;
     }
 
@@ -970,7 +995,7 @@ void MidiParam::loadValue (const juce::ValueTree& processorTree)
     const auto child = processorTree.getChildWithName (getChildName());
 
     if (! child.hasProperty ("value"))
-        setNormalisedValue (skewNormalised (getDefaultValue()), true, 0.0f);
+        setNormalisedValue (getDefaultValue(), true, 0.0f);
     else
         applyStoredValue ((float) child["value"]);
 }

@@ -13,6 +13,22 @@ namespace
 
     constexpr int stateLoadStopTimeoutMs = 6000;
 
+    /** Guards every processor's stateTree where threads meet: the host's thread assigns it in
+        takeState while the message and load/save threads copy or read it. Held only for an
+        assignment, a copy or a property, never across other work.
+    */
+    juce::CriticalSection& stateTreeLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+
+    juce::ValueTree copyUnderLock (const juce::ValueTree& tree)
+    {
+        const juce::ScopedLock sl (stateTreeLock());
+        return tree.createCopy();
+    }
+
     /** Whether a parameter's value is part of a state tree (with or without a "session" child). */
     bool isStateParameter (const MidiParam& p, bool withSession)
     {
@@ -30,8 +46,9 @@ juce::Identifier InternalPlugin::getStateTreeType() const
 juce::ValueTree InternalPlugin::createStateTree (bool withSession)
 {
     // A host that saves while a state is loading gets the state being loaded; the load goes on.
-    if (stateLoadPending.load() && stateTree.hasType (getStateTreeType()))
-        return stateTree.createCopy();
+    if (stateLoadPending.load())
+        if (auto loading = copyUnderLock (stateTree); loading.hasType (getStateTreeType()))
+            return loading;
 
     juce::ValueTree root (getStateTreeType());
 
@@ -53,7 +70,7 @@ juce::ValueTree InternalPlugin::createStateTree (bool withSession)
     if (metaTree.hasProperty ("name"))
         root.setProperty (loadedPresetProperty, metaTree["name"], nullptr);
 
-    savedStateTree = stateTree.createCopy();
+    savedStateTree = copyUnderLock (stateTree);
     return root;
 }
 
@@ -126,12 +143,15 @@ void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
     if (! takeState (tree))
         return;
 
+    // The posted job carries its own copy, made here: the message thread never reads the
+    // processor's tree while a host's thread may assign it again. States posted one after
+    // another start in turn, each replacing the one before, so the last one handed over wins.
     juce::WeakReference<InternalPlugin> weak (this);
 
-    juce::MessageManager::callAsync ([weak]
+    juce::MessageManager::callAsync ([weak, job = copyUnderLock (stateTree)]
     {
         if (auto* p = weak.get())
-            p->startStateLoad();
+            p->loadSaveThread->startJob (PlugLoadSave::applyStateJob, job);
     });
 }
 
@@ -141,18 +161,18 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
         return false;
 
     const auto type = getStateTreeType();
-    const auto previousState = stateTree;
+    juce::ValueTree incoming;
 
     if (auto child = tree.getChildWithName (type); child.isValid())
     {
-        stateTree = child;
+        incoming = child;
         tree.removeProperty (stateProperty, nullptr);
     }
     else if (type == juce::Identifier ("FlowFilter"))
     {
         if (auto old = tree.getChildWithName ("AutoFilter"); old.isValid())
         {
-            stateTree = old;
+            incoming = old;
             tree.removeProperty (stateProperty, nullptr);
         }
     }
@@ -162,15 +182,26 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
         juce::String error;
 
         if (auto fromHex = ValueTreeData::readHex (tree[stateProperty].toString(), &error); fromHex.isValid())
-            stateTree = fromHex;
+            incoming = fromHex;
         else
             setLastStateError ("The stored state cannot be read (" + error + ")");
     }
 
-    savedStateTree = stateTree;
+    // The processor keeps a tree of its own (the caller's tree goes with the call), assigned
+    // under the lock that every other thread's copy of it takes.
+    const auto taken = incoming.isValid();
+    auto state = taken ? incoming.createCopy() : copyUnderLock (stateTree);
+
+    if (taken)
+    {
+        const juce::ScopedLock sl (stateTreeLock());
+        stateTree = state;
+    }
+
+    savedStateTree = state;
 
     // The preset the state came from, when it is here: its content is the unmodified state.
-    if (const auto name = stateTree[loadedPresetProperty].toString(); name.isNotEmpty())
+    if (const auto name = state[loadedPresetProperty].toString(); name.isNotEmpty())
     {
         if (const auto file = getFileForPreset (getName(), name); file.existsAsFile())
         {
@@ -195,8 +226,8 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
 
     // Hosts read the parameters as soon as a state is handed over: their values are applied here,
     // on the caller's thread; the rest of the state follows on the load/save thread.
-    if (stateTree != previousState)
-        applyParameterValues (stateTree);
+    if (taken)
+        applyParameterValues (state);
 
     prepareForState (stateTree);
 
@@ -223,7 +254,7 @@ void InternalPlugin::applyParameterValues (const juce::ValueTree& tree)
 void InternalPlugin::startStateLoad()
 {
     // The job applies its own copy: the message thread may go on reading stateTree meanwhile.
-    loadSaveThread->startJob (PlugLoadSave::applyStateJob, stateTree.createCopy());
+    loadSaveThread->startJob (PlugLoadSave::applyStateJob, copyUnderLock (stateTree));
 }
 
 void InternalPlugin::loadStateWithFade (juce::ValueTree tree)
@@ -258,7 +289,7 @@ void InternalPlugin::applyStateNow (juce::ValueTree tree)
 
     {
         const juce::ScopedLock sl (presetLock);
-        applyStateTree (stateTree.createCopy(), [] { return false; });
+        applyStateTree (copyUnderLock (stateTree), [] { return false; });
     }
 
     restoring = false;
@@ -323,7 +354,7 @@ void InternalPlugin::finishStateJob()
     auto name = metaTree["name"].toString();
 
     if (name.isEmpty())
-        name = stateTree[loadedPresetProperty].toString();
+        name = getStateProperty (loadedPresetProperty.toString(), {}).toString();
 
     if (name.isNotEmpty() && name == defaultPresetName)
     {
@@ -361,6 +392,8 @@ void InternalPlugin::finishStateJob()
 void InternalPlugin::resetMetaAndState()
 {
     metaTree = juce::ValueTree ("meta");
+
+    const juce::ScopedLock sl (stateTreeLock());
     stateTree = juce::ValueTree (stateProperty);
 }
 
@@ -374,11 +407,13 @@ void InternalPlugin::clearPresetState()
 
 juce::var InternalPlugin::getStateProperty (const juce::String& name, const juce::var& defaultValue) const
 {
+    const juce::ScopedLock sl (stateTreeLock());
     return stateTree.getProperty (name, defaultValue);
 }
 
 void InternalPlugin::setStateProperty (const juce::String& name, const juce::var& value)
 {
+    const juce::ScopedLock sl (stateTreeLock());
     stateTree.setProperty (name, value, nullptr);
 }
 

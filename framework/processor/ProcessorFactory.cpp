@@ -1,5 +1,6 @@
 #include "framework/processor/ProcessorFactory.h"
 
+#include "framework/parameters/ParameterDefaults.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 
@@ -85,6 +86,10 @@ InternalPlugin* ProcessorFactory::create (int typeId)
     auto* processor = entry->create();
     processor->factoryTypeId = typeId;
     processor->registerParameters();
+
+    // What a host's reset gives back is what the new processor has.
+    takeCurrentValuesAsDefaults (*processor);
+
     return processor;
 }
 

@@ -464,11 +464,10 @@ std::optional<float> TW_Slider::parseTypedValue (const juce::String& text, bool 
 //==============================================================================
 void TW_Slider::resetToDefault (MidiParam& p)
 {
-    const auto& r = p.getCurrentRange();
-    const auto proportion = juce::jlimit (0.0f, 1.0f, p.getDefaultValue());
-    const auto plain = r.start + proportion * (r.end - r.start);
+    // The default is a host value: where the (possibly skewed) range puts it.
+    const auto hostValue = juce::jlimit (0.0f, 1.0f, p.getDefaultValue());
 
-    setWithGesture (p, [&p, plain] { p.setPlainValue (plain); });
+    setWithGesture (p, [&p, hostValue] { p.setNormalisedValue (hostValue, true, 0.0f); });
     repaint();
 }
 

@@ -7,7 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -181,8 +188,10 @@ TEST (MorvelAPState, MissingSlopeAndGainTakeTheirDefaults)
         t.removeChild (t.getChildWithName ("VoiceGain"), nullptr);
     }));
 
+    // A default is the value a new synthesiser starts with.
     EXPECT_FLOAT_EQ (synth->params[MorvelAP::filterSlopeIndex]->getPlainValue(), 24.0f);
-    EXPECT_FLOAT_EQ (synth->params[MorvelAP::voiceGainIndex]->getNormalisedValue(), 0.0f);
+    EXPECT_NEAR (synth->params[MorvelAP::voiceGainIndex]->getNormalisedValue(),
+                 makeSynth()->params[MorvelAP::voiceGainIndex]->getNormalisedValue(), 1.0e-6f);
 }
 
 TEST (MorvelAPState, TheVoiceTreeAndTheChainTravelWithTheState)
@@ -287,4 +296,113 @@ TEST (MorvelAPState, TheVelocityCurveCentresAtMinus24dBNewAndMinus12dBAfterALoad
     }
 
     EXPECT_NEAR (loaded->params[MorvelAP::voiceGainIndex]->getPlainValue(), -6.0f, 1.0e-3f) << "the loaded gain stays";
+}
+
+namespace
+{
+    /** Fails the run (instead of letting it hang) when the guarded scope has not ended in time. */
+    class DeadlockWatchdog
+    {
+    public:
+        DeadlockWatchdog (int seconds, const char* what)
+            : thread ([this, seconds, what]
+              {
+                  std::unique_lock<std::mutex> lock (mutex);
+
+                  if (! ended.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+                  {
+                      std::fprintf (stderr, "%s: no progress within %d s: the threads are deadlocked\n", what, seconds);
+                      std::fflush (stderr);
+                      std::abort();
+                  }
+              })
+        {
+        }
+
+        ~DeadlockWatchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                done = true;
+            }
+
+            ended.notify_all();
+            thread.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::thread thread;
+    };
+}
+
+TEST (MorvelAPState, ALearnedControllerOnTheBendRangeNeverDeadlocksWithStateLoads)
+{
+    std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+    synth->loadDefaultPresetOnPrepare = false;
+    synth->prepareToPlay (48000.0, 480);
+
+    auto* amount = synth->params[MorvelAP::pitchBendAmountIndex];
+    amount->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 21, 64), {}));
+
+    amount->setPlainValue (2.0f);
+    const auto narrow = chunkOf (*synth);
+    amount->setPlainValue (12.0f);
+    const auto wide = chunkOf (*synth);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    {
+        const DeadlockWatchdog watchdog (120, "A learned controller on \"Pitch Bend Amount\" during state loads");
+
+        // The audio thread moves the learned controller in every block, holding the callback
+        // lock around it as hosts do.
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 480);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; ! stop.load(); ++b)
+            {
+                buffer.clear();
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, (b * 37) % 128), 0);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, (b * 53 + 11) % 128), 200);
+
+                {
+                    const juce::ScopedLock sl (synth->getCallbackLock());
+                    synth->processBlock (buffer, midi);
+                }
+
+                ++blocks;
+            }
+        });
+
+        // The message thread hands over states whose bend ranges differ, so each load changes
+        // the parameter and calls its listeners while the controller moves it.
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return blocks.load() > 10; }, 20000));
+
+        for (int i = 0; i < 150; ++i)
+        {
+            const auto& chunk = i % 2 == 0 ? wide : narrow;
+            synth->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            runMessageLoopFor (2);
+        }
+
+        const auto before = blocks.load();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return blocks.load() > before + 10; }, 20000))
+            << "the audio thread goes on playing";
+
+        stop = true;
+        audio.join();
+    }
+
+    // The last state's range is the one the instrument uses once the requests are applied.
+    synth->setStateInformation (wide.getData(), (int) wide.getSize());
+    ASSERT_TRUE (waitUntilLoaded (*synth, 20000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth->getLegacyPitchBendRange() == 12; }, 5000))
+        << synth->getLegacyPitchBendRange();
 }

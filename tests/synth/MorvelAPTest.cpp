@@ -1,6 +1,7 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 
@@ -129,13 +130,29 @@ TEST (MorvelAP, PitchBendAmountSetsTheLegacyBendRangeAndPortamentoTheGlide)
     EXPECT_EQ (synth->getLegacyPitchBendRange(), 2);
     EXPECT_FALSE (synth->isMPEMode());
 
+    // The parameter's listener only asks for the range (it never takes the processing lock):
+    // the message thread applies it at the parameter's change message.
     amount->setValueNotifyingHost (amount->getCurrentRange().convertTo0to1 (12.0f));
-    EXPECT_EQ (synth->getLegacyPitchBendRange(), 12);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth->getLegacyPitchBendRange() == 12; }, 2000));
 
-    // From another thread (host automation) the range follows on the message thread.
+    // From another thread (host automation) the range follows in the next block, with no
+    // message-loop turn.
+    synth->prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! synth->isLoading(); }, 10000));
+
     std::thread automation ([&] { amount->setValueNotifyingHost (amount->getCurrentRange().convertTo0to1 (7.0f)); });
     automation.join();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth->getLegacyPitchBendRange() == 7; }, 2000));
+
+    runOnAudioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 480);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        const juce::ScopedLock sl (synth->getCallbackLock());
+        synth->processBlock (buffer, midi);
+    });
+
+    EXPECT_EQ (synth->getLegacyPitchBendRange(), 7);
 
     auto* slide = synth->params[MorvelAP::portamentoIndex];
     slide->setValueNotifyingHost (slide->getCurrentRange().convertTo0to1 (120.0f));

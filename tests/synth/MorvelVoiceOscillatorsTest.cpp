@@ -11,10 +11,13 @@ namespace
     /** Note 69 for 45 blocks with oscillator 1 alone, as a sine. */
     juce::AudioBuffer<float> playFirstOscillatorAlone (MorvelAP& synth)
     {
+        // The oscillators' volumes are their parameters' (a voice reads them at every block);
+        // voice parameter j is the synthesiser's j + 1.
+        for (int k : { 1, 2 })
+            synth.params[MorvelVoice::firstVolumeParam + k + 1]->setPlainValue (-100.0f);
+
         TestVoice voice (synth, 0);
         voice.getOscillator (0)->setWaveType (0);
-        voice.getOscillator (1)->setVolume (0.0f);
-        voice.getOscillator (2)->setVolume (0.0f);
         voice.start (69, 0.8f);
         return voice.render (45);
     }

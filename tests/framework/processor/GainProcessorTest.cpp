@@ -81,8 +81,8 @@ TEST_F (GainProcessorTest, DefaultIsZeroDecibelsAtTheMiddleOfTheControl)
 {
     auto& p = gainParam();
 
-    EXPECT_NEAR (p.getDefaultValue(), 100.0f / 124.0f, 1e-6f);
-    EXPECT_NEAR (p.skewNormalised (p.getDefaultValue()), 0.5f, 1e-5f);
+    // The host sees the default where the skewed range puts it: the middle of the control.
+    EXPECT_NEAR (p.getDefaultValue(), 0.5f, 1e-5f);
 
     p.setNormalisedValue (0.5f, false, 0.0f);
     EXPECT_NEAR (p.getPlainValue(), 0.0f, 1e-3f);

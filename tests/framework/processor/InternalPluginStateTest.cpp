@@ -532,3 +532,66 @@ TEST (InternalPluginState, AllThreeModulationListsComeBackFromTheChunk)
     EXPECT_EQ (p.modulation.getNumMods (ModulationLists::modList), numMods);
     EXPECT_EQ (chunkOf (p), chunk);
 }
+
+namespace
+{
+    /** Records the number of the last state its state job applied ("state N" in the extra state). */
+    struct NumberedStateProcessor : public NamedProcessor
+    {
+        static constexpr int numParams = 48;
+
+        NumberedStateProcessor() : NamedProcessor ("Tessel EQ", numParams) {}
+
+        void loadExtraState (juce::ValueTree tree) override
+        {
+            NamedProcessor::loadExtraState (tree);
+            lastApplied = tree["extra"].toString().fromFirstOccurrenceOf ("state ", false, false).getIntValue();
+        }
+
+        std::atomic<int> lastApplied { -1 };
+    };
+}
+
+TEST (InternalPluginLoadSave, StatesRestoredInATightLoopFromAHostThreadNeverCrashAndTheLastWins)
+{
+    // A strict validator restores states back to back from its own thread while the plug-in's
+    // message thread starts the state jobs the restores post.
+    constexpr int restores = 200;
+    std::vector<juce::MemoryBlock> chunks;
+
+    for (int i = 0; i < restores; ++i)
+    {
+        NamedProcessor source ("Tessel EQ", NumberedStateProcessor::numParams);
+        source.params[0]->setNormalisedValue ((float) i / (float) (restores - 1), false, 0.0f);
+        source.params[1]->setNormalisedValue ((float) (i % 7) / 7.0f, false, 0.0f);
+        source.extraState = "state " + juce::String (i);
+        chunks.push_back (chunkOf (source));
+    }
+
+    NumberedStateProcessor p;
+    std::atomic<bool> hostDone { false };
+
+    std::thread host ([&]
+    {
+        for (const auto& chunk : chunks)
+            p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        hostDone = true;
+    });
+
+    // The message loop turns meanwhile, and a host that saves reads the state being loaded.
+    const auto hostFinished = runMessageLoopUntil ([&]
+    {
+        juce::ignoreUnused (chunkOf (p));
+        return hostDone.load();
+    }, 60000);
+
+    host.join();
+    ASSERT_TRUE (hostFinished);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return p.lastApplied.load() == restores - 1 && ! p.isLoading(); }, 20000))
+        << "last applied: " << p.lastApplied.load();
+
+    EXPECT_NEAR (p.params[0]->getNormalisedValue(), 1.0f, 1e-6f);
+    EXPECT_NEAR (p.params[1]->getNormalisedValue(), (float) ((restores - 1) % 7) / 7.0f, 1e-6f);
+}

@@ -63,3 +63,19 @@ TEST (ProcessorFactory, EveryBuiltInProcessorIsRecreatedFromItsDescription)
         EXPECT_EQ (again->getName(), p->getName());
     }
 }
+
+TEST (ProcessorFactory, EveryParameterDefaultsToTheValueANewProcessorHas)
+{
+    // A host's "reset to default" gives back what the new processor has, also on skewed ranges.
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        const std::unique_ptr<InternalPlugin> p (InternalPlugin::createProcessorOfType (entry.typeId));
+
+        if (p == nullptr)
+            continue;
+
+        for (auto* parameter : p->getParameters())
+            EXPECT_NEAR (parameter->getDefaultValue(), parameter->getValue(), 1.0e-4f)
+                << entry.name << ": " << parameter->getName (64);
+    }
+}

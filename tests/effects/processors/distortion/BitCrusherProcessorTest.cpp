@@ -53,7 +53,7 @@ TEST (BitCrusherProcessor, FactoryMakesItWithEighteenParametersAndTheLFOOnItsOwn
     EXPECT_NEAR (b.params[BitCrusherProcessor::rateReductionIndex]->getPlainValue(), 1.0f, 1e-4f);
     EXPECT_EQ (b.params[BitCrusherProcessor::rateReductionIndex]->getParamName(), "Rate Redux");
     EXPECT_NEAR (b.params[BitCrusherProcessor::spreadIndex]->getPlainValue(), 150.0f, 1e-3f);
-    EXPECT_NEAR (b.params[BitCrusherProcessor::mixIndex]->getDefaultValue(), 0.5f, 1e-6f);
+    EXPECT_NEAR (b.params[BitCrusherProcessor::mixIndex]->getDefaultValue(), b.params[BitCrusherProcessor::mixIndex]->getValue(), 1e-5f);
 
     EXPECT_EQ (b.params[BitCrusherProcessor::filterFreqIndex]->getName (100), "Filter Freq");
     EXPECT_EQ (b.params[BitCrusherProcessor::filterFreqIndex]->getValueObject(), b.filter.params[FlowFilterProcessor::freqIndex]->getValueObject());

@@ -111,7 +111,7 @@ TEST (OverdriveProcessor, LoadGivesDriveItsDefaultAndRestoresTheCompressor)
 
     Overdrive b;
     b.o.loadExtraState (saved);
-    EXPECT_NEAR (b.o.params[P::driveIndex]->getDefaultValue(), 0.8064516f, 1.0e-6f);
+    EXPECT_NEAR (b.o.params[P::driveIndex]->getDefaultValue(), 0.5f, 1.0e-5f);   // the host value of 0 dB
 
     // The embedded processors apply their extra state on their load/save threads.
     EXPECT_TRUE (runMessageLoopUntil ([&] { return b.o.compressor.useMidSideMode.load(); }, 20000));

@@ -141,7 +141,7 @@ TEST (ReverbProcessor, FactoryMakesItWithSeventeenParametersAroundItsFilter)
 
     EXPECT_EQ (r.params[ReverbProcessor::mixIndex]->getValueObject(), r.mixParam.getValueObject());
     EXPECT_NEAR (r.mixParam.getPlainValue(), 100.0f, 1e-3f);
-    EXPECT_NEAR (r.mixParam.getDefaultValue(), 0.5f, 1e-6f);
+    EXPECT_NEAR (r.params[ReverbProcessor::mixIndex]->getDefaultValue(), r.params[ReverbProcessor::mixIndex]->getValue(), 1e-5f);
     EXPECT_NEAR (r.mixParam.hostValueForPlain (20.0f), 0.5f, 1e-4f);
 
     EXPECT_NEAR (r.params[ReverbProcessor::preDelayIndex]->getPlainValue(), 50.0f, 1e-3f);

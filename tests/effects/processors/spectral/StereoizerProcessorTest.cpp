@@ -99,10 +99,10 @@ TEST (StereoizerProcessor, ParametersAndDefaults)
     EXPECT_FLOAT_EQ (params[1]->getPlainValue(), 0.5f);
     EXPECT_EQ (params[2]->getName (100), "Min Freq");
     EXPECT_NEAR (params[2]->getPlainValue(), 20.0f, 0.01f);
-    EXPECT_NEAR (params[2]->getNormalisableRange().convertFrom0to1 (params[2]->getDefaultValue()), 200.0f, 0.5f);
+    EXPECT_NEAR (params[2]->getNormalisableRange().convertFrom0to1 (params[2]->getDefaultValue()), 20.0f, 0.01f);
     EXPECT_EQ (params[3]->getName (100), "Max Freq");
     EXPECT_NEAR (params[3]->getPlainValue(), 20000.0f, 1.0f);
-    EXPECT_NEAR (params[3]->getNormalisableRange().convertFrom0to1 (params[3]->getDefaultValue()), 8000.0f, 1.0f);
+    EXPECT_NEAR (params[3]->getNormalisableRange().convertFrom0to1 (params[3]->getDefaultValue()), 20000.0f, 1.0f);
     EXPECT_EQ (params[3]->getLabel(), "Hz");
 }
 
