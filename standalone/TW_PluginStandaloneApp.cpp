@@ -71,6 +71,15 @@ void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
         false);
 
     mainWindow->setVisible (true);
+
+    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
+        window->getDeviceManager().addChangeListener (this);
+}
+
+void TW_PluginStandaloneApp::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
+        window->pluginHolder->saveAudioDeviceState();
 }
 
 void TW_PluginStandaloneApp::shutdown()
@@ -80,6 +89,9 @@ void TW_PluginStandaloneApp::shutdown()
         PluginScannerWorker::releaseProcessWorker();
         return;
     }
+
+    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
+        window->getDeviceManager().removeChangeListener (this);
 
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
