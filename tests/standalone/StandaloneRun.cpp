@@ -89,7 +89,21 @@ bool StandaloneRun::start()
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.getFullPathName().toRawUTF8(),
                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    const auto result = ::posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    // The program starts with no signal blocked and the quit signals at their default action,
+    // whatever the test process inherited.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t none, quitSignals;
+    sigemptyset (&none);
+    sigemptyset (&quitSignals);
+    sigaddset (&quitSignals, SIGTERM);
+    sigaddset (&quitSignals, SIGINT);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setsigdefault (&attributes, &quitSignals);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const auto result = ::posix_spawn (&pid, program.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
 
     if (result != 0)
