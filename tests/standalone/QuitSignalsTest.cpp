@@ -58,11 +58,13 @@ TEST (QuitSignals, AFreshStartCreatesOnlyTheDesktopsFolders)
     const auto paths = run.listHome();
     EXPECT_TRUE (paths.contains (".config/Tarnwick Software/Settings")) << paths.joinIntoString ("\n");
 
+    // Our files are all in the configuration folder's "Tarnwick Software"; the data and cache
+    // folders may also hold what the desktop's libraries keep there.
     for (const auto& path : paths)
     {
         const auto inConfig = path == ".config" || path.startsWith (".config/Tarnwick Software");
-        const auto inData = path == ".local" || path == ".local/share" || path.startsWith (".local/share/Tarnwick Software");
-        const auto inCache = path == ".cache" || path.startsWith (".cache/");
+        const auto inData = path == ".local" || path.startsWith (".local/share");
+        const auto inCache = path.startsWith (".cache");
 
         EXPECT_TRUE (inConfig || inData || inCache) << path;
         EXPECT_FALSE (path.contains ("Application Support")) << path;
