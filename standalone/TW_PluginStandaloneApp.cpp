@@ -1,7 +1,10 @@
 #include "standalone/TW_PluginStandaloneApp.h"
 
 #include "framework/hosting/PluginScannerWorker.h"
+#include "framework/state/SupportFolders.h"
 #include "standalone/DisplayConnection.h"
+#include "standalone/QuietJack.h"
+#include "standalone/QuitSignals.h"
 
 #include <iostream>
 
@@ -17,7 +20,8 @@ TW_PluginStandaloneApp::TW_PluginStandaloneApp()
     options.filenameSuffix      = ".settings";
     options.osxLibrarySubFolder = "Application Support";
    #if JUCE_LINUX || JUCE_BSD
-    options.folderName          = "~/.config";
+    // The window and device file lives beside the settings ("Morvel.settings" next to "Settings/").
+    options.folderName          = supportFolder (SupportArea::settings).getFullPathName();
    #endif
 
     appProperties.setStorageParameters (options);
@@ -54,6 +58,12 @@ void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
         return;
     }
 
+    // From here on a SIGTERM or SIGINT quits as the close button does, saving what it keeps.
+    QuitSignals::install ([this] { systemRequestedQuit(); });
+
+    // Without a JACK server the device scan stays silent and the ALSA devices serve.
+    QuietJack::silenceLibraryMessages();
+
     mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -61,6 +71,15 @@ void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
         false);
 
     mainWindow->setVisible (true);
+
+    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
+        window->getDeviceManager().addChangeListener (this);
+}
+
+void TW_PluginStandaloneApp::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
+        window->pluginHolder->saveAudioDeviceState();
 }
 
 void TW_PluginStandaloneApp::shutdown()
@@ -71,8 +90,12 @@ void TW_PluginStandaloneApp::shutdown()
         return;
     }
 
+    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
+        window->getDeviceManager().removeChangeListener (this);
+
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
+    QuitSignals::uninstall();
 }
 
 void TW_PluginStandaloneApp::systemRequestedQuit()

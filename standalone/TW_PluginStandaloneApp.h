@@ -10,10 +10,13 @@
     Started with the plug-in scanning worker's argument, the process is only a scanning worker: it
     opens no window, device or processor and keeps the message loop running until its coordinator
     goes away. Otherwise it shows the processor's editor in a window that drives the audio device
-    and MIDI inputs, with its device settings kept in the program's own settings file. Without a
-    display it writes why to the standard error and ends with status 1.
+    and MIDI inputs, with its device settings kept in the program's own settings file (written
+    shortly after the device changes and when the program quits). SIGTERM and SIGINT quit as the
+    window's close button does. Without a display it writes why to the standard error and ends
+    with status 1.
 */
-class TW_PluginStandaloneApp : public juce::JUCEApplication
+class TW_PluginStandaloneApp : public juce::JUCEApplication,
+                               private juce::ChangeListener
 {
 public:
     TW_PluginStandaloneApp();
@@ -34,6 +37,9 @@ public:
     bool isScanningWorker() const noexcept                  { return scanningWorker; }
 
 private:
+    /** The audio device changed: its state goes to the window file (written shortly after). */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::DocumentWindow> mainWindow;
     bool scanningWorker = false;

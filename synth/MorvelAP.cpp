@@ -366,7 +366,7 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     updateAudioTaps();
 
     for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
-        params[i]->getValueObject()->setBlockModOffset (0.0f);
+        params.getUnchecked (i)->getValueObject()->setBlockModOffset (0.0f);
 
     const auto numSamples = buffer.getNumSamples();
     glideState.advance ((float) (numSamples * 1000.0 / processingRate));

@@ -251,7 +251,7 @@ private:
     void applyDcBlocker (int numSamples) noexcept;
     void showSelfModulation (AudioMod& follower, const float* oscillatorSamples, int numSamples) noexcept;
 
-    ParameterValueObject* valueObject (int p) const noexcept   { return params[p]->getValueObject(); }
+    ParameterValueObject* valueObject (int p) const noexcept   { return params.getUnchecked (p)->getValueObject(); }
 
     //==============================================================================
     const int index;

@@ -20,7 +20,7 @@ PluginListFile::~PluginListFile()
 
 juce::File PluginListFile::getDefaultFile()
 {
-    return userSupportFolder().getChildFile ("plugins.xml");
+    return supportFolder (SupportArea::settings).getChildFile ("plugins.xml");
 }
 
 bool PluginListFile::write (const juce::KnownPluginList& listToWrite, const juce::File& target)

@@ -75,7 +75,7 @@ PluginListWindow* PluginListWindow::getOpenWindow()
 
 juce::File PluginListWindow::getDeadMansPedalFile()
 {
-    return userSupportFolder().getChildFile ("Settings").getChildFile ("RecentlyCrashedPluginsList");
+    return supportFolder (SupportArea::settings).getChildFile ("Settings").getChildFile ("RecentlyCrashedPluginsList");
 }
 
 void PluginListWindow::closeButtonPressed()

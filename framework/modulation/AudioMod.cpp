@@ -71,14 +71,14 @@ void AudioMod::setSourceIndex (int index)
 }
 
 //==============================================================================
-void AudioMod::processAudio (const juce::AudioBuffer<float>& buffer, double sampleRate, double tempo,
-                             ModState*, const ResolvedLink* links, int numLinks)
+void AudioMod::processAudio (const juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
+                             ModState*, const ResolvedLink* resolvedLinks, int numLinks)
 {
-    render (buffer, sampleRate, tempo, nullptr, ownFollower, links, numLinks);
+    render (buffer, sampleRate, bpm, nullptr, ownFollower, resolvedLinks, numLinks);
 }
 
-void AudioMod::render (const juce::AudioBuffer<float>& buffer, double sampleRate, double tempo,
-                       const float* values, Follower& follower, const ResolvedLink* links, int numLinks) noexcept
+void AudioMod::render (const juce::AudioBuffer<float>& buffer, double sampleRate, double bpm,
+                       const float* values, Follower& follower, const ResolvedLink* resolvedLinks, int numLinks) noexcept
 {
     resetDisplay();
 
@@ -132,8 +132,8 @@ void AudioMod::render (const juce::AudioBuffer<float>& buffer, double sampleRate
     }
 
     const auto stepBeats = step->getPlainValue();
-    const auto holdLength = stepBeats > 0.0f && tempo > 0.0 && sampleRate > 0.0
-                              ? (float) juce::jmax (sampleRate / (tempo / 60.0) * stepBeats, 1.0) : 0.0f;
+    const auto holdLength = stepBeats > 0.0f && bpm > 0.0 && sampleRate > 0.0
+                              ? (float) juce::jmax (sampleRate / (bpm / 60.0) * stepBeats, 1.0) : 0.0f;
 
     if (holdLength > 0.0f)
     {
@@ -201,7 +201,7 @@ void AudioMod::render (const juce::AudioBuffer<float>& buffer, double sampleRate
 
     for (int l = 0; l < numLinks; ++l)
     {
-        const auto& link = links[l];
+        const auto& link = resolvedLinks[l];
         auto* vo = link.target;
 
         if (link.depth == 0.0f || vo == nullptr || ! vo->sampleModEnabled || vo->modInput == nullptr)

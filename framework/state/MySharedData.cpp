@@ -67,7 +67,7 @@ MySharedData::MySharedData()
     userData.addListener (this);
     loadUserData();
 
-    for (const auto& problem : StartupHousekeeping::run (userSupportFolder()))
+    for (const auto& problem : StartupHousekeeping::run (supportFolder (SupportArea::housekeeping), supportFolder (SupportArea::content)))
         addFileProblem (problem);
 }
 
@@ -211,7 +211,7 @@ juce::File MySharedData::defaultWorkingFolder()
 //==============================================================================
 juce::File MySharedData::getSettingsFolder()
 {
-    return userSupportFolder().getChildFile ("Settings");
+    return supportFolder (SupportArea::settings).getChildFile ("Settings");
 }
 
 juce::File MySharedData::getUserDataFile()
@@ -222,6 +222,11 @@ juce::File MySharedData::getUserDataFile()
 juce::ValueTree MySharedData::getSettings (const juce::String& group)
 {
     return settingsGroups.get (group);
+}
+
+void MySharedData::flushSettings()
+{
+    settingsAutosave.flush();
 }
 
 bool MySharedData::writeSettingsFile (const juce::String& group, juce::ValueTree tree)

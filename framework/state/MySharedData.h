@@ -2,6 +2,7 @@
 
 #include "framework/parameters/MidiHistory.h"
 #include "framework/processor/CustomPlayHead.h"
+#include "framework/state/SettingsAutosave.h"
 #include "framework/state/SettingsGroups.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -160,6 +161,11 @@ public:
 
     SettingsGroups& getSettingsGroups() noexcept               { return settingsGroups; }
 
+    /** Writes the groups changed since their last write now, once the settings are ready
+        (changed groups are otherwise written shortly after they change). Message thread.
+    */
+    void flushSettings();
+
     /** Set once a master processor has loaded its settings or the device is set up; until then
         neither the account file nor the settings groups are written.
     */
@@ -252,6 +258,7 @@ private:
     std::atomic<int> deviceBlockSize { 512 };
 
     SettingsGroups settingsGroups;
+    SettingsAutosave settingsAutosave { settingsGroups, [this] { return settingsReady.load(); } };
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     std::unique_ptr<ContentLibrary> libraryManager;

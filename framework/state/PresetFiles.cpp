@@ -41,12 +41,12 @@ juce::String toProperName (const juce::String& name)
 //==============================================================================
 juce::File PresetFiles::getUserPresetsFolder()
 {
-    return userSupportFolder().getChildFile ("Presets");
+    return supportFolder (SupportArea::content).getChildFile ("Presets");
 }
 
 juce::File PresetFiles::getCommonPresetsFolder()
 {
-    return commonSupportFolder().getChildFile ("Presets");
+    return supportFolder (SupportArea::sharedContent).getChildFile ("Presets");
 }
 
 bool PresetFiles::isAcceptableName (const juce::String& name)

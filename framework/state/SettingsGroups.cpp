@@ -59,7 +59,11 @@ bool SettingsGroups::write (const juce::String& group, const juce::ValueTree& tr
     if (file.isDirectory())
         file.deleteRecursively();
 
-    return ValueTreeData::writeFile (tree, file);
+    if (! ValueTreeData::writeFile (tree, file))
+        return false;
+
+    ++fileWrites;
+    return true;
 }
 
 void SettingsGroups::writeAll() const

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 /** The settings groups of the process: one value tree per group name, all children of one tree
     "ALLSettings", each stored as "<group>.settings" (binary value-tree format) in one folder.
 
@@ -45,6 +47,9 @@ public:
     /** How many group files have been read (each group at most once). */
     int getNumFileReads() const noexcept                       { return fileReads; }
 
+    /** How many group files have been written. */
+    int getNumFileWrites() const noexcept                      { return fileWrites.load(); }
+
     /** Group files that could not be read (one line each). */
     const juce::StringArray& getProblems() const noexcept      { return problems; }
 
@@ -53,6 +58,7 @@ private:
     juce::StringArray problems;
     juce::ValueTree allSettings { "ALLSettings" };
     int fileReads = 0;
+    mutable std::atomic<int> fileWrites { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsGroups)
 };

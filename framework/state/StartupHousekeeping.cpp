@@ -1,22 +1,22 @@
 #include "framework/state/StartupHousekeeping.h"
 
-juce::StringArray StartupHousekeeping::run (const juce::File& supportFolder)
+juce::StringArray StartupHousekeeping::run (const juce::File& housekeepingFolder, const juce::File& contentFolder)
 {
-    auto problems = unpackArchives (supportFolder);
-    emptyUpdates (supportFolder);
+    auto problems = unpackArchives (housekeepingFolder, contentFolder);
+    emptyUpdates (housekeepingFolder);
     return problems;
 }
 
-juce::StringArray StartupHousekeeping::unpackArchives (const juce::File& supportFolder)
+juce::StringArray StartupHousekeeping::unpackArchives (const juce::File& housekeepingFolder, const juce::File& contentFolder)
 {
     juce::StringArray problems;
 
-    if (! supportFolder.isDirectory())
+    if (! housekeepingFolder.isDirectory())
         return problems;
 
-    const auto setAside = supportFolder.getChildFile ("Unpacked Archives");
+    const auto setAside = housekeepingFolder.getChildFile ("Unpacked Archives");
 
-    for (const auto& archive : supportFolder.findChildFiles (juce::File::findFiles, false, "*.zip"))
+    for (const auto& archive : housekeepingFolder.findChildFiles (juce::File::findFiles, false, "*.zip"))
     {
         juce::ZipFile zip (archive);
 
@@ -29,9 +29,9 @@ juce::StringArray StartupHousekeeping::unpackArchives (const juce::File& support
         for (int i = 0; i < zip.getNumEntries(); ++i)
         {
             const auto* entry = zip.getEntry (i);
-            const auto target = supportFolder.getChildFile (entry->filename.replaceCharacter ('\\', '/'));
+            const auto target = contentFolder.getChildFile (entry->filename.replaceCharacter ('\\', '/'));
 
-            if (! target.isAChildOf (supportFolder))
+            if (! target.isAChildOf (contentFolder))
             {
                 problems.add ("\"" + archive.getFileName() + "\": entry \"" + entry->filename + "\" points outside the folder");
                 continue;
@@ -40,7 +40,7 @@ juce::StringArray StartupHousekeeping::unpackArchives (const juce::File& support
             if (target.existsAsFile() && target.getLastModificationTime() >= entry->fileTime)
                 continue;
 
-            if (const auto result = zip.uncompressEntry (i, supportFolder, juce::ZipFile::OverwriteFiles::yes,
+            if (const auto result = zip.uncompressEntry (i, contentFolder, juce::ZipFile::OverwriteFiles::yes,
                                                          juce::ZipFile::FollowSymlinks::no);
                 result.failed())
                 problems.add ("\"" + archive.getFileName() + "\": " + result.getErrorMessage());
@@ -56,8 +56,8 @@ juce::StringArray StartupHousekeeping::unpackArchives (const juce::File& support
     return problems;
 }
 
-void StartupHousekeeping::emptyUpdates (const juce::File& supportFolder)
+void StartupHousekeeping::emptyUpdates (const juce::File& housekeepingFolder)
 {
-    for (const auto& file : supportFolder.getChildFile ("Updates").findChildFiles (juce::File::findFiles, false))
+    for (const auto& file : housekeepingFolder.getChildFile ("Updates").findChildFiles (juce::File::findFiles, false))
         file.deleteFile();
 }

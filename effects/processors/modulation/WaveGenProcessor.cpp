@@ -212,12 +212,12 @@ void WaveGenProcessor::applyGeneratorSettings() noexcept
 }
 
 //==============================================================================
-void WaveGenProcessor::prepareToProcess (double sampleRate, int blockSize)
+void WaveGenProcessor::prepareToProcess (double sampleRate, int maximumBlockSize)
 {
     processingRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    preparedBlockSize = juce::jmax (1, blockSize);
+    preparedBlockSize = juce::jmax (1, maximumBlockSize);
     output.setSize (2, preparedBlockSize, false, true, false);
-    setPlayConfigDetails (2, 2, processingRate, blockSize);
+    setPlayConfigDetails (2, 2, processingRate, maximumBlockSize);
     generator->setSampleRate ((float) processingRate);
 
     const auto rampLength = (double) std::floor (processingRate * 0.05) / processingRate;

@@ -5,7 +5,7 @@
 
 juce::File ImpulseFiles::getClipFolder()
 {
-    return userSupportFolder().getChildFile ("Downloads").getChildFile ("API").getChildFile ("Media")
+    return supportFolder (SupportArea::content).getChildFile ("Downloads").getChildFile ("API").getChildFile ("Media")
                               .getChildFile ("1").getChildFile (packName);
 }
 

@@ -267,7 +267,7 @@ TEST (StartupHousekeeping, UnpacksArchivesOnceInsideTheFolderAndEmptiesUpdates)
 
     folder.getChildFile ("Updates/old-installer.bin").create();
 
-    const auto problems = StartupHousekeeping::run (folder);
+    const auto problems = StartupHousekeeping::run (folder, folder);
 
     EXPECT_EQ (folder.getChildFile ("Presets/Gain/Core/New.fx").loadFileAsString(), "<Preset/>");
     EXPECT_EQ (kept.loadFileAsString(), "the user's");
@@ -279,11 +279,38 @@ TEST (StartupHousekeeping, UnpacksArchivesOnceInsideTheFolderAndEmptiesUpdates)
     EXPECT_FALSE (folder.getChildFile ("content.zip").exists());
     EXPECT_TRUE (folder.getChildFile ("Unpacked Archives/content.zip").existsAsFile());
     folder.getChildFile ("Presets/Gain/Core/New.fx").replaceWithText ("changed");
-    StartupHousekeeping::run (folder);
+    StartupHousekeeping::run (folder, folder);
     EXPECT_EQ (folder.getChildFile ("Presets/Gain/Core/New.fx").loadFileAsString(), "changed");
 
     folder.deleteRecursively();
     folder.getSiblingFile ("outside.txt").deleteFile();
+}
+
+TEST_F (SharedDataTest, ArchivesInTheCacheAreUnpackedIntoTheUsersContentAtStart)
+{
+    const auto cache = supportFolder (SupportArea::housekeeping);
+    const auto content = supportFolder (SupportArea::content);
+    ASSERT_TRUE (cache.createDirectory());
+
+    {
+        juce::ZipFile::Builder builder;
+        const char* text = "<Preset/>";
+        builder.addEntry (new juce::MemoryInputStream (text, strlen (text), true), 0,
+                          "Presets/Gain/Core/Fresh.fx", juce::Time::getCurrentTime());
+        juce::FileOutputStream out (cache.getChildFile ("pack.zip"));
+        builder.writeToStream (out, nullptr);
+    }
+
+    cache.getChildFile ("Updates/old-installer.bin").create();
+
+    MySharedData shared;
+
+    EXPECT_EQ (content.getChildFile ("Presets/Gain/Core/Fresh.fx").loadFileAsString(), "<Preset/>");
+    EXPECT_FALSE (cache.getChildFile ("Presets").exists());
+    EXPECT_TRUE (cache.getChildFile ("Unpacked Archives/pack.zip").existsAsFile());
+    EXPECT_EQ (cache.getChildFile ("Updates").getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    cache.deleteRecursively();
 }
 
 TEST_F (SharedDataTest, KnowsTheBuiltInEffectsAndKeepsThemInPluginsXml)
