@@ -49,6 +49,7 @@ MorvelAP::MorvelAP()
 
     effectsHost->addChangeListener (this);
 
+    silentWhileLoading = true;
     defaultPresetName = "Tollrun";
     loadDefaultPresetOnPrepare = true;
 

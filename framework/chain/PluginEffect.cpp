@@ -637,8 +637,7 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
 
     if (fadeInNext)
     {
-        // A new or returning instance fades in from silence, slowly enough that the master
-        // limiter (which has no look-ahead) follows without overshooting.
+        // A new or returning instance fades in from silence rather than jumping in.
         mixGain.reset (juce::jmax (mixRampSamples, (int) (preparedRate.load() * fadeInSeconds)));
         mixGain.setCurrentAndTargetValue (0.0f);
         fadeInNext = false;

@@ -16,7 +16,7 @@
 class API_Adaptor;
 class EffectsHost;
 class MySharedData;
-class SimpleLimiter;
+class LookAheadLimiter;
 
 /** The base of every processor of the product: the synthesiser's main processor, every internal
     effect, the gain stage and processors nested inside others.
@@ -325,6 +325,9 @@ public:
     /** Set by an effect slot that created this processor: it then runs its modulation like a master. */
     bool inEffectSlot = false;
 
+    /** An instrument: while a state loads it fades to silence, not to its audio input. */
+    bool silentWhileLoading = false;
+
     //==============================================================================
     /** The processor's modulation: the modulation list, the meta knobs and the MIDI sources. */
     ModulationLists modulation { *this };
@@ -351,7 +354,7 @@ protected:
     friend class PlugLoadSave;
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
-    std::unique_ptr<SimpleLimiter> limiter;
+    std::unique_ptr<LookAheadLimiter> limiter;
     std::unique_ptr<EffectsHost> effectsHost;
     bool isMaster = false;
 
@@ -445,6 +448,7 @@ private:
     juce::MidiBuffer processorMidi, chunkMidi, midiOutput, scratchMidi;
     int maxHostChunk = 0;
     int workChannelCapacity = 0;
+    int frameLatency = 0;                              // host samples the master's oversampler and limiter add
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother;
 

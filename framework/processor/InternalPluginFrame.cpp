@@ -2,7 +2,7 @@
 
 #include "framework/processor/InternalPlugin.h"
 
-#include "effects/processors/dsp/SimpleLimiter.h"
+#include "effects/processors/dsp/LookAheadLimiter.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/state/MySharedData.h"
 #include "framework/realtime/SmoothedTarget.h"
@@ -16,6 +16,12 @@
 
 namespace
 {
+    /** The master limiter's look-ahead, in host samples: 1 ms, reported as latency. */
+    int limiterLookAheadFor (double hostRate) noexcept
+    {
+        return juce::jmax (1, juce::roundToInt (hostRate * 0.001));
+    }
+
     /** 10^(dB/20), with -100 dB and below as silence; 0 dB (a settled, open crossfade) costs no pow. */
     float gainForDb (float dB) noexcept
     {
@@ -129,15 +135,23 @@ void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
     mixSmoother.setCurrentAndTargetValue (mixParam.getPlainValue() / 100.0f);
 
     if (isMaster && factor > 1)
-    {
         rebuildOversampler (workChannelCapacity, maxHostChunk);
-        setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
-    }
     else
-    {
         oversampler.reset();
-        setLatencySamples (0);
+
+    // The master's limiter looks ahead a whole number of host samples; with the oversampler's
+    // delay that is what the frame adds to the processor's own latency.
+    frameLatency = 0;
+
+    if (isMaster)
+    {
+        const auto lookAhead = limiterLookAheadFor (newHostRate);
+        limiter->prepare (processingRate, workChannelCapacity, processingBlock, lookAhead * factor);
+        frameLatency = juce::roundToInt ((oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f)
+                                         + (float) lookAhead);
     }
+
+    setLatencySamples (frameLatency);
 
     if (isMaster)
     {
@@ -446,6 +460,15 @@ void InternalPlugin::applyMuteCrossfade (juce::AudioBuffer<float>& work)
 
     if (g0 == 1.0f && g1 == 1.0f)
         return;
+
+    // An instrument fades to and from silence: its audio input never sounds on its own.
+    if (silentWhileLoading)
+    {
+        for (int c = 0; c < work.getNumChannels(); ++c)
+            work.applyGainRamp (c, 0, n, g0, g1);
+
+        return;
+    }
 
     for (int c = 0; c < juce::jmin (work.getNumChannels(), dryBuffer.getNumChannels()); ++c)
     {

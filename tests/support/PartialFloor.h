@@ -20,6 +20,7 @@ struct PartialFloor
 {
     double strongest = 0.0;         // magnitude of the strongest bin
     double floorDb = -300.0;        // 90th percentile of the bins between the partials, dB below the strongest
+    double highestDb = -300.0;      // the loudest bin between the partials, dB below the strongest
     double dc = 0.0;
 
     static PartialFloor measure (const float* samples, int numSamples, double sampleRate,
@@ -88,6 +89,9 @@ struct PartialFloor
 
         if (result.strongest > 0.0 && ! betweenBins.empty())
         {
+            result.highestDb = 20.0 * std::log10 (std::max (1.0e-300, *std::max_element (betweenBins.begin(), betweenBins.end()))
+                                                  / result.strongest);
+
             const auto rank = (size_t) (0.9 * (double) (betweenBins.size() - 1));
             std::nth_element (betweenBins.begin(), betweenBins.begin() + (std::ptrdiff_t) rank, betweenBins.end());
             result.floorDb = 20.0 * std::log10 (std::max (1.0e-300, betweenBins[rank]) / result.strongest);
