@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/processors/dsp/LatencyDelay.h"
 #include "framework/processor/AudioNode.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/modulation/ModulationLists.h"
@@ -449,6 +450,12 @@ private:
     int maxHostChunk = 0;
     int workChannelCapacity = 0;
     int frameLatency = 0;                              // host samples the master's oversampler and limiter add
+    LatencyDelay dryDelay;                             // lines the dry copy up with the processor's latency
+
+    /** The delay the processor's own processing adds (its reported latency without what the
+        frame adds), in processing samples.
+    */
+    int getProcessingLatency() const noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother;
 

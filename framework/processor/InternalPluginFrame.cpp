@@ -171,8 +171,17 @@ void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
     prepareToProcess (processingRate, processingBlock);
     keyboardState.reset();
 
+    // Room for the latency the processor reports now, and for at least 100 ms should it change.
+    dryDelay.prepare (workChannelCapacity, juce::jmax (getProcessingLatency(), (int) (processingRate * 0.1)));
+
     if (loadDefaultPresetOnPrepare)
         postDefaultPresetLoad();
+}
+
+int InternalPlugin::getProcessingLatency() const noexcept
+{
+    const auto factor = isMaster ? oversamplingFactor : 1;
+    return juce::jmax (0, getLatencySamples() - frameLatency) * factor;
 }
 
 void InternalPlugin::prepareBuffers (int channels, int processingBlock)
@@ -379,9 +388,17 @@ void InternalPlugin::copyFromWork (juce::AudioBuffer<float>& host, int start, in
 void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
 {
     const auto loading = isLoading() || restoring.load();
+    const auto latency = getProcessingLatency();
 
-    if (alwaysMix || isMaster || loading || muteRamp.isSmoothing() || muteRamp.getCurrentValue() < 0.0f)
+    // A processor with latency keeps its dry copy in step every block: its dry signal is the
+    // input delayed as much as its processing delays the wet one.
+    if (latency > 0 || alwaysMix || isMaster || loading || muteRamp.isSmoothing() || muteRamp.getCurrentValue() < 0.0f)
+    {
         takeDryCopy (work);
+
+        if (latency > 0)
+            dryDelay.process (dryBuffer, dryBuffer.getNumSamples(), latency);
+    }
 
     if (loading)
     {
