@@ -16,10 +16,10 @@
 
 namespace
 {
-    /** The master limiter's look-ahead, in host samples: 1 ms, reported as latency. */
+    /** The master limiter's look-ahead, in host samples: 0.5 ms, reported as latency. */
     int limiterLookAheadFor (double hostRate) noexcept
     {
-        return juce::jmax (1, juce::roundToInt (hostRate * 0.001));
+        return juce::jmax (1, juce::roundToInt (hostRate * 0.0005));
     }
 
     /** 10^(dB/20), with -100 dB and below as silence; 0 dB (a settled, open crossfade) costs no pow. */
@@ -403,6 +403,10 @@ void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuf
     if (loading)
     {
         muteRamp.setTargetValue (-100.0f);
+
+        // An instrument renders nothing while it loads, and its audio input is not its sound.
+        if (silentWhileLoading)
+            work.clear();
     }
     else
     {

@@ -84,7 +84,7 @@ TEST (InternalPluginFrame, MasterBelow96kHzOversamplesTwiceAndReportsTheLatency)
     fast.prepareToPlay (96000.0, 512);
     EXPECT_EQ (fast.oversamplingFactor, 1);
     EXPECT_EQ (fast.preparedRate, 96000.0);
-    EXPECT_EQ (fast.getLatencySamples(), 0);
+    EXPECT_EQ (fast.getLatencySamples(), 48) << "no oversampler: only the limiter's 0.5 ms look-ahead";
 
     TestProcessor plain;
     plain.prepareToPlay (44100.0, 512);
@@ -447,7 +447,7 @@ TEST (InternalPluginFrame, TheMastersReportedLatencyIsTheDelayItsOutputHas)
         MasterProcessor master;
         master.prepareToPlay (rate, 256);
         const auto latency = master.getLatencySamples();
-        EXPECT_GE (latency, juce::roundToInt (rate * 0.001)) << rate;
+        EXPECT_GE (latency, juce::roundToInt (rate * 0.0005)) << rate;
 
         // An impulse after the fade-in: its response peaks at the reported latency.
         juce::AudioBuffer<float> buffer (2, 256);
