@@ -8,6 +8,11 @@
 
 #include <cmath>
 
+namespace
+{
+    const auto voiceSumGain = juce::Decibels::decibelsToGain (MorvelAP::voiceSumGainDb);
+}
+
 //==============================================================================
 MorvelAP::MorvelAP()
     : InternalPlugin (BusesProperties()
@@ -45,6 +50,7 @@ MorvelAP::MorvelAP()
 
     effectsHost->addChangeListener (this);
 
+    silentWhileLoading = true;
     defaultPresetName = "Tollrun";
     loadDefaultPresetOnPrepare = true;
 
@@ -371,6 +377,7 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     const auto numSamples = buffer.getNumSamples();
     glideState.advance ((float) (numSamples * 1000.0 / processingRate));
     synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
+    buffer.applyGain (voiceSumGain);
 
     // The tap only reads the block: through its own frame it would also fade and gain the output.
     tapMidi.clear();

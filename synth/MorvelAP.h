@@ -48,6 +48,12 @@ public:
     static constexpr int numParameters = 83;
     static constexpr int numSlots = 4;
 
+    /** The gain the summed voices are mixed at: the default patch's twelve voices at full
+        velocity, struck together, peak at about -3 dBFS, so a full chord never reaches the
+        output limiter (which would spread distortion between its partials).
+    */
+    static constexpr float voiceSumGainDb = -18.0f;
+
     /** Parameter indices that code addresses by number. */
     enum ParamIndex
     {

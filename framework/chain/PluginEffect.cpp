@@ -319,6 +319,8 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::exchangeInstance (std::
     if (needsWork)
         newWork.setSize (juce::jmax (2, channels, workBuffer.getNumChannels()), samples);
 
+    auto newDryDelay = makeDryDelayFor (newInstance->getLatencySamples());
+
     newInstance->addListener (this);
 
     std::unique_ptr<juce::AudioPluginInstance> old;
@@ -335,6 +337,11 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::exchangeInstance (std::
 
         if (needsWork)
             std::swap (workBuffer, newWork);
+
+        if (newDryDelay != nullptr)
+            std::swap (dryDelay, newDryDelay);
+        else if (dryDelay != nullptr)
+            dryDelay->reset();
 
         instancePresent = true;
         startOver = true;
@@ -583,6 +590,23 @@ void PluginEffect::prepare (double sampleRate, int blockSize)
         instance->setPlayHead (services->getPlayHead());
         instance->prepareToPlay (effectRate (nativeProcessor != nullptr), preparedBlockSize);
     }
+
+    if (auto longer = makeDryDelayFor (instance != nullptr ? instance->getLatencySamples() : 0))
+        dryDelay = std::move (longer);
+    else
+        dryDelay->reset();
+}
+
+std::unique_ptr<LatencyDelay> PluginEffect::makeDryDelayFor (int latency) const
+{
+    const auto needed = juce::jmax (latency, (int) (preparedRate.load() * 0.5));
+
+    if (dryDelay != nullptr && dryDelay->getMaxDelay() >= needed)
+        return nullptr;
+
+    auto delay = std::make_unique<LatencyDelay>();
+    delay->prepare (2, needed);
+    return delay;
 }
 
 void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept
@@ -637,8 +661,7 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
 
     if (fadeInNext)
     {
-        // A new or returning instance fades in from silence, slowly enough that the master
-        // limiter (which has no look-ahead) follows without overshooting.
+        // A new or returning instance fades in from silence rather than jumping in.
         mixGain.reset (juce::jmax (mixRampSamples, (int) (preparedRate.load() * fadeInSeconds)));
         mixGain.setCurrentAndTargetValue (0.0f);
         fadeInNext = false;
@@ -670,6 +693,10 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
 
     // The slot's strip shapes what the slot adds to the block, so its controls are heard.
     AudioNode::process (wet);
+
+    // The dry channels wait as long as the instance delays the wet ones.
+    if (const auto latency = instance->getLatencySamples(); latency > 0 && dryDelay != nullptr)
+        dryDelay->process (buffer, n, latency);
 
     auto target = mix.getNormalisedValue();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/LatencyDelay.h"
 #include "framework/chain/HeldNotes.h"
 #include "framework/processor/AudioNode.h"
 #include "framework/parameters/ObjectWithParamArray.h"
@@ -226,6 +227,16 @@ private:
 
     juce::LinearSmoothedValue<float> mixGain;
     juce::AudioBuffer<float> workBuffer;
+
+    /** Delays the block's dry channels by the instance's latency before "Mix" adds the wet ones.
+        Replaced (under the effect lock) by a longer one when an instance needs more.
+    */
+    std::unique_ptr<LatencyDelay> dryDelay;
+
+    /** A dry delay for the given latency at the prepared rate (at least half a second), or null
+        when the present one is long enough. Allocates: never on the audio thread.
+    */
+    std::unique_ptr<LatencyDelay> makeDryDelayFor (int latency) const;
     juce::MidiBuffer localMidi, midiScratch;
 
     /** Held by the audio thread for each process call and by a swap for the exchange only. */

@@ -1,6 +1,6 @@
 #include "framework/processor/InternalPlugin.h"
 
-#include "core/dsp/SimpleLimiter.h"
+#include "core/dsp/LookAheadLimiter.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/state/ContentServices.h"
@@ -35,10 +35,8 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 {
     MySharedData::installLookAndFeel();
 
-    limiter = std::make_unique<SimpleLimiter>();
+    limiter = std::make_unique<LookAheadLimiter>();
     limiter->setThreshold (0.0f);
-    limiter->setAttack (44.1f);
-    limiter->setRelease (4410.0f);
 
     if (auto& stack = currentProcessors(); ! stack.isEmpty())
         parentProcessor = stack.getLast();

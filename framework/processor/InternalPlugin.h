@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/LatencyDelay.h"
 #include "core/realtime/SpscQueue.h"
 #include "framework/modulation/ModulationLists.h"
 #include "framework/parameters/MidiParam.h"
@@ -16,7 +17,7 @@
 class StoreClient;
 class EffectsHost;
 class MySharedData;
-class SimpleLimiter;
+class LookAheadLimiter;
 
 /** The base of every processor of the product: the synthesiser's main processor, every internal
     effect, the gain stage and processors nested inside others.
@@ -332,6 +333,9 @@ public:
     /** Set by an effect slot that created this processor: it then runs its modulation like a master. */
     bool inEffectSlot = false;
 
+    /** An instrument: while a state loads it fades to silence, not to its audio input. */
+    bool silentWhileLoading = false;
+
     //==============================================================================
     /** The processor's modulation: the modulation list, the meta knobs and the MIDI sources. */
     ModulationLists modulation { *this };
@@ -358,7 +362,7 @@ protected:
     friend class PlugLoadSave;
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
-    std::unique_ptr<SimpleLimiter> limiter;
+    std::unique_ptr<LookAheadLimiter> limiter;
     std::unique_ptr<EffectsHost> effectsHost;
     bool isMaster = false;
 
@@ -453,6 +457,13 @@ private:
     juce::MidiBuffer oversampledMidi;                  // a chunk's MIDI at the oversampled positions
     int maxHostChunk = 0;
     int workChannelCapacity = 0;
+    int frameLatency = 0;                              // host samples the master's oversampler and limiter add
+    LatencyDelay dryDelay;                             // lines the dry copy up with the processor's latency
+
+    /** The delay the processor's own processing adds (its reported latency without what the
+        frame adds), in processing samples.
+    */
+    int getProcessingLatency() const noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother;
 

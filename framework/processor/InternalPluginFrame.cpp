@@ -2,7 +2,7 @@
 
 #include "framework/processor/InternalPlugin.h"
 
-#include "core/dsp/SimpleLimiter.h"
+#include "core/dsp/LookAheadLimiter.h"
 #include "core/realtime/SmoothedTarget.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/state/MySharedData.h"
@@ -16,6 +16,12 @@
 
 namespace
 {
+    /** The master limiter's look-ahead, in host samples: 0.5 ms, reported as latency. */
+    int limiterLookAheadFor (double hostRate) noexcept
+    {
+        return juce::jmax (1, juce::roundToInt (hostRate * 0.0005));
+    }
+
     /** 10^(dB/20), with -100 dB and below as silence; 0 dB (a settled, open crossfade) costs no pow. */
     float gainForDb (float dB) noexcept
     {
@@ -140,15 +146,23 @@ void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
     mixSmoother.setCurrentAndTargetValue (mixParam.getPlainValue() / 100.0f);
 
     if (isMaster && factor > 1)
-    {
         rebuildOversampler (workChannelCapacity, maxHostChunk);
-        setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
-    }
     else
-    {
         oversampler.reset();
-        setLatencySamples (0);
+
+    // The master's limiter looks ahead a whole number of host samples; with the oversampler's
+    // delay that is what the frame adds to the processor's own latency.
+    frameLatency = 0;
+
+    if (isMaster)
+    {
+        const auto lookAhead = limiterLookAheadFor (newHostRate);
+        limiter->prepare (processingRate, workChannelCapacity, processingBlock, lookAhead * factor);
+        frameLatency = juce::roundToInt ((oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f)
+                                         + (float) lookAhead);
     }
+
+    setLatencySamples (frameLatency);
 
     if (isMaster)
     {
@@ -168,8 +182,17 @@ void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
     prepareToProcess (processingRate, processingBlock);
     keyboardState.reset();
 
+    // Room for the latency the processor reports now, and for at least 100 ms should it change.
+    dryDelay.prepare (workChannelCapacity, juce::jmax (getProcessingLatency(), (int) (processingRate * 0.1)));
+
     if (loadDefaultPresetOnPrepare)
         postDefaultPresetLoad();
+}
+
+int InternalPlugin::getProcessingLatency() const noexcept
+{
+    const auto factor = isMaster ? oversamplingFactor : 1;
+    return juce::jmax (0, getLatencySamples() - frameLatency) * factor;
 }
 
 void InternalPlugin::prepareBuffers (int channels, int processingBlock)
@@ -384,13 +407,25 @@ void InternalPlugin::copyFromWork (juce::AudioBuffer<float>& host, int start, in
 void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
 {
     const auto loading = isLoading() || restoring.load();
+    const auto latency = getProcessingLatency();
 
-    if (alwaysMix || isMaster || loading || muteRamp.isSmoothing() || muteRamp.getCurrentValue() < 0.0f)
+    // A processor with latency keeps its dry copy in step every block: its dry signal is the
+    // input delayed as much as its processing delays the wet one.
+    if (latency > 0 || alwaysMix || isMaster || loading || muteRamp.isSmoothing() || muteRamp.getCurrentValue() < 0.0f)
+    {
         takeDryCopy (work);
+
+        if (latency > 0)
+            dryDelay.process (dryBuffer, dryBuffer.getNumSamples(), latency);
+    }
 
     if (loading)
     {
         muteRamp.setTargetValue (-100.0f);
+
+        // An instrument renders nothing while it loads, and its audio input is not its sound.
+        if (silentWhileLoading)
+            work.clear();
     }
     else
     {
@@ -465,6 +500,15 @@ void InternalPlugin::applyMuteCrossfade (juce::AudioBuffer<float>& work)
 
     if (g0 == 1.0f && g1 == 1.0f)
         return;
+
+    // An instrument fades to and from silence: its audio input never sounds on its own.
+    if (silentWhileLoading)
+    {
+        for (int c = 0; c < work.getNumChannels(); ++c)
+            work.applyGainRamp (c, 0, n, g0, g1);
+
+        return;
+    }
 
     for (int c = 0; c < juce::jmin (work.getNumChannels(), dryBuffer.getNumChannels()); ++c)
     {

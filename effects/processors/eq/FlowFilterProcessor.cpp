@@ -1,6 +1,5 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
 
-#include "core/dsp/SimpleLimiter.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "framework/state/MySharedData.h"
@@ -163,10 +162,6 @@ void FlowFilterProcessor::prepareToProcess (double newSampleRate, int maximumBlo
     sampleRate = newSampleRate;
     filter.prepare ({ newSampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
     fftTap.prepareToPlay (newSampleRate, maximumBlockSize);
-
-    // The frame runs this limiter on the master processor's output.
-    limiter->setAttack ((float) (newSampleRate / 1000.0));
-    limiter->setRelease ((float) (newSampleRate * 100.0 / 1000.0));
 }
 
 void FlowFilterProcessor::reset()

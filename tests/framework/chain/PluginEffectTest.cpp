@@ -1,4 +1,7 @@
 #include "framework/chain/PluginEffect.h"
+#include "effects/processors/spectral/StereoizerProcessor.h"
+#include "effects/processors/spectral/Vocoder.h"
+#include "support/ImpulseFlatness.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThread.h"
 #include "support/MessageLoop.h"
@@ -6,6 +9,8 @@
 #include "framework/chain/EffectChainTestServices.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -248,4 +253,64 @@ TEST (PluginEffect, ABuiltInProcessorIsPreparedAtLeastAt44100)
     f.effect->releaseInstance();
     EXPECT_FALSE (f.effect->hasInstance());
     EXPECT_EQ (f.effect->getIdentifier(), "");
+}
+
+//==============================================================================
+// A slot's "Mix" below 100 % adds the dry block as late as the effect delays the wet one.
+
+TEST (PluginEffect, HalfMixOfAnEffectWithLatencyIsOneAlignedImpulseWithAFlatResponse)
+{
+    struct Case { const char* name; std::function<InternalPlugin*()> make; };
+    const Case cases[] = {
+        { "stereoizer at width 0", []
+          {
+              auto* p = new StereoizerProcessor();
+              p->params[StereoizerProcessor::widthIndex]->setPlainValue (0.0f);
+              return (InternalPlugin*) p;
+          } },
+        { "unshifted pitch shifter", [] { return (InternalPlugin*) new Vocoder(); } }
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EffectFixture f;
+        auto* processor = c.make();
+        processor->loadDefaultPresetOnPrepare = false;
+        f.effect->setNativeProcessor (std::unique_ptr<InternalPlugin> (processor));
+        f.effect->mix.setPlainValue (50.0f);
+        f.settle();
+
+        const auto latency = processor->getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        // The effect's own fade-in and the slot's ramp are over: silence, then an impulse.
+        for (int i = 0; i < 20; ++i)
+        {
+            buffer.clear();
+            f.effect->process (buffer, midi);
+        }
+
+        std::vector<float> response;
+
+        for (int b = 0; b < 16; ++b)
+        {
+            buffer.clear();
+
+            if (b == 0)
+                buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+
+            f.effect->process (buffer, midi);
+
+            for (int i = 0; i < 512; ++i)
+                response.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)));
+        }
+
+        EXPECT_EQ (strongestSampleIndex (response), latency);
+        EXPECT_NEAR (response[0], 0.0f, 1.0e-3f) << "no dry impulse ahead of the processed one";
+        EXPECT_LT (magnitudeSpreadDb (response, 48000.0), 1.0);
+    }
 }

@@ -63,13 +63,11 @@ namespace
     constexpr int blockSize = 256;
     constexpr double sampleRate = 48000.0;
 
-    /** Above this, a block after the master limiter is a burst (the steady peak is about 1.06).
-        Loading states alone stays below burstLevel; the random edits also step knobs and snap
-        mapped controls, which the limiter (no look-ahead) lets overshoot a little. The
-        instrument's own note onsets already pass the limiter at about 1.6, and modulation the
-        edits route to its gains makes them louder still.
+    /** Above this, a block after the master limiter is a burst. The limiter looks ahead and
+        holds full scale from the first sample, whatever the edits do: only the oversampler's
+        filters may overshoot it a little.
     */
-    constexpr float burstLevel = 1.5f, editBurstLevel = 2.0f, instrumentBurstLevel = 2.5f;
+    constexpr float burstLevel = 1.5f, editBurstLevel = burstLevel, instrumentBurstLevel = burstLevel;
 
     /** The edit runs keep learned controllers in the lower half. A controller learned while far
         from the parameter's value moves it there at its next message: with a gain stage learned

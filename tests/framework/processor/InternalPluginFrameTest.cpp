@@ -84,7 +84,7 @@ TEST (InternalPluginFrame, MasterBelow96kHzOversamplesTwiceAndReportsTheLatency)
     fast.prepareToPlay (96000.0, 512);
     EXPECT_EQ (fast.oversamplingFactor, 1);
     EXPECT_EQ (fast.preparedRate, 96000.0);
-    EXPECT_EQ (fast.getLatencySamples(), 0);
+    EXPECT_EQ (fast.getLatencySamples(), 48) << "no oversampler: only the limiter's 0.5 ms look-ahead";
 
     TestProcessor plain;
     plain.prepareToPlay (44100.0, 512);
@@ -478,4 +478,100 @@ TEST (InternalPluginFrame, AnOversampledMasterSeesMidiAtOversampledPlacesAndGive
 
         EXPECT_EQ (handedBack, c.positions) << c.blockSize;
     }
+}
+
+//==============================================================================
+// The master's limiter looks ahead: the frame reports its delay with the oversampler's, and an
+// instrument that loads a state fades to silence rather than to its audio input.
+
+TEST (InternalPluginFrame, TheMastersReportedLatencyIsTheDelayItsOutputHas)
+{
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        MasterProcessor master;
+        master.prepareToPlay (rate, 256);
+        const auto latency = master.getLatencySamples();
+        EXPECT_GE (latency, juce::roundToInt (rate * 0.0005)) << rate;
+
+        // An impulse after the fade-in: its response peaks at the reported latency.
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            buffer.clear();
+
+            if (b == 30)
+                buffer.setSample (0, 0, 0.5f), buffer.setSample (1, 0, 0.5f);
+
+            master.processBlock (buffer, midi);
+
+            if (b >= 30)
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        }
+
+        const auto peakAt = (int) std::distance (out.begin(), std::max_element (out.begin(), out.end(),
+                                                 [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        EXPECT_NEAR (peakAt, latency, rate < 96000.0 ? 2 : 0) << rate;
+    }
+}
+
+TEST (InternalPluginFrame, TheMasterLimiterHoldsFullScaleFromTheFirstSampleOfABurst)
+{
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        MasterProcessor master;
+        master.prepareToPlay (rate, 128);
+        auto peak = 0.0f;
+
+        for (int b = 0; b < 400; ++b)
+        {
+            // Quiet, then a burst twelve times full scale (a slot's +24 dB on the input).
+            juce::AudioBuffer<float> buffer (2, 128);
+            const auto level = b < 200 ? 0.25f : 12.0f;
+
+            for (int i = 0; i < 128; ++i)
+                buffer.setSample (0, i, level * (float) std::sin (0.05 * (b * 128 + i))),
+                buffer.setSample (1, i, buffer.getSample (0, i));
+
+            juce::MidiBuffer midi;
+            master.processBlock (buffer, midi);
+            peak = juce::jmax (peak, buffer.getMagnitude (0, 128));
+        }
+
+        // Full scale at the processing rate; the oversampler's filters may overshoot it a little.
+        EXPECT_LT (peak, rate < 96000.0 ? 1.1f : 1.0f + 1.0e-5f) << rate;
+        EXPECT_GT (peak, 0.9f) << rate;
+    }
+}
+
+TEST (InternalPluginFrame, AnInstrumentFadesToSilenceNotToItsInputWhileItLoads)
+{
+    TestProcessor instrument;
+    instrument.silentWhileLoading = true;
+    instrument.process = [] (juce::AudioBuffer<float>& b, juce::MidiBuffer&) { b.clear(); };   // no notes
+    instrument.prepareToPlay (48000.0, 256);
+
+    auto loudest = 0.0f;
+
+    const auto runBlocks = [&] (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            fill (buffer, 0.5f);
+            juce::MidiBuffer midi;
+            instrument.processBlock (buffer, midi);
+            loudest = juce::jmax (loudest, buffer.getMagnitude (0, 256));
+        }
+    };
+
+    runBlocks (20);
+    instrument.restoring = true;
+    runBlocks (20);
+    instrument.restoring = false;
+    runBlocks (20);
+
+    EXPECT_EQ (loudest, 0.0f);
 }

@@ -48,6 +48,7 @@ public:
     void refreshAccount (bool) override                       { ++refreshes; }
 
     using InternalPlugin::isMaster;
+    using InternalPlugin::silentWhileLoading;
 
     double preparedRate = 0.0;
     int preparedBlockSize = 0;
