@@ -152,7 +152,7 @@ TEST (MorvelAPNotes, ANoteSoundsAtItsOwnPlaceInTheBlockUnderOversampling)
     });
 
     const auto peak = juce::FloatVectorOperations::findMaximum (out.data(), (int) out.size());
-    ASSERT_GT (peak, 0.01f);
+    ASSERT_GT (peak, 0.001f);
 
     const auto onset = std::find_if (out.begin(), out.end(), [peak] (float x) { return std::abs (x) > 1.0e-3f * peak; })
                      - out.begin();

@@ -190,8 +190,9 @@ TEST (MorvelAPState, MissingSlopeAndGainTakeTheirDefaults)
 
     // A default is the value a new synthesiser starts with.
     EXPECT_FLOAT_EQ (synth->params[MorvelAP::filterSlopeIndex]->getPlainValue(), 24.0f);
-    EXPECT_NEAR (synth->params[MorvelAP::voiceGainIndex]->getNormalisedValue(),
-                 makeSynth()->params[MorvelAP::voiceGainIndex]->getNormalisedValue(), 1.0e-6f);
+    // A load re-centres the gain's velocity curve, so the default is compared in decibels.
+    EXPECT_NEAR (synth->params[MorvelAP::voiceGainIndex]->getPlainValue(),
+                 makeSynth()->params[MorvelAP::voiceGainIndex]->getPlainValue(), 1.0e-3f);
 }
 
 TEST (MorvelAPState, TheVoiceTreeAndTheChainTravelWithTheState)

@@ -119,5 +119,5 @@ TEST (MorvelVoiceAudioModulation, TwoOscillatorsDrivingEachOtherNeverSilenceTheV
     EXPECT_TRUE (routing.hasCycle());
     ASSERT_EQ (routing.getNumLayers(), 1);
     EXPECT_EQ (routing.getLayer (0).size(), 3u);
-    EXPECT_GT (largest, 0.05f);
+    EXPECT_GT (largest, 0.005f);        // the voices' sum is mixed 18 dB down
 }
