@@ -9,6 +9,7 @@
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "support/HostedPluginState.h"
 #include "support/MessageLoop.h"
 #include "synth/VoiceTestSupport.h"
 
@@ -174,19 +175,6 @@ TEST_F (Vst3Deliverable, StateRoundTripsByteForByte)
     juce::MemoryBlock third;
     instance->getStateInformation (third);
     EXPECT_EQ (first, third);
-}
-
-/** The plug-in's own state inside the host's VST3 state: the component's stream holds it. */
-static juce::ValueTree pluginStateInside (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    return juce::ValueTree::readFromData (component.getData(), component.getSize());
 }
 
 TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)

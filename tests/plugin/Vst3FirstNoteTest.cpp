@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/AudioThread.h"
+#include "support/HostedPluginState.h"
 #include "support/MessageLoop.h"
 #include "synth/VoiceTestSupport.h"
 
@@ -176,20 +177,6 @@ namespace
         return level;
     }
 
-    //==============================================================================
-    /** The plug-in's own state inside a host's VST3 state (the component's stream). */
-    juce::ValueTree pluginStateIn (const juce::MemoryBlock& hostState)
-    {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-            return {};
-
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-        return juce::ValueTree::readFromData (component.getData(), component.getSize());
-    }
-
     /** The host's state with the plug-in's own state replaced. */
     juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::ValueTree& pluginState)
     {
@@ -210,13 +197,33 @@ namespace
         return result;
     }
 
+    /** The level a held note settles at in a fresh instance, with a state restored first when
+        one is given.
+    */
+    double referenceLevel (Deliverable& plugin, const juce::MemoryBlock* state = nullptr)
+    {
+        auto settled = plugin.createInstance();
+
+        if (settled == nullptr)
+            return -240.0;
+
+        settled->prepareToPlay (rate, blockSize);
+
+        if (state != nullptr)
+            settled->setStateInformation (state->getData(), (int) state->getSize());
+
+        const auto level = settledLevel (*settled);
+        settled->releaseResources();
+        return level;
+    }
+
     /** The instance's state with its three oscillators set to other wave shapes than the default. */
     juce::MemoryBlock stateWithOtherWaveShapes (juce::AudioPluginInstance& instance, int& shapesChanged)
     {
         juce::MemoryBlock hostState;
         instance.getStateInformation (hostState);
 
-        auto state = pluginStateIn (hostState).createCopy();
+        auto state = pluginStateInside (hostState).createCopy();
         shapesChanged = 0;
         const int newTypes[] = { 1, 3, 2 };
 
@@ -258,16 +265,7 @@ INSTANTIATE_TEST_SUITE_P (FiveRuns, Vst3FirstNote, ::testing::Range (0, 4));
 
 TEST_P (Vst3FirstNote, ANoteInTheFirstBlockAfterPrepareSoundsWhole)
 {
-    double reference = 0.0;
-
-    {
-        auto settled = plugin.createInstance();
-        ASSERT_NE (settled, nullptr);
-        settled->prepareToPlay (rate, blockSize);
-        reference = settledLevel (*settled);
-        settled->releaseResources();
-    }
-
+    const auto reference = referenceLevel (plugin);
     ASSERT_GT (reference, -60.0);
 
     for (int n = 0; n < runsPerTest; ++n)
@@ -289,22 +287,18 @@ TEST_P (Vst3FirstNote, ANoteInTheFirstBlockAfterPrepareSoundsWhole)
 TEST_P (Vst3FirstNote, ANoteRightAfterAStateLoadThatChangesTheWaveShapesSoundsWhole)
 {
     juce::MemoryBlock otherShapes;
-    double reference = 0.0;
 
     {
-        auto settled = plugin.createInstance();
-        ASSERT_NE (settled, nullptr);
-        settled->prepareToPlay (rate, blockSize);
-
+        auto probe = plugin.createInstance();
+        ASSERT_NE (probe, nullptr);
+        probe->prepareToPlay (rate, blockSize);
         int shapesChanged = 0;
-        otherShapes = stateWithOtherWaveShapes (*settled, shapesChanged);
+        otherShapes = stateWithOtherWaveShapes (*probe, shapesChanged);
+        probe->releaseResources();
         ASSERT_EQ (shapesChanged, 3) << "the state holds the three oscillators' wave shapes";
-
-        settled->setStateInformation (otherShapes.getData(), (int) otherShapes.getSize());
-        reference = settledLevel (*settled);
-        settled->releaseResources();
     }
 
+    const auto reference = referenceLevel (plugin, &otherShapes);
     ASSERT_GT (reference, -60.0);
 
     for (int n = 0; n < runsPerTest; ++n)
