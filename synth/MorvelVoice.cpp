@@ -734,7 +734,7 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
 
     if (followers != nullptr)
         for (int i = 0; i < numSamples; ++i)
-            curve[i] += followers[i] - followers[i] == 0.0f ? followers[i] : 0.0f;    // non-finite input counts as 0
+            curve[i] += std::isfinite (followers[i]) ? followers[i] : 0.0f;    // non-finite input counts as 0
 
     juce::FloatVectorOperations::clip (curve, curve, 0.0f, 1.0f, numSamples);
 

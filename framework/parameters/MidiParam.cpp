@@ -299,16 +299,15 @@ void MidiParam::setValueFromMidi (float v, double time)
 
     if (! getValueObject()->isGestureOpen())
     {
-        if (sendsGesturesNow (*this))
-        {
+        const auto toHost = sendsGesturesNow (*this);
+
+        if (toHost)
             beginChangeGesture();
-            getValueObject()->beginGesture();
+
+        getValueObject()->beginGesture();
+
+        if (toHost)
             seenGestureCount = getValueObject()->gestureCount.load();   // the host has seen it
-        }
-        else
-        {
-            getValueObject()->beginGesture();
-        }
     }
 
     setNormalisedValue (v, true, (float) time);
@@ -760,16 +759,15 @@ void MidiParam::beginGesture()
     if (getValueObject() == nullptr || getValueObject()->isGestureOpen())
         return;
 
-    if (sendsGesturesNow (*this))
-    {
+    const auto toHost = sendsGesturesNow (*this);
+
+    if (toHost)
         beginChangeGesture();
-        getValueObject()->beginGesture();
+
+    getValueObject()->beginGesture();
+
+    if (toHost)
         seenGestureCount = getValueObject()->gestureCount.load();   // the host has seen it
-    }
-    else
-    {
-        getValueObject()->beginGesture();
-    }
 
     if (isMessageThread())
         getValueObject()->syncValues();

@@ -229,7 +229,7 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
     if (taken)
         applyParameterValues (state);
 
-    prepareForState (stateTree);
+    prepareForState (state);
 
     stateLoadPending = true;
     return true;
