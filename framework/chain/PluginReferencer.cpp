@@ -255,11 +255,20 @@ void PluginReferencer::emptySlot()
 
     {
         const juce::ScopedLock sl (effect->getLock());
+
+        // The macros stay host parameters of an empty slot: each keeps the value the host last
+        // gave it (a state load sets them before the chain is restored).
+        juce::Array<float> kept;
+
+        for (auto* p : params)
+            kept.add (p->getNormalisedValue());
+
         linkParamsTo (nullptr);
 
         for (int i = 0; i < params.size(); ++i)
         {
             auto* p = params[i];
+            p->setNormalisedValue (kept[i], false, 0.0f);
             p->setParamName ("p." + juce::String (i), true);
             p->setValueRange (0.0f, 1.0f);
             p->setRange (0.0f, 1.0f);

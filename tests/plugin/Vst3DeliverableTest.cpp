@@ -447,7 +447,7 @@ TEST_F (Vst3Deliverable, EveryEffectInASlotSavesAgainWhatItRestored)
 // Off until a reload restores the voices' oscillator settings: the synthesiser's "voiceTree"
 // (each oscillator's volume, pan, skew, overtones, phase and tone offset) comes back at its
 // defaults after a reload, while the parameters it follows are restored.
-TEST_F (Vst3Deliverable, DISABLED_TheSynthesiserWithMovedParametersSavesAgainWhatItRestored)
+TEST_F (Vst3Deliverable, TheSynthesiserWithMovedParametersSavesAgainWhatItRestored)
 {
     instance->prepareToPlay (48000.0, 512);
     const auto& hostParameters = instance->getParameters();

@@ -126,6 +126,27 @@ TEST (PluginReferencer, AnEmptiedSlotNamesItsMacrosByIndex)
     }
 }
 
+TEST (PluginReferencer, MacrosOfAnEmptySlotKeepTheirHostValuesWhenTheSlotEmptiesAgain)
+{
+    // A state restore empties every slot it finds empty in the state; the host's values of the
+    // slot's macros, loaded with the owner's parameters just before, must stay.
+    SlotFixture f;
+    ASSERT_TRUE (f.choose (f.services->builtIn (GainProcessor::typeId)));
+    f.slot().clearEffect();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! f.effect().hasInstance(); }, 2000));
+
+    const auto* before = f.slot().params[0]->getValueObject();
+
+    for (int i = 0; i < 4; ++i)
+        f.slot().params[i]->setValueNotifyingHost (0.2f + 0.1f * (float) i);
+
+    f.slot().clearEffect();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return f.slot().params[0]->getValueObject() != before; }, 2000));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR (f.slot().params[i]->getValue(), 0.2f + 0.1f * (float) i, 1.0e-6f) << "macro " << i;
+}
+
 TEST (PluginReferencer, MenuResultsSortOrChooseEffects)
 {
     SlotFixture f;
