@@ -9,7 +9,7 @@ packages=(
   # JUCE 7.0.5 modules and its CMake package; VST2-compatible headers for plug-in hosting
   juce-modules-source fst-dev
   # libraries JUCE's Linux back ends and codecs link against
-  libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libgnutls28-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   # tests and benchmarks

@@ -1,0 +1,349 @@
+#include "online/WebTransport.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <mutex>
+
+namespace
+{
+    struct TrustSettings
+    {
+        std::mutex lock;
+        juce::String certificateFile;
+        std::atomic<bool> loopbackOnly { false };
+    };
+
+    TrustSettings& trust()
+    {
+        static TrustSettings settings;
+        return settings;
+    }
+
+    void initialiseCurlOnce()
+    {
+        static const auto initialised = curl_global_init (CURL_GLOBAL_DEFAULT);
+        juce::ignoreUnused (initialised);
+    }
+
+    bool isLoopback (const sockaddr* address)
+    {
+        if (address->sa_family == AF_INET)
+            return (ntohl (reinterpret_cast<const sockaddr_in*> (address)->sin_addr.s_addr) >> 24) == 127;
+
+        if (address->sa_family == AF_INET6)
+            return IN6_IS_ADDR_LOOPBACK (&reinterpret_cast<const sockaddr_in6*> (address)->sin6_addr);
+
+        return false;
+    }
+
+    curl_socket_t openLoopbackSocketOnly (void*, curlsocktype, curl_sockaddr* address)
+    {
+        if (trust().loopbackOnly && ! isLoopback (&address->addr))
+            return CURL_SOCKET_BAD;
+
+        return ::socket (address->family, address->socktype, address->protocol);
+    }
+
+    struct EasyDeleter      { void operator() (CURL* c) const        { curl_easy_cleanup (c); } };
+    struct MimeDeleter      { void operator() (curl_mime* m) const   { curl_mime_free (m); } };
+    struct ListDeleter      { void operator() (curl_slist* l) const  { curl_slist_free_all (l); } };
+
+    using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+    /** One transfer's handle with the options every transfer shares. */
+    struct Transfer
+    {
+        explicit Transfer (const juce::String& address)
+            : easy (curl_easy_init())
+        {
+            errorText[0] = 0;
+
+            if (easy == nullptr)
+                return;
+
+            auto* e = easy.get();
+            curl_easy_setopt (e, CURLOPT_URL, address.toRawUTF8());
+            curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "https");
+            curl_easy_setopt (e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+            curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt (e, CURLOPT_MAXREDIRS, 5L);
+            curl_easy_setopt (e, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt (e, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt (e, CURLOPT_USERAGENT, "Morvel");
+            curl_easy_setopt (e, CURLOPT_ERRORBUFFER, errorText);
+            curl_easy_setopt (e, CURLOPT_OPENSOCKETFUNCTION, openLoopbackSocketOnly);
+
+            {
+                const std::lock_guard<std::mutex> sl (trust().lock);
+                certificateFile = trust().certificateFile;
+            }
+
+            if (certificateFile.isNotEmpty())
+                curl_easy_setopt (e, CURLOPT_CAINFO, certificateFile.toRawUTF8());
+
+            // No "Expect: 100-continue" round trip before a body.
+            headers.reset (curl_slist_append (nullptr, "Expect:"));
+            curl_easy_setopt (e, CURLOPT_HTTPHEADER, headers.get());
+        }
+
+        /** Runs the transfer, polling the cancel flag between waits of at most 50 ms. */
+        CURLcode perform (const std::atomic<bool>* cancel)
+        {
+            auto* multi = curl_multi_init();
+
+            if (multi == nullptr)
+                return CURLE_OUT_OF_MEMORY;
+
+            curl_multi_add_handle (multi, easy.get());
+
+            int running = 1;
+            auto result = CURLE_ABORTED_BY_CALLBACK;
+
+            for (;;)
+            {
+                curl_multi_perform (multi, &running);
+
+                if (running == 0)
+                {
+                    int left = 0;
+
+                    while (auto* message = curl_multi_info_read (multi, &left))
+                        if (message->msg == CURLMSG_DONE)
+                            result = message->data.result;
+
+                    break;
+                }
+
+                if (cancel != nullptr && cancel->load())
+                {
+                    juce::String ("cancelled").copyToUTF8 (errorText, sizeof (errorText));
+                    break;
+                }
+
+                curl_multi_poll (multi, nullptr, 0, 50, nullptr);
+            }
+
+            curl_multi_remove_handle (multi, easy.get());
+            curl_multi_cleanup (multi);
+            return result;
+        }
+
+        WebTransport::Reply replyFor (CURLcode result) const
+        {
+            WebTransport::Reply reply;
+
+            if (result != CURLE_OK)
+            {
+                reply.error = errorText[0] != 0 ? juce::String (errorText) : juce::String (curl_easy_strerror (result));
+                return reply;
+            }
+
+            long status = 0;
+            curl_easy_getinfo (easy.get(), CURLINFO_RESPONSE_CODE, &status);
+            reply.connected = true;
+            reply.status = (int) status;
+            return reply;
+        }
+
+        Easy easy;
+        std::unique_ptr<curl_slist, ListDeleter> headers;
+        juce::String certificateFile;
+        char errorText[CURL_ERROR_SIZE];
+    };
+
+    size_t appendToMemory (char* data, size_t size, size_t count, void* user)
+    {
+        static_cast<juce::MemoryOutputStream*> (user)->write (data, size * count);
+        return size * count;
+    }
+
+    juce::String formBody (const juce::StringPairArray& fields)
+    {
+        juce::String body;
+
+        for (int i = 0; i < fields.size(); ++i)
+        {
+            if (i > 0)
+                body << "&";
+
+            body << juce::URL::addEscapeChars (fields.getAllKeys()[i], true)
+                 << "=" << juce::URL::addEscapeChars (fields.getAllValues()[i], true);
+        }
+
+        return body;
+    }
+}
+
+//==============================================================================
+WebTransport::Reply WebTransport::post (const Request& request, const std::atomic<bool>* cancel)
+{
+    if (! isSecureAddress (request.address))
+        return { false, 0, {}, "not an https address" };
+
+    initialiseCurlOnce();
+    Transfer transfer (request.address);
+
+    if (transfer.easy == nullptr)
+        return { false, 0, {}, "no transfer handle" };
+
+    auto* e = transfer.easy.get();
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    const auto body = formBody (request.fields);
+
+    if (request.files.isEmpty())
+    {
+        curl_easy_setopt (e, CURLOPT_POST, 1L);
+        curl_easy_setopt (e, CURLOPT_COPYPOSTFIELDS, body.toRawUTF8());
+    }
+    else
+    {
+        // Fields first, in the order added, then the files, read from disk as they are sent.
+        mime.reset (curl_mime_init (e));
+
+        for (int i = 0; i < request.fields.size(); ++i)
+        {
+            auto* part = curl_mime_addpart (mime.get());
+            curl_mime_name (part, request.fields.getAllKeys()[i].toRawUTF8());
+            curl_mime_data (part, request.fields.getAllValues()[i].toRawUTF8(), CURL_ZERO_TERMINATED);
+        }
+
+        for (const auto& file : request.files)
+        {
+            auto* part = curl_mime_addpart (mime.get());
+            curl_mime_name (part, file.name.toRawUTF8());
+
+            if (curl_mime_filedata (part, file.file.getFullPathName().toRawUTF8()) != CURLE_OK)
+                return { false, 0, {}, "cannot read " + file.file.getFullPathName() };
+
+            if (file.mimeType.isNotEmpty())
+                curl_mime_type (part, file.mimeType.toRawUTF8());
+        }
+
+        curl_easy_setopt (e, CURLOPT_MIMEPOST, mime.get());
+    }
+
+    juce::MemoryOutputStream received;
+    curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, appendToMemory);
+    curl_easy_setopt (e, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt (e, CURLOPT_TIMEOUT_MS, (long) juce::jmax (1, request.timeoutMs));
+
+    auto reply = transfer.replyFor (transfer.perform (cancel));
+
+    if (reply.connected)
+        reply.text = received.toUTF8();
+
+    return reply;
+}
+
+//==============================================================================
+namespace
+{
+    struct DownloadSink
+    {
+        juce::FileOutputStream* out = nullptr;
+        juce::int64 maxBytes = 0, written = 0;
+        bool tooLarge = false, writeFailed = false;
+        const WebTransport::Download* download = nullptr;
+    };
+
+    size_t writeToFile (char* data, size_t size, size_t count, void* user)
+    {
+        auto& sink = *static_cast<DownloadSink*> (user);
+        const auto bytes = (juce::int64) (size * count);
+
+        if (sink.maxBytes > 0 && sink.written + bytes > sink.maxBytes)
+        {
+            sink.tooLarge = true;
+            return 0;
+        }
+
+        if (! sink.out->write (data, (size_t) bytes))
+        {
+            sink.writeFailed = true;
+            return 0;
+        }
+
+        sink.written += bytes;
+        return (size_t) bytes;
+    }
+
+    int reportProgress (void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+    {
+        auto& sink = *static_cast<DownloadSink*> (user);
+
+        if (sink.download->progress != nullptr && received > 0)
+            sink.download->progress ((juce::int64) received, total > 0 ? (juce::int64) total : -1);
+
+        return 0;
+    }
+}
+
+WebTransport::Reply WebTransport::download (const Download& download, const std::atomic<bool>* cancel)
+{
+    if (! isSecureAddress (download.address))
+        return { false, 0, {}, "not an https address" };
+
+    initialiseCurlOnce();
+    Transfer transfer (download.address);
+
+    if (transfer.easy == nullptr)
+        return { false, 0, {}, "no transfer handle" };
+
+    if (! download.target.deleteFile())
+        return { false, 0, {}, "cannot replace " + download.target.getFullPathName() };
+
+    juce::FileOutputStream out (download.target);
+
+    if (out.failedToOpen())
+        return { false, 0, {}, "cannot write " + download.target.getFullPathName() };
+
+    DownloadSink sink;
+    sink.out = &out;
+    sink.maxBytes = download.maxBytes;
+    sink.download = &download;
+
+    auto* e = transfer.easy.get();
+    curl_easy_setopt (e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt (e, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt (e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt (e, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    curl_easy_setopt (e, CURLOPT_XFERINFODATA, &sink);
+    curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, download.connectTimeoutMs));
+    curl_easy_setopt (e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt (e, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, download.connectTimeoutMs / 1000));
+
+    auto reply = transfer.replyFor (transfer.perform (cancel));
+    out.flush();
+
+    if (sink.tooLarge)
+        return { false, 0, {}, "larger than " + juce::String (download.maxBytes) + " bytes" };
+
+    if (sink.writeFailed)
+        return { false, 0, {}, "cannot write " + download.target.getFullPathName() };
+
+    return reply;
+}
+
+//==============================================================================
+void WebTransport::trustCertificateFile (const juce::File& pemFile)
+{
+    const std::lock_guard<std::mutex> sl (trust().lock);
+    trust().certificateFile = pemFile.getFullPathName();
+}
+
+void WebTransport::refuseAllButLoopback()
+{
+    trust().loopbackOnly = true;
+}
+
+bool WebTransport::isSecureAddress (const juce::String& address)
+{
+    return address.trimStart().startsWithIgnoreCase ("https://");
+}
