@@ -1,30 +1,148 @@
 #pragma once
 
 #include "framework/state/ContentServices.h"
+#include "online/WebTransport.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
-/** The web service client of a processor: the requests the processor makes of the store.
+#include <atomic>
+#include <functional>
+#include <memory>
 
-    No service is connected yet: requests are recorded (and can be read back) but nothing is sent
-    and no reply ever arrives, so every caller sees a store that answers nothing. Downloads that
-    a caller marks as running are reported by isDownloading.
+/** The client of the maker's web service that each object talking to the service owns.
 
-    Threads: any; the records are guarded by a lock.
+    Requests queue and are performed one at a time on the worker thread "API connection" (one
+    request per run of the thread; a 100 ms timer starts the next). Replies are parsed from JSON
+    into a short-lived cache (one reply per endpoint, purged after 5 s) and every arrival is told
+    by a change message; the owner looks through the cache on the message thread, acts on the
+    replies of addresses it knows and removes them. Some requests run synchronously on the
+    caller's thread and return their own reply. Downloads run in parallel on tasks of their own
+    (at most 32 at a time; later ones wait their turn), always into "<target>.tmp", which is moved
+    over the target only when the transfer succeeded.
+
+    The service's base address is a setting, empty unless configured: requests to it then end at
+    once without a connection (an empty reply). Local paths made from addresses are decoded,
+    checked segment by segment and kept inside their folder.
+
+    Threads: every operation may be called from any thread unless noted; the queue, the cache and
+    the downloads each have their own lock, and no operation holds two of them at once.
 */
-class API_Adaptor final : public StoreClient
+class API_Adaptor : public juce::ChangeBroadcaster,
+                    public juce::ChangeListener,
+                    public juce::Thread,
+                    public juce::Timer,
+                    public StoreClient
 {
 public:
+    enum RequestKind
+    {
+        formPost = 1,    // form-encoded POST whose reply is cached
+        download = 3,    // a GET into a local file
+        upload = 4       // a POST with file parts whose reply is cached
+    };
+
+    struct QueuedRequest
+    {
+        juce::URL url;
+        int kind = formPost;
+        juce::String tag;                             // a download's target path
+        juce::Array<WebTransport::FilePart> files;    // an upload's file parts
+    };
+
+    struct Response
+    {
+        int status = 0;
+        juce::String text;
+        juce::ValueTree tree { "response" };
+        juce::uint32 timeStamp = 0;
+        juce::URL url;
+    };
+
     API_Adaptor();
     ~API_Adaptor() override;
 
-    /** True while a download targets that file; with an empty path, whether any download runs. */
+    //==============================================================================
+    /** Queues a request unless one with the same address and parameters is still waiting. */
+    void addRequest (const juce::URL& url, int kind, const juce::String& tag,
+                     const juce::Array<WebTransport::FilePart>& files = {});
+
+    /** Starts the worker when requests wait, and purges old replies. Message thread (timer). */
+    virtual void processQueue();
+
+    /** Caches a reply (parsed from JSON; a text starting "file" is not cached), replacing the
+        replies of the same endpoint whatever their parameters, then calls onResponse.
+    */
+    void storeResponse (const juce::URL& url, const juce::String& text);
+
+    Response getResponse (int index) const;
+    juce::Array<Response> getResponses() const;
+
+    /** The newest reply of the address's endpoint (parameters aside); a default one when none. */
+    Response findResponse (const juce::URL& url) const;
+
+    /** Drops the replies older than maxResponseAgeMs. */
+    void removeOldResponses();
+
+    /** Drops the replies of the same address and parameters as the given one, ignoring case. */
+    void removeResponsesFor (const Response& response);
+
+    /** Empties the cache and then the queue. */
+    void clearAll();
+
+    /** Synchronously: POSTs on the caller's thread and returns this request's own reply (also
+        cached and told). Queued: adds the request and returns a default reply at once.
+    */
+    Response sendRequest (const juce::URL& url, bool synchronous, int timeoutMs = syncTimeoutMs);
+
+    /** Downloads an address into its local cache file (getLocalFileForUrl). */
+    void downloadFile (const juce::URL& url);
+    void downloadFileAtAddress (const juce::String& address);
+
+    /** Queues a download to a target path unless one to it is running. */
+    void queueDownload (const juce::URL& url, const juce::String& targetPath);
+
+    /** Starts a download task (worker thread): see the class comment for the file rules. */
+    void startDownload (const juce::URL& url, const juce::File& target);
+
+    /** True while a download to that file runs; with an empty path, while any download runs. */
     bool isDownloading (const juce::String& fullPath) const override;
 
-    /** Asks for a preset file: the name made proper, a leading "TW " cut from the product; the
-        file would land in the user presets folder / product / pack / name + ".fx".
+    /** The last progress of a download, 0 to 100 (0 again when it finishes). */
+    int getDownloadPercent() const noexcept            { return downloadPercent; }
+
+    /** True while an upload is in transfer. */
+    bool isUploading() const noexcept                  { return uploadBusy; }
+
+    /** The local file of an address: U/Presets/product/name.fx for the preset download address,
+        else U/Downloads/<its path> (or the shared folder's, when asked and present there).
+        Empty for a path that is not a plain relative path once decoded.
     */
+    static juce::String getLocalFileForUrl (const juce::URL& url, bool tryCommonFolder);
+
+    /** The process's account tree ("userData"), read for "email" and "id". Message thread. */
+    void setUserData (juce::ValueTree userData);
+
+    /** Called after each reply is stored, on the thread that stored it. */
+    std::function<void()> onResponse;
+
+    //==============================================================================
+    /** The service's base address (ending in "/"); empty until configured. */
+    static juce::String getBaseAddress();
+    static void setBaseAddress (const juce::String& address);
+
+    /** The millisecond counter replies are stamped with (the system's unless replaced). */
+    void setClock (std::function<juce::uint32()> clock);
+
+    static constexpr int queuedTimeoutMs = 3000, uploadTimeoutMs = 150000, syncTimeoutMs = 5000;
+    static constexpr juce::uint32 maxResponseAgeMs = 5000;
+    static constexpr int maxDownloadTasks = 32;
+    static constexpr juce::int64 maxDownloadBytes = (juce::int64) 1 << 31;
+
+    //==============================================================================
+    // StoreClient
     void downloadPreset (const juce::String& name, const juce::String& product, const juce::String& pack) override;
+    void downloadClipFile (const juce::String& file, const juce::String& pack) override;
+    juce::ValueTree uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous) override;
 
     /** Where downloadPreset puts a preset; an empty File for names that would leave the folder. */
     static juce::File getPresetDownloadTarget (const juce::String& name, const juce::String& product,
@@ -33,32 +151,43 @@ public:
     /** The preset downloads asked for so far ("product/pack/name"), oldest first. */
     juce::StringArray getRequestedDownloads() const;
 
-    /** Marks a download to a file as running or finished. */
-    void setDownloadRunning (const juce::String& fullPath, bool running);
-
-    //==============================================================================
-    /** Asks for an audio clip of a store pack (by its file name); the clip would land in the
-        pack's media folder. Nothing is asked for an empty file name. Returns at once.
-    */
-    void downloadClipFile (const juce::String& file, const juce::String& pack) override;
-
     /** The clip downloads asked for so far ("pack/file"), oldest first. */
     juce::StringArray getRequestedClipDownloads() const;
-
-    /** Offers an audio file as a clip of a store pack. The reply tree of the store: an invalid tree
-        for a file that does not exist or is larger than maxUploadBytes, and always while no
-        service answers.
-    */
-    juce::ValueTree uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous) override;
 
     /** The uploads offered so far ("pack/full path"), oldest first. */
     juce::StringArray getRequestedUploads() const;
 
     static constexpr juce::int64 maxUploadBytes = 200000000;
 
-private:
-    mutable juce::CriticalSection lock;
-    juce::StringArray requestedDownloads, runningDownloads, requestedClips, requestedUploads;
+    class Download;
 
+private:
+    void run() override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+    void performQueued (const QueuedRequest& request);
+    void downloadEnded (Download& task, bool success);
+    void startWaitingDownloads();
+    WebTransport::Reply post (const juce::URL& url, const juce::Array<WebTransport::FilePart>& files, int timeoutMs);
+    Response makeResponse (const juce::URL& url, const juce::String& text) const;
+    juce::uint32 now() const;
+
+    juce::Array<QueuedRequest, juce::CriticalSection> requests;
+    juce::Array<Response, juce::CriticalSection> responses;
+
+    mutable juce::CriticalSection downloadLock;
+    juce::OwnedArray<Download> downloadTasks;
+    juce::Array<std::pair<juce::URL, juce::File>> waitingDownloads;
+
+    std::atomic<bool> uploadBusy { false }, stopping { false };
+    std::atomic<int> downloadPercent { 0 };
+    juce::ValueTree userData;
+    std::function<juce::uint32()> clock;
+
+    mutable juce::CriticalSection recordLock;
+    juce::StringArray requestedDownloads, requestedClips, requestedUploads;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)
 };

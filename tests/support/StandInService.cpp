@@ -437,6 +437,9 @@ struct StandInService::Impl
         if (reply.delayMs > 0)
             stopEvent.wait (reply.delayMs);
 
+        while (reply.held && ! stopping && ! isReleased (request.path))
+            released.wait (100);
+
         if (stopping)
             return;
 
@@ -452,7 +455,15 @@ struct StandInService::Impl
         gnutls_bye (session, GNUTLS_SHUT_WR);
     }
 
+    bool isReleased (const juce::String& path) const
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return releasedPaths.contains (path);
+    }
+
     gnutls_certificate_credentials_t credentials = nullptr;
+    juce::StringArray releasedPaths;
+    juce::WaitableEvent released { true };
     int listener = -1, port = 0;
     std::atomic<bool> stopping { false };
     std::atomic<int> openConnections { 0 };
@@ -498,6 +509,16 @@ void StandInService::setDefaultReply (Reply reply)
 {
     const std::lock_guard<std::mutex> sl (impl->lock);
     impl->defaultReply = std::move (reply);
+}
+
+void StandInService::releaseHeldReplies (const juce::String& path)
+{
+    {
+        const std::lock_guard<std::mutex> sl (impl->lock);
+        impl->releasedPaths.addIfNotAlreadyThere (path);
+    }
+
+    impl->released.signal();
 }
 
 juce::Array<StandInService::Request> StandInService::getRequests() const

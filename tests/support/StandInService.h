@@ -29,7 +29,11 @@ public:
         juce::MemoryBlock body;
         int delayMs = 0;              // a stall before the reply (ends early when the service stops)
         bool sendLength = true;       // false: the length is unknown to the client (close-delimited)
+        bool held = false;            // waits for releaseHeldReplies of its path (or the service's end)
     };
+
+    /** Lets the held replies of a path go, now and from now on. */
+    void releaseHeldReplies (const juce::String& path);
 
     /** The reply to requests whose path (without the query) equals the given one. */
     void setReply (const juce::String& path, Reply reply);

@@ -1,11 +1,13 @@
-// The test runner: points the application-data folders at a private temporary folder, installs
-// the program's components as the program does, starts JUCE's message manager on this thread and
-// runs GoogleTest.
+// The test runner: points the application-data folders at a private temporary folder, keeps the
+// web client off the network (only the tests' own stand-in services answer), installs the
+// program's components as the program does, starts JUCE's message manager on this thread and runs
+// GoogleTest.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "plugin/ProgramComponents.h"
+#include "support/StandInService.h"
 #include "support/TemporaryAppDataRoot.h"
 #include "support/VirtualDisplay.h"
 
@@ -15,6 +17,7 @@ int main (int argc, char** argv)
 
     // No test may read or write the real user's folders: redirect them before anything asks.
     const TemporaryAppDataRoot appData;
+    useStandInServices();
     ProgramComponents::install();
     prepareVirtualDisplayForWindows();
     const juce::ScopedJuceInitialiser_GUI juce;
