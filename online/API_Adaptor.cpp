@@ -1,6 +1,8 @@
 #include "online/API_Adaptor.h"
 
+#include "framework/state/MySharedData.h"
 #include "framework/state/PresetFiles.h"
+#include "framework/state/SettingsGroups.h"
 #include "framework/state/SupportFolders.h"
 #include "online/JsonToJuceReader.h"
 
@@ -8,8 +10,20 @@
 
 namespace
 {
+    /** The service's address: from the "web" settings group's "baseAddress" (an https address)
+        unless the program sets it; empty when neither gives one.
+    */
     struct BaseAddress
     {
+        BaseAddress()
+        {
+            const auto settings = SettingsGroups::readFileOrMoveAside (MySharedData::getSettingsFolder().getChildFile ("web.settings"));
+            const auto configured = settings.getProperty ("baseAddress").toString().trim();
+
+            if (WebTransport::isSecureAddress (configured))
+                address = configured.endsWithChar ('/') ? configured : configured + "/";
+        }
+
         std::mutex lock;
         juce::String address;
     };
@@ -125,6 +139,9 @@ API_Adaptor::API_Adaptor()
       clock ([] { return juce::Time::getMillisecondCounter(); })
 {
     responses.ensureStorageAllocated (4);
+
+    if (getCrashLogFile().existsAsFile())
+        sendCrashLog();
 }
 
 API_Adaptor::~API_Adaptor()
@@ -262,6 +279,11 @@ void API_Adaptor::performQueued (const QueuedRequest& request)
             const auto reply = post (request.url, request.files, uploadTimeoutMs);
             storeResponse (request.url, reply.text);
             uploadBusy = false;
+
+            // A crash log is kept until the service has taken it.
+            if (request.tag == "crashLog" && reply.connected && reply.status >= 200 && reply.status < 300)
+                getCrashLogFile().deleteFile();
+
             break;
         }
 

@@ -20,8 +20,8 @@
     (at most 32 at a time; later ones wait their turn), always into "<target>.tmp", which is moved
     over the target only when the transfer succeeded.
 
-    The service's base address is a setting, empty unless configured: requests to it then end at
-    once without a connection (an empty reply). Local paths made from addresses are decoded,
+    The service's base address is a setting ("baseAddress" in the "web" settings group), empty
+    unless configured: requests to it then end at once without a connection (an empty reply). Local paths made from addresses are decoded,
     checked segment by segment and kept inside their folder.
 
     Threads: every operation may be called from any thread unless noted; the queue, the cache and
@@ -126,7 +126,9 @@ public:
     std::function<void()> onResponse;
 
     //==============================================================================
-    /** The service's base address (ending in "/"); empty until configured. */
+    /** The service's base address (ending in "/"): the "baseAddress" of the "web" settings group
+        when it is an https address, or what the program set; empty otherwise.
+    */
     static juce::String getBaseAddress();
     static void setBaseAddress (const juce::String& address);
 
@@ -137,6 +139,45 @@ public:
     static constexpr juce::uint32 maxResponseAgeMs = 5000;
     static constexpr int maxDownloadTasks = 32;
     static constexpr juce::int64 maxDownloadBytes = (juce::int64) 1 << 31;
+
+    //==============================================================================
+    // The account side of the service. Synchronous calls block their caller for up to their
+    // time-out and never run on the audio thread; an empty or non-JSON reply gives an empty tree.
+
+    juce::ValueTree login (const juce::String& email, const juce::String& password);
+    juce::ValueTree registerAccount (const juce::String& email, const juce::String& userName, const juce::String& password);
+    juce::ValueTree googleLogin (const juce::String& code, const juce::String& redirectAddress);
+
+    /** Synchronously the "userData" tree; queued an invalid tree (the reply arrives in the cache). */
+    juce::ValueTree getUserInfoById (int userId, bool synchronous);
+    juce::ValueTree getUserInfoByEmail (const juce::String& email, bool synchronous);
+
+    /** Sends the account e-mail and every non-empty property of the profile. */
+    void setUserInfo (const juce::ValueTree& profile);
+
+    /** Sends a picture for the profile and tells the user how it went. */
+    void uploadProfileImage (const juce::String& imagePath);
+
+    /** Starts the usage session: only the first call in a process sends anything. */
+    void startSession (const juce::String& productName, float version);
+
+    void getAllCurrentVersions();
+
+    /** Queues the crash log once per process; the file is deleted once the service answered. */
+    void sendCrashLog();
+
+    void sendErrorEmail (const juce::String& subject, const juce::String& message);
+
+    /** "<system name> (64)" or " (32)". */
+    static juce::String getOperatingSystemField();
+
+    /** "<region> <display language>". */
+    static juce::String getRegionField();
+
+    static juce::File getCrashLogFile();
+
+    /** The account address sent for a crash report when nobody is signed in. */
+    static constexpr const char* placeholderEmail = "guest@account.invalid";
 
     //==============================================================================
     // StoreClient
@@ -171,6 +212,12 @@ private:
     void startWaitingDownloads();
     WebTransport::Reply post (const juce::URL& url, const juce::Array<WebTransport::FilePart>& files, int timeoutMs);
     Response makeResponse (const juce::URL& url, const juce::String& text) const;
+    juce::URL endpointWith (const juce::String& path, const juce::StringPairArray& fields) const;
+    juce::ValueTree postForTree (const juce::String& path, const juce::StringPairArray& fields,
+                                 const juce::Array<WebTransport::FilePart>& files, int timeoutMs,
+                                 const juce::Identifier& treeType, bool* connected = nullptr);
+    juce::String accountEmail() const;
+    int accountId() const;
     juce::uint32 now() const;
 
     juce::Array<QueuedRequest, juce::CriticalSection> requests;
