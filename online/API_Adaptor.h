@@ -58,6 +58,22 @@ public:
         juce::URL url;
     };
 
+    /** A store search: what to look for, and which page. */
+    struct SearchQuery
+    {
+        juce::String text, secondText, platform, artistName;
+        int artistId = -1;
+        juce::String genre, packName;
+        int packId = -1;
+        int unusedInt = 0;
+        float unusedFloat = 100.0f;
+        float bpmLow = 0.0f, bpmHigh = 0.0f;
+        juce::String type;
+        bool online = true, local = true, ownedOnly = false;
+        int page = 1, numPages = 1;
+        int kind = 0;   // 0 clips and clip packs, 1 clip packs, 2 presets and preset packs, 3 preset packs
+    };
+
     API_Adaptor();
     ~API_Adaptor() override;
 
@@ -180,6 +196,52 @@ public:
     static constexpr const char* placeholderEmail = "guest@account.invalid";
 
     //==============================================================================
+    // The store side of the service.
+
+    /** Starts a search of the query's kind (queued), optionally emptying the cache and queue first. */
+    void search (const SearchQuery& query, bool clearFirst);
+
+    /** Asks for the next page of the current search while there is one. */
+    void requestNextPage();
+
+    SearchQuery getCurrentSearch() const;
+
+    void searchAudio (const SearchQuery& query);
+    void searchClipPacks (const SearchQuery& query);
+    void getPresets (const SearchQuery& query);
+    void searchPresetPacks (const SearchQuery& query);
+    void searchAudioInPack (int packId, int page);
+    void getPresetsInPack (int packId);
+
+    void getClipPackInfo (int packId);
+    void getClipPackInfoByName (const juce::String& name);
+    void getPresetPackById (int packId);
+    void getPresetPack (const juce::String& productName, const juce::String& packName);
+    Response getPresetById (int presetId, bool synchronous);
+    Response getPresetByName (const juce::String& productName, const juce::String& presetName, bool synchronous);
+    void getAudioInfo (int clipId, bool synchronous, bool owned);
+
+    /** Synchronously this request's reply tree; queued an invalid tree. */
+    juce::ValueTree getAudioInfoByFilename (const juce::String& fileName, bool synchronous, const juce::String& pack);
+
+    void purchaseClip (int clipId);
+
+    /** Buys against the account's balance (synchronous); true when bought. */
+    bool purchasePack (int packId);
+    bool purchasePreset (int presetId);
+
+    /** Fetches a clip through the link of its record (only links on the service's own host). */
+    void downloadClip (int clipId, const juce::String& pack, bool owned);
+
+    void setAudioThumbnail (int clipId, const juce::File& image, bool synchronous);
+    Response uploadPreset (const juce::ValueTree& preset, const juce::String& presetFilePath, bool synchronous);
+
+    /** True for an https link on the service's own host. */
+    static bool isServiceLink (const juce::String& link);
+
+    static constexpr juce::int64 maxThumbnailBytes = 20000000;
+
+    //==============================================================================
     // StoreClient
     void downloadPreset (const juce::String& name, const juce::String& product, const juce::String& pack) override;
     void downloadClipFile (const juce::String& file, const juce::String& pack) override;
@@ -218,6 +280,12 @@ private:
                                  const juce::Identifier& treeType, bool* connected = nullptr);
     juce::String accountEmail() const;
     int accountId() const;
+    void addEmailIfKnown (juce::StringPairArray& fields, const char* name) const;
+    bool purchase (const juce::String& path, const char* idField, int id, bool alreadyOwnedIsBought);
+    void downloadLinkOf (const juce::ValueTree& record, bool intoLinkPath);
+
+    mutable juce::CriticalSection searchLock;
+    SearchQuery currentSearch;
     juce::uint32 now() const;
 
     juce::Array<QueuedRequest, juce::CriticalSection> requests;

@@ -203,11 +203,11 @@ namespace
         {
             const auto needle = what.toStdString();
 
-            for (int i = from; i + (int) needle.size() <= size; ++i)
-                if (memcmp (data + i, needle.data(), needle.size()) == 0)
-                    return i;
+            if (from < 0 || from > size)
+                return -1;
 
-            return -1;
+            const auto* found = static_cast<const char*> (memmem (data + from, (size_t) (size - from), needle.data(), needle.size()));
+            return found != nullptr ? (int) (found - data) : -1;
         };
 
         for (auto at = find (delimiter, 0); at >= 0;)
