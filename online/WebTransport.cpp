@@ -85,7 +85,11 @@ namespace
             }
 
             if (certificateFile.isNotEmpty())
+            {
+                // Only these authorities: the system's folder of them is not read at all.
                 curl_easy_setopt (e, CURLOPT_CAINFO, certificateFile.toRawUTF8());
+                curl_easy_setopt (e, CURLOPT_CAPATH, nullptr);
+            }
 
             // No "Expect: 100-continue" round trip before a body.
             headers.reset (curl_slist_append (nullptr, "Expect:"));

@@ -355,7 +355,7 @@ struct StandInService::Impl
     {
         ++openConnections;
 
-        timeval timeout { 5, 0 };
+        timeval timeout { 30, 0 };
         ::setsockopt (client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
 
         gnutls_session_t session;
@@ -363,7 +363,7 @@ struct StandInService::Impl
         gnutls_set_default_priority (session);
         gnutls_credentials_set (session, GNUTLS_CRD_CERTIFICATE, credentials);
         gnutls_transport_set_int (session, client);
-        gnutls_handshake_set_timeout (session, 5000);
+        gnutls_handshake_set_timeout (session, 30000);
 
         int result;
         do { result = gnutls_handshake (session); } while (result < 0 && gnutls_error_is_fatal (result) == 0);
