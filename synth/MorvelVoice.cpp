@@ -247,6 +247,12 @@ void MorvelVoice::saveOscillatorState (juce::ValueTree voiceTree) const
     {
         auto child = voiceTree.getOrCreateChildWithName ("waveType" + juce::String (i), nullptr);
         oscillators[(size_t) i]->saveState (child);
+
+        // What the parameters set is saved from their values, not from the oscillator, which
+        // takes them (modulated) only when the audio thread next renders.
+        child.setProperty ("skew", (double) juce::jlimit (-1.0f, 1.0f, params[firstSkewParam + i]->getPlainValue() / 100.0f), nullptr);
+        child.setProperty ("blepOvertoneDepth", (double) params[firstOvertonesParam + i]->getPlainValue(), nullptr);
+        child.setProperty ("toneOffset", (double) params[firstToneParam + i]->getPlainValue(), nullptr);
     }
 }
 

@@ -153,8 +153,10 @@ namespace
         }
 
         Identity authority, trusted, expired, wrongHost, selfSigned;
+        // One folder per process: test programs run side by side, each with its own authority.
         juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("morvel-stand-in", {}, false) };
+                                .getChildFile ("morvel-stand-in-" + juce::String ((int) ::getpid()) + "-"
+                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
         juce::File authorityFile;
     };
 

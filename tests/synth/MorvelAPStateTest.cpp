@@ -199,7 +199,7 @@ TEST (MorvelAPState, TheVoiceTreeAndTheChainTravelWithTheState)
 {
     auto source = makeSynth();
     juce::ValueTree edited ("voice");
-    edited.appendChild (juce::ValueTree ("waveType1", { { "waveType", 3 }, { "skew", 0.25 } }), nullptr);
+    edited.appendChild (juce::ValueTree ("waveType1", { { "waveType", 3 }, { "stereo", 1 } }), nullptr);
     source->getVoice (0)->loadOscillatorState (edited);
 
     auto synth = makeSynth();
@@ -209,11 +209,27 @@ TEST (MorvelAPState, TheVoiceTreeAndTheChainTravelWithTheState)
     juce::ValueTree voice ("voice");
     synth->getVoice (5)->saveOscillatorState (voice);
     EXPECT_EQ ((int) voice.getChildWithName ("waveType1")["waveType"], 3);
-    EXPECT_DOUBLE_EQ ((double) voice.getChildWithName ("waveType1")["skew"], 0.25);
+    EXPECT_EQ ((int) voice.getChildWithName ("waveType1")["stereo"], 1);
     EXPECT_EQ (synth->getVoice (5)->getOscillator (1)->getWaveType(), 3);
 
     const auto chain = synth->createStateTree (false).getChildWithName ("effectsChain");
     EXPECT_EQ ((int) chain["numOfEffects"], 4);
+}
+
+TEST (MorvelAPState, TheVoiceTreeSavesWhatTheParametersSetBeforeTheAudioThreadTookIt)
+{
+    // A host moves parameters and saves before the next block: the saved oscillators must say
+    // what the parameters say, or a reload saves something else again.
+    auto synth = makeSynth();
+    const auto firstSkewIndex = MorvelAP::firstToneIndex + 3;   // the three skews follow the three tones
+    synth->params[firstSkewIndex + 1]->setPlainValue (40.0f);
+    synth->params[MorvelAP::firstToneIndex + 2]->setPlainValue (7.0f);
+    synth->params[MorvelAP::firstOvertonesIndex]->setPlainValue (30.0f);
+
+    const auto voice = synth->createStateTree (false).getChildWithName ("voiceTree");
+    EXPECT_NEAR ((double) voice.getChildWithName ("waveType1")["skew"], 0.4, 1.0e-6);
+    EXPECT_NEAR ((double) voice.getChildWithName ("waveType2")["toneOffset"], 7.0, 1.0e-6);
+    EXPECT_NEAR ((double) voice.getChildWithName ("waveType0")["blepOvertoneDepth"], 30.0, 1.0e-4);
 }
 
 TEST (MorvelAPState, BrokenChunksLeaveTheSynthesiserAsItWas)
