@@ -366,8 +366,12 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         if (const juce::ScopedTryLock processingLock (getCallbackLock()); processingLock.isLocked())
             applyPendingRequests();
 
+    // The synthesiser takes its MIDI whether it renders or not: nothing of it leaves the block.
     if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() == 1)
+    {
+        midi.clear();
         return;
+    }
 
     updateAudioTaps();
 

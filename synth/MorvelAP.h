@@ -4,6 +4,7 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/RoutingGraph.h"
+#include "synth/BuiltInSources.h"
 #include "synth/GlideState.h"
 #include "synth/MorvelVoice.h"
 #include "synth/TW_MPEInstrument.h"
@@ -140,10 +141,12 @@ public:
     int oscillatorsDrivenBy (const ParameterValueObject* target) const noexcept;
     const RoutingGraph& getOscillatorRouting() const noexcept { return oscillatorRouting; }
 
-    /** The built-in sources: the filter LFO, the gain envelope and the filter envelope. */
-    AutoMod::Ptr getFilterLFO() const                        { return filterLFO; }
-    AutoMod::Ptr getGainEnvelope() const                     { return gainEnvelope; }
-    AutoMod::Ptr getFilterEnvelope() const                   { return filterEnvelope; }
+    /** The built-in sources: the filter LFO, the gain envelope and the filter envelope. Any
+        thread, also while a state loads.
+    */
+    AutoMod::Ptr getFilterLFO() const                        { return builtInSources.get (BuiltInSources::filterLFO); }
+    AutoMod::Ptr getGainEnvelope() const                     { return builtInSources.get (BuiltInSources::gainEnvelope); }
+    AutoMod::Ptr getFilterEnvelope() const                   { return builtInSources.get (BuiltInSources::filterEnvelope); }
 
     /** The legacy-mode pitch-bend range in semitones the instrument uses now. */
     int getLegacyPitchBendRange() const noexcept             { return appliedBendRange.load(); }
@@ -202,7 +205,7 @@ private:
     bool mpeMode = false;
     double processingRate = 44100.0;
 
-    AutoMod::Ptr filterLFO, gainEnvelope, filterEnvelope;
+    BuiltInSources builtInSources;
 
     std::unique_ptr<FlowFilterProcessor> displayFilter;
     std::unique_ptr<FFTProcessor> spectrumTap;

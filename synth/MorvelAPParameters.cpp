@@ -3,6 +3,7 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/WaveGenMod.h"
+#include "framework/parameters/ParameterNames.h"
 #include "framework/parameters/SharedValueRanges.h"
 
 #include <cmath>
@@ -180,8 +181,8 @@ void MorvelAP::createParameters()
     params.add (makeParam ({ "Voice Gain", nullptr, -120, 0, Skew::centre, -24, dB, -80, 0, true }));
     params.add (makeMirror ({ "Pan" }, &outNode.pan));
 
-    filterLFO = getModForParam (AutoMod::lfoType, nullptr);     // takes the list's empty first slot
-    gainEnvelope = getModForParam (AutoMod::adsrType, params[voiceGainIndex]);
+    const auto filterLFO = getModForParam (AutoMod::lfoType, nullptr);     // takes the list's empty first slot
+    const auto gainEnvelope = getModForParam (AutoMod::adsrType, params[voiceGainIndex]);
     gainEnvelope->fixed = true;
     gainEnvelope->name = "GAIN ADSR";
 
@@ -208,9 +209,10 @@ void MorvelAP::createParameters()
     params.add (makeMirror ({ "Amp", "LFO %", 0, 100, Skew::linear, 1, pct, none, none, false, false, true, "Filter LFO Amp" }, lfo.amp));
 
     // The filter envelope: one link to "Filter Freq" (each built-in source drives a parameter once).
-    filterEnvelope = getModForParam (AutoMod::adsrType, params[filterFreqIndex]);
+    const auto filterEnvelope = getModForParam (AutoMod::adsrType, params[filterFreqIndex]);
     filterEnvelope->fixed = true;
     filterEnvelope->name = "FILTER ADSR";
+    builtInSources.set ({ filterLFO, gainEnvelope, filterEnvelope });
 
     // 17..18: the rest of the filter LFO.
     params.add (makeMirror ({ "Skew", "LFO Warp", none, none, Skew::linear, 1, nullptr, none, 0.5f, true, false, false, "Filter LFO Warp" }, lfo.skew));
@@ -296,8 +298,8 @@ void MorvelAP::linkSlotParameters (bool rename)
             p->setNameAndID ("synthFX" + juce::String (i) + " " + juce::String (j));
 
             const auto macroName = macro->getName (64);
-            p->displayName = rename ? "(" + effectName + ") " + macroName.substring (0, 10)
-                                    : macroName;
+            ParameterNames::setDisplayName (*p, rename ? "(" + effectName + ") " + macroName.substring (0, 10)
+                                                       : macroName);
         }
     }
 }
@@ -324,6 +326,8 @@ void MorvelAP::createMidiSources()
 
 void MorvelAP::ensureGainEnvelopeLink()
 {
+    const auto gainEnvelope = getGainEnvelope();
+
     if (gainEnvelope == nullptr)
         return;
 

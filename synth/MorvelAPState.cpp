@@ -43,9 +43,7 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
     buildWavetables (voiceTree);
 
     // The frame has restored the modulation list: the built-in sources keep their positions.
-    filterLFO = modulation.getMod (0);
-    gainEnvelope = modulation.getMod (1);
-    filterEnvelope = modulation.getMod (2);
+    builtInSources.set ({ modulation.getMod (0), modulation.getMod (1), modulation.getMod (2) });
 
     prepareVoices();
     repairLoadedParameters();

@@ -14,6 +14,17 @@ TW_Synthesiser::TW_Synthesiser (TW_SynthAP& ownerToUse)
     owner.getGlideState().setSynthesiser (this);
 }
 
+void TW_Synthesiser::setCurrentPlaybackSampleRate (double newRate)
+{
+    turnOffAllVoices (false);
+    juce::MPESynthesiserBase::setCurrentPlaybackSampleRate (newRate);
+
+    const juce::ScopedLock sl (voicesLock);
+
+    for (auto* voice : voices)
+        voice->setCurrentSampleRate (newRate);
+}
+
 //==============================================================================
 void TW_Synthesiser::noteAdded (juce::MPENote newNote)
 {

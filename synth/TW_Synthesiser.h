@@ -27,6 +27,13 @@ public:
 
     void handleMidiEvent (const juce::MidiMessage& message) override;
 
+    /** As JUCE's MPE synthesiser does, in the lock order a note takes: the voices go off (under
+        the voices lock), then the instrument releases its notes (its own lock, then the voices
+        lock for each release), then the voices take the rate. JUCE's own releases the notes
+        inside the voices lock, the reverse of what a note-on does.
+    */
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
     //==============================================================================
     // Voice starts asked for by the glide window (audio thread).
 

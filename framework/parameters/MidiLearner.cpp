@@ -1,5 +1,6 @@
 #include "framework/parameters/MidiLearner.h"
 
+#include "framework/parameters/ParameterNames.h"
 #include "framework/state/Notifications.h"
 
 #include <cmath>
@@ -242,7 +243,7 @@ void MidiLearner::publishMappings (MappingList newList)
 
 juce::ValueTree MidiLearner::getOwnSettingsChild()
 {
-    return settings.getOrCreateChildWithName (identifier, nullptr);
+    return settings.getOrCreateChildWithName (ParameterNames::getIdentifier (*this), nullptr);
 }
 
 void MidiLearner::writeMappingToSettings (const MappingEntry& entry)
@@ -302,13 +303,15 @@ void MidiLearner::toggleFine (const juce::MidiMessage& m, bool fine)
 
 void MidiLearner::loadSettings (juce::ValueTree tree)
 {
-    if (! identifier.isValid() || identifier.toString().isEmpty())
+    const auto id = ParameterNames::getIdentifier (*this);
+
+    if (! id.isValid() || id.toString().isEmpty())
         return;
 
     const juce::ScopedLock sl (editLock);
     settings = tree;
 
-    const auto child = tree.getOrCreateChildWithName (identifier, nullptr);
+    const auto child = tree.getOrCreateChildWithName (id, nullptr);
 
     if (const auto keyText = child[mappedKeyProperty].toString(); keyText.isNotEmpty())
         keyTrigger = juce::KeyPress::createFromDescription (keyText);
@@ -347,17 +350,29 @@ void MidiLearner::loadSettings (juce::ValueTree tree)
 
 void MidiLearner::setParamName (const juce::String& name, bool forceDisplay)
 {
-    paramName = name;
+    static const juce::Identifier none ("none");
+    const auto filtered = name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
 
-    if (name.isNotEmpty())
+    // Hosts read the names from their own threads: they change under the names' lock, and what
+    // they replace is freed after it.
+    juce::String replacedName (name), replacedDisplayName;
+    auto replacedIdentifier = filtered.isNotEmpty() ? juce::Identifier (filtered) : none;
+
     {
-        if (displayName.isEmpty() || forceDisplay)
-            displayName = name;
+        const juce::SpinLock::ScopedLockType sl (ParameterNames::lockFor (*this));
+        paramName.swapWith (replacedName);
 
-        const auto filtered = name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
+        if (name.isNotEmpty())
+        {
+            if (displayName.isEmpty() || forceDisplay)
+            {
+                replacedDisplayName = name;
+                displayName.swapWith (replacedDisplayName);
+            }
 
-        if (identifier == juce::Identifier ("none") && filtered.isNotEmpty())
-            identifier = filtered;
+            if (identifier == none)
+                std::swap (identifier, replacedIdentifier);
+        }
     }
 
     sendChangeMessage();

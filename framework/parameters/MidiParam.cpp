@@ -3,6 +3,7 @@
 #include "framework/state/MySharedData.h"
 #include "framework/state/Notifications.h"
 #include "framework/parameters/ObjectWithParamArray.h"
+#include "framework/parameters/ParameterNames.h"
 
 #include <cmath>
 
@@ -49,8 +50,8 @@ namespace
         if (name.isNotEmpty())
             return name;
 
-        if (source != nullptr && source->identifier.toString().isNotEmpty())
-            return source->identifier.toString();
+        if (const auto id = source != nullptr ? ParameterNames::getIdentifier (*source).toString() : juce::String(); id.isNotEmpty())
+            return id;
 
         return "invalid";
     }
@@ -101,9 +102,9 @@ MidiParam::~MidiParam()
 void MidiParam::setNameAndID (const juce::String& newName)
 {
     if (const auto filtered = identifierText (newName); filtered.isNotEmpty())
-        identifier = filtered;
+        ParameterNames::setIdentifier (*this, filtered);
 
-    if (paramName.isEmpty())
+    if (ParameterNames::getParamName (*this).isEmpty())
         MidiLearner::setParamName (newName, false);
 }
 
@@ -115,8 +116,8 @@ void MidiParam::setValueNames (juce::StringArray names, bool flag)
 
 juce::Identifier MidiParam::getChildName() const
 {
-    const auto text = identifier.toString();
-    return text.isNotEmpty() ? identifier : juce::Identifier ("invalid");
+    const auto id = ParameterNames::getIdentifier (*this);
+    return id.toString().isNotEmpty() ? id : juce::Identifier ("invalid");
 }
 
 juce::ValueTree MidiParam::getParamState() const
@@ -149,7 +150,7 @@ float MidiParam::getDefaultValue() const
 
 juce::String MidiParam::getName (int) const
 {
-    return displayName;
+    return ParameterNames::getDisplayName (*this);
 }
 
 juce::String MidiParam::getLabel() const
@@ -689,7 +690,7 @@ void MidiParam::shareValueWith (MidiParam* source, bool copyName)
         valueFormat = source->valueFormat;
 
         if (copyName)
-            setParamName (source->paramName, false);
+            setParamName (ParameterNames::getParamName (*source), false);
 
         setValueObject (source->getValueObject());
         setTouchedFlag (source->isInGesture() || source->isTouched());

@@ -423,9 +423,14 @@ void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuf
     {
         muteRamp.setTargetValue (-100.0f);
 
-        // An instrument renders nothing while it loads, and its audio input is not its sound.
+        // An instrument renders nothing while it loads, and its audio input is not its sound. It
+        // takes its MIDI as when it plays: a note passed on now would lose its note-off, which the
+        // instrument takes once loaded (a stuck note on whatever the MIDI output drives).
         if (silentWhileLoading)
+        {
             work.clear();
+            processorMidi.clear();
+        }
     }
     else
     {
