@@ -35,3 +35,16 @@ class TesselEQAP;
 
 /** The parametric equaliser's panel. */
 juce::Component* createParametricEQPanel (TesselEQAP& processor);
+
+//==============================================================================
+// Dynamics editors
+
+class EnvFollowerProcessor;
+
+/** The envelope follower's panel (at a size the editor window can open with). */
+juce::Component* createEnvelopeFollowerPanel (EnvFollowerProcessor& processor);
+
+class MBandCompressorProcessor;
+
+/** The three-band compressor's panel (at a size the editor window can open with). */
+juce::Component* createMultibandCompressorPanel (MBandCompressorProcessor& processor);
