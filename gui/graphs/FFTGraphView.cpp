@@ -95,7 +95,8 @@ float FFTGraphView::stepLevel (float level, bool active) noexcept
 
 bool FFTGraphView::isTapActive (juce::uint32 lastProcessTime, juce::uint32 nowMs) noexcept
 {
-    return lastProcessTime != 0 && nowMs - lastProcessTime <= 100;
+    // Signed: a block that arrived after nowMs was read is as fresh as can be.
+    return lastProcessTime != 0 && (juce::int32) (nowMs - lastProcessTime) <= 100;
 }
 
 juce::ColourGradient FFTGraphView::makeDefaultGradient()

@@ -119,6 +119,7 @@ TEST (FFTGraphView, LevelRisesByTenWhileActiveAndFallsByFiveAfter)
     const auto now = 100000u;
     EXPECT_TRUE (FFTGraphView::isTapActive (now - 100, now));
     EXPECT_FALSE (FFTGraphView::isTapActive (now - 101, now));
+    EXPECT_TRUE (FFTGraphView::isTapActive (now + 3, now));   // a block that came in after the clock was read
 }
 
 TEST (FFTGraphView, AStoppedTapGreysTheTrailAlthoughNoSamplesArrive)
