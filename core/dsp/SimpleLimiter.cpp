@@ -190,6 +190,8 @@ void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
             for (int channel = 0; channel < numChannels; ++channel)
                 juce::FloatVectorOperations::multiply (channels[channel] + start, gains, length);
     }
+
+    displayGain.store (gain, std::memory_order_relaxed);
 }
 
 //==============================================================================

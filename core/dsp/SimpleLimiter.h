@@ -46,6 +46,9 @@ public:
     /** The gain applied to the last processed sample. */
     float getGain() const noexcept             { return gain; }
 
+    /** The gain at the end of the last block, for displays on other threads. */
+    float getDisplayGain() const noexcept      { return displayGain.load (std::memory_order_relaxed); }
+
     //==============================================================================
     /** Reads "useLimiter", "limThreshold", "limAtt" and "limRel" from the tree's properties.
 
@@ -61,6 +64,9 @@ public:
     //==============================================================================
     /** On/off switch, written directly by the editor's button. */
     std::atomic<bool> enabled { true };
+
+private:
+    std::atomic<float> displayGain { 1.0f };
 
 private:
     //==============================================================================

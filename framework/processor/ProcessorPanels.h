@@ -19,3 +19,32 @@ juce::Component* createGainPanel (GainProcessor& processor);
 
 /** Makes the product's look-and-feel the process default unless it already is. Message thread. */
 void installProductLookAndFeel();
+
+//==============================================================================
+// Filter and equaliser editors
+
+class FlowFilterProcessor;
+
+/** The flow filter's panel. */
+juce::Component* createFlowFilterPanel (FlowFilterProcessor& processor);
+
+/** The flow filter's response graph, for editors that show an embedded flow filter. */
+juce::Component* createFlowFilterGraph (FlowFilterProcessor& processor);
+
+class TesselEQAP;
+
+/** The parametric equaliser's panel. */
+juce::Component* createParametricEQPanel (TesselEQAP& processor);
+
+//==============================================================================
+// Dynamics editors
+
+class EnvFollowerProcessor;
+
+/** The envelope follower's panel (at a size the editor window can open with). */
+juce::Component* createEnvelopeFollowerPanel (EnvFollowerProcessor& processor);
+
+class MBandCompressorProcessor;
+
+/** The three-band compressor's panel (at a size the editor window can open with). */
+juce::Component* createMultibandCompressorPanel (MBandCompressorProcessor& processor);

@@ -1,38 +1,31 @@
 #include "gui/effect_editors/QuantizationMenu.h"
 
-namespace
+const std::vector<PitchQuantizationChoice>& getPitchQuantizationChoices()
 {
-    constexpr int maskOf (std::initializer_list<int> pitchClasses)
-    {
-        int mask = 0;
-
-        for (auto k : pitchClasses)
-            mask |= 1 << k;
-
-        return mask;
-    }
-
-    struct Scale { const char* name; int mask; };
-
-    constexpr Scale scales[] =
-    {
-        { "major",         maskOf ({ 0, 2, 4, 5, 7, 9, 11 }) },
-        { "minor",         maskOf ({ 0, 2, 3, 5, 7, 8, 10 }) },
-        { "maj pent",      maskOf ({ 0, 2, 4, 7, 9 }) },
-        { "min pent",      maskOf ({ 0, 3, 5, 7, 10 }) },
-        { "maj blue",      maskOf ({ 0, 2, 3, 4, 7, 9 }) },
-        { "min blue",      maskOf ({ 0, 3, 5, 6, 7, 10 }) },
-        { "spanish",       maskOf ({ 0, 1, 4, 5, 7, 8, 10 }) },
-        { "gypsy",         maskOf ({ 0, 2, 3, 6, 7, 8, 11 }) },
-        { "mixolydian",    maskOf ({ 0, 2, 4, 5, 7, 9, 10 }) },
-        { "dorian",        maskOf ({ 0, 2, 3, 5, 7, 9, 10 }) },
-        { "phrygian",      maskOf ({ 0, 1, 3, 5, 7, 8, 10 }) },
-        { "locrian",       maskOf ({ 0, 1, 3, 5, 6, 8, 10 }) },
-        { "whole tone",    maskOf ({ 0, 2, 4, 6, 8, 10 }) },
-        { "diminished",    maskOf ({ 0, 2, 3, 5, 6, 8, 9, 11 }) },
-        { "half Dim",      maskOf ({ 0, 1, 3, 4, 6, 7, 9, 10 }) },
-        { "Mel Minor Asc", maskOf ({ 0, 2, 3, 5, 7, 9, 11 }) },
+    // Stored parameter states hold the mask itself, so the masks never change. The row with
+    // mask 2773 (pitch classes 0 2 4 6 7 9 11) is the lydian set; it keeps its mask and id.
+    static const std::vector<PitchQuantizationChoice> choices {
+        { "none",          1 },
+        { "semis",         4095 },
+        { "major",         2741 },
+        { "minor",         1453 },
+        { "maj pent",      661 },
+        { "min pent",      1193 },
+        { "maj blue",      669 },
+        { "min blue",      1257 },
+        { "spanish",       1459 },
+        { "gypsy",         2483 },
+        { "mixolydian",    1717 },
+        { "dorian",        1709 },
+        { "phrygian",      1451 },
+        { "lydian",        2773 },
+        { "whole tone",    1365 },
+        { "diminished",    2925 },
+        { "half Dim",      1755 },
+        { "Mel Minor Asc", 2733 },
     };
+
+    return choices;
 }
 
 juce::PopupMenu buildQuantizationMenu (int currentIndex, bool pitch)
@@ -51,11 +44,8 @@ juce::PopupMenu buildQuantizationMenu (int currentIndex, bool pitch)
         return menu;
     }
 
-    menu.addItem (40001, "none", true, currentIndex == 1);
-    menu.addItem (44095, "semis", true, currentIndex == 4095);
-
-    for (const auto& s : scales)
-        menu.addItem (40000 + s.mask, s.name, true, currentIndex == s.mask);
+    for (const auto& c : getPitchQuantizationChoices())
+        menu.addItem (40000 + c.mask, c.name, true, currentIndex == c.mask);
 
     return menu;
 }

@@ -1,5 +1,7 @@
 #include "effects/processors/dynamics/EnvFollowerProcessor.h"
 
+#include "framework/processor/ProcessorPanels.h"
+
 #include <cmath>
 
 //==============================================================================
@@ -100,4 +102,9 @@ void EnvFollowerProcessor::parameterValueChanged (int parameterIndex, float newV
     // panel's controls follow their parameters by themselves.
     if (currentRate > 0.0 && juce::MessageManager::existsAndIsCurrentThread())
         sendChangeMessage();
+}
+
+juce::Component* EnvFollowerProcessor::createProcessorUI()
+{
+    return createEnvelopeFollowerPanel (*this);
 }

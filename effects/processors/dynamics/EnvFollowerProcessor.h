@@ -42,8 +42,8 @@ public:
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    /** The panel: level and envelope graph over a row of knobs. */
+    juce::Component* createProcessorUI() override;
 
     /** The level in dB of a mean RMS value: 20 log10(m), never below silenceDb (silence gives it). */
     static float levelDb (float meanRms) noexcept;

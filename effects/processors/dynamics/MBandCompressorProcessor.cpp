@@ -2,6 +2,7 @@
 
 #include "core/dsp/BlockChunks.h"
 #include "core/dsp/CircularRampCopy.h"
+#include "framework/processor/ProcessorPanels.h"
 
 #include <cmath>
 #include <tuple>
@@ -267,4 +268,9 @@ void MBandCompressorProcessor::compressBand (int b, juce::MidiBuffer& midi, int 
         for (int c = 0; c < 2; ++c)
             signal.copyFrom (c, 0, other, c, 0, n);
     }
+}
+
+juce::Component* MBandCompressorProcessor::createProcessorUI()
+{
+    return createMultibandCompressorPanel (*this);
 }

@@ -50,8 +50,8 @@ public:
     void saveExtraState (juce::ValueTree tree) override;
     void loadExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    /** The panel: mix and ratio knobs and the band bars. */
+    juce::Component* createProcessorUI() override;
 
     CompressorProcessor& getBand (Band band) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/parameters/SharedValueRanges.h"
+#include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
@@ -467,4 +468,15 @@ void FlowFilterProcessor::saveExtraState (juce::ValueTree tree)
 {
     tree.setProperty ("topology", getTopology(), nullptr);
     tree.setProperty ("filterType", filter.getFilterMode(), nullptr);
+}
+
+//==============================================================================
+juce::Component* FlowFilterProcessor::createProcessorUI()
+{
+    return createFlowFilterPanel (*this);
+}
+
+juce::Component* FlowFilterProcessor::createFilterGraph()
+{
+    return createFlowFilterGraph (*this);
 }

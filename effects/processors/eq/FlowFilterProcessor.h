@@ -55,9 +55,11 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** The panel and the response graph come with the effect editors; until then none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
-    juce::Component* createFilterGraph()                     { return nullptr; }
+    /** The panel (knobs, response graph, mix). */
+    juce::Component* createProcessorUI() override;
+
+    /** The response graph alone, for editors that show an embedded flow filter. */
+    juce::Component* createFilterGraph();
 
     //==============================================================================
     /** Stages a new circuit: the knobs are relabelled at once, the audio path switches (with the

@@ -1,6 +1,7 @@
 #include "effects/processors/eq/TesselEQAP.h"
 
 #include "framework/parameters/SharedValueRanges.h"
+#include "framework/processor/ProcessorPanels.h"
 
 #include <cmath>
 
@@ -276,4 +277,38 @@ void TesselEQAP::saveExtraState (juce::ValueTree tree)
     }
 
     limiter.saveState (tree);
+}
+
+//==============================================================================
+void TesselEQAP::setSelectedBand (int band)
+{
+    if (band == selectedBand.load() || band < -1 || band >= numBands)
+        return;
+
+    if (band != -1)
+    {
+        auto& f = *bands[(size_t) band].filter;
+
+        if (! f.bandSet.load())
+        {
+            if (auto* freq = params[parameterIndex (band, cutoffKnob)])
+            {
+                freq->beginGesture();
+                freq->setNormalisedValue (freq->getCurrentRange().convertTo0to1 (1000.0f), true, 0.0f);
+                freq->endGesture();
+            }
+
+            f.bandEnabled = true;
+            f.bandSet = true;
+            f.responseChanged = true;
+        }
+    }
+
+    selectedBand = band;
+    sendChangeMessage();
+}
+
+juce::Component* TesselEQAP::createProcessorUI()
+{
+    return createParametricEQPanel (*this);
 }

@@ -91,8 +91,8 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    /** The panel: frequency graph, band panel and side column. */
+    juce::Component* createProcessorUI() override;
 
     //==============================================================================
     /** Brings the frequency grid (numPoints clamped to 250..1000 on the mel range), the changed
@@ -114,6 +114,12 @@ public:
 
     /** Sets a band's filter mode (bands 0..9; others are ignored) and re-describes its knobs. */
     void setBandFilterMode (int band, int mode);
+
+    /** Makes a band (0..9, or -1 for none) the one the editors show and edit. A band not in use
+        is first set up: its cutoff goes to 1000 Hz (inside a host gesture) and it becomes enabled
+        and in use. Sends a change message; the band already selected changes nothing. Message thread.
+    */
+    void setSelectedBand (int band);
 
     /** How many times computeResponseCurve has rebuilt the paths. */
     int getResponseComputations() const noexcept             { return responseComputations; }
