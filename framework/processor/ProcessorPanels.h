@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class GainProcessor;
+class MorvelAP;
 
 /** Constructors of the editor side that processors call.
 
@@ -19,3 +20,7 @@ juce::Component* createGainPanel (GainProcessor& processor);
 
 /** Makes the product's look-and-feel the process default unless it already is. Message thread. */
 void installProductLookAndFeel();
+
+// Synthesiser editor
+/** The synthesiser's panel. */
+juce::Component* createSynthPanel (MorvelAP& processor);
