@@ -348,8 +348,8 @@ void MorvelUI::createSliders()
 {
     for (int i = 0; i < processor->params.size(); ++i)
     {
+        // No parameter owner: the sliders keep the labels the editor gives them.
         auto* s = parameterSliders.add (new TW_Slider (processor->params[i]));
-        s->paramOwner = processor;
         addAndMakeVisible (s);
 
         // A slider without bounds shows nothing: its modulation polling would be wasted.
