@@ -194,6 +194,7 @@ bool SynthOscScope::drawPass()
 
     {
         juce::Graphics g (target);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);   // a fading trail hides it
         g.drawImageTransformed (source, transform);
         g.fillAll (background.withAlpha (1.0f - fade));
 
