@@ -4,9 +4,11 @@
 #include "framework/modulation/AudioMod.h"
 #include "framework/parameters/ParameterDefaults.h"
 #include "framework/processor/CurrentProcessorScope.h"
+#include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -50,6 +52,8 @@ MorvelAP::MorvelAP()
 
     effectsHost->addChangeListener (this);
 
+    // The editor's keyboard (and its note pad) play through the keyboard state.
+    showsKeyboard = true;
     silentWhileLoading = true;
     defaultPresetName = "Tollrun";
     loadDefaultPresetOnPrepare = true;
@@ -127,9 +131,7 @@ void MorvelAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 juce::Component* MorvelAP::createProcessorUI()
 {
-    auto* panel = new juce::Component ("Morvel");
-    panel->setSize (500, 200);
-    return panel;
+    return createSynthPanel (*this);
 }
 
 //==============================================================================
@@ -378,10 +380,13 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
         params.getUnchecked (i)->getValueObject()->setBlockModOffset (0.0f);
 
+    takeEditorMidi();
+
     const auto numSamples = buffer.getNumSamples();
     glideState.advance ((float) (numSamples * 1000.0 / processingRate));
     synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
     buffer.applyGain (voiceSumGain);
+    publishNoteSnapshot();
 
     // The tap only reads the block: through its own frame it would also fade and gain the output.
     tapMidi.clear();
@@ -505,4 +510,134 @@ void MorvelAP::handleAsyncUpdate()
         linkSlotParameters (true);
 
     InternalPlugin::handleAsyncUpdate();
+}
+
+//==============================================================================
+std::shared_ptr<WaveGenerator> MorvelAP::getOscillator (int n) const
+{
+    if (auto* voice = getVoice (0))
+        return voice->getOscillator (n);
+
+    return {};
+}
+
+int MorvelAP::getWaveType (int n) const
+{
+    if (auto oscillator = getOscillator (n))
+        return oscillator->getWaveType();
+
+    return -1;
+}
+
+void MorvelAP::setWaveTypeForAllVoices (int n, int type)
+{
+    if (! juce::isPositiveAndBelow (n, MorvelVoice::numOscillators))
+        return;
+
+    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+        if (auto* voice = getVoice (i))
+            if (auto oscillator = voice->getOscillator (n))
+                oscillator->setWaveType (type);
+}
+
+void MorvelAP::setTopologyForAllVoices (int topology)
+{
+    // Each filter stages the circuit; its audio path installs it at its next block.
+    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+        if (auto* voice = getVoice (i))
+            voice->getFilter().setTopology (topology);
+}
+
+void MorvelAP::setFilterModeForAllVoices (int mode)
+{
+    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+        if (auto* voice = getVoice (i))
+            voice->getFilter().setFilterMode (mode);
+
+    filterMode = mode;
+}
+
+void MorvelAP::adaptFilterModeToTopology (int topology)
+{
+    const auto mode = filterMode.load();
+    const auto morphing = mode >= FilterModes::lpBpHp && mode <= FilterModes::lsPeakHs;
+    const auto offersMorphing = topology == 14 || topology == 18;
+
+    if (offersMorphing && ! morphing)
+        setFilterModeForAllVoices (FilterModes::lpBpHp);
+    else if (! offersMorphing && morphing)
+        setFilterModeForAllVoices (FilterModes::lowPass);
+}
+
+void MorvelAP::syncDisplayFilter (MorvelVoice* voice)
+{
+    if (voice == nullptr)
+        return;
+
+    auto& source = voice->getFilter();
+
+    if (source.getTopology() != displayFilter->getTopology())
+    {
+        displayFilter->setTopology (source.getTopology());
+        displayFilter->filter.applyPendingTypeNow();   // never on the audio path: no fade needed
+    }
+
+    if (source.filter.getFilterMode() != displayFilter->filter.getFilterMode())
+        displayFilter->setFilterMode (source.filter.getFilterMode());
+
+    syncDisplayFilter();
+    displayFilter->filter.responseChanged = true;
+}
+
+//==============================================================================
+bool MorvelAP::postEditorMidi (const juce::MidiMessage& message)
+{
+    EditorMidiEvent event;
+    event.size = juce::jmin (3, message.getRawDataSize());
+    std::memcpy (event.bytes, message.getRawData(), (size_t) event.size);
+
+    if (event.size == 0 || ! editorMidi.push (event))
+        return false;
+
+    editorMidiPending.fetch_add (1);
+    return true;
+}
+
+void MorvelAP::takeEditorMidi()
+{
+    // Inline messages of three bytes: no allocation.
+    const auto taken = editorMidi.popAll ([this] (const EditorMidiEvent& e)
+    {
+        synthesiser->handleMidiEvent (juce::MidiMessage (e.bytes, e.size));
+    });
+
+    if (taken > 0)
+        editorMidiPending.fetch_sub (taken);
+}
+
+void MorvelAP::publishNoteSnapshot()
+{
+    SynthNoteSnapshot snapshot;
+
+    for (int i = 0; i < instrument->getNumPlayingNotes() && snapshot.numNotes < SynthNoteSnapshot::maxNotes; ++i)
+    {
+        const auto note = instrument->getNote (i);
+
+        if (! note.isValid() || note.keyState == juce::MPENote::off)
+            continue;
+
+        auto& n = snapshot.notes[(size_t) snapshot.numNotes++];
+        n.pitch = (float) note.initialNote + (float) note.totalPitchbendInSemitones;
+        n.pressure = note.pressure.asUnsignedFloat();
+        n.timbre = note.timbre.asUnsignedFloat();
+    }
+
+    if (auto* voice = getDisplayVoice(); voice != nullptr && voice->isActive())
+    {
+        const auto note = voice->getCurrentlyPlayingNote();
+        snapshot.hasDisplayNote = true;
+        snapshot.displayPitch = (float) note.initialNote + (float) note.totalPitchbendInSemitones;
+    }
+
+    noteSnapshot.tryWrite (snapshot);
 }

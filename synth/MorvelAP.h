@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/realtime/SeqLockValue.h"
+#include "core/realtime/SpscQueue.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/processor/InternalPlugin.h"
@@ -7,6 +9,7 @@
 #include "synth/BuiltInSources.h"
 #include "synth/GlideState.h"
 #include "synth/MorvelVoice.h"
+#include "synth/SynthNoteSnapshot.h"
 #include "synth/TW_MPEInstrument.h"
 #include "synth/TW_SynthAP.h"
 #include "synth/TW_Synthesiser.h"
@@ -128,6 +131,54 @@ public:
     */
     void prepareDisplayFilter();
 
+    /** Copies a voice's filter into the display filter: its circuit (the pending one while a
+        change waits, installed at once there) and mode, then the knobs. Null does nothing.
+        Message thread.
+    */
+    void syncDisplayFilter (MorvelVoice* voice);
+
+    //==============================================================================
+    // Editor operations (message thread). The wave shapes and the filter circuit are not host
+    // parameters: the editor reaches them only here.
+
+    /** Oscillator n (0..2) of voice 0; empty without voices. */
+    std::shared_ptr<WaveGenerator> getOscillator (int n) const;
+
+    /** The wave type of oscillator n of voice 0; -1 without voices or for another n. */
+    int getWaveType (int n) const;
+
+    /** Stores the wave type in oscillator n (0..2) of every voice; another n changes nothing.
+        The voices take it at their next block (atomic settings of the oscillators).
+    */
+    void setWaveTypeForAllVoices (int n, int type);
+
+    /** Stages a filter circuit in every voice's filter (each installs it at its own next block,
+        crossfading) and relabels the four filter knobs through the filter's relabel path.
+    */
+    void setTopologyForAllVoices (int topology);
+
+    /** Sets every voice filter's mode and stores it. */
+    void setFilterModeForAllVoices (int mode);
+    int getFilterMode() const noexcept                       { return filterMode.load(); }
+
+    /** Circuits 14 and 18 offer the morphing modes 9..11, the others not: a stored mode the new
+        circuit lacks becomes 9 or 1 (set on every voice filter); otherwise nothing changes.
+    */
+    void adaptFilterModeToTopology (int topology);
+
+    //==============================================================================
+    /** Queues a MIDI message (pitch wheel, at most three bytes) from the editor for the
+        synthesiser, which takes it on the audio thread at the start of its next block. One
+        producer: the message thread. Returns false when the queue is full (the message is dropped).
+    */
+    bool postEditorMidi (const juce::MidiMessage& message);
+
+    /** Messages queued by postEditorMidi that no block has taken yet. */
+    int getNumPendingEditorMidi() const noexcept             { return editorMidiPending.load(); }
+
+    /** The notes as the last block left them. Any thread; never waits on the audio thread. */
+    SynthNoteSnapshot getNoteSnapshot() const noexcept       { return noteSnapshot.read(); }
+
     /** The filter that only feeds the editor's filter curve (never part of the audio path). */
     FlowFilterProcessor& getDisplayFilter() noexcept         { return *displayFilter; }
 
@@ -192,13 +243,15 @@ private:
     void applyEnableCascades (int parameterIndex);
     void applyPendingRequests();
     void applyLegacyBendRange (int semitones);
+    void takeEditorMidi();
+    void publishNoteSnapshot();
 
     std::unique_ptr<TW_MPEInstrument> instrument;
     std::unique_ptr<TW_Synthesiser> synthesiser;
     std::atomic<int> polyMode { 1 };
 
     juce::ValueTree voiceTree { "voice" };
-    int filterMode = 1;
+    std::atomic<int> filterMode { 1 };
     std::atomic<int> displayVoice { 0 };
     GlideState glideState;
     RoutingGraph oscillatorRouting;
@@ -216,6 +269,17 @@ private:
     /** Pitch-bend range asked for by a parameter change (-1 none), applied by the audio thread. */
     std::atomic<int> requestedBendRange { -1 };
     std::atomic<int> appliedBendRange { 2 };
+
+    /** The editor's MIDI (message thread to audio thread) and the notes published per block. */
+    struct EditorMidiEvent
+    {
+        juce::uint8 bytes[3] {};
+        int size = 0;
+    };
+
+    SpscQueue<EditorMidiEvent> editorMidi { 64 };
+    std::atomic<int> editorMidiPending { 0 };
+    SeqLockValue<SynthNoteSnapshot> noteSnapshot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelAP)
 };

@@ -243,8 +243,9 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const NoDenormalsUnlessOff noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
-    // The keyboard state takes a lock: only a processor that shows it, and only for MIDI.
-    if (showsKeyboard && ! midi.isEmpty())
+    // The keyboard state takes a lock: only a processor that shows it, which also merges the
+    // notes its on-screen keyboard plays (so it runs in blocks without MIDI too).
+    if (showsKeyboard)
         keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
     for (const auto metadata : midi)

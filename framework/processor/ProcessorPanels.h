@@ -48,3 +48,11 @@ class MBandCompressorProcessor;
 
 /** The three-band compressor's panel (at a size the editor window can open with). */
 juce::Component* createMultibandCompressorPanel (MBandCompressorProcessor& processor);
+
+//==============================================================================
+// Synthesiser editor
+
+class MorvelAP;
+
+/** The synthesiser's panel. */
+juce::Component* createSynthPanel (MorvelAP& processor);

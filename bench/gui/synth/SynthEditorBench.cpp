@@ -1,0 +1,66 @@
+// Cost of one drawing pass of the synthesiser's scope at its largest image (640 x 360), against
+// one copy of an image of that size, and of the waveform picker's five pictures at a width of 200
+// on the message thread (the path it takes while the generator is idle).
+
+#include <benchmark/benchmark.h>
+
+#include "gui/editor/WaveformComboBox.h"
+#include "gui/synth/SynthOscScope.h"
+#include "support/RatioReport.h"
+#include "synth/MorvelAP.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    constexpr int imageWidth = 640, imageHeight = 360;
+
+    void BM_ImageCopy640x360 (benchmark::State& state)
+    {
+        juce::Image source (juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            auto copy = source.createCopy();
+            benchmark::DoNotOptimize (copy.getPixelData());
+            benchmark::ClobberMemory();
+        }
+    }
+
+    void BM_ScopePass640x360 (benchmark::State& state)
+    {
+        std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        SynthOscScope scope (synth.get());
+        scope.setSize (2 * imageWidth, 2 * imageHeight);
+
+        auto queue = synth->outNode.getMeterQueue (0);
+        std::array<float, 32> values {};
+
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = 0.5f * std::sin ((float) i * 0.4f);
+
+        for (auto _ : state)
+        {
+            queue->push (values.data(), (int) values.size());
+            benchmark::DoNotOptimize (scope.drawPass());
+        }
+    }
+
+    void BM_PickerPreviewsWidth200 (benchmark::State& state)
+    {
+        WaveGenerator generator;
+        WaveformComboBox::computePreviews (&generator, 200, 60);   // tables built
+
+        for (auto _ : state)
+        {
+            auto previews = WaveformComboBox::computePreviews (&generator, 200, 60);
+            benchmark::DoNotOptimize (previews[0].getBounds());
+        }
+    }
+}
+
+BENCHMARK (BM_ImageCopy640x360)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePass640x360)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PickerPreviewsWidth200)->Unit (benchmark::kMicrosecond);
+
+MORVEL_BENCHMARK_RATIO (BM_ScopePass640x360, BM_ImageCopy640x360);

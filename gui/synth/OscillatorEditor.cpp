@@ -1,0 +1,153 @@
+#include "gui/synth/OscillatorEditor.h"
+
+#include "gui/look/StyleSheet.h"
+#include "synth/MorvelAP.h"
+
+namespace
+{
+    const char* const tearHelp = "Tear : Hard Sync Ratio\nDrives the internal oscillator synchronization. "
+                                 "Turn up to add \"tearing\" harmonic grit and sharp, biting sync sweeps.";
+    const char* const bodyHelp = "Body : Waveform Symmetry\nControls the duty cycle and symmetry of the waveform. "
+                                 "Adjust to move from classic shapes to complex, nasal, or aggressive textures.";
+    const char* const toneHelp = "Tone : Harmonic Bandwidth\nFilters the overtone content of the oscillator. "
+                                 "High values provide a bright, full-spectrum sound; lower values focus the sound "
+                                 "into a warmer, clearer tone.";
+}
+
+OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
+    : octaveSlider (nullptr), semisSlider (nullptr), fineSlider (nullptr),
+      tearSlider (nullptr), volumeSlider (nullptr), bodySlider (nullptr), toneSlider (nullptr),
+      processor (p), oscIndex (index)
+{
+    const auto bind = [this] (TW_Slider& s, int parameterIndex, const char* label, const char* help, bool knob)
+    {
+        s.setParam (parameterAt (parameterIndex + oscIndex));
+        s.rename (label);
+        s.forceKnob = knob;
+
+        if (help != nullptr)
+            s.setTooltip (juce::CharPointer_UTF8 (help));
+
+        addAndMakeVisible (s);
+    };
+
+    bind (octaveSlider, MorvelAP::firstOctaveIndex, "Octave", nullptr, false);
+    bind (semisSlider, MorvelAP::firstSemiIndex, "Semis", nullptr, false);
+    bind (fineSlider, MorvelAP::firstFineIndex, "Fine", nullptr, false);
+
+    addAndMakeVisible (wavePicker);
+    wavePicker.onChange = [this]
+    {
+        if (processor != nullptr)
+            processor->setWaveTypeForAllVoices (oscIndex, wavePicker.getSelectedIndex());
+    };
+
+    bind (tearSlider, MorvelAP::firstToneIndex, "Tear", tearHelp, true);
+    bind (volumeSlider, 29, "Volume", nullptr, false);
+    bind (bodySlider, 47, "Body", bodyHelp, true);
+    bind (toneSlider, MorvelAP::firstOvertonesIndex, "Tone", toneHelp, true);
+
+    for (auto* s : { &octaveSlider, &semisSlider, &fineSlider, &volumeSlider })
+        s->style = 1;
+
+    for (auto* param : listenedParameters())
+        param->addChangeListener (this);
+
+    // The picker shows the oscillator from the start, also before the editor can paint.
+    if (processor != nullptr)
+    {
+        wavePicker.setWaveGenerator (processor->getOscillator (oscIndex));
+        wavePicker.setSelectedWaveType (processor->getWaveType (oscIndex));
+    }
+}
+
+OscillatorEditor::~OscillatorEditor()
+{
+    cancelPendingUpdate();
+
+    for (auto* param : listenedParameters())
+        param->removeChangeListener (this);
+}
+
+MidiParam* OscillatorEditor::parameterAt (int index) const
+{
+    if (processor == nullptr || ! juce::isPositiveAndBelow (index, processor->params.size()))
+        return nullptr;
+
+    return processor->params[index];
+}
+
+juce::Array<MidiParam*> OscillatorEditor::listenedParameters() const
+{
+    juce::Array<MidiParam*> list;
+
+    for (int i = 35; i <= 55; ++i)
+        if (i <= 49 || i >= 53)
+            if (auto* p = parameterAt (i))
+                list.add (p);
+
+    return list;
+}
+
+//==============================================================================
+void OscillatorEditor::handleAsyncUpdate()
+{
+    if (isReadyToPaint())
+        syncPicker();
+}
+
+void OscillatorEditor::syncPicker()
+{
+    if (processor == nullptr)
+        return;
+
+    wavePicker.setWaveGenerator (processor->getOscillator (oscIndex));
+    const auto type = processor->getWaveType (oscIndex);
+
+    if (type != wavePicker.getSelectedIndex())
+        wavePicker.setSelectedWaveType (type);
+}
+
+//==============================================================================
+void OscillatorEditor::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    octaveSlider.setBounds (4, 8, 20, h - 16);
+    semisSlider.setBounds (24, 8, 20, h - 16);
+    fineSlider.setBounds (44, 8, 20, h - 16);
+    volumeSlider.setBounds (w - 24, 8, 20, h - 16);
+    wavePicker.setBounds (68, 8, w - 96, (int) (0.4 * h));
+
+    const auto picker = wavePicker.getBounds();
+    const auto top = picker.getBottom() + 4;
+    const auto knobHeight = juce::jmax (0, h - 8 - top);
+    const auto knobWidth = picker.getWidth() / 5;
+    int x = picker.getX();
+
+    for (auto* knob : { &bodySlider, &tearSlider, &toneSlider })
+    {
+        knob->setBounds (x, top, knobWidth, knobHeight);
+        x += knobWidth;
+    }
+}
+
+void OscillatorEditor::paint (juce::Graphics& g)
+{
+    shiftColoursFromParent();
+
+    const auto k = findColour (StyleSheet::secondaryFillColourId).withAlpha (0.7f);
+    const auto b = getLocalBounds().toFloat();
+    const auto x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+
+    g.setColour (k);
+    g.fillRoundedRectangle (x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f, 4.0f);
+
+    const auto a = k.withMultipliedBrightness (1.35f).withRotatedHue (x / 15000.0f);
+    const auto c = k.withMultipliedBrightness (0.75f).withRotatedHue ((x + w) / 15000.0f);
+
+    g.setGradientFill (juce::ColourGradient (a, 0.2f * w, 0.2f * h, c, 0.9f * w, 0.9f * h, true));
+    g.drawRoundedRectangle (x + 1.5f, y + 1.5f, w - 3.0f, h - 3.0f, 4.0f, 1.5f);
+    g.setGradientFill (juce::ColourGradient (c, 0.2f * w, 0.2f * h, a, 0.9f * w, 0.9f * h, true));
+    g.drawRoundedRectangle (x + 0.75f, y + 0.75f, w - 1.5f, h - 1.5f, 4.0f, 1.5f);
+}

@@ -1,0 +1,259 @@
+#include "gui/synth/SynthOscScope.h"
+
+#include "framework/state/MySharedData.h"
+#include "gui/look/StyleSheet.h"
+#include "synth/MorvelAP.h"
+
+#include <cmath>
+
+namespace
+{
+    juce::Image makeImage (int w, int h)
+    {
+        // Software images: the scope's thread draws into them.
+        return juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType());
+    }
+}
+
+SynthOscScope::SynthOscScope (MorvelAP* p)
+    : juce::Thread ("synthoscope"),
+      backImageA (makeImage (200, 50)), backImageB (makeImage (200, 50)), frontImage (makeImage (200, 50)),
+      processor (p)
+{
+    samples.insertMultiple (0, 0.0f, 200);
+
+    if (processor != nullptr)
+        queue = processor->outNode.getMeterQueue (0);
+
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);
+    refreshColours();
+    startThread();
+}
+
+SynthOscScope::~SynthOscScope()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (2000);
+}
+
+//==============================================================================
+juce::Point<int> SynthOscScope::imageSizeFor (int width, int height) noexcept
+{
+    return { juce::jmin ((int) (width * 0.5), 640), juce::jmin ((int) (height * 0.5), 360) };
+}
+
+int SynthOscScope::traceLengthFor (int w, std::optional<float> pitch) noexcept
+{
+    const auto half = juce::jmax (w / 2, 1);
+
+    if (! pitch.has_value())
+        return half;
+
+    const auto m = (int) ((*pitch - 40.0f) * (float) (juce::jmax (w / 8, 1) - half) / 60.0f + (float) half);
+    return m <= 0 ? 1 : (m > w ? w : m);
+}
+
+float SynthOscScope::levelBrightness (float rms) noexcept
+{
+    const auto db = rms > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (rms)) : -100.0f;
+    return juce::jlimit (0.0f, 1.0f, (db + 24.0f) / 24.0f);
+}
+
+juce::Point<int> SynthOscScope::getImageSize() const
+{
+    const juce::ScopedLock sl (renderLock);
+    return { backImageA.getWidth(), backImageA.getHeight() };
+}
+
+int SynthOscScope::getRingSize() const
+{
+    const juce::ScopedLock sl (renderLock);
+    return samples.size();
+}
+
+//==============================================================================
+void SynthOscScope::refreshColours()
+{
+    backgroundArgb = StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colour (0xff101418)).getARGB();
+    traceArgb = StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white).getARGB();
+}
+
+void SynthOscScope::lookAndFeelChanged()
+{
+    refreshColours();
+}
+
+void SynthOscScope::resized()
+{
+    refreshColours();
+
+    if (getWidth() < 60 || getHeight() < 20)
+        return;
+
+    const auto size = imageSizeFor (getWidth(), getHeight());
+    const juce::ScopedLock sl (renderLock);
+
+    backImageA = makeImage (size.x, size.y);
+    backImageB = makeImage (size.x, size.y);
+    samples.clearQuick();
+    samples.insertMultiple (0, 0.0f, 2 * size.x);
+    writeIndex = 0;
+
+    const juce::ScopedLock fl (frontLock);
+    frontImage = makeImage (size.x, size.y);
+}
+
+//==============================================================================
+void SynthOscScope::run()
+{
+    while (! threadShouldExit())
+    {
+        drawPass();
+        wait (25);
+    }
+}
+
+bool SynthOscScope::buildTrace (int w, int h)
+{
+    trace.clear();
+
+    if (sharedData->noGraphPainting.load())
+        return false;
+
+    writeIndex = (writeIndex + queue->readLatest (samples, writeIndex)) % juce::jmax (1, samples.size());
+
+    std::optional<float> pitch;
+
+    if (processor != nullptr)
+        if (const auto notes = processor->getNoteSnapshot(); notes.hasDisplayNote)
+            pitch = notes.displayPitch;
+
+    const auto length = traceLengthFor (w, pitch);
+
+    if (smoothedLength < 0.0f)
+        smoothedLength = (float) w;
+
+    smoothedLength = 0.03f * (float) length + 0.97f * smoothedLength;
+    const auto n = juce::jmax (1, juce::roundToInt (smoothedLength));
+
+    trace.preallocateSpace (3 * (n + 2));
+    const auto step = (float) w / (float) n;
+    const auto ringSize = samples.size();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto index = ((writeIndex - i) % ringSize + ringSize) % ringSize;
+        const auto y = samples.getUnchecked (index) * 0.1f * (float) h + 0.5f * (float) h;
+
+        if (i == 0)
+            trace.startNewSubPath (0.0f, y);
+        else
+            trace.lineTo ((float) i * step, y);
+    }
+
+    return true;
+}
+
+bool SynthOscScope::drawPass()
+{
+    const juce::ScopedLock sl (renderLock);
+
+    if (queue == nullptr || queue->getNumReady() <= 9 || ! backImageA.isValid() || ! backImageB.isValid())
+        return false;
+
+    const auto w = backImageA.getWidth(), h = backImageA.getHeight();
+
+    if (! buildTrace (w, h) || trace.isEmpty() || trace.getBounds().getWidth() <= 0.01f)
+        return false;
+
+    auto& target = drawIntoA ? backImageA : backImageB;
+    auto& source = drawIntoA ? backImageB : backImageA;
+    const auto r = [this] { return random.nextFloat(); };
+
+    target.moveImageSection ((int) (r() - 1.5f), (int) (r() - 1.5f), 0, 0, w, h);
+
+    fade = juce::jlimit (-0.85f, 0.99f, fade + 0.005f * r());
+    zoomOffsetX = juce::jlimit (-20.0f, 20.0f, zoomOffsetX + 3.0f * (0.5f - r()));
+    zoomOffsetY = juce::jlimit (-20.0f, 20.0f, zoomOffsetY + 3.0f * (0.5f - r()));
+    fade = juce::jlimit (-0.85f, 0.99f, fade + 0.005f * r());
+    turnOffsetX = juce::jlimit (-20.0f, 20.0f, turnOffsetX + 3.0f * (0.5f - r()));
+    turnOffsetY = juce::jlimit (-20.0f, 20.0f, turnOffsetY + 3.0f * (0.5f - r()));
+
+    const auto cx = (float) w * 0.5f, cy = (float) h * 0.5f;
+    turnAngle = juce::jlimit (-0.12f, 0.12f, (turnAngle + 0.001f * (0.5f - r())) * 0.998f);
+    const auto transform = juce::AffineTransform::scale (1.05f, 1.05f, cx + zoomOffsetX, cy + zoomOffsetY)
+                               .rotated (turnAngle, cx + turnOffsetX, cy + turnOffsetY);
+
+    fade = juce::jlimit (0.84f, 0.9f, fade + 0.005f * r());
+
+    const auto background = juce::Colour (backgroundArgb.load());
+    const auto base = juce::Colour (traceArgb.load());
+    const auto p = levelBrightness (processor != nullptr ? processor->outNode.getRms (-1) : 0.0f);
+
+    {
+        juce::Graphics g (target);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);   // a fading trail hides it
+        g.drawImageTransformed (source, transform);
+        g.fillAll (background.withAlpha (1.0f - fade));
+
+        const auto q = base.withRotatedHue (0.07f * p).withSaturation (0.3f + 0.7f * p).withAlpha (0.3f + 0.7f * p);
+        juce::ColourGradient gradient (q, 0.0f, (float) h / 2.0f - 25.0f, q.withRotatedHue (0.1f), 0.0f, (float) h / 2.0f + 25.0f, false);
+        gradient.addColour (0.5, q.withMultipliedBrightness (0.25f).withRotatedHue (0.025f));
+        g.setGradientFill (gradient);
+        g.strokePath (trace, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    drawIntoA = ! drawIntoA;
+
+    {
+        const juce::ScopedLock fl (frontLock);
+        frontImage = target.createCopy();
+    }
+
+    framesDrawn.fetch_add (1);
+    return true;
+}
+
+//==============================================================================
+bool SynthOscScope::hasNewFrame()
+{
+    return framesDrawn.load() != framesPainted;
+}
+
+void SynthOscScope::paint (juce::Graphics& g)
+{
+    shiftColoursFromParent();
+    refreshColours();
+    framesPainted = framesDrawn.load();
+
+    juce::Image front;
+    {
+        const juce::ScopedLock fl (frontLock);
+        front = frontImage;
+    }
+
+    g.fillAll (juce::Colour (backgroundArgb.load()));
+
+    if (front.isValid())
+        g.drawImage (front, juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f));
+
+    if (sharedData->showDebug.load())
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        const auto dt = now - lastPaintTime;
+
+        if (dt >= 0.0001)
+            fps = 0.9f * fps + 0.1f / (float) dt;
+
+        lastPaintTime = now;
+
+        if (fps > 1.0f)
+        {
+            g.setColour (juce::Colours::white);
+            g.setFont (30.0f);
+            g.drawText ("FPS " + juce::String ((int) fps), 10, 200, 100, 30, juce::Justification::centredLeft);
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/dsp/LockFreeQueue.h"
+#include "gui/look/SyncRepaintComponent.h"
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+class MorvelAP;
+
+/** The animated backdrop of the synthesiser's editor: a thread ("synthoscope") draws the
+    synthesiser's output as a trace into an image every 25 ms, over the previous frame zoomed,
+    turned, shifted and faded, so older traces drift away as a glowing tunnel. The trace's length
+    follows the pitch of the note the display voice plays; its colour and opacity the output level.
+
+    The thread reads the output strip's channel-0 display queue (its owner's size; the scope never
+    resizes it) into a ring of its own, the display pitch from the synthesiser's published note
+    snapshot and the level from the strip's atomics; the colours it uses are copied on the message
+    thread. Finished frames are handed over under frontLock; the component repaints (from the
+    display refresh) only when a new frame is there, so a silent synthesiser costs no repaints.
+
+    Threads: the component on the message thread; drawing passes on the scope's thread.
+*/
+class SynthOscScope : public SyncRepaintComponent,
+                      private juce::Thread
+{
+public:
+    explicit SynthOscScope (MorvelAP* processor);
+    ~SynthOscScope() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+    bool hasNewFrame() override;
+
+    /** One drawing pass (what the thread runs every 25 ms); returns whether it drew a frame. */
+    bool drawPass();
+
+    //==============================================================================
+    /** The back images' size for a component size: half of it, at most 640 x 360. */
+    static juce::Point<int> imageSizeFor (int width, int height) noexcept;
+
+    /** The trace length in values for an image width and the display voice's pitch: pitch 40
+        gives W / 2, pitch 100 W / 8, clamped to 1..W; W / 2 without a sounding note.
+    */
+    static int traceLengthFor (int imageWidth, std::optional<float> pitch) noexcept;
+
+    /** The level brightness 0..1 of an RMS value: -24 dB and below 0, 0 dB 1. */
+    static float levelBrightness (float rms) noexcept;
+
+    juce::Point<int> getImageSize() const;
+    int getRingSize() const;
+    int getFramesDrawn() const noexcept                    { return framesDrawn.load(); }
+    float getFade() const noexcept                         { return fade; }
+
+private:
+    void run() override;
+    void refreshColours();
+    bool buildTrace (int imageWidth, int imageHeight);
+
+    juce::Image backImageA, backImageB, frontImage;
+    bool drawIntoA = false;
+    juce::CriticalSection renderLock, frontLock;
+
+    MorvelAP* processor;
+    LockFreeQueue::Ptr queue;
+    juce::Array<float> samples;
+    int writeIndex = 0;
+
+    juce::Path trace;
+    float zoomOffsetX = 0.0f, zoomOffsetY = 0.0f, turnOffsetX = 0.0f, turnOffsetY = 0.0f;
+    float turnAngle = 0.0f, fade = 0.95f;
+    float smoothedLength = -1.0f;
+    juce::Random random;
+
+    std::atomic<juce::uint32> backgroundArgb { 0xff101010 }, traceArgb { 0xffe0e0e0 };
+    std::atomic<int> framesDrawn { 0 };
+    int framesPainted = 0;
+    float fps = 0.0f;
+    double lastPaintTime = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthOscScope)
+};

@@ -1,0 +1,257 @@
+#include "gui/MouseDriver.h"
+#include "gui/synth/FilterGraphStandIn.h"
+#include "gui/synth/MorvelUI.h"
+#include "gui/synth/OscillatorEditor.h"
+#include "gui/synth/SynthOscScope.h"
+#include "gui/synth/SynthEditorFixture.h"
+#include "gui/synth/XYSynthPad.h"
+#include "support/ComponentSnapshot.h"
+
+namespace
+{
+    using MorvelUITest = SynthEditorFixture;
+
+    std::unique_ptr<MorvelUI> makeEditor (MorvelAP& synth)
+    {
+        std::unique_ptr<juce::Component> panel (synth.createProcessorUI());
+        auto* ui = dynamic_cast<MorvelUI*> (panel.get());
+
+        if (ui == nullptr)
+            return {};
+
+        panel.release();
+        return std::unique_ptr<MorvelUI> (ui);
+    }
+
+    /** Clicks a panel button with the mouse and lets the panels finish moving. */
+    void clickPanelButton (MouseDriver& mouse, MorvelUI& ui, int index)
+    {
+        mouse.click (ui.getPanelButton (index).getBounds().getCentre().toFloat());
+        runMessageLoopUntil ([&ui] { return ! ui.isAnimating(); }, 3000);
+        runMessageLoopFor (20);   // the animator's change message hides faded panels
+    }
+
+    std::array<bool, 6> buttonStates (MorvelUI& ui)
+    {
+        std::array<bool, 6> states {};
+
+        for (int i = 0; i < 6; ++i)
+            states[(size_t) i] = ui.getPanelButton (i).getToggleState();
+
+        return states;
+    }
+
+    void snapshot (MorvelUI& ui, const juce::String& name)
+    {
+        for (auto scale : { 1.0f, 2.0f })
+            EXPECT_TRUE (saveComponentSnapshot (ui, getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) scale) + "x.png"), scale));
+    }
+}
+
+TEST_F (MorvelUITest, ThePanelsTakeTheirPlacesIn1078By715)
+{
+    auto ui = makeEditor (*synth);
+    ASSERT_NE (ui, nullptr);
+    EXPECT_EQ (ui->getBounds(), juce::Rectangle<int> (0, 0, 1078, 715));
+
+    EXPECT_EQ (ui->getKeyboardContainer().getBounds(), juce::Rectangle<int> (0, 572, 1078, 143));
+    EXPECT_EQ (ui->getOscillatorContainer().getBounds(), juce::Rectangle<int> (0, 0, 317, 407));
+    EXPECT_EQ (ui->getEffectsContainer().getX(), 760);
+    EXPECT_EQ (ui->getEffectsContainer().getWidth(), 317);
+    // Every panel starts on: the browser holds the middle column, the filter section waits above.
+    EXPECT_EQ (ui->getBrowser().getBounds(), juce::Rectangle<int> (323, 31, 431, 373));
+    EXPECT_TRUE (ui->getBrowser().isVisible());
+    EXPECT_FALSE (ui->getFilterContainer().isVisible());
+    EXPECT_EQ (ui->getFilterContainer().getBounds(), juce::Rectangle<int> (323, -373, 431, 373));
+    EXPECT_EQ (ui->getModRack().getBounds(), juce::Rectangle<int> (0, 410, 1078, 161));
+    EXPECT_EQ (ui->getPanelButton (0).getBounds(), juce::Rectangle<int> (459, 3, 25, 25));
+    EXPECT_EQ (ui->getPanelButton (5).getX(), 459 + 5 * 27);
+    EXPECT_FALSE (ui->getPad().isVisible());
+
+    // Every parameter has a slider; the filter, character, detune, bend and glide ones have room.
+    for (int i : { 10, 11, 12, 13, 14, 27, 28, 56, 57, 58, 59, 60, 61, 62, 81, 82 })
+        EXPECT_FALSE (ui->getSlider (i)->getBounds().isEmpty()) << "parameter " << i;
+
+    for (int i : { 0, 3, 15, 23, 35, 79 })
+    {
+        EXPECT_TRUE (ui->getSlider (i)->getBounds().isEmpty()) << "parameter " << i;
+        EXPECT_FALSE (ui->getSlider (i)->isTimerRunning()) << "parameter " << i;
+    }
+
+    EXPECT_EQ (ui->getSlider (56)->getName(), "Stack");
+    EXPECT_EQ (ui->getSlider (81)->getName(), "Bend");
+}
+
+TEST_F (MorvelUITest, AllAndEmptyGiveBackThePanelsSetBeforeThem)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+
+    // Browse and Mods off first: All and Empty must bring exactly this back.
+    clickPanelButton (mouse, *ui, MorvelUI::browseButton);   // on (it starts on: off)
+    clickPanelButton (mouse, *ui, MorvelUI::modsButton);
+    const auto before = buttonStates (*ui);
+    ASSERT_FALSE (before[MorvelUI::allButton]);
+
+    for (int button : { (int) MorvelUI::allButton, (int) MorvelUI::emptyButton })
+    {
+        SCOPED_TRACE (button == MorvelUI::allButton ? "All" : "Empty");
+        clickPanelButton (mouse, *ui, button);
+
+        for (int i = MorvelUI::keysButton; i <= MorvelUI::modsButton; ++i)
+            EXPECT_EQ (ui->getPanelButton (i).getToggleState(), button == MorvelUI::allButton);
+
+        EXPECT_FALSE (ui->getPanelButton (button == MorvelUI::allButton ? MorvelUI::emptyButton : MorvelUI::allButton).getToggleState());
+
+        clickPanelButton (mouse, *ui, button);
+        EXPECT_EQ (buttonStates (*ui), before);
+    }
+}
+
+TEST_F (MorvelUITest, ThePadFadesInWhenControlsBrowseAndModsAreOff)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+
+    clickPanelButton (mouse, *ui, MorvelUI::browseButton);
+    clickPanelButton (mouse, *ui, MorvelUI::modsButton);
+    EXPECT_FALSE (ui->getPad().isVisible());
+
+    clickPanelButton (mouse, *ui, MorvelUI::controlsButton);
+    EXPECT_TRUE (ui->getPad().isVisible());
+    EXPECT_FLOAT_EQ (ui->getPad().getAlpha(), 1.0f);
+    EXPECT_EQ (ui->getPad().getBounds(), juce::Rectangle<int> (6, 6, 1066, 572 - 12));
+    EXPECT_FALSE (ui->getFilterContainer().isVisible());
+    EXPECT_FALSE (ui->getOscillatorContainer().isVisible());
+    snapshot (*ui, "MorvelUI_Pad");
+
+    // Without the keys the pad covers the editor's height.
+    clickPanelButton (mouse, *ui, MorvelUI::keysButton);
+    EXPECT_EQ (ui->getPad().getBounds(), juce::Rectangle<int> (6, 6, 1066, 715 - 12));
+    EXPECT_FALSE (ui->getKeyboardContainer().isVisible());
+
+    // Any of the three back on fades the pad out (and it no longer takes the mouse).
+    clickPanelButton (mouse, *ui, MorvelUI::controlsButton);
+    EXPECT_FALSE (ui->getPad().isVisible());
+    EXPECT_TRUE (ui->getFilterContainer().isVisible());
+}
+
+TEST_F (MorvelUITest, TheBrowserTakesTheMiddleColumnOrTheWholeWidth)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+
+    EXPECT_TRUE (ui->getBrowser().isVisible());
+    EXPECT_FLOAT_EQ (ui->getBrowser().getAlpha(), 1.0f);
+
+    clickPanelButton (mouse, *ui, MorvelUI::browseButton);
+    EXPECT_FALSE (ui->getBrowser().isVisible());
+    EXPECT_TRUE (ui->getFilterContainer().isVisible());
+    EXPECT_EQ (ui->getFilterContainer().getBounds(), juce::Rectangle<int> (323, 31, 431, 373));
+
+    clickPanelButton (mouse, *ui, MorvelUI::browseButton);
+    clickPanelButton (mouse, *ui, MorvelUI::controlsButton);
+    EXPECT_EQ (ui->getBrowser().getX(), 0);
+    EXPECT_EQ (ui->getBrowser().getWidth(), 1078);
+    EXPECT_NEAR (ui->getBrowser().getAlpha(), 0.9f, 0.01f);
+}
+
+TEST_F (MorvelUITest, BendIsOffUnderMpeAndGlideAtItsMaximum)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+
+    synth->params[MorvelAP::portamentoIndex]->setNormalisedValue (0.5f, false, 0.0f);
+    ui->refreshFromProcessor();
+    EXPECT_TRUE (ui->getSlider (81)->isEnabled());
+    EXPECT_TRUE (ui->getSlider (82)->isEnabled());
+
+    synth->setMPEMode (true);
+    synth->params[MorvelAP::portamentoIndex]->setNormalisedValue (1.0f, false, 0.0f);
+    ui->refreshFromProcessor();
+
+    EXPECT_FALSE (ui->getSlider (81)->isEnabled());
+    EXPECT_FALSE (ui->getSlider (82)->isEnabled());
+}
+
+TEST_F (MorvelUITest, ARefreshWhileTheEditorCannotPaintChangesNothing)
+{
+    auto ui = makeEditor (*synth);   // not on screen
+    synth->setMPEMode (true);
+    ui->refreshFromProcessor();
+    EXPECT_TRUE (ui->getSlider (81)->isEnabled());
+}
+
+TEST_F (MorvelUITest, OpeningAndRefreshingTheEditorChangesNoParameter)
+{
+    juce::Array<float> values;
+
+    for (auto* p : synth->params)
+        values.add (p->getValue());
+
+    {
+        auto ui = makeEditor (*synth);
+        MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+        ui->refreshFromProcessor();
+        runMessageLoopFor (250);
+    }
+
+    for (int i = 0; i < synth->params.size(); ++i)
+        EXPECT_EQ (synth->params[i]->getValue(), values[i]) << synth->params[i]->getName (30);
+}
+
+TEST_F (MorvelUITest, AFilterCircuitPickedInTheGraphReachesEveryVoiceAndRelabelsTheKnobs)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+
+    // Circuit 9 (the comb resonator) names its knobs differently from the default circuit.
+    ui->getFilterGraph().topologyBox.setSelectedId (10, juce::sendNotificationSync);
+    runMessageLoopFor (50);
+
+    for (int v = 0; v < synth->getNumVoices(); ++v)
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), 9);
+
+    const auto descriptor = CreativeFilter::getParameterInfoForType (0, 9, synth->getFilterMode());
+    EXPECT_EQ (ui->getSlider (11)->getName(), descriptor.getLabel());
+    EXPECT_EQ (synth->getDisplayFilter().getTopology(), 9);
+}
+
+TEST_F (MorvelUITest, SnapshotsOfThePanelStates)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+
+    juce::MidiBuffer chord;
+
+    for (int note : { 48, 55, 64 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+
+    playBlock (chord);
+
+    for (int i = 0; i < 40; ++i)
+        playBlock();
+
+    runMessageLoopUntil ([&] { return ui->getScope().getFramesDrawn() > 3; }, 3000);
+    runMessageLoopFor (150);
+    snapshot (*ui, "MorvelUI_All");
+
+    clickPanelButton (mouse, *ui, MorvelUI::browseButton);
+    snapshot (*ui, "MorvelUI_Filter");
+
+    clickPanelButton (mouse, *ui, MorvelUI::modsButton);
+    snapshot (*ui, "MorvelUI_NoMods");
+
+    clickPanelButton (mouse, *ui, MorvelUI::emptyButton);
+    snapshot (*ui, "MorvelUI_Empty");
+}
+
+TEST_F (MorvelUITest, TheEditorWindowHoldsThePanel)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1078);
+    EXPECT_EQ (editor->getHeight(), 715);
+    ASSERT_EQ (editor->getNumChildComponents(), 1);
+    EXPECT_NE (dynamic_cast<MorvelUI*> (editor->getChildComponent (0)), nullptr);
+}

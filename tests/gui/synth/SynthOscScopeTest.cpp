@@ -1,0 +1,74 @@
+#include "gui/MouseDriver.h"
+#include "gui/synth/SynthEditorFixture.h"
+#include "gui/synth/SynthOscScope.h"
+
+namespace
+{
+    using SynthOscScopeTest = SynthEditorFixture;
+}
+
+TEST (SynthOscScopeGeometry, ImagesAreHalfTheSizeUpTo640By360)
+{
+    EXPECT_EQ (SynthOscScope::imageSizeFor (1078, 715), juce::Point<int> (539, 357));
+    EXPECT_EQ (SynthOscScope::imageSizeFor (2000, 1000), juce::Point<int> (640, 360));
+}
+
+TEST (SynthOscScopeGeometry, TheTraceShortensWithPitch)
+{
+    struct Case { float pitch; int length; };
+    const Case cases[] = { { 40.0f, 539 / 2 }, { 100.0f, 539 / 8 }, { 130.0f, 1 }, { -100.0f, 539 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SynthOscScope::traceLengthFor (539, c.pitch), c.length) << "pitch " << c.pitch;
+
+    EXPECT_EQ (SynthOscScope::traceLengthFor (539, std::nullopt), 539 / 2);   // no note sounding
+}
+
+TEST (SynthOscScopeGeometry, LevelBrightnessRunsFromMinus24DecibelsToFullScale)
+{
+    EXPECT_FLOAT_EQ (SynthOscScope::levelBrightness (0.0f), 0.0f);
+    EXPECT_FLOAT_EQ (SynthOscScope::levelBrightness (juce::Decibels::decibelsToGain (-30.0f)), 0.0f);
+    EXPECT_NEAR (SynthOscScope::levelBrightness (juce::Decibels::decibelsToGain (-12.0f)), 0.5f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (SynthOscScope::levelBrightness (1.0f), 1.0f);
+}
+
+TEST_F (SynthOscScopeTest, ResizingKeepsTheOutputQueuesSizeAndSizesTheRing)
+{
+    const auto capacity = synth->outNode.getMeterQueue (0)->getCapacity();
+
+    SynthOscScope scope (synth.get());
+    scope.setSize (1078, 715);
+
+    EXPECT_EQ (scope.getImageSize(), juce::Point<int> (539, 357));
+    EXPECT_EQ (scope.getRingSize(), 1078);
+    EXPECT_EQ (synth->outNode.getMeterQueue (0)->getCapacity(), capacity);
+}
+
+TEST_F (SynthOscScopeTest, FramesAreDrawnOnlyWhileTheSynthesiserPlaysAndPaintedOnce)
+{
+    SynthOscScope scope (synth.get());
+    scope.setSize (600, 400);
+    MouseDriver window (scope, { 0, 0 }, { 600, 400 });
+    runMessageLoopFor (100);
+
+    // Stopped: nothing waits in the queue, nothing is drawn or repainted.
+    const auto idleFrames = scope.getFramesDrawn();
+    EXPECT_FALSE (scope.drawPass());
+    EXPECT_FALSE (scope.hasNewFrame());
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+
+    for (int i = 0; i < 8; ++i)
+        playBlock();
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return scope.getFramesDrawn() > idleFrames; }, 3000));
+    EXPECT_GE (scope.getFade(), 0.84f);
+    EXPECT_LE (scope.getFade(), 0.9f);
+
+    // The display refresh paints the new frame; after that the scope asks for nothing.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! scope.hasNewFrame(); }, 3000));
+    runMessageLoopFor (100);
+    EXPECT_FALSE (scope.hasNewFrame());
+}

@@ -1,0 +1,152 @@
+#include "support/AudioThread.h"
+#include "synth/MorvelAP.h"
+
+#include <gtest/gtest.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    std::unique_ptr<MorvelAP> makePreparedSynth()
+    {
+        std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        synth->loadDefaultPresetOnPrepare = false;
+        synth->prepareToPlay (48000.0, 512);
+        return synth;
+    }
+
+    /** One block on an audio thread, under the processing lock as hosts hold it. */
+    void playBlockOnAudioThread (MorvelAP& synth, const juce::MidiBuffer& events = {})
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi (events);
+        midi.ensureSize (4096);
+
+        runOnAudioThread ([&]
+        {
+            const juce::ScopedLock sl (synth.getCallbackLock());
+            buffer.clear();
+            synth.processBlock (buffer, midi);
+        });
+    }
+}
+
+TEST (MorvelAPEditorOperations, AWaveTypeReachesOneOscillatorOfEveryVoice)
+{
+    auto synth = makePreparedSynth();
+    const auto before = synth->getWaveType (0);
+
+    synth->setWaveTypeForAllVoices (1, 4);
+
+    for (int v = 0; v < synth->getNumVoices(); ++v)
+    {
+        EXPECT_EQ (synth->getVoice (v)->getOscillator (1)->getWaveType(), 4);
+        EXPECT_EQ (synth->getVoice (v)->getOscillator (0)->getWaveType(), before);
+    }
+
+    EXPECT_EQ (synth->getWaveType (1), 4);
+
+    // Oscillator indices outside 0..2 change nothing.
+    synth->setWaveTypeForAllVoices (3, 2);
+    synth->setWaveTypeForAllVoices (-1, 2);
+    EXPECT_EQ (synth->getWaveType (1), 4);
+    EXPECT_EQ (synth->getWaveType (0), before);
+    EXPECT_EQ (synth->getWaveType (3), -1);
+}
+
+TEST (MorvelAPEditorOperations, TheFilterModeFollowsWhatTheCircuitOffers)
+{
+    struct Case { int modeBefore; int topology; int modeAfter; };
+    const Case cases[] = {
+        { 1, 14, 9 }, { 2, 18, 9 }, { 10, 14, 10 },   // morphing circuits take 9..11
+        { 9, 3, 1 }, { 11, 0, 1 }, { 2, 3, 2 }        // the others leave 9..11
+    };
+
+    auto synth = makePreparedSynth();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (c.modeBefore) + " circuit " + std::to_string (c.topology));
+        synth->setFilterModeForAllVoices (c.modeBefore);
+        synth->adaptFilterModeToTopology (c.topology);
+
+        EXPECT_EQ (synth->getFilterMode(), c.modeAfter);
+
+        for (int v = 0; v < synth->getNumVoices(); ++v)
+            EXPECT_EQ (synth->getVoice (v)->getFilter().filter.getFilterMode(), c.modeAfter);
+    }
+}
+
+TEST (MorvelAPEditorOperations, ACircuitIsStagedInEveryVoiceAndCopiedToTheDisplayFilter)
+{
+    auto synth = makePreparedSynth();
+    synth->setTopologyForAllVoices (11);
+
+    for (int v = 0; v < synth->getNumVoices(); ++v)
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), 11);
+
+    synth->syncDisplayFilter (synth->getDisplayVoice());
+    EXPECT_EQ (synth->getDisplayFilter().getTopology(), 11);
+    EXPECT_FALSE (synth->getDisplayFilter().filter.isTypePending());
+}
+
+TEST (MorvelAPEditorOperations, EditorMidiIsTakenOnTheAudioThreadAtTheNextBlock)
+{
+    for (const bool mpe : { false, true })
+    {
+        SCOPED_TRACE (mpe ? "MPE" : "legacy");
+        auto synth = makePreparedSynth();
+        synth->setMPEMode (mpe);
+        playBlockOnAudioThread (*synth);
+        auto* bend = synth->params[MorvelAP::pitchBendIndex];
+        const auto channels = mpe ? 1 : 16;
+
+        for (int channel = 1; channel <= channels; ++channel)
+            ASSERT_TRUE (synth->postEditorMidi (juce::MidiMessage::pitchWheel (channel, 12000)));
+
+        EXPECT_EQ (synth->getNumPendingEditorMidi(), channels);
+        EXPECT_FLOAT_EQ (bend->getValue(), 0.5f);   // nothing reached the synthesiser yet
+
+        playBlockOnAudioThread (*synth);
+
+        EXPECT_EQ (synth->getNumPendingEditorMidi(), 0);
+        EXPECT_NEAR (bend->getValue(), 12000.0f / 16383.0f, 1.0e-6f);
+    }
+}
+
+TEST (MorvelAPEditorOperations, TheOnScreenKeyboardPlaysInBlocksWithoutMidi)
+{
+    auto synth = makePreparedSynth();
+    synth->keyboardState.noteOn (1, 64, 1.0f);
+
+    playBlockOnAudioThread (*synth);
+
+    const auto notes = synth->getNoteSnapshot();
+    ASSERT_EQ (notes.numNotes, 1);
+    EXPECT_FLOAT_EQ (notes.notes[0].pitch, 64.0f);
+    EXPECT_TRUE (notes.hasDisplayNote);
+    EXPECT_FLOAT_EQ (notes.displayPitch, 64.0f);
+
+    synth->keyboardState.noteOff (1, 64, 0.0f);
+    playBlockOnAudioThread (*synth);
+    EXPECT_EQ (synth->getNoteSnapshot().numNotes, 0);
+}
+
+TEST (MorvelAPEditorOperations, TheNoteSnapshotCarriesPitchBendPressureAndTimbre)
+{
+    auto synth = makePreparedSynth();
+    synth->setMPEMode (true);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 60, 1.0f), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + 4096), 1);     // +24 of 48 semitones
+    midi.addEvent (juce::MidiMessage::channelPressureChange (2, 64), 2);
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 74, 127), 3);
+    playBlockOnAudioThread (*synth, midi);
+
+    const auto notes = synth->getNoteSnapshot();
+    ASSERT_EQ (notes.numNotes, 1);
+    EXPECT_NEAR (notes.notes[0].pitch, 84.0f, 0.01f);
+    EXPECT_NEAR (notes.notes[0].pressure, 64.0f / 127.0f, 0.01f);
+    EXPECT_NEAR (notes.notes[0].timbre, 1.0f, 0.01f);
+}
