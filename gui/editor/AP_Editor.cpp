@@ -54,18 +54,21 @@ AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance
     const auto w = layout.getWidth(), h = layout.getHeight();
     const auto mini = supportsMiniView();
 
+    // The editor is the layout with a 4-pixel margin below it, both scaled alike, so the
+    // proportions a host keeps are the ones the editor keeps itself.
+    const auto eh = h + bottomMargin;
     setResizable (true, true);
 
     if (mini)
-        setResizeLimits ((int) (w * 0.25), (int) (h * 0.25), (int) (w * 2.5), (int) (h * 2.5));
+        setResizeLimits ((int) (w * 0.25), (int) (eh * 0.25), (int) (w * 2.5), (int) (eh * 2.5));
     else
-        setResizeLimits (w, h, (int) (w * 2.5), (int) (h * 2.5));
+        setResizeLimits (w, eh, (int) (w * 2.5), (int) (eh * 2.5));
 
-    getConstrainer()->setFixedAspectRatio ((double) w / (double) h);
+    getConstrainer()->setFixedAspectRatio ((double) w / (double) eh);
 
     // Without a saved width the editor opens at the layout's natural size (scale 1).
     const auto savedWidth = settings.isValid() ? (int) settings.getProperty ("width", w) : w;
-    const auto size = restoredSize (savedWidth, { w, h }, getTallestDisplayHeight());
+    const auto size = restoredSize (savedWidth, { w, eh }, getTallestDisplayHeight());
     setSize (size.x, size.y);
     resized();
 
@@ -158,7 +161,7 @@ bool AP_Editor::applySizeRules()
         return false;
 
     if (auto* c = getConstrainer())
-        c->setFixedAspectRatio ((double) lw / (double) lh);
+        c->setFixedAspectRatio ((double) lw / (double) (lh + bottomMargin));
 
     const auto scale = (float) getWidth() / (float) lw;
 
@@ -168,7 +171,7 @@ bool AP_Editor::applySizeRules()
         layout.setTransform (juce::AffineTransform::scale (scale));
         layout.resized();
 
-        const auto height = (int) ((float) (layout.getY() + layout.getHeight()) * scale + 4.0f);
+        const auto height = (int) ((float) (layout.getY() + layout.getHeight() + bottomMargin) * scale);
 
         if (getHeight() != height)
         {

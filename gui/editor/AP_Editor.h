@@ -33,6 +33,9 @@ public:
     /** Scale below which the editor shows the compact view or snaps back. */
     static constexpr float compactScale = 0.985f;
 
+    /** The margin under the layout, in layout pixels (scaled with it). */
+    static constexpr int bottomMargin = 4;
+
     /** The size a saved width opens at: (width, width / aspect), then at most 0.95 of the
         tallest display's height (aspect kept). A width of 0 or less gives the natural size.
     */

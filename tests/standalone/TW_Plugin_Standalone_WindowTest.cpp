@@ -38,9 +38,9 @@ TEST (TW_Plugin_Standalone_Window, ShowsTheEditorAndBorderDragsKeepItsProportion
         window.setBounds (bounds);
 
         const auto* layoutEditor = editor;
-        const auto aspect = (double) natural.getWidth() / (double) (natural.getHeight() - 4);
+        const auto aspect = (double) natural.getWidth() / (double) natural.getHeight();
         EXPECT_EQ (layoutEditor->getWidth(), natural.getWidth() + 300);
-        EXPECT_NEAR ((double) layoutEditor->getWidth() / (double) (layoutEditor->getHeight() - 4), aspect, 0.02);
+        EXPECT_NEAR ((double) layoutEditor->getWidth() / (double) layoutEditor->getHeight(), aspect, 0.02);
 
         EXPECT_TRUE (saveComponentSnapshot (window, getSnapshotFolder().getChildFile ("StandaloneWindow.png"), 1.0f));
         EXPECT_TRUE (saveComponentSnapshot (window, getSnapshotFolder().getChildFile ("StandaloneWindow@2x.png"), 2.0f));

@@ -169,7 +169,7 @@ TEST_F (EditorFixture, SizeAndSeedAreSavedPerProcessorAndTheEditorKeepsItsOwnSee
 
     auto reopened = open (new Panel (600, 300));
     EXPECT_EQ (reopened->getWidth(), 912);
-    EXPECT_NEAR ((double) reopened->getWidth() / (reopened->getHeight() - 4), 608.0 / 329.0, 0.01);
+    EXPECT_NEAR ((double) reopened->getWidth() / reopened->getHeight(), 608.0 / 333.0, 0.01);
 }
 
 TEST_F (EditorFixture, WithLiveOnTheProcessorRunsOnlyWhileTheMouseIsHeld)
