@@ -597,12 +597,25 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
 
     const auto scale = pixelScale >= 2.0f ? 0.25f : 0.5f;
     const auto wantedWidth = juce::jmax (1, (int) (W * scale));
+    const auto screenSize = juce::Point<int> (juce::jmax (1, juce::roundToInt (W * pixelScale)),
+                                              juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)));
 
     if (backdropDirty || ! backdrop.isValid() || backdrop.getWidth() != wantedWidth)
+    {
         renderBackdrop (scale);
+        screenBackdrop = {};
+    }
+
+    // The small render is brought to the screen's pixels once; each paint then only blends it.
+    if (! screenBackdrop.isValid() || screenBackdrop.getWidth() != screenSize.x || screenBackdrop.getHeight() != screenSize.y)
+    {
+        screenBackdrop = backdrop.rescaled (screenSize.x, screenSize.y, juce::Graphics::mediumResamplingQuality);
+        ++backdropRenders;
+    }
 
     g.setOpacity (1.0f);
-    g.drawImage (backdrop, getLocalBounds().toFloat());
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (screenBackdrop, getLocalBounds().toFloat());
 }
 
 //==============================================================================

@@ -93,7 +93,7 @@ public:
     juce::DrawableButton saveButton { "save program", juce::DrawableButton::ImageFitted };
     juce::DrawableButton browseButton { "browse presets", juce::DrawableButton::ImageFitted };
     juce::DrawableButton refreshButton { "Refresh", juce::DrawableButton::ImageFitted };
-    juce::Image backdrop;
+    juce::Image backdrop, screenBackdrop;
     bool backdropDirty = true;
     int windowX = 0, windowY = 0;
     float pixelScale = 1.0f;
