@@ -9,4 +9,9 @@ build="${MORVEL_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target Morvel_Standalone Morvel_VST3
 
+# Without a sound card the program drives a silent device, so the synthesiser still runs.
+if ! grep -qs '^ *[0-9]' /proc/asound/cards; then
+    export MORVEL_SILENT_AUDIO=1
+fi
+
 exec "$build/plugin/Morvel_artefacts/Release/Standalone/Morvel" "$@"

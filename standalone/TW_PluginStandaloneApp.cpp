@@ -1,8 +1,11 @@
 #include "standalone/TW_PluginStandaloneApp.h"
 
 #include "framework/hosting/PluginScannerWorker.h"
+#include "framework/processor/InternalPlugin.h"
+#include "framework/state/MySharedData.h"
 #include "framework/state/SupportFolders.h"
 #include "standalone/DisplayConnection.h"
+#include "standalone/DummyAudioDeviceType.h"
 #include "standalone/QuietJack.h"
 #include "standalone/QuitSignals.h"
 
@@ -10,7 +13,7 @@
 
 #if JucePlugin_Build_Standalone
 
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 //==============================================================================
 TW_PluginStandaloneApp::TW_PluginStandaloneApp()
@@ -20,14 +23,23 @@ TW_PluginStandaloneApp::TW_PluginStandaloneApp()
     options.filenameSuffix      = ".settings";
     options.osxLibrarySubFolder = "Application Support";
    #if JUCE_LINUX || JUCE_BSD
-    // The window and device file lives beside the settings ("Morvel.settings" next to "Settings/").
+    // The window file lives beside the settings ("Morvel.settings" next to "Settings/").
     options.folderName          = supportFolder (SupportArea::settings).getFullPathName();
    #endif
 
     appProperties.setStorageParameters (options);
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 }
 
-TW_PluginStandaloneApp::~TW_PluginStandaloneApp() = default;
+TW_PluginStandaloneApp::~TW_PluginStandaloneApp()
+{
+    // What shutdown has not released yet goes here, in the same order: nothing calls the player
+    // once it is disconnected, the editor goes before its processor.
+    connection = nullptr;
+    window = nullptr;
+    processor = nullptr;
+    shared = nullptr;
+}
 
 const juce::String TW_PluginStandaloneApp::getApplicationName()    { return juce::CharPointer_UTF8 (JucePlugin_Name); }
 const juce::String TW_PluginStandaloneApp::getApplicationVersion() { return JucePlugin_VersionString; }
@@ -64,22 +76,100 @@ void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
     // Without a JACK server the device scan stays silent and the ALSA devices serve.
     QuietJack::silenceLibraryMessages();
 
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-        getApplicationName(),
-        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(),
-        false);
+    juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::allOrientations);
+    shared = MySharedData::getInstance();
 
-    mainWindow->setVisible (true);
-
-    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
-        window->getDeviceManager().addChangeListener (this);
+    openDevice();
+    createProcessor();
+    openWindow();
 }
 
-void TW_PluginStandaloneApp::changeListenerCallback (juce::ChangeBroadcaster*)
+void TW_PluginStandaloneApp::openDevice()
 {
-    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
-        window->pluginHolder->saveAudioDeviceState();
+    auto* manager = shared->getAudioDeviceManager();
+
+    if (juce::SystemStats::getEnvironmentVariable ("MORVEL_SILENT_AUDIO", {}).isNotEmpty())
+        manager->addAudioDeviceType (std::make_unique<DummyAudioDeviceType>());
+
+    // A first start (nothing restored): every MIDI input plays.
+    if (! shared->initAudioDevice (2, 2))
+        for (const auto& device : juce::MidiInput::getAvailableDevices())
+            manager->setMidiInputDeviceEnabled (device.identifier, true);
+
+    manager->addChangeListener (this);
+}
+
+void TW_PluginStandaloneApp::createProcessor()
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    processor.reset (createPluginFilter());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    if (processor == nullptr)
+        return;
+
+    if (auto* internal = dynamic_cast<InternalPlugin*> (processor.get()))
+        internal->setAsMasterProcessor (true);
+
+    processor->setPlayHead (&shared->playHead);
+
+    // The last session's state, as the window file kept it.
+    if (auto* props = appProperties.getUserSettings())
+    {
+        juce::MemoryBlock state;
+
+        if (state.fromBase64Encoding (props->getValue ("filterState")) && state.getSize() > 0)
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    connection = std::make_unique<PlayerConnection> (*shared->getAudioDeviceManager(), player);
+    connection->connect (processor.get());
+}
+
+void TW_PluginStandaloneApp::openWindow()
+{
+    if (processor == nullptr)
+        return;
+
+    window = std::make_unique<TW_Plugin_Standalone_Window> (processor->getName(), processor->createEditor());
+
+    if (auto* props = appProperties.getUserSettings(); props != nullptr && props->containsKey ("windowX"))
+        window->setTopLeftPosition (props->getIntValue ("windowX"), props->getIntValue ("windowY"));
+
+    window->setVisible (true);
+}
+
+void TW_PluginStandaloneApp::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (shared == nullptr || source != shared->getAudioDeviceManager())
+        return;
+
+    if (connection != nullptr)
+        connection->syncMidiInputs();
+}
+
+void TW_PluginStandaloneApp::saveWindowAndState()
+{
+    auto* props = appProperties.getUserSettings();
+
+    if (props == nullptr)
+        return;
+
+    if (window != nullptr)
+    {
+        props->setValue ("windowX", window->getX());
+        props->setValue ("windowY", window->getY());
+    }
+
+    if (processor != nullptr)
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        props->setValue ("filterState", state.toBase64Encoding());
+    }
+
+    appProperties.saveIfNeeded();
 }
 
 void TW_PluginStandaloneApp::shutdown()
@@ -90,19 +180,39 @@ void TW_PluginStandaloneApp::shutdown()
         return;
     }
 
-    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
-        window->getDeviceManager().removeChangeListener (this);
+    if (shared != nullptr)
+    {
+        auto* manager = shared->getAudioDeviceManager();
 
-    mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+        if (const auto xml = manager->createStateXml(); xml != nullptr && getApplicationName().isNotEmpty())
+        {
+            auto group = shared->getSettings (getApplicationName());
+            group.setProperty ("audioDevice", xml->toString(), nullptr);
+            shared->writeSettingsFile (getApplicationName(), group);
+        }
+
+        manager->removeChangeListener (this);
+
+        if (processor != nullptr)
+            processor->suspendProcessing (true);
+
+        // No device or MIDI thread may reach the player (or its processor) once they go.
+        if (connection != nullptr)
+            connection->disconnect();
+
+        saveWindowAndState();
+        window = nullptr;
+        connection = nullptr;
+        processor = nullptr;
+
+        manager->closeAudioDevice();
+    }
+
     QuitSignals::uninstall();
 }
 
 void TW_PluginStandaloneApp::systemRequestedQuit()
 {
-    if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (mainWindow.get()))
-        window->pluginHolder->savePluginState();
-
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
         juce::Timer::callAfterDelay (100, []
@@ -113,6 +223,9 @@ void TW_PluginStandaloneApp::systemRequestedQuit()
 
         return;
     }
+
+    if (window != nullptr)
+        window->setVisible (false);
 
     quit();
 }

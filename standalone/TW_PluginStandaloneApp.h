@@ -1,19 +1,31 @@
 #pragma once
 
+#include "standalone/PlayerConnection.h"
+#include "standalone/TW_Plugin_Standalone_Window.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
 
+class InternalPlugin;
+class MySharedData;
+
 /** The standalone program's application object.
 
     Started with the plug-in scanning worker's argument, the process is only a scanning worker: it
     opens no window, device or processor and keeps the message loop running until its coordinator
-    goes away. Otherwise it shows the processor's editor in a window that drives the audio device
-    and MIDI inputs, with its device settings kept in the program's own settings file (written
-    shortly after the device changes and when the program quits). SIGTERM and SIGINT quit as the
-    window's close button does. Without a display it writes why to the standard error and ends
-    with status 1.
+    goes away. Otherwise it opens the process's audio device (restored from "audioDevice" of the
+    program's settings group; on a first start every MIDI input is switched on), creates the
+    synthesiser, connects it to the device and the enabled MIDI inputs through a player, and shows
+    its editor in one window. The window's place and the processor's state are kept in the
+    program's window file between runs.
+
+    Quitting (the close button, or SIGTERM and SIGINT) hides the window, then the device state is
+    saved, the player's callbacks are removed and its processor taken away before the player, the
+    processor or the window go; the device manager outlives them all. Without a display it writes
+    why to the standard error and ends with status 1. With MORVEL_SILENT_AUDIO set, a silent device
+    type is offered (for machines without a sound card).
 */
 class TW_PluginStandaloneApp : public juce::JUCEApplication,
                                private juce::ChangeListener
@@ -37,11 +49,20 @@ public:
     bool isScanningWorker() const noexcept                  { return scanningWorker; }
 
 private:
-    /** The audio device changed: its state goes to the window file (written shortly after). */
+    /** The device changed: MIDI inputs switched on or off start or stop feeding the processor. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    void openDevice();
+    void createProcessor();
+    void openWindow();
+    void saveWindowAndState();
+
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::DocumentWindow> mainWindow;
+    std::shared_ptr<MySharedData> shared;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioProcessorPlayer player { false };
+    std::unique_ptr<PlayerConnection> connection;
+    std::unique_ptr<TW_Plugin_Standalone_Window> window;
     bool scanningWorker = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_PluginStandaloneApp)

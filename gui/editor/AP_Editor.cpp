@@ -1,40 +1,263 @@
 #include "gui/editor/AP_Editor.h"
 
+#include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
 #include "gui/look/StyleSheet.h"
 
-AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit),
-      sharedData (MySharedData::getInstance()),
-      panel (processorPanel)
+namespace
 {
-    MySharedData::installLookAndFeel();
+    const juce::Identifier miniViewProperty { "miniview" };
 
-    const auto width = panel != nullptr && panel->getWidth() > 0 ? panel->getWidth() : 500;
-    const auto height = panel != nullptr && panel->getHeight() > 0 ? panel->getHeight() : 200;
-
-    if (panel != nullptr)
-        addAndMakeVisible (*panel);
-
-    setResizable (true, false);
-    setResizeLimits (juce::jmin (width, 500), juce::jmin (height, 200), 4096, 4096);
-    setSize (width, height);
+    /** The product's look-and-feel, installed first, so the layout is built in its colours. */
+    juce::AudioPluginInstance* installingLookAndFeel (juce::AudioPluginInstance* p)
+    {
+        MySharedData::installLookAndFeel();
+        return p;
+    }
 }
 
-AP_Editor::~AP_Editor() = default;
+AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit)
+    : juce::AudioProcessorEditor (installingLookAndFeel (processorToEdit)),
+      layout (processorPanel, processorToEdit),
+      sharedData (MySharedData::getInstance()),
+      processor (dynamic_cast<InternalPlugin*> (processorToEdit))
+{
+    addAndMakeVisible (layout);
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::focusContainer);
 
+    auto settings = processor != nullptr ? sharedData->getSettings (processor->getName()) : juce::ValueTree();
+    auto* sheet = StyleSheet::getDefault();
+
+    if (settings.isValid() && sheet != nullptr)
+    {
+        const auto seedText = settings.getProperty ("UISeedColor", sheet->findColour (StyleSheet::seedColourId).toString()).toString();
+
+        if (seedText.isNotEmpty())
+        {
+            sheet->setColourScheme (juce::Colour::fromString (seedText));
+            layout.setSeed (sheet->findColour (StyleSheet::seedColourId));
+            sendLookAndFeelChange();
+        }
+    }
+
+    addChildComponent (d2dButton);
+    d2dButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::green);
+    d2dButton.setColour (StyleSheet::strokeColourId, juce::Colours::green);
+    d2dButton.setClickingTogglesState (true);
+    d2dButton.setToggleState (false, juce::dontSendNotification);
+
+    if (layout.getWidth() < 300 || layout.getHeight() < 200)
+        layout.setSize (juce::jmax (300, layout.getWidth()), juce::jmax (200, layout.getHeight()));
+
+    const auto w = layout.getWidth(), h = layout.getHeight();
+    const auto mini = supportsMiniView();
+
+    // The editor is the layout with a 4-pixel margin below it, both scaled alike, so the
+    // proportions a host keeps are the ones the editor keeps itself.
+    const auto eh = h + bottomMargin;
+    setResizable (true, true);
+
+    if (mini)
+        setResizeLimits ((int) (w * 0.25), (int) (eh * 0.25), (int) (w * 2.5), (int) (eh * 2.5));
+    else
+        setResizeLimits (w, eh, (int) (w * 2.5), (int) (eh * 2.5));
+
+    getConstrainer()->setFixedAspectRatio ((double) w / (double) eh);
+
+    // Without a saved width the editor opens at the layout's natural size (scale 1).
+    const auto savedWidth = settings.isValid() ? (int) settings.getProperty ("width", w) : w;
+    const auto size = restoredSize (savedWidth, { w, eh }, getTallestDisplayHeight());
+    setSize (size.x, size.y);
+    resized();
+
+    removeMouseListener (this);
+    addMouseListener (this, true);
+}
+
+AP_Editor::~AP_Editor()
+{
+    removeMouseListener (this);
+
+    if (processor != nullptr)
+    {
+        auto settings = sharedData->getSettings (processor->getName());
+
+        if (settings.isValid())
+        {
+            settings.setProperty ("UISeedColor", layout.getSeed().toString(), nullptr);
+
+            if (auto* sheet = StyleSheet::getDefault())
+            {
+                settings.setProperty ("contrast", sheet->contrast, nullptr);
+                settings.setProperty ("sat", sheet->sat, nullptr);
+            }
+
+            settings.setProperty ("width", getWidth(), nullptr);
+            settings.setProperty ("height", getHeight(), nullptr);
+        }
+    }
+}
+
+//==============================================================================
+juce::Point<int> AP_Editor::restoredSize (int savedWidth, juce::Point<int> natural, int tallest)
+{
+    if (savedWidth <= 0 || natural.y <= 0)
+        return natural;
+
+    const auto aspect = (double) natural.x / (double) natural.y;
+    auto size = juce::Point<int> (savedWidth, (int) (savedWidth / aspect));
+
+    if (tallest > 0 && size.y > tallest)
+        size = { (int) (aspect * 0.95 * tallest), (int) (0.95 * tallest) };
+
+    return size;
+}
+
+int AP_Editor::getTallestDisplayHeight()
+{
+    auto tallest = 0;
+
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        tallest = juce::jmax (tallest, display.userArea.isEmpty() ? display.totalArea.getHeight() : display.userArea.getHeight());
+
+    return tallest;
+}
+
+bool AP_Editor::supportsMiniView() const
+{
+    return layout.processorPanel != nullptr && (bool) layout.processorPanel->getProperties().getWithDefault (miniViewProperty, false);
+}
+
+//==============================================================================
 void AP_Editor::resized()
 {
-    if (panel != nullptr)
-        panel->setBounds (getLocalBounds());
+    // Size corrections below resize the editor again: they run here, never re-entered.
+    if (resizing)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (resizing, true);
+
+    for (int pass = 0; pass < 4 && applySizeRules(); ++pass)
+    {
+    }
+
+    if (sharedData->showDebug.load())
+    {
+        d2dButton.setVisible (true);
+        d2dButton.setBounds (15, 40, 60, 30);
+        d2dButton.toFront (false);
+    }
+
+    layout.backdropDirty = true;
 }
 
-void AP_Editor::paint (juce::Graphics& g)
+bool AP_Editor::applySizeRules()
 {
-    g.fillAll (findColour (StyleSheet::backgroundColourId));
-    sharedData->editorHasPainted.exchange (true);
-    sharedData->editorOnScreen.exchange (true);
+    const auto lw = layout.getWidth(), lh = layout.getHeight();
+
+    if (lw <= 0 || lh <= 0)
+        return false;
+
+    if (auto* c = getConstrainer())
+        c->setFixedAspectRatio ((double) lw / (double) (lh + bottomMargin));
+
+    const auto scale = (float) getWidth() / (float) lw;
+
+    if (scale >= compactScale)
+    {
+        layout.miniView = false;
+        layout.setTransform (juce::AffineTransform::scale (scale));
+        layout.resized();
+
+        const auto height = (int) ((float) (layout.getY() + layout.getHeight() + bottomMargin) * scale);
+
+        if (getHeight() != height)
+        {
+            setSize (getWidth(), height);
+            return true;
+        }
+
+        return false;
+    }
+
+    layout.setTransform ({});
+
+    if (supportsMiniView())
+    {
+        layout.miniView = true;
+        layout.resized();
+        return false;
+    }
+
+    layout.miniView = false;
+    layout.resized();
+
+    if (getWidth() != layout.getWidth() || getHeight() != layout.getHeight())
+    {
+        setSize (layout.getWidth(), layout.getHeight());
+        return true;
+    }
+
+    return false;
+}
+
+void AP_Editor::childBoundsChanged (juce::Component* child)
+{
+    if (child == &layout)
+        resized();
+}
+
+//==============================================================================
+void AP_Editor::mouseDown (const juce::MouseEvent&)
+{
+    if (processor == nullptr || liveHeld || processor->liveParam.getPlainValue() != 1.0f)
+        return;
+
+    liveHeld = true;
+    processor->enabledParam.beginGesture();
+    processor->enabledParam.setNormalisedValue (1.0f, true, 0.0f);
+}
+
+void AP_Editor::mouseUp (const juce::MouseEvent&)
+{
+    if (processor == nullptr || ! liveHeld)
+        return;
+
+    liveHeld = false;
+
+    if (processor->liveParam.getPlainValue() != 1.0f)
+    {
+        processor->enabledParam.endGesture();
+        return;
+    }
+
+    processor->enabledParam.setNormalisedValue (0.0f, true, 0.0f);
+    processor->enabledParam.endGesture();
+}
+
+bool AP_Editor::keyPressed (const juce::KeyPress& key)
+{
+    if (layout.keyPressed (key))
+        return true;
+
+    return key.getTextDescription().length() == 1;
+}
+
+bool AP_Editor::keyStateChanged (bool isKeyDown)
+{
+    return layout.keyStateChanged (isKeyDown);
+}
+
+//==============================================================================
+void AP_Editor::paint (juce::Graphics&)
+{
+    if (! sharedData->editorHasPainted.load())
+        sharedData->editorHasPainted.exchange (true);
+
+    if (! sharedData->editorOnScreen.load())
+        sharedData->editorOnScreen.exchange (true);
 }
 
 void AP_Editor::parentHierarchyChanged()

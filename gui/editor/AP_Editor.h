@@ -1,13 +1,28 @@
 #pragma once
 
+#include "gui/editor/AP_Layout.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
+class InternalPlugin;
 class MySharedData;
 
-/** The editor window of a processor: for now the processor's own panel, filling the window.
-    Its paint tells the shared state that an editor is on screen (graphs wait for that).
+/** The editor window of every processor: the processor's panel inside the top-bar layout,
+    scaled to the window with the layout's proportions kept.
+
+    Sizes: the window scales the layout between its natural size and 2.5 times that; narrower than
+    0.985 of the natural width it switches to the compact view (a panel with the "miniview"
+    property) or snaps back. A saved width restores the size, kept within 0.95 of the tallest
+    display. The seed colour, contrast, saturation and size are saved per processor when the
+    editor closes; the seed saved is the one this editor showed.
+
+    With "Live" on, the processor runs only while the mouse button is held anywhere in the editor.
+    Single-character keys are consumed (they do not reach the host). Its paint tells the shared
+    state that an editor is on screen (graphs wait for that).
+
+    Threads: message thread only.
 */
 class AP_Editor : public juce::AudioProcessorEditor
 {
@@ -15,15 +30,44 @@ public:
     AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit);
     ~AP_Editor() override;
 
-    void resized() override;
-    void paint (juce::Graphics& g) override;
-    void parentHierarchyChanged() override;
+    /** Scale below which the editor shows the compact view or snaps back. */
+    static constexpr float compactScale = 0.985f;
 
-    juce::Component* getProcessorPanel() const noexcept      { return panel.get(); }
+    /** The margin under the layout, in layout pixels (scaled with it). */
+    static constexpr int bottomMargin = 4;
+
+    /** The size a saved width opens at: (width, width / aspect), then at most 0.95 of the
+        tallest display's height (aspect kept). A width of 0 or less gives the natural size.
+    */
+    static juce::Point<int> restoredSize (int savedWidth, juce::Point<int> naturalSize, int tallestDisplayHeight);
+
+    /** The tallest user area among the desktop's displays (total area when a display has none). */
+    static int getTallestDisplayHeight();
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component*) override;
+
+    juce::Component* getProcessorPanel() const noexcept      { return layout.processorPanel.get(); }
+    AP_Layout& getLayout() noexcept                          { return layout; }
+    bool isMiniView() const noexcept                         { return layout.miniView; }
 
 private:
+    bool supportsMiniView() const;
+
+    /** One pass of the size rules; true when it changed the editor's size. */
+    bool applySizeRules();
+
+    AP_Layout layout;
     std::shared_ptr<MySharedData> sharedData;
-    std::unique_ptr<juce::Component> panel;
+    juce::TextButton d2dButton { "D2D" };
+    InternalPlugin* processor = nullptr;
+    bool resizing = false, liveHeld = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

@@ -29,6 +29,13 @@ Screen::Screen (juce::Component* contentToShow, std::function<void (juce::Compon
     addToDesktop (juce::ComponentPeer::windowIsTemporary);
     setVisible (true);
     toFront (false);
+
+    if (content != nullptr)
+    {
+        content->setAlwaysOnTop (true);
+        content->toFront (true);
+        content->setCentrePosition (getLocalBounds().getCentre());
+    }
 }
 
 Screen::~Screen()
@@ -39,7 +46,11 @@ Screen::~Screen()
 
         if (onClose != nullptr)
             onClose (content.get());
+
+        content.reset();
     }
+
+    onClose = nullptr;
 }
 
 void Screen::paint (juce::Graphics& g)
@@ -58,19 +69,53 @@ void Screen::resized()
 void Screen::mouseDown (const juce::MouseEvent& e)
 {
     if (e.eventComponent == this)
-        delete this;
+        close();
 }
 
 void Screen::childrenChanged()
 {
     if (content != nullptr && getIndexOfChildComponent (content.get()) < 0)
     {
+        forgetContent();
+        close();
+    }
+}
+
+void Screen::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c == content.get() && ! c.isVisible())
+        close();
+}
+
+void Screen::componentBeingDeleted (juce::Component& c)
+{
+    if (&c == content.get())
+    {
+        forgetContent();
+        close();
+    }
+}
+
+void Screen::forgetContent()
+{
+    if (content != nullptr)
+    {
         content->removeComponentListener (this);
         content.release();
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Screen> (this)]
-                                         {
-                                             if (safe != nullptr)
-                                                 delete safe.getComponent();
-                                         });
     }
+}
+
+void Screen::close()
+{
+    if (closing)
+        return;
+
+    closing = true;
+    setVisible (false);
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Screen> (this)]
+    {
+        if (safe != nullptr)
+            delete safe.getComponent();
+    });
 }

@@ -1,11 +1,12 @@
-// The built Morvel.vst3 opens its editor (the synthesiser's panel) in a host's window.
+// The built Morvel.vst3's editor in a host's window, opened and resized through JUCE's VST3
+// hosting as a host does it.
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/MessageLoop.h"
 
-TEST (Vst3Editor, TheSynthesiserPanelOpensInAHostWindow)
+TEST (Vst3Editor, OpensInTheHostsWindowAndResizesWithItsProportions)
 {
     const juce::File bundle (MORVEL_VST3_BUNDLE);
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
@@ -21,23 +22,36 @@ TEST (Vst3Editor, TheSynthesiserPanelOpensInAHostWindow)
     ASSERT_TRUE (instance->hasEditor());
 
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
         juce::Component window;
-        window.setBounds (50, 50, 1200, 800);
+        window.setSize (editor->getWidth(), editor->getHeight());
         window.addAndMakeVisible (*editor);
         window.addToDesktop (0);
         window.setVisible (true);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return window.getPeer() != nullptr && editor->isShowing(); }, 10000));
+        runMessageLoopFor (200);
 
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->getWidth() == 1078 && editor->getHeight() == 715; }, 5000))
-            << editor->getWidth() << " x " << editor->getHeight();
+        // The plug-in's editor: the synthesiser's 1078 x 715 panel under the top bar, at its
+        // natural size (4 px of frame each side, the 21-px bar and its margins).
+        const auto natural = editor->getBounds();
+        EXPECT_EQ (natural.getWidth(), 1078 + 8);
+        EXPECT_EQ (natural.getHeight(), 715 + 29);
+        const auto aspect = (double) natural.getWidth() / (double) natural.getHeight();
 
-        runMessageLoopFor (300);
+        // The host's window is dragged 300 pixels wider and taller: the editor takes the width
+        // and keeps its proportions.
+        const auto wider = natural.getWidth() + 300;
+        window.setSize (wider, natural.getHeight() + 300);
+        editor->setSize (wider, natural.getHeight() + 300);
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs ((double) editor->getWidth() / (double) editor->getHeight() - aspect) < 0.02
+                                                    && editor->getWidth() == wider; }, 10000))
+            << editor->getWidth() << " x " << editor->getHeight() << ", natural " << natural.getWidth() << " x " << natural.getHeight();
+
         window.removeChildComponent (editor.get());
         window.removeFromDesktop();
-        editor.reset();
-        runMessageLoopFor (50);
     }
 
     instance.reset();

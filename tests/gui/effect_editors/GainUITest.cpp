@@ -30,7 +30,8 @@ TEST (GainUI, EditorWindowHoldsThePanel)
     std::unique_ptr<juce::AudioProcessorEditor> editor (gain->createEditor());
 
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 150);
-    EXPECT_EQ (editor->getHeight(), 150);
+    // The panel (raised to the smallest natural size, 300 x 200) under the 25-pixel top bar.
+    EXPECT_EQ (editor->getWidth(), 308);
+    EXPECT_EQ (editor->getHeight(), 233);
     EXPECT_TRUE (saveComponentSnapshot (*editor, getSnapshotFolder().getChildFile ("GainEditor.png"), 2.0f));
 }

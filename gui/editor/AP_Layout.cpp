@@ -1,0 +1,641 @@
+#include "gui/editor/AP_Layout.h"
+
+#include "framework/processor/InternalPlugin.h"
+#include "framework/state/MySharedData.h"
+#include "gui/controls/PresetsComboBox.h"
+#include "gui/controls/TW_Button.h"
+#include "gui/editor/AudioSettingsLayout.h"
+#include "gui/editor/ColorShifter.h"
+#include "gui/editor/CustomMenuItem.h"
+#include "gui/editor/ModsPanelPlaceholder.h"
+#include "gui/editor/NotificationScreen.h"
+#include "gui/editor/PresetQuickLaunch.h"
+#include "gui/editor/Screen.h"
+#include "gui/look/StyleSheet.h"
+#include "library/PresetBrowserLayout.h"
+#include "library/PresetSavePanel.h"
+#include "online/AccountUI.h"
+#include "online/SettingsWindow.h"
+
+namespace
+{
+    constexpr int barY = 2, barH = 21, modsHeight = 150;
+
+    juce::DrawablePath makeStarIcon()
+    {
+        juce::Path star;
+        star.addStar ({ 10.0f, 10.0f }, 5, 5.0f, 10.0f, 0.0f);
+        juce::DrawablePath icon;
+        icon.setPath (star);
+        icon.setStrokeThickness (2.0f);
+        icon.setStrokeFill (juce::FillType (juce::Colours::yellow));
+        icon.setFill (juce::FillType (juce::Colours::transparentBlack));
+        return icon;
+    }
+
+    juce::DrawablePath iconOf (int slot)
+    {
+        juce::DrawablePath copy;
+
+        if (auto* sheet = StyleSheet::getDefault())
+        {
+            auto& icon = sheet->getIcon (slot);
+            copy.setPath (icon.getPath());
+            copy.setFill (icon.getFill());
+            copy.setStrokeFill (icon.getStrokeFill());
+            copy.setStrokeType (icon.getStrokeType());
+        }
+
+        return copy;
+    }
+}
+
+//==============================================================================
+AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* processorToEdit)
+    : sharedData (MySharedData::getInstance()),
+      processor (dynamic_cast<InternalPlugin*> (processorToEdit))
+{
+    setName ("AP_Layout");
+
+    if (auto* sheet = StyleSheet::getDefault())
+        seed = sheet->findColour (StyleSheet::seedColourId);
+
+    if (processor != nullptr)
+    {
+        modsPanel.reset (createModsPanel (*processor));
+        notificationScreen = std::make_unique<NotificationScreen> (processor);
+        addChildComponent (*notificationScreen);
+
+        powerButton = std::make_unique<TW_Button> (&processor->enabledParam);
+        powerButton->onClick = [this]
+        {
+            if (processorPanel != nullptr && processor != nullptr)
+                processorPanel->setEnabled (processor->enabledParam.getPlainValue() != 0.0f);
+        };
+        liveButton = std::make_unique<TW_Button> (&processor->liveParam);
+
+        // The two switches draw the look-and-feel's power and "Live" icons unless given others.
+        if (auto* sheet = StyleSheet::getDefault())
+            for (const auto& [param, slot] : { std::pair<MidiParam*, int> { &processor->enabledParam, 0 }, { &processor->liveParam, 2 } })
+                if (param->getValueObject()->icon.isEmpty())
+                    param->getValueObject()->setIcon (sheet->getIconPath (slot));
+
+        addAndMakeVisible (*powerButton);
+        addAndMakeVisible (*liveButton);
+    }
+    else
+    {
+        modsPanel = std::make_unique<juce::Component>();
+    }
+
+    addAndMakeVisible (automationButton);
+    automationButton.setClickingTogglesState (true);
+    setButtonImage (automationButton, 94);
+    automationButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::purple);
+    automationButton.setColour (juce::TextButton::textColourOffId, juce::Colours::purple);
+    automationButton.setColour (juce::TextButton::textColourOnId, juce::Colours::purple.withMultipliedLightness (2.0f));
+    automationButton.addListener (this);
+    automationButton.setTooltip ("Automation & Mods");
+    addChildComponent (*modsPanel);
+    addChildComponent (metronome);
+
+    tooltips = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+    tooltips->setWantsKeyboardFocus (false);
+    tooltips->setOpaque (false);
+
+    const auto star = makeStarIcon();
+    favouritesButton.setImages (&star);
+    favouritesButton.setClickingTogglesState (true);
+    favouritesButton.addListener (this);
+    addAndMakeVisible (favouritesButton);
+
+    quickLaunch = std::make_unique<PresetQuickLaunch> (processor);
+    addChildComponent (*quickLaunch);
+    setRepaintsOnMouseActivity (true);
+
+    processorPanel.reset (panel);
+
+    if (processorPanel != nullptr)
+        addAndMakeVisible (*processorPanel);
+
+    setWantsKeyboardFocus (false);
+
+    presetsBox = std::make_unique<PresetsComboBox> (processorToEdit);
+    addAndMakeVisible (*presetsBox);
+
+    for (auto* b : { &nextButton, &previousButton })
+    {
+        addAndMakeVisible (*b);
+        b->addListener (this);
+        b->setToggleState (true, juce::dontSendNotification);
+    }
+
+    nextButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    nextButton.setTooltip ("Next Preset");
+    previousButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    previousButton.setTooltip ("Previous Preset");
+
+    const auto bothSides = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
+
+    addAndMakeVisible (saveButton);
+    saveButton.addListener (this);
+    setButtonImage (saveButton, 20);
+    saveButton.setConnectedEdges (bothSides);
+    saveButton.setTooltip ("Save preset");
+    saveButton.setToggleState (true, juce::dontSendNotification);
+
+    addAndMakeVisible (refreshButton);
+    setButtonImage (refreshButton, 91);
+    refreshButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+    refreshButton.setWantsKeyboardFocus (false);
+    refreshButton.setConnectedEdges (bothSides);
+    refreshButton.setTooltip ("Refresh\nRefresh this preset from the server");
+    refreshButton.addListener (this);
+
+    addAndMakeVisible (menuButton);
+    menuButton.addListener (this);
+    setButtonImage (menuButton, 45);
+    menuButton.setConnectedEdges (bothSides);
+    menuButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::gold.withAlpha (0.0f));
+    menuButton.setToggleState (true, juce::dontSendNotification);
+
+    addAndMakeVisible (browseButton);
+    browseButton.addListener (this);
+    setButtonImage (browseButton, 78);
+    browseButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    browseButton.setTooltip ("Browse presets");
+    browseButton.setToggleState (true, juce::dontSendNotification);
+
+    debugButton.addListener (this);
+    debugButton.setColour (juce::TextButton::buttonColourId, juce::Colours::orange);
+    debugButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::orange);
+
+    setTopBarVisible (true);
+
+    if (processorToEdit != nullptr)
+        processorToEdit->addListener (this);
+
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::focusContainer);
+    startTimer (100);
+
+    naturalWidth = (float) juce::jmax (300, processorPanel != nullptr ? processorPanel->getWidth() : 0);
+    naturalHeight = (float) juce::jmax (200, processorPanel != nullptr ? processorPanel->getHeight() : 0);
+    setSize ((int) naturalWidth, (int) naturalHeight);
+    resized();
+}
+
+AP_Layout::~AP_Layout()
+{
+    stopTimer();
+
+    if (processor != nullptr)
+        processor->removeListener (this);
+
+    tooltips = nullptr;
+}
+
+void AP_Layout::setButtonImage (juce::DrawableButton& button, int iconSlot)
+{
+    const auto icon = iconOf (iconSlot);
+    button.setImages (&icon);
+}
+
+//==============================================================================
+void AP_Layout::setTopBarVisible (bool shouldBeVisible)
+{
+    topBarVisible = shouldBeVisible;
+
+    for (auto* c : std::initializer_list<juce::Component*> { presetsBox.get(), &nextButton, &previousButton, &refreshButton,
+                                                             &browseButton, &saveButton, &favouritesButton })
+        if (c != nullptr)
+            c->setVisible (shouldBeVisible);
+}
+
+void AP_Layout::setAutomationToolsOpen (bool shouldBeOpen)
+{
+    automationButton.setToggleState (shouldBeOpen, juce::dontSendNotification);
+    resized();
+}
+
+void AP_Layout::setAutomationButtonVisible (bool shouldBeVisible)
+{
+    automationButton.setVisible (shouldBeVisible);
+}
+
+//==============================================================================
+void AP_Layout::resized()
+{
+    if (miniView)
+    {
+        if (processorPanel != nullptr)
+        {
+            processorPanel->setBounds (0, 0, getParentWidth(), getParentHeight());
+            processorPanel->toFront (false);
+        }
+
+        return;
+    }
+
+    setTopBarVisible (topBarVisible);
+    const auto W = getWidth();
+
+    if (powerButton != nullptr)
+    {
+        powerButton->setBounds (4, barY, 21, barH);
+        liveButton->setBounds (25, barY, 21, barH);
+    }
+
+    automationButton.setBounds (25 + 21 + 16, barY, 21, barH);
+
+    auto x = automationButton.getRight() + 8;
+
+    for (auto* extra : topBarExtras)
+    {
+        extra->setBounds (x, barY, extra->getWidth(), barH);
+        x = extra->getRight();
+    }
+
+    presetsBox->setBounds (W / 2 - 50, barY, 100, barH);
+    previousButton.setBounds (presetsBox->getX() - 21, barY, 21, barH);
+    nextButton.setBounds (presetsBox->getX() + 100, barY, 21, barH);
+    browseButton.setBounds (nextButton.getRight() + 4, barY, 21, barH);
+    saveButton.setBounds (browseButton.getRight(), barY, 21, barH);
+    refreshButton.setBounds (saveButton.getRight(), barY, 21, barH);
+    favouritesButton.setBounds (refreshButton.getRight() + 8, barY, 21, barH);
+    menuButton.setBounds (W - 21 - 4, barY, 21, barH);
+
+    if (metronome.isVisible())
+        metronome.setBounds (menuButton.getX() - 130, barY, 130, barH);
+
+    if (sharedData->showDebug.load())
+    {
+        addAndMakeVisible (debugButton);
+        debugButton.setBounds (W - 40, 30, 35, 21);
+        debugButton.setAlwaysOnTop (true);
+
+        if (processorPanel != nullptr)
+            processorPanel->resized();
+    }
+
+    quickLaunch->setVisible (favouritesButton.getToggleState());
+    auto panelTop = 25;
+
+    if (quickLaunch->isVisible())
+    {
+        quickLaunch->setBounds (4, 25, W - 8, 35);
+        panelTop = quickLaunch->getBottom() + 2;
+    }
+
+    if (processorPanel != nullptr)
+        processorPanel->setBounds (4, panelTop, (int) naturalWidth, (int) naturalHeight);
+
+    const auto panelBottom = panelTop + (int) naturalHeight;
+    modsPanel->setVisible (automationButton.getToggleState());
+    auto contentBottom = panelBottom + 4;
+
+    if (modsPanel->isVisible())
+    {
+        modsPanel->setBounds (4, panelBottom + 4 + 2, W - 8, modsHeight);
+        contentBottom = modsPanel->getBottom() + 2;
+    }
+
+    if (notificationScreen != nullptr)
+        notificationScreen->setBounds (getLocalBounds());
+
+    backdropDirty = true;
+    const auto wanted = juce::Point<int> ((int) naturalWidth + 8, contentBottom);
+
+    if (getWidth() != wanted.x || getHeight() != wanted.y)
+        setSize (wanted.x, wanted.y);
+}
+
+//==============================================================================
+void AP_Layout::buttonClicked (juce::Button* b)
+{
+    if (b == &automationButton || b == &favouritesButton)
+    {
+        resized();
+    }
+    else if (b == &refreshButton)
+    {
+        if (processor != nullptr)
+            processor->reloadCurrentPreset();
+    }
+    else if (b == &nextButton)
+    {
+        if (processor != nullptr)
+            processor->loadNextPreset();
+    }
+    else if (b == &previousButton)
+    {
+        if (processor != nullptr)
+            processor->loadPreviousPreset();
+    }
+    else if (b == &saveButton)
+    {
+        openInScreen ("Save Preset", new PresetSavePanel (processor));
+        resized();
+    }
+    else if (b == &browseButton)
+    {
+        openInScreen ((processor != nullptr ? processor->getName() : juce::String()) + " Presets", new PresetBrowserLayout (processor));
+    }
+    else if (b == &menuButton)
+    {
+        buildMainMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
+                                       [safe = juce::Component::SafePointer<AP_Layout> (this)] (int result)
+                                       {
+                                           if (safe != nullptr)
+                                               safe->menuItemChosen (result);
+                                       });
+    }
+
+    repaint();
+}
+
+void AP_Layout::openInScreen (const juce::String& title, juce::Component* content)
+{
+    new Screen (new SettingsWindow (title, content, 1.25f), nullptr);
+}
+
+bool AP_Layout::offersAudioSettings (juce::AudioProcessor::WrapperType type) noexcept
+{
+    return type == juce::AudioProcessor::wrapperType_Standalone || type == juce::AudioProcessor::wrapperType_Undefined;
+}
+
+juce::PopupMenu AP_Layout::buildMainMenu()
+{
+    juce::PopupMenu menu;
+
+    const auto add = [&menu] (int id, const char* title, const char* text, int iconSlot)
+    {
+        menu.addCustomItem (id, std::make_unique<CustomMenuItem> (iconOf (iconSlot), text, false), nullptr, title);
+    };
+
+    add (accountItem, "Account", "My Account", 53);
+
+    if (processor == nullptr || offersAudioSettings (processor->wrapperType))
+        add (audioMidiItem, "Audio & Midi", "Audio & Midi", 89);
+
+    add (coloursItem, "Colors", "Colors", 88);
+    add (modsItem, "Mods", "Mix Mods", 94);
+
+    if (sharedData->isDeveloperAccount())
+    {
+        juce::PopupMenu admin;
+        auto colour = StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white);
+
+        for (const auto& [id, text] : { std::pair<int, const char*> { showDebugItem, "Show Debug" },
+                                        { refreshCurrentItem, "Refresh Current Preset" },
+                                        { refreshAllItem, "Refresh All Presets" },
+                                        { downloadPacksItem, "Download All Pack Presets" },
+                                        { exportCurrentItem, "Export Current" },
+                                        { exportPacksItem, "Export All Packs" } })
+        {
+            admin.addColouredItem (id, text, colour);
+            colour = colour.withRotatedHue (0.02f);
+        }
+
+        admin.addColouredItem (noGraphPaintingItem, "No Graph Painting", juce::Colours::orange, true, sharedData->noGraphPainting.load());
+        admin.addColouredItem (noAudioProcessingItem, "No Audio Processing", juce::Colours::orange, true, sharedData->noAudioProcessing.load());
+
+        auto icon = iconOf (85);
+        menu.addSubMenu ("Admin", admin, true, icon.createCopy(), false, 0);
+    }
+
+    return menu;
+}
+
+void AP_Layout::menuItemChosen (int itemId)
+{
+    switch (itemId)
+    {
+        case accountItem:
+            openInScreen ("My Account", new AccountUI (processor));
+            break;
+
+        case audioMidiItem:
+            showAudioSettings();
+            break;
+
+        case coloursItem:
+        {
+            auto* shifter = new ColorShifter (StyleSheet::findColourOr (*this, StyleSheet::seedColourId, seed));
+            shifter->onApply = [safe = juce::Component::SafePointer<AP_Layout> (this)] (juce::Colour c)
+            {
+                if (safe != nullptr)
+                    safe->setSeed (c);
+            };
+            shifter->setVisible (true);
+            addAndMakeVisible (shifter);
+            shifter->setBounds (getWidth() / 2 - 75, 0, 150, 150);
+            shifter->grabKeyboardFocus();
+            break;
+        }
+
+        case modsItem:
+            setAutomationToolsOpen (true);
+            break;
+
+        case showDebugItem:
+            if (processor != nullptr)
+                if (auto* view = processor->createExtraView())
+                    openInScreen ("DEBUG", view);
+
+            sharedData->showDebug = ! sharedData->showDebug.load();
+
+            if (processorPanel != nullptr)
+                processorPanel->resized();
+
+            resized();
+            break;
+
+        case noGraphPaintingItem:
+            sharedData->noGraphPainting = ! sharedData->noGraphPainting.load();
+            break;
+
+        case noAudioProcessingItem:
+            sharedData->noAudioProcessing = ! sharedData->noAudioProcessing.load();
+            break;
+
+        default:
+            // Content rescans and exports (7..11) belong to the content library, which offers
+            // none of them yet; dismissing the menu (0) does nothing.
+            break;
+    }
+}
+
+void AP_Layout::showAudioSettings()
+{
+    if (processor != nullptr && ! offersAudioSettings (processor->wrapperType))
+        return;
+
+    openInScreen ("Audio & Midi", new AudioSettingsLayout());
+}
+
+//==============================================================================
+void AP_Layout::updateIndicator()
+{
+    if (processor != nullptr)
+    {
+        const auto live = processor->liveParam.getPlainValue();
+        const auto enabled = processor->enabledParam.getPlainValue();
+
+        if (live == 1.0f && indicatorState != 2)
+        {
+            indicatorState = 2;
+            repaint();
+        }
+        else if (enabled == 0.0f && indicatorState != 1)
+        {
+            indicatorState = 1;
+            repaint();
+        }
+        else if (live != 1.0f && enabled != 0.0f && indicatorState != 0)
+        {
+            indicatorState = 0;
+            repaint();
+        }
+    }
+
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::focusContainer);
+
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+    {
+        const auto at = top->getScreenPosition();
+
+        if (at.x != windowX || at.y != windowY)
+        {
+            windowX = at.x;
+            windowY = at.y;
+            backdropDirty = true;
+            repaint();
+        }
+    }
+}
+
+//==============================================================================
+void AP_Layout::paint (juce::Graphics& g)
+{
+    pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    shiftColoursFromParent();
+    g.fillAll (StyleSheet::findColourOr (*this, StyleSheet::backgroundColourId, juce::Colours::black));
+}
+
+juce::Colour AP_Layout::getEdgeColour() const
+{
+    if (processor == nullptr)
+        return juce::Colours::transparentBlack;
+
+    if (processor->liveParam.getPlainValue() == 1.0f)
+        return processor->liveParam.getValueObject()->getColour();
+
+    if (processor->enabledParam.getPlainValue() == 0.0f)
+        return processor->enabledParam.getValueObject()->getColour();
+
+    return juce::Colours::transparentBlack;
+}
+
+void AP_Layout::renderBackdrop (float scale)
+{
+    const auto W = getWidth();
+    const auto size = juce::Point<int> (juce::jmax (1, (int) ((float) W * scale)), juce::jmax (1, (int) ((float) getHeight() * scale)));
+    backdrop = juce::Image (juce::Image::ARGB, size.x, size.y, true);
+    ++backdropRenders;
+
+    const auto background = StyleSheet::findColourOr (*this, StyleSheet::backgroundColourId, juce::Colours::black);
+    const auto s = W >= 800 ? 0.5f : W >= 500 ? (float) (W - 500) * 0.5f / 300.0f : 0.0f;
+    const auto k = background.withAlpha (s).withMultipliedBrightness (0.5f).withRotatedHue (0.1f);
+
+    auto m = juce::Point<float>();
+
+    if (isShowing())
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+            m = (display->userArea.getCentre() - getScreenBounds().getCentre()).toFloat();
+
+    const auto z = getBounds().getCentre().toFloat();
+    const auto p1 = (z + m * 0.5f) * scale;
+
+    juce::ColourGradient gradient (juce::Colours::white.withAlpha (0.01f), p1, k, p1 + z * scale, true);
+    gradient.addColour (0.5, background.withAlpha (0.025f));
+    gradient.addColour (0.8, background.withAlpha (s * 0.66f).withRotatedHue (0.05f));
+
+    juce::Graphics bg (backdrop);
+    bg.setGradientFill (gradient);
+    bg.fillAll();
+    backdropDirty = false;
+}
+
+void AP_Layout::paintOverChildren (juce::Graphics& g)
+{
+    const auto W = (float) getWidth();
+
+    if (processor != nullptr && processor->enabledParam.getPlainValue() == 0.0f)
+    {
+        g.setColour (StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colours::darkgrey).withAlpha (0.33f));
+        g.fillRect (juce::Rectangle<float> (0.0f, 24.0f, W, (float) getHeight() - 24.0f));
+    }
+
+    const auto c = getEdgeColour();
+
+    if (! c.isTransparent() && liveButton != nullptr)
+    {
+        const auto top = (float) liveButton->getBottom() + 1.0f;
+        juce::ColourGradient edge (c.withAlpha (0.25f), 0.0f, 0.0f, c.withAlpha (0.0f), 0.0f, (float) liveButton->getBottom() + 11.0f, false);
+        edge.addColour (0.5, c.withAlpha (0.25f * 0.5f));
+        edge.addColour (0.7, c.withAlpha (0.25f * 0.3f));
+        g.setGradientFill (edge);
+        g.fillRect (juce::Rectangle<float> (0.0f, top, W, 10.0f));
+
+        const auto live = processor->liveParam.getPlainValue() == 1.0f;
+        auto area = (live ? powerButton->getBounds().getUnion (liveButton->getBounds()) : powerButton->getBounds()).toFloat().expanded (2.0f);
+        area.setSize (juce::jmax (0.0f, area.getWidth()), juce::jmax (0.0f, area.getHeight()));
+        g.drawRoundedRectangle (area, 8.0f, 2.25f);
+    }
+
+    const auto scale = pixelScale >= 2.0f ? 0.25f : 0.5f;
+    const auto wantedWidth = juce::jmax (1, (int) (W * scale));
+    const auto screenSize = juce::Point<int> (juce::jmax (1, juce::roundToInt (W * pixelScale)),
+                                              juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)));
+
+    if (backdropDirty || ! backdrop.isValid() || backdrop.getWidth() != wantedWidth)
+    {
+        renderBackdrop (scale);
+        screenBackdrop = {};
+    }
+
+    // The small render is brought to the screen's pixels once; each paint then only blends it.
+    if (! screenBackdrop.isValid() || screenBackdrop.getWidth() != screenSize.x || screenBackdrop.getHeight() != screenSize.y)
+    {
+        screenBackdrop = backdrop.rescaled (screenSize.x, screenSize.y, juce::Graphics::mediumResamplingQuality);
+        ++backdropRenders;
+    }
+
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (screenBackdrop, getLocalBounds().toFloat());
+}
+
+//==============================================================================
+bool AP_Layout::keyPressed (const juce::KeyPress& key)
+{
+    return processorPanel != nullptr && processorPanel->keyPressed (key);
+}
+
+bool AP_Layout::keyStateChanged (bool isKeyDown)
+{
+    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr || processor == nullptr)
+        return false;
+
+    for (auto* p : processor->params)
+    {
+        const auto key = p->getKeyTrigger();
+
+        if (key.isValid() && ! key.isCurrentlyDown())
+            p->handleKeyTrigger (key, false);
+    }
+
+    return processorPanel != nullptr && processorPanel->keyStateChanged (isKeyDown);
+}
