@@ -2,6 +2,7 @@
 
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "gui/editor/GraphPathPainter.h"
+#include "gui/look/StyleSheet.h"
 
 FilterResponseGraph::FilterResponseGraph (FlowFilterProcessor& f)
     : XY_Graph (&f, FlowFilterProcessor::freqIndex, FlowFilterProcessor::resIndex),
@@ -61,5 +62,11 @@ void FilterResponseGraph::drawGraph()
 
     juce::Graphics g (back);
     g.addTransform (juce::AffineTransform::scale ((float) back.getWidth() / w, (float) back.getHeight() / h));
+    g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.15f));
+    g.drawHorizontalLine ((int) (h * 0.5f), 0.0f, w);
     fillGraphPath (*this, g, path, h);
+
+    // A flat response has no area to fill: the line itself is always drawn.
+    g.setColour (findColour (StyleSheet::accentColourId).withAlpha (0.8f));
+    g.strokePath (path, juce::PathStrokeType (1.5f));
 }

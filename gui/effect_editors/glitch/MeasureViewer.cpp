@@ -76,7 +76,8 @@ bool MeasureViewer::drawTo (int p)
 
         for (int c = c0; c <= c1; ++c)
         {
-            const auto count = juce::jmin (f, s - c * f);
+            // At least four values a column, so a decimated recording draws its level, not its wave.
+            const auto count = juce::jmax (4, juce::jmin (f, s - c * f));
             const auto l = juce::jlimit (0.0f, 1.0f, ring.rms (c * f, count));
             const auto y = l * ih;
             path.lineTo ((float) c, y);
@@ -157,7 +158,7 @@ void MeasureViewer::paint (juce::Graphics& g)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto half = h * 0.5f;
     // The columns hold the bar: only they are stretched over the view, mirrored about its middle.
-    const auto columns = juce::jmin (picture.getWidth(), ring.getSize() / samplesPerColumn (ring.getSize(), picture.getWidth()));
+    const auto columns = juce::jmax (1, juce::jmin (picture.getWidth(), columnsFor (ring.getSize(), picture.getWidth())));
     const auto ih = picture.getHeight();
     const auto wi = getWidth(), hi = (int) half;
 

@@ -45,8 +45,13 @@ public:
     const juce::Image& getPicture() const noexcept            { return picture; }
     CaptureViewRing& getRing() noexcept                       { return ring; }
 
-    /** The samples per picture column for a ring of s values on a picture iw wide (at least 1). */
-    static int samplesPerColumn (int s, int iw) noexcept      { return iw > 0 ? juce::jmax (1, s / iw) : 1; }
+    /** The samples per picture column for a ring of s values on a picture iw wide: at least 1,
+        and enough that the whole ring fits the picture.
+    */
+    static int samplesPerColumn (int s, int iw) noexcept      { return iw > 0 ? juce::jmax (1, (s + iw - 1) / iw) : 1; }
+
+    /** The picture columns a ring of s values takes. */
+    static int columnsFor (int s, int iw) noexcept            { return (s + samplesPerColumn (s, iw) - 1) / samplesPerColumn (s, iw); }
 
     /** Grid rectangles of cell width cell on a view w wide (none for cells of 4 px or less). */
     static juce::Array<juce::Rectangle<float>> gridCells (float cell, float w, float y, float h);

@@ -34,9 +34,33 @@ namespace
         return std::unique_ptr<InternalPlugin> (ProcessorFactory::create (typeId));
     }
 
+    /** Prepares the processor and plays it some blocks of a chord, as a host would. */
+    void playSomeAudio (InternalPlugin& p)
+    {
+        p.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        auto t = 0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 512; ++i, ++t)
+            {
+                const auto x = 0.3f * std::sin ((float) t * 0.031f) + 0.2f * std::sin ((float) t * 0.047f);
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, 0.8f * x + 0.1f * std::sin ((float) t * 0.11f));
+            }
+
+            const juce::ScopedLock lock (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+        }
+    }
+
     /** Something to look at: steps drawn and a recording in the capture views. */
     void giveContent (InternalPlugin& p)
     {
+        playSomeAudio (p);
+
         const auto fillQueue = [] (LockFreeQueue& q)
         {
             std::thread producer ([&q]
@@ -72,10 +96,10 @@ TEST (EffectEditorSnapshots, EveryEditorOpensAtItsSizeAndLeavesPictures)
     {
         auto processor = makeProcessor (e.typeId);
         ASSERT_NE (processor, nullptr) << e.file;
-        giveContent (*processor);
 
         std::unique_ptr<juce::Component> panel (processor->createProcessorUI());
         ASSERT_NE (panel, nullptr) << e.file;
+        giveContent (*processor);
         EXPECT_EQ (panel->getWidth(), e.size.x) << e.file;
         EXPECT_EQ (panel->getHeight(), e.size.y) << e.file;
 

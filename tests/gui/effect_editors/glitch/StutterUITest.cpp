@@ -2,9 +2,11 @@
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/effect_editors/glitch/StutterUI.h"
+#include "support/ComponentSnapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -90,7 +92,7 @@ TEST (MeasureViewer, DrawsOnlyNewColumnsAndFinishesTheBarBeforeWrapping)
     ScopedStyleSheet sheet;
     StutterProcessor stutter;
     MeasureViewer viewer (stutter);
-    viewer.setSize (400, 100);   // picture 600 x 75, one ring value per column
+    viewer.setSize (400, 100);   // picture 600 x 75, two ring values per column
 
     EXPECT_FALSE (viewer.drawTo (0));          // nothing new: no drawing
     EXPECT_TRUE (viewer.drawTo (300));
@@ -103,7 +105,9 @@ TEST (MeasureViewer, DrawsOnlyNewColumnsAndFinishesTheBarBeforeWrapping)
     EXPECT_TRUE (viewer.drawTo (100));
     EXPECT_EQ (viewer.getDrawnTo(), 100);
 
-    EXPECT_EQ (MeasureViewer::samplesPerColumn (1000, 600), 1);
+    EXPECT_EQ (MeasureViewer::samplesPerColumn (1000, 600), 2);
+    EXPECT_EQ (MeasureViewer::columnsFor (1000, 600), 500);
+    EXPECT_EQ (MeasureViewer::samplesPerColumn (1000, 1000), 1);
     EXPECT_EQ (MeasureViewer::samplesPerColumn (100, 600), 1);
     EXPECT_EQ (MeasureViewer::samplesPerColumn (0, 600), 1);
     EXPECT_EQ (MeasureViewer::samplesPerColumn (1000, 0), 1);
@@ -126,4 +130,34 @@ TEST (MeasureViewer, AStoppedTransportCostsNoRepaints)
     producer.join();
     EXPECT_TRUE (viewer.update());
     EXPECT_FALSE (viewer.update());
+}
+
+TEST (MeasureViewer, ARecordedBarLooksLikeAMirroredLevelPicture)
+{
+    ScopedStyleSheet sheet;
+    StutterProcessor stutter;
+    MeasureViewer viewer (stutter);
+    viewer.setSize (632, 117);
+    MouseDriver window (viewer, { 0, 0 }, { 632, 117 });
+
+    juce::Array<float> bar;
+
+    for (int i = 0; i < 1000; ++i)
+        bar.add (0.7f * std::sin ((float) i * 0.9f) * std::abs (std::sin ((float) i * 0.006f)));
+
+    viewer.getRing().write (bar.getRawDataPointer(), 700, 700);
+    ASSERT_TRUE (viewer.drawTo (700));
+
+    // Silence before the recording's loud part, level near its peak: the picture is lit there.
+    const auto& picture = viewer.getPicture();
+    const auto column = 260 / MeasureViewer::samplesPerColumn (1000, picture.getWidth());
+    auto lit = 0;
+
+    for (int y = 0; y < picture.getHeight(); ++y)
+        lit += picture.getPixelAt (column, y).getBrightness() > 0.3f ? 1 : 0;
+
+    EXPECT_GT (lit, 3);
+    runMessageLoopFor (100);
+    EXPECT_TRUE (saveComponentSnapshot (viewer, getSnapshotFolder().getChildFile ("StutterBarPicture.png"), 1.0f));
+    EXPECT_TRUE (saveComponentSnapshot (viewer, getSnapshotFolder().getChildFile ("StutterBarPicture@2x.png"), 2.0f));
 }
