@@ -69,4 +69,8 @@ void FilterResponseGraph::drawGraph()
     // A flat response has no area to fill: the line itself is always drawn.
     g.setColour (findColour (StyleSheet::accentColourId).withAlpha (0.8f));
     g.strokePath (path, juce::PathStrokeType (1.5f));
+
+    // Both images get the picture: once the response stops changing, the graph shows one of the
+    // two from then on, and either holds the latest curve.
+    copyImagePixels (back, getFrontImage());
 }
