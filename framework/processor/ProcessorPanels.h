@@ -36,6 +36,7 @@ class TesselEQAP;
 /** The parametric equaliser's panel. */
 juce::Component* createParametricEQPanel (TesselEQAP& processor);
 
+//=======================================================================
 //==============================================================================
 // Dynamics editors
 
@@ -56,3 +57,39 @@ class MorvelAP;
 
 /** The synthesiser's panel. */
 juce::Component* createSynthPanel (MorvelAP& processor);
+=======
+// Time-based and modulation effect panels
+class RingModProcessor;
+class GaterProcessor;
+class GlitchProcessor;
+class StutterProcessor;
+class ChorusProcessor;
+class FlangerProcessor;
+class TremoloProcessor;
+class VibratoProcessor;
+class StereoizerProcessor;
+class BitCrusherProcessor;
+class Vocoder;
+class DelayProcessor;
+class ReverbProcessor;
+class ConvolutionProcessor;
+
+juce::Component* createRingModPanel (RingModProcessor& processor);
+juce::Component* createGaterPanel (GaterProcessor& processor);
+juce::Component* createGlitchPanel (GlitchProcessor& processor);
+juce::Component* createStutterPanel (StutterProcessor& processor);
+juce::Component* createChorusPanel (ChorusProcessor& processor);
+juce::Component* createFlangerPanel (FlangerProcessor& processor);
+juce::Component* createTremoloPanel (TremoloProcessor& processor);
+juce::Component* createVibratoPanel (VibratoProcessor& processor);
+juce::Component* createStereoizerPanel (StereoizerProcessor& processor);
+juce::Component* createBitCrusherPanel (BitCrusherProcessor& processor);
+juce::Component* createVocoderPanel (Vocoder& processor);
+juce::Component* createDelayPanel (DelayProcessor& processor);
+juce::Component* createReverbPanel (ReverbProcessor& processor);
+juce::Component* createConvolutionPanel (ConvolutionProcessor& processor);
+
+/** Re-seeds the process look-and-feel's colour scheme (an editor about to open in its own colours).
+    Message thread.
+*/
+void seedEditorColourScheme (juce::Colour seed);

@@ -312,3 +312,10 @@ void BitCrusherProcessor::saveExtraState (juce::ValueTree tree)
     filter.addStateTo (tree.getOrCreateChildWithName ("filter", nullptr));
     tree.setProperty (lfoLayoutProperty, currentLFOLayout, nullptr);
 }
+
+//==============================================================================
+juce::AudioProcessorEditor* BitCrusherProcessor::createEditor()
+{
+    seedEditorColourScheme (juce::Colour (0xff008080).interpolatedWith (juce::Colour (0xffee82ee), 0.8f).withBrightness (0.1f));
+    return InternalPlugin::createEditor();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "core/dsp/LockFreeQueue.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "effects/processors/spectral/StereoizerProcessor.h"
@@ -53,8 +54,10 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createBitCrusherPanel (*this); }
+
+    /** The editor opens in its own colour scheme (seeded teal toward violet). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     /** The modulator that sweeps the filter (modulator 0 of a new processor). */
     WaveGenMod::Ptr getLFO() const                           { return lfo; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/glitch/ChanceSequence.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/processor/InternalPlugin.h"
@@ -42,8 +43,7 @@ public:
     void loadExtraState (juce::ValueTree state) override;
     void saveExtraState (juce::ValueTree state) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createGaterPanel (*this); }
 
     /** The step (-15 .. 15, negative before position 0) of a position in quarter notes; a position
         that is not finite gives step 0.

@@ -10,7 +10,6 @@
 
 namespace
 {
-    constexpr int displayPointsPerBar = 1000;
 
     /** 10^(dB / 20), or 0 at -100 dB and below. */
     float gainForDb (double db) noexcept
@@ -191,7 +190,17 @@ void GlitchProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::M
             block.addFrom (c, 0, glitch, c, 0, n);
 
         barPhase.store ((float) (std::fmod (playPos, (double) samplesPerBar) / samplesPerBar), std::memory_order_relaxed);
+        publishDisplayPositions();
     }
+}
+
+void GlitchProcessor::publishDisplayPositions() noexcept
+{
+    displayWritePos.store (captureWritePos, std::memory_order_relaxed);
+    displaySegmentStart.store (repeatStart, std::memory_order_relaxed);
+    displaySegmentEnd.store (repeatEnd, std::memory_order_relaxed);
+    displayRingLength.store (ringLength, std::memory_order_relaxed);
+    displaySamplesPerBar.store (samplesPerBar, std::memory_order_relaxed);
 }
 
 void GlitchProcessor::record (const juce::AudioBuffer<float>& block, bool playing)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "core/dsp/LockFreeQueue.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "effects/processors/glitch/ChanceSequence.h"
@@ -65,8 +66,7 @@ public:
     double getTailLengthSeconds() const override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createGlitchPanel (*this); }
 
     /** The play position within a bar (0 .. 1), for the editor. Any thread. */
     float getBarPhase() const noexcept                       { return barPhase.load (std::memory_order_relaxed); }
@@ -78,6 +78,18 @@ public:
     int getSamplesPerBar() const noexcept                    { return samplesPerBar; }
 
     int getCaptureWritePosition() const noexcept             { return captureWritePos; }
+
+    /** For the editor (any thread): the capture's write position and the replayed segment's
+        ends (samples in the ring), and the ring length, as the last block left them.
+    */
+    int getDisplayWritePosition() const noexcept             { return displayWritePos.load (std::memory_order_relaxed); }
+    int getDisplaySegmentStart() const noexcept              { return displaySegmentStart.load (std::memory_order_relaxed); }
+    int getDisplaySegmentEnd() const noexcept                { return displaySegmentEnd.load (std::memory_order_relaxed); }
+    int getDisplayRingLength() const noexcept                { return displayRingLength.load (std::memory_order_relaxed); }
+    int getDisplaySamplesPerBar() const noexcept             { return displaySamplesPerBar.load (std::memory_order_relaxed); }
+
+    /** Values displayQueue receives per bar. */
+    static constexpr int displayPointsPerBar = 1000;
 
     //==============================================================================
 private:
@@ -124,6 +136,10 @@ private:
     double sampleRate = 44100.0;
     int maxBlock = 0;
     std::atomic<float> barPhase { 0.0f };
+    std::atomic<int> displayWritePos { 0 }, displaySegmentStart { 0 }, displaySegmentEnd { 0 };
+    std::atomic<int> displayRingLength { 0 }, displaySamplesPerBar { 88200 };
+
+    void publishDisplayPositions() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlitchProcessor)
 };

@@ -13,7 +13,6 @@ namespace
     constexpr float maxRatio = 4.0f;
 
     /** Display values per bar. */
-    constexpr int displayPointsPerBar = 1000;
 
     MidiParam* makeBarParam (const juce::String& name, int quantisation)
     {
@@ -227,6 +226,10 @@ void StutterProcessor::processChunk (juce::AudioBuffer<float>& host, int start, 
 
     for (int c = 0; c < channels; ++c)
         block.addFrom (c, 0, wet, c, 0, n);
+
+    displayWritePos.store (captureWritePos, std::memory_order_relaxed);
+    displayGrainStart.store (grainReadPos, std::memory_order_relaxed);
+    displayGrainOffset.store (grainPhase, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "core/dsp/DelayBuffer.h"
 #include "core/dsp/LockFreeQueue.h"
 #include "core/dsp/VarispeedReader.h"
@@ -53,8 +54,7 @@ public:
     void loadExtraState (juce::ValueTree state) override;
     void saveExtraState (juce::ValueTree state) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createStutterPanel (*this); }
 
     //==============================================================================
     /** The grain length in samples (G): bar units times the bar, milliseconds at the rate. */
@@ -77,6 +77,16 @@ public:
     /** Audio thread (and tests between blocks): where the current grain starts in the capture. */
     int getGrainReadPosition() const noexcept                { return grainReadPos; }
     int getGrainSize() const noexcept                        { return grainLength; }
+
+    /** For the editor (any thread): the capture's write position, the current grain's start and
+        the play offset within it (samples), as the last block left them.
+    */
+    int getDisplayWritePosition() const noexcept             { return displayWritePos.load (std::memory_order_relaxed); }
+    int getDisplayGrainStart() const noexcept                { return displayGrainStart.load (std::memory_order_relaxed); }
+    float getDisplayGrainOffset() const noexcept             { return displayGrainOffset.load (std::memory_order_relaxed); }
+
+    /** Values displayQueue receives per bar. */
+    static constexpr int displayPointsPerBar = 1000;
 
     //==============================================================================
     /** Moves the grain start to pos (-1: the capture's write position), snapped to the window
@@ -140,6 +150,8 @@ private:
     std::atomic<int> barLength { 44100 };
     std::atomic<float> requestedPosition { noPositionRequest };
     std::atomic<bool> restartRequested { false };
+    std::atomic<int> displayWritePos { 0 }, displayGrainStart { 0 };
+    std::atomic<float> displayGrainOffset { 0.0f };
     double sampleRate = 44100.0;
     bool movingPosition = false;
 

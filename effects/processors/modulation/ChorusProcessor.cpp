@@ -39,6 +39,7 @@ void ChorusProcessor::prepareToProcess (double newSampleRate, int maximumBlockSi
     workBuffer.clear();
     lfo.processor.setWaveMode (1);
     delay.prepare ((int) newSampleRate, maximumBlockSize, true);
+    displayRingLength.store (delay.getRingLength(), std::memory_order_relaxed);
     lfo.prepare (newSampleRate, maximumBlockSize);
 }
 
@@ -56,6 +57,7 @@ void ChorusProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::M
     const auto* wave = lfo.run (n);
     juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), channels, n);
     delay.process (buffer, wet, wave, depth, stereo);
+    displayDelay.store ((float) delay.getLastDelay (0), std::memory_order_relaxed);
 
     for (int c = 0; c < channels; ++c)
     {
@@ -84,4 +86,11 @@ void ChorusProcessor::loadExtraState (juce::ValueTree tree)
 void ChorusProcessor::saveExtraState (juce::ValueTree tree)
 {
     lfo.saveState (tree);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* ChorusProcessor::createEditor()
+{
+    seedEditorColourScheme (juce::Colour (0xffffff00).interpolatedWith (juce::Colour (0xffee82ee), 0.8f).withBrightness (0.1f));
+    return InternalPlugin::createEditor();
 }

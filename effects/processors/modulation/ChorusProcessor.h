@@ -1,6 +1,9 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "core/dsp/SweptDelay.h"
+
+#include <atomic>
 #include "effects/processors/modulation/EmbeddedLFO.h"
 
 /** The chorus ("Chorus", type 15): the input plus a copy read back from a one-second ring at a
@@ -34,17 +37,27 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createChorusPanel (*this); }
+
+    /** The editor opens in its own colour scheme (seeded yellow toward violet). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     //==============================================================================
     EmbeddedLFO lfo;
     const SweptDelay& getDelay() const noexcept              { return delay; }
 
+    /** For the editor (any thread): the delay of channel 0's tap at the last block's end and the
+        ring's length, in samples.
+    */
+    float getDisplayDelay() const noexcept                   { return displayDelay.load (std::memory_order_relaxed); }
+    int getDisplayRingLength() const noexcept                { return displayRingLength.load (std::memory_order_relaxed); }
+
     static constexpr float dryGain = 0.7f, wetGain = 0.7f;
 
 private:
     SweptDelay delay;
+    std::atomic<float> displayDelay { 0.0f };
+    std::atomic<int> displayRingLength { 0 };
     juce::AudioBuffer<float> workBuffer { 2, 512 };
     double sampleRate = 44100.0;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/modulation/EmbeddedLFO.h"
 
 /** The flanger ("Flanger", type 8): a feedback comb whose delay its LFO sweeps between 1.5 ms and
@@ -35,8 +36,7 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createFlangerPanel (*this); }
 
     //==============================================================================
     EmbeddedLFO lfo;

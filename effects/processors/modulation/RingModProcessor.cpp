@@ -176,3 +176,10 @@ void RingModProcessor::saveExtraState (juce::ValueTree tree)
     chorus.saveExtraState (tree.getOrCreateChildWithName (chorusChild, nullptr));
     stereoizer.saveExtraState (tree);
 }
+
+//==============================================================================
+juce::AudioProcessorEditor* RingModProcessor::createEditor()
+{
+    seedEditorColourScheme (juce::Colour (0xff7fffd4).withBrightness (0.1f).withSaturation (0.1f));
+    return InternalPlugin::createEditor();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/modulation/ChorusProcessor.h"
 #include "effects/processors/modulation/EmbeddedLFO.h"
 #include "effects/processors/modulation/FlangerProcessor.h"
@@ -47,8 +48,10 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createRingModPanel (*this); }
+
+    /** The editor opens in its own colour scheme (seeded aquamarine). */
+    juce::AudioProcessorEditor* createEditor() override;
 
     //==============================================================================
     EmbeddedLFO carrier;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/modulation/EmbeddedLFO.h"
 
 /** The tremolo ("Tremolo", type 37): the input's level moved by its LFO. With d = "Depth" (the
@@ -30,8 +31,7 @@ public:
     void loadExtraState (juce::ValueTree tree) override       { lfo.loadState (tree); }
     void saveExtraState (juce::ValueTree tree) override       { lfo.saveState (tree); }
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createTremoloPanel (*this); }
 
     //==============================================================================
     EmbeddedLFO lfo;

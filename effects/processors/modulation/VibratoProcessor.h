@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "core/dsp/SweptDelay.h"
 #include "effects/processors/modulation/EmbeddedLFO.h"
 
@@ -31,8 +32,7 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createVibratoPanel (*this); }
 
     //==============================================================================
     EmbeddedLFO lfo;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "core/realtime/RetireList.h"
 #include "core/realtime/SingleSlotMailbox.h"
 #include "framework/processor/InternalPlugin.h"
@@ -41,8 +42,7 @@ public:
     /** Clears the engine's running state (the response stays) and forgets the file. */
     void reset() override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createConvolutionPanel (*this); }
 
     //==============================================================================
     /** Loads the response of an audio file the user picked (any folder). False, with the previous

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "core/realtime/SeqLockValue.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/modulation/WaveGenMod.h"
@@ -58,8 +59,7 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createReverbPanel (*this); }
 
     //==============================================================================
     /** The core's parameters the knobs ask for now: fully wet, with Size, Damping and Width as

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 
 #include <array>
@@ -38,8 +39,7 @@ public:
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createStereoizerPanel (*this); }
 
     int getFFTSize() const noexcept                          { return fftSize; }
     int getHopSize() const noexcept                          { return hopSize; }

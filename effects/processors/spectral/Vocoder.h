@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 
 #include <complex>
@@ -37,8 +38,7 @@ public:
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createVocoderPanel (*this); }
 
     int getFFTSize() const noexcept                          { return fftSize; }
     int getHopSize() const noexcept                          { return hopSize; }

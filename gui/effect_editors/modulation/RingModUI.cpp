@@ -1,0 +1,175 @@
+#include "gui/effect_editors/modulation/RingModUI.h"
+
+#include "effects/processors/modulation/RingModProcessor.h"
+#include "gui/effect_editors/common/ParameterSliders.h"
+
+namespace
+{
+    /** The knobs each section switch enables. */
+    const std::vector<int>& sectionKnobs (int section)
+    {
+        static const std::vector<int> knobs[3] { { 8, 9, 10 }, { 12, 13, 14 }, { 16, 17, 18, 19 } };
+        return knobs[juce::jlimit (0, 2, section)];
+    }
+}
+
+RingModUI::RingModUI (RingModProcessor& p)
+    : waveGraph (p.carrier.processor.generator),
+      scope (p.outNode.getMeterQueue (0)),
+      modGraph (&p, RingModProcessor::freqIndex, RingModProcessor::mixIndex),
+      processor (p)
+{
+    getProperties().set ("miniview", true);
+
+    addAndMakeVisible (waveGraph);
+    waveGraph.setParameters (processor.params[RingModProcessor::freqIndex], processor.params[RingModProcessor::mixIndex]);
+    addAndMakeVisible (scope);
+    addAndMakeVisible (modGraph);
+
+    const juce::Colour bodies[] { juce::Colour (0xff8b0000), juce::Colour (0xff006400), juce::Colour (0xff00008b) };
+    const juce::Colour texts[] { juce::Colour (0xffff0000), juce::Colour (0xff008000), juce::Colour (0xff0000ff) };
+
+    for (int s = 0; s < 3; ++s)
+    {
+        auto& b = *sectionButtons[(size_t) s];
+        addAndMakeVisible (b);
+        b.setClickingTogglesState (true);
+        b.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+        b.setColour (juce::TextButton::buttonColourId, bodies[s]);
+        b.setColour (juce::TextButton::buttonOnColourId, bodies[s]);
+        b.setColour (juce::TextButton::textColourOnId, texts[s].withMultipliedBrightness (1.0f).brighter (0.5f));
+        b.onClick = [this, s] { sectionClicked (s); };
+    }
+
+    addParameterSliders (*this, processor, sliders);
+
+    for (int i = 8; i < sliders.size(); ++i)
+        sliders[i]->forceKnob = true;
+
+    const std::pair<int, const char*> names[] { { 8, "Mix" }, { 9, "Freq" }, { 10, "Feedback" }, { 12, "Mix" },
+                                                { 13, "Freq" }, { 14, "Depth" }, { 16, "Mix" }, { 17, "Width" },
+                                                { 18, "Min" }, { 19, "Max" } };
+
+    for (const auto& [index, name] : names)
+        if (auto* s = sliderAt (sliders, index))
+            s->rename (name);
+
+    for (int i : { 18, 19 })
+        if (auto* s = sliderAt (sliders, i))
+            s->setVisible (false);
+
+    processor.carrier.processor.addChangeListener (this);
+    processor.addChangeListener (this);
+
+    for (auto index : sectionEnable)
+        processor.params[index]->addChangeListener (this);
+
+    refresh();
+    setSize (620, 420);
+}
+
+RingModUI::~RingModUI()
+{
+    for (auto index : sectionEnable)
+        processor.params[index]->removeChangeListener (this);
+
+    processor.removeChangeListener (this);
+    processor.carrier.processor.removeChangeListener (this);
+}
+
+//==============================================================================
+void RingModUI::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refresh();
+}
+
+void RingModUI::sectionClicked (int section)
+{
+    auto* param = processor.params[sectionEnable[section]];
+    const auto on = sectionButtons[(size_t) section]->getToggleState();
+
+    param->beginGesture();
+    param->setPlainValue (on ? 1.0f : 0.0f);
+    param->endGesture();
+    enableSectionKnobs (section, on);
+}
+
+void RingModUI::enableSectionKnobs (int section, bool on)
+{
+    for (auto index : sectionKnobs (section))
+        if (auto* s = sliderAt (sliders, index))
+            s->setEnabled (on);
+}
+
+void RingModUI::refresh()
+{
+    waveGraph.refreshIfWaveChanged();
+
+    for (int s = 0; s < 3; ++s)
+    {
+        const auto on = processor.params[sectionEnable[s]]->getPlainValue() != 0.0f;
+        sectionButtons[(size_t) s]->setToggleState (on, juce::dontSendNotification);
+        enableSectionKnobs (s, on);
+    }
+}
+
+//==============================================================================
+void RingModUI::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    scope.setBounds (getLocalBounds());
+
+    const auto compact = w < minWidth || h < minHeight;
+
+    for (auto* c : getChildren())
+        if (c != &scope && ! (c == sliders[18] || c == sliders[19]))
+            c->setVisible (! compact);
+
+    if (compact)
+    {
+        scope.toFront (false);
+        return;
+    }
+
+    placeSlider (sliders, 1, { 0, 0, 13, h - 13 });
+    modGraph.setBounds (13, 0, 2 * w / 3, h - 13);
+    placeSlider (sliders, 2, { 13, h - 13, modGraph.getWidth(), 13 });
+
+    const auto right = (float) modGraph.getRight() + 4.0f;
+    const auto r = (int) right;
+    waveGraph.setBounds (r, 0, w - r, h / 4);
+    waveGraph.setAlpha (0.66f);
+
+    const auto half = (w - modGraph.getRight() - 8) / 2;
+    const auto top = waveGraph.getBottom();
+    placeSlider (sliders, 3, { r, top, half, 20 });
+    placeSlider (sliders, 4, { r + half, top, half, 20 });
+    placeSlider (sliders, 5, { r, top + 22, half, 20 });
+    placeSlider (sliders, 6, { r + half, top + 22, half, 20 });
+
+    const auto column = (w - r) / 3;
+    const auto rowY = top + 22 + 20 + 8;
+
+    for (int s = 0; s < 3; ++s)
+        sectionButtons[(size_t) s]->setBounds (r + s * column, rowY, column, 20);
+
+    const auto knobTop = rowY + 20;
+    const auto knobHeight = (h - knobTop) / 3;
+    const int columns[3][3] { { 8, 9, 10 }, { 12, 13, 14 }, { 16, 17, -1 } };
+
+    for (int s = 0; s < 3; ++s)
+        for (int k = 0; k < 3; ++k)
+            placeSlider (sliders, columns[s][k], { r + s * column, knobTop + k * knobHeight, column, knobHeight });
+
+    // The enable knobs (0, 7, 11, 15) get no place: the switches stand in for them.
+    for (int i : { 0, 7, 11, 15 })
+        if (auto* s = sliderAt (sliders, i))
+            s->setVisible (false);
+
+    scope.toBack();
+}
+
+juce::Component* createRingModPanel (RingModProcessor& processor)
+{
+    return new RingModUI (processor);
+}
