@@ -36,7 +36,6 @@ class TesselEQAP;
 /** The parametric equaliser's panel. */
 juce::Component* createParametricEQPanel (TesselEQAP& processor);
 
-//=======================================================================
 //==============================================================================
 // Dynamics editors
 
@@ -57,7 +56,8 @@ class MorvelAP;
 
 /** The synthesiser's panel. */
 juce::Component* createSynthPanel (MorvelAP& processor);
-=======
+
+//==============================================================================
 // Time-based and modulation effect panels
 class RingModProcessor;
 class GaterProcessor;
