@@ -66,7 +66,7 @@ namespace
         }, 120000));
     }
 
-    /** The default patch with the case's unison, every voice's filter set to the case's circuit,
+    /** The initial patch with the case's unison, every voice's filter set to the case's circuit,
         and, when modulated, an LFO moving the cutoff, the first oscillator's pan and the detune.
     */
     void setUpPatch (MorvelAP& synth, const RenderCase& c)
@@ -100,12 +100,16 @@ namespace
         options.blockSize = 512;
         options.seconds = renderSeconds;
 
+        // The instrument's own initial patch: no preset file loads in the background.
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+
         juce::AudioBuffer<float> output;
         const auto prepared = renderer.prepare (options);
         EXPECT_TRUE (prepared.wasOk()) << prepared.getErrorMessage();
 
-        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
         setUpPatch (synth, c);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
 
         juce::MidiMessageSequence chord;
 
@@ -184,14 +188,17 @@ TEST_P (RenderIdentity, MatchesTheReferenceRender)
     EXPECT_LT (differenceDecibels (render, reference), -90.0) << c.name();
 }
 
+// Circuits: the default linear cascade, a saturating cascade, the ladder and the clean cascade.
+// (The saturated circuit with randomised component tolerances draws them anew for each instance,
+// so no two renders of it match; it is left out.)
 INSTANTIATE_TEST_SUITE_P (Patches, RenderIdentity,
                           ::testing::Values (RenderCase { 1, CreativeFilter::defaultType, false },
                                              RenderCase { 8, CreativeFilter::defaultType, false },
                                              RenderCase { 1, CreativeFilter::defaultType, true },
                                              RenderCase { 8, CreativeFilter::defaultType, true },
-                                             RenderCase { 1, 1, false },
-                                             RenderCase { 8, 1, false },
-                                             RenderCase { 8, 1, true },
+                                             RenderCase { 1, 2, false },
+                                             RenderCase { 8, 2, false },
+                                             RenderCase { 8, 2, true },
                                              RenderCase { 1, 11, false },
                                              RenderCase { 8, 11, false },
                                              RenderCase { 8, 11, true },
