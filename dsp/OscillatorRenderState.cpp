@@ -1,6 +1,7 @@
 #include "dsp/OscillatorRenderState.h"
 
 #include "dsp/BandLimitedSteps.h"
+#include "dsp/CubicFrameReader.h"
 
 #include <cmath>
 
@@ -133,10 +134,18 @@ OscillatorRenderState::OscillatorRenderState()
     prepare (512);
 }
 
-void OscillatorRenderState::prepare (int maxBlockSize)
+void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
     blendedFrame.assign ((size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
+    voiceFrames.assign ((size_t) std::max (1, maxVoices) * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
+    voiceFrameTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
+}
+
+void OscillatorRenderState::forgetBlendedFrames() noexcept
+{
+    for (auto& taps : voiceFrameTaps)
+        taps.count = 0;
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -165,6 +174,18 @@ float OscillatorRenderState::FrameTaps::sampleAt (int index) const noexcept
         value += weight[k] * corner[k][index];
 
     return value;
+}
+
+bool OscillatorRenderState::FrameTaps::operator== (const FrameTaps& other) const noexcept
+{
+    if (count != other.count)
+        return false;
+
+    for (int k = 0; k < count; ++k)
+        if (corner[k] != other.corner[k] || weight[k] != other.weight[k])
+            return false;
+
+    return true;
 }
 
 OscillatorRenderState::LevelBlend OscillatorRenderState::levelBlendFor (float levelPosition) const noexcept
@@ -209,7 +230,37 @@ float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t pha
     return cubic (taps.sampleAt (k.i0), taps.sampleAt (k.i1), taps.sampleAt (k.i2), taps.sampleAt (k.i3), k.t);
 }
 
-const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
+const float* OscillatorRenderState::blendedFrameOf (int voice, const FrameTaps& taps) noexcept
+{
+    const auto frameLength = table->samplesPerFrame;
+
+    if (voice >= (int) voiceFrameTaps.size() || frameLength != WavetableGrid::defaultSamplesPerFrame)
+        return nullptr;
+
+    auto* out = voiceFrames.data() + (size_t) voice * (size_t) frameLength;
+    auto& kept = voiceFrameTaps[(size_t) voice];
+
+    if (kept == taps)
+        return out;
+
+    // The whole frame, in the order of sums the per-sample corner reads use: the same samples.
+    for (int n = 0; n < frameLength; ++n)
+        out[n] = 0.0f + taps.weight[0] * taps.corner[0][n];
+
+    for (int k = 1; k < taps.count; ++k)
+    {
+        const auto w = taps.weight[k];
+        const auto* corner = taps.corner[k];
+
+        for (int n = 0; n < frameLength; ++n)
+            out[n] += w * corner[n];
+    }
+
+    kept = taps;
+    return out;
+}
+
+const float* OscillatorRenderState::blendForSegment (int voice, const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
                                                      std::uint64_t step, int length) noexcept
 {
     if (taps.count == 1 && taps.weight[0] == 1.0f)
@@ -219,6 +270,9 @@ const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, cons
 
     if (taps.count == 0 || frameLength > (int) blendedFrame.size())
         return nullptr;
+
+    if (const auto* kept = blendedFrameOf (voice, taps))
+        return kept;
 
     // Offsets (phase modulation, feedback) and pitch curves may read anywhere in the frame; otherwise only the
     // samples between the segment's first and last read are needed.
@@ -373,6 +427,12 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
 
     std::fill (scratch.begin(), scratch.begin() + setup.numSamples, 0.0f);
 
+    // Without sync the block is one segment, and a voice with a fixed pan can add itself straight
+    // into the output instead of going through the scratch.
+    const auto mixDirect = ! setup.sync && setup.right != nullptr && p.spreadMod == nullptr;
+    float tail[2] {};
+    auto mixed = false;
+
     auto masterPosition = v.masterPosition;
     int start = 0;
 
@@ -391,7 +451,7 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
                 untilReset = -1.0;
         }
 
-        renderSegment (index, s, v, setup, start, length, step, fixedTaps, level);
+        mixed = renderSegment (index, s, v, setup, start, length, step, fixedTaps, level, mixDirect ? tail : nullptr);
 
         if (untilReset >= 0.0)
         {
@@ -408,11 +468,20 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
     }
 
     v.masterPosition = masterPosition;
-    mixVoice (s, v, setup);
+
+    if (! mixed)
+    {
+        mixVoice (s, v, setup);
+        return;
+    }
+
+    v.previousOutputs[0] = setup.numSamples >= 2 ? tail[0] : v.previousOutputs[1];
+    v.previousOutputs[1] = tail[1];
 }
 
-void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
-                                           int start, int length, std::uint64_t step, const FrameTaps& fixedTaps, LevelBlend level) noexcept
+bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                           int start, int length, std::uint64_t step, const FrameTaps& fixedTaps, LevelBlend level,
+                                           float* directTail) noexcept
 {
     const auto& p = setup.params;
     const auto gain = s.gain * setup.voiceGain;
@@ -513,9 +582,37 @@ void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
         else
             run ([&] (int i, std::uint64_t ph) { return reader.read<false> (positions[i], ph); });
     }
-    else if (const auto* frame = blendForSegment (fixedTaps, setup, phase, step, length))
+    else if (const auto* frame = blendForSegment (index, fixedTaps, setup, phase, step, length))
     {
-        run ([frame, mask] (int, std::uint64_t ph) { return readFrame (frame, ph, mask); });
+        const auto plain = ! feedbackOn && ! phaseModOn && pitchMod == nullptr && levelMod == nullptr
+                           && ! setup.saturator && fadePosition >= 1.0f;
+
+        if (! plain)
+        {
+            run ([frame, mask] (int, std::uint64_t ph) { return readFrame (frame, ph, mask); });
+        }
+        else
+        {
+            const CubicFrameReader reader (frame, mask);
+            CubicFrameReader::RunEnd end;
+
+            if (directTail != nullptr)
+            {
+                const auto leftWeight = (1.0f - p.spread * s.pan) * 0.5f;
+                end = reader.readAddingInto (phase, step, gain, leftWeight, 1.0f - leftWeight,
+                                             setup.left + start, setup.right + start, length);
+                directTail[0] = end.lastTwo[0];
+                directTail[1] = end.lastTwo[1];
+            }
+            else
+            {
+                end = reader.readInto (phase, step, gain, out + start, length);
+            }
+
+            v.phase = end.phase;
+            v.lastOutput = end.lastWave;
+            return directTail != nullptr;
+        }
     }
     else
     {
@@ -528,6 +625,8 @@ void OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
 
     if (v.crossfadeOnSync)
         v.fadePosition = fadePosition;
+
+    return false;
 }
 
 void OscillatorRenderState::resetVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,

@@ -18,8 +18,10 @@
     wave, by a short crossfade).
 
     The wave is read from the table's four neighbouring frames and levels with precomputed blend
-    weights. With a fixed position a voice's corners are blended once per block into one frame
-    (only the span the block will read, when that is short) and the samples are read from it; a
+    weights. With a fixed position a voice's corners are blended into one whole frame, kept for the
+    following blocks while its corners and weights stay the same (a held note's voices blend once),
+    and the samples are read from it; without room for that, once per block (only the span the
+    block will read, when that is short); a
     position that moves every sample reads the corners directly, sample by sample, which costs
     about three times as much. Both give the same samples, bit for bit.
 
@@ -35,13 +37,21 @@ public:
 
     OscillatorRenderState();
 
-    /** Sizes the scratch for blocks of up to maxBlockSize samples. */
-    void prepare (int maxBlockSize);
+    /** Sizes the scratch for blocks of up to maxBlockSize samples, and the blended frames kept
+        for up to maxVoices unison voices.
+    */
+    void prepare (int maxBlockSize, int maxVoices = 1);
 
     int getMaxBlockSize() const noexcept              { return (int) scratch.size(); }
 
     /** The table to read; null or not ready renders nothing. The table must outlive its use. */
-    void setTable (const WavetableGrid* newTable) noexcept  { table = newTable; }
+    void setTable (const WavetableGrid* newTable) noexcept
+    {
+        if (newTable != table)
+            forgetBlendedFrames();
+
+        table = newTable;
+    }
     const WavetableGrid* getTable() const noexcept    { return table; }
 
     /** Seeds the generator of the random start offsets and drift; nearby seeds give unrelated
@@ -56,7 +66,7 @@ public:
     void render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
                  const OscillatorBlockParams& params, UnisonVoiceState* states, int numVoices, bool restart) noexcept;
 
-    void reset() noexcept                            { events.clear(); numCorrections = 0; }
+    void reset() noexcept                            { events.clear(); numCorrections = 0; forgetBlendedFrames(); }
 
     //==============================================================================
     /** Distinct sync reset instants corrected in the last rendered block. */
@@ -85,6 +95,7 @@ private:
         int count = 0;
 
         float sampleAt (int index) const noexcept;
+        bool operator== (const FrameTaps&) const noexcept;
     };
 
     struct LevelBlend
@@ -106,12 +117,18 @@ private:
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
     FrameTaps tapsFor (float position, LevelBlend) const noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
-    const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
+    const float* blendForSegment (int voice, const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
+    const float* blendedFrameOf (int voice, const FrameTaps&) noexcept;
+    void forgetBlendedFrames() noexcept;
 
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
-    void renderSegment (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
-                        int start, int length, std::uint64_t step, const FrameTaps&, LevelBlend) noexcept;
+    /** Renders one segment of a voice into the scratch; or, given directTail, straight into the
+        output when it can (returning true and the last two mixed samples in directTail).
+    */
+    bool renderSegment (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
+                        int start, int length, std::uint64_t step, const FrameTaps&, LevelBlend,
+                        float* directTail) noexcept;
     void resetVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
                      int firstNewSample, double delta, std::uint64_t step, double voiceIncrement, LevelBlend) noexcept;
     void addCorrection (double time, float level, float gain, float leftWeight, double slopeScale,
@@ -123,6 +140,8 @@ private:
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
     std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
+    std::vector<float> voiceFrames;      // each unison voice's whole blended frame, kept while its taps hold
+    std::vector<FrameTaps> voiceFrameTaps;   // the taps each of them was blended from (count 0: none)
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };

@@ -10,13 +10,6 @@ namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-    float cubic (float a, float b, float c, float d, float t) noexcept
-    {
-        return b + t * (c - a) * 0.5f
-                 + t * t * (a - 2.5f * b + 2.0f * c - 0.5f * d)
-                 + t * t * t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d);
-    }
-
     int frameForSkew (float skew, int frameCount) noexcept
     {
         return juce::jlimit (0, frameCount - 1, (int) ((skew + 1.0f) * 0.5f * (float) (frameCount - 1)));
@@ -46,7 +39,7 @@ WaveGenerator::~WaveGenerator()
 
 void WaveGenerator::prepare (int maxBlockSize, int maxUnisonCount)
 {
-    renderState.prepare (maxBlockSize);
+    renderState.prepare (maxBlockSize, maxUnisonCount);
     unisonStates.assign ((size_t) std::max (1, maxUnisonCount), UnisonVoiceState {});
     numUnisonVoices = 0;
 }
@@ -189,26 +182,6 @@ const float* WaveGenerator::frameToRead (const WavetableGrid* table, float ratio
 
     // The skew warp is already in the chosen frame: the phase is read as it is.
     return table->getFrame (levelForDepth (blepOvertoneDepth.load(), ratio), frameForSkew (skew.load(), table->frameCount));
-}
-
-float WaveGenerator::readFrame (const float* frame, int samplesPerFrame, float phase) noexcept
-{
-    const auto spf = samplesPerFrame;
-    const auto angle = std::isfinite (phase) ? (double) phase : 0.0;
-    const auto position = wrapTwoPi (angle) / twoPi * spf;
-    const auto floored = std::floor (position);
-    const auto t = (float) (position - floored);
-
-    if (juce::isPowerOfTwo (spf))
-    {
-        // The same indices as below, with a mask instead of four divisions.
-        const auto mask = spf - 1;
-        const auto i = (int) floored & mask;
-        return cubic (frame[(i - 1) & mask], frame[i], frame[(i + 1) & mask], frame[(i + 2) & mask], t);
-    }
-
-    const auto i = (int) floored % spf;
-    return cubic (frame[(i - 1 + spf) % spf], frame[i], frame[(i + 1) % spf], frame[(i + 2) % spf], t);
 }
 
 float WaveGenerator::readWavetable (const WavetableGrid* table, float phase, float ratio) const noexcept

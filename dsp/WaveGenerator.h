@@ -6,8 +6,10 @@
 
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/OscillatorRenderState.h"
+#include "dsp/PhaseWrap.h"
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -127,7 +129,35 @@ public:
     /** One sample of a frame from frameToRead() at a phase in radians (any value): the value
         readWavetable() returns for it.
     */
-    static float readFrame (const float* frame, int samplesPerFrame, float phase) noexcept;
+    static float readFrame (const float* frame, int samplesPerFrame, float phase) noexcept
+    {
+        // Inline: the LFOs call it for every sample of a block.
+        constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+        const auto spf = samplesPerFrame;
+        const auto angle = std::isfinite (phase) ? (double) phase : 0.0;
+        const auto position = wrapTwoPi (angle) / twoPi * spf;
+        const auto floored = std::floor (position);
+        const auto t = (float) (position - floored);
+
+        if (juce::isPowerOfTwo (spf))
+        {
+            // The same indices as below, with a mask instead of four divisions.
+            const auto mask = spf - 1;
+            const auto i = (int) floored & mask;
+            return frameCubic (frame[(i - 1) & mask], frame[i], frame[(i + 1) & mask], frame[(i + 2) & mask], t);
+        }
+
+        const auto i = (int) floored % spf;
+        return frameCubic (frame[(i - 1 + spf) % spf], frame[i], frame[(i + 1) % spf], frame[(i + 2) % spf], t);
+    }
+
+    /** The four-point cubic the frames are read with. */
+    static float frameCubic (float a, float b, float c, float d, float t) noexcept
+    {
+        return b + t * (c - a) * 0.5f
+                 + t * t * (a - 2.5f * b + 2.0f * c - 0.5f * d)
+                 + t * t * t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d);
+    }
 
     /** readWavetable() with a fresh look-up of the current type's table. */
     float getValueAt (float phase, float ratio) const noexcept;

@@ -540,14 +540,26 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     }
 
     // Every voice parameter starts the block unmodulated: per-sample buffers (shared by the
-    // voices, each filling them right before it renders) and this voice's block sums.
+    // voices, each filling them right before it renders) and this voice's block sums. Buffers no
+    // link drives stay silent, so only the linked ones need clearing.
     std::array<float, numSharedParams> sums {};
-
-    for (int p = 0; p < numSharedParams; ++p)
-        juce::FloatVectorOperations::clear (valueObject (p)->voiceModBuffer.data(), n);
 
     const auto reader = modulation->readPublished();
     const auto& snap = *reader;
+    linkTable.update (snap, [this] (const ParameterValueObject* vo) { return indexOfValueObject (vo); });
+
+    const auto released = linkTable.takeReleased();
+    const auto linked = linkTable.getLinked();
+
+    for (int p = 0; p < numSharedParams; ++p)
+    {
+        const auto bit = std::uint64_t (1) << p;
+
+        if ((released & bit) != 0)
+            valueObject (p)->voiceModBuffer.fill (0.0f);
+        else if ((linked & bit) != 0)
+            juce::FloatVectorOperations::clear (valueObject (p)->voiceModBuffer.data(), n);
+    }
 
     for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList, (int) ModulationLists::metaList })
     {
@@ -570,7 +582,8 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
             for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
             {
                 const auto& link = snap.links[(size_t) k];
-                const auto p = indexOfValueObject (link.target);
+                const auto resolved = linkTable.targetOf (k);
+                const auto p = resolved != VoiceLinkTable::unresolved ? resolved : indexOfValueObject (link.target);
 
                 if (link.depth == 0.0f || p < 0)
                     continue;

@@ -8,6 +8,7 @@
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/processor/AudioNode.h"
 #include "synth/TW_SynthVoice.h"
+#include "synth/VoiceLinkTable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -93,7 +94,7 @@ public:
     /** Attaches the voice to the processor's modulation (its states are those of this voice's
         index). Message thread, before audio.
     */
-    void linkModulation (ModulationLists* lists) noexcept      { modulation = lists; }
+    void linkModulation (ModulationLists* lists) noexcept      { modulation = lists; linkTable.forget(); }
 
     /** Oscillator i (0..2), or empty. */
     std::shared_ptr<WaveGenerator> getOscillator (int i) const;
@@ -258,6 +259,7 @@ private:
     TW_SynthAP* owner = nullptr;
     MorvelAP* processor = nullptr;
     ModulationLists* modulation = nullptr;
+    VoiceLinkTable linkTable;
     std::shared_ptr<MySharedData> sharedData;
 
     double currentRate = 0.0;

@@ -1,6 +1,10 @@
 // Cost of the synthesiser's oscillators: 12 voices x 3 oscillators with unison, one 512-sample
 // block at 48 kHz, as a share of the block's real-time budget (10.67 ms), against a baseline that
 // only clears and mixes the same buffers.
+//
+// The benchmarks labelled "unused path" render a table position that moves every sample: the
+// oscillator supports it, but the instrument's voices never ask for it (they modulate the position
+// once per block), so those figures say nothing about what a playing patch costs.
 
 #include <benchmark/benchmark.h>
 
@@ -260,7 +264,11 @@ BENCHMARK (BM_OscillatorPatchNaiveLinearRead)->Arg (1)->Arg (4)->Arg (8)->Arg (1
 static void BM_OscillatorPatch12Voices3Oscillators (benchmark::State& state)            { renderPatch (state, false); }
 BENCHMARK (BM_OscillatorPatch12Voices3Oscillators)->Arg (1)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMillisecond);
 
-static void BM_OscillatorPatch12Voices3OscillatorsPositionMod (benchmark::State& state) { renderPatch (state, true); }
+static void BM_OscillatorPatch12Voices3OscillatorsPositionMod (benchmark::State& state)
+{
+    renderPatch (state, true);
+    state.SetLabel ("unused path");
+}
 BENCHMARK (BM_OscillatorPatch12Voices3OscillatorsPositionMod)->Arg (1)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMillisecond);
 
 MORVEL_BENCHMARK_RATIO (BM_OscillatorPatch12Voices3Oscillators, BM_OscillatorPatchNaiveLinearRead);
@@ -357,6 +365,8 @@ static void BM_PositionModOneOscillatorFrameCacheRebuild (benchmark::State& stat
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
+
+    state.SetLabel ("unused path");
 }
 BENCHMARK (BM_PositionModOneOscillatorFrameCacheRebuild)->Unit (benchmark::kMicrosecond);
 
@@ -419,7 +429,11 @@ namespace
 }
 
 /** The same through the oscillator, which reads the four corner frames directly. */
-static void BM_PositionModOneOscillatorDirectCorners (benchmark::State& state)   { renderOneOscillator (state, true); }
+static void BM_PositionModOneOscillatorDirectCorners (benchmark::State& state)
+{
+    renderOneOscillator (state, true);
+    state.SetLabel ("unused path");
+}
 BENCHMARK (BM_PositionModOneOscillatorDirectCorners)->Unit (benchmark::kMicrosecond);
 
 /** The oscillator at a fixed position, for the price of the moving one. */

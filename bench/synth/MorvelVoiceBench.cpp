@@ -56,6 +56,16 @@ namespace
 
         b->Unit (benchmark::kMicrosecond);
     }
+
+    /** The rate the voices render at: the host rate times the master's oversampling. */
+    double voiceRateFor (int blockSize)
+    {
+        std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        synth->loadDefaultPresetOnPrepare = false;
+        synth->prepareToPlay (sampleRate, blockSize);
+        runMessageLoopFor (50);
+        return synth->getVoiceSampleRate();
+    }
 }
 
 //==============================================================================
@@ -105,7 +115,9 @@ static void BM_SynthHeldNotes (benchmark::State& state)
 }
 BENCHMARK (BM_SynthHeldNotes)->Apply (addInstrumentArgs);
 
-/** Baseline: the same oscillator voices read naively (one frame, linear interpolation, panned). */
+/** Baseline: the same oscillator voices read naively (one frame, linear interpolation, panned), at
+    the rate the voices render at, so both sides do the same number of samples per host block.
+*/
 static void BM_SynthHeldNotesNaiveOscillators (benchmark::State& state)
 {
     const auto tables = readyTables();
@@ -113,6 +125,8 @@ static void BM_SynthHeldNotesNaiveOscillators (benchmark::State& state)
     const auto unison = (int) state.range (1);
     const auto blockSize = (int) state.range (2);
     const auto* frame = tables->getAlgorithmicTable (4)->getFrame (4, 32);
+    const auto voiceRate = voiceRateFor (blockSize);
+    const auto voiceBlock = (int) std::lround (blockSize * voiceRate / sampleRate);
 
     struct Reader { double phase, increment; float left, right; };
     std::vector<Reader> readers;
@@ -122,11 +136,11 @@ static void BM_SynthHeldNotesNaiveOscillators (benchmark::State& state)
             for (int j = 0; j < unison; ++j)
             {
                 const auto pan = j == 0 ? 0.0f : (j % 2 == 1 ? -1.0f : 1.0f);
-                readers.push_back ({ j * 131.0, 2048.0 * 440.0 * std::exp2 ((45 + 3 * v - 69) / 12.0) / sampleRate * (1.0 + 0.001 * j),
+                readers.push_back ({ j * 131.0, 2048.0 * 440.0 * std::exp2 ((45 + 3 * v - 69) / 12.0) / voiceRate * (1.0 + 0.001 * j),
                                      (1.0f - pan) * 0.5f, (1.0f + pan) * 0.5f });
             }
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, voiceBlock);
     double seconds = 0.0;
 
     for (auto _ : state)
@@ -134,14 +148,14 @@ static void BM_SynthHeldNotesNaiveOscillators (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (1);
-        juce::FloatVectorOperations::clear (left, blockSize);
-        juce::FloatVectorOperations::clear (right, blockSize);
+        juce::FloatVectorOperations::clear (left, voiceBlock);
+        juce::FloatVectorOperations::clear (right, voiceBlock);
 
         for (auto& r : readers)
         {
             auto phase = r.phase;
 
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < voiceBlock; ++i)
             {
                 const auto index = (int) phase;
                 const auto t = (float) (phase - (double) index);

@@ -281,6 +281,43 @@ void CleanSVF::processBlock (float* samples, int numSamples) noexcept
     }
 }
 
+void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept
+{
+    auto* twin = rightSamples != nullptr && rightCircuit != nullptr && isPlainCascade (*this) && isPlainCascade (*rightCircuit)
+                   ? static_cast<CleanSVF*> (rightCircuit) : nullptr;
+
+    if (twin == nullptr || twin->activeStages != activeStages)
+    {
+        FilterTopology::processStereoBlock (rightCircuit, left, rightSamples, numSamples);
+        return;
+    }
+
+    // Both channels section by section in one loop: two independent recursions interleave, and
+    // each channel sees the arithmetic of processBlock.
+    const auto flagL = (float) mixWeights[directWeight];
+    const auto flagR = (float) twin->mixWeights[directWeight];
+
+    for (size_t i = 0; i < (size_t) activeStages; ++i)
+    {
+        const auto gL = stageCoefG[i], kL = stageK[i], normL = stageNorm[i];
+        const auto gR = twin->stageCoefG[i], kR = twin->stageK[i], normR = twin->stageNorm[i];
+        const auto mixL = sectionMix (i), mixR = twin->sectionMix (i);
+        auto z1L = s1[i], z2L = s2[i];
+        auto z1R = twin->s1[i], z2R = twin->s2[i];
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            left[n] = stepSection (z1L, z2L, left[n], gL, kL, normL, flagL, mixL);
+            rightSamples[n] = stepSection (z1R, z2R, rightSamples[n], gR, kR, normR, flagR, mixR);
+        }
+
+        s1[i] = z1L;
+        s2[i] = z2L;
+        twin->s1[i] = z1R;
+        twin->s2[i] = z2R;
+    }
+}
+
 //==============================================================================
 void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
                                  int numSamples, const KnobRun& run) noexcept

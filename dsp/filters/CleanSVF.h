@@ -29,6 +29,7 @@ public:
     void reset() override;
     float processSample (float input) noexcept override;
     void processBlock (float* samples, int numSamples) noexcept override;
+    void processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept override;
     void processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
                            int numSamples, const KnobRun& knobs) noexcept override;
     void setParameters (float cutoff, float resonance, float spread, float slope) noexcept override;

@@ -400,14 +400,11 @@ void CreativeFilter::processSteady (float* left, float* right, int numSamples) n
 
     if (! modulated && ! smoothing)
     {
-        // Steady knobs: one coefficient check, then each circuit runs the block in one call.
+        // Steady knobs: one coefficient check, then both circuits run the block in one call.
         if (const auto values = currentValues(); exceedsThreshold (values))
             applyValues (values, false);
 
-        leftCircuit.processBlock (left, numSamples);
-
-        if (right != nullptr)
-            rightCircuit.processBlock (right, numSamples);
+        leftCircuit.processStereoBlock (right != nullptr ? &rightCircuit : nullptr, left, right, numSamples);
     }
     else
     {

@@ -12,6 +12,14 @@ void FilterTopology::processBlock (float* samples, int numSamples) noexcept
         samples[i] = processSample (samples[i]);
 }
 
+void FilterTopology::processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept
+{
+    processBlock (left, numSamples);
+
+    if (rightCircuit != nullptr && rightSamples != nullptr)
+        rightCircuit->processBlock (rightSamples, numSamples);
+}
+
 void FilterTopology::processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
                                        int numSamples, const KnobRun& run) noexcept
 {

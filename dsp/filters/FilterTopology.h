@@ -87,6 +87,12 @@ public:
     */
     virtual void processBlock (float* samples, int numSamples) noexcept;
 
+    /** Filters left with this circuit and, when given, rightSamples with rightCircuit (the other
+        channel's instance of the same circuit), knobs steady. The base runs processBlock on each;
+        circuits override it to run both channels in one loop with the same samples.
+    */
+    virtual void processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept;
+
     /** Knob values for a run of samples: values[k][i] is knob k (setParameters order) at sample
         i, and the knobs are set before each sample i whose setAt[i] is non-zero.
     */

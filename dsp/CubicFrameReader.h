@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define MORVEL_CUBIC_READER_SSE2 1
+#else
+ #define MORVEL_CUBIC_READER_SSE2 0
+#endif
+
+/** Reads a run of samples from one frame with the four-point cubic, the read phase (32.32 fixed
+    point in frame samples) advancing by a fixed step: the inner loop of an oscillator whose table
+    position holds still for the block.
+
+    Four samples are computed at once (SSE2 where the machine has it, plain C++ elsewhere); the
+    arithmetic is the scalar cubic's, operation for operation, so both give the same samples bit
+    for bit.
+
+    Each sample y is scaled by a gain and then either stored (`readInto`) or added into a stereo
+    pair with fixed weights (`readAddingInto`: left += (y * gain) * leftWeight, right likewise).
+
+    Real-time safe: no allocation, no locks.
+*/
+class CubicFrameReader
+{
+public:
+    /** What a run leaves behind: the phase after its last sample, the last wave value before the
+        gain, and the last two gained samples (for a caller that keeps a voice's tail).
+    */
+    struct RunEnd
+    {
+        std::uint64_t phase;
+        float lastWave;
+        float lastTwo[2];
+    };
+
+    CubicFrameReader (const float* frameToRead, int frameMask) noexcept
+        : frame (frameToRead), mask (frameMask) {}
+
+    /** One sample, as the runs compute it. */
+    float at (std::uint64_t phase) const noexcept
+    {
+        const auto i = index (phase);
+        return cubic (frame[(i - 1) & mask], frame[i], frame[(i + 1) & mask], frame[(i + 2) & mask], fraction (phase));
+    }
+
+    /** out[0..length) = gain * wave. length >= 1. */
+    RunEnd readInto (std::uint64_t phase, std::uint64_t step, float gain, float* out, int length) const noexcept
+    {
+        return run (phase, step, gain, length, [out] (int i, float s) { out[i] = s; },
+                    [out] (int i, Quad s) { store (out + i, s); });
+    }
+
+    /** left[0..length) += gain * wave * leftWeight, right likewise. length >= 1. */
+    RunEnd readAddingInto (std::uint64_t phase, std::uint64_t step, float gain, float leftWeight, float rightWeight,
+                           float* left, float* right, int length) const noexcept
+    {
+        const auto lw = splat (leftWeight), rw = splat (rightWeight);
+
+        return run (phase, step, gain, length,
+                    [=] (int i, float s) { left[i] += s * leftWeight; right[i] += s * rightWeight; },
+                    [=] (int i, Quad s)
+                    {
+                        store (left + i, add (load (left + i), mul (s, lw)));
+                        store (right + i, add (load (right + i), mul (s, rw)));
+                    });
+    }
+
+    static float cubic (float a, float b, float c, float d, float t) noexcept
+    {
+        return b + t * ((c - a) * 0.5f
+                        + t * ((a - 2.5f * b + 2.0f * c - 0.5f * d)
+                               + t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d)));
+    }
+
+private:
+   #if MORVEL_CUBIC_READER_SSE2
+    using Quad = __m128;
+    static Quad splat (float x) noexcept                     { return _mm_set1_ps (x); }
+    static Quad load (const float* p) noexcept               { return _mm_loadu_ps (p); }
+    static void store (float* p, Quad x) noexcept            { _mm_storeu_ps (p, x); }
+    static Quad add (Quad x, Quad y) noexcept                { return _mm_add_ps (x, y); }
+    static Quad sub (Quad x, Quad y) noexcept                { return _mm_sub_ps (x, y); }
+    static Quad mul (Quad x, Quad y) noexcept                { return _mm_mul_ps (x, y); }
+   #else
+    struct Quad { float v[4]; };
+    static Quad splat (float x) noexcept                     { return { { x, x, x, x } }; }
+    static Quad load (const float* p) noexcept               { return { { p[0], p[1], p[2], p[3] } }; }
+    static void store (float* p, Quad x) noexcept            { for (int k = 0; k < 4; ++k) p[k] = x.v[k]; }
+    static Quad add (Quad x, Quad y) noexcept                { for (int k = 0; k < 4; ++k) x.v[k] += y.v[k]; return x; }
+    static Quad sub (Quad x, Quad y) noexcept                { for (int k = 0; k < 4; ++k) x.v[k] -= y.v[k]; return x; }
+    static Quad mul (Quad x, Quad y) noexcept                { for (int k = 0; k < 4; ++k) x.v[k] *= y.v[k]; return x; }
+   #endif
+
+    int index (std::uint64_t phase) const noexcept           { return (int) ((phase >> 32) & (std::uint64_t) mask); }
+
+    static float fraction (std::uint64_t phase) noexcept
+    {
+        return (float) (phase & 0xffffffffu) * (1.0f / 4294967296.0f);
+    }
+
+    /** The cubic of four samples at once, in the scalar cubic's order of operations. */
+    static Quad cubic (Quad a, Quad b, Quad c, Quad d, Quad t) noexcept
+    {
+        const auto e1 = mul (sub (c, a), splat (0.5f));
+        const auto e2 = sub (add (sub (a, mul (splat (2.5f), b)), mul (splat (2.0f), c)), mul (splat (0.5f), d));
+        const auto e3 = add (sub (sub (mul (splat (1.5f), b), mul (splat (0.5f), a)), mul (splat (1.5f), c)), mul (splat (0.5f), d));
+        return add (b, mul (t, add (e1, mul (t, add (e2, mul (t, e3))))));
+    }
+
+    template <typename One, typename Four>
+    RunEnd run (std::uint64_t phase, std::uint64_t step, float gain, int length, One&& one, Four&& four) const noexcept
+    {
+        RunEnd end {};
+        const auto g = splat (gain);
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            alignas (16) float a[4], b[4], c[4], d[4], t[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto p = phase + (std::uint64_t) k * step;
+                const auto n = index (p);
+                a[k] = frame[(n - 1) & mask];
+                b[k] = frame[n];
+                c[k] = frame[(n + 1) & mask];
+                d[k] = frame[(n + 2) & mask];
+                t[k] = fraction (p);
+            }
+
+            const auto y = cubic (load (a), load (b), load (c), load (d), load (t));
+            const auto s = mul (y, g);
+            four (i, s);
+            phase += 4 * step;
+        }
+
+        for (; i < length; ++i)
+        {
+            one (i, at (phase) * gain);
+            phase += step;
+        }
+
+        // The tail again, sample by sample: the same values, kept for the caller.
+        end.phase = phase;
+        end.lastWave = at (phase - step);
+        end.lastTwo[0] = at (phase - 2 * step) * gain;
+        end.lastTwo[1] = end.lastWave * gain;
+        return end;
+    }
+
+    const float* frame;
+    int mask;
+};

@@ -1,0 +1,97 @@
+#include "dsp/CubicFrameReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+    constexpr int frameLength = 2048;
+    constexpr std::uint64_t oneSample = std::uint64_t (1) << 32;
+
+    std::vector<float> sawFrame()
+    {
+        std::vector<float> frame (frameLength);
+
+        for (int i = 0; i < frameLength; ++i)
+        {
+            auto x = 0.0;
+
+            for (int h = 1; h <= 40; ++h)
+                x += std::sin (6.283185307179586 * h * i / frameLength) / h;
+
+            frame[(size_t) i] = (float) x;
+        }
+
+        return frame;
+    }
+
+    /** What the reader must give: the scalar cubic at each phase, then the gain. */
+    float expected (const std::vector<float>& f, std::uint64_t phase, float gain)
+    {
+        const auto mask = frameLength - 1;
+        const auto i = (int) ((phase >> 32) & (std::uint64_t) mask);
+        const auto t = (float) (phase & 0xffffffffu) * (1.0f / 4294967296.0f);
+        return CubicFrameReader::cubic (f[(size_t) ((i - 1) & mask)], f[(size_t) i], f[(size_t) ((i + 1) & mask)],
+                                        f[(size_t) ((i + 2) & mask)], t) * gain;
+    }
+
+    struct RunCase
+    {
+        int length;
+        double startSamples;
+        double stepSamples;
+    };
+
+    class CubicFrameReaderRuns : public ::testing::TestWithParam<RunCase> {};
+}
+
+TEST_P (CubicFrameReaderRuns, GiveTheScalarCubicBitForBitStoredOrMixed)
+{
+    const auto c = GetParam();
+    const auto frame = sawFrame();
+    const CubicFrameReader reader (frame.data(), frameLength - 1);
+    const auto start = (std::uint64_t) (c.startSamples * 4294967296.0);
+    const auto step = (std::uint64_t) (c.stepSamples * 4294967296.0);
+    const auto gain = 0.37f, leftWeight = 0.3f, rightWeight = 0.7f;
+
+    std::vector<float> stored ((size_t) c.length, -9.0f), left ((size_t) c.length, 0.25f), right ((size_t) c.length, -0.5f);
+    const auto end = reader.readInto (start, step, gain, stored.data(), c.length);
+    const auto mixedEnd = reader.readAddingInto (start, step, gain, leftWeight, rightWeight, left.data(), right.data(), c.length);
+
+    for (int i = 0; i < c.length; ++i)
+    {
+        const auto y = expected (frame, start + (std::uint64_t) i * step, gain);
+        ASSERT_EQ (stored[(size_t) i], y) << "sample " << i;
+        ASSERT_EQ (left[(size_t) i], 0.25f + y * leftWeight) << "sample " << i;
+        ASSERT_EQ (right[(size_t) i], -0.5f + y * rightWeight) << "sample " << i;
+    }
+
+    EXPECT_EQ (end.phase, start + (std::uint64_t) c.length * step);
+    EXPECT_EQ (mixedEnd.phase, end.phase);
+    EXPECT_EQ (end.lastTwo[1], stored.back());
+    EXPECT_EQ (end.lastWave * gain, stored.back());
+
+    if (c.length >= 2)
+        EXPECT_EQ (end.lastTwo[0], stored[stored.size() - 2]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Lengths, CubicFrameReaderRuns,
+                          ::testing::Values (RunCase { 1, 0.0, 1.0 }, RunCase { 3, 2046.5, 0.75 }, RunCase { 4, 10.25, 3.3 },
+                                             RunCase { 5, 2047.9, 7.1 }, RunCase { 8, 100.0, 0.0 }, RunCase { 513, 1234.56, 12.345 },
+                                             RunCase { 1024, 0.001, 1023.9 }));
+
+TEST (CubicFrameReader, WrapsAroundTheFrameEnd)
+{
+    const auto frame = sawFrame();
+    const CubicFrameReader reader (frame.data(), frameLength - 1);
+
+    // Reading at frame length + x is reading at x: the phase wraps through the mask.
+    for (const auto x : { 0.0, 0.5, 2046.75, 2047.5 })
+    {
+        const auto phase = (std::uint64_t) (x * 4294967296.0);
+        EXPECT_EQ (reader.at (phase), reader.at (phase + (std::uint64_t) frameLength * oneSample));
+    }
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "dsp/ReadyWavetables.h"
+#include "dsp/WaveGenerator.h"
+
+#include <cmath>
+#include <vector>
+
+// A unison voice keeps its blended frame from block to block while its position and band-limit
+// level hold. Whatever moves between blocks (position, pitch, unison count), the samples must be
+// those of the direct corner reads, which keep nothing: the per-sample position path.
+namespace
+{
+    struct BlockSetting
+    {
+        float position;
+        double increment;
+        int unison;
+    };
+
+    std::vector<float> renderBlocks (bool perSamplePositions, const std::vector<BlockSetting>& blocks, float pitchRatio, int blockSize)
+    {
+        WaveGenerator generator;
+        generator.prepare (blockSize, 8);
+        generator.setWaveType (2);
+        generator.setRandomSeed (11);
+
+        std::vector<UnisonVoiceSettings> voices (8);
+
+        for (int j = 0; j < 8; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.15f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+
+        std::vector<float> positions ((size_t) blockSize), rendered;
+        juce::AudioBuffer<float> block (2, blockSize);
+        auto ownerPhase = 0.0;
+
+        for (const auto& b : blocks)
+        {
+            OscillatorBlockParams params;
+            params.unisonCount = b.unison;
+            params.increment = b.increment;
+            params.baseIncrement = (float) b.increment;
+            params.pitchRatio = pitchRatio;
+            params.voiceSettings = voices.data();
+            params.overtoneLevel = 1.0f;
+            params.spread = 0.7f;
+            params.position = b.position;
+            std::fill (positions.begin(), positions.end(), b.position);
+            params.positionMod = perSamplePositions ? positions.data() : nullptr;
+            params.ownerPhase = ownerPhase;
+            params.masterStart = ownerPhase;
+
+            block.clear();
+            generator.renderUnisonBlock (block, params);
+            ownerPhase = std::fmod (ownerPhase + blockSize * b.increment, 2048.0);
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+        }
+
+        return rendered;
+    }
+
+    class OscillatorFrameKeeping : public ::testing::TestWithParam<float> {};
+}
+
+TEST_P (OscillatorFrameKeeping, BlocksReadWhatTheDirectCornerReadsGiveWhateverMovesBetweenThem)
+{
+    const auto manager = managerWithTables ({ 2 });
+    const std::vector<BlockSetting> blocks {
+        { 0.3f, 5.0, 4 }, { 0.3f, 5.0, 4 }, { 0.7f, 5.0, 4 }, { 0.7f, 5.0, 4 }, { 0.7f, 9.5, 4 },
+        { 0.7f, 9.5, 4 }, { 0.3f, 9.5, 8 }, { 0.3f, 9.5, 8 }, { 0.3f, 2.2, 2 }, { 0.31f, 2.2, 2 },
+    };
+
+    for (const auto blockSize : { 64, 384 })
+    {
+        const auto kept = renderBlocks (false, blocks, GetParam(), blockSize);
+        const auto direct = renderBlocks (true, blocks, GetParam(), blockSize);
+        ASSERT_EQ (kept.size(), direct.size());
+
+        for (size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ (kept[i], direct[i]) << "block size " << blockSize << ", sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FreeAndSynced, OscillatorFrameKeeping, ::testing::Values (1.0f, 1.6f));

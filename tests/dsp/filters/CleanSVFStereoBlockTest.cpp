@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "dsp/filters/CleanSVF.h"
+#include "dsp/filters/LinearSVF.h"
+#include "dsp/filters/FilterMeasurement.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    struct StereoCase
+    {
+        bool linear;
+        int mode;
+        float spread;
+        float slope;
+        float resonance;
+    };
+
+    std::unique_ptr<CleanSVF> makeChannel (const StereoCase& c, float channel)
+    {
+        std::unique_ptr<CleanSVF> svf = c.linear ? std::make_unique<LinearSVF>() : std::make_unique<CleanSVF>();
+        svf->setChannel (channel);
+        FilterMeasurement::prepare (*svf);
+        svf->setFilterMode (c.mode);
+        svf->restartControlCounter();
+        svf->setParameters (1500.0f, c.resonance, c.spread, c.slope);
+        return svf;
+    }
+
+    std::vector<float> noise (int seed)
+    {
+        juce::Random random (seed);
+        std::vector<float> samples (3000);
+
+        for (auto& x : samples)
+            x = random.nextFloat() * 2.0f - 1.0f;
+
+        return samples;
+    }
+
+    class CleanSVFStereoBlock : public ::testing::TestWithParam<StereoCase> {};
+}
+
+// Both channels filtered in one call give exactly what each channel's own block call gives.
+TEST_P (CleanSVFStereoBlock, MatchesEachChannelFilteredOnItsOwn)
+{
+    const auto c = GetParam();
+    auto left = makeChannel (c, 0.0f), right = makeChannel (c, 1.0f);
+    auto leftAlone = makeChannel (c, 0.0f), rightAlone = makeChannel (c, 1.0f);
+
+    auto l = noise (1), r = noise (2);
+    auto lAlone = l, rAlone = r;
+
+    // Several blocks of uneven length, so the state carries across calls.
+    for (const auto& [start, length] : { std::pair { 0, 1 }, std::pair { 1, 511 }, std::pair { 512, 64 }, std::pair { 576, 2424 } })
+    {
+        left->processStereoBlock (right.get(), l.data() + start, r.data() + start, length);
+        leftAlone->processBlock (lAlone.data() + start, length);
+        rightAlone->processBlock (rAlone.data() + start, length);
+    }
+
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_EQ (l[i], lAlone[i]) << i;
+        ASSERT_EQ (r[i], rAlone[i]) << i;
+    }
+
+    EXPECT_NE (l, noise (1));   // it filtered
+}
+
+INSTANTIATE_TEST_SUITE_P (Cascades, CleanSVFStereoBlock,
+                          ::testing::Values (StereoCase { true, 1, 0.0f, 24.0f, 0.707f }, StereoCase { false, 1, 60.0f, 24.0f, 2.0f },
+                                             StereoCase { false, 3, 30.0f, 42.0f, 0.707f }, StereoCase { true, 2, 0.0f, 96.0f, 4.0f },
+                                             StereoCase { false, 5, 0.0f, 60.0f, 6.0f }));
+
+TEST (CleanSVFStereoBlock, WithoutARightChannelFiltersTheLeftAlone)
+{
+    const StereoCase c { true, 1, 0.0f, 24.0f, 0.707f };
+    auto left = makeChannel (c, 0.0f), alone = makeChannel (c, 0.0f);
+    auto l = noise (3), lAlone = l;
+
+    left->processStereoBlock (nullptr, l.data(), nullptr, (int) l.size());
+    alone->processBlock (lAlone.data(), (int) lAlone.size());
+    EXPECT_EQ (l, lAlone);
+}

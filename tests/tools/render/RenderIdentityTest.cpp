@@ -1,0 +1,207 @@
+// The instrument's sound is pinned down by reference renders: a table of patches (unison 1 and 8,
+// three filter circuits, a modulation source linked or none) is rendered offline and compared with
+// the renders stored beside this file. Work on the engine's speed must leave every one of them
+// within -90 dB (the energy of the difference against the energy of the reference).
+//
+// To record new references after a deliberate change of sound, run this suite with
+// MORVEL_WRITE_RENDER_REFERENCES set to the folder to write into (tests/tools/render/references),
+// listen to what changed, and commit the files.
+
+#include "dsp/WavetableManager.h"
+#include "support/MessageLoop.h"
+#include "synth/MorvelAP.h"
+#include "synth/MorvelVoice.h"
+#include "tools/render/OfflineRenderer.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    struct RenderCase
+    {
+        int unison;
+        int circuit;
+        bool modulated;
+
+        juce::String name() const
+        {
+            return "unison" + juce::String (unison) + "_circuit" + juce::String (circuit) + (modulated ? "_modulated" : "_plain");
+        }
+    };
+
+    constexpr double renderRate = 48000.0;
+    constexpr double renderSeconds = 0.3;
+    constexpr double noteOffTime = 0.2;
+
+    juce::File referenceFolder()
+    {
+        return juce::File (MORVEL_SOURCE_DIR).getChildFile ("tests/tools/render/references");
+    }
+
+    juce::File folderToRecordInto()
+    {
+        const auto* path = std::getenv ("MORVEL_WRITE_RENDER_REFERENCES");
+        return path != nullptr && *path != 0 ? juce::File (path) : juce::File();
+    }
+
+    void waitForAllTables()
+    {
+        auto manager = WavetableManager::getInstance();
+        manager->startWhenSafe();
+
+        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+            manager->requestTable (type);
+
+        ASSERT_TRUE (runMessageLoopUntil ([&manager]
+        {
+            for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+                if (manager->getAlgorithmicTable (type) == nullptr)
+                    return false;
+
+            return true;
+        }, 120000));
+    }
+
+    /** The initial patch with the case's unison, every voice's filter set to the case's circuit,
+        and, when modulated, an LFO moving the cutoff, the first oscillator's pan and the detune.
+    */
+    void setUpPatch (MorvelAP& synth, const RenderCase& c)
+    {
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue ((float) c.unison);
+        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+        synth.params[MorvelAP::filterFreqIndex]->setPlainValue (1200.0f);
+
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            if (auto* voice = synth.getVoice (i))
+                voice->getFilter().setTopology (c.circuit);
+
+        if (c.modulated)
+        {
+            auto lfo = synth.createMod (AutoMod::lfoType);
+            lfo->addLink (synth.params[MorvelAP::filterFreqIndex], 0.4f);
+            lfo->addLink (synth.params[32], 0.5f);
+            lfo->addLink (synth.params[MorvelAP::unisonDetuneIndex], 0.3f);
+        }
+
+        runMessageLoopFor (20);
+    }
+
+    juce::AudioBuffer<float> renderCase (const RenderCase& c)
+    {
+        waitForAllTables();
+
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.sampleRate = renderRate;
+        options.blockSize = 512;
+        options.seconds = renderSeconds;
+
+        // The instrument's own initial patch: no preset file loads in the background.
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+
+        juce::AudioBuffer<float> output;
+        const auto prepared = renderer.prepare (options);
+        EXPECT_TRUE (prepared.wasOk()) << prepared.getErrorMessage();
+
+        setUpPatch (synth, c);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        juce::MidiMessageSequence chord;
+
+        for (auto note : { 48, 55, 64 })
+        {
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+            chord.addEvent (juce::MidiMessage::noteOff (1, note), noteOffTime);
+        }
+
+        const auto result = renderer.renderPrepared (options, chord, &output);
+        EXPECT_TRUE (result.status.wasOk()) << result.status.getErrorMessage();
+        return output;
+    }
+
+    void writeFlac (const juce::File& file, const juce::AudioBuffer<float>& audio)
+    {
+        file.deleteFile();
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), renderRate,
+                                                                              (unsigned int) audio.getNumChannels(), 24, {}, 8));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    bool readFlac (const juce::File& file, juce::AudioBuffer<float>& audio)
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+            return false;
+
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        return reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+
+    /** The energy of (render - reference) against the reference's energy, in dB. */
+    double differenceDecibels (const juce::AudioBuffer<float>& render, const juce::AudioBuffer<float>& reference)
+    {
+        double difference = 0.0, energy = 0.0;
+
+        for (int ch = 0; ch < reference.getNumChannels(); ++ch)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+            {
+                const auto r = (double) reference.getSample (ch, i);
+                const auto d = (double) render.getSample (ch, i) - r;
+                difference += d * d;
+                energy += r * r;
+            }
+
+        return 10.0 * std::log10 (std::max (difference, 1.0e-30) / std::max (energy, 1.0e-30));
+    }
+
+    class RenderIdentity : public ::testing::TestWithParam<RenderCase> {};
+}
+
+TEST_P (RenderIdentity, MatchesTheReferenceRender)
+{
+    const auto& c = GetParam();
+    const auto render = renderCase (c);
+    ASSERT_EQ (render.getNumChannels(), 2);
+    ASSERT_GT (render.getMagnitude (0, render.getNumSamples()), 1.0e-3f) << "the patch is silent";
+
+    if (const auto folder = folderToRecordInto(); folder != juce::File())
+    {
+        folder.createDirectory();
+        writeFlac (folder.getChildFile (c.name() + ".flac"), render);
+        return;
+    }
+
+    juce::AudioBuffer<float> reference;
+    ASSERT_TRUE (readFlac (referenceFolder().getChildFile (c.name() + ".flac"), reference)) << "no reference for " << c.name();
+    ASSERT_EQ (reference.getNumChannels(), render.getNumChannels());
+    ASSERT_EQ (reference.getNumSamples(), render.getNumSamples());
+
+    EXPECT_LT (differenceDecibels (render, reference), -90.0) << c.name();
+}
+
+// Circuits: the default linear cascade, a saturating cascade, the ladder and the clean cascade.
+// (The saturated circuit with randomised component tolerances draws them anew for each instance,
+// so no two renders of it match; it is left out.)
+INSTANTIATE_TEST_SUITE_P (Patches, RenderIdentity,
+                          ::testing::Values (RenderCase { 1, CreativeFilter::defaultType, false },
+                                             RenderCase { 8, CreativeFilter::defaultType, false },
+                                             RenderCase { 1, CreativeFilter::defaultType, true },
+                                             RenderCase { 8, CreativeFilter::defaultType, true },
+                                             RenderCase { 1, 2, false },
+                                             RenderCase { 8, 2, false },
+                                             RenderCase { 8, 2, true },
+                                             RenderCase { 1, 11, false },
+                                             RenderCase { 8, 11, false },
+                                             RenderCase { 8, 11, true },
+                                             RenderCase { 8, 0, false },
+                                             RenderCase { 8, 0, true }),
+                          [] (const auto& info) { return info.param.name().toStdString(); });
