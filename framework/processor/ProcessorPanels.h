@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class GainProcessor;
+class InternalPlugin;
 
 /** Constructors of the editor side that processors call.
 
@@ -19,3 +20,10 @@ juce::Component* createGainPanel (GainProcessor& processor);
 
 /** Makes the product's look-and-feel the process default unless it already is. Message thread. */
 void installProductLookAndFeel();
+
+// Effect rows ------------------------------------------------------------------
+
+/** Drops every editor the effect rows show of a built-in processor about to be deleted (it has
+    already left its slot). Message thread.
+*/
+void releaseEditorsOf (InternalPlugin& processor);
