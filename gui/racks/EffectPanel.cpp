@@ -109,7 +109,7 @@ void EffectPanel::refresh()
         return;
 
     const auto loaded = slot != nullptr && slot->hasPluginInstance();
-    ObjectWithParamArray* owner = slot != nullptr ? slot->getEffect() : nullptr;
+    ObjectWithParamArray* owner = loaded ? slot->getEffect() : nullptr;
 
     for (auto* knob : knobs)
     {

@@ -113,8 +113,6 @@ void ModRow::addMetaSourcesIfNone()
 
 void ModRow::refreshContainers()
 {
-    ++refreshCount;
-
     if (processor == nullptr)
         return;
 
@@ -271,6 +269,9 @@ void ModRow::paint (juce::Graphics& g)
 
 void ModRow::mouseDown (const juce::MouseEvent& e)
 {
+    if (sharedData->linkModeActive)
+        return;     // a press in link mode links; it does not change the selection
+
     auto* c = e.eventComponent;
 
     while (c != nullptr && c != this && dynamic_cast<ModContainer*> (c) == nullptr)
@@ -335,5 +336,8 @@ bool ModRow::isRefreshDue()
 void ModRow::timerCallback()
 {
     if (isRefreshDue())
+    {
+        ++refreshCount;
         refreshContainers();
+    }
 }

@@ -48,7 +48,7 @@ public:
     /** Whether the 100 ms check would refresh the containers now (it only tries the list lock). */
     bool isRefreshDue();
 
-    /** How many times refreshContainers has run (the timer's check refreshes only on a difference). */
+    /** How many times the 100 ms check found a difference and refreshed. */
     int getRefreshCount() const noexcept                        { return refreshCount; }
 
     /** Widths of an open and a closed container, and the gap between containers. */
