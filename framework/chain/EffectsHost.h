@@ -39,6 +39,8 @@ public:
     //==============================================================================
     /** Names of extra control buttons for the racks' controls container; none here. */
     virtual void getControlNames (juce::StringArray&)         {}
+    /** A new control component for the name at an index (the caller owns it); none here. */
+    virtual juce::Component* createControlComponent (int)     { return nullptr; }
     virtual int getControlState()                             { return 0; }
     virtual void performControlAction()                       {}
 

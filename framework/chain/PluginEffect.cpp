@@ -1,4 +1,5 @@
 #include "framework/chain/PluginEffect.h"
+#include "framework/processor/ProcessorPanels.h"
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/InternalPlugin.h"
@@ -357,6 +358,11 @@ void PluginEffect::retire (std::unique_ptr<juce::AudioPluginInstance> old)
         return;
 
     PluginWindow::closeWindowsFor (old.get());
+
+    // No editor of a built-in processor outlives it: the rows drop theirs now.
+    if (auto* native = dynamic_cast<InternalPlugin*> (old.get()))
+        releaseEditorsOf (*native);
+
     old->removeListener (this);
     old->releaseResources();
     old.reset();

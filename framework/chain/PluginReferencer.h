@@ -74,6 +74,8 @@ public:
 
     //==============================================================================
     PluginEffect* getEffect() const noexcept                  { return effect.get(); }
+    EffectsHost* getHost() const noexcept                     { return host; }
+    std::shared_ptr<EffectChainServices> getServices() const  { return services; }
     int getSlotNumber() const noexcept                        { return slotNumber; }
     const juce::String& getHostName() const noexcept          { return hostName; }
     void setHostName (const juce::String& name)               { hostName = name; }

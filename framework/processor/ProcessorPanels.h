@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class GainProcessor;
+class InternalPlugin;
 
 /** Constructors of the editor side that processors call.
 
@@ -93,3 +94,11 @@ juce::Component* createConvolutionPanel (ConvolutionProcessor& processor);
     Message thread.
 */
 void seedEditorColourScheme (juce::Colour seed);
+
+//==============================================================================
+// Effect rows
+
+/** Drops every editor the effect rows show of a built-in processor about to be deleted (it has
+    already left its slot). Message thread.
+*/
+void releaseEditorsOf (InternalPlugin& processor);

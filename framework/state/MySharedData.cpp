@@ -1,6 +1,7 @@
 #include "framework/state/MySharedData.h"
 
 #include "framework/processor/ProcessorPanels.h"
+#include "framework/modulation/AutoMod.h"
 
 #include "framework/chain/NativeEffectList.h"
 #include "framework/hosting/CustomPluginScanner.h"
@@ -514,4 +515,21 @@ juce::Image MySharedData::makeEdgeFadeTexture()
     }
 
     return texture;
+}
+
+//==============================================================================
+void MySharedData::setSelectedMod (AutoMod* source)
+{
+    selectedMod = source;
+    selectedModChanged.sendChangeMessage();
+}
+
+AutoMod* MySharedData::getSelectedMod() const
+{
+    return selectedMod.get();
+}
+
+void MySharedData::clearSelectedModQuietly()
+{
+    selectedMod = nullptr;
 }

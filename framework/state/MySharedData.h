@@ -19,6 +19,7 @@ class PluginListFile;
 class ContentLibrary;
 class ObjectWithParamArray;
 class MidiParam;
+class AutoMod;
 
 /** The process-wide shared state: one object per process, handed out as a shared pointer and
     destroyed with its last holder, so every processor and editor in one host shares it.
@@ -128,6 +129,17 @@ public:
 
     /** The parameter a control last touched. Message thread. */
     juce::WeakReference<MidiParam> lastTouchedParam;
+
+    /** The modulation source chosen in the modulation racks (the one link mode links), or null.
+        Setting it announces a change through selectedModChanged. Message thread.
+    */
+    void setSelectedMod (AutoMod* source);
+    AutoMod* getSelectedMod() const;
+
+    /** Forgets the selected source without a change message. Message thread. */
+    void clearSelectedModQuietly();
+
+    juce::ChangeBroadcaster selectedModChanged;
 
     /** The transport every master processor drives and tempo-synced code reads. */
     CustomPlayHead playHead;
@@ -251,6 +263,7 @@ private:
     void addFileProblem (const juce::String& problem);
 
     juce::Image edgeFadeTexture;
+    juce::WeakReference<AutoMod> selectedMod;
 
     std::atomic<float> hostSampleRate { 0.0f };
     std::atomic<int> processingBlockSize { 0 };

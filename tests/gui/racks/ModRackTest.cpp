@@ -1,0 +1,410 @@
+#include "framework/processor/InternalPlugin.h"
+#include "gui/MouseDriver.h"
+#include "gui/ScopedStyleSheet.h"
+#include "gui/controls/TW_Slider.h"
+#include "gui/editor/ModLinkViewer.h"
+#include "gui/racks/MetaModPanel.h"
+#include "gui/racks/MidiModPanel.h"
+#include "gui/racks/ModContainer.h"
+#include "gui/racks/ModLinkTools.h"
+#include "gui/racks/ModRow.h"
+#include "gui/racks/ModSlider.h"
+#include "gui/racks/RackTestSupport.h"
+
+namespace
+{
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+
+    struct ModFixture : ::testing::Test
+    {
+        ScopedStyleSheet sheet;
+        EditorOnScreen onScreen;
+        std::unique_ptr<InternalPlugin> processor { InternalPlugin::createProcessorOfType (40) };
+        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+
+        ~ModFixture() override
+        {
+            shared->linkModeActive = false;
+            shared->setSelectedMod (nullptr);
+        }
+
+        MidiParam& param (int i)                { return *processor->params[i]; }
+        int count (int i)                       { return param (i).getValueObject()->modSourceCount; }
+
+        /** Sources of a type until the list holds n in all. */
+        void fillSources (int n, int type)
+        {
+            processor->setModType (0, type);
+
+            while (processor->modulation.getNumMods() < n)
+                processor->createMod (type);
+        }
+
+        void unpinAll (ModRow& row)
+        {
+            for (int i = 0; i < row.getNumContainers(); ++i)
+                row.getContainer (i)->getPinButton().setToggleState (false, juce::dontSendNotification);
+
+            row.resized();
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (ModFixture, ToggleModLinkTable)
+{
+    using R = ModLinkTools::LinkResult;
+    struct Case { bool shiftHeld; float existing; R result; float depthAfter; int countChange; };
+
+    const Case cases[] = {
+        { false, -1.0f, R::added,     0.5f,  1 },   // none, none
+        { false, 0.3f,  R::setToHalf, 0.5f,  0 },
+        { true,  0.5f,  R::removed,   -1.0f, -1 },
+        { true,  0.0f,  R::revived,   0.5f,  0 },   // one count per link, whatever its depth
+        { true,  -1.0f, R::added,     0.5f,  1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        AutoMod::Ptr source = processor->createMod (AutoMod::lfoType);
+        auto& p = param (2);
+
+        if (c.existing >= 0.0f)
+            source->addLink (&p, c.existing);
+
+        const auto before = count (2);
+        const auto result = ModLinkTools::toggleModLink (&p, source, c.shiftHeld ? shift : juce::ModifierKeys());
+
+        EXPECT_EQ (result, c.result);
+        EXPECT_EQ (count (2) - before, c.countChange);
+
+        const auto index = ModLinkTools::findLink (*source, p);
+
+        if (c.depthAfter < 0.0f)
+            EXPECT_EQ (index, -1);
+        else
+            EXPECT_FLOAT_EQ (source->getLinks()[index].scalar, c.depthAfter);
+
+        source->removeAllLinks();
+    }
+}
+
+TEST_F (ModFixture, AudioRateSourcesLinkOnlyToAudioRateParameters)
+{
+    AutoMod::Ptr follower = processor->createMod (AutoMod::audioFollowerType);
+    ASSERT_NE (follower, nullptr);
+    auto& p = param (1);
+    ASSERT_FALSE (p.getValueObject()->sampleModEnabled);
+
+    EXPECT_EQ (ModLinkTools::toggleModLink (&p, follower, {}), ModLinkTools::LinkResult::refused);
+    EXPECT_EQ (follower->getNumLinks(), 0);
+}
+
+TEST_F (ModFixture, ThreeClosedContainersAreCentredIn700Pixels)
+{
+    fillSources (3, AutoMod::lfoType);
+    ASSERT_EQ (processor->modulation.getNumMods(), 3);
+    ModRow row (processor.get());
+    MouseDriver window (row, { 0, 0 }, { 900, 300 });
+    row.refreshContainers();
+    unpinAll (row);
+
+    // The meta panel (120) and the gaps (4 + 4) leave the viewport 700 wide.
+    row.setSize (828, 210);
+    ASSERT_EQ (row.getViewport().getWidth(), 700);
+    ASSERT_GE (row.getNumContainers(), 3);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
+
+    EXPECT_EQ (row.getContainer (0)->getX(), 187);
+    EXPECT_EQ (row.getContainer (1)->getX(), 289);
+    EXPECT_EQ (row.getContainer (0)->getWidth(), 100);
+    EXPECT_EQ (row.getAddButton().getX(), 493);
+    EXPECT_FALSE (row.getMidiPanel()->isVisible()) << "no MIDI sources";
+    EXPECT_EQ (row.getViewport().getRight(), 828 - 4);
+}
+
+TEST_F (ModFixture, MetaKnobsAreMadeForTheFirstRefresh)
+{
+    {
+        ModRow row (processor.get());
+        row.refreshContainers();
+        EXPECT_EQ (processor->modulation.getNumMods (ModulationLists::metaList), 2);
+        EXPECT_EQ (row.getMetaPanel()->getNumKnobs(), 2);
+        EXPECT_TRUE (row.getMetaPanel()->isVisible());
+        EXPECT_EQ (row.getMetaPanel()->getWidth(), 120);
+    }
+
+    std::unique_ptr<InternalPlugin> synth (InternalPlugin::createProcessorOfType (40));
+    synth->processorTypeId = 34;    // the synthesiser's type id
+    ModRow synthRow (synth.get());
+    synthRow.refreshContainers();
+    EXPECT_EQ (synth->modulation.getNumMods (ModulationLists::metaList), 4);
+    EXPECT_EQ (synthRow.getMetaPanel()->getKnob (3)->getName(), "Meta 4");
+}
+
+TEST_F (ModFixture, ContainersFollowAddClearRemovePinAndSelect)
+{
+    ModRow row_ (processor.get());
+    AutoMod::Ptr lfo = processor->createMod (AutoMod::lfoType);
+    lfo->addLink (&param (2), 0.4f);
+    const auto indexOf = [&] (AutoMod* m) { return processor->modulation.getMods().indexOf (m); };
+    const auto containerOf = [&] (AutoMod* m) -> ModContainer*
+    {
+        for (int i = 0; i < row_.getNumContainers(); ++i)
+            if (row_.getContainer (i)->getMod() == m)
+                return row_.getContainer (i);
+
+        return nullptr;
+    };
+
+    auto& row = row_;
+    MouseDriver window (row, { 0, 0 }, { 900, 300 });
+    row.refreshContainers();
+    ASSERT_NE (containerOf (lfo.get()), nullptr);
+    EXPECT_TRUE (containerOf (lfo.get())->isPinned()) << "new containers start pinned";
+
+    const auto before = row.getNumContainers();
+    row.addSource();
+    ASSERT_EQ (row.getNumContainers(), before + 1);
+    EXPECT_EQ (ModContainer::getDisplayName (*row.getContainer (before)->getMod()), "MOD");
+
+    // Select the LFO, then clear it: an empty source with the same links, and no selection.
+    const auto index = indexOf (lfo.get());
+    shared->setSelectedMod (lfo.get());
+    containerOf (lfo.get())->getClearButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return processor->modulation.getMod (index)->getModType() == AutoMod::emptySlotType; }, 3000));
+    AutoMod::Ptr emptied = processor->modulation.getMod (index);
+    EXPECT_EQ (shared->getSelectedMod(), nullptr);
+    EXPECT_EQ (row.getNumContainers(), before + 1);
+
+    // Clearing the now empty source removes it and its container.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return containerOf (emptied.get()) != nullptr; }, 3000));
+    containerOf (emptied.get())->getClearButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return indexOf (emptied.get()) < 0; }, 3000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return row.getNumContainers() == before; }, 3000));
+
+    // Unpinning the selected source clears the selection with a change message.
+    auto* first = row.getContainer (0);
+    shared->setSelectedMod (first->getMod());
+    struct Counter : juce::ChangeListener { int n = 0; void changeListenerCallback (juce::ChangeBroadcaster*) override { ++n; } } counter;
+    shared->selectedModChanged.addChangeListener (&counter);
+    first->getPinButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! first->isPinned(); }, 3000));
+    EXPECT_EQ (shared->getSelectedMod(), nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.n > 0; }, 3000));
+    shared->selectedModChanged.removeChangeListener (&counter);
+
+    snapshotAtBothScales (row, "ModRow");
+}
+
+TEST_F (ModFixture, MidiSourcesGetNoContainerAndContainersMatchTheirSources)
+{
+    std::unique_ptr<InternalPlugin> synth (InternalPlugin::createProcessorOfType (40));
+
+    for (int t = 0; t < 6; ++t)
+        synth->modulation.addMidiMod (t, MidiModPanel::getSourceNames()[t], true);
+
+    ModRow row (synth.get());
+    MouseDriver window (row, { 0, 0 }, { 1200, 300 });
+    row.setSize (1100, 210);
+    row.refreshContainers();
+
+    const auto sources = synth->modulation.getMods();
+    int k = 0;
+
+    for (auto* s : sources)
+        if (s->getModType() != AutoMod::midiSourceType)
+            EXPECT_EQ (row.getContainer (k++)->getMod(), s);
+
+    EXPECT_EQ (row.getNumContainers(), k);
+    EXPECT_TRUE (row.getMidiPanel()->isVisible());
+    EXPECT_EQ (row.getMidiPanel()->getNumSourceButtons(), 6);
+
+    // The 100 ms check finds nothing to do once the row matches.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! row.isRefreshDue(); }, 3000));
+    const auto refreshes = row.getRefreshCount();
+    runMessageLoopFor (350);
+    EXPECT_EQ (row.getRefreshCount(), refreshes);
+
+    snapshotAtBothScales (row, "ModRowSynth");
+}
+
+TEST_F (ModFixture, RealClicksLinkOnceWithTwoRacksAndShiftKeepsLinkMode)
+{
+    fillSources (1, AutoMod::lfoType);
+    AutoMod::Ptr lfo = processor->modulation.getMod (0);
+
+    juce::Component panel;
+    panel.setSize (1000, 600);
+    ModRow first (processor.get()), second (processor.get());
+    TW_Slider knob (&param (2)), other (&param (3));
+    panel.addAndMakeVisible (first);
+    panel.addAndMakeVisible (second);
+    panel.addAndMakeVisible (knob);
+    panel.addAndMakeVisible (other);
+    first.setBounds (0, 0, 600, 210);
+    second.setBounds (0, 220, 600, 210);
+    knob.setBounds (700, 50, 60, 60);
+    other.setBounds (800, 50, 60, 60);
+
+    MouseDriver mouse (panel, { 0, 0 }, { 1000, 600 });
+    first.refreshContainers();
+    second.refreshContainers();
+    runMessageLoopFor (400);    // the rows' moves have finished
+
+    auto* container = first.getContainer (0);
+    ASSERT_NE (container, nullptr);
+    const auto linkAt = container->getLinkButton().getBounds().getCentre() + container->getPosition()
+                        + first.getViewport().getPosition() + first.getPosition()
+                        - first.getViewport().getViewPosition();
+
+    juce::ignoreUnused (linkAt);
+    container->getLinkButton().setToggleState (true, juce::sendNotificationSync);    // arms link mode
+    ASSERT_TRUE (shared->linkModeActive.load());
+    ASSERT_EQ (shared->getSelectedMod(), lfo.get());
+
+    const auto before = count (2);
+    mouse.click (knob.getBounds().getCentre().toFloat(), shift);
+    EXPECT_EQ (count (2) - before, 1) << "one click links once, whatever the number of racks";
+    EXPECT_GE (ModLinkTools::findLink (*lfo, param (2)), 0);
+    EXPECT_TRUE (shared->linkModeActive.load()) << "Shift keeps link mode on";
+
+    mouse.click (other.getBounds().getCentre().toFloat());
+    EXPECT_GE (ModLinkTools::findLink (*lfo, param (3)), 0);
+    EXPECT_FALSE (shared->linkModeActive.load());
+    EXPECT_EQ (shared->getSelectedMod(), lfo.get()) << "the source stays selected";
+    EXPECT_EQ (param (2).getValue(), param (2).getDefaultValue()) << "link clicks do not move the knob";
+}
+
+TEST_F (ModFixture, APressInAnotherProcessorsEditorLinksNothing)
+{
+    fillSources (1, AutoMod::lfoType);
+    AutoMod::Ptr lfo = processor->modulation.getMod (0);
+    std::unique_ptr<InternalPlugin> stranger (InternalPlugin::createProcessorOfType (40));
+
+    ModRow row (processor.get());
+    TW_Slider foreignKnob (stranger->params[2]);
+    foreignKnob.setSize (60, 60);
+    MouseDriver mouse (foreignKnob);
+    row.refreshContainers();
+
+    shared->setSelectedMod (lfo.get());
+    shared->linkModeActive = true;
+    ASSERT_FALSE (ModLinkTools::Router::getInstance().handleLinkPress (&foreignKnob, {})) << "the row is not on screen but owns the source";
+    mouse.click ({ 30, 30 });
+    EXPECT_EQ (lfo->getNumLinks(), 0);
+}
+
+TEST (ModDisplayHistory, OldestFirstAndOverflowDropsTheOldest)
+{
+    AutoMod source;
+
+    for (int i = 1; i <= 5; ++i)
+        source.displayFifo->pushValue ((float) i);
+
+    auto history = ModContainer::getDisplayHistory (source);
+    ASSERT_EQ (history.size(), AutoMod::displayHistorySize);
+    EXPECT_FLOAT_EQ (history.getLast(), 5.0f);
+    EXPECT_FLOAT_EQ (history[AutoMod::displayHistorySize - 5], 1.0f);
+
+    for (int i = 6; i <= 99; ++i)     // more than the ring holds
+        source.displayFifo->pushValue ((float) i);
+
+    history = ModContainer::getDisplayHistory (source);
+    EXPECT_FLOAT_EQ (history.getLast(), 99.0f);
+    EXPECT_FLOAT_EQ (history.getFirst(), 30.0f);
+
+    for (int i = 1; i < history.size(); ++i)
+        EXPECT_FLOAT_EQ (history[i] - history[i - 1], 1.0f) << i;
+}
+
+//==============================================================================
+TEST_F (ModFixture, ViewerSizesFollowTheirRows)
+{
+    // No sources on the parameter.
+    {
+        ModLinkViewer viewer (processor.get(), &param (1));
+        EXPECT_EQ (viewer.getWidth(), 80);
+        EXPECT_EQ (viewer.getHeight(), 156);
+        EXPECT_EQ (viewer.getAddButton().getBounds(), viewer.getLocalBounds().withSizeKeepingCentre (28, 28));
+    }
+
+    // Three sources on it.
+    fillSources (3, AutoMod::lfoType);
+
+    for (int i = 0; i < 3; ++i)
+        processor->modulation.getMod (i)->addLink (&param (1), 0.1f * (float) (i + 1));
+
+    {
+        ModLinkViewer viewer (processor.get(), &param (1));
+        ASSERT_EQ (viewer.getNumRows(), 3);
+        EXPECT_EQ (viewer.getWidth(), 142);
+
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (viewer.getDepthSlider (i)->getX(), 10 + 28 * i);
+
+        EXPECT_NEAR (viewer.getDepthSlider (2)->getValue(), 30.0, 1e-3);
+        EXPECT_EQ (viewer.getAddButton().getX(), 96);
+    }
+
+    // One source with two links, seen from the source.
+    AutoMod::Ptr lfo = processor->modulation.getMod (0);
+    lfo->addLink (&param (2), 0.7f);
+    ModLinkViewer viewer (processor.get(), lfo);
+    ASSERT_EQ (viewer.getNumRows(), 2);
+    EXPECT_EQ (viewer.getParamKnob (0)->getX(), 10);
+    EXPECT_EQ (viewer.getParamKnob (1)->getX(), 52);
+    EXPECT_EQ (viewer.getDepthSlider (0)->getX(), 24);
+    EXPECT_EQ (viewer.getDepthSlider (1)->getX(), 66);
+    EXPECT_EQ (viewer.getAddButton().getX(), 96);
+    EXPECT_EQ (viewer.getWidth(), 170);
+    EXPECT_EQ (viewer.getHeight(), 132);
+
+    // A user's depth edit goes through the source's links.
+    viewer.getDepthSlider (1)->setValue (-40.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (lfo->getLinks()[1].scalar, -0.4f);
+
+    snapshotAtBothScales (viewer, "ModLinkViewer");
+}
+
+TEST_F (ModFixture, ViewerMenusNameUnnamedEntriesByPosition)
+{
+    fillSources (3, AutoMod::lfoType);
+    processor->modulation.getMod (0)->name = "Wobble";
+    processor->addMetaMod();
+
+    ModLinkViewer viewer (processor.get(), &param (1));
+    const auto entries = viewer.getAddModEntries();
+    ASSERT_GE (entries.size(), 4);
+    EXPECT_EQ (entries[0].text, "Wobble");
+    EXPECT_EQ (entries[2].text, "Mod 3");
+    EXPECT_EQ (entries[3].text, "Meta 1");
+
+    viewer.chooseEntry (entries[2]);
+    EXPECT_GE (ModLinkTools::findLink (*processor->modulation.getMod (2), param (1)), 0);
+    EXPECT_TRUE (viewer.getAddModEntries()[2].ticked);
+}
+
+TEST_F (ModFixture, ViewerClosesAfterThirtyIdleTicksAndReEnteringResets)
+{
+    auto* viewer = new ModLinkViewer (processor.get(), &param (1));
+    viewer->setTopLeftPosition (1500, 900);
+    viewer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    viewer->setVisible (true);
+    juce::Component::SafePointer<ModLinkViewer> safe (viewer);
+
+    juce::Desktop::setMousePosition ({ 5, 5 });
+    viewer->stopTimer();
+
+    for (int i = 0; i < 20; ++i)
+        viewer->timerCallback();
+
+    EXPECT_GE (viewer->getIdleTicks(), 20);
+    EXPECT_FALSE (viewer->isClosing());
+
+    for (int i = 0; i < ModLinkViewer::idleTicksBeforeClosing; ++i)
+        viewer->timerCallback();
+
+    EXPECT_TRUE (viewer->isClosing()) << "a little over 30 ticks of 100 ms";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 3000)) << "deleted after its fade";
+}
