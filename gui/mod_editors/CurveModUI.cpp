@@ -8,11 +8,8 @@ CurveModUI::CurveModUI (CurveMod& source)
 
     length.textOnly = true;
     length.setTooltip ("Length: Adjust the duration of the curve sweep (bars/beats).");
-    loopMode.rename ({});
     loopMode.setTooltip ("Loop: repeat the curve continuously, or play once (one-shot).");
-    sync.rename ({});
     sync.setTooltip ("Sync: Lock the curve to host tempo.");
-    range.rename ({});
     range.setTooltip ("Mode: +/- for bipolar output, + for unipolar output.");
 
     for (auto* knob : { &length, &loopMode, &sync, &range })

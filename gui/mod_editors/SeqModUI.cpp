@@ -25,9 +25,6 @@ SeqModUI::SeqModUI (SeqMod& s)
         addAndMakeVisible (knob);
     }
 
-    sync.rename ({});
-    range.rename ({});
-
     clearButton.setTooltip ("Clear Automation: Reset all sequence steps to zero.");
     clearButton.onClick = [this] { sequencer->fillSteps (0.0f); graph.repaint(); };
 

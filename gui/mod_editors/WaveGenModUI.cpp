@@ -16,7 +16,6 @@ WaveGenModUI::WaveGenModUI (WaveGenMod& lfo)
 
     for (const auto& [knob, tip] : knobs)
     {
-        knob->rename ({});
         knob->setTooltip (tip);
         addAndMakeVisible (knob);
     }
