@@ -28,6 +28,7 @@
 #include "effects/processors/vorlane/VorlaneAP.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/ContentServices.h"
+#include "gui/mod_editors/ModSourceEditors.h"
 #include "library/LibraryManager.h"
 #include "online/API_Adaptor.h"
 
@@ -84,6 +85,8 @@ namespace
             [[maybe_unused]] const auto known = ProcessorFactory::setMaker (m.typeId, m.create);
             jassert (known);
         }
+
+        installModSourceEditors();
 
         ContentServices::install ([] { return std::make_shared<API_Adaptor>(); },
                                   [] { return std::make_unique<LibraryManager>(); });

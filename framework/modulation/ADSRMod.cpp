@@ -402,6 +402,16 @@ void ADSRMod::process (ModState& s)
         s.stage = idle;
 
     pushDisplayValue (&s);
+    showPosition (s);
+}
+
+void ADSRMod::showPosition (const ModState& s) noexcept
+{
+    if (&s != getCurrentState())
+        return;
+
+    displayStage.store (s.stage, std::memory_order_relaxed);
+    displayTime.store (s.time, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -425,6 +435,7 @@ float ADSRMod::advance (int n)
 
     const auto v = advanceQuietly (*s, n, currentShape());
     pushDisplayValue (s);
+    showPosition (*s);
     return v;
 }
 
@@ -444,6 +455,10 @@ void ADSRMod::applyToBuffer (juce::AudioBuffer<float>& buffer)
     {
         buffer.clear();
         outputLevel = 0.0f;
+
+        if (s != nullptr)
+            showPosition (*s);
+
         return;
     }
 
@@ -467,6 +482,7 @@ void ADSRMod::applyToBuffer (juce::AudioBuffer<float>& buffer)
 
     s->setLastOutput (v);
     pushDisplayValue (s);
+    showPosition (*s);
 
     const auto measured = juce::jmin (numChannels, 2);
     float sum = 0.0f;

@@ -88,6 +88,12 @@ public:
     std::atomic<bool> hasDecay { true };
     std::atomic<float> outputLevel { 0.0f };
 
+    /** The current state's stage and time in it (ms), written by the audio thread whenever it
+        shows a value; editors read them to place the position marker.
+    */
+    std::atomic<int> displayStage { idle };
+    std::atomic<float> displayTime { 0.0f };
+
     MidiParam* attack = nullptr;
     MidiParam* decay = nullptr;
     MidiParam* sustain = nullptr;
@@ -125,6 +131,9 @@ private:
     static void stepOnce (ModState& s, float ms, const Shape& shape) noexcept;
     /** Moves a state's time on by ms and makes every stage change that applies. */
     static void stepAll (ModState& s, float ms, const Shape& shape) noexcept;
+
+    /** Shows the stage and time of s when it is the current state. */
+    void showPosition (const ModState& s) noexcept;
 
     /** advance without showing the value (applyToBuffer shows one value per block). */
     float advanceQuietly (ModState& s, int n, const Shape& shape) const noexcept;

@@ -62,6 +62,8 @@ public:
     /** Editing thread: selects a source (limited to the list; 0 with fewer than two entries). */
     void setSourceIndex (int index);
     int getSourceIndex() const noexcept                        { return sourceIndex.load(); }
+    /** Editing thread: a copy of the audio sources the follower chooses from. */
+    std::vector<SourceEntry> getAudioSources() const           { return audioSources.getCurrent(); }
 
     /** The processor-level follower (its output is the last block rendered by processAudio). */
     const Follower& getFollower() const noexcept               { return ownFollower; }

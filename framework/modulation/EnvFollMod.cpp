@@ -55,8 +55,7 @@ void EnvFollMod::setRange (float minDb, float maxDb)
     if (maxDb - minDb < minRangeDb)
         minDb = maxDb - minRangeDb;
 
-    envRangeMin = minDb;
-    envRangeMax = maxDb;
+    envRange.store ({ minDb, maxDb });
 }
 
 void EnvFollMod::process (ModState& state)
@@ -77,17 +76,21 @@ void EnvFollMod::process (ModState& state)
     const auto cr = coefficientFor (release->getPlainValue(), r);
     const auto h = (int) (hold->getPlainValue() * r * 0.001);
 
-    const auto lo = envRangeMin.load();
-    const auto span = juce::jmax (minRangeDb, envRangeMax.load() - lo);
+    const auto range = envRange.load();
+    const auto lo = range.minDb;
+    const auto span = juce::jmax (minRangeDb, range.maxDb - lo);
 
     state.growOutput (state.blockSize);
     const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
     const auto hasSamples = (int) state.inputSamples.size() >= numSamples;
     auto* out = state.output.data();
 
+    auto lastInput = std::abs (state.inputLevel);
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto x = std::abs (hasSamples ? state.inputSamples[(size_t) i] : state.inputLevel);
+        lastInput = x;
         const auto level = x > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (x)) : -100.0f;
         auto t = juce::jlimit (0.0f, 1.0f, (level - lo) / span);
 
@@ -113,6 +116,13 @@ void EnvFollMod::process (ModState& state)
     state.followerTarget = b;
     state.followerHold = (float) n;
     pushDisplayValue (&state);
+
+    if (&state == getCurrentState())
+    {
+        displayInput.store (lastInput, std::memory_order_relaxed);
+        displayLevel.store (b, std::memory_order_relaxed);
+        displayOutput.store (a, std::memory_order_relaxed);
+    }
 }
 
 //==============================================================================
@@ -134,6 +144,7 @@ void EnvFollMod::saveState (juce::ValueTree tree)
     for (auto* p : { attack, release, attackSlope, releaseSlope, hold, rangeParam, syncParam })
         p->saveState (tree);
 
-    tree.setProperty ("envRange_min", (double) envRangeMin.load(), nullptr);
-    tree.setProperty ("envRange_max", (double) envRangeMax.load(), nullptr);
+    const auto range = envRange.load();
+    tree.setProperty ("envRange_min", (double) range.minDb, nullptr);
+    tree.setProperty ("envRange_max", (double) range.maxDb, nullptr);
 }

@@ -30,12 +30,26 @@ public:
     void saveState (juce::ValueTree tree) override;
 
     //==============================================================================
+    /** The level range in dB: both bounds travel as one value, so a reader never sees the
+        minimum of one range with the maximum of another.
+    */
+    struct LevelRange
+    {
+        float minDb = -60.0f, maxDb = 0.0f;
+    };
+
     /** Editing thread: the level range in dB; a range narrower than minRangeDb is widened
-        downwards from maxDb.
+        downwards from maxDb. Both bounds are stored at once.
     */
     void setRange (float minDb, float maxDb);
-    float getRangeMin() const noexcept                         { return envRangeMin.load(); }
-    float getRangeMax() const noexcept                         { return envRangeMax.load(); }
+    LevelRange getRange() const noexcept                       { return envRange.load(); }
+    float getRangeMin() const noexcept                         { return getRange().minDb; }
+    float getRangeMax() const noexcept                         { return getRange().maxDb; }
+
+    /** The current state's last input sample (absolute), its range-mapped level (0..1) and the
+        follower's output (0..1), left by the audio thread for editors.
+    */
+    std::atomic<float> displayInput { 0.0f }, displayLevel { 0.0f }, displayOutput { 0.0f };
 
     MidiParam* attack = nullptr;
     MidiParam* release = nullptr;
@@ -44,7 +58,8 @@ public:
     MidiParam* hold = nullptr;
 
 private:
-    std::atomic<float> envRangeMin { -60.0f }, envRangeMax { 0.0f };
+    std::atomic<LevelRange> envRange { LevelRange {} };
+    static_assert (std::atomic<LevelRange>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvFollMod)
 };

@@ -154,6 +154,9 @@ void SeqMod::process (ModState& state)
     state.time = (float) getPhase (&state);
     pushDisplayValue (&state);
 
+    if (&state == getCurrentState())
+        displayPosition.store (state.time, std::memory_order_relaxed);
+
     if (recording.load (std::memory_order_relaxed))
         record (state);
 }
@@ -216,6 +219,17 @@ std::vector<float> SeqMod::getPoints() const
 {
     const juce::ScopedLock sl (pointsLock);
     return points;
+}
+
+void SeqMod::copyPoints (std::vector<float>& copy) const
+{
+    const juce::ScopedLock sl (pointsLock);
+    copy.assign (points.begin(), points.end());
+}
+
+float SeqMod::valueAt (const std::vector<float>& table, float x) noexcept
+{
+    return interpolate (table, (double) x * (double) table.size());
 }
 
 int SeqMod::getNumPoints() const

@@ -85,11 +85,20 @@ public:
 
     /** Editing thread: a copy of the points. */
     std::vector<float> getPoints() const;
+    /** Editing thread: the points copied into copy under one short lock (no allocation once it
+        holds as many).
+    */
+    void copyPoints (std::vector<float>& copy) const;
+    /** A sequence's value at x (0..1) as getValueAt reads it, from a copy of the points. */
+    static float valueAt (const std::vector<float>& points, float x) noexcept;
     int getNumPoints() const;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override    { renderSteps(); }
 
     //==============================================================================
+    /** The current state's position in the cycle (0..1), left by the audio thread for editors. */
+    std::atomic<float> displayPosition { 0.0f };
+
     MidiParam* steps = nullptr;
     MidiParam* shape = nullptr;
     MidiParam* skew = nullptr;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -161,5 +162,9 @@ TEST (AutoMod, SuccessiveSourcesGetSuccessiveHuesAndTheBaseSwitches)
     EXPECT_EQ (a.loopModeParam->getPlainValue(), 1.0f);
     EXPECT_TRUE (a.rangeParam->getValueObject()->isSwitchValue());
     EXPECT_EQ (a.getParam ("Loop Mode"), a.loopModeParam);
-    EXPECT_EQ (a.createEditor(), nullptr);     // no editor factory without the GUI
+
+    // The program installs the GUI's editor maker; without it a source makes no editor.
+    const auto installed = std::exchange (AutoMod::editorFactory, nullptr);
+    EXPECT_EQ (a.createEditor(), nullptr);
+    AutoMod::editorFactory = installed;
 }

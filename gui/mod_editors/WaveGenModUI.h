@@ -1,0 +1,29 @@
+#pragma once
+
+#include "framework/modulation/WaveGenMod.h"
+#include "gui/controls/TW_Slider.h"
+#include "gui/graphs/WaveGeneratorGraph.h"
+#include "gui/mod_editors/AutoModUI.h"
+
+/** The LFO's editor: its wave graph (a press or drag sets "Freq" from the horizontal and "Amp"
+    from the vertical position; the wave picker chooses the shape) over six knobs, "Freq", "Amp",
+    "Skew", "Phase" side by side, "Sync" and "Range" stacked at the right. Narrower than 45
+    pixels only the graph is placed.
+
+    Threads: message thread only.
+*/
+class WaveGenModUI : public AutoModUI
+{
+public:
+    explicit WaveGenModUI (WaveGenMod& lfo);
+    ~WaveGenModUI() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    TW_Slider freq, amp, skew, phase, sync, range;
+    WaveGeneratorGraph graph;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenModUI)
+};

@@ -1,0 +1,259 @@
+#include "framework/modulation/CurveMod.h"
+#include "framework/modulation/WaveGenMod.h"
+#include "framework/state/MySharedData.h"
+#include "gui/ScopedStyleSheet.h"
+#include "gui/mod_editors/ADSRModUI.h"
+#include "gui/mod_editors/AudioModUI.h"
+#include "gui/mod_editors/BlankModUI.h"
+#include "gui/mod_editors/CurveModUI.h"
+#include "gui/mod_editors/EnvFollModUI.h"
+#include "gui/mod_editors/ModSourceEditors.h"
+#include "gui/mod_editors/SeqModUI.h"
+#include "gui/mod_editors/WaveGenModUI.h"
+#include "gui/mod_editors/ModRowStandIn.h"
+#include "support/ComponentSnapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    template <typename Editor>
+    bool is (juce::Component* c)
+    {
+        return dynamic_cast<Editor*> (c) != nullptr;
+    }
+
+    struct EditorCase
+    {
+        int type;
+        const char* name;
+        bool (*check) (juce::Component*);
+    };
+
+    const EditorCase editorCases[] {
+        { AutoMod::emptySlotType, "BlankModUI", &is<BlankModUI> },
+        { AutoMod::lfoType, "WaveGenModUI", &is<WaveGenModUI> },
+        { AutoMod::envelopeFollowerType, "EnvFollModUI", &is<EnvFollModUI> },
+        { AutoMod::adsrType, "ADSRModUI", &is<ADSRModUI> },
+        { AutoMod::sequencerType, "SeqModUI", &is<SeqModUI> },
+        { AutoMod::curveType, "CurveModUI", &is<CurveModUI> },
+        { AutoMod::audioFollowerType, "AudioModUI", &is<AudioModUI> },
+    };
+
+    /** The editor on screen in a row, past the start-up half second, with editors marked on screen. */
+    struct OnScreen
+    {
+        explicit OnScreen (ModRowStandIn& row) : window (row, { 10, 10 }, { row.getWidth() + 20, row.getHeight() + 20 })
+        {
+            runMessageLoopFor (600);
+        }
+
+        ~OnScreen()                                             { shared->editorOnScreen = wasOnScreen; }
+
+        std::shared_ptr<MySharedData> shared { MySharedData::getInstance() };
+        bool wasOnScreen { shared->editorOnScreen.exchange (true) };
+        MouseDriver window;
+    };
+}
+
+//==============================================================================
+TEST (ModSourceEditors, EachSourceTypeMakesItsOwnEditor)
+{
+    ScopedStyleSheet sheet;
+
+    for (const auto& c : editorCases)
+    {
+        auto processor = makeProcessorWithSource (c.type);
+        auto source = processor->modulation.getMod (0);
+        ASSERT_EQ (source->getModType(), c.type) << c.name;
+
+        std::unique_ptr<juce::Component> made (createModSourceEditor (*source));
+        EXPECT_TRUE (c.check (made.get())) << c.name;
+
+        // Every source's own createEditor builds the same kind (the program installs the maker).
+        std::unique_ptr<juce::Component> viaSource (source->createEditor());
+        EXPECT_TRUE (c.check (viaSource.get())) << c.name;
+    }
+
+    MetaMod::Ptr meta (new MetaMod());
+    EXPECT_EQ (std::unique_ptr<juce::Component> (createModSourceEditor (*meta)), nullptr);
+
+    // A type that does not match the source's class makes nothing rather than a wrong cast.
+    AutoMod::Ptr plain (new AutoMod());
+    plain->setModType (AutoMod::sequencerType);
+    EXPECT_EQ (std::unique_ptr<juce::Component> (createModSourceEditor (*plain)), nullptr);
+}
+
+TEST (ModSourceEditors, SnapshotsInARackRow)
+{
+    ScopedStyleSheet sheet;
+
+    for (const auto& c : editorCases)
+    {
+        auto processor = makeProcessorWithSource (c.type);
+        ModRowStandIn row (*processor, 0);
+        OnScreen screen (row);
+
+        ASSERT_NE (row.editor, nullptr) << c.name;
+        EXPECT_EQ (row.editor->getBounds(), row.getLocalBounds()) << c.name;
+
+        const auto folder = getSnapshotFolder();
+        EXPECT_TRUE (saveComponentSnapshot (row, folder.getChildFile (juce::String (c.name) + ".png"), 1.0f)) << c.name;
+        EXPECT_TRUE (saveComponentSnapshot (row, folder.getChildFile (juce::String (c.name) + "@2x.png"), 2.0f)) << c.name;
+    }
+}
+
+TEST (ModSourceEditors, AnEditorOfAnIdleSourceMakesNoRepaints)
+{
+    ScopedStyleSheet sheet;
+
+    for (const auto& c : editorCases)
+    {
+        // The LFO's wave graph is a refresh-synchronised picture of its own that redraws every frame.
+        if (c.type == AutoMod::lfoType)
+            continue;
+
+        auto processor = makeProcessorWithSource (c.type);
+        ModRowStandIn row (*processor, 0);
+        OnScreen screen (row);
+        screen.window.move ({ -20.0f, -20.0f });
+        // Labels show a value briefly after they appear; then nothing moves.
+        runMessageLoopUntil ([&] { const auto before = row.paints; runMessageLoopFor (1200); return row.paints == before; }, 6000);
+
+        const auto settled = row.paints;
+        runMessageLoopFor (600);
+        EXPECT_EQ (row.paints, settled) << c.name;
+    }
+}
+
+//==============================================================================
+TEST (BlankModUI, ATypeButtonTurnsTheSlotIntoThatSourceKeepingItsLinks)
+{
+    ScopedStyleSheet sheet;
+    auto processor = makeProcessorWithSource (AutoMod::emptySlotType);
+    auto* target = dynamic_cast<MidiParam*> (processor->getParameters()[0]);
+    ASSERT_NE (target, nullptr);
+    processor->modulation.getMod (0)->addLink (target, 0.25f);
+
+    ModRowStandIn row (*processor, 0);
+    OnScreen screen (row);
+    auto* blank = dynamic_cast<BlankModUI*> (row.editor.get());
+    ASSERT_NE (blank, nullptr);
+
+    const char* expectedTexts[] { "adsr", "lfo", "Audio", "env fol", "Seq", "Curve" };
+    ASSERT_EQ (blank->selectors.size(), 6);
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (blank->selectors[i]->getButtonText(), expectedTexts[i]);
+
+    auto* seq = blank->selectors[4];
+    const auto rebuildsBefore = row.rebuilds;
+    screen.window.click (row.centreOf (*seq));
+
+    // The editor is replaced after the click, through the list's change message.
+    EXPECT_EQ (row.rebuilds, rebuildsBefore);
+    EXPECT_EQ (processor->modulation.getMod (0)->getModType(), AutoMod::sequencerType);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return row.rebuilds > rebuildsBefore; }, 2000));
+    EXPECT_NE (dynamic_cast<SeqModUI*> (row.editor.get()), nullptr);
+
+    const auto links = processor->modulation.getMod (0)->getLinks();
+    ASSERT_EQ (links.size(), 1);
+    EXPECT_EQ (links[0].target.get(), target);
+    EXPECT_FLOAT_EQ (links[0].scalar, 0.25f);
+}
+
+TEST (BlankModUI, AClickOutsideARowOrForAnUnlistedSourceChangesNothing)
+{
+    ScopedStyleSheet sheet;
+    auto processor = makeProcessorWithSource (AutoMod::emptySlotType);
+    auto listed = processor->modulation.getMod (0);
+
+    {
+        // No row among the parents.
+        BlankModUI blank (*listed);
+        blank.setSize (300, 140);
+        MouseDriver window (blank, { 10, 10 }, { 340, 180 });
+        window.click (blank.getLocalPoint (blank.selectors[1], blank.selectors[1]->getLocalBounds().getCentre().toFloat()));
+        EXPECT_EQ (processor->modulation.getMod (0)->getModType(), AutoMod::emptySlotType);
+    }
+
+    {
+        // In a row, but the source is not in the processor's list (index -1).
+        AutoMod::Ptr stray (new AutoMod());
+        ModRowStandIn row (*processor, 0);
+        row.editor.reset (new BlankModUI (*stray));
+        row.addAndMakeVisible (*row.editor);
+        row.editor->setBounds (row.getLocalBounds());
+        MouseDriver window (row, { 10, 10 }, { 440, 180 });
+        auto* blank = dynamic_cast<BlankModUI*> (row.editor.get());
+        window.click (row.centreOf (*blank->selectors[1]));
+        runMessageLoopFor (50);
+        EXPECT_EQ (processor->modulation.getMod (0)->getModType(), AutoMod::emptySlotType);
+        EXPECT_EQ (stray->getModType(), AutoMod::emptySlotType);
+    }
+}
+
+TEST (BlankModUI, SixSquaresInTwoCentredRows)
+{
+    ScopedStyleSheet sheet;
+    AutoMod::Ptr source (new AutoMod());
+    BlankModUI blank (*source);
+
+    struct Case { int w, h; };
+    for (const auto& c : { Case { 300, 140 }, Case { 600, 100 }, Case { 50, 200 } })
+    {
+        blank.setSize (c.w, c.h);
+        const auto q = juce::jmin ((c.h - 4.0f) / 2.0f, (c.w - 8.0f) / 3.0f);
+        const auto left = (c.w - (3.0f * q + 8.0f)) / 2.0f, top = (c.h - (2.0f * q + 4.0f)) / 2.0f;
+
+        for (int k = 0; k < 6; ++k)
+        {
+            const auto expected = juce::Rectangle<float> (left + (float) (k % 3) * (q + 4.0f), top + (float) (k / 3) * (q + 4.0f), q, q).toNearestInt();
+            EXPECT_EQ (blank.selectors[k]->getBounds(), expected) << c.w << " x " << c.h << " #" << k;
+        }
+    }
+}
+
+//==============================================================================
+TEST (WaveGenModUI, TheGraphDrivesFrequencyAndAmplitudeAndNarrowSizesKeepTheKnobs)
+{
+    ScopedStyleSheet sheet;
+    WaveGenMod::Ptr lfo (new WaveGenMod());
+    WaveGenModUI ui (*lfo);
+
+    EXPECT_EQ (ui.graph.getXParam(), lfo->freq);
+    EXPECT_EQ (ui.graph.getYParam(), lfo->amp);
+
+    ui.setSize (450, 150);
+    const auto b = 100.0f, t = (float) ui.graph.getBottom() + 4.0f;
+    EXPECT_EQ (ui.graph.getBounds(), juce::Rectangle<int> (4, 0, 442, 90));
+    EXPECT_EQ (ui.phase.getBounds(), juce::Rectangle<float> (3.0f * b, t, b, 150.0f - t).toNearestInt());
+    EXPECT_EQ (ui.range.getBounds(), juce::Rectangle<float> (4.0f * b + 2.0f, t + (150.0f - t) / 2.0f, b / 2.0f - 2.0f, (150.0f - t) / 2.0f).toNearestInt());
+
+    const auto knobBounds = ui.freq.getBounds();
+    ui.setSize (40, 150);
+    EXPECT_EQ (ui.graph.getBounds(), juce::Rectangle<int> (4, 0, 32, 90));
+    EXPECT_EQ (ui.freq.getBounds(), knobBounds);
+}
+
+//==============================================================================
+TEST (CurveModUI, ThePlayLineIsRepaintedOnlyWhenItMoves)
+{
+    ScopedStyleSheet sheet;
+    auto processor = makeProcessorWithSource (AutoMod::curveType);
+    ModRowStandIn row (*processor, 0);
+    OnScreen screen (row);
+    auto* ui = dynamic_cast<CurveModUI*> (row.editor.get());
+    ASSERT_NE (ui, nullptr);
+    EXPECT_EQ (ui->editor.getCurve(), &ui->curveMod->curve);
+    EXPECT_TRUE (ui->length.textOnly);
+
+    runMessageLoopFor (200);
+    const auto idle = ui->editor.numPaints;
+    runMessageLoopFor (300);
+    EXPECT_EQ (ui->editor.numPaints, idle);
+
+    // The audio thread leaves the sweep position in the curve.
+    ui->curveMod->curve.read().remember (0.4f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ui->editor.numPaints > idle; }, 1000));
+}
