@@ -7,7 +7,7 @@
 #include "gui/editor/AudioSettingsLayout.h"
 #include "gui/editor/ColorShifter.h"
 #include "gui/editor/CustomMenuItem.h"
-#include "gui/editor/ModsPanelPlaceholder.h"
+#include "gui/editor/ModsPanel.h"
 #include "gui/editor/NotificationScreen.h"
 #include "gui/editor/PresetQuickLaunch.h"
 #include "gui/editor/Screen.h"

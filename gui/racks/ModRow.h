@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/mod_editors/ModSlotHost.h"
 
 class InternalPlugin;
 class ModContainer;
@@ -19,6 +20,7 @@ class MidiModPanel;
     Threads: message thread only.
 */
 class ModRow : public ColorShiftingComponent,
+               public ModSlotHost,
                public juce::ChangeListener,
                private juce::Timer
 {
@@ -38,6 +40,7 @@ public:
     void addSource();
 
     InternalPlugin* getProcessor() const noexcept               { return processor; }
+    InternalPlugin* getModSlotProcessor() const override        { return processor; }
     int getNumContainers() const;
     ModContainer* getContainer (int index) const;
     MetaModPanel* getMetaPanel() const noexcept                 { return metaPanel.get(); }

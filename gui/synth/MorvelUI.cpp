@@ -7,9 +7,9 @@
 #include "gui/graphs/AudioLevelIndicator.h"
 #include "gui/keyboard/TW_MidiKeyboardComponent.h"
 #include "gui/look/StyleSheet.h"
-#include "gui/synth/EffectsRackStandIn.h"
+#include "gui/racks/EffectsRack.h"
+#include "gui/racks/ModRow.h"
 #include "gui/synth/FilterGraphStandIn.h"
-#include "gui/synth/ModRowStandIn.h"
 #include "gui/synth/MPE_NoteDisplay.h"
 #include "gui/synth/OscillatorEditor.h"
 #include "gui/synth/PitchWheel.h"
@@ -96,7 +96,7 @@ namespace
 class MorvelUI::EffectsContainer : public juce::Component
 {
 public:
-    explicit EffectsContainer (EffectsHost* host) : rack (std::make_unique<EffectsRackStandIn> (host))
+    explicit EffectsContainer (EffectsHost* host) : rack (std::make_unique<EffectsRack> (host))
     {
         addAndMakeVisible (*rack);
     }
@@ -112,7 +112,7 @@ public:
         paintContainerPanel (g, *this, getLocalBounds().toFloat().withHeight (10.0f), "Effects");
     }
 
-    std::unique_ptr<EffectsRackStandIn> rack;
+    std::unique_ptr<EffectsRack> rack;
 };
 
 //==============================================================================
@@ -256,7 +256,7 @@ MorvelUI::MorvelUI (MorvelAP* p)
     browser = std::make_unique<PresetBrowserStandIn> (processor);
     pad = std::make_unique<XYSynthPad> (processor->keyboardState);
     filterGraph = std::make_unique<FilterGraphStandIn> (&processor->getDisplayFilter());
-    modRack = std::make_unique<ModRowStandIn> (processor);
+    modRack = std::make_unique<ModRow> (processor);
 
     createPanelButtons();
 

@@ -7,9 +7,8 @@
 #include <memory>
 
 class AudioLevelIndicator;
-class EffectsRackStandIn;
 class FilterGraphStandIn;
-class ModRowStandIn;
+class ModRow;
 class MorvelAP;
 class MPE_NoteDisplay;
 class OscillatorEditor;
@@ -131,7 +130,7 @@ private:
     std::unique_ptr<OscillatorContainer> oscillatorContainer;
     std::unique_ptr<FilterContainer> filterContainer;
     std::array<bool, 4> appliedPanels { true, true, true, true };
-    std::unique_ptr<ModRowStandIn> modRack;
+    std::unique_ptr<ModRow> modRack;
     juce::TextButton waveButton { "Wave" }, filtersButton { "Filters" };
     juce::OwnedArray<juce::DrawableButton> panelButtons;
     std::array<bool, numPanelButtons> savedPanels { true, true, true, true, true, true };
