@@ -34,10 +34,10 @@ TEST (Vst3Editor, OpensInTheHostsWindowAndResizesWithItsProportions)
         runMessageLoopFor (200);
 
         // The plug-in's editor: the synthesiser's 1078 x 715 panel under the top bar, at its
-        // natural size (4 px of frame each side, the 21-px bar and its margins).
+        // natural size (4 px of frame each side, the 21-px bar with its margins above and 4 px below).
         const auto natural = editor->getBounds();
         EXPECT_EQ (natural.getWidth(), 1078 + 8);
-        EXPECT_EQ (natural.getHeight(), 715 + 29);
+        EXPECT_EQ (natural.getHeight(), 715 + 33);
         const auto aspect = (double) natural.getWidth() / (double) natural.getHeight();
 
         // The host's window is dragged 300 pixels wider and taller: the editor takes the width

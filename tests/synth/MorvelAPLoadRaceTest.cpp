@@ -6,6 +6,7 @@
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/GainProcessor.h"
 #include "support/AudioThread.h"
+#include "support/InstrumentUnderTest.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 
@@ -16,60 +17,25 @@
 #include <atomic>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
     constexpr int blockSize = 256;
     constexpr double sampleRate = 48000.0;
 
-    juce::PluginDescription nativeDescription (int typeId)
-    {
-        for (const auto& entry : NativeEffectList::getEntries())
-            if (entry.typeId == typeId)
-                return NativeEffectList::createDescription (entry.name, entry.typeId);
-
-        return {};
-    }
-
-    std::unique_ptr<MorvelAP> makeInstrument()
-    {
-        std::unique_ptr<MorvelAP> instrument (dynamic_cast<MorvelAP*> (createPluginFilter()));
-        instrument->prepareToPlay (sampleRate, blockSize);
-        return instrument;
-    }
-
-    /** Until the instrument has applied its last state and every slot has rejoined the chain. */
-    bool waitUntilSettled (MorvelAP& instrument, int timeoutMs = 20000)
-    {
-        auto* host = instrument.getEffectsHost();
-
-        return runMessageLoopUntil ([&]
-        {
-            if (instrument.isLoading() || instrument.stateLoadPending.load() || host->hasPendingRestore() || host->isAnySlotLoading())
-                return false;
-
-            for (int i = 0; i < host->getNumSlots(); ++i)
-                if (host->getEffect (i)->isHeldOut())
-                    return false;
-
-            return true;
-        }, timeoutMs);
-    }
-
     /** A state of a new instrument with the given effect in every slot. */
     juce::MemoryBlock stateWithEffect (int typeId)
     {
-        auto instrument = makeInstrument();
+        auto instrument = makePreparedInstrument (sampleRate, blockSize);
         auto* host = instrument->getEffectsHost();
 
         for (int slot = 0; slot < MorvelAP::numSlots; ++slot)
         {
-            host->getSlot (slot)->setPluginDescription (nativeDescription (typeId), true);
+            host->getSlot (slot)->setPluginDescription (nativeEffectDescription (typeId), true);
             runMessageLoopUntil ([&] { return host->getEffect (slot)->getNativeProcessor() != nullptr; });
         }
 
-        waitUntilSettled (*instrument);
+        waitUntilInstrumentSettled (*instrument);
         juce::MemoryBlock chunk;
         instrument->getStateInformation (chunk);
         return chunk;
@@ -90,8 +56,8 @@ TEST (MorvelAPLoadRace, NamesAndBuiltInSourcesAreReadWholeWhileStatesLoad)
 {
     const std::array<juce::MemoryBlock, 2> states { stateWithEffect (GainProcessor::typeId),
                                                     stateWithEffect (FlowFilterProcessor::typeId) };
-    auto instrument = makeInstrument();
-    ASSERT_TRUE (waitUntilSettled (*instrument));
+    auto instrument = makePreparedInstrument (sampleRate, blockSize);
+    ASSERT_TRUE (waitUntilInstrumentSettled (*instrument));
     auto* host = instrument->getEffectsHost();
 
     std::atomic<bool> stop { false };
@@ -125,7 +91,7 @@ TEST (MorvelAPLoadRace, NamesAndBuiltInSourcesAreReadWholeWhileStatesLoad)
     for (int i = 0; i < numLoads; ++i)
     {
         load (*instrument, states[(size_t) (i % 2)]);
-        ASSERT_TRUE (waitUntilSettled (*instrument));
+        ASSERT_TRUE (waitUntilInstrumentSettled (*instrument));
     }
 
     runMessageLoopUntil ([&] { return reads.load() > 10; }, 10000);
@@ -151,8 +117,8 @@ TEST (MorvelAPLoadRace, TheMidiOutputLeavesNoNoteOnThroughStateLoads)
 {
     const std::array<juce::MemoryBlock, 2> states { stateWithEffect (GainProcessor::typeId),
                                                     stateWithEffect (FlowFilterProcessor::typeId) };
-    auto instrument = makeInstrument();
-    ASSERT_TRUE (waitUntilSettled (*instrument));
+    auto instrument = makePreparedInstrument (sampleRate, blockSize);
+    ASSERT_TRUE (waitUntilInstrumentSettled (*instrument));
 
     std::array<int, 128> outputBalance {};     // note-ons minus note-offs on the output, per key
     std::array<bool, 128> held {};
@@ -219,7 +185,7 @@ TEST (MorvelAPLoadRace, TheMidiOutputLeavesNoNoteOnThroughStateLoads)
     for (int i = 0; i < 20 * numLoads && notesPlayedWhileLoading.load() < 40; ++i)
     {
         load (*instrument, states[(size_t) (i % 2)]);
-        ASSERT_TRUE (waitUntilSettled (*instrument));
+        ASSERT_TRUE (waitUntilInstrumentSettled (*instrument));
     }
 
     stop = true;

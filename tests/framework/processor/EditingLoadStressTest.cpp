@@ -7,6 +7,7 @@
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/GainProcessor.h"
 #include "support/AudioThread.h"
+#include "support/InstrumentUnderTest.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 
@@ -18,62 +19,22 @@
 #include <cmath>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
     constexpr int blockSize = 256;
     constexpr double sampleRate = 48000.0;
 
-    int stressSeconds()
-    {
-        const auto text = juce::SystemStats::getEnvironmentVariable ("MORVEL_STRESS_SECONDS", {});
-        return text.isEmpty() ? 3 : juce::jlimit (1, 3600, text.getIntValue());
-    }
-
-    juce::PluginDescription nativeDescription (int typeId)
-    {
-        for (const auto& entry : NativeEffectList::getEntries())
-            if (entry.typeId == typeId)
-                return NativeEffectList::createDescription (entry.name, entry.typeId);
-
-        return {};
-    }
-
-    std::unique_ptr<MorvelAP> makeInstrument()
-    {
-        std::unique_ptr<MorvelAP> instrument (dynamic_cast<MorvelAP*> (createPluginFilter()));
-        instrument->prepareToPlay (sampleRate, blockSize);
-        return instrument;
-    }
-
-    bool waitUntilSettled (MorvelAP& instrument, int timeoutMs = 20000)
-    {
-        auto* host = instrument.getEffectsHost();
-
-        return runMessageLoopUntil ([&]
-        {
-            if (instrument.isLoading() || instrument.stateLoadPending.load() || host->hasPendingRestore() || host->isAnySlotLoading())
-                return false;
-
-            for (int i = 0; i < host->getNumSlots(); ++i)
-                if (host->getEffect (i)->isHeldOut())
-                    return false;
-
-            return true;
-        }, timeoutMs);
-    }
-
     /** A state of a new instrument: the effect in its first slot, "Filter Freq" and "Voice Gain"
         (given as host values; the plain value of "Voice Gain" is what a load keeps).
     */
     juce::MemoryBlock stateWith (int slotTypeId, float filterFreq, float voiceGain, float* voiceGainPlain = nullptr)
     {
-        auto instrument = makeInstrument();
+        auto instrument = makePreparedInstrument (sampleRate, blockSize);
         auto* host = instrument->getEffectsHost();
-        host->getSlot (0)->setPluginDescription (nativeDescription (slotTypeId), true);
+        host->getSlot (0)->setPluginDescription (nativeEffectDescription (slotTypeId), true);
         runMessageLoopUntil ([&] { return host->getEffect (0)->getNativeProcessor() != nullptr; });
-        waitUntilSettled (*instrument);
+        waitUntilInstrumentSettled (*instrument);
 
         instrument->params[MorvelAP::filterFreqIndex]->setValue (filterFreq);
         instrument->params[MorvelAP::voiceGainIndex]->setValue (voiceGain);
@@ -196,8 +157,8 @@ TEST (EditingStress, EditsRaceTheStatesAHostHandsOverFromItsOwnThread)
     auto lastVoiceGain = 0.0f;
     const auto last = stateWith (GainProcessor::typeId, 0.625f, 0.8f, &lastVoiceGain);
 
-    auto instrument = makeInstrument();
-    ASSERT_TRUE (waitUntilSettled (*instrument));
+    auto instrument = makePreparedInstrument (sampleRate, blockSize);
+    ASSERT_TRUE (waitUntilInstrumentSettled (*instrument));
     auto* host = instrument->getEffectsHost();
 
     InstrumentPlayer player (*instrument);
@@ -284,7 +245,7 @@ TEST (EditingStress, EditsRaceTheStatesAHostHandsOverFromItsOwnThread)
 
             case 4:
                 host->getSlot (random.nextInt (host->getNumSlots()))
-                    ->setPluginDescription (nativeDescription (random.nextBool() ? GainProcessor::typeId : FlowFilterProcessor::typeId),
+                    ->setPluginDescription (nativeEffectDescription (random.nextBool() ? GainProcessor::typeId : FlowFilterProcessor::typeId),
                                             random.nextBool());
                 break;
 
@@ -305,7 +266,7 @@ TEST (EditingStress, EditsRaceTheStatesAHostHandsOverFromItsOwnThread)
     // The last state handed over wins (the learned controller no longer moves its parameters).
     player.stopPlaying();
     instrument->setStateInformation (last.getData(), (int) last.getSize());
-    ASSERT_TRUE (waitUntilSettled (*instrument));
+    ASSERT_TRUE (waitUntilInstrumentSettled (*instrument));
     player.releaseNotes();
     runMessageLoopFor (50);
 

@@ -13,6 +13,7 @@
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/GainProcessor.h"
 #include "support/AudioThread.h"
+#include "support/InstrumentUnderTest.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 
@@ -76,22 +77,7 @@ namespace
     */
     constexpr int highestLearnedController = 64;
 
-    int stressSeconds()
-    {
-        const auto text = juce::SystemStats::getEnvironmentVariable ("MORVEL_STRESS_SECONDS", {});
-        return text.isEmpty() ? 3 : juce::jlimit (1, 3600, text.getIntValue());
-    }
-
-    juce::PluginDescription nativeDescription (int typeId)
-    {
-        for (const auto& entry : NativeEffectList::getEntries())
-            if (entry.typeId == typeId)
-                return NativeEffectList::createDescription (entry.name, entry.typeId);
-
-        return {};
-    }
-
-    juce::PluginDescription gainDescription()                { return nativeDescription (GainProcessor::typeId); }
+    juce::PluginDescription gainDescription()                { return nativeEffectDescription (GainProcessor::typeId); }
 
     std::unique_ptr<InternalPlugin> makeMorvel()
     {
@@ -496,7 +482,7 @@ TEST (EditingStress, TheInstrumentPlaysThroughEveryEditAndTheLastStateWins)
 {
     const RaceMaterial material { { stateWith (makeInstrument(), 100.0f, { 0.0f }, 0.8f),
                                     stateWith (makeInstrument(), 100.0f, { -6.0f, 0.0f, 0.0f }, 0.3f) },
-                                  { gainDescription(), nativeDescription (FlowFilterProcessor::typeId) },
+                                  { gainDescription(), nativeEffectDescription (FlowFilterProcessor::typeId) },
                                   0.0f, MorvelAP::numParameters };
     const auto last = stateWith (makeInstrument(), 100.0f, { -3.0f }, 0.625f);
 

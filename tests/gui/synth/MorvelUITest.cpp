@@ -250,8 +250,26 @@ TEST_F (MorvelUITest, TheEditorWindowHoldsThePanel)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1078);
-    EXPECT_EQ (editor->getHeight(), 715);
-    ASSERT_EQ (editor->getNumChildComponents(), 1);
-    EXPECT_NE (dynamic_cast<MorvelUI*> (editor->getChildComponent (0)), nullptr);
+
+    // The panel at its natural size under the editor's top bar (4 px of frame each side, the
+    // 21-px bar with its margins above and 4 px below).
+    EXPECT_EQ (editor->getWidth(), 1078 + 8);
+    EXPECT_EQ (editor->getHeight(), 715 + 33);
+
+    const std::function<MorvelUI* (juce::Component&)> findPanel = [&] (juce::Component& c) -> MorvelUI*
+    {
+        if (auto* ui = dynamic_cast<MorvelUI*> (&c))
+            return ui;
+
+        for (auto* child : c.getChildren())
+            if (auto* ui = findPanel (*child))
+                return ui;
+
+        return nullptr;
+    };
+
+    auto* panel = findPanel (*editor);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getWidth(), 1078);
+    EXPECT_EQ (panel->getHeight(), 715);
 }

@@ -2,6 +2,7 @@
 // reads them. The run lasts MORVEL_STRESS_SECONDS seconds (3 unless set; the sanitizer runs use 60).
 
 #include "effects/processors/vorlane/VorlaneAP.h"
+#include "support/InstrumentUnderTest.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@ namespace
 {
     constexpr int blockSize = 256;
     constexpr double sampleRate = 48000.0;
-
-    int stressSeconds()
-    {
-        const auto text = juce::SystemStats::getEnvironmentVariable ("MORVEL_STRESS_SECONDS", {});
-        return text.isEmpty() ? 3 : juce::jlimit (1, 3600, text.getIntValue());
-    }
 
     /** Two straight segments through (0, 0), (0.5, y) and (1, 1). */
     std::vector<CurvePoint> kneeAt (float y)
