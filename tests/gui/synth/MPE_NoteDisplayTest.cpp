@@ -44,8 +44,22 @@ TEST_F (MPE_NoteDisplayTest, RepaintsWhileNotesPlayAndOnceAfter)
     window.addAndMakeVisible (display);
     window.addToDesktop (0);
     window.setVisible (true);
-    runMessageLoopFor (200);
 
+    // The window's own paints (its first paint, the server's expose after the map) come first: a
+    // loaded machine may deliver them late, so wait until a stretch passes without one.
+    const auto settle = [&]
+    {
+        for (int tries = 0; tries < 50; ++tries)
+        {
+            const auto before = display.paints;
+            runMessageLoopFor (150);
+
+            if (display.paints == before)
+                return;
+        }
+    };
+
+    settle();
     const auto idle = display.paints;
     display.update();
     runMessageLoopFor (50);
@@ -64,6 +78,7 @@ TEST_F (MPE_NoteDisplayTest, RepaintsWhileNotesPlayAndOnceAfter)
     display.update();   // the last note ended: one more
     ASSERT_TRUE (runMessageLoopUntil ([&] { return display.paints > playing; }, 2000));
 
+    settle();
     const auto after = display.paints;
     display.update();
     runMessageLoopFor (50);
