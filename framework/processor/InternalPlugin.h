@@ -353,6 +353,12 @@ public:
     */
     std::atomic<bool> stateLoadPending { false };
 
+    /** States handed over whose load job is posted to the message thread and not yet started:
+        the processor counts as loading meanwhile, so nothing it plays then is cut off when the job
+        starts (an instrument's voices are rebuilt by it).
+    */
+    std::atomic<int> postedStateJobs { 0 };
+
     /** The mute ramp's level after the last block (dB), for threads that wait for the fade. */
     std::atomic<float> muteLevelDb { 0.0f };
 

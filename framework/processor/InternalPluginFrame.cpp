@@ -407,7 +407,7 @@ void InternalPlugin::copyFromWork (juce::AudioBuffer<float>& host, int start, in
 //==============================================================================
 void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
 {
-    const auto loading = isLoading() || restoring.load();
+    const auto loading = isLoading() || restoring.load() || postedStateJobs.load() > 0;
     const auto latency = getProcessingLatency();
 
     // A processor with latency keeps its dry copy in step every block: its dry signal is the

@@ -147,11 +147,15 @@ void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
     // processor's tree while a host's thread may assign it again. States posted one after
     // another start in turn, each replacing the one before, so the last one handed over wins.
     juce::WeakReference<InternalPlugin> weak (this);
+    ++postedStateJobs;
 
     juce::MessageManager::callAsync ([weak, job = copyUnderLock (stateTree)]
     {
         if (auto* p = weak.get())
+        {
             p->loadSaveThread->startJob (PlugLoadSave::applyStateJob, job);
+            --p->postedStateJobs;
+        }
     });
 }
 
