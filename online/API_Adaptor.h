@@ -281,6 +281,9 @@ private:
     juce::String accountEmail() const;
     int accountId() const;
     void addEmailIfKnown (juce::StringPairArray& fields, const char* name) const;
+    void addEmailIfSignedIn (juce::StringPairArray& fields) const;
+    int signedInUserId() const;   // -1 after telling the user to sign in
+    void setCurrentSearch (const SearchQuery& query);
     bool purchase (const juce::String& path, const char* idField, int id, bool alreadyOwnedIsBought);
     void downloadLinkOf (const juce::ValueTree& record, bool intoLinkPath);
 

@@ -53,6 +53,18 @@ bool API_Adaptor::isServiceLink (const juce::String& link)
     return WebTransport::isSecureAddress (link) && base.isNotEmpty() && hostOf (link) == hostOf (base);
 }
 
+void API_Adaptor::addEmailIfSignedIn (juce::StringPairArray& fields) const
+{
+    if (const auto email = accountEmail(); email.isNotEmpty() && email != placeholderEmail)
+        fields.set ("user_email", email);
+}
+
+void API_Adaptor::setCurrentSearch (const SearchQuery& query)
+{
+    const juce::ScopedLock sl (searchLock);
+    currentSearch = query;
+}
+
 API_Adaptor::SearchQuery API_Adaptor::getCurrentSearch() const
 {
     const juce::ScopedLock sl (searchLock);
@@ -65,10 +77,7 @@ void API_Adaptor::search (const SearchQuery& query, bool clearFirst)
     if (clearFirst)
         clearAll();
 
-    {
-        const juce::ScopedLock sl (searchLock);
-        currentSearch = query;
-    }
+    setCurrentSearch (query);
 
     switch (query.kind)
     {
@@ -98,7 +107,7 @@ void API_Adaptor::requestNextPage()
 
 void API_Adaptor::searchAudio (const SearchQuery& q)
 {
-    { const juce::ScopedLock sl (searchLock); currentSearch = q; }
+    setCurrentSearch (q);
 
     juce::StringPairArray f;
     f.set ("search", q.text);
@@ -120,7 +129,7 @@ void API_Adaptor::searchAudio (const SearchQuery& q)
 
 void API_Adaptor::searchClipPacks (const SearchQuery& q)
 {
-    { const juce::ScopedLock sl (searchLock); currentSearch = q; }
+    setCurrentSearch (q);
 
     juce::StringPairArray f;
     f.set ("search", q.text);
@@ -137,7 +146,7 @@ void API_Adaptor::searchClipPacks (const SearchQuery& q)
 
 void API_Adaptor::getPresets (const SearchQuery& q)
 {
-    { const juce::ScopedLock sl (searchLock); currentSearch = q; }
+    setCurrentSearch (q);
 
     juce::StringPairArray f;
     f.set ("product_name", q.platform);
@@ -151,7 +160,7 @@ void API_Adaptor::getPresets (const SearchQuery& q)
 
 void API_Adaptor::searchPresetPacks (const SearchQuery& q)
 {
-    { const juce::ScopedLock sl (searchLock); currentSearch = q; }
+    setCurrentSearch (q);
 
     juce::StringPairArray f;
     f.set ("search", q.text);
@@ -235,8 +244,7 @@ API_Adaptor::Response API_Adaptor::getPresetById (int presetId, bool synchronous
     juce::StringPairArray f;
     f.set ("preset_id", juce::String (presetId));
 
-    if (const auto email = accountEmail(); email.isNotEmpty() && email != placeholderEmail)
-        f.set ("user_email", email);
+    addEmailIfSignedIn (f);
 
     return sendRequest (endpointWith ("presets/get_preset/", f), synchronous);
 }
@@ -247,8 +255,7 @@ API_Adaptor::Response API_Adaptor::getPresetByName (const juce::String& productN
     f.set ("preset_name", presetName);
     f.set ("product_name", productName);
 
-    if (const auto email = accountEmail(); email.isNotEmpty() && email != placeholderEmail)
-        f.set ("user_email", email);
+    addEmailIfSignedIn (f);
 
     return sendRequest (endpointWith ("presets/get_preset/", f), synchronous);
 }
@@ -291,15 +298,22 @@ juce::ValueTree API_Adaptor::getAudioInfoByFilename (const juce::String& fileNam
 }
 
 //==============================================================================
-bool API_Adaptor::purchase (const juce::String& path, const char* idField, int id, bool alreadyOwnedIsBought)
+int API_Adaptor::signedInUserId() const
 {
     const auto userId = accountId();
 
     if (userId == -1)
-    {
         showNotification ("Not Logged In!");
+
+    return userId;
+}
+
+bool API_Adaptor::purchase (const juce::String& path, const char* idField, int id, bool alreadyOwnedIsBought)
+{
+    const auto userId = signedInUserId();
+
+    if (userId == -1)
         return false;
-    }
 
     juce::StringPairArray f;
     f.set ("user_id", juce::String (userId));
@@ -343,13 +357,10 @@ void API_Adaptor::purchaseClip (int clipId)
     if (clipId == -1)
         return;
 
-    const auto userId = accountId();
+    const auto userId = signedInUserId();
 
     if (userId == -1)
-    {
-        showNotification ("Not Logged In!");
         return;
-    }
 
     juce::StringPairArray f;
     f.set ("user_id", juce::String (userId));
