@@ -79,6 +79,9 @@ namespace
                 }
                 else if (run.aggregate_name == "median" || run.aggregate_name == "cv")
                 {
+                    if (run.aggregate_name == "median")
+                        reportedMedians[keyOf (run)] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+
                     shown.push_back (run);
                 }
             }
@@ -98,17 +101,19 @@ namespace
             std::printf ("\n%-58s %-40s %10s %10s %7s %7s %7s\n",
                          "subject", "baseline", "subject", "baseline", "ratio", "min", "max");
 
+            const auto timesByName = timesOfEveryBenchmark();
+
             for (const auto& [subject, baseline] : declaredRatios())
             {
-                for (const auto& [name, times] : repetitionTimes)
+                for (const auto& [name, times] : timesByName)
                 {
                     if (name.rfind (subject, 0) != 0 || (name.size() > subject.size() && name[subject.size()] != '/'))
                         continue;
 
                     const auto baselineName = baseline + name.substr (subject.size());
-                    const auto base = repetitionTimes.find (baselineName);
+                    const auto base = timesByName.find (baselineName);
 
-                    if (base == repetitionTimes.end())
+                    if (base == timesByName.end())
                         continue;
 
                     const auto subjectMedian = median (times), baseMedian = median (base->second);
@@ -146,6 +151,20 @@ namespace
         }
 
     private:
+        /** Every repetition's time by benchmark; where the repetitions were not reported (the runner
+            was asked for aggregates only), the reported median stands in for them.
+        */
+        std::map<std::string, std::vector<double>> timesOfEveryBenchmark() const
+        {
+            auto times = repetitionTimes;
+
+            for (const auto& [name, medianTime] : reportedMedians)
+                if (times.find (name) == times.end())
+                    times[name] = { medianTime };
+
+            return times;
+        }
+
         /** The benchmark's name and arguments, without the run options (repeats, real time, ...). */
         static std::string keyOf (const Run& run)
         {
@@ -154,6 +173,7 @@ namespace
         }
 
         std::map<std::string, std::vector<double>> repetitionTimes;
+        std::map<std::string, double> reportedMedians;
         std::vector<std::string> failed;
     };
 
