@@ -15,7 +15,11 @@
     retried, so every read returns a value that some write stored completely.
 
     The value is kept in atomic words, so the concurrent copies are well defined and free of data
-    races. Meant for transport positions and similar records of a few hundred bytes.
+    races. The words are stored with release and loaded with acquire ordering (plain moves on x86)
+    instead of separate fences: the odd sequence number is then visible before any new word, and
+    the reader's second look at the sequence cannot move before its word loads. Thread checkers
+    understand this form; they do not model fences. Meant for transport positions and similar
+    records of a few hundred bytes.
 */
 template <typename Value>
 class SeqLockValue
@@ -34,7 +38,6 @@ public:
             || ! sequence.compare_exchange_strong (expected, expected + 1, std::memory_order_acquire))
             return false;
 
-        std::atomic_thread_fence (std::memory_order_release);
         storeWords (newValue);
         sequence.store (expected + 2, std::memory_order_release);
         return true;
@@ -63,7 +66,6 @@ public:
             return std::nullopt;
 
         auto copy = loadWords();
-        std::atomic_thread_fence (std::memory_order_acquire);
 
         if (sequence.load (std::memory_order_relaxed) != before)
             return std::nullopt;
@@ -80,7 +82,7 @@ private:
         std::memcpy (raw.data(), &value, sizeof (Value));
 
         for (size_t i = 0; i < numWords; ++i)
-            words[i].store (raw[i], std::memory_order_relaxed);
+            words[i].store (raw[i], std::memory_order_release);
     }
 
     Value loadWords() const noexcept
@@ -88,7 +90,7 @@ private:
         std::array<std::uint64_t, numWords> raw {};
 
         for (size_t i = 0; i < numWords; ++i)
-            raw[i] = words[i].load (std::memory_order_relaxed);
+            raw[i] = words[i].load (std::memory_order_acquire);
 
         Value value;
         std::memcpy (static_cast<void*> (&value), raw.data(), sizeof (Value));
