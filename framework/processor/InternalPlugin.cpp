@@ -3,6 +3,7 @@
 #include "core/dsp/LookAheadLimiter.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/ProcessorPanels.h"
+#include "framework/processor/SettingsGroupWrites.h"
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PlugLoadSave.h"
@@ -46,6 +47,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
     metaTree.addListener (this);
     stateTree.addListener (this);
+    liveParam.addChangeListener (this);
 
     sharedData->registerPlugin (this);
 
@@ -72,6 +74,7 @@ InternalPlugin::~InternalPlugin()
     masterReference.clear();
     metaTree.removeListener (this);
     stateTree.removeListener (this);
+    liveParam.removeChangeListener (this);
     cancelPendingUpdate();
 
     for (auto* p : params)
@@ -264,6 +267,13 @@ void InternalPlugin::updateLiveEnable()
 //==============================================================================
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // "Live" is a setting, not a host parameter: its change goes into the settings group at once.
+    if (source == static_cast<juce::ChangeBroadcaster*> (&liveParam))
+    {
+        SettingsGroupWrites::storeLive (*this);
+        return;
+    }
+
     triggerAsyncUpdate();
 
     if (effectsHost != nullptr && source == effectsHost.get())

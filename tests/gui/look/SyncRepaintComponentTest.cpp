@@ -85,7 +85,17 @@ TEST (AP_Editor, AnIdleOpenEditorCostsNoRepaints)
     ASSERT_TRUE (runMessageLoopUntil ([panel] { return panel->paints > 0; }, 5000));
     EXPECT_TRUE (MySharedData::getInstance()->editorOnScreen.load());
 
-    runMessageLoopFor (300);
+    // The window's own paints (its first paint, the server's expose after the map) come first: a
+    // loaded machine may deliver them late, so wait until a stretch passes without one.
+    for (int tries = 0; tries < 50; ++tries)
+    {
+        const auto before = panel->paints;
+        runMessageLoopFor (150);
+
+        if (panel->paints == before)
+            break;
+    }
+
     const auto settled = panel->paints;
     runMessageLoopFor (600);
     EXPECT_EQ (panel->paints, settled);
