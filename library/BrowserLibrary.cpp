@@ -92,3 +92,9 @@ bool BrowserLibrary::isDownloadingPack (int)                               { ret
 void BrowserLibrary::stopPackDownload()                                    {}
 void BrowserLibrary::downloadPackPresets (const juce::String&, int)        {}
 float BrowserLibrary::getPackDownloadProgress()                            { return 0.0f; }
+
+void BrowserLibrary::sampleFileChosen (InternalPlugin& processor, const juce::String& path)
+{
+    if (onSampleFileChosen != nullptr)
+        onSampleFileChosen (processor, path);
+}

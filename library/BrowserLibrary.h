@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 class ContentLibrary;
+class InternalPlugin;
 
 /** What the preset browser asks of the content library, in one place: the library lock, the
     library's shared web client, pack records, sample records and pack downloads.
@@ -59,6 +60,13 @@ public:
     static void stopPackDownload();
     static void downloadPackPresets (const juce::String& product, int packId);
     static float getPackDownloadProgress();
+
+    //==============================================================================
+    /** Hands a local audio file the user chose to a processor. No processor takes one yet: the
+        call goes to onSampleFileChosen when set (the tests watch it), else nowhere.
+    */
+    static void sampleFileChosen (InternalPlugin& processor, const juce::String& path);
+    static inline std::function<void (InternalPlugin&, const juce::String&)> onSampleFileChosen;
 
     static constexpr const char* samplePlayer = "Sample Player";
 

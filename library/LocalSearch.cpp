@@ -1,6 +1,7 @@
 #include "library/LocalSearch.h"
 
 #include "framework/processor/InternalPlugin.h"
+#include "framework/processor/PresetSearch.h"
 #include "framework/state/SupportFolders.h"
 #include "library/BrowserLibrary.h"
 
@@ -70,7 +71,7 @@ juce::String LocalSearch::packOf (const juce::ValueTree& record)
 void LocalSearch::run (InternalPlugin& processor, const juce::String& words, SearchResults& results,
                        const SearchResults::Context& context, const std::atomic<bool>& stop)
 {
-    processor.triggerPresetSearch();
+    PresetSearch::triggerPresetSearch (processor);
 
     juce::ValueTree presets, packs;
     {
@@ -79,7 +80,7 @@ void LocalSearch::run (InternalPlugin& processor, const juce::String& words, Sea
         presets = processor.presetsTree.createCopy();
     }
 
-    packs = processor.getPackPresets();
+    packs = PresetSearch::getPackPresets (processor);
     {
         const juce::ScopedLock sl (BrowserLibrary::getLock());
         packs = packs.createCopy();

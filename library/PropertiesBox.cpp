@@ -108,7 +108,7 @@ void PropertiesBox::buttonClicked (juce::Button*)
 
         if (path.isNotEmpty() && juce::File (path).existsAsFile())
         {
-            p->sampleFileChosen (path);
+            BrowserLibrary::sampleFileChosen (*p, path);
 
             if (onLoaded != nullptr)
                 onLoaded();

@@ -64,11 +64,9 @@ void SearchCols::refresh()
     auto& results = page.getResults();
     packColumn.addPacks (results.copyPacks (packColumn.shownCount));
 
+    // Paging is checked on clicks and scrolling only: a refresh comes with every merged batch.
     if (packColumn.getSelectedPack().isNotEmpty())
-    {
         presetColumn.setPresets (results.copyPresetsOf (packColumn.getSelectedPack()));
-        checkPresetPaging();
-    }
 }
 
 void SearchCols::clearAll()
@@ -228,7 +226,7 @@ void SearchCols::loadRecord (const juce::ValueTree& record)
         return;
     }
 
-    processor->sampleFileChosen (file.getFullPathName());
+    BrowserLibrary::sampleFileChosen (*processor, file.getFullPathName());
     hideBrowserPage();
 }
 

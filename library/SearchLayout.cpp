@@ -123,6 +123,10 @@ SearchLayout::SearchLayout (InternalPlugin* processorToServe)
 {
     setName ("search layout");
 
+    // The page's weak-reference master is made here, on the message thread: the parser thread
+    // takes references to it later.
+    const juce::WeakReference<SearchLayout> self (this);
+
     searchBox.addListener (this);
 
     setIcons (localButton, 19, 19);

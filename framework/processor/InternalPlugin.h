@@ -235,20 +235,6 @@ public:
     /** Merges a preset record into the preset lists (they come with the preset browser). */
     virtual void updatePresetEntry (juce::ValueTree record, bool fromStore);
 
-    /** Brings the "presets" list up to date with the preset files of the processor's product
-        (the master processor only; a call while one runs returns at once). Any thread; the list
-        is changed under the content library's lock.
-    */
-    virtual void triggerPresetSearch();
-
-    /** The "packs" list, after making sure the content library holds a pack record (with a
-        "presets" child) for the pack of every entry of the "presets" list. Any thread.
-    */
-    juce::ValueTree getPackPresets();
-
-    /** A local audio file the user chose in the preset browser (full path). */
-    virtual void sampleFileChosen (const juce::String& path)  { juce::ignoreUnused (path); }
-
     /** The processor's web client (made on first use). */
     StoreClient& getWebClient();
 

@@ -1,13 +1,11 @@
-#include "framework/processor/InternalPlugin.h"
+#include "framework/processor/PresetSearch.h"
 
+#include "framework/processor/InternalPlugin.h"
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PresetFiles.h"
 
 #include <set>
-
-// The preset and pack lists that the preset browser searches. So far the preset list is brought
-// up to date from the preset files on the calling thread; the lists' own search comes later.
 
 namespace
 {
@@ -34,20 +32,20 @@ namespace
     }
 }
 
-void InternalPlugin::triggerPresetSearch()
+void PresetSearch::triggerPresetSearch (InternalPlugin& processor)
 {
-    if (! isMasterProcessor() || presetSearchRunning.exchange (true))
+    if (! processor.isMasterProcessor() || presetSearchRunning.exchange (true))
         return;
 
     // The folders are read without the library lock; only the merge takes it.
-    const auto files = findPresetFiles (getName());
+    const auto files = findPresetFiles (processor.getName());
 
-    if (auto* library = sharedData->getLibraryManager())
+    if (auto* library = MySharedData::getInstance()->getLibraryManager())
     {
         const juce::ScopedLock sl (library->getLock());
         std::set<juce::String> known;
 
-        for (const auto& entry : presetsTree)
+        for (const auto& entry : processor.presetsTree)
             known.insert (entry["name"].toString().toLowerCase());
 
         for (const auto& f : files)
@@ -59,7 +57,7 @@ void InternalPlugin::triggerPresetSearch()
             entry.setProperty ("name", f.name, nullptr);
             entry.setProperty ("pack", f.pack, nullptr);
             entry.setProperty ("path", f.path, nullptr);
-            presetsTree.appendChild (entry, nullptr);
+            processor.presetsTree.appendChild (entry, nullptr);
             known.insert (f.name.toLowerCase());
         }
     }
@@ -67,24 +65,23 @@ void InternalPlugin::triggerPresetSearch()
     presetSearchRunning = false;
 }
 
-juce::ValueTree InternalPlugin::getPackPresets()
+juce::ValueTree PresetSearch::getPackPresets (InternalPlugin& processor)
 {
-    if (auto* library = sharedData->getLibraryManager())
+    if (auto* library = MySharedData::getInstance()->getLibraryManager())
     {
         const juce::ScopedLock sl (library->getLock());
-        juce::StringArray seen;
+        std::set<juce::String> seen;
 
-        for (const auto& entry : presetsTree)
+        for (const auto& entry : processor.presetsTree)
         {
             const auto pack = entry["pack"].toString();
 
-            if (pack.isEmpty() || seen.contains (pack))
+            if (pack.isEmpty() || ! seen.insert (pack).second)
                 continue;
 
-            seen.add (pack);
-            library->getPack (getName(), pack).getOrCreateChildWithName ("presets", nullptr);
+            library->getPack (processor.getName(), pack).getOrCreateChildWithName ("presets", nullptr);
         }
     }
 
-    return packsTree;
+    return processor.packsTree;
 }
