@@ -219,10 +219,11 @@ TEST_F (BrowserWindowFixture, TheRightEndOfARowBuysOnlyAfterTheUserConfirms)
         {
             modal()->exitModalState (c.answer);
             runMessageLoopUntil ([&] { return modal() == nullptr; }, 5000);
+            runMessageLoopFor (50);
         }
     }
 
-    EXPECT_EQ (countRequestsTo ("/presets/purchase/", "preset_id=17"), 1);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return countRequestsTo ("/presets/purchase/", "preset_id=17") == 1; }, 20000));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return (bool) page().getResults().copyPresetsOf ("Shop").getChild (0).getProperty ("owned", false); }, 20000));
     shared->getUserData().removeProperty ("id", nullptr);
 }

@@ -182,12 +182,12 @@ TEST_F (SearchPageFixture, AResetDropsOnlyThePagesOwnSearchWorkAndRepliesToOldWo
     type (page, "first");
     ASSERT_TRUE (runMessageLoopUntil ([&] { return countRequestsTo ("/presets/get_presets/", "search=first") > 0; }, 20000));
 
-    API_Adaptor::SearchQuery foreign;
-    foreign.platform = "Tessel EQ";
-    foreign.kind = 2;
-    foreign.text = "eq";
-    client.getPresets (foreign);                       // another product's search
-    client.getPresetPack ("Morvel", "Keys");            // a pack lookup of the library
+    // Another product's page's search (queued as its page would, without touching this page's
+    // request) and a pack lookup of the library.
+    client.addRequest (juce::URL (API_Adaptor::getBaseAddress() + "presets/get_presets/")
+                           .withParameter ("product_name", "Tessel EQ").withParameter ("search", "eq"),
+                       API_Adaptor::formPost, {});
+    client.getPresetPack ("Morvel", "Keys");
 
     type (page, "second");                              // resets: its own queued search goes
     service.setReply ("/presets/get_presets/", presetsReply ({ "New Words" }, 2, "Shop"));
