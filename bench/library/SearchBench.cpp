@@ -117,7 +117,7 @@ namespace
         {
             // What one coalesced update does on the message thread.
             packs.addPacks (results.copyPacks (packs.shownCount));
-            rows.setPresets (results.copyPresetsOf ("Pack 3"));
+            rows.setPresets (results.copyPresetsOf (state.range (1) != 0 ? "All" : "Pack 3"));
         }
     }
 }
@@ -125,4 +125,5 @@ namespace
 BENCHMARK (BM_LocalSearchOf10000Presets)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LocalSearchStopsForANewerRequest)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_MergeOf5000RecordReply)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ColumnsRefreshAfterBurst)->Arg (5000)->Unit (benchmark::kMillisecond);
+// Second argument: 0 shows one pack's 125 rows, 1 the "All" pack's 5,000 rows (rows reused).
+BENCHMARK (BM_ColumnsRefreshAfterBurst)->Args ({ 5000, 0 })->Args ({ 5000, 1 })->Unit (benchmark::kMillisecond);
