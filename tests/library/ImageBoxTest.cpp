@@ -71,8 +71,10 @@ TEST (ImageBoxFit, AWidePictureShowsItsLeftHalfAndASquareOneRepeats)
 
 TEST_F (ImageBoxFixture, ACachedPictureShowsAtOnceAndTheSameAddressDownloadsOnce)
 {
-    service.setReply ("/media/art/cover.png", { 200, pngOf (40, 20, juce::Colours::green) });
-    const auto address = service.getBaseAddress() + "media/art/cover.png";
+    // A path of this run's own: the download cache outlives the test.
+    const auto path = "/media/art/cover" + juce::String (juce::Random::getSystemRandom().nextInt (1000000)) + ".png";
+    service.setReply (path, { 200, pngOf (40, 20, juce::Colours::green) });
+    const auto address = service.getBaseAddress() + path.substring (1);
 
     ImageBox box;
     box.setSize (200, 100);
@@ -83,7 +85,7 @@ TEST_F (ImageBoxFixture, ACachedPictureShowsAtOnceAndTheSameAddressDownloadsOnce
     box.setImage (address);   // the same source: nothing new
     ASSERT_TRUE (runMessageLoopUntil ([&] { return box.getImage().isValid(); }, 20000));
     EXPECT_EQ (box.getImage().getBounds(), juce::Rectangle<int> (40, 20));
-    EXPECT_EQ (countRequestsTo ("/media/art/cover.png"), 1);
+    EXPECT_EQ (countRequestsTo (path), 1);
     EXPECT_FALSE (box.isWaitingForDownload());
 
     // From the cache: another box shows it without asking.
@@ -93,7 +95,7 @@ TEST_F (ImageBoxFixture, ACachedPictureShowsAtOnceAndTheSameAddressDownloadsOnce
     EXPECT_TRUE (second.getImage().isValid());
     EXPECT_FALSE (second.isWaitingForDownload());
     runMessageLoopFor (100);
-    EXPECT_EQ (countRequestsTo ("/media/art/cover.png"), 1);
+    EXPECT_EQ (countRequestsTo (path), 1);
 
     second.setImage ({});
     EXPECT_FALSE (second.getImage().isValid());

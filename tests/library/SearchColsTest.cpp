@@ -87,6 +87,8 @@ TEST_F (BrowserWindowFixture, ScrollingThePackColumnShowsTenMoreTilesThenAsksFor
         viewport.setViewPosition (0, viewport.getViewedComponent()->getHeight());
     };
 
+    EXPECT_EQ (countRequestsTo ("/presets/get_presets/", "page=2"), 0);
+
     for (const auto expected : { 20, 30, 35 })
     {
         scrollToEnd();
@@ -95,12 +97,13 @@ TEST_F (BrowserWindowFixture, ScrollingThePackColumnShowsTenMoreTilesThenAsksFor
         EXPECT_EQ (tiles.size(), expected);
     }
 
-    const auto before = countRequestsTo ("/presets/get_presets/", "page=2");
+    // With every pack shown, the end of the column asks the store for the next page, once.
     scrollToEnd();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return countRequestsTo ("/presets/get_presets/", "page=2") > before; }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return countRequestsTo ("/presets/get_presets/", "page=2") > 0; }, 20000));
     EXPECT_EQ (tiles.size(), 35);
+    scrollToEnd();
     runMessageLoopUntil ([this] { return ! page().isBusy(); }, 20000);
-    EXPECT_EQ (countRequestsTo ("/presets/get_presets/", "page=2"), before + 1);
+    EXPECT_EQ (countRequestsTo ("/presets/get_presets/", "page=2"), 1);
 }
 
 TEST_F (BrowserWindowFixture, AShortColumnAsksForNothingAtItsEnd)
