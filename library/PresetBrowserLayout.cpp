@@ -1,25 +1,74 @@
 #include "library/PresetBrowserLayout.h"
 
-#include "framework/processor/InternalPlugin.h"
+#include "gui/look/StyleSheet.h"
+#include "library/PropertiesBox.h"
+#include "library/SearchLayout.h"
+#include "online/SettingsWindow.h"
 
 PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* processor)
 {
-    if (processor != nullptr)
-        names = processor->getPresetNameList();
+    setName ("PresetBrowserLayout");
+    searchLayout = std::make_unique<SearchLayout> (processor);
+    propertiesBox = std::make_unique<PropertiesBox> (processor);
+    propertiesBox->onLoaded = [this] { hidePage(); };
 
-    setSize (600, 400);
+    addAndMakeVisible (*searchLayout);
+    addChildComponent (*propertiesBox);
+    setRepaintsOnMouseActivity (true);
+    setSize (550, 600);
+}
+
+PresetBrowserLayout::~PresetBrowserLayout()
+{
+    propertiesBox->onLoaded = nullptr;
+}
+
+void PresetBrowserLayout::showProperties (const juce::ValueTree& record)
+{
+    if (record.isValid())
+    {
+        propertiesBox->setItem (record);
+        propertiesBox->setVisible (true);
+    }
+    else
+    {
+        propertiesBox->setItem ({});
+        propertiesBox->setVisible (false);
+    }
+
+    resized();
+}
+
+void PresetBrowserLayout::hidePage()
+{
+    if (auto* frame = findParentComponentOfClass<SettingsWindow>())
+        frame->setVisible (false);
+    else
+        setVisible (false);
 }
 
 void PresetBrowserLayout::paint (juce::Graphics& g)
 {
-    g.setColour (findColour (juce::Label::textColourId));
-    auto area = getLocalBounds().reduced (10);
+    g.fillAll (findColour (StyleSheet::backgroundColourId));
+}
 
-    for (const auto& name : names)
+void PresetBrowserLayout::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (propertiesBox->isVisible())
     {
-        if (area.getHeight() < 16)
-            break;
-
-        g.drawText (name, area.removeFromTop (16), juce::Justification::centredLeft, true);
+        searchLayout->setBounds (10, 10, w - 20, h - 60);
+        propertiesBox->setBounds (10, h - 50, w - 20, 40);
     }
+    else
+    {
+        searchLayout->setBounds (10, 10, w - 20, h - 20);
+        propertiesBox->setBounds (10, h, w - 20, 0);
+    }
+}
+
+void PresetBrowserLayout::mouseDown (const juce::MouseEvent&)
+{
+    toFront (true);
 }

@@ -531,7 +531,14 @@ void API_Adaptor::downloadEnded (Download& task, bool success)
         finalFile.deleteFile();
 
         if (temporary.moveFileTo (finalFile))
+        {
+            {
+                const juce::ScopedLock sl (recordLock);
+                finishedDownloads.addIfNotAlreadyThere (finalFile.getFullPathName());
+            }
+
             storeResponse (juce::URL (finalFile), finalFile.getFullPathName());
+        }
         else
             temporary.deleteFile();
     }

@@ -262,6 +262,20 @@ public:
 
     static constexpr juce::int64 maxUploadBytes = 200000000;
 
+    //==============================================================================
+    // For owners that share one client: each removes only its own work.
+
+    /** Drops the queued requests and the cached replies whose address (with its parameters)
+        matches, leaving every other request, reply and download alone.
+    */
+    void removeRequestsAndResponsesIf (const std::function<bool (const juce::URL&)>& matches);
+
+    /** Changes the current search in place, under its lock. */
+    void editCurrentSearch (const std::function<void (SearchQuery&)>& edit);
+
+    /** True for a file that a download of this client finished into (in this run). */
+    bool wasDownloadedHere (const juce::File& file) const;
+
     class Download;
 
 private:
@@ -304,7 +318,7 @@ private:
     std::function<juce::uint32()> clock;
 
     mutable juce::CriticalSection recordLock;
-    juce::StringArray requestedDownloads, requestedClips, requestedUploads;
+    juce::StringArray requestedDownloads, requestedClips, requestedUploads, finishedDownloads;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)

@@ -13,7 +13,7 @@
 #include "gui/synth/MPE_NoteDisplay.h"
 #include "gui/synth/OscillatorEditor.h"
 #include "gui/synth/PitchWheel.h"
-#include "gui/synth/PresetBrowserStandIn.h"
+#include "library/SearchLayout.h"
 #include "gui/synth/SynthDebugUI.h"
 #include "gui/synth/SynthOscScope.h"
 #include "gui/synth/XYSynthPad.h"
@@ -253,7 +253,7 @@ MorvelUI::MorvelUI (MorvelAP* p)
     jassert (processor != nullptr);
     setName ("Morvel");
 
-    browser = std::make_unique<PresetBrowserStandIn> (processor);
+    browser = std::make_unique<SearchLayout> (processor);
     pad = std::make_unique<XYSynthPad> (processor->keyboardState);
     filterGraph = std::make_unique<FilterGraphStandIn> (&processor->getDisplayFilter());
     modRack = std::make_unique<ModRow> (processor);

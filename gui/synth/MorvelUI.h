@@ -14,7 +14,7 @@ class MPE_NoteDisplay;
 class OscillatorEditor;
 class PitchWheel;
 class ModWheel;
-class PresetBrowserStandIn;
+class SearchLayout;
 class SynthOscScope;
 class TW_MidiKeyboardComponent;
 class XYSynthPad;
@@ -116,7 +116,7 @@ private:
     MorvelAP* processor;
     juce::OwnedArray<TW_Slider> parameterSliders;
     std::unique_ptr<SynthOscScope> scope;
-    std::unique_ptr<PresetBrowserStandIn> browser;
+    std::unique_ptr<SearchLayout> browser;
     std::unique_ptr<XYSynthPad> pad;
     juce::TextButton polyButton { "Poly" };
     std::unique_ptr<FilterGraphStandIn> filterGraph;

@@ -7,6 +7,7 @@
 #include <gnutls/x509.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -484,6 +485,9 @@ struct StandInService::Impl
 StandInService::StandInService (Certificate certificate)
     : impl (std::make_unique<Impl> (certificate))
 {
+    // A client that goes while its reply is being written must not end the test run: the
+    // reply's write then fails with an error instead of raising SIGPIPE.
+    std::signal (SIGPIPE, SIG_IGN);
 }
 
 StandInService::~StandInService() = default;
