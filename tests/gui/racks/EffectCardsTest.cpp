@@ -42,7 +42,13 @@ namespace
             return false;
         }
 
-        /** The text a knob shows under it once its value display has gone. */
+        /** The text a knob shows under it now. */
+        static juce::String shownText (TW_Slider& knob)
+        {
+            return knob.getLabel().getText();
+        }
+
+        /** The name a knob shows once a value it displays has gone. */
         static juce::String shownName (TW_Slider& knob)
         {
             return knob.getLabel().getNameText();
@@ -90,7 +96,7 @@ TEST_F (CardsFixture, RackKnobsAreDashedWhenEmptyAndNamedAfterTheEffectsParamete
     ASSERT_GT (panel->getNumKnobs(), 0);
 
     for (int k = 0; k < panel->getNumKnobs(); ++k)
-        EXPECT_EQ (shownName (*panel->getKnob (k)), "-") << "empty slot, knob " << k;
+        EXPECT_EQ (shownText (*panel->getKnob (k)), "-") << "empty slot, knob " << k;
 
     auto slot = host.getSlot (1);
     ASSERT_TRUE (loadFromMenu (*slot, "Gain"));
@@ -112,4 +118,9 @@ TEST_F (CardsFixture, RackKnobsAreDashedWhenEmptyAndNamedAfterTheEffectsParamete
 
     for (int k = 0; k < panel->getNumKnobs(); ++k)
         EXPECT_EQ (shownName (*panel->getKnob (k)), "-") << "emptied slot, knob " << k;
+
+    // The other panels' empty slots went through the same change messages: still dashes, no values.
+    for (int i : { 0, 2, 3 })
+        for (int k = 0; k < rack.getPanel (i)->getNumKnobs(); ++k)
+            EXPECT_EQ (shownText (*rack.getPanel (i)->getKnob (k)), "-") << "panel " << i << ", knob " << k;
 }
