@@ -1,5 +1,6 @@
 #include "framework/chain/EffectsHost.h"
 
+#include "framework/chain/EffectChainCards.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/parameters/SharedValueRanges.h"
 
@@ -70,6 +71,11 @@ void EffectsHost::setHostName (const juce::String& name)
 }
 
 //==============================================================================
+juce::Array<juce::Component*> EffectsHost::createUI()
+{
+    return createEffectChainCards (*this);
+}
+
 void EffectsHost::addSlot()
 {
     const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());

@@ -44,6 +44,15 @@ public:
     virtual int getControlState()                             { return 0; }
     virtual void performControlAction()                       {}
 
+    /** The chain's cards for an editor, new and owned by the caller, in this order: the mix
+        card (EffectsMixUI), a controls container on the chain and one effect row per slot, in
+        slot order. Message thread.
+    */
+    virtual juce::Array<juce::Component*> createUI();
+
+    /** The chain's mix card (defined with the racks). */
+    class EffectsMixUI;
+
     //==============================================================================
     void setHostName (const juce::String& name);
     juce::String getHostName() const                          { return hostName.toString(); }

@@ -1,5 +1,7 @@
 #include "framework/parameters/ObjectWithParamArray.h"
 
+#include "framework/parameters/ParameterNames.h"
+
 namespace
 {
     constexpr int paramMenuBaseId = 30000;
@@ -17,6 +19,7 @@ namespace
         p.setValueObject (new ParameterValueObject());
         p.setTouchedFlag (false);
         p.setParamName ({}, false);
+        ParameterNames::setDisplayName (p, {});
         p.sendChangeMessage();
     }
 }
@@ -98,7 +101,12 @@ void ObjectWithParamArray::linkParamsTo (ObjectWithParamArray* source)
             auto* sourceParam = source->params[i];
 
             if (sourceParam->getParamName() != "Enabled")
-                params[j++]->shareValueWith (sourceParam, true);
+            {
+                // The mirror shows the source's own name, whatever it showed before.
+                auto* mirror = params[j++];
+                mirror->shareValueWith (sourceParam, true);
+                ParameterNames::setDisplayName (*mirror, ParameterNames::getDisplayName (*sourceParam));
+            }
         }
         else
         {

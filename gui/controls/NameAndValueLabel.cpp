@@ -79,7 +79,12 @@ void NameAndValueLabel::listenTo (MidiParam* param)
     listened = param;
 
     if (param != nullptr)
+    {
+        // Only a value that moves from here on is shown: a parameter's other change messages
+        // (a rename, its touched flag) leave the name in place.
+        lastValue = param->getNormalisedValue();
         param->addChangeListener (this);
+    }
 }
 
 void NameAndValueLabel::setName (const juce::String& newName)

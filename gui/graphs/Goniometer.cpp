@@ -43,6 +43,11 @@ void Goniometer::drawGraph()
         drawFrame();
 }
 
+bool Goniometer::needsRepaint()
+{
+    return isEnabled() && leftQueue != nullptr && rightQueue != nullptr && leftQueue->getNumReady() >= minSamples;
+}
+
 bool Goniometer::isOnFirstBeatWhilePlaying() const
 {
     const auto& playHead = sharedData->playHead;

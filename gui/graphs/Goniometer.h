@@ -23,6 +23,9 @@ public:
     void resized() override;
     void drawGraph() override;
 
+    /** A new picture only once enough samples wait in the queues. */
+    bool needsRepaint() override;
+
     /** One picture from the samples waiting in the queues (drawGraph without the display checks).
         Returns false when fewer than minSamples were waiting (nothing drawn).
     */

@@ -60,8 +60,37 @@ void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster* source
     {
         const juce::ScopedValueSetter<bool> guard (updating, true);
         syncPickerFromGenerator();
+        requestPicture();
         repaint();
     }
+}
+
+WaveGeneratorGraph::WaveState WaveGeneratorGraph::readWaveState() const
+{
+    WaveState state;
+
+    if (generator != nullptr)
+    {
+        state.phase = generator->getDisplayPhase();
+        state.increment = generator->getScaledIncrement();
+        state.skew = generator->getSkew();
+        state.depth = generator->getTableParameter();
+        state.type = generator->getWaveType();
+    }
+
+    state.scale = getYParam() != nullptr ? getYParam()->getNormalisedValue() : 1.0f;
+    return state;
+}
+
+bool WaveGeneratorGraph::needsRepaint()
+{
+    if (! isEnabled() || generator == nullptr)
+        return false;
+
+    if (liveQueue != nullptr)
+        return liveQueue->getNumReady() > 0;
+
+    return ! (readWaveState() == drawnWave);
 }
 
 //==============================================================================
@@ -147,6 +176,7 @@ void WaveGeneratorGraph::drawGraph()
         return;
 
     shiftColoursFromParent();
+    drawnWave = readWaveState();
     updateValues();
 
     const auto h = (float) getHeight(), w = (float) getWidth();

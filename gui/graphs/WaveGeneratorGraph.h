@@ -26,6 +26,11 @@ public:
     void refreshIfWaveChanged();
 
     void drawGraph() override;
+
+    /** A new picture while the live queue brings values or, computed, while the wave, its phase,
+        rate or the Y scaling moved since the last picture.
+    */
+    bool needsRepaint() override;
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -49,10 +54,24 @@ public:
 private:
     void syncPickerFromGenerator();
 
+    /** What a computed picture shows. */
+    struct WaveState
+    {
+        float phase = 0.0f, increment = 0.0f, skew = 0.0f, depth = 0.0f, scale = 0.0f;
+        int type = -1;
+        bool operator== (const WaveState& o) const noexcept
+        {
+            return phase == o.phase && increment == o.increment && skew == o.skew && depth == o.depth && scale == o.scale && type == o.type;
+        }
+    };
+
+    WaveState readWaveState() const;
+
     std::shared_ptr<WaveGenerator> generator;
     WaveformComboBox wavePicker { "wave" };
     juce::ComponentAnimator animator;
     juce::Array<float> values;
+    WaveState drawnWave;
     int writeIndex = 0;
     int ringLength = 512;
     bool updating = false;

@@ -83,6 +83,7 @@ XY_Graph::XY_Graph (InternalPlugin* p, int xIndex, int yIndex)
     infoButton.onClick = [this]
     {
         showInfo = infoButton.getToggleState();
+        requestPicture();
         repaint();
     };
     addAndMakeVisible (infoButton);
@@ -97,6 +98,7 @@ void XY_Graph::setParameters (MidiParam* x, MidiParam* y)
 {
     xParam = x;
     yParam = y;
+    requestPicture();
 }
 
 bool XY_Graph::getBothParams (MidiParam*& x, MidiParam*& y) const noexcept
@@ -127,7 +129,31 @@ bool XY_Graph::needsRepaint()
     if (! getBothParams (x, y))
         return true;
 
-    return x->isTouched() && y->isTouched();
+    return ! (readHandleState() == drawnHandles);
+}
+
+bool XY_Graph::wantsNewPicture()
+{
+    if (! isReadyToPaint())
+        return false;
+
+    return ! hasImage || ! drawnOnScreen || pictureRequested || needsRepaint();
+}
+
+XY_Graph::HandleState XY_Graph::readHandleState() const
+{
+    HandleState state;
+    MidiParam* x = nullptr;
+    MidiParam* y = nullptr;
+
+    if (! getBothParams (x, y))
+        return state;
+
+    state.x = x->getNormalisedValue();
+    state.y = y->getNormalisedValue();
+    state.modX = x->getModulatedValue();
+    state.modY = y->getModulatedValue();
+    return state;
 }
 
 float XY_Graph::xToNorm (float x) const   { return getWidth() > 0 ? juce::jlimit (0.0f, 1.0f, x / (float) getWidth()) : 0.0f; }
@@ -184,30 +210,35 @@ void XY_Graph::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 void XY_Graph::paintFrame (juce::Graphics& g)
 {
-    const auto repaintNow = needsRepaint();
+    // On screen, a picture is drawn only once the graph can paint: one drawn before would be
+    // empty and would then be shown until something changed. Off screen (a snapshot) the
+    // subclass decides.
+    const auto onScreen = getPeer() != nullptr;
+    const auto ready = ! onScreen || isReadyToPaint();
 
-    if (repaintNow || ! hasImage)
+    if (ready && (! hasImage || (onScreen && ! drawnOnScreen) || pictureRequested || needsRepaint()))
     {
+        // The new picture goes into the back image, which then becomes the front one, shown
+        // from this frame on and kept (never copied over) until the next picture.
         drawGraph();
+        frontIndex = ! frontIndex;
         hasImage = true;
-    }
-    else
-    {
-        // Idle: image 1 takes image 0's picture, so either image shows it.
-        copyImagePixels (images[0], images[1]);
+        drawnOnScreen = onScreen;
+        pictureRequested = false;
+        drawnHandles = readHandleState();
     }
 
     if (hasImage)
         g.drawImage (getFrontImage(), getLocalBounds().toFloat());
 
-    if (repaintNow && showHandles)
+    MidiParam* x = nullptr;
+    MidiParam* y = nullptr;
+
+    if (showHandles && getBothParams (x, y) && x->isTouched() && y->isTouched())
         drawParameterHandles (g);
 
     if (showInfo)
         drawOverlay (g);
-
-    if (repaintNow)
-        frontIndex = ! frontIndex;
 
     ColorShiftingComponent::paintSpotlight (g, *canvas);
 }
@@ -326,6 +357,7 @@ void XY_Graph::resized()
         }
     }
 
+    requestPicture();
     canvas->setBounds (getLocalBounds());
     canvas->toBack();
     infoButton.setBounds (0, 0, 20, 20);

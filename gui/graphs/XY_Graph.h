@@ -27,8 +27,19 @@ public:
     /** Renders the graph into the images (the back one: see getBackImage). */
     virtual void drawGraph() = 0;
 
-    /** Whether the next canvas frame draws a new picture. */
+    /** Whether the picture would change: by default, while the X or Y parameter (value or
+        modulation) moved since the last picture, or, with either parameter missing, always.
+        Subclasses add what else their picture shows and override it when they have no parameters.
+    */
     virtual bool needsRepaint();
+
+    /** Whether the canvas's next refresh should paint: a picture is due (never drawn, asked for,
+        or needsRepaint()) while the graph can paint. An idle graph answers false.
+    */
+    bool wantsNewPicture();
+
+    /** Asks for a new picture at the next refresh (size, colours or content changed). */
+    void requestPicture() noexcept                             { pictureRequested = true; }
 
     /** Drawn over the picture while the "i" toggle is on. */
     virtual void drawOverlay (juce::Graphics&) {}
@@ -79,12 +90,15 @@ public:
     bool showInfo = true;
 
     //==============================================================================
-    /** Shows the images; clicks fall through to the graph. */
+    /** Shows the images; clicks fall through to the graph. Repaints only while the graph has a
+        new picture.
+    */
     class GraphCanvas : public SyncRepaintComponent
     {
     public:
         explicit GraphCanvas (XY_Graph& owner);
         void paint (juce::Graphics&) override;
+        bool hasNewFrame() override                            { return graph.wantsNewPicture(); }
 
     private:
         XY_Graph& graph;
@@ -101,9 +115,22 @@ protected:
     bool getBothParams (MidiParam*& x, MidiParam*& y) const noexcept;
 
 private:
+    /** What the handles show: base and modulated values of both parameters. */
+    struct HandleState
+    {
+        float x = -1.0f, y = -1.0f, modX = 0.0f, modY = 0.0f;
+        bool operator== (const HandleState& o) const noexcept
+        {
+            return x == o.x && y == o.y && modX == o.modX && modY == o.modY;
+        }
+    };
+
+    HandleState readHandleState() const;
     void setFromMouse (const juce::MouseEvent&);
     void drawTrail (juce::Graphics&, MidiParam& x, MidiParam& y, float mx, float my);
 
+    HandleState drawnHandles;
+    bool pictureRequested = false, drawnOnScreen = false;
     juce::Time lastFrameTime;
     float fps = 0.0f;
     juce::TextButton infoButton { "i" };

@@ -14,6 +14,13 @@ juce::Colour XY_EffectPad::pointColour (juce::Colour accent, float x, float y)
     return accent.withRotatedHue (y * 0.1f + x * 0.2f + 0.3f);
 }
 
+bool XY_EffectPad::needsRepaint()
+{
+    MidiParam* x = nullptr;
+    MidiParam* y = nullptr;
+    return getBothParams (x, y) && XY_Graph::needsRepaint();
+}
+
 void XY_EffectPad::drawGraph()
 {
     if (! isReadyToPaint())

@@ -12,6 +12,9 @@ public:
 
     void drawGraph() override;
 
+    /** Only the two macros move the picture: a pad without them has nothing to redraw. */
+    bool needsRepaint() override;
+
     /** The glow's colour for normalised X and Y (the accent with its hue turned). */
     static juce::Colour pointColour (juce::Colour accent, float x, float y);
 

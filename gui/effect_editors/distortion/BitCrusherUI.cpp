@@ -29,7 +29,7 @@ BitCrusherUI::BitCrusherUI (BitCrusherProcessor& p)
     getProperties().set ("miniview", true);
     addParameterSliders (*this, processor, sliders);
 
-    filterGraph = std::make_unique<FilterResponseGraph> (processor.filter);
+    filterGraph = std::make_unique<FilterGraph> (&processor.filter);
     filterGraph->setParameters (processor.params[BitCrusherProcessor::filterFreqIndex],
                                 processor.params[BitCrusherProcessor::filterFreqIndex + 1]);
     addAndMakeVisible (*filterGraph);

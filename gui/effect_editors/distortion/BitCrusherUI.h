@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/controls/TW_Slider.h"
-#include "gui/effect_editors/common/FilterResponseGraph.h"
+#include "gui/graphs/FilterGraph.h"
 #include "gui/graphs/Goniometer.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 
@@ -34,7 +34,7 @@ public:
     static constexpr int minWidth = 620, minHeight = 300;
 
     juce::OwnedArray<TW_Slider> sliders;
-    std::unique_ptr<FilterResponseGraph> filterGraph;
+    std::unique_ptr<FilterGraph> filterGraph;
     std::unique_ptr<WaveGeneratorGraph> waveGraph;
     Goniometer goniometer;
     juce::DrawableButton noiseButton { "noise", juce::DrawableButton::ImageFitted };

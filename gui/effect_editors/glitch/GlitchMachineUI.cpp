@@ -9,9 +9,8 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor& p)
       chance (p.sequence),
       thruMeter (&p.dryNode, "Volume"),
       glitchMeter (&p.wetNode, "Volume"),
-      filterGraph (p.filter),
-      envelopeEditor (p.params[GlitchProcessor::adsrAttackIndex], p.params[GlitchProcessor::adsrDecayIndex],
-                      p.params[GlitchProcessor::adsrSustainIndex], p.params[GlitchProcessor::adsrReleaseIndex]),
+      filterGraph (&p.filter),
+      envelopeEditor (p.envelope.get()),
       processor (p)
 {
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -54,6 +53,8 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor& p)
             s->forceKnob = true;
 
     addAndMakeVisible (envelopeEditor);
+    processor.envelope->addChangeListener (&envelopeEditor);
+    envelopeEditor.changeListenerCallback (nullptr);
     handleAsyncUpdate();
     setSize (720, 300);
 }
@@ -61,6 +62,7 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor& p)
 GlitchMachineUI::~GlitchMachineUI()
 {
     processor.filter.removeChangeListener (this);
+    processor.envelope->removeChangeListener (&envelopeEditor);
 }
 
 //==============================================================================

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "gui/controls/TW_Slider.h"
-#include "gui/effect_editors/common/EnvelopeShapeView.h"
-#include "gui/effect_editors/common/FilterResponseGraph.h"
 #include "gui/effect_editors/glitch/ChanceSequenceUI.h"
 #include "gui/effect_editors/glitch/StutterViewer.h"
 #include "gui/graphs/AudioLevelIndicator.h"
+#include "gui/graphs/FilterGraph.h"
+#include "gui/mod_editors/ADSR_ControlUI.h"
 
 class GlitchProcessor;
 
@@ -44,8 +44,8 @@ public:
     ChanceSequenceUI chance;
     juce::OwnedArray<TW_Slider> sliders;
     AudioLevelIndicator thruMeter, glitchMeter;
-    FilterResponseGraph filterGraph;
-    EnvelopeShapeView envelopeEditor;
+    FilterGraph filterGraph;
+    ADSR_ControlUI envelopeEditor;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { triggerAsyncUpdate(); }

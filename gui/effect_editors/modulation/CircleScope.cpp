@@ -1,64 +1,231 @@
 #include "gui/effect_editors/modulation/CircleScope.h"
 
+#include "framework/processor/CustomPlayHead.h"
+#include "framework/state/MySharedData.h"
 #include "gui/look/StyleSheet.h"
+#include "gui/look/UnbackedNativeImage.h"
 
 #include <cmath>
+#include <cstring>
 
-CircleScope::CircleScope (LockFreeQueue::Ptr q)
-    : queue (std::move (q))
+namespace
 {
-    samples.insertMultiple (0, 0.0f, ringSize);
-    setInterceptsMouseClicks (false, false);
+    float wander (float value, float step, float low, float high) noexcept
+    {
+        return juce::jlimit (low, high, value + step);
+    }
+}
+
+//==============================================================================
+void CircleScope::driftPivot (Motion& m, const RandomSource& r)
+{
+    m.pivotX = wander (m.pivotX, (r() - 0.5f) * 0.02f, 0.45f, 0.55f);
+    m.pivotY = wander (m.pivotY, (r() - 0.5f) * 0.02f, 0.45f, 0.55f);
+}
+
+void CircleScope::driftMotion (Motion& m, const RandomSource& r)
+{
+    m.fade = wander (m.fade, (0.5f - r()) * 0.01f, 0.6f, 0.9f);
+    m.hueDrift = wander (m.hueDrift, (0.5f - r()) * 0.015f, -0.025f, 0.025f);
+    m.saturation = wander (m.saturation, (0.625f - r()) * 0.1f, 0.0f, 1.0f);
+    m.zoom = wander (m.zoom, 0.005f - 0.01f * r(), -0.02f, 0.1f);
+    m.rotation = wander (m.rotation, 0.005f - 0.01f * r(), -0.04f, 0.04f);
+    m.speed = unstallSpeed (wander (m.speed, 0.005f - 0.01f * r(), -0.05f, 0.05f));
+}
+
+float CircleScope::unstallSpeed (float speed) noexcept
+{
+    return std::abs (speed) <= 1.0e-4f ? -10.0f * speed : speed;
+}
+
+juce::AffineTransform CircleScope::feedbackTransform (const Motion& m, float width, float height)
+{
+    const auto px = width * m.pivotX, py = height * m.pivotY;
+
+    return juce::AffineTransform::rotation (m.rotation * juce::MathConstants<float>::halfPi, px, py)
+                                 .scaled (1.0f + m.zoom, 1.0f + m.zoom, px, py);
+}
+
+//==============================================================================
+CircleScope::CircleScope (LockFreeQueue::Ptr q, RandomSource randomSource, DriftGate driftGate)
+    : queue (std::move (q)),
+      feed (DisplayFeed::forQueues ({ queue })),
+      random (std::move (randomSource)),
+      gate (std::move (driftGate))
+{
+    if (! random)
+        random = [] { return juce::Random::getSystemRandom().nextFloat(); };
+
+    if (! gate)
+        gate = [shared = sharedData]
+        {
+            const auto position = shared->playHead.getPosition();
+            return ! position.hasValue() || ! position->getIsPlaying()
+                   || CustomPlayHead::getBeatInBar (shared->playHead) == 1;
+        };
+
+    destinations.push_back (incoming.data());
+    setOpaque (true);
+    setInterceptsMouseClicks (false, false);   // the panel's pad and knobs above it take the mouse
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+CircleScope::~CircleScope() = default;
+
+void CircleScope::resized()
+{
+    if (getWidth() <= 40 || getHeight() <= 10)
+        return;
+
+    const auto w = juce::jmin (getWidth(), maxImageWidth), h = juce::jmin (getHeight(), maxImageHeight);
+
+    for (auto& image : images)
+        image = makeUnbackedNativeImage (juce::Image::ARGB, w, h, true);
+
+    lastPoint = { (float) w * 0.5f, (float) h * 0.5f };
+    rebuildVignette();
+}
+
+void CircleScope::rebuildVignette()
+{
+    const auto w = (float) images[0].getWidth(), h = (float) images[0].getHeight();
+    const auto shade = StyleSheet::findColourOr (*this, StyleSheet::trackBackgroundColourId, juce::Colours::black);
+
+    vignette = makeUnbackedNativeImage (juce::Image::ARGB, images[0].getWidth(), images[0].getHeight(), true);
+    juce::Graphics g (vignette);
+    g.setGradientFill (juce::ColourGradient (shade.withAlpha (0.0f), w * 0.5f, h * 0.5f,
+                                             shade.withAlpha (0.33f), w, h * 0.5f, true));
+    g.fillAll();
+}
+
+//==============================================================================
+bool CircleScope::isLoud (const float* values, int count) const noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (std::abs (values[i]) > 1.0e-4f)
+            return true;
+
+    return false;
+}
+
+void CircleScope::takeSamples()
+{
+    if (feed == nullptr)
+        return;
+
+    // Only the newest maxSamples matter: skip what a long pause left waiting.
+    if (feed->getNumUnseen (cursor) > maxSamples)
+        cursor.position = feed->getTotalWritten() - maxSamples;
+
+    const auto n = feed->read (cursor, destinations, maxSamples);
+    const auto keep = juce::jmin (pending, maxSamples - n);
+
+    std::memmove (samples.data(), samples.data() + (pending - keep), sizeof (float) * (size_t) keep);
+    std::memcpy (samples.data() + keep, incoming.data(), sizeof (float) * (size_t) n);
+    pending = keep + n;
 }
 
 bool CircleScope::hasNewFrame()
 {
-    return queue != nullptr && queue->getNumReady() > 0;
+    if (! isShowing())
+        return false;
+
+    if (quietPaints < quietPaintsUntilSteady)
+        return true;
+
+    // Steady and silent: look at what arrived, and wake up only for a signal.
+    takeSamples();
+    return isLoud (samples.data(), pending);
 }
 
-juce::Path CircleScope::buildRing (const juce::Array<float>& values, int start, float w, float h)
+juce::Path CircleScope::buildTrace (const float* values, int count, float width, float height)
 {
-    const auto n = values.size();
-    const auto centre = juce::Point<float> (w * 0.5f, h * 0.5f);
-    const auto radius = juce::jmin (w, h) * 0.3f;
-    juce::Path ring;
+    juce::Path trace;
 
-    for (int i = 0; i < n; ++i)
+    if (count <= 3)
+        return trace;
+
+    const auto centre = juce::Point<float> (width * 0.5f, height * 0.5f);
+    const auto radius = height / 5.0f;
+    auto point = lastPoint;
+
+    trace.startNewSubPath (lastPoint.transformedBy (feedback));
+
+    for (int i = 0; i < count; ++i)
     {
-        const auto v = values[(start + i) % n];
-        const auto r = radius * (1.0f + 0.5f * juce::jlimit (-1.0f, 1.0f, std::isfinite (v) ? v : 0.0f));
-        const auto angle = juce::MathConstants<float>::twoPi * (float) i / (float) n;
-        const auto p = centre + juce::Point<float> (std::sin (angle) * r, -std::cos (angle) * r);
+        phase += motion.speed;
+        const auto s = std::isfinite (values[i]) ? juce::jlimit (-4.0f, 4.0f, values[i]) : 0.0f;
+        const auto p = centre + juce::Point<float> (std::cos (phase), std::sin (phase)) * (s * radius);
+        const auto follow = 1.0f - (float) i / (float) count;
 
-        if (i == 0)
-            ring.startNewSubPath (p);
-        else
-            ring.lineTo (p);
+        point = p + (p.transformedBy (feedback) - p) * follow;
+        trace.lineTo (point);
     }
 
-    ring.closeSubPath();
-    return ring;
+    phase = std::fmod (phase, juce::MathConstants<float>::twoPi);
+    lastPoint = point;
+    return trace;
 }
 
 void CircleScope::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
-
-    if (queue != nullptr)
-        writeIndex = (writeIndex + queue->readLatest (samples, writeIndex)) % ringSize;
-
-    const auto w = (float) getWidth(), h = (float) getHeight();
     g.fillAll (findColour (StyleSheet::trackBackgroundColourId));
 
-    if (w < 10.0f || h < 10.0f)
+    if (! images[0].isValid())
         return;
 
-    const auto accent = findColour (StyleSheet::accentColourId);
-    const auto d = juce::jmin (w, h) * 0.9f;
-    g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.6f));
-    g.fillEllipse (juce::Rectangle<float> (d, d).withCentre ({ w * 0.5f, h * 0.5f }));
+    const auto w = (float) images[0].getWidth(), h = (float) images[0].getHeight();
 
-    g.setColour (accent.withAlpha (0.8f));
-    g.strokePath (buildRing (samples, writeIndex, w, h), juce::PathStrokeType (1.5f));
-    paintSpotlight (g, *this);
+    driftPivot (motion, random);
+
+    if (gate())
+        driftMotion (motion, random);
+
+    colour = colour.withRotatedHue (motion.hueDrift * 0.5f).withSaturation (motion.saturation).withAlpha (1.0f);
+
+    takeSamples();
+    const auto loud = isLoud (samples.data(), pending);
+    const auto previousPoint = lastPoint;
+    const auto trace = buildTrace (samples.data(), pending, w, h);
+    lastTraceLength = pending > 3 ? pending : 0;
+    pending = 0;
+
+    auto& target = images[(size_t) (flip ? 0 : 1)];
+    const auto& last = images[(size_t) (flip ? 1 : 0)];
+
+    // The last picture comes back moved and faded; what is older lives on only through it, so
+    // the whole picture fades by the fade factor per paint.
+    target.clear (target.getBounds());
+    feedback = feedbackTransform (motion, w, h);
+
+    {
+        juce::Graphics picture (target);
+        picture.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        picture.setOpacity (motion.fade);
+        picture.drawImageTransformed (last, feedback);
+        picture.setOpacity (1.0f);
+
+        const auto bounds = trace.getBounds();
+
+        if (loud && bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+        {
+            picture.setGradientFill (juce::ColourGradient (colour.withMultipliedAlpha (motion.fade), previousPoint,
+                                                           colour, lastPoint, true));
+            picture.strokePath (trace, juce::PathStrokeType (1.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            picture.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, w * 0.5f, h * 0.5f,
+                                                           colour.withRotatedHue (0.2f), w * 0.25f, h * 0.25f, true));
+            picture.strokePath (trace, juce::PathStrokeType (1.2f));
+            quietPaints = 0;
+        }
+        else
+        {
+            ++quietPaints;
+        }
+    }
+
+    const auto area = getLocalBounds().toFloat();
+    g.drawImage (target, area);
+    g.drawImage (vignette, area);
+    flip = ! flip;
 }

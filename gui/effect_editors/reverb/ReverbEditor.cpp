@@ -5,7 +5,7 @@
 #include "gui/look/StyleSheet.h"
 
 ReverbEditor::ReverbEditor (ReverbProcessor& p)
-    : filterGraph (p.filter),
+    : filterGraph (&p.filter),
       filterEnableButton (p.params[ReverbProcessor::firstFilterIndex]),
       processor (p)
 {

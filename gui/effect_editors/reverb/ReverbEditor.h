@@ -2,7 +2,7 @@
 
 #include "gui/controls/TW_Button.h"
 #include "gui/controls/TW_Slider.h"
-#include "gui/effect_editors/common/FilterResponseGraph.h"
+#include "gui/graphs/FilterGraph.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 
 class ReverbProcessor;
@@ -31,7 +31,7 @@ public:
     void updateGraphsEnabled();
 
     juce::OwnedArray<TW_Slider> sliders;
-    FilterResponseGraph filterGraph;
+    FilterGraph filterGraph;
     std::unique_ptr<WaveGeneratorGraph> lfoGraph;
     TW_Button filterEnableButton;
 

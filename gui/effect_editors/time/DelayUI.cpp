@@ -15,7 +15,7 @@ DelayUI::DelayUI (DelayProcessor& p)
 
     for (int line = 0; line < DelayProcessor::numLines; ++line)
     {
-        auto* graph = graphs.add (new FilterResponseGraph (processor.lines[(size_t) line]->filter));
+        auto* graph = graphs.add (new FilterGraph (&processor.lines[(size_t) line]->filter));
         graph->setParameters (&processor.lineParam (line, DelayProcessor::sweepParam),
                               &processor.lineParam (line, DelayProcessor::resParam));
         addAndMakeVisible (graph);

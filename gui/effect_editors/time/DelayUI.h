@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/controls/TW_Slider.h"
-#include "gui/effect_editors/common/FilterResponseGraph.h"
+#include "gui/graphs/FilterGraph.h"
 
 class DelayProcessor;
 
@@ -30,7 +30,7 @@ public:
     static juce::String knobName (juce::String parameterName);
 
     juce::OwnedArray<TW_Slider> sliders;
-    juce::OwnedArray<FilterResponseGraph> graphs;
+    juce::OwnedArray<FilterGraph> graphs;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { triggerAsyncUpdate(); }

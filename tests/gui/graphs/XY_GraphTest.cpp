@@ -194,19 +194,19 @@ TEST_F (XY_GraphFixture, HandlesSitWhereTheGraphsOwnMappingPutsThem)
     EXPECT_EQ (image.getPixelAt (100, 50).getAlpha(), 0);    // not the linear place
 }
 
-TEST_F (XY_GraphFixture, IdleFramesCopyThePictureWithoutRedrawing)
+TEST_F (XY_GraphFixture, IdleFramesShowThePictureWithoutRedrawing)
 {
     MidiParam x ("X", juce::NormalisableRange<float> (0.0f, 1.0f)), y ("Y", juce::NormalisableRange<float> (0.0f, 1.0f));
     CountingGraph graph (nullptr, -1, -1);
     x.setTouchedFlag (false);
     y.setTouchedFlag (false);
-    graph.setParameters (&x, &y);   // untouched parameters: nothing to redraw
+    graph.setParameters (&x, &y);   // parameters that do not move: nothing to redraw
     graph.setSize (100, 60);
 
     render (graph);
-    render (graph);
+    const auto shown = render (graph);
     EXPECT_EQ (graph.pictures, 1);
-    EXPECT_EQ (graph.getImages()[1].getPixelAt (50, 30), graph.getImages()[0].getPixelAt (50, 30));
+    EXPECT_EQ (shown.getPixelAt (50, 30), juce::Colour (juce::Colours::darkslategrey));
 }
 
 TEST_F (XY_GraphFixture, Snapshot)

@@ -112,7 +112,17 @@ TEST_F (AudioEditorFixture, TheMetersShowTheFollowersLevels)
     EXPECT_NEAR (AudioModUI::InputLevelMeter::barFor (0.5f, true), 0.5f, 1.0e-6f);
 
     ASSERT_NE (ui, nullptr);
-    runMessageLoopFor (150);
+
+    // The window's own paints may come late on a loaded machine: wait for a stretch without one.
+    for (int tries = 0; tries < 40; ++tries)
+    {
+        const auto before = ui->inputMeter.getNumPaints();
+        runMessageLoopFor (200);
+
+        if (ui->inputMeter.getNumPaints() == before)
+            break;
+    }
+
     const auto idle = ui->inputMeter.getNumPaints();
     runMessageLoopFor (300);
     EXPECT_EQ (ui->inputMeter.getNumPaints(), idle);

@@ -109,10 +109,6 @@ TEST (ModSourceEditors, AnEditorOfAnIdleSourceMakesNoRepaints)
 
     for (const auto& c : editorCases)
     {
-        // The LFO's wave graph is a refresh-synchronised picture of its own that redraws every frame.
-        if (c.type == AutoMod::lfoType)
-            continue;
-
         auto processor = makeProcessorWithSource (c.type);
         ModRowStandIn row (*processor, 0);
         OnScreen screen (row);

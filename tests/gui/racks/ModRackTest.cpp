@@ -254,13 +254,24 @@ TEST_F (ModFixture, RealClicksLinkOnceWithTwoRacksAndShiftKeepsLinkMode)
 
     auto* container = first.getContainer (0);
     ASSERT_NE (container, nullptr);
-    const auto linkAt = container->getLinkButton().getBounds().getCentre() + container->getPosition()
-                        + first.getViewport().getPosition() + first.getPosition()
-                        - first.getViewport().getViewPosition();
 
-    juce::ignoreUnused (linkAt);
-    container->getLinkButton().setToggleState (true, juce::sendNotificationSync);    // arms link mode
+    // As a user does: a click on the container's title selects (and opens) it, then a click on its
+    // link button, which shows while the pointer is over the open container, arms link mode.
+    const auto inPanel = [&] (juce::Component& c, juce::Point<int> p) { return panel.getLocalPoint (&c, p).toFloat(); };
+    mouse.click (inPanel (*container, { container->getWidth() / 2, 8 }));
+    ASSERT_EQ (shared->getSelectedMod(), lfo.get()) << "the title click selects the source";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return container->getWidth() >= 240 && ! juce::Desktop::getInstance().getAnimator().isAnimating (container); }, 3000));
+
+    // The buttons show while the pointer itself is over the container: the virtual display's
+    // pointer goes there before the move event.
+    auto& linkButton = container->getLinkButton();
+    const auto linkCentre = linkButton.getLocalBounds().getCentre();
+    juce::Desktop::setMousePosition (linkButton.localPointToGlobal (linkCentre));
+    mouse.move (inPanel (linkButton, linkCentre));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return linkButton.isShowing() && linkButton.getAlpha() > 0.9f; }, 3000));
+    mouse.click (inPanel (linkButton, linkButton.getLocalBounds().getCentre()));
     ASSERT_TRUE (shared->linkModeActive.load());
+    EXPECT_TRUE (linkButton.getToggleState());
     ASSERT_EQ (shared->getSelectedMod(), lfo.get());
 
     const auto before = count (2);
