@@ -48,6 +48,9 @@ private:
     void buttonClicked (juce::Button*) override;
     void labelTextChanged (juce::Label*) override;
     void setTapLook (bool armed);
+    bool showsCaption() const noexcept                     { return getWidth() >= fullWidth; }
+
+    static constexpr int fullWidth = 130;
 
     std::shared_ptr<MySharedData> sharedData;
     CustomPlayHead& playHead;
