@@ -317,7 +317,8 @@ void AP_Layout::layOutPresetGroup (int leftLimit)
     // left as far as the controls before it, then the box gives up width (down to 30 pixels).
     constexpr int boxWidth = 100, minBoxWidth = 30;
     constexpr int beforeBox = 21, afterBox = 21 + 4 + 3 * 21 + 8 + 21;
-    const auto rightLimit = menuButton.getX() - 4;
+    // A shown tempo widget keeps room for its tap button and tempo.
+    const auto rightLimit = menuButton.getX() - 4 - (metronome.isVisible() ? MetronomeWidget::minimumWidth + 4 : 0);
 
     auto left = getWidth() / 2 - 50 - beforeBox;
     auto box = boxWidth;

@@ -135,6 +135,9 @@ void MetronomeWidget::resized()
     tapButton.setBounds (showsCaption() ? 25 : 2, 2, 30, h - 4);
     bpmLabel.setBounds (tapButton.getRight(), 3, 40, h - 6);
     display.setBounds (bpmLabel.getRight(), 4, juce::jmax (0, getWidth() - bpmLabel.getRight() - 3), h - 8);
+
+    for (juce::Component* part : { (juce::Component*) &tapButton, (juce::Component*) &bpmLabel, (juce::Component*) &display })
+        part->setVisible (! part->getBounds().isEmpty() && getLocalBounds().contains (part->getBounds()));
 }
 
 void MetronomeWidget::paint (juce::Graphics& g)

@@ -35,6 +35,9 @@ public:
     */
     static std::optional<double> parseTempo (const juce::String& text);
 
+    /** The width that shows the tap button and the tempo; a narrower widget hides what does not fit. */
+    static constexpr int minimumWidth = 75;
+
     bool isTapPending() const noexcept                     { return tapStart != 0.0; }
 
     void resized() override;

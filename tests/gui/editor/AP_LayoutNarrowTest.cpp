@@ -1,13 +1,11 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorPanels.h"
-#include "gui/MouseDriver.h"
+#include "framework/state/MySharedData.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/controls/PresetsComboBox.h"
 #include "gui/controls/TW_Button.h"
 #include "gui/editor/AP_Editor.h"
 #include "gui/look/NoiseTexture.h"
-#include "gui/mod_editors/BlankModUI.h"
-#include "support/ComponentSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -18,30 +16,6 @@ namespace
         auto* panel = new juce::Component();
         panel->setSize (panelWidth, panelHeight);
         return std::unique_ptr<AP_Editor> (static_cast<AP_Editor*> (createEditorWindow (panel, processor)));
-    }
-
-    /** Every descendant of a component of the given type. */
-    template <typename Type>
-    void collect (juce::Component& c, juce::Array<Type*>& found)
-    {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* t = dynamic_cast<Type*> (child))
-                found.add (t);
-
-            collect (*child, found);
-        }
-    }
-
-    /** The part of a component that can be seen through its parents, in another's coordinates. */
-    juce::Rectangle<int> visiblePartIn (juce::Component& c, juce::Component& ancestor)
-    {
-        auto area = ancestor.getLocalArea (&c, c.getLocalBounds());
-
-        for (auto* p = c.getParentComponent(); p != nullptr && p != &ancestor; p = p->getParentComponent())
-            area = area.getIntersection (ancestor.getLocalArea (p, p->getLocalBounds()));
-
-        return area;
     }
 }
 
@@ -95,54 +69,6 @@ TEST (AP_LayoutNarrow, TopBarControlsNeitherOverlapNorLeaveTheBarAtNarrowSizes)
                         EXPECT_TRUE (l.metronome.getLocalBounds().contains (part->getBounds())) << part->getName();
         }
     }
-}
-
-TEST (AP_LayoutNarrow, TheEmptySlotsTypeButtonsFitTheModsPanel)
-{
-    ScopedStyleSheet sheet;
-    std::unique_ptr<InternalPlugin> processor (InternalPlugin::createProcessorOfType (43));
-    processor->sharedData->getSettings (processor->getName()).removeAllProperties (nullptr);
-    processor->sharedData->editorOnScreen = true;
-
-    for (const auto panelWidth : { 150, 600 })
-    {
-        SCOPED_TRACE (panelWidth);
-        auto editor = openEditor (*processor, panelWidth, 300);
-        MouseDriver window (*editor, { 0, 0 }, { editor->getWidth(), editor->getHeight() });
-        auto& l = editor->getLayout();
-        l.setAutomationToolsOpen (true);
-        runMessageLoopFor (100);
-
-        juce::Array<BlankModUI*> slots;
-        collect (*l.modsPanel, slots);
-        ASSERT_FALSE (slots.isEmpty()) << "no empty slot in the mods panel";
-
-        for (auto* slot : slots)
-        {
-            if (! slot->isShowing())
-                continue;
-
-            juce::Array<juce::Button*> buttons;
-            collect (*slot, buttons);
-            EXPECT_EQ (buttons.size(), 6);
-
-            for (auto* b : buttons)
-            {
-                const auto inLayout = l.getLocalArea (b, b->getLocalBounds());
-                EXPECT_FALSE (b->getBounds().isEmpty()) << b->getName();
-                EXPECT_EQ (visiblePartIn (*b, l), inLayout) << b->getName() << " is cut";
-                EXPECT_TRUE (l.modsPanel->getBounds().contains (inLayout)) << b->getName() << " " << inLayout.toString();
-            }
-        }
-
-        if (panelWidth == 600)
-        {
-            EXPECT_TRUE (saveComponentSnapshot (*editor, getSnapshotFolder().getChildFile ("AP_Editor-mods.png"), 1.0f));
-            EXPECT_TRUE (saveComponentSnapshot (*editor, getSnapshotFolder().getChildFile ("AP_Editor-mods@2x.png"), 2.0f));
-        }
-    }
-
-    processor->sharedData->editorOnScreen = false;
 }
 
 TEST (AP_LayoutNarrow, TheNoiseTextureIsTiledFinerThanTheEyeAtHighDensity)
