@@ -175,7 +175,10 @@ public:
     void uploadProfileImage (const juce::String& imagePath);
 
     /** Starts the usage session: only the first call in a process sends anything. */
-    void startSession (const juce::String& productName, float version);
+    void startSession (const juce::String& productName, float version) override;
+
+    /** Whether this process has queued its usage session. */
+    static bool hasSessionStarted() noexcept;
 
     void getAllCurrentVersions();
 

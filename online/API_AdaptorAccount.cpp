@@ -184,6 +184,11 @@ void API_Adaptor::startSession (const juce::String& productName, float version)
     addRequest (endpointWith ("usage/start_session/", fields), formPost, {});
 }
 
+bool API_Adaptor::hasSessionStarted() noexcept
+{
+    return sessionStarted.load();
+}
+
 void API_Adaptor::getAllCurrentVersions()
 {
     juce::StringPairArray fields;

@@ -134,6 +134,12 @@ juce::Component* MorvelAP::createProcessorUI()
     return createSynthPanel (*this);
 }
 
+juce::AudioProcessorEditor* MorvelAP::createEditor()
+{
+    seedEditorColourScheme (getEditorSeed());
+    return InternalPlugin::createEditor();
+}
+
 //==============================================================================
 float MorvelAP::getPortamentoValue() const
 {

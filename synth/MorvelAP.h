@@ -84,6 +84,12 @@ public:
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::Component* createProcessorUI() override;
 
+    /** The editor opens in the synthesiser's own colours: seeded teal at brightness 0.2 (a seed
+        the editor saved for the synthesiser replaces it).
+    */
+    juce::AudioProcessorEditor* createEditor() override;
+    static juce::Colour getEditorSeed()                      { return juce::Colour (0xff008080).withBrightness (0.2f); }
+
     void saveExtraState (juce::ValueTree tree) override;
     void loadExtraState (juce::ValueTree tree) override;
     void prepareForState (const juce::ValueTree& state) override;

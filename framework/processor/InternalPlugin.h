@@ -6,6 +6,7 @@
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/processor/AudioNode.h"
+#include "framework/processor/OnScreenKeyboardFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -238,6 +239,11 @@ public:
     /** The processor's web client (made on first use). */
     StoreClient& getWebClient();
 
+    /** Reports the processor's name and version to the usage service: the first call on a master
+        processor does, later calls and other processors do nothing. Editors call it when they open.
+    */
+    void startUsageSession();
+
     /** The name of the last preset asked of the store (one per process). */
     static juce::String getLastDownloadRequest();
 
@@ -288,10 +294,13 @@ public:
     bool syncToHost = true;
     float hostRate = 44100.0f;
 
-    /** Follows the processor's MIDI notes for an on-screen keyboard; only a processor that shows
-        one (showsKeyboard) feeds it, and only in blocks that carry MIDI.
+    /** The notes of an on-screen keyboard. Only a processor that shows one (showsKeyboard)
+        plays them, through keyboardFeed: the audio thread never takes the state's lock. The
+        notes the processor receives light the keys when the keyboard pulls them
+        (keyboardFeed.showIncomingNotes on the message thread).
     */
     juce::MidiKeyboardState keyboardState;
+    OnScreenKeyboardFeed keyboardFeed { keyboardState };
     bool showsKeyboard = false;
     std::atomic<int> activeNoteCount { 0 };
     std::atomic<float> midiInActivity { 0.0f }, midiOutActivity { 0.0f };
@@ -445,6 +454,7 @@ private:
     void setLastStateError (const juce::String& error);
 
     std::shared_ptr<StoreClient> webClient;
+    bool usageSessionStarted = false;
     mutable juce::CriticalSection stateErrorLock;
     juce::String lastStateError;
 

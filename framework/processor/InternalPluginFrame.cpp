@@ -243,10 +243,10 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const NoDenormalsUnlessOff noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
-    // The keyboard state takes a lock: only a processor that shows it, which also merges the
-    // notes its on-screen keyboard plays (so it runs in blocks without MIDI too).
+    // A processor that shows an on-screen keyboard plays its notes (also in blocks without MIDI)
+    // from the feed's queue, never through the keyboard state and its lock.
     if (showsKeyboard)
-        keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+        keyboardFeed.addKeyboardNotes (midi, juce::Time::getMillisecondCounter());
 
     for (const auto metadata : midi)
     {

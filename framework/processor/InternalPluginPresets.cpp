@@ -61,6 +61,15 @@ StoreClient& InternalPlugin::getWebClient()
     return *webClient;
 }
 
+void InternalPlugin::startUsageSession()
+{
+    if (! isMaster || usageSessionStarted)
+        return;
+
+    usageSessionStarted = true;
+    getWebClient().startSession (getName(), getVersionNumber());
+}
+
 juce::String InternalPlugin::getLastDownloadRequest()
 {
     return lastDownloadRequest();

@@ -28,6 +28,11 @@ public:
         file cannot be offered or no reply came.
     */
     virtual juce::ValueTree uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous) = 0;
+
+    /** Reports that a product at a version is in use (the usage session); only the first call
+        in a process sends anything. Returns at once. A client that asks nothing ignores it.
+    */
+    virtual void startSession (const juce::String& productName, float version)    { juce::ignoreUnused (productName, version); }
 };
 
 //==============================================================================

@@ -72,6 +72,9 @@ AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance
     setSize (size.x, size.y);
     resized();
 
+    if (processor != nullptr)
+        processor->startUsageSession();
+
     removeMouseListener (this);
     addMouseListener (this, true);
 }

@@ -11,6 +11,7 @@
 #include "gui/editor/NotificationScreen.h"
 #include "gui/editor/PresetQuickLaunch.h"
 #include "gui/editor/Screen.h"
+#include "gui/look/NoiseTexture.h"
 #include "gui/look/StyleSheet.h"
 #include "library/PresetBrowserLayout.h"
 #include "library/PresetSavePanel.h"
@@ -248,25 +249,25 @@ void AP_Layout::resized()
 
     automationButton.setBounds (25 + 21 + 16, barY, 21, barH);
 
-    auto x = automationButton.getRight() + 8;
+    // x: the right edge of the controls on the left.
+    auto x = automationButton.getRight();
 
-    for (auto* extra : topBarExtras)
+    for (int i = 0; i < topBarExtras.size(); ++i)
     {
-        extra->setBounds (x, barY, extra->getWidth(), barH);
+        auto* extra = topBarExtras.getUnchecked (i);
+        extra->setBounds (i == 0 ? x + 8 : x, barY, extra->getWidth(), barH);
         x = extra->getRight();
     }
 
-    presetsBox->setBounds (W / 2 - 50, barY, 100, barH);
-    previousButton.setBounds (presetsBox->getX() - 21, barY, 21, barH);
-    nextButton.setBounds (presetsBox->getX() + 100, barY, 21, barH);
-    browseButton.setBounds (nextButton.getRight() + 4, barY, 21, barH);
-    saveButton.setBounds (browseButton.getRight(), barY, 21, barH);
-    refreshButton.setBounds (saveButton.getRight(), barY, 21, barH);
-    favouritesButton.setBounds (refreshButton.getRight() + 8, barY, 21, barH);
     menuButton.setBounds (W - 21 - 4, barY, 21, barH);
+    layOutPresetGroup (x);
 
+    // The tempo widget takes up to 130 pixels left of the menu, never over the preset group.
     if (metronome.isVisible())
-        metronome.setBounds (menuButton.getX() - 130, barY, 130, barH);
+    {
+        const auto left = juce::jmax (menuButton.getX() - 130, (topBarVisible ? favouritesButton.getRight() : x) + 4);
+        metronome.setBounds (left, barY, juce::jmax (0, menuButton.getX() - left), barH);
+    }
 
     if (sharedData->showDebug.load())
     {
@@ -308,6 +309,33 @@ void AP_Layout::resized()
 
     if (getWidth() != wanted.x || getHeight() != wanted.y)
         setSize (wanted.x, wanted.y);
+}
+
+void AP_Layout::layOutPresetGroup (int leftLimit)
+{
+    // Centred on the layout (the box at W / 2 - 50) where it fits; in a narrow layout it moves
+    // left as far as the controls before it, then the box gives up width (down to 30 pixels).
+    constexpr int boxWidth = 100, minBoxWidth = 30;
+    constexpr int beforeBox = 21, afterBox = 21 + 4 + 3 * 21 + 8 + 21;
+    // A shown tempo widget keeps room for its tap button and tempo.
+    const auto rightLimit = menuButton.getX() - 4 - (metronome.isVisible() ? MetronomeWidget::minimumWidth + 4 : 0);
+
+    auto left = getWidth() / 2 - 50 - beforeBox;
+    auto box = boxWidth;
+
+    if (left + beforeBox + box + afterBox > rightLimit)
+    {
+        left = juce::jmax (leftLimit + 4, rightLimit - (beforeBox + box + afterBox));
+        box = juce::jmax (minBoxWidth, rightLimit - left - beforeBox - afterBox);
+    }
+
+    previousButton.setBounds (left, barY, 21, barH);
+    presetsBox->setBounds (previousButton.getRight(), barY, box, barH);
+    nextButton.setBounds (presetsBox->getRight(), barY, 21, barH);
+    browseButton.setBounds (nextButton.getRight() + 4, barY, 21, barH);
+    saveButton.setBounds (browseButton.getRight(), barY, 21, barH);
+    refreshButton.setBounds (saveButton.getRight(), barY, 21, barH);
+    favouritesButton.setBounds (refreshButton.getRight() + 8, barY, 21, barH);
 }
 
 //==============================================================================
@@ -383,28 +411,40 @@ juce::PopupMenu AP_Layout::buildMainMenu()
 
     if (sharedData->isDeveloperAccount())
     {
-        juce::PopupMenu admin;
-        auto colour = StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white);
-
-        for (const auto& [id, text] : { std::pair<int, const char*> { showDebugItem, "Show Debug" },
-                                        { refreshCurrentItem, "Refresh Current Preset" },
-                                        { refreshAllItem, "Refresh All Presets" },
-                                        { downloadPacksItem, "Download All Pack Presets" },
-                                        { exportCurrentItem, "Export Current" },
-                                        { exportPacksItem, "Export All Packs" } })
-        {
-            admin.addColouredItem (id, text, colour);
-            colour = colour.withRotatedHue (0.02f);
-        }
-
-        admin.addColouredItem (noGraphPaintingItem, "No Graph Painting", juce::Colours::orange, true, sharedData->noGraphPainting.load());
-        admin.addColouredItem (noAudioProcessingItem, "No Audio Processing", juce::Colours::orange, true, sharedData->noAudioProcessing.load());
-
         auto icon = iconOf (85);
-        menu.addSubMenu ("Admin", admin, true, icon.createCopy(), false, 0);
+        menu.addSubMenu ("Admin", buildAdminMenu(), true, icon.createCopy(), false, 0);
     }
 
     return menu;
+}
+
+bool AP_Layout::isAdminItemAvailable (int itemId) noexcept
+{
+    // The content rescans and exports run on the content rescanner, which this program does not
+    // have: refreshing presets and downloading pack presets go through its store-side preset
+    // repairs, the exports need the preset library's entries and the installers folder.
+    return itemId < refreshCurrentItem || itemId > exportPacksItem;
+}
+
+juce::PopupMenu AP_Layout::buildAdminMenu()
+{
+    juce::PopupMenu admin;
+    auto colour = StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white);
+
+    for (const auto& [id, text] : { std::pair<int, const char*> { showDebugItem, "Show Debug" },
+                                    { refreshCurrentItem, "Refresh Current Preset" },
+                                    { refreshAllItem, "Refresh All Presets" },
+                                    { downloadPacksItem, "Download All Pack Presets" },
+                                    { exportCurrentItem, "Export Current" },
+                                    { exportPacksItem, "Export All Packs" } })
+    {
+        admin.addColouredItem (id, text, colour, isAdminItemAvailable (id));
+        colour = colour.withRotatedHue (0.02f);
+    }
+
+    admin.addColouredItem (noGraphPaintingItem, "No Graph Painting", juce::Colours::orange, true, sharedData->noGraphPainting.load());
+    admin.addColouredItem (noAudioProcessingItem, "No Audio Processing", juce::Colours::orange, true, sharedData->noAudioProcessing.load());
+    return admin;
 }
 
 void AP_Layout::menuItemChosen (int itemId)
@@ -460,8 +500,7 @@ void AP_Layout::menuItemChosen (int itemId)
             break;
 
         default:
-            // Content rescans and exports (7..11) belong to the content library, which offers
-            // none of them yet; dismissing the menu (0) does nothing.
+            // Dismissing the menu (0) and the unavailable rescans and exports do nothing.
             break;
     }
 }
@@ -616,6 +655,8 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImage (screenBackdrop, getLocalBounds().toFloat());
+
+    NoiseTexture::fill (g, pixelScale);
 }
 
 //==============================================================================

@@ -45,6 +45,14 @@ public:
 
     /** The main menu as it is shown now (items depend on the wrapper type and the account). */
     juce::PopupMenu buildMainMenu();
+
+    /** The "Admin" sub-menu of the main menu (shown to the developer account only). */
+    juce::PopupMenu buildAdminMenu();
+
+    /** Whether an "Admin" item can run here; the content rescans and exports (7..11) cannot and
+        are shown disabled.
+    */
+    static bool isAdminItemAvailable (int itemId) noexcept;
     void menuItemChosen (int itemId);
 
     /** Opens the device settings; does nothing in a plug-in wrapper. */
@@ -107,6 +115,7 @@ public:
 
 private:
     void setButtonImage (juce::DrawableButton& button, int iconSlot);
+    void layOutPresetGroup (int leftLimit);
     void openInScreen (const juce::String& title, juce::Component* content);
     void renderBackdrop (float scale);
     juce::Colour getEdgeColour() const;

@@ -130,10 +130,14 @@ void MetronomeWidget::setTapLook (bool armed)
 
 void MetronomeWidget::resized()
 {
+    // Narrower than its full 130 pixels the widget drops its "BPM" caption first.
     const auto h = getHeight();
-    tapButton.setBounds (25, 2, 30, h - 4);
+    tapButton.setBounds (showsCaption() ? 25 : 2, 2, 30, h - 4);
     bpmLabel.setBounds (tapButton.getRight(), 3, 40, h - 6);
-    display.setBounds (bpmLabel.getRight(), 4, getWidth() - bpmLabel.getRight() - 3, h - 8);
+    display.setBounds (bpmLabel.getRight(), 4, juce::jmax (0, getWidth() - bpmLabel.getRight() - 3), h - 8);
+
+    for (juce::Component* part : { (juce::Component*) &tapButton, (juce::Component*) &bpmLabel, (juce::Component*) &display })
+        part->setVisible (! part->getBounds().isEmpty() && getLocalBounds().contains (part->getBounds()));
 }
 
 void MetronomeWidget::paint (juce::Graphics& g)
@@ -143,5 +147,7 @@ void MetronomeWidget::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds(), 1);
     g.setColour (StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white));
     g.setFont (StyleSheet::makeKernedFont (11.0f).italicised());
-    g.drawText ("BPM", juce::Rectangle<int> (3, 0, 25, getHeight()), juce::Justification::centredLeft, true);
+
+    if (showsCaption())
+        g.drawText ("BPM", juce::Rectangle<int> (3, 0, 25, getHeight()), juce::Justification::centredLeft, true);
 }

@@ -35,6 +35,9 @@ public:
     */
     static std::optional<double> parseTempo (const juce::String& text);
 
+    /** The width that shows the tap button and the tempo; a narrower widget hides what does not fit. */
+    static constexpr int minimumWidth = 75;
+
     bool isTapPending() const noexcept                     { return tapStart != 0.0; }
 
     void resized() override;
@@ -48,6 +51,9 @@ private:
     void buttonClicked (juce::Button*) override;
     void labelTextChanged (juce::Label*) override;
     void setTapLook (bool armed);
+    bool showsCaption() const noexcept                     { return getWidth() >= fullWidth; }
+
+    static constexpr int fullWidth = 130;
 
     std::shared_ptr<MySharedData> sharedData;
     CustomPlayHead& playHead;

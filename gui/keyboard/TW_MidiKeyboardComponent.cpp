@@ -318,6 +318,15 @@ void TW_MidiKeyboardComponent::resetAnyKeysInUse()
     mouseDownNotes.fill (-1);
 }
 
+void TW_MidiKeyboardComponent::timerCallback()
+{
+    if (pullIncomingNotes != nullptr)
+        pullIncomingNotes();
+
+    if (shouldCheckState.exchange (false))
+        syncKeysFromState();
+}
+
 void TW_MidiKeyboardComponent::syncKeysFromState()
 {
     for (int note = rangeStart; note <= rangeEnd; ++note)

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <functional>
 
 class TW_MidiKeyboardComponent;
 
@@ -78,6 +79,11 @@ public:
     void resized() override;
     void colourChanged() override                            { repaint(); }
 
+    /** Called on every tick of the 50 ms timer before the keys are checked: where the owner
+        brings the notes its processor received into the state.
+    */
+    std::function<void()> pullIncomingNotes;
+
     void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override    { shouldCheckState = true; }
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override   { shouldCheckState = true; }
 
@@ -104,7 +110,7 @@ public:
     virtual void drawOctaveButton (juce::Graphics&, int w, int h, bool isOver, bool isDown, bool up);
 
 private:
-    void timerCallback() override                            { if (shouldCheckState.exchange (false)) syncKeysFromState(); }
+    void timerCallback() override;
     void releaseMouseNote (int sourceIndex);
     void resetAnyKeysInUse();
     void repaintNote (int note);

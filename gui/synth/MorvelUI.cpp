@@ -5,11 +5,11 @@
 #include "framework/state/MySharedData.h"
 #include "gui/editor/Screen.h"
 #include "gui/graphs/AudioLevelIndicator.h"
+#include "gui/graphs/FilterGraph.h"
 #include "gui/keyboard/TW_MidiKeyboardComponent.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/racks/EffectsRack.h"
 #include "gui/racks/ModRow.h"
-#include "gui/synth/FilterGraphStandIn.h"
 #include "gui/synth/MPE_NoteDisplay.h"
 #include "gui/synth/OscillatorEditor.h"
 #include "gui/synth/PitchWheel.h"
@@ -151,7 +151,7 @@ public:
 class MorvelUI::FilterContainer : public juce::Component
 {
 public:
-    FilterContainer (FilterGraphStandIn& g, std::array<TW_Slider*, 5> filterKnobs, std::array<TW_Slider*, 7> characterKnobs,
+    FilterContainer (FilterGraph& g, std::array<TW_Slider*, 5> filterKnobs, std::array<TW_Slider*, 7> characterKnobs,
                      std::array<TW_Slider*, 2> detuneKnobs, AudioLevelIndicator& m)
         : graph (g), filter (filterKnobs), character (characterKnobs), detune (detuneKnobs), meter (m)
     {
@@ -198,7 +198,7 @@ public:
         paintKnobGroup (g, *this, detune[0], detune[1], "Detune");
     }
 
-    FilterGraphStandIn& graph;
+    FilterGraph& graph;
     std::array<TW_Slider*, 5> filter;
     std::array<TW_Slider*, 7> character;
     std::array<TW_Slider*, 2> detune;
@@ -255,12 +255,18 @@ MorvelUI::MorvelUI (MorvelAP* p)
 
     browser = std::make_unique<SearchLayout> (processor);
     pad = std::make_unique<XYSynthPad> (processor->keyboardState);
-    filterGraph = std::make_unique<FilterGraphStandIn> (&processor->getDisplayFilter());
+    // The graph starts from the circuit the voices play, not from what the display filter last held.
+    processor->syncDisplayFilter (processor->getDisplayVoice());
+    filterGraph = std::make_unique<FilterGraph> (&processor->getDisplayFilter());
     modRack = std::make_unique<ModRow> (processor);
 
     createPanelButtons();
 
-    filterGraph->setXYParameters (processor->params[MorvelAP::filterFreqIndex], processor->params[MorvelAP::filterResIndex]);
+    filterGraph->setParameters (processor->params[MorvelAP::filterFreqIndex], processor->params[MorvelAP::filterResIndex]);
+
+    // The circuit and mode are reached only here: their selectors stay in view.
+    filterGraph->fadeSelectors = false;
+    filterGraph->modeSelector.setVisible (true);
     addChildComponent (*browser);
     browser->setAlpha (0.9f);
 
@@ -430,6 +436,7 @@ void MorvelUI::createKeyboardSection()
     keyboard = std::make_unique<TW_MidiKeyboardComponent> (processor->keyboardState, TW_MidiKeyboardComponent::horizontalKeyboard);
     const auto text = StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white);
     keyboard->setColour (juce::MidiKeyboardComponent::whiteNoteColourId, text.withMultipliedBrightness (0.7f));
+    keyboard->pullIncomingNotes = [p = processor] { p->keyboardFeed.showIncomingNotes(); };
 
     noteDisplay = std::make_unique<MPE_NoteDisplay> (*processor, *keyboard);
 
@@ -442,18 +449,39 @@ void MorvelUI::createKeyboardSection()
 
 void MorvelUI::connectFilterGraph()
 {
-    filterGraph->onTopologyChange = [this]
+    // The graph applies a choice to the display filter first; the voices follow here.
+    auto& topologySelector = filterGraph->topologySelector;
+    topologySelector.onChange = [this, graphReaction = topologySelector.onChange]
     {
-        const auto t = filterGraph->topologyBox.getSelectedId() - 1;
+        if (graphReaction != nullptr)
+            graphReaction();
+
+        const auto t = filterGraph->topologySelector.getSelectedId() - 1;
+        auto* voice = processor->getDisplayVoice();
+
+        // The graph announces the circuit it opened with: only a different one is a choice.
+        if (t < 0 || voice == nullptr || voice->getFilter().getTopology() == t)
+            return;
+
         processor->setTopologyForAllVoices (t);
         processor->adaptFilterModeToTopology (t);
         processor->syncDisplayFilter (processor->getDisplayVoice());
         triggerAsyncUpdate();
     };
 
-    filterGraph->onModeChange = [this]
+    auto& modeSelector = filterGraph->modeSelector;
+    modeSelector.onChange = [this, graphReaction = modeSelector.onChange]
     {
-        processor->setFilterModeForAllVoices (filterGraph->getSelectedMode());
+        if (graphReaction != nullptr)
+            graphReaction();
+
+        // The graph ignores a mode chosen from the items of a circuit changed since; so do the voices.
+        const auto mode = juce::jmax (0, filterGraph->modeSelector.getSelectedId());
+
+        if (processor->getDisplayFilter().filter.getFilterMode() != mode)
+            return;
+
+        processor->setFilterModeForAllVoices (mode);
         processor->syncDisplayFilter (processor->getDisplayVoice());
         triggerAsyncUpdate();
     };
@@ -707,7 +735,7 @@ void MorvelUI::refreshFromProcessor()
         return;
 
     polyButton.setToggleState (processor->getPolyMode() != 0, juce::dontSendNotification);
-    filterGraph->setXYParameters (processor->params[MorvelAP::filterFreqIndex], processor->params[MorvelAP::filterResIndex]);
+    filterGraph->setParameters (processor->params[MorvelAP::filterFreqIndex], processor->params[MorvelAP::filterResIndex]);
 
     parameterSliders[MorvelAP::pitchBendAmountIndex]->setEnabled (! processor->isMPEMode());
 
@@ -716,8 +744,8 @@ void MorvelUI::refreshFromProcessor()
 
     relabelFilterKnobs();
 
-    if (auto* voice = processor->getDisplayVoice())
-        filterGraph->showSelection (voice->getFilter().getTopology(), voice->getFilter().filter.getFilterMode());
+    // The graph's selectors follow the display filter, a copy of the display voice's.
+    filterGraph->changeListenerCallback (nullptr);
 
     resized();
 }
@@ -779,7 +807,6 @@ void MorvelUI::syncDisplayFilterWhenChanged()
 void MorvelUI::timerCallback()
 {
     syncDisplayFilterWhenChanged();
-    filterGraph->refresh();
 }
 
 //==============================================================================

@@ -7,7 +7,7 @@
 #include <memory>
 
 class AudioLevelIndicator;
-class FilterGraphStandIn;
+class FilterGraph;
 class ModRow;
 class MorvelAP;
 class MPE_NoteDisplay;
@@ -79,7 +79,7 @@ public:
     juce::Component& getBrowser() const;
     XYSynthPad& getPad() const                                      { return *pad; }
     SynthOscScope& getScope() const                                 { return *scope; }
-    FilterGraphStandIn& getFilterGraph() const                      { return *filterGraph; }
+    FilterGraph& getFilterGraph() const                      { return *filterGraph; }
     TW_MidiKeyboardComponent& getKeyboard() const                   { return *keyboard; }
     PitchWheel& getPitchWheel() const                               { return *pitchWheel; }
     MPE_NoteDisplay& getNoteDisplay() const                         { return *noteDisplay; }
@@ -119,7 +119,7 @@ private:
     std::unique_ptr<SearchLayout> browser;
     std::unique_ptr<XYSynthPad> pad;
     juce::TextButton polyButton { "Poly" };
-    std::unique_ptr<FilterGraphStandIn> filterGraph;
+    std::unique_ptr<FilterGraph> filterGraph;
     std::unique_ptr<TW_MidiKeyboardComponent> keyboard;
     std::unique_ptr<PitchWheel> pitchWheel;
     std::unique_ptr<ModWheel> modWheel;

@@ -33,6 +33,20 @@ XYSynthPad::XYSynthPad (juce::MidiKeyboardState& state)
     for (auto* box : { &keyBox, &scaleBox, &rangeBox })
         addAndMakeVisible (box);
 
+    autoButton.setButtonText ("automate");
+    autoButton.setTooltip ("Auto\nthe dot follows X and Y wherever they are set from");
+    autoButton.setClickingTogglesState (true);
+    autoButton.setToggleState (false, juce::dontSendNotification);
+    autoButton.onClick = [this] { autoChanged(); };
+    addAndMakeVisible (autoButton);
+    lookAndFeelChanged();
+
+    yParameter.setDefaultValue (0.5f, true);
+    yParameter.setNormalisedValue (0.5f, false, 0.0f);
+    ySlider = std::make_unique<TW_Slider> (&yParameter);
+    ySlider->rename ("Y");
+    addAndMakeVisible (*ySlider);
+
     keyBox.setSelectedId (1, juce::dontSendNotification);
     scaleBox.setSelectedId (minorPentatonic, juce::dontSendNotification);
     rangeBox.setSelectedId (12, juce::dontSendNotification);
@@ -43,6 +57,7 @@ XYSynthPad::XYSynthPad (juce::MidiKeyboardState& state)
 
 XYSynthPad::~XYSynthPad()
 {
+    stopTimer();
     xParameter.removeChangeListener (this);
     releaseNote();   // a note held when the pad goes would stick
 }
@@ -137,6 +152,41 @@ void XYSynthPad::mouseUp (const juce::MouseEvent&)
     releaseNote();
 }
 
+void XYSynthPad::autoChanged()
+{
+    if (autoButton.getToggleState())
+    {
+        startTimer (33);
+        timerCallback();
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+void XYSynthPad::timerCallback()
+{
+    const juce::Point<float> values { xParameter.getNormalisedValue(), yParameter.getNormalisedValue() };
+
+    if (values != getDotPosition())
+    {
+        xPosition = values.x;
+        yPosition = values.y;
+        repaint();
+    }
+}
+
+void XYSynthPad::lookAndFeelChanged()
+{
+    if (auto* sheet = dynamic_cast<StyleSheet*> (&getLookAndFeel()))
+    {
+        auto normal = sheet->getIcon (5).createCopy();
+        auto on = sheet->getIcon (6).createCopy();
+        autoButton.setImages (normal.get(), nullptr, nullptr, nullptr, on.get());
+    }
+}
+
 void XYSynthPad::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &xParameter && ! pressed)
@@ -153,12 +203,22 @@ void XYSynthPad::resized()
     keyBox.setBounds (4, y, 60, 22);
     scaleBox.setBounds (keyBox.getRight(), y, 100, 22);
     rangeBox.setBounds (scaleBox.getRight(), y, 80, 22);
+    autoButton.setBounds (rangeBox.getRight() + 4, y, 22, 22);
+
+    // Y's fader stands along the right edge, clear of the corner marks.
+    ySlider->setBounds (getWidth() - 4 - 26, 44, 26, juce::jmax (0, getHeight() - 88));
 }
 
 void XYSynthPad::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
     const auto w = (float) getWidth(), h = (float) getHeight();
+
+    if (autoButton.getToggleState())
+    {
+        xPosition = xParameter.getNormalisedValue();
+        yPosition = yParameter.getNormalisedValue();
+    }
 
     g.setColour (findColour (StyleSheet::accentColourId));
     g.drawEllipse (xPosition * w - 5.0f, (1.0f - yPosition) * h - 5.0f, 10.0f, 10.0f, 1.0f);

@@ -9,7 +9,7 @@
 /** A touch surface that plays the synthesiser from the mouse: the horizontal position chooses a
     pitch around middle C (shifted by the key, spread over the range, snapped up to the scale),
     played through the on-screen keyboard state as if a key were held; the vertical position is
-    recorded. X and Y are values of the pad itself (not host parameters); a change of X from
+    recorded (and set by the fader at the right edge). X and Y are values of the pad itself (not host parameters); a change of X from
     elsewhere (a mapping) plays too.
 
     A press plays a note that stays on until mouse-up; a drag changes it only when the snapped
@@ -19,7 +19,8 @@
     Threads: message thread.
 */
 class XYSynthPad : public ColorShiftingComponent,
-                   private juce::ChangeListener
+                   private juce::ChangeListener,
+                   private juce::Timer
 {
 public:
     explicit XYSynthPad (juce::MidiKeyboardState& keyboardState);
@@ -49,8 +50,23 @@ public:
     juce::ComboBox keyBox { "key" }, scaleBox { "scale" }, rangeBox { "range" };
     MidiParam yParameter, xParameter;
 
+    /** "auto": the dot follows X and Y wherever they are set from (the Y slider, a mapping),
+        checked every 33 ms while it is on and repainted only when they moved.
+    */
+    juce::DrawableButton autoButton { "auto", juce::DrawableButton::ImageFitted };
+
+    /** The fader of Y, along the pad's right edge. */
+    std::unique_ptr<TW_Slider> ySlider;
+
+    /** The dot's position as fractions of the width and height (y from the bottom). */
+    juce::Point<float> getDotPosition() const noexcept        { return { xPosition, yPosition }; }
+    bool isFollowingValues() const noexcept                   { return isTimerRunning(); }
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    void autoChanged();
+    void lookAndFeelChanged() override;
     void setFromMouse (float x, float y);
     void releaseNote();
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
@@ -130,6 +132,49 @@ TEST (MorvelAPEditorOperations, TheOnScreenKeyboardPlaysInBlocksWithoutMidi)
     synth->keyboardState.noteOff (1, 64, 0.0f);
     playBlockOnAudioThread (*synth);
     EXPECT_EQ (synth->getNoteSnapshot().numNotes, 0);
+}
+
+TEST (MorvelAPEditorOperations, TheAudioThreadNeverWaitsForTheOnScreenKeyboardsLock)
+{
+    auto synth = makePreparedSynth();
+
+    // A listener of the keyboard state runs under the state's lock: this one keeps it held.
+    struct LockHolder : juce::MidiKeyboardState::Listener
+    {
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override
+        {
+            inside.signal();
+            letGo.wait (20000);
+        }
+
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+
+        juce::WaitableEvent inside, letGo;
+    } holder;
+
+    synth->keyboardState.addListener (&holder);
+    std::thread keyPress ([&] { synth->keyboardState.noteOn (1, 60, 1.0f); });
+    ASSERT_TRUE (holder.inside.wait (10000));
+
+    juce::WaitableEvent blockDone;
+    std::thread audio ([&]
+    {
+        playBlockOnAudioThread (*synth);
+        blockDone.signal();
+    });
+
+    const auto finishedWhileHeld = blockDone.wait (10000);
+    holder.letGo.signal();
+    keyPress.join();
+    audio.join();
+    synth->keyboardState.removeListener (&holder);
+
+    EXPECT_TRUE (finishedWhileHeld) << "the block waited for the keyboard state's lock";
+
+    // The key still sounds from the next block on.
+    playBlockOnAudioThread (*synth);
+    ASSERT_EQ (synth->getNoteSnapshot().numNotes, 1);
+    EXPECT_FLOAT_EQ (synth->getNoteSnapshot().notes[0].pitch, 60.0f);
 }
 
 TEST (MorvelAPEditorOperations, TheNoteSnapshotCarriesPitchBendPressureAndTimbre)

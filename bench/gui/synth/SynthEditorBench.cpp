@@ -1,5 +1,5 @@
 // Cost of one drawing pass of the synthesiser's scope at its largest image (640 x 360), against
-// one copy of an image of that size, and of the waveform picker's five pictures at a width of 200
+// one copy of an image of that size, of one paint of the scope at the editor's natural size, and of the waveform picker's five pictures at a width of 200
 // on the message thread (the path it takes while the generator is idle).
 
 #include <benchmark/benchmark.h>
@@ -46,6 +46,37 @@ namespace
         }
     }
 
+    // The message thread's share: one paint of the scope at the editor's natural size (its
+    // 539 x 357 frame drawn up to 1078 x 715), to hold against the 5 ms a frame may take.
+    void BM_ScopePaint1078x715 (benchmark::State& state)
+    {
+        std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        SynthOscScope scope (synth.get());
+        scope.setSize (1078, 715);
+
+        auto queue = synth->outNode.getMeterQueue (0);
+        std::array<float, 32> values {};
+
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = 0.5f * std::sin ((float) i * 0.4f);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            queue->push (values.data(), (int) values.size());
+            scope.drawPass();
+        }
+
+        juce::Image target (juce::Image::ARGB, 1078, 715, true, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (target);
+            scope.paint (g);
+            benchmark::DoNotOptimize (target.getPixelData());
+            benchmark::ClobberMemory();
+        }
+    }
+
     void BM_PickerPreviewsWidth200 (benchmark::State& state)
     {
         WaveGenerator generator;
@@ -61,6 +92,7 @@ namespace
 
 BENCHMARK (BM_ImageCopy640x360)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopePass640x360)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopePaint1078x715)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PickerPreviewsWidth200)->Unit (benchmark::kMicrosecond);
 
 MORVEL_BENCHMARK_RATIO (BM_ScopePass640x360, BM_ImageCopy640x360);

@@ -378,13 +378,13 @@ TEST (InternalPluginFrame, LongBlocksNeverGrowMidiStorageWhateverTheHostReserved
     EXPECT_EQ (midi.getNumEvents(), 1);
 }
 
-TEST (InternalPluginFrame, SysExAllocatesNothingBeyondTheKeyboardStatesOwnPass)
+TEST (InternalPluginFrame, SysExAllocatesNothingOnTheAudioThreadWithOrWithoutAKeyboard)
 {
     if (! AllocationCounter::isCounting())
         GTEST_SKIP() << "allocations are not counted in this build";
 
-    // JUCE's keyboard state reads every event as a MidiMessage, which allocates for a long
-    // SysEx; the frame's own passes over the block must add nothing to that.
+    // The frame's passes over the block, the on-screen keyboard's feed included, read raw bytes:
+    // a long SysEx is never copied into a MidiMessage (which would allocate).
     const auto fillMidi = [] (juce::MidiBuffer& midi)
     {
         midi.clear();
@@ -393,18 +393,6 @@ TEST (InternalPluginFrame, SysExAllocatesNothingBeyondTheKeyboardStatesOwnPass)
         midi.addEvent (juce::MidiMessage::createSysExMessage ("qrstuvwxyz012345", 16), 2);
     };
 
-    std::size_t keyboardOnly = 0;
-    {
-        juce::MidiKeyboardState keyboard;
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
-        fillMidi (midi);
-        AllocationCounter allocations;
-        keyboard.processNextMidiBuffer (midi, 0, 512, true);
-        keyboardOnly = allocations.count();
-    }
-
-    // Only a processor that shows a keyboard feeds its keyboard state.
     TestProcessor plain;
     MasterProcessor master, withKeyboard;
     withKeyboard.showsKeyboard = true;
@@ -431,7 +419,7 @@ TEST (InternalPluginFrame, SysExAllocatesNothingBeyondTheKeyboardStatesOwnPass)
             }
         });
 
-        EXPECT_EQ (count, p == &withKeyboard ? keyboardOnly : 0u);
+        EXPECT_EQ (count, 0u);
         EXPECT_EQ (p->activeNoteCount.load(), 2);
     }
 }

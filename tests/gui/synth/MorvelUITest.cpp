@@ -1,5 +1,5 @@
 #include "gui/MouseDriver.h"
-#include "gui/synth/FilterGraphStandIn.h"
+#include "gui/graphs/FilterGraph.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/OscillatorEditor.h"
 #include "gui/synth/SynthOscScope.h"
@@ -204,17 +204,65 @@ TEST_F (MorvelUITest, AFilterCircuitPickedInTheGraphReachesEveryVoiceAndRelabels
 {
     auto ui = makeEditor (*synth);
     MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+    runMessageLoopFor (50);
 
-    // Circuit 9 (the comb resonator) names its knobs differently from the default circuit.
-    ui->getFilterGraph().topologyBox.setSelectedId (10, juce::sendNotificationSync);
+    // The formant circuit (item id = circuit + 1) names its knobs differently from the default one.
+    constexpr int formant = 15;
+    const auto before = ui->getSlider (11)->getName();
+    ui->getFilterGraph().topologySelector.setSelectedId (formant + 1, juce::sendNotificationSync);
     runMessageLoopFor (50);
 
     for (int v = 0; v < synth->getNumVoices(); ++v)
-        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), 9);
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), formant);
 
-    const auto descriptor = CreativeFilter::getParameterInfoForType (0, 9, synth->getFilterMode());
+    const auto descriptor = CreativeFilter::getParameterInfoForType (0, formant, synth->getFilterMode());
+    EXPECT_NE (descriptor.getLabel(), before);
     EXPECT_EQ (ui->getSlider (11)->getName(), descriptor.getLabel());
-    EXPECT_EQ (synth->getDisplayFilter().getTopology(), 9);
+    EXPECT_EQ (synth->getDisplayFilter().getTopology(), formant);
+    EXPECT_EQ (ui->getFilterGraph().topologySelector.getSelectedId(), formant + 1);
+}
+
+TEST_F (MorvelUITest, AFilterModePickedInTheGraphReachesEveryVoice)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+    runMessageLoopFor (50);
+
+    struct Case { int topology, mode; };
+
+    // A single-mode circuit, then a morphing one with its combined modes.
+    for (const auto c : { Case { 13, FilterModes::highPass }, Case { 14, FilterModes::lsPeakHs } })
+    {
+        SCOPED_TRACE (c.topology);
+        ui->getFilterGraph().topologySelector.setSelectedId (c.topology + 1, juce::sendNotificationSync);
+        runMessageLoopFor (50);
+        ui->getFilterGraph().modeSelector.setSelectedId (c.mode, juce::sendNotificationSync);
+        runMessageLoopFor (50);
+
+        EXPECT_EQ (synth->getFilterMode(), c.mode);
+
+        for (int v = 0; v < synth->getNumVoices(); ++v)
+            EXPECT_EQ (synth->getVoice (v)->getFilter().filter.getFilterMode(), c.mode);
+
+        EXPECT_EQ (synth->getDisplayFilter().filter.getFilterMode(), c.mode);
+    }
+}
+
+TEST_F (MorvelUITest, OpeningTheEditorKeepsTheCircuitTheVoicesPlay)
+{
+    // The voices change circuit while no editor shows them: the display filter still holds the old one.
+    constexpr int ladder = 11;
+    synth->setTopologyForAllVoices (ladder);
+    ASSERT_NE (synth->getDisplayFilter().getTopology(), ladder);
+
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+    runMessageLoopFor (300);   // the graph's first selection arrives asynchronously
+
+    for (int v = 0; v < synth->getNumVoices(); ++v)
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), ladder);
+
+    EXPECT_EQ (ui->getFilterGraph().topologySelector.getSelectedId(), ladder + 1);
 }
 
 TEST_F (MorvelUITest, SnapshotsOfThePanelStates)
@@ -272,4 +320,27 @@ TEST_F (MorvelUITest, TheEditorWindowHoldsThePanel)
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getWidth(), 1078);
     EXPECT_EQ (panel->getHeight(), 715);
+}
+
+TEST_F (MorvelUITest, TheEditorOpensSeededTealUnlessASeedWasSavedForIt)
+{
+    auto settings = shared->getSettings (synth->getName());
+    settings.removeProperty ("UISeedColor", nullptr);
+    StyleSheet::getDefault()->setColourScheme (juce::Colours::red);   // another editor's colours
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+        EXPECT_EQ (StyleSheet::getDefault()->findColour (StyleSheet::seedColourId), MorvelAP::getEditorSeed());
+        EXPECT_EQ (MorvelAP::getEditorSeed(), juce::Colour (0xff008080).withBrightness (0.2f));
+    }
+
+    // The seed the editor saved wins over teal next time.
+    settings.setProperty ("UISeedColor", juce::Colour (0xff402060).toString(), nullptr);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+        EXPECT_EQ (StyleSheet::getDefault()->findColour (StyleSheet::seedColourId), juce::Colour (0xff402060));
+    }
+
+    settings.removeProperty ("UISeedColor", nullptr);
 }
