@@ -258,6 +258,7 @@ void LevelHistoryGraph::drawColumns (int e, int)
     const auto fill = findColour (StyleSheet::secondaryFillColourId);
     juce::Graphics g (historyImage);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.reduceClipRegion (w - e, 0, e, historyImage.getHeight());   // the columns drawn before stay as they are
 
     if (hasLevelArea())
     {

@@ -281,6 +281,11 @@ void CompressorUI::refreshControls()
         return;
     }
 
+    applyControls();
+}
+
+void CompressorUI::applyControls()
+{
     refreshPending = false;
     const auto R = responseToggle.getToggleState();
     const auto I = inputToggle.getToggleState();

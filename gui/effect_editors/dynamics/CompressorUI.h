@@ -50,6 +50,9 @@ public:
     */
     void refreshControls();
 
+    /** The work of refreshControls, whether shown or not (measurements off screen). */
+    void applyControls();
+
     void paint (juce::Graphics&) override;
 
     /** True while a refresh waits for the panel to be shown. */

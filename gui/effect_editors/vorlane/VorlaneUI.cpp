@@ -35,6 +35,10 @@ VorlaneUI::VorlaneUI (VorlaneAP& p)
 {
     addParameterSliders (*this, processor, sliders);
 
+    for (auto index : { VorlaneAP::mixIndex, VorlaneAP::attackIndex, VorlaneAP::releaseIndex })
+        if (auto* knob = sliderAt (sliders, index))
+            knob->forceKnob = true;
+
     inputMeter.setParameter (p.params[VorlaneAP::preGainIndex], false);
     outputMeter.setParameter (p.params[VorlaneAP::postGainIndex], false);
 
@@ -122,6 +126,11 @@ void VorlaneUI::update()
         return;
     }
 
+    applyUpdate();
+}
+
+void VorlaneUI::applyUpdate()
+{
     updatePending = false;
 
     if (auto* release = sliderAt (sliders, VorlaneAP::releaseIndex))

@@ -32,6 +32,9 @@ public:
     /** Brings the controls up to the processor (when ready to paint, else once shown). */
     void update();
 
+    /** The work of update, whether shown or not (measurements off screen). */
+    void applyUpdate();
+
     bool isCompactLayout() const noexcept     { return getWidth() < 700 || getHeight() < 400; }
 
     void paint (juce::Graphics&) override;

@@ -1,7 +1,9 @@
 #include "effects/processors/dynamics/CompressorProcessor.h"
 #include "framework/state/MySharedData.h"
+#include "gui/IdleFrames.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/ScopedTransport.h"
 #include "gui/effect_editors/dynamics/CompressorUI.h"
 #include "support/ComponentSnapshot.h"
 #include "support/MessageLoop.h"
@@ -244,4 +246,11 @@ TEST_F (CompressorUIFixture, Snapshots)
         EXPECT_TRUE (saveComponentSnapshot (ui, getSnapshotFolder().getChildFile (name + "@2x.png"), 2.0f));
         close();
     }
+}
+
+TEST_F (CompressorUIFixture, AStoppedTransportWithFadedTrailsRepaintsNothing)
+{
+    auto& ui = open (true);
+    ScopedTransport stopped (false);
+    EXPECT_EQ (countRepaintsAfterFrames (ui, 80, 40), 0);
 }

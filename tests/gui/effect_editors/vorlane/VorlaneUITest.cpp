@@ -1,7 +1,9 @@
 #include "effects/processors/vorlane/VorlaneAP.h"
 #include "framework/state/MySharedData.h"
+#include "gui/IdleFrames.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/ScopedTransport.h"
 #include "gui/effect_editors/vorlane/VorlaneUI.h"
 #include "support/ComponentSnapshot.h"
 #include "support/MessageLoop.h"
@@ -361,4 +363,11 @@ TEST_F (VorlaneUIFixture, Snapshots)
     EXPECT_TRUE (saveComponentSnapshot (ui, getSnapshotFolder().getChildFile ("VorlaneUI@2x.png"), 2.0f));
     ui.setSize (600, 380);
     EXPECT_TRUE (saveComponentSnapshot (ui, getSnapshotFolder().getChildFile ("VorlaneUI-compact.png"), 1.0f));
+}
+
+TEST_F (VorlaneUIFixture, AStoppedTransportWithFadedTrailsRepaintsNothing)
+{
+    auto& ui = open();
+    ScopedTransport stopped (false);
+    EXPECT_EQ (countRepaintsAfterFrames (ui, 80, 40), 0);
 }
