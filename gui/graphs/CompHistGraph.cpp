@@ -107,7 +107,7 @@ void CompHistGraph::paintOverlayExtras (juce::Graphics& g)
     g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.66f));
     g.drawLine (4.0f, y, (float) getWidth() - 4.0f, y, 1.0f);
 
-    if (isMouseOver())
+    if (isHovered())
     {
         g.setFont (10.0f);
         g.drawText (juce::String (juce::roundToInt (getThresholdDb())), juce::Rectangle<float> (0.0f, y, 20.0f, 20.0f),

@@ -124,17 +124,17 @@ bool LevelHistoryGraph::isTransportPlaying (const MySharedData& shared)
 
 bool LevelHistoryGraph::isFrozen() const
 {
-    return isMouseOver() || ! isTransportPlaying (*sharedData);
+    return isHovered() || ! isTransportPlaying (*sharedData);
 }
 
 bool LevelHistoryGraph::showsOverlay() const
 {
-    return infoButton.getToggleState() || isMouseOver();
+    return infoButton.getToggleState() || isHovered();
 }
 
 bool LevelHistoryGraph::showsReadout() const
 {
-    return isMouseOver() || ! isTransportPlaying (*sharedData);
+    return isHovered() || ! isTransportPlaying (*sharedData);
 }
 
 //==============================================================================
@@ -258,7 +258,11 @@ void LevelHistoryGraph::drawColumns (int e, int)
     const auto fill = findColour (StyleSheet::secondaryFillColourId);
     juce::Graphics g (historyImage);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.reduceClipRegion (w - e, 0, e, historyImage.getHeight());   // the columns drawn before stay as they are
+    // Drawn as a full redraw would: the new segments start in the seam column (the last frame's
+    // areas ended on its left edge and left it unfilled) and their strokes reach half their width
+    // into the column before it. The columns further left stay as they are.
+    const auto from = juce::jmax (0, w - e - 2);
+    g.reduceClipRegion (from, 0, w - from, historyImage.getHeight());
 
     if (hasLevelArea())
     {
@@ -427,6 +431,7 @@ bool LevelHistoryGraph::isNearSeparator (juce::Point<float> p) const
 
 void LevelHistoryGraph::mouseMove (const juce::MouseEvent& e)
 {
+    hovering = true;
     setMouseCursor (isNearSeparator (e.position) ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
 
     if (e.getPosition() != lastMouse && showsOverlay())

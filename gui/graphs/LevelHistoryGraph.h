@@ -97,7 +97,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override         { repaint(); }
+    void mouseEnter (const juce::MouseEvent&) override        { hovering = true; repaint(); }
+    void mouseExit (const juce::MouseEvent&) override         { hovering = false; repaint(); }
+
+    /** The pointer rests on the graph itself (as its enter and exit events tell). */
+    bool isHovered() const noexcept                          { return hovering; }
 
     //==============================================================================
     /** Drag right or up to raise the history rate; the icon grows with it. */
@@ -150,6 +154,7 @@ protected:
 
     Setup setup;
     bool draggingSeparator = false;
+    bool hovering = false;
 
 private:
     void drawColumns (int e, int count);

@@ -3,7 +3,8 @@
 #include "gui/look/SyncRepaintComponent.h"
 
 /** Paints a panel whole a number of times (as the display would, frame after frame), then counts
-    how many of its refresh-driven children would repaint over the next frames of the display.
+    how many of its refresh-driven children on screen would repaint over the next frames of the
+    display. The panel must be on screen.
 */
 inline int countRepaintsAfterFrames (juce::Component& panel, int framesFirst, int framesCounted)
 {
@@ -18,7 +19,7 @@ inline int countRepaintsAfterFrames (juce::Component& panel, int framesFirst, in
     std::vector<SyncRepaintComponent*> synced;
     std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
     {
-        if (auto* s = dynamic_cast<SyncRepaintComponent*> (&c); s != nullptr && s->isVisible())
+        if (auto* s = dynamic_cast<SyncRepaintComponent*> (&c); s != nullptr && s->isShowing())
             synced.push_back (s);
 
         for (auto* child : c.getChildren())

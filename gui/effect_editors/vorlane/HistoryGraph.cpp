@@ -48,7 +48,7 @@ bool HistoryGraph::showsOverlay() const
 
 bool HistoryGraph::showsReadout() const
 {
-    return isMouseButtonDown() || (! isTransportPlaying (*sharedData) && isMouseOver());
+    return isMouseButtonDown() || (! isTransportPlaying (*sharedData) && isHovered());
 }
 
 float HistoryGraph::colourBandPosition() const

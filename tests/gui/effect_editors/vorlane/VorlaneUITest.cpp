@@ -38,7 +38,12 @@ namespace
             shared->editorOnScreen = wasOnScreen;
         }
 
-        juce::Point<float> at (const CurvePoint& p) const   { return graph->pointToScreen (p.x, p.y); }
+        /** Where a point is drawn, kept a pixel inside the view (points on the edges are drawn on them). */
+        juce::Point<float> at (const CurvePoint& p) const
+        {
+            const auto s = graph->pointToScreen (p.x, p.y);
+            return { juce::jlimit (1.0f, (float) graph->getWidth() - 2.0f, s.x), juce::jlimit (1.0f, (float) graph->getHeight() - 2.0f, s.y) };
+        }
 
         ScopedStyleSheet sheet;
         std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
