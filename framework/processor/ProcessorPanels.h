@@ -102,3 +102,15 @@ void seedEditorColourScheme (juce::Colour seed);
     already left its slot). Message thread.
 */
 void releaseEditorsOf (InternalPlugin& processor);
+
+//==============================================================================
+// Compressor and curve dynamics editors
+
+class CompressorProcessor;
+class VorlaneAP;
+
+/** The compressor's panel (at its natural size). */
+juce::Component* createCompressorPanel (CompressorProcessor& processor);
+
+/** The curve dynamics' panel (at its natural size). */
+juce::Component* createVorlanePanel (VorlaneAP& processor);

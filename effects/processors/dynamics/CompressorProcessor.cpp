@@ -1,6 +1,7 @@
 #include "effects/processors/dynamics/CompressorProcessor.h"
 
 #include "core/dsp/BlockChunks.h"
+#include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
@@ -435,4 +436,9 @@ void CompressorProcessor::saveExtraState (juce::ValueTree tree)
     tree.setProperty ("sideCompBy", sideCompBy.load(), nullptr);
     tree.setProperty ("useMidSideMode", useMidSideMode.load(), nullptr);
     detectorEq.saveExtraState (tree);
+}
+
+juce::Component* CompressorProcessor::createProcessorUI()
+{
+    return createCompressorPanel (*this);
 }

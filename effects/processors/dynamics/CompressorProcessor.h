@@ -61,8 +61,8 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    /** The compressor's panel (history, response and input views). */
+    juce::Component* createProcessorUI() override;
 
     //==============================================================================
     /** The static gain computer: the reduction in dB (positive cuts, negative boosts) for a level

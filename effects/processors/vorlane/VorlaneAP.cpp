@@ -1,10 +1,10 @@
 #include "effects/processors/vorlane/VorlaneAP.h"
 
 #include "framework/parameters/SharedValueRanges.h"
+#include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -120,11 +120,14 @@ void VorlaneAP::rebuildTransferTable (int bank)
     if (curve.getNumPoints() == 0)
         return;
 
-    const auto target = 1 - activeTable[(size_t) bank].load();
+    // Three buffers: one published, at most one pinned by the audio thread's block, and always
+    // a third to fill, so a rebuild never waits for the audio thread.
+    const auto active = activeTable[(size_t) bank].load();
+    const auto pinned = tableInUse[(size_t) bank].load();
+    auto target = 0;
 
-    // Wait (bounded: one block at most) until the audio thread has left the buffer to be filled.
-    for (int i = 0; i < 2000 && tableInUse[(size_t) bank].load() == target; ++i)
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    while (target == active || target == pinned)
+        ++target;
 
     auto& table = transferTables[(size_t) bank][(size_t) target];
     const auto reader = curve.read();
@@ -174,6 +177,13 @@ void VorlaneAP::setEditedBank (bool isBankB)
 {
     bankB.store (isBankB);
     setStateProperty ("bankB", isBankB);
+}
+
+void VorlaneAP::setMorphEnabled (bool shouldMorph)
+{
+    morphEnabled.store (shouldMorph);
+    params[morphIndex]->setTouchedFlag (shouldMorph);
+    setStateProperty ("morphEnabled", shouldMorph);
 }
 
 bool VorlaneAP::transportIsPlaying() const noexcept
@@ -482,6 +492,8 @@ void VorlaneAP::loadExtraState (juce::ValueTree tree)
     useMidSideMode = (bool) tree.getProperty ("useMidSideMode", false);
     bandOnly = (bool) tree.getProperty ("bandOnly", false);
     bankB = (bool) getStateProperty ("bankB", false);
+    morphEnabled = (bool) getStateProperty ("morphEnabled", false);
+    params[morphIndex]->setTouchedFlag (morphEnabled.load());
 
     // States of earlier versions restored "Drive" with another range.
     auto* drive = params[driveIndex];
@@ -556,4 +568,9 @@ void VorlaneAP::loadCurve (const juce::ValueTree& tree, int bank, const juce::St
     curve.updatePath (0.0f, 1.0f);
     rebuildTransferTable (bank);
     sendChangeMessage();
+}
+
+juce::Component* VorlaneAP::createProcessorUI()
+{
+    return createVorlanePanel (*this);
 }

@@ -24,9 +24,10 @@
     Threads:
     - prepareToProcess, processInternal: audio thread; no allocation once prepared (a block longer
       than the prepared size is processed in pieces).
-    - rebuildTransferTable: whichever thread changed the curve (editor, load thread). Each bank's
-      table is double-buffered: the rebuild fills the buffer the audio thread is not reading and
-      publishes it with an atomic index.
+    - rebuildTransferTable: whichever thread changed the curve (editor, load thread), serialised by
+      the curve's lock. Each bank's table has three buffers: the rebuild fills one that is
+      neither published nor pinned by the audio thread's block and publishes it with an atomic
+      index, so it never waits.
     - setEditedBank, bandOnly, historyRate: any thread (atomics). The history queues have one
       consumer each (the level-history and curve views read them on the message thread).
     - loadExtraState / saveExtraState: the load/save thread, under each curve's lock.
@@ -57,8 +58,8 @@ public:
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    /** The curve dynamics' panel (curve over the level history, band strip, floating panels). */
+    juce::Component* createProcessorUI() override;
 
     //==============================================================================
     /** Re-samples bank 0 (A) or 1 (B) into its transfer table, under the curve's lock. A curve
@@ -82,6 +83,12 @@ public:
     */
     void setEditedBank (bool isBankB);
     bool isBankBEdited() const noexcept                      { return bankB.load (std::memory_order_relaxed); }
+
+    /** The morph switch (state property "morphEnabled"): while on, "Morph" blends the banks (its
+        hold flag is set); while off, the edited bank sounds. Any thread reads the mirror.
+    */
+    void setMorphEnabled (bool shouldMorph);
+    bool isMorphEnabled() const noexcept                     { return morphEnabled.load (std::memory_order_relaxed); }
 
     float getOutputGain() const noexcept                     { return outputGain.getCurrentValue(); }
     float getLatestTransferDb() const noexcept               { return latestTransferDb.load (std::memory_order_relaxed); }
@@ -135,7 +142,8 @@ private:
     std::array<BandSplitSection, 6> splitSections;
     bool coefficientsValid = false;
 
-    std::array<std::array<Table, 2>, 2> transferTables {};   // [bank][buffer]
+    static constexpr int tableBuffers = 3;
+    std::array<std::array<Table, tableBuffers>, 2> transferTables {};   // [bank][buffer]
     std::array<std::atomic<int>, 2> activeTable { 0, 0 };      // the buffer readers use, per bank
     std::array<std::atomic<int>, 2> tableInUse { -1, -1 };     // the buffer the audio thread reads this block
 
@@ -148,7 +156,7 @@ private:
     std::array<std::vector<float>, 2> bandGains;
 
     juce::SmoothedValue<float> preGain, driveGain, outputGain;
-    std::atomic<bool> bankB { false };
+    std::atomic<bool> bankB { false }, morphEnabled { false };
     double rate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaneAP)
