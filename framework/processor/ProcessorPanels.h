@@ -102,3 +102,14 @@ void seedEditorColourScheme (juce::Colour seed);
     already left its slot). Message thread.
 */
 void releaseEditorsOf (InternalPlugin& processor);
+
+//==============================================================================
+// On-screen windows
+
+/** Deletes the frames a processor's editor detached onto the desktop (its own, never another
+    instance's). Called by the processor's destructor; posted when that is not on the message thread.
+*/
+void deleteDetachedWindowsOf (const void* processor);
+
+/** Makes the toast window the sink of on-screen notifications, unless one is installed. Message thread. */
+void installNotificationWindows();
