@@ -37,6 +37,7 @@ public:
     static juce::Rectangle<int> sizeFor (const juce::String& message);
 
     float getTicks() const noexcept                            { return ticks; }
+    const juce::String& getMessage() const noexcept           { return message; }
 
     static constexpr int tickMs = 50, fadeTicks = 15, animationMs = 2000;
     static constexpr int styleFlags = juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;

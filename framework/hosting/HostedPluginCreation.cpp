@@ -30,5 +30,11 @@ HostedPluginCreation::createPluginInstanceWithSharedSettings (juce::AudioPluginF
                                                               const juce::PluginDescription& description,
                                                               const Spec& spec, juce::String& error)
 {
-    return formats.createPluginInstance (description, spec.sampleRate, spec.blockSize, error);
+    auto instance = formats.createPluginInstance (description, spec.sampleRate, spec.blockSize, error);
+
+    // Some formats only note the rate: the instance starts prepared at it.
+    if (instance != nullptr)
+        instance->prepareToPlay (spec.sampleRate, spec.blockSize);
+
+    return instance;
 }
