@@ -570,6 +570,23 @@ void API_Adaptor::startWaitingDownloads()
         startDownload (url, target);
 }
 
+int API_Adaptor::getNumQueuedRequests() const
+{
+    return requests.size();
+}
+
+int API_Adaptor::getNumActiveDownloads() const
+{
+    const juce::ScopedLock sl (downloadLock);
+    auto n = waitingDownloads.size();
+
+    for (auto* task : downloadTasks)
+        if (! task->isFinished())
+            ++n;
+
+    return n;
+}
+
 bool API_Adaptor::isDownloading (const juce::String& fullPath) const
 {
     const juce::ScopedLock sl (downloadLock);

@@ -123,6 +123,10 @@ public:
     /** True while a download to that file runs; with an empty path, while any download runs. */
     bool isDownloading (const juce::String& fullPath) const override;
 
+    /** Requests waiting in the queue, and downloads running or waiting for a task. Any thread. */
+    int getNumQueuedRequests() const;
+    int getNumActiveDownloads() const;
+
     /** The last progress of a download, 0 to 100 (0 again when it finishes). */
     int getDownloadPercent() const noexcept            { return downloadPercent; }
 

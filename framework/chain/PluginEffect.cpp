@@ -5,6 +5,7 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
 #include "framework/chain/NativeEffectList.h"
+#include "framework/hosting/HostedPluginCreation.h"
 #include "framework/hosting/PluginWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,9 @@ namespace
                                                                          double sampleRate, int blockSize,
                                                                          juce::String& error) override
         {
-            return shared->formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+            // The stored device set-up first; the slot's rate and size where it holds 0.
+            const auto spec = HostedPluginCreation::choose (shared->getDeviceSetup(), sampleRate, blockSize);
+            return HostedPluginCreation::createPluginInstanceWithSharedSettings (shared->formatManager, description, spec, error);
         }
 
         InternalPlugin* createNativeProcessor (int typeId) override { return InternalPlugin::createProcessorOfType (typeId); }

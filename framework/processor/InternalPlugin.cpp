@@ -64,6 +64,7 @@ InternalPlugin::~InternalPlugin()
 
     // Windows of this processor are closed by their owners (its editor goes with the framework
     // processor); windows of other instances in the same host are left alone.
+    deleteDetachedWindowsOf (this);
 
     if (effectsHost != nullptr)
         effectsHost->removeChangeListener (this);

@@ -114,3 +114,14 @@ juce::Component* createCompressorPanel (CompressorProcessor& processor);
 
 /** The curve dynamics' panel (at its natural size). */
 juce::Component* createVorlanePanel (VorlaneAP& processor);
+
+//==============================================================================
+// On-screen windows
+
+/** Deletes the frames a processor's editor detached onto the desktop (its own, never another
+    instance's). Called by the processor's destructor; posted when that is not on the message thread.
+*/
+void deleteDetachedWindowsOf (const void* processor);
+
+/** Makes the toast window the sink of on-screen notifications, unless one is installed. Message thread. */
+void installNotificationWindows();

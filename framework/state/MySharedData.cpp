@@ -498,7 +498,10 @@ void MySharedData::installLookAndFeel()
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
 
     if (! isValidatorProgram (executable))
+    {
         installProductLookAndFeel();
+        installNotificationWindows();
+    }
 }
 
 juce::Image MySharedData::makeEdgeFadeTexture()

@@ -23,6 +23,11 @@ void setNotificationSink (NotificationSink sink)
     currentSink() = std::move (sink);
 }
 
+bool hasNotificationSink()
+{
+    return currentSink() != nullptr;
+}
+
 void showNotification (const juce::String& text)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())

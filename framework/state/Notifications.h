@@ -16,5 +16,8 @@ using NotificationSink = std::function<void (const juce::String&)>;
 /** Replaces the process-wide sink; an empty function removes it. Message thread. */
 void setNotificationSink (NotificationSink sink);
 
+/** Whether a sink is installed. Message thread. */
+bool hasNotificationSink();
+
 /** Shows a short on-screen message through the installed sink. */
 void showNotification (const juce::String& text);

@@ -384,7 +384,7 @@ void AP_Layout::buttonClicked (juce::Button* b)
 
 void AP_Layout::openInScreen (const juce::String& title, juce::Component* content)
 {
-    new Screen (new SettingsWindow (title, content, 1.25f), nullptr);
+    new Screen (new SettingsWindow (title, content, 1.25f, processor), nullptr);
 }
 
 bool AP_Layout::offersAudioSettings (juce::AudioProcessor::WrapperType type) noexcept

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "library/LibraryManager.h"
+
+/** Loads the saved library trees at start ("Library Reader").
+
+    For "Samples", "Tracks", "Presets", "Packs", "AudioPacks" in turn, the file of that name in
+    the library folder is read (outside the library lock) and, when it holds a valid tree, taken
+    into the manager's tree under the lock. A missing file counts as read (an empty tree). A file
+    whose content is not a valid tree is moved aside (never deleted) and counts as read; a file
+    that cannot be opened is skipped and its tree is not written back at exit, so nothing the
+    user had is lost. Then the packs' "checkedServer" marks are cleared and the manager counts as
+    loaded.
+
+    Owned by the manager; stopped cooperatively.
+*/
+class LibraryReader final : public juce::Thread
+{
+public:
+    explicit LibraryReader (LibraryManager& owner);
+    ~LibraryReader() override;
+
+    void run() override;
+
+    enum class FileState { absent, unopenable, invalid, valid };
+
+    /** Reads a binary tree file: absent (not a file), unopenable (exists but cannot be opened or
+        read), invalid (not a well-formed tree) or valid (tree filled). Any thread.
+    */
+    static FileState readTreeFile (const juce::File& file, juce::ValueTree& tree);
+
+    static constexpr int stopTimeoutMs = 10000;
+
+    /** Records handed into the library per hold of the lock. */
+    static constexpr int batchSize = 256;
+
+private:
+    void takeOver (LibraryManager::Tree which, const juce::ValueTree& loaded);
+
+    LibraryManager& manager;
+
+    JUCE_DECLARE_NON_COPYABLE (LibraryReader)
+};

@@ -1,0 +1,251 @@
+#include "library/LibraryManager.h"
+
+#include "framework/state/Notifications.h"
+#include "online/API_Adaptor.h"
+#include "support/MessageLoop.h"
+#include "support/StandInService.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    struct Entry
+    {
+        juce::String name, content;
+        bool symbolicLink = false;
+    };
+
+    juce::uint32 crc32Of (const juce::String& text)
+    {
+        juce::uint32 crc = 0xffffffffu;
+
+        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+        {
+            crc ^= (juce::uint8) *p;
+
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+
+        return ~crc;
+    }
+
+    /** A stored (uncompressed) zip written byte by byte, so that entries can be anything an
+        attacker could put there: climbing names, absolute names, symbolic links.
+    */
+    juce::MemoryBlock makeZip (const std::vector<Entry>& entries)
+    {
+        juce::MemoryOutputStream out, central;
+        auto u16 = [] (juce::OutputStream& o, int v)          { o.writeShort ((short) v); };
+        auto u32 = [] (juce::OutputStream& o, juce::uint32 v) { o.writeInt ((int) v); };
+
+        for (const auto& e : entries)
+        {
+            const auto offset = (juce::uint32) out.getPosition();
+            const auto size = (juce::uint32) e.content.getNumBytesAsUTF8();
+            const auto nameBytes = (int) e.name.getNumBytesAsUTF8();
+            const auto crc = crc32Of (e.content);
+
+            u32 (out, 0x04034b50u); u16 (out, 20); u16 (out, 0); u16 (out, 0); u16 (out, 0); u16 (out, 0x21);
+            u32 (out, crc); u32 (out, size); u32 (out, size); u16 (out, nameBytes); u16 (out, 0);
+            out.write (e.name.toRawUTF8(), (size_t) nameBytes);
+            out.write (e.content.toRawUTF8(), size);
+
+            const juce::uint32 mode = e.symbolicLink ? 0xA1FFu : (e.name.endsWithChar ('/') ? 0x41EDu : 0x81A4u);
+            u32 (central, 0x02014b50u); u16 (central, (3 << 8) | 20); u16 (central, 20); u16 (central, 0); u16 (central, 0);
+            u16 (central, 0); u16 (central, 0x21); u32 (central, crc); u32 (central, size); u32 (central, size);
+            u16 (central, nameBytes); u16 (central, 0); u16 (central, 0); u16 (central, 0); u16 (central, 0);
+            u32 (central, mode << 16); u32 (central, offset);
+            central.write (e.name.toRawUTF8(), (size_t) nameBytes);
+        }
+
+        const auto centralOffset = (juce::uint32) out.getPosition();
+        out.write (central.getData(), central.getDataSize());
+        u32 (out, 0x06054b50u); u16 (out, 0); u16 (out, 0); u16 (out, (int) entries.size()); u16 (out, (int) entries.size());
+        u32 (out, (juce::uint32) central.getDataSize()); u32 (out, centralOffset); u16 (out, 0);
+        return out.getMemoryBlock();
+    }
+
+    juce::StringArray listing (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+            names.add (e.getFile().getRelativePathFrom (folder) + (e.isDirectory() ? "/" : ""));
+
+        names.sort (false);
+        return names;
+    }
+
+    struct PackCase
+    {
+        const char* label;
+        std::vector<Entry> entries;
+        bool corrupt = false;
+        int sha256 = 0;                 // 0 none, 1 the right one, -1 a wrong one
+        PackInstaller::Limits limits {};
+        const char* message;
+        juce::StringArray installed;    // files that must exist afterwards
+    };
+}
+
+//==============================================================================
+TEST (PackInstall, EveryHostilePackIsRefusedAndLeavesTheUserFolderAsItWas)
+{
+    const juce::String good ("<Preset/>");
+    PackInstaller::Limits small;
+    small.maxEntries = 3;
+    small.maxUnpackedBytes = 1000;
+    PackInstaller::Limits tinyDownload;
+    tinyDownload.maxDownloadBytes = 100;
+
+    const PackCase cases[] =
+    {
+        { "good", { { "Presets/", {} }, { "Presets/Morvel/Gift/A.fx", good }, { "Samples/Gift/B.txt", "b" } }, false, 0, {},
+          "New Presets Installed", { "Presets/Morvel/Gift/A.fx", "Samples/Gift/B.txt" } },
+        { "good with its checksum", { { "Presets/Morvel/Gift/C.fx", good } }, false, 1, {},
+          "New Presets Installed", { "Presets/Morvel/Gift/C.fx" } },
+        { "corrupt", {}, true, 0, {}, "Install Failed", {} },
+        { "climbing out", { { "Presets/Morvel/A.fx", good }, { "Presets/../../evil.txt", "x" } }, false, 0, {}, "Install Failed", {} },
+        { "absolute", { { "/tmp/evil.txt", "x" } }, false, 0, {}, "Install Failed", {} },
+        { "back-slashes", { { "Presets\\..\\..\\evil.txt", "x" } }, false, 0, {}, "Install Failed", {} },
+        { "symbolic link", { { "Presets/Morvel/Gift/Link.fx", "/etc/passwd", true } }, false, 0, {}, "Install Failed", {} },
+        { "too many entries", { { "Presets/a", "1" }, { "Presets/b", "2" }, { "Presets/c", "3" }, { "Presets/d", "4" } },
+          false, 0, small, "Install Failed", {} },
+        { "unpacks too large", { { "Presets/Big.fx", juce::String::repeatedString ("x", 2000) } }, false, 0, small, "Install Failed", {} },
+        { "download too large", { { "Presets/Big.fx", juce::String::repeatedString ("x", 200) } }, false, 0, tinyDownload,
+          "Install Failed", {} },
+        { "wrong checksum", { { "Presets/Morvel/Gift/D.fx", good } }, false, -1, {}, "Install Failed", {} },
+        { "settings overwrite", { { "Presets/Morvel/Gift/E.fx", good }, { "Settings/user", "stolen" } }, false, 0, {}, "Install Failed", {} },
+        { "library overwrite", { { "Library/Samples", "garbage" } }, false, 0, {}, "Install Failed", {} },
+        { "account file", { { "user", "stolen" } }, false, 0, {}, "Install Failed", {} },
+        { "a file where a content folder is", { { "Presets", "flat" } }, false, 0, {}, "Install Failed", {} },
+    };
+
+    StandInService service;
+    API_Adaptor::setBaseAddress (service.getBaseAddress());
+    juce::StringArray notifications;
+    setNotificationSink ([&] (const juce::String& text) { notifications.add (text); });
+
+    juce::TemporaryFile root;
+    const auto user = root.getFile().getChildFile ("U");
+    user.getChildFile ("Settings").createDirectory();
+    user.getChildFile ("Settings/user").replaceWithText ("account");
+    user.getChildFile ("Presets/Morvel/Gift").createDirectory();
+
+    {
+        LibraryManager library ({ user, root.getFile().getChildFile ("C") });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return library.isLoaded() && ! library.isBusy(); }, 20000));
+        int n = 0;
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.label);
+            const auto bytes = c.corrupt ? juce::MemoryBlock ("PK\x03\x04 this is no archive", 25) : makeZip (c.entries);
+            const auto name = "pack" + juce::String (++n) + ".zip";
+
+            StandInService::Reply reply;
+            reply.body = bytes;
+            service.setReply ("/packs/" + name, reply);
+
+            auto sha = c.sha256 == 0 ? juce::String() : juce::SHA256 (bytes.getData(), bytes.getSize()).toHexString();
+
+            if (c.sha256 < 0)
+                sha = juce::String::repeatedString ("0", 64);
+
+            library.setInstallLimits (c.limits);
+            const auto before = listing (user);
+            notifications.clear();
+
+            const juce::URL url (service.getBaseAddress() + "packs/" + name);
+            library.downloadFile (url, sha);
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return ! notifications.isEmpty(); }, 20000));
+
+            EXPECT_EQ (notifications.joinIntoString (", "), juce::String (c.message)) << library.getLastInstallResult().getErrorMessage();
+            EXPECT_FALSE (juce::File (API_Adaptor::getLocalFileForUrl (url, false)).exists());
+            EXPECT_EQ (user.getChildFile ("Settings/user").loadFileAsString(), "account");
+
+            auto expected = before;
+
+            for (const auto& file : c.installed)
+            {
+                EXPECT_TRUE (user.getChildFile (file).existsAsFile()) << file;
+
+                for (auto f = juce::File (user.getChildFile (file)); f != user; f = f.getParentDirectory())
+                    expected.addIfNotAlreadyThere (f.getRelativePathFrom (user) + (f.isDirectory() ? "/" : ""));
+            }
+
+            expected.sort (false);
+            EXPECT_EQ (listing (user).joinIntoString (", "), expected.joinIntoString (", "));
+        }
+    }
+
+    setNotificationSink (nullptr);
+    API_Adaptor::setBaseAddress ({});
+    root.getFile().deleteRecursively();
+}
+
+TEST (PackInstall, OnlyZipsTheLibraryAskedForAreInstalled)
+{
+    StandInService service;
+    API_Adaptor::setBaseAddress (service.getBaseAddress());
+    juce::StringArray notifications;
+    setNotificationSink ([&] (const juce::String& text) { notifications.add (text); });
+
+    juce::TemporaryFile root;
+    const auto user = root.getFile().getChildFile ("U");
+
+    StandInService::Reply zip;
+    zip.body = makeZip ({ { "Presets/Morvel/News/A.fx", "<Preset/>" } });
+    service.setReply ("/news/other.zip", zip);
+    service.setReply ("/clips/tone.wav", "RIFF");
+
+    {
+        LibraryManager library ({ user, root.getFile().getChildFile ("C") });
+        const juce::URL other (service.getBaseAddress() + "news/other.zip"), wav (service.getBaseAddress() + "clips/tone.wav");
+
+        // Through the library's client, but not asked for as a pack; and a download that is no pack.
+        library.getWebClient().downloadFile (other);
+        library.downloadFile (wav);
+
+        const auto otherFile = juce::File (API_Adaptor::getLocalFileForUrl (other, false));
+        const auto wavFile = juce::File (API_Adaptor::getLocalFileForUrl (wav, false));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return otherFile.existsAsFile() && wavFile.existsAsFile(); }, 20000));
+        runMessageLoopFor (300);
+
+        EXPECT_TRUE (notifications.isEmpty());
+        EXPECT_FALSE (user.getChildFile ("Presets/Morvel/News/A.fx").exists());
+        otherFile.deleteFile();
+        wavFile.deleteFile();
+    }
+
+    setNotificationSink (nullptr);
+    API_Adaptor::setBaseAddress ({});
+    root.getFile().deleteRecursively();
+}
+
+TEST (PackInstall, EntryNamesAreCheckedSegmentBySegment)
+{
+    const std::pair<const char*, const char*> cases[] =
+    {
+        { "Presets/Morvel/Core/A.fx", "Presets/Morvel/Core/A.fx" },
+        { "Downloads/API/Media/x.wav", "Downloads/API/Media/x.wav" },
+        { "Samples/", "Samples/" },
+        { "Presets/./A.fx", "" },
+        { "Presets//A.fx", "" },
+        { "Presets/Morvel/../../x", "" },
+        { "Updates/run.sh", "" },
+        { "Settings/Morvel.settings", "" },
+        { "Presets", "" },
+        { "C:/Presets/A.fx", "" },
+        { "", "" },
+    };
+
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ (PackInstaller::checkedEntryPath (name), juce::String (expected)) << name;
+}
