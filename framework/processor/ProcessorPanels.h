@@ -102,3 +102,17 @@ void seedEditorColourScheme (juce::Colour seed);
     already left its slot). Message thread.
 */
 void releaseEditorsOf (InternalPlugin& processor);
+
+//==============================================================================
+// Analysis, equaliser and distortion panels
+class GlimmoraAP;
+class GraphicEQProcessor;
+class MultiBandEQProcessor;
+class OverdriveProcessor;
+class BrascaProcessor;
+
+juce::Component* createAnalyserPanel (GlimmoraAP& processor);
+juce::Component* createGraphicEQPanel (GraphicEQProcessor& processor);
+juce::Component* createMultiBandEQPanel (MultiBandEQProcessor& processor);
+juce::Component* createOverdrivePanel (OverdriveProcessor& processor);
+juce::Component* createBrascaPanel (BrascaProcessor& processor);
