@@ -67,24 +67,28 @@ int Spectrogram::binForFrequency (float hertz, int fftSize, double sampleRate) n
     return (int) std::round ((double) hertz * (double) fftSize / rate);
 }
 
+float Spectrogram::sampleBin (const SpectralFeatures& frame, int k, int mode)
+{
+    switch (mode)
+    {
+        case fftChange:     return valueAt (frame.bins, k, &SpectralBin::magnitudeChange);
+        case fftPhase:      return valueAt (frame.bins, k, &SpectralBin::magnitude) > 0.01f ? valueAt (frame.bins, k, &SpectralBin::phase) + 1.0f : 0.0f;
+        case fftMagnitude:
+        default:            return valueAt (frame.bins, k, &SpectralBin::magnitude);
+    }
+}
+
 float Spectrogram::sampleFrame (const SpectralFeatures& frame, float p, int mode, int fftSize, double sampleRate)
 {
-    const auto bin = [&] { return binForFrequency (convertSpectrumFullRange_Mel (20.0f, 20000.0f, p), fftSize, sampleRate); };
     const auto band = [p] (const juce::Array<float>& a) { return valueAt (a, (int) (p * (float) a.size())); };
 
     switch (mode)
     {
-        case fftMagnitude:  return valueAt (frame.bins, bin(), &SpectralBin::magnitude);
-        case fftChange:     return valueAt (frame.bins, bin(), &SpectralBin::magnitudeChange);
+        case fftMagnitude:
+        case fftPhase:
+        case fftChange:     return sampleBin (frame, binForFrequency (convertSpectrumFullRange_Mel (20.0f, 20000.0f, p), fftSize, sampleRate), mode);
         case melChange:     return band (frame.melChange);
         case mfcc:          return band (frame.mfcc) * 0.25f;
-
-        case fftPhase:
-        {
-            const auto k = bin();
-            return valueAt (frame.bins, k, &SpectralBin::magnitude) > 0.01f ? valueAt (frame.bins, k, &SpectralBin::phase) + 1.0f : 0.0f;
-        }
-
         case melFFT:
         case mfccChange:
         default:            return band (frame.melBands);
@@ -119,11 +123,13 @@ Spectrogram::Spectrogram (std::unique_ptr<Source> s)
     request.owner = this;
     columnReader = [r = &request] (const SpectralFeatures& frame)
     {
-        auto& values = r->owner->column;
-        const auto rows = (int) values.size();
+        auto& owner = *r->owner;
+        const auto rows = (int) owner.column.size();
+        const auto binMode = r->mode == fftMagnitude || r->mode == fftPhase || r->mode == fftChange;
 
         for (int i = 0; i < rows; ++i)
-            values[(size_t) i] = sampleFrame (frame, 1.0f - (float) i / (float) rows, r->mode, r->fftSize, r->rate);
+            owner.column[(size_t) i] = binMode ? sampleBin (frame, owner.rowBin[(size_t) i], r->mode)
+                                               : sampleFrame (frame, owner.rowProportion[(size_t) i], r->mode, r->fftSize, r->rate);
     };
 
     setOpaque (true);
@@ -180,15 +186,36 @@ int Spectrogram::catchUp()
     return written;
 }
 
+void Spectrogram::prepareRows (int rows, int fftSize, double rate)
+{
+    if (rows == preparedRows && fftSize == preparedSize && rate == preparedRate)
+        return;
+
+    preparedRows = rows, preparedSize = fftSize, preparedRate = rate;
+    column.resize ((size_t) rows);
+    rowProportion.resize ((size_t) rows);
+    rowBin.resize ((size_t) rows);
+    rowRGB.resize ((size_t) rows);
+
+    for (int i = 0; i < rows; ++i)
+    {
+        const auto p = 1.0f - (float) i / (float) rows;
+        const auto colour = rowColour (p, 1.0f);
+        rowProportion[(size_t) i] = p;
+        rowBin[(size_t) i] = binForFrequency (convertSpectrumFullRange_Mel (20.0f, 20000.0f, p), fftSize, rate);
+        rowRGB[(size_t) i] = { (float) colour.getRed(), (float) colour.getGreen(), (float) colour.getBlue() };
+    }
+}
+
 void Spectrogram::writeColumn (int frameIndex)
 {
     const auto w = image.getWidth(), h = image.getHeight();
     const auto ring = source->getRingSize();
 
-    column.resize ((size_t) h);
     request.mode = modeSelector.getSelectedId();
     request.fftSize = source->getFFTSize();
     request.rate = source->getSampleRate();
+    prepareRows (h, request.fftSize, request.rate);
 
     if (! source->readFrame (frameIndex, columnReader))
         return;
@@ -206,7 +233,10 @@ void Spectrogram::writeColumn (int frameIndex)
         if (v >= 0.0f)
             brightness = juce::jmin (v / 2.5f, 1.0f);
 
-        const auto pixel = rowColour (1.0f - (float) i / (float) h, brightness).getPixelARGB();
+        // A row's hue at full brightness, scaled: brightness scales red, green and blue alike.
+        const auto& rgb = rowRGB[(size_t) i];
+        const juce::PixelARGB pixel (255, (juce::uint8) (rgb[0] * brightness + 0.5f), (juce::uint8) (rgb[1] * brightness + 0.5f),
+                                     (juce::uint8) (rgb[2] * brightness + 0.5f));
         auto* row = data.getLinePointer (i) + x0 * data.pixelStride;
 
         for (int x = x0; x <= x1; ++x, row += data.pixelStride)

@@ -3,6 +3,7 @@
 #include "effects/processors/analysis/FFT_History.h"
 #include "gui/look/SyncRepaintComponent.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     */
     static float sampleFrame (const SpectralFeatures& frame, float p, int mode, int fftSize, double sampleRate);
 
+    /** The value of bin k of a frame in one of the bin modes (1..3); 0 outside the array. */
+    static float sampleBin (const SpectralFeatures& frame, int k, int mode);
+
     /** The bin of a frequency for a transform size and rate. */
     static int binForFrequency (float hertz, int fftSize, double sampleRate) noexcept;
 
@@ -93,8 +97,18 @@ private:
     juce::ComboBox modeSelector;
     int lastDrawn = 0;
 
+    /** Rebuilds the per-row bins and colours when the rows, transform size or rate changed. */
+    void prepareRows (int rows, int fftSize, double rate);
+
     // The column being written: one value per row, filled under the history's lock.
     std::vector<float> column;
+
+    // Per row: its proportion, its bin and its colour at full brightness.
+    std::vector<float> rowProportion;
+    std::vector<int> rowBin;
+    std::vector<std::array<float, 3>> rowRGB;
+    int preparedRows = -1, preparedSize = -1;
+    double preparedRate = -1.0;
     struct ColumnRequest { Spectrogram* owner; int mode, fftSize; double rate; };
     ColumnRequest request {};
     std::function<void (const SpectralFeatures&)> columnReader;
