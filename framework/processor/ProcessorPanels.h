@@ -125,3 +125,17 @@ void deleteDetachedWindowsOf (const void* processor);
 
 /** Makes the toast window the sink of on-screen notifications, unless one is installed. Message thread. */
 void installNotificationWindows();
+
+//==============================================================================
+// Analysis, equaliser and distortion panels
+class GlimmoraAP;
+class GraphicEQProcessor;
+class MultiBandEQProcessor;
+class OverdriveProcessor;
+class BrascaProcessor;
+
+juce::Component* createAnalyserPanel (GlimmoraAP& processor);
+juce::Component* createGraphicEQPanel (GraphicEQProcessor& processor);
+juce::Component* createMultiBandEQPanel (MultiBandEQProcessor& processor);
+juce::Component* createOverdrivePanel (OverdriveProcessor& processor);
+juce::Component* createBrascaPanel (BrascaProcessor& processor);

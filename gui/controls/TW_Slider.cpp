@@ -794,8 +794,6 @@ void EQSlider::paint (juce::Graphics& g)
     if (w < 10.0f || h < 10.0f)
         return;
 
-    hideLabel();
-
     auto* p = getLiveParam();
     const auto v = p != nullptr ? juce::jlimit (0.0f, 1.0f, p->getValue()) : 0.0f;
     const auto top = juce::jlimit (0.0f, h - 2.0f, (1.0f - v) * h);

@@ -1,5 +1,7 @@
 #include "effects/processors/analysis/GlimmoraAP.h"
 
+#include "framework/processor/ProcessorPanels.h"
+
 #include "framework/state/MySharedData.h"
 
 GlimmoraAP::GlimmoraAP()
@@ -53,4 +55,9 @@ void GlimmoraAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBu
     analysisView.setDataToReferTo (analysisBuffer.getArrayOfWritePointers(), channels, n);
     analysisMidi.clear();
     analyser.processBlock (analysisView, analysisMidi);
+}
+
+juce::Component* GlimmoraAP::createProcessorUI()
+{
+    return createAnalyserPanel (*this);
 }

@@ -24,9 +24,7 @@ public:
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void loadExtraState (juce::ValueTree) override            { sendChangeMessage(); }
-
-    /** The panel comes with the analysis displays; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override;
 
     FFTProcessor analyser;
     FFT_History spectrumHistory { analyser };

@@ -1,5 +1,7 @@
 #include "effects/processors/distortion/BrascaProcessor.h"
 
+#include "framework/processor/ProcessorPanels.h"
+
 #include "core/dsp/BlockChunks.h"
 #include "effects/processors/common/EmbeddedState.h"
 
@@ -153,4 +155,9 @@ void BrascaProcessor::saveExtraState (juce::ValueTree tree)
 {
     compressor.addStateTo (tree);
     graphicEQ.addStateTo (tree);
+}
+
+juce::Component* BrascaProcessor::createProcessorUI()
+{
+    return createBrascaPanel (*this);
 }

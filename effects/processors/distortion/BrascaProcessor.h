@@ -36,9 +36,7 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
-
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override;
 
     /** The saturator's first stage, in place: tanh (x) / tanh (1). */
     static void saturate (float* samples, int count) noexcept;

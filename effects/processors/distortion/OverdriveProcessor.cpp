@@ -1,5 +1,7 @@
 #include "effects/processors/distortion/OverdriveProcessor.h"
 
+#include "framework/processor/ProcessorPanels.h"
+
 #include "core/dsp/BlockChunks.h"
 #include "effects/processors/common/EmbeddedState.h"
 
@@ -219,4 +221,15 @@ void OverdriveProcessor::saveExtraState (juce::ValueTree tree)
 {
     compressor.addStateTo (tree);
     eq.addStateTo (tree);
+}
+
+juce::Component* OverdriveProcessor::createProcessorUI()
+{
+    return createOverdrivePanel (*this);
+}
+
+juce::AudioProcessorEditor* OverdriveProcessor::createEditor()
+{
+    seedEditorColourScheme (juce::Colour (0xff6b8e23).withBrightness (0.1f));
+    return InternalPlugin::createEditor();
 }

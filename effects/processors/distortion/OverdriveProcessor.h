@@ -37,9 +37,10 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
+    juce::Component* createProcessorUI() override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    /** The editor window, in olive colours. */
+    juce::AudioProcessorEditor* createEditor() override;
 
     /** The saturator: (k + 1) x / (k |x| + 1). */
     static float fatten (float x, float k) noexcept          { return (k + 1.0f) * x / (k * std::abs (x) + 1.0f); }

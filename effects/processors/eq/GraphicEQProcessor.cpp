@@ -1,5 +1,7 @@
 #include "effects/processors/eq/GraphicEQProcessor.h"
 
+#include "framework/processor/ProcessorPanels.h"
+
 #include "framework/parameters/SharedValueRanges.h"
 
 #include <cmath>
@@ -250,4 +252,9 @@ void GraphicEQProcessor::processChunk (float* const* channels, int numChannels, 
 
     for (int c = 0; c < numChannels; ++c)
         juce::FloatVectorOperations::copy (channels[c], sumBuffer.getReadPointer (c), n);
+}
+
+juce::Component* GraphicEQProcessor::createProcessorUI()
+{
+    return createGraphicEQPanel (*this);
 }

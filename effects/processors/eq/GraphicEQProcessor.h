@@ -49,9 +49,7 @@ public:
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
-
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override;
 
     /** Rebuilds every crossover's coefficients from "Q" and the prepared rate and sends them to the
         audio thread; it also snaps the band gains to their targets there. Not the audio thread.

@@ -1,5 +1,7 @@
 #include "effects/processors/eq/MultiBandEQProcessor.h"
 
+#include "framework/processor/ProcessorPanels.h"
+
 #include "framework/parameters/SharedValueRanges.h"
 
 #include <cmath>
@@ -200,4 +202,9 @@ void MultiBandEQProcessor::processInternal (juce::AudioBuffer<float>& buffer, ju
 
     // The tap only reads the block: its own frame (fades, strips) must not touch our output.
     fftTap.processInternal (buffer, midi);
+}
+
+juce::Component* MultiBandEQProcessor::createProcessorUI()
+{
+    return createMultiBandEQPanel (*this);
 }

@@ -47,9 +47,7 @@ public:
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
-
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override;
 
     /** Section i: 0-2 at the centre, 3-5 at the lower, 6-8 at the upper crossover. */
     const BandSplitSection& getSection (int index) const noexcept   { return sections[(size_t) index]; }

@@ -77,7 +77,11 @@ void CircleScope::resized()
     if (getWidth() <= 40 || getHeight() <= 10)
         return;
 
-    const auto w = juce::jmin (getWidth(), maxImageWidth), h = juce::jmin (getHeight(), maxImageHeight);
+    auto w = juce::jmin (getWidth(), maxImageWidth), h = juce::jmin (getHeight(), maxImageHeight);
+
+    // A large scope renders at half size and is scaled up: the feedback draw is per pixel.
+    if (w * h > fullSizeArea)
+        w = (w + 1) / 2, h = (h + 1) / 2;
 
     for (auto& image : images)
         image = makeUnbackedNativeImage (juce::Image::ARGB, w, h, true);

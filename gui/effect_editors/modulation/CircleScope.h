@@ -24,7 +24,9 @@
     The random source and the drift gate are injectable, so a test can seed the wandering and
     drive it without a transport.
 
-    Pictures are at most 1280 x 720 (stretched over a larger component). A scope whose picture has
+    Pictures are at most 1280 x 720 (stretched over a larger component); above 640 x 480 pixels
+    they are rendered at half size and scaled up, which keeps a 1280 x 720 frame within a few
+    milliseconds. A scope whose picture has
     faded out and that receives only silence stops repainting until a signal arrives.
 
     Threads: message thread only; the samples come from the display queue (the audio thread is its
@@ -88,6 +90,9 @@ public:
 
     static constexpr int maxSamples = 512;
     static constexpr int maxImageWidth = 1280, maxImageHeight = 720;
+
+    /** Pictures larger than this (in pixels) are rendered at half size and scaled up. */
+    static constexpr int fullSizeArea = 640 * 480;
 
     /** Whether the picture has faded out in silence (the scope then waits for a signal). */
     bool isSteady() const noexcept                          { return quietPaints >= quietPaintsUntilSteady; }

@@ -178,16 +178,20 @@ TEST (CircleScope, ThreeSamplesOrFewerDrawNoStrokeAndOnlyTheNewest512AreDrawn)
     EXPECT_LT (scope.getLastPoint().getDistanceFrom ({ 100.0f, 100.0f }), 0.3f * 200.0f / 5.0f);
 }
 
-TEST (CircleScope, PicturesAreCappedAt1280x720AndTooSmallKeepsThem)
+TEST (CircleScope, PicturesAreCappedAndLargeOnesRenderAtHalfSize)
 {
     ScopedStyleSheet sheet;
     CircleScope scope (makeQueue());
 
+    // Capped at 1280 x 720, and rendered at half size above 640 x 480.
     scope.setSize (3000, 1000);
-    EXPECT_EQ (scope.getPicture().getBounds(), juce::Rectangle<int> (0, 0, 1280, 720));
+    EXPECT_EQ (scope.getPicture().getBounds(), juce::Rectangle<int> (0, 0, 640, 360));
+
+    scope.setSize (640, 480);
+    EXPECT_EQ (scope.getPicture().getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
 
     scope.setSize (40, 300);
-    EXPECT_EQ (scope.getPicture().getWidth(), 1280);
+    EXPECT_EQ (scope.getPicture().getWidth(), 640);
 
     scope.setSize (300, 200);
     EXPECT_EQ (scope.getPicture().getBounds(), juce::Rectangle<int> (0, 0, 300, 200));

@@ -1,0 +1,160 @@
+#include "gui/effect_editors/eq/GraphicEQUI.h"
+
+#include "effects/processors/eq/GraphicEQProcessor.h"
+#include "framework/processor/ProcessorPanels.h"
+#include "gui/look/StyleSheet.h"
+
+namespace
+{
+    /** The lit panel background: a rounded area in the colour, outlined twice with a diagonal
+        glow from a brighter, hue-turned copy of the colour to a darker one (and back).
+    */
+    void drawLitBackground (juce::Graphics& g, float w, float h, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f);
+
+        const auto c1 = colour.withMultipliedBrightness (1.35f);
+        const auto c2 = colour.withMultipliedBrightness (0.75f).withRotatedHue (w / 15000.0f);
+
+        g.setGradientFill (juce::ColourGradient (c1, 0.2f * w, 0.2f * h, c2, 0.9f * w, 0.9f * h, false));
+        g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 4.0f, 1.5f);
+        g.setGradientFill (juce::ColourGradient (c2, 0.2f * w, 0.2f * h, c1, 0.9f * w, 0.9f * h, false));
+        g.drawRoundedRectangle (0.75f, 0.75f, juce::jmax (w - 1.5f, 0.0f), juce::jmax (h - 1.5f, 0.0f), 4.0f, 1.5f);
+    }
+}
+
+GraphicEQUI::GraphicEQUI (GraphicEQProcessor& p)
+    : processor (p),
+      spectrumView (&p.fftTap),
+      vblank (this, [this] (double now) { onRefresh (now); })
+{
+    for (auto* param : p.params)
+    {
+        auto* bar = sliders.add (new EQSlider (param));
+        bar->style = 7;
+        bar->hideLabel();
+        addAndMakeVisible (bar);
+    }
+
+    spectrumView.setFade (0.0f);
+    touched.assign ((size_t) juce::jmax (0, getNumBands()), false);
+
+    // The bars only paint; every press lands on the panel.
+    setInterceptsMouseClicks (true, false);
+    setSize (450, 150);
+}
+
+GraphicEQUI::~GraphicEQUI()
+{
+    endStroke();
+}
+
+int GraphicEQUI::getNumBands() const noexcept
+{
+    return sliders.size() - 2;
+}
+
+int GraphicEQUI::bandAt (float x) const noexcept
+{
+    const auto n = getNumBands();
+
+    if (n <= 0 || getWidth() <= 8)
+        return -1;
+
+    return juce::jlimit (0, n - 1, (int) ((x - 4.0f) / (float) (getWidth() - 8) * (float) n));
+}
+
+float GraphicEQUI::valueAt (float y) const noexcept
+{
+    return getHeight() > 0 ? juce::jlimit (0.0f, 1.0f, 1.0f - y / (float) getHeight()) : 0.0f;
+}
+
+void GraphicEQUI::paintAt (juce::Point<float> position)
+{
+    const auto band = bandAt (position.x);
+
+    if (band < 0)
+        return;
+
+    auto* param = sliders[band + 2]->getParam();
+
+    if (param == nullptr)
+        return;
+
+    if (! touched[(size_t) band])
+    {
+        touched[(size_t) band] = true;
+        param->beginGesture();
+    }
+
+    param->setNormalisedValue (valueAt (position.y), true, 0.0f);
+    sliders[band + 2]->repaint();
+}
+
+void GraphicEQUI::endStroke()
+{
+    for (size_t band = 0; band < touched.size(); ++band)
+    {
+        if (touched[band])
+        {
+            touched[band] = false;
+
+            if (auto* param = sliders[(int) band + 2]->getParam())
+                param->endGesture();
+        }
+    }
+}
+
+void GraphicEQUI::mouseDown (const juce::MouseEvent& e)
+{
+    endStroke();
+    paintAt (e.getEventRelativeTo (this).position);
+}
+
+void GraphicEQUI::mouseDrag (const juce::MouseEvent& e)
+{
+    paintAt (e.getEventRelativeTo (this).position);
+}
+
+void GraphicEQUI::mouseUp (const juce::MouseEvent&)
+{
+    endStroke();
+}
+
+void GraphicEQUI::resized()
+{
+    spectrumView.setDisplaySize (getWidth() - 8, getHeight() - 8);
+
+    const auto n = getNumBands();
+
+    if (n <= 0)
+        return;
+
+    const auto w = (float) (getWidth() - 8) / (float) n;
+
+    for (int j = 0; j < n; ++j)
+        sliders[j + 2]->setBounds ((int) ((float) j * w + 4.0f), 4, (int) w, getHeight() - 8);
+}
+
+void GraphicEQUI::onRefresh (double nowSeconds)
+{
+    if (isShowing() && spectrumView.getPublishCount() != shownPublishCount && pacer.isDue (nowSeconds))
+        repaint (4, 4, getWidth() - 8, getHeight() - 8);
+}
+
+void GraphicEQUI::paint (juce::Graphics& g)
+{
+    shiftColoursFromParent();
+    drawLitBackground (g, (float) getWidth(), (float) getHeight(), findColour (StyleSheet::trackBackgroundColourId));
+
+    shownPublishCount = spectrumView.getPublishCount();
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (4, 4);
+    spectrumView.draw (g);
+}
+
+juce::Component* createGraphicEQPanel (GraphicEQProcessor& processor)
+{
+    return new GraphicEQUI (processor);
+}
