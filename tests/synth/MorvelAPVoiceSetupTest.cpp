@@ -3,6 +3,7 @@
 // and a held note goes on sounding at its pitch.
 
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 #include "support/InstrumentUnderTest.h"
 #include "support/MessageLoop.h"
 #include "support/SpectrumPeak.h"
@@ -194,3 +195,53 @@ INSTANTIATE_TEST_SUITE_P (Changes, MorvelAPVoiceSetup, ::testing::Values (
                       s.setStateInformation (state.getData(), (int) state.getSize());
                   } }),
     [] (const ::testing::TestParamInfo<SetupChange>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// More keys than voices, struck and released in a changing order, with the sustain pedal: the
+// note tracking and the voice stealing make no allocation on the audio thread.
+TEST (MorvelAPNoteTracking, NotesBeyondTheVoicesStealAndReleaseWithoutAllocating)
+{
+    auto synth = makeSynth();
+    ASSERT_TRUE (waitUntilInstrumentSettled (*synth));
+
+    std::size_t allocations = 0;
+    int maxNotes = 0;
+
+    runOnAudioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        juce::Random random (3);
+
+        for (int b = 0; b < 400; ++b)
+        {
+            midi.clear();
+
+            for (int k = 0; k < 6; ++k)
+            {
+                const auto key = 36 + random.nextInt (40);
+                midi.addEvent (random.nextBool() ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 90)
+                                                 : juce::MidiMessage::noteOff (1, key), k * 7);
+            }
+
+            if (b % 50 == 25)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, b % 100 < 50 ? 127 : 0), 60);
+
+            buffer.clear();
+            const juce::ScopedLock hostLock (synth->getCallbackLock());
+            AllocationCounter counter;
+            synth->processBlock (buffer, midi);
+
+            if (b >= warmUpBlocks)
+                allocations += counter.count();
+
+            maxNotes = juce::jmax (maxNotes, synth->getMPEInstrument().getNumPlayingNotes());
+        }
+    });
+
+    EXPECT_GT (maxNotes, MorvelAP::numVoices) << "more notes than voices: some were stolen";
+
+    if (AllocationCounter::isCounting())
+        EXPECT_EQ (allocations, 0u);
+}
