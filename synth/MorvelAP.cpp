@@ -419,6 +419,21 @@ void MorvelAP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     lastBlockStartMs = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
     applyPendingRequests();
 
+    // While a state loads the frame renders nothing and hands the synthesiser no MIDI. Held
+    // notes carry over the load, so their releases are taken here, or they would hang after it.
+    if (isLoading() || restoring.load() || postedStateJobs.load() > 0)
+    {
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+
+            if (message.isNoteOff() || message.isAllNotesOff() || message.isResetAllControllers()
+                || (message.isController() && (message.getControllerNumber() == 64 || message.getControllerNumber() == 66)
+                    && message.getControllerValue() < 64))
+                synthesiser->handleMidiEvent (message);
+        }
+    }
+
     InternalPlugin::processBlock (buffer, midi);
 }
 
