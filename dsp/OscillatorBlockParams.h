@@ -30,6 +30,8 @@ struct UnisonVoiceState
     float lastOutput = 0.0f;            // last wave sample (before gain), for feedback
     float feedbackState = 0.0f;         // one-pole memory of the fed-back sample
     float previousOutputs[2] {};        // the last two mixed samples, for a crossfade at a block start
+    double octaveIncrement = -1.0;      // the increment whose octave (log2) was last worked out
+    float incrementOctave = 0.0f;       // log2 of max (octaveIncrement, 1)
 
     bool hasStarted() const noexcept    { return phase != notStarted; }
 };

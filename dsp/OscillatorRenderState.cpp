@@ -422,7 +422,14 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
     if (index > 0 && drift > 0.0f)
         step += toFixed (frameLength * v.driftValue / juce::MathConstants<double>::twoPi);
 
-    const auto level = levelBlendFor ((float) std::log2 (std::max (voiceIncrement, 1.0)) + p.levelOffset + p.overtoneLevel);
+    // A held note keeps its increment from block to block: its octave is worked out once.
+    if (voiceIncrement != v.octaveIncrement)
+    {
+        v.octaveIncrement = voiceIncrement;
+        v.incrementOctave = (float) std::log2 (std::max (voiceIncrement, 1.0));
+    }
+
+    const auto level = levelBlendFor (v.incrementOctave + p.levelOffset + p.overtoneLevel);
     const auto fixedTaps = tapsFor (finiteOr (p.position, 0.5f), level);
 
     std::fill (scratch.begin(), scratch.begin() + setup.numSamples, 0.0f);

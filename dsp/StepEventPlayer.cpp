@@ -71,11 +71,8 @@ void StepEventPlayer::clear() noexcept
 {
     for (auto& e : events)
         e = {};
-}
 
-int StepEventPlayer::getNumActive() const noexcept
-{
-    return (int) std::count_if (events.begin(), events.end(), [] (const Event& e) { return ! e.isFree(); });
+    numActive = 0;
 }
 
 //==============================================================================
@@ -101,7 +98,9 @@ void StepEventPlayer::add (double time, float stepLeft, float stepRight, float s
 
     auto slot = std::find_if (events.begin(), events.end(), [] (const Event& e) { return e.isFree(); });
 
-    if (slot == events.end())
+    if (slot != events.end())
+        ++numActive;
+    else
         slot = std::max_element (events.begin(), events.end(),
                                  [] (const Event& a, const Event& b) { return a.delay < b.delay; });
 
@@ -122,6 +121,9 @@ void StepEventPlayer::start (Event& e) const noexcept
 
 void StepEventPlayer::play (float* left, float* right, int numSamples, double speed) noexcept
 {
+    if (numActive == 0)
+        return;
+
     for (auto& e : events)
     {
         if (e.isFree())
@@ -130,6 +132,7 @@ void StepEventPlayer::play (float* left, float* right, int numSamples, double sp
         if (! hasTablePair (e.level))
         {
             e.release();
+            --numActive;
             continue;
         }
 
@@ -149,11 +152,12 @@ void StepEventPlayer::play (float* left, float* right, int numSamples, double sp
             start (e);
         }
 
-        playEvent (e, left, right, startSample, numSamples, speed);
+        if (! playEvent (e, left, right, startSample, numSamples, speed))
+            --numActive;
     }
 }
 
-void StepEventPlayer::playEvent (Event& e, float* left, float* right, int startSample, int numSamples, double speed) const noexcept
+bool StepEventPlayer::playEvent (Event& e, float* left, float* right, int startSample, int numSamples, double speed) const noexcept
 {
     const auto pair = ResidualPair::forLevel (e.level);
     const auto slopeScaleLeft = e.slopeLeft * e.rampScale;
@@ -167,7 +171,7 @@ void StepEventPlayer::playEvent (Event& e, float* left, float* right, int startS
         if (index >= pair.length - 1)
         {
             e.release();
-            return;
+            return false;
         }
 
         const auto t = (float) (v - index);
@@ -191,4 +195,5 @@ void StepEventPlayer::playEvent (Event& e, float* left, float* right, int startS
     }
 
     e.position = v;
+    return true;
 }

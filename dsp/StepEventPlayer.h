@@ -39,7 +39,7 @@ public:
 
     //==============================================================================
     /** Events pending or playing. */
-    int getNumActive() const noexcept;
+    int getNumActive() const noexcept           { return numActive; }
 
     /** The highest level whose residual fits the maximum length. */
     float getMaxLevel() const noexcept          { return maxLevel; }
@@ -59,8 +59,10 @@ private:
     };
 
     void start (Event&) const noexcept;
-    void playEvent (Event&, float* left, float* right, int startSample, int numSamples, double speed) const noexcept;
+    /** Plays the event into the block; false when it ended (and was released). */
+    bool playEvent (Event&, float* left, float* right, int startSample, int numSamples, double speed) const noexcept;
 
     std::vector<Event> events;
+    int numActive = 0;          // events not free, kept with every change of a slot
     float maxLevel = 0.0f;
 };

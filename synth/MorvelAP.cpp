@@ -70,6 +70,7 @@ MorvelAP::~MorvelAP()
     // A state job calls loadExtraState: stop it while this object is still whole.
     stopWorkerThreads();
     cancelPendingUpdate();
+    idleRetry.stopTimer();
 
     if (effectsHost != nullptr)
         effectsHost->removeChangeListener (this);
@@ -182,19 +183,23 @@ MorvelVoice* MorvelAP::getDisplayVoice() const
 
 void MorvelAP::prepareVoices()
 {
-    const juce::ScopedLock processingLock (getCallbackLock());
     const ScopedCurrentProcessor current (this);
-
     const auto rate = getVoiceSampleRate();
-    synthesiser->setCurrentPlaybackSampleRate (rate);
 
-    createVoices();
+    // Voices are created before anything plays; their rate changes only after the rate itself
+    // has (a prepare), so the processing lock is taken here only then.
+    if (synthesiser->getNumVoices() < numVoices || synthesiser->getSampleRate() != rate)
+    {
+        const juce::ScopedLock processingLock (getCallbackLock());
+        createVoices();
+        synthesiser->setVoiceStealingEnabled (true);
+        synthesiser->setCurrentPlaybackSampleRate (rate);
+    }
+
+    // Atomic settings: the voices take them at their next block, held notes keep playing.
     resetVoices();
-    instrument->setPoly (polyMode.load() != 0);
-
     displayVoice = 0;
-    synthesiser->setVoiceStealingEnabled (true);
-    synthesiser->setCurrentPlaybackSampleRate (rate);
+    sendVoiceSetup();
     prepareDisplayFilter();
     sendChangeMessage();
 }
@@ -291,60 +296,111 @@ void MorvelAP::setPolyMode (int poly)
 
 void MorvelAP::setMPEMode (bool mpe)
 {
-    const juce::ScopedLock processingLock (getCallbackLock());
     mpeMode = mpe;
-    const auto bendAmount = params[pitchBendAmountIndex]->getPlainValue();
-
-    if (mpe)
-    {
-        juce::MPEZoneLayout layout;
-        layout.setLowerZone (15, 48, juce::jlimit (0, 96, (int) std::lround (bendAmount)));
-        synthesiser->setZoneLayout (layout);
-    }
-    else
-    {
-        synthesiser->enableLegacyMode (24, { 1, 17 });
-        instrument->setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
-        instrument->setPitchbendTrackingMode (juce::MPEInstrument::allNotesOnChannel);
-        instrument->setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
-        applyLegacyBendRange ((int) std::lround (bendAmount));
-    }
-
-    instrument->releaseAllNotes();
-
-    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
-        if (auto* voice = getVoice (i))
-            voice->notePitchbendChanged();
-
+    sendVoiceSetup();
     sendChangeMessage();
+}
+
+//==============================================================================
+void MorvelAP::sendVoiceSetup()
+{
+    auto setup = std::make_unique<VoiceSetup>();
+    setup->poly = polyMode.load() != 0;
+    setup->mpe = mpeMode;
+    setup->bendRange = juce::jlimit (0, 96, (int) std::lround (params[pitchBendAmountIndex]->getPlainValue()));
+    voiceSetups.send (std::move (setup));
+
+    applyVoiceSetupWhileIdle();
+}
+
+void MorvelAP::applyVoiceSetup (const VoiceSetup& setup)
+{
+    instrument->setPoly (setup.poly);
+
+    if (appliedMpe != (setup.mpe ? 1 : 0))
+    {
+        // A note's channel means something else in the other mode: the notes are released.
+        appliedMpe = setup.mpe ? 1 : 0;
+
+        if (setup.mpe)
+        {
+            juce::MPEZoneLayout layout;
+            layout.setLowerZone (15, 48, setup.bendRange);
+            instrument->setZoneLayout (layout);
+        }
+        else
+        {
+            instrument->enableLegacyMode (24, { 1, 17 });
+            instrument->setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+            instrument->setPitchbendTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+            instrument->setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+        }
+
+        for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+            if (auto* voice = getVoice (i))
+                voice->notePitchbendChanged();
+    }
+
+    applyLegacyBendRange (setup.bendRange);
 }
 
 void MorvelAP::applyPendingRequests()
 {
-    const auto semitones = requestedBendRange.exchange (-1);
+    if (auto setup = voiceSetups.take())
+        applyVoiceSetup (*setup);
 
-    if (semitones < 0)
-        return;
-
-    // The instrument releases its notes when the range changes: never while the voices render.
-    const juce::ScopedLock processingLock (getCallbackLock());
-
-    if (mpeMode)
-    {
-        juce::MPEZoneLayout layout;
-        layout.setLowerZone (15, 48, juce::jlimit (0, 96, semitones));
-        synthesiser->setZoneLayout (layout);
-    }
-    else
-    {
+    if (const auto semitones = requestedBendRange.exchange (-1); semitones >= 0)
         applyLegacyBendRange (semitones);
-    }
+}
+
+bool MorvelAP::isAudioIdle() const noexcept
+{
+    const auto last = lastBlockStartMs.load();
+    return last == 0 || juce::Time::getMillisecondCounter() - last > 100;
+}
+
+bool MorvelAP::applyVoiceSetupWhileIdle()
+{
+    if (! voiceSetups.hasItem() && requestedBendRange.load() < 0)
+        return true;
+
+    // While blocks run, the audio thread applies it at its next block start.
+    if (isAudioIdle())
+        if (const juce::ScopedTryLock processingLock (getCallbackLock()); processingLock.isLocked())
+        {
+            applyPendingRequests();
+            return true;
+        }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        idleRetry.startTimer (50);
+
+    return false;
+}
+
+void MorvelAP::IdleRetry::timerCallback()
+{
+    if (owner.applyVoiceSetupWhileIdle())
+        stopTimer();
 }
 
 void MorvelAP::applyLegacyBendRange (int semitones)
 {
     semitones = juce::jlimit (0, 96, semitones);
-    synthesiser->setLegacyModePitchbendRange (semitones);
+
+    if (appliedMpe == 1)
+    {
+        // The zone's master range: the layout changes only when the range does.
+        juce::MPEZoneLayout layout;
+        layout.setLowerZone (15, 48, semitones);
+
+        if (layout != instrument->getZoneLayout())
+            instrument->setZoneLayout (layout);
+
+        return;
+    }
+
+    instrument->setLegacyModePitchbendRange (semitones);
     appliedBendRange = semitones;
 }
 
@@ -363,16 +419,33 @@ void MorvelAP::prepareToProcess (double sampleRate, int maximumBlockSize)
     tapMidi.ensureSize (256);
 }
 
+void MorvelAP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The note handling's setup and pitch-bend range asked for since the last block.
+    lastBlockStartMs = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+    applyPendingRequests();
+
+    // While a state loads the frame renders nothing and hands the synthesiser no MIDI. Held
+    // notes carry over the load, so their releases are taken here, or they would hang after it.
+    if (isLoading() || restoring.load() || postedStateJobs.load() > 0)
+    {
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+
+            if (message.isNoteOff() || message.isAllNotesOff() || message.isResetAllControllers()
+                || (message.isController() && (message.getControllerNumber() == 64 || message.getControllerNumber() == 66)
+                    && message.getControllerValue() < 64))
+                synthesiser->handleMidiEvent (message);
+        }
+    }
+
+    InternalPlugin::processBlock (buffer, midi);
+}
+
 void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     buffer.clear();
-
-    // A pitch-bend range asked for since the last block, under the processing lock the host
-    // holds around the block (re-entrant); when another thread holds it, a later block or the
-    // message thread applies it.
-    if (requestedBendRange.load (std::memory_order_relaxed) >= 0)
-        if (const juce::ScopedTryLock processingLock (getCallbackLock()); processingLock.isLocked())
-            applyPendingRequests();
 
     // The synthesiser takes its MIDI whether it renders or not: nothing of it leaves the block.
     if (synthesiser->getNumVoices() == 0 || buffer.getNumChannels() == 1)
@@ -504,8 +577,8 @@ void MorvelAP::changeListenerCallback (juce::ChangeBroadcaster* source)
         pendingHostChange = source;
 
     // Parameters announce their changes here, on the message thread, also after a change that
-    // the audio thread or the load thread made.
-    applyPendingRequests();
+    // the audio thread or the load thread made: while no block runs, the requests apply here.
+    applyVoiceSetupWhileIdle();
 
     InternalPlugin::changeListenerCallback (source);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/realtime/RetireList.h"
 #include "core/realtime/SeqLockValue.h"
+#include "core/realtime/SingleSlotMailbox.h"
 #include "core/realtime/SpscQueue.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
@@ -13,6 +15,7 @@
 #include "synth/TW_MPEInstrument.h"
 #include "synth/TW_SynthAP.h"
 #include "synth/TW_Synthesiser.h"
+#include "synth/VoiceSetup.h"
 
 #include <atomic>
 #include <memory>
@@ -32,13 +35,16 @@ class WaveGenMod;
     its wave shapes built (prepareForState, on the thread that hands it over) before it is applied.
 
     Threads: constructed, loaded and edited on the message thread or the load/save thread;
-    prepareToProcess runs on the host's preparing thread and processInternal on the audio thread. Work that re-creates or resets
-    voices (prepareVoices, state loads, the poly and MPE switches) holds the processing lock, which
-    hosts hold around every block, so it never runs while the audio thread renders the same
-    voices. Processing is not suspended meanwhile: a host drops a suspended block's MIDI,
-    note-offs included, where it now plays the block as soon as the lock is free. Parameter
-    reactions may run on the audio thread (host automation): they only store flags and atomics,
-    which the audio thread applies at the start of its next block.
+    prepareToProcess runs on the host's preparing thread and processInternal on the audio thread.
+    Resetting the voices (prepareVoices, state loads, the poly and MPE switches, the pitch-bend
+    range) never makes the audio thread wait: the voices' settings are atomics, and the note
+    handling's setup (VoiceSetup) goes through a mailbox that the audio thread empties at the
+    start of its next block, where held notes carry over (an MPE switch releases them). While
+    no block has run for a while (not playing yet, or the host stopped calling), the setup is
+    applied on the message thread instead, under the processing lock it then finds free. The
+    voices are created once, in the constructor. Parameter reactions may run on the audio thread
+    (host automation): they only store flags and atomics, which the audio thread applies at the
+    start of its next block.
 */
 class MorvelAP final : public InternalPlugin,
                        public TW_SynthAP
@@ -82,6 +88,10 @@ public:
 
     void prepareToProcess (double sampleRate, int blockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    /** Applies a waiting VoiceSetup, then processes the block (also while a state loads). */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using InternalPlugin::processBlock;
     juce::Component* createProcessorUI() override;
 
     /** The editor opens in the synthesiser's own colours: seeded teal at brightness 0.2 (a seed
@@ -100,12 +110,14 @@ public:
     float getPortamentoValue() const override;
     float getPitchBendValue() const override;
     void setPitchBendValue (float normalised) override;
-    juce::MPEInstrument& getMPEInstrument() override         { return *instrument; }
+    TW_MPEInstrument& getMPEInstrument() override           { return *instrument; }
     GlideState& getGlideState() override                     { return glideState; }
 
     //==============================================================================
-    /** Creates the missing voices, links their parameters and lists, and gives every voice its
-        rate, play head and the voice tree. Holds the processing lock with processing suspended.
+    /** Creates the missing voices (at construction), links their parameters and lists, gives
+        every voice its glide rate and the voice tree, and sends the note handling's setup to
+        the audio thread. A changed voice rate (only after the rate itself changed) is applied
+        under the processing lock.
     */
     void prepareVoices();
 
@@ -248,6 +260,10 @@ private:
     void resetVoices();
     void applyEnableCascades (int parameterIndex);
     void applyPendingRequests();
+    void sendVoiceSetup();
+    void applyVoiceSetup (const VoiceSetup& setup);
+    bool applyVoiceSetupWhileIdle();
+    bool isAudioIdle() const noexcept;
     void applyLegacyBendRange (int semitones);
     void takeEditorMidi();
     void publishNoteSnapshot();
@@ -271,6 +287,24 @@ private:
     juce::MidiBuffer tapMidi;
 
     std::atomic<juce::ChangeBroadcaster*> pendingHostChange { nullptr };
+
+    /** The note handling's setup, sent whole and applied at a block start (or while idle). */
+    RetireList voiceSetupRetireList;
+    SingleSlotMailbox<VoiceSetup> voiceSetups { voiceSetupRetireList };
+    int appliedMpe = -1;    // the instrument's mode: -1 before the first setup; audio thread
+
+    /** When the last block started (milliseconds counter, 0 before the first). */
+    std::atomic<juce::uint32> lastBlockStartMs { 0 };
+
+    /** Retries a setup the message thread could not apply while blocks were running. */
+    struct IdleRetry final : juce::Timer
+    {
+        explicit IdleRetry (MorvelAP& o) : owner (o) {}
+        void timerCallback() override;
+        MorvelAP& owner;
+    };
+
+    IdleRetry idleRetry { *this };
 
     /** Pitch-bend range asked for by a parameter change (-1 none), applied by the audio thread. */
     std::atomic<int> requestedBendRange { -1 };

@@ -2,17 +2,27 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
-/** The synthesiser's MPE instrument: JUCE's note tracking plus, when the synthesiser plays
-    monophonically, a stack of held keys with last-note priority. Releasing the newest key plays
-    the key held before it again (the synthesiser then glides voice 0 back to it); releasing the
-    last one releases every note.
+/** The synthesiser's MPE instrument: note tracking of fixed capacity (no allocation when notes
+    start, end or are released together) plus, when the synthesiser plays monophonically, a stack
+    of held keys with last-note priority. Releasing the newest key plays the key held before it
+    again (the synthesiser then glides voice 0 back to it); releasing the last one releases every
+    note.
 
-    Threads: noteOn, noteOff and pitchbend run on the audio thread inside the synthesiser's block
-    and never allocate (the stack's room for all 128 keys is reserved at construction). setPoly may
-    be called from any thread.
+    JUCE's MPEInstrument stays the base for its configuration (zone layout, legacy mode and range,
+    the MIDI parsing of 14-bit controllers and zone messages), but the notes live here: use this
+    class's configuration functions, which hide the base's, so held notes follow them. Listeners
+    are registered here too (the base's never hear of a note).
+
+    A change of the legacy pitch-bend range keeps the notes and re-bends them; a change of the
+    zone layout or of legacy mode releases them (their channels mean something else then).
+
+    Threads: the MIDI entry points, the configuration functions and releaseAllNotes run on the
+    audio thread inside the synthesiser's block (or on another thread while no block runs) and
+    never allocate. setPoly may be called from any thread.
 */
 class TW_MPEInstrument : public juce::MPEInstrument
 {
@@ -24,12 +34,44 @@ public:
         float velocity = 0.0f;  // 0..1
     };
 
+    /** Notes tracked at once; a note-on beyond them releases the oldest note first. */
+    static constexpr int maxNotes = 128;
+
     TW_MPEInstrument();
 
+    //==============================================================================
+    void processNextMidiEvent (const juce::MidiMessage& message) override;
     void noteOn (int midiChannel, int midiNoteNumber, juce::MPEValue midiNoteOnVelocity) override;
     void noteOff (int midiChannel, int midiNoteNumber, juce::MPEValue midiNoteOffVelocity) override;
     void pitchbend (int midiChannel, juce::MPEValue value) override;
+    void pressure (int midiChannel, juce::MPEValue value) override;
+    void timbre (int midiChannel, juce::MPEValue value) override;
+    void polyAftertouch (int midiChannel, int midiNoteNumber, juce::MPEValue value) override;
+    void sustainPedal (int midiChannel, bool isDown) override;
+    void sostenutoPedal (int midiChannel, bool isDown) override;
 
+    //==============================================================================
+    // Configuration (hides the base's, which would not see these notes).
+    void setZoneLayout (juce::MPEZoneLayout newLayout);
+    void enableLegacyMode (int pitchbendRange = 2, juce::Range<int> channelRange = juce::Range<int> (1, 17));
+    void setLegacyModePitchbendRange (int pitchbendRange);
+    void setPressureTrackingMode (TrackingMode modeToUse) noexcept;
+    void setPitchbendTrackingMode (TrackingMode modeToUse) noexcept;
+    void setTimbreTrackingMode (TrackingMode modeToUse) noexcept;
+
+    /** Listeners hear every note of this instrument (at most four). */
+    void addListener (Listener* listenerToAdd) noexcept;
+    void removeListener (Listener* listenerToRemove) noexcept;
+
+    //==============================================================================
+    /** Releases every note (listeners hear noteReleased for each). */
+    void releaseAllNotes();
+
+    int getNumPlayingNotes() const noexcept                { return numNotes; }
+    juce::MPENote getNote (int index) const noexcept;
+    juce::MPENote getNote (int midiChannel, int midiNoteNumber) const noexcept;
+
+    //==============================================================================
     /** Follows the processor's poly setting: the stack is kept only when this is false. */
     void setPoly (bool shouldBePoly) noexcept              { poly.store (shouldBePoly); }
     bool isPoly() const noexcept                           { return poly.load(); }
@@ -38,10 +80,57 @@ public:
     const std::vector<HeldNote>& getHeldNotes() const noexcept { return heldNotes; }
 
 private:
+    struct Dimension
+    {
+        TrackingMode trackingMode = lastNotePlayedOnChannel;
+        std::array<juce::MPEValue, 16> lastValueReceivedOnChannel;
+        juce::MPEValue juce::MPENote::* value = nullptr;
+
+        juce::MPEValue& getValue (juce::MPENote& note) noexcept  { return note.*value; }
+    };
+
     static constexpr std::size_t maxHeldNotes = 128;
+    static constexpr int maxListeners = 4;
+
+    //==============================================================================
+    void startNote (int midiChannel, int midiNoteNumber, juce::MPEValue velocity);
+    void endNote (int midiChannel, int midiNoteNumber, juce::MPEValue velocity);
+    void removeNote (int index) noexcept;
+    void releaseNoteAt (int index);
+    void resetChannelNotes (int midiChannel);
+    void resetLastReceivedValues() noexcept;
+
+    juce::MPEValue getInitialValueForNewNote (int midiChannel, const Dimension& dimension) const noexcept;
+    void updateDimension (int midiChannel, Dimension& dimension, juce::MPEValue value);
+    void updateDimensionMaster (bool isLowerZone, Dimension& dimension, juce::MPEValue value);
+    void updateDimensionForNote (juce::MPENote& note, Dimension& dimension, juce::MPEValue value);
+    void callListenersDimensionChanged (const juce::MPENote& note, const Dimension& dimension);
+    void updateNoteTotalPitchbend (juce::MPENote& note) const noexcept;
+    void handleSustainOrSostenuto (int midiChannel, bool isDown, bool isSostenuto);
+
+    int findNote (int midiChannel, int midiNoteNumber) const noexcept;
+    int findNote (int midiChannel, TrackingMode mode) const noexcept;
+    int findLastNotePlayed (int midiChannel) const noexcept;
+
+    template <typename Call>
+    void callListeners (Call&& call)
+    {
+        for (int i = 0; i < numListeners; ++i)
+            call (*listeners[(size_t) i]);
+    }
 
     /** The newest stack entry of the key, or rend(). */
     std::vector<HeldNote>::reverse_iterator findHeld (int noteNumber);
+
+    //==============================================================================
+    std::array<juce::MPENote, maxNotes> notes;     // oldest first
+    int numNotes = 0;
+
+    std::array<Listener*, maxListeners> listeners {};
+    int numListeners = 0;
+
+    Dimension pitchbendDimension, pressureDimension, timbreDimension;
+    std::array<bool, 16> isMemberChannelSustained {};
 
     std::vector<HeldNote> heldNotes;
     std::atomic<bool> poly { true };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/GlideState.h"
+#include "synth/TW_MPEInstrument.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -26,6 +27,6 @@ public:
     virtual float getPitchBendValue() const = 0;
     virtual void setPitchBendValue (float normalised) = 0;
 
-    virtual juce::MPEInstrument& getMPEInstrument() = 0;
+    virtual TW_MPEInstrument& getMPEInstrument() = 0;
     virtual GlideState& getGlideState() = 0;
 };

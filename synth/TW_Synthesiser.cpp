@@ -4,14 +4,91 @@
 #include "synth/TW_SynthAP.h"
 #include "synth/TW_SynthVoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 TW_Synthesiser::TW_Synthesiser (TW_SynthAP& ownerToUse)
     : juce::MPESynthesiser (ownerToUse.getMPEInstrument()),
-      owner (ownerToUse)
+      owner (ownerToUse),
+      tracker (ownerToUse.getMPEInstrument())
 {
+    tracker.addListener (this);
     setMinimumRenderingSubdivisionSize (32, false);
     owner.getGlideState().setSynthesiser (this);
+}
+
+void TW_Synthesiser::turnOffAllVoices (bool allowTailOff)
+{
+    juce::MPESynthesiser::turnOffAllVoices (allowTailOff);
+    tracker.releaseAllNotes();
+}
+
+juce::MPESynthesiserVoice* TW_Synthesiser::findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const
+{
+    const juce::ScopedLock sl (voicesLock);
+
+    // The lowest and highest sounding notes (held or sustained, not released) are spared.
+    juce::MPESynthesiserVoice* low = nullptr;
+    juce::MPESynthesiserVoice* top = nullptr;
+    std::size_t numUsable = 0;
+
+    for (auto* voice : voices)
+    {
+        if (numUsable == stealOrder.size())
+            break;
+
+        stealOrder[numUsable++] = voice;
+
+        if (voice->isPlayingButReleased())
+            continue;
+
+        const auto noteNumber = voice->getCurrentlyPlayingNote().initialNote;
+
+        if (low == nullptr || noteNumber < low->getCurrentlyPlayingNote().initialNote)
+            low = voice;
+
+        if (top == nullptr || noteNumber > top->getCurrentlyPlayingNote().initialNote)
+            top = voice;
+    }
+
+    if (numUsable == 0)
+        return nullptr;
+
+    const auto begin = stealOrder.begin();
+    const auto end = begin + (std::ptrdiff_t) numUsable;
+    std::sort (begin, end, [] (const juce::MPESynthesiserVoice* a, const juce::MPESynthesiserVoice* b)
+    {
+        return a->noteOnTime < b->noteOnTime;
+    });
+
+    // With one note sounding, it is the lowest.
+    if (top == low)
+        top = nullptr;
+
+    if (noteToStealVoiceFor.isValid())
+        for (auto it = begin; it != end; ++it)
+            if ((*it)->getCurrentlyPlayingNote().initialNote == noteToStealVoiceFor.initialNote)
+                return *it;
+
+    const auto spared = [&] (const juce::MPESynthesiserVoice* v) { return v == low || v == top; };
+
+    for (auto it = begin; it != end; ++it)
+        if (! spared (*it) && (*it)->isPlayingButReleased())
+            return *it;
+
+    for (auto it = begin; it != end; ++it)
+    {
+        const auto keyState = (*it)->getCurrentlyPlayingNote().keyState;
+
+        if (! spared (*it) && keyState != juce::MPENote::keyDown && keyState != juce::MPENote::keyDownAndSustained)
+            return *it;
+    }
+
+    for (auto it = begin; it != end; ++it)
+        if (! spared (*it))
+            return *it;
+
+    return top != nullptr ? top : low;
 }
 
 void TW_Synthesiser::setCurrentPlaybackSampleRate (double newRate)

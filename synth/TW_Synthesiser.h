@@ -1,6 +1,10 @@
 #pragma once
 
+#include "synth/TW_MPEInstrument.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 
 class TW_SynthAP;
 class TW_SynthVoice;
@@ -12,9 +16,9 @@ class TW_SynthVoice;
     window (GlideState) and then take over the ringing voices; otherwise a free voice (or a stolen
     one) plays the note. The pitch wheel drives the owner's "Pitch Bend" value.
 
-    Threads: the MPE callbacks and the start operations run on the audio thread inside the
-    owner's block and never allocate; voices are added and removed on the message thread while
-    the owner's processing is suspended. Its voices are TW_SynthVoices.
+    Threads: the MPE callbacks, the start operations and voice stealing run on the audio thread
+    inside the owner's block and never allocate; voices are added before the owner plays (at most
+    maxVoices). Its voices are TW_SynthVoices.
 */
 class TW_Synthesiser : public juce::MPESynthesiser
 {
@@ -33,6 +37,20 @@ public:
         inside the voices lock, the reverse of what a note-on does.
     */
     void setCurrentPlaybackSampleRate (double newRate) override;
+
+    /** Turns the voices off and releases the notes of the owner's instrument. */
+    void turnOffAllVoices (bool allowTailOff) override;
+
+    /** The zone layout, legacy mode and legacy bend range of the owner's instrument, which keeps
+        the notes (these hide the base's, which would configure it without its notes).
+    */
+    void setZoneLayout (juce::MPEZoneLayout newLayout)        { tracker.setZoneLayout (newLayout); }
+    void enableLegacyMode (int pitchbendRange = 2, juce::Range<int> channelRange = juce::Range<int> (1, 17))
+                                                              { tracker.enableLegacyMode (pitchbendRange, channelRange); }
+    void setLegacyModePitchbendRange (int pitchbendRange)     { tracker.setLegacyModePitchbendRange (pitchbendRange); }
+
+    /** The most voices a synthesiser steals among. */
+    static constexpr int maxVoices = 64;
 
     //==============================================================================
     // Voice starts asked for by the glide window (audio thread).
@@ -56,6 +74,12 @@ protected:
     void noteAdded (juce::MPENote newNote) override;
     void noteReleased (juce::MPENote finishedNote) override;
     void zoneLayoutChanged() override                                        {}
+
+    /** JUCE's stealing order (the oldest note of the same key, then the oldest released, then
+        the oldest without a key down, sparing the lowest and highest held notes) over a fixed
+        list, where JUCE's rebuilds a growing one.
+    */
+    juce::MPESynthesiserVoice* findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const override;
     void handleController (int, int, int) override                           {}
     void handleProgramChange (int, int) override                             {}
 
@@ -67,6 +91,8 @@ private:
     void followPitchWheel (const juce::MidiMessage& message);
 
     TW_SynthAP& owner;
+    TW_MPEInstrument& tracker;
+    mutable std::array<juce::MPESynthesiserVoice*, maxVoices> stealOrder {};
     float lastMonoNote = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_Synthesiser)

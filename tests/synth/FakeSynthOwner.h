@@ -71,7 +71,7 @@ public:
     float getPortamentoValue() const override              { return portamento; }
     float getPitchBendValue() const override               { return pitchBend; }
     void setPitchBendValue (float v) override              { pitchBend = v; ++pitchBendSets; }
-    juce::MPEInstrument& getMPEInstrument() override       { return instrument; }
+    TW_MPEInstrument& getMPEInstrument() override          { return instrument; }
     GlideState& getGlideState() override                   { return glide; }
 
     void setPoly (bool shouldBePoly)
