@@ -158,19 +158,28 @@ void SearchResults::addRecordLocked (PackIndex& pack, const juce::ValueTree& rec
         pack.byName.emplace (nameKey (record), copy);
 }
 
-juce::StringArray SearchResults::newPackNamesLocked (const juce::Array<Entry>& entries, int start, int end)
+SearchResults::PackDetails SearchResults::detailsOfNewPacks (const juce::Array<Entry>& entries, int start, int end,
+                                                            const Context& context)
 {
     juce::StringArray names;
-
-    for (int i = start; i < end; ++i)
     {
-        const auto name = entries.getReference (i).pack.isNotEmpty() ? entries.getReference (i).pack : userPack;
+        const juce::ScopedLock sl (getLock());
 
-        if (findPackLocked (name) == nullptr)
-            names.addIfNotAlreadyThere (name);
+        for (int i = start; i < end; ++i)
+        {
+            const auto name = entries.getReference (i).pack.isNotEmpty() ? entries.getReference (i).pack : userPack;
+
+            if (findPackLocked (name) == nullptr)
+                names.addIfNotAlreadyThere (name);
+        }
     }
 
-    return names;
+    PackDetails details;
+
+    for (const auto& name : names)
+        details[name] = packDetails != nullptr ? packDetails (name, -1, context) : juce::ValueTree();
+
+    return details;
 }
 
 //==============================================================================
@@ -183,18 +192,7 @@ void SearchResults::addPresetResults (const juce::Array<Entry>& entries, bool re
             return;
 
         const auto end = juce::jmin (entries.size(), start + batchSize);
-
-        // The library's details of the batch's new packs, before the results lock.
-        juce::StringArray newNames;
-        {
-            const juce::ScopedLock sl (getLock());
-            newNames = newPackNamesLocked (entries, start, end);
-        }
-
-        std::unordered_map<juce::String, juce::ValueTree, StringHash> details;
-
-        for (const auto& name : newNames)
-            details[name] = packDetails != nullptr ? packDetails (name, -1, context) : juce::ValueTree();
+        auto details = detailsOfNewPacks (entries, start, end, context);
 
         {
             const juce::ScopedLock sl (getLock());
@@ -231,16 +229,7 @@ void SearchResults::addClipResults (const juce::ValueTree& clips, const Context&
     for (int start = 0; start < entries.size(); start += batchSize)
     {
         const auto end = juce::jmin (entries.size(), start + batchSize);
-        juce::StringArray newNames;
-        {
-            const juce::ScopedLock sl (getLock());
-            newNames = newPackNamesLocked (entries, start, end);
-        }
-
-        std::unordered_map<juce::String, juce::ValueTree, StringHash> details;
-
-        for (const auto& name : newNames)
-            details[name] = packDetails != nullptr ? packDetails (name, -1, context) : juce::ValueTree();
+        auto details = detailsOfNewPacks (entries, start, end, context);
 
         juce::Array<juce::ValueTree> withoutProducer;
         {

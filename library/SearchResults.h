@@ -121,7 +121,12 @@ private:
     PackIndex* findPackLocked (const juce::String& name);
     PackIndex& findOrAddPackLocked (const juce::String& name, const juce::ValueTree& details, bool* created = nullptr);
     void addRecordLocked (PackIndex& pack, const juce::ValueTree& record, bool replace, bool matchNames);
-    juce::StringArray newPackNamesLocked (const juce::Array<Entry>& entries, int start, int end);
+    using PackDetails = std::unordered_map<juce::String, juce::ValueTree, StringHash>;
+
+    /** The library's details of the packs in entries [start, end) that the results do not hold
+        yet: the names are taken under the results lock, the library is asked outside it.
+    */
+    PackDetails detailsOfNewPacks (const juce::Array<Entry>& entries, int start, int end, const Context& context);
     void changed();
 
     juce::ValueTree tree { "results" };
