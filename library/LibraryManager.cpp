@@ -465,7 +465,7 @@ juce::ValueTree LibraryManager::fileDiskRecord (const juce::ValueTree& record)
 {
     const juce::ScopedLock sl (libraryLock);
     auto list = record.hasType ("Track") ? tracks : samples;
-    auto existing = childWith (list, "path", record["path"]);
+    auto existing = findWithPath (list, record["path"]);
 
     if (existing.isValid())
     {
@@ -539,6 +539,65 @@ void LibraryManager::downloadPackPresets (const juce::String& product, int packI
 void LibraryManager::stopPackDownload()                       { packDownloader->stop(); }
 bool LibraryManager::isDownloadingPack (int packId) const     { return packDownloader->isDownloading (packId); }
 float LibraryManager::getPackDownloadProgress() const         { return packDownloader->getProgress(); }
+
+//==============================================================================
+PathIndex* LibraryManager::indexOf (const juce::ValueTree& list) noexcept
+{
+    if (list == samples)  return &samplesByPath;
+    if (list == tracks)   return &tracksByPath;
+    return nullptr;
+}
+
+juce::ValueTree LibraryManager::findWithPath (const juce::ValueTree& list, const juce::var& path)
+{
+    const juce::ScopedLock sl (libraryLock);
+
+    if (auto* index = indexOf (list))
+        return index->find (path.toString());
+
+    return childWith (list, "path", path);
+}
+
+void LibraryManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == juce::Identifier ("path"))
+        if (auto* index = indexOf (tree.getParent()))
+            index->rebuild();
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (auto* index = indexOf (parent))
+        index->added (child);
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (auto* index = indexOf (parent))
+        index->removed (child);
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    // The first of two records of one path may have changed.
+    if (auto* index = indexOf (parent))
+        index->rebuild();
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeRedirected (juce::ValueTree&)
+{
+    samplesByPath.rebuild();
+    tracksByPath.rebuild();
+    sendChangeMessage();
+}
 
 //==============================================================================
 void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
