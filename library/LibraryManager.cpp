@@ -439,20 +439,26 @@ void LibraryManager::updateSample (const juce::ValueTree& record)
 
 juce::ValueTree LibraryManager::makeDiskRecord (const juce::File& file, juce::int64 lengthInSamples, double sampleRate, bool asTrack)
 {
+    // Names made once: the scanner builds a record per file, and each Identifier made from text
+    // takes the process's string pool lock, which the message thread's lookups take too.
+    static const juce::Identifier trackType ("Track"), sampleType ("Sample"), pathId ("path"), titleId ("title"),
+                                  filenameId ("filename"), sourceId ("source"), originalFileId ("originalFile"),
+                                  artistId ("artist"), nameId ("name"), lengthId ("length"), durationId ("duration");
+
     const auto seconds = sampleRate > 0.0 ? (double) (float) lengthInSamples / sampleRate : 0.0;
     const auto path = file.getFullPathName();
     const auto legal = juce::File::createLegalFileName (file.getFileNameWithoutExtension());
 
-    juce::ValueTree record (asTrack ? "Track" : "Sample");
-    record.setProperty ("path", path, nullptr);
-    record.setProperty ("title", legal, nullptr);
-    record.setProperty ("filename", legal, nullptr);
-    record.setProperty ("source", path, nullptr);
-    record.setProperty ("originalFile", path, nullptr);
-    record.setProperty ("artist", file.getParentDirectory().getFileName(), nullptr);
-    record.setProperty ("name", file.getFileNameWithoutExtension(), nullptr);
-    record.setProperty ("length", seconds, nullptr);
-    record.setProperty ("duration", seconds, nullptr);
+    juce::ValueTree record (asTrack ? trackType : sampleType);
+    record.setProperty (pathId, path, nullptr);
+    record.setProperty (titleId, legal, nullptr);
+    record.setProperty (filenameId, legal, nullptr);
+    record.setProperty (sourceId, path, nullptr);
+    record.setProperty (originalFileId, path, nullptr);
+    record.setProperty (artistId, file.getParentDirectory().getFileName(), nullptr);
+    record.setProperty (nameId, file.getFileNameWithoutExtension(), nullptr);
+    record.setProperty (lengthId, seconds, nullptr);
+    record.setProperty (durationId, seconds, nullptr);
     return record;
 }
 
@@ -463,9 +469,11 @@ bool LibraryManager::isTrackLength (juce::int64 lengthInSamples, double sampleRa
 
 juce::ValueTree LibraryManager::fileDiskRecord (const juce::ValueTree& record)
 {
+    static const juce::Identifier trackType ("Track"), pathId ("path");
+
     const juce::ScopedLock sl (libraryLock);
-    auto list = record.hasType ("Track") ? tracks : samples;
-    auto existing = findWithPath (list, record["path"]);
+    auto list = record.hasType (trackType) ? tracks : samples;
+    auto existing = findWithPath (list, record[pathId]);
 
     if (existing.isValid())
     {
@@ -560,7 +568,9 @@ juce::ValueTree LibraryManager::findWithPath (const juce::ValueTree& list, const
 
 void LibraryManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (property == juce::Identifier ("path"))
+    static const juce::Identifier pathId ("path");
+
+    if (property == pathId)
         if (auto* index = indexOf (tree.getParent()))
             index->rebuild();
 
