@@ -171,23 +171,28 @@ juce::Identifier LibraryManager::entryTypeFor (const juce::String& presetName) c
 
 juce::ValueTree LibraryManager::getProductPresets (const juce::String& product)
 {
-    const juce::ScopedLock sl (libraryLock);
-
     if (product == samplePlayer)
+    {
+        const juce::ScopedLock sl (libraryLock);
         return samples;
+    }
 
-    return presets.getOrCreateChildWithName (entryTypeFor (product), nullptr);
+    // The name is reduced before the lock is taken, so the lock is held only for the lookup.
+    const auto type = entryTypeFor (product);
+    const juce::ScopedLock sl (libraryLock);
+    return presets.getOrCreateChildWithName (type, nullptr);
 }
 
 juce::ValueTree LibraryManager::getPreset (const juce::String& product, const juce::String& presetName)
 {
+    const auto type = entryTypeFor (presetName);
     const juce::ScopedLock sl (libraryLock);
     const auto list = getProductPresets (product);
 
     if (auto byName = childWith (list, "name", presetName); byName.isValid())
         return byName;
 
-    return list.getChildWithName (entryTypeFor (presetName));
+    return list.getChildWithName (type);
 }
 
 juce::StringArray LibraryManager::findPackFolderNames (const juce::String& product) const
