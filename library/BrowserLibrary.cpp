@@ -2,9 +2,20 @@
 
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
+#include "library/LibraryManager.h"
 
 BrowserLibrary::BrowserLibrary()
 {
+    if (auto* manager = getManager())
+    {
+        client = &manager->getWebClient();
+    }
+    else
+    {
+        ownClient = std::make_unique<juce::SharedResourcePointer<API_Adaptor>>();
+        client = &ownClient->get();
+    }
+
     // The account the store requests sign with: the process's own.
     client->setUserData (MySharedData::getInstance()->getUserData());
 }
@@ -12,6 +23,11 @@ BrowserLibrary::BrowserLibrary()
 ContentLibrary* BrowserLibrary::getLibrary()
 {
     return MySharedData::getInstance()->getLibraryManager();
+}
+
+LibraryManager* BrowserLibrary::getManager()
+{
+    return dynamic_cast<LibraryManager*> (getLibrary());
 }
 
 juce::CriticalSection& BrowserLibrary::getLock()
@@ -40,9 +56,15 @@ juce::ValueTree BrowserLibrary::getPackCopy (const juce::String& product, const 
     return library->getPack (product, name).createCopy();
 }
 
-juce::ValueTree BrowserLibrary::getPackByIdCopy (const juce::String&, int)
+juce::ValueTree BrowserLibrary::getPackByIdCopy (const juce::String& product, int id)
 {
-    return {};
+    auto* manager = getManager();
+
+    if (manager == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (manager->getLock());
+    return manager->getPackById (product, id).createCopy();
 }
 
 juce::ValueTree BrowserLibrary::getAudioPackByNameCopy (const juce::String& name)
@@ -50,25 +72,27 @@ juce::ValueTree BrowserLibrary::getAudioPackByNameCopy (const juce::String& name
     return getPackCopy (samplePlayer, name);
 }
 
-juce::ValueTree BrowserLibrary::getAudioPackByIdCopy (int)
+juce::ValueTree BrowserLibrary::getAudioPackByIdCopy (int id)
 {
-    return {};
+    auto* manager = getManager();
+
+    if (manager == nullptr)
+        return {};
+
+    const juce::ScopedLock sl (manager->getLock());
+    return manager->getAudioPackById (id).createCopy();
 }
 
 void BrowserLibrary::storePackInfo (const juce::String& product, const juce::ValueTree& reply)
 {
-    auto* library = getLibrary();
-
-    if (library == nullptr || ! reply.hasProperty ("id") || ! reply.hasProperty ("name"))
-        return;
-
-    const juce::ScopedLock sl (library->getLock());
-    library->getPack (product, reply["name"].toString()).copyPropertiesFrom (reply, nullptr);
+    if (auto* manager = getManager())
+        manager->storePackInfo (product, reply);
 }
 
 void BrowserLibrary::storeAudioPackInfo (const juce::ValueTree& reply)
 {
-    storePackInfo (samplePlayer, reply);
+    if (auto* manager = getManager())
+        manager->storeAudioPackInfo (reply);
 }
 
 juce::ValueTree BrowserLibrary::getSamplesCopy()
@@ -88,10 +112,29 @@ juce::ValueTree BrowserLibrary::getProductPresetsCopy (const juce::String& produ
 }
 
 //==============================================================================
-bool BrowserLibrary::isDownloadingPack (int)                               { return false; }
-void BrowserLibrary::stopPackDownload()                                    {}
-void BrowserLibrary::downloadPackPresets (const juce::String&, int)        {}
-float BrowserLibrary::getPackDownloadProgress()                            { return 0.0f; }
+bool BrowserLibrary::isDownloadingPack (int packId)
+{
+    auto* manager = getManager();
+    return manager != nullptr && manager->isDownloadingPack (packId);
+}
+
+void BrowserLibrary::stopPackDownload()
+{
+    if (auto* manager = getManager())
+        manager->stopPackDownload();
+}
+
+void BrowserLibrary::downloadPackPresets (const juce::String& product, int packId)
+{
+    if (auto* manager = getManager())
+        manager->downloadPackPresets (product, packId);
+}
+
+float BrowserLibrary::getPackDownloadProgress()
+{
+    auto* manager = getManager();
+    return manager != nullptr ? manager->getPackDownloadProgress() : 0.0f;
+}
 
 void BrowserLibrary::sampleFileChosen (InternalPlugin& processor, const juce::String& path)
 {

@@ -5,15 +5,19 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 class ContentLibrary;
 class InternalPlugin;
+class LibraryManager;
 
 /** What the preset browser asks of the content library, in one place: the library lock, the
     library's shared web client, pack records, sample records and pack downloads.
 
-    The content library does not offer all of this yet; where it does not, the lookups here are
-    minimal: pack records by id give an invalid tree, pack downloads never run, and the shared
-    web client is one per process held by the browser's pages (alive while one of them is).
+    With the program's content library (a LibraryManager) everything goes to it, web client
+    included. A framework running without one still gets a browser: the lock is one of the
+    browser's own, lookups give invalid trees, pack downloads never run, and the web client is
+    one per process held by the browser's pages (alive while one of them is).
 
     Threads: any; every lookup takes the library lock for its own duration only and hands out
     copies, so a caller never holds the lock while it merges.
@@ -25,6 +29,9 @@ public:
 
     /** The content library; null in a framework running without one. */
     static ContentLibrary* getLibrary();
+
+    /** The content library when it is the program's LibraryManager; else null. */
+    static LibraryManager* getManager();
 
     /** The library lock (a lock of the browser's own when there is no library). */
     static juce::CriticalSection& getLock();
@@ -71,5 +78,6 @@ public:
     static constexpr const char* samplePlayer = "Sample Player";
 
 private:
-    juce::SharedResourcePointer<API_Adaptor> client;
+    std::unique_ptr<juce::SharedResourcePointer<API_Adaptor>> ownClient;   // only without a LibraryManager
+    API_Adaptor* client = nullptr;
 };

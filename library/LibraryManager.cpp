@@ -171,23 +171,28 @@ juce::Identifier LibraryManager::entryTypeFor (const juce::String& presetName) c
 
 juce::ValueTree LibraryManager::getProductPresets (const juce::String& product)
 {
-    const juce::ScopedLock sl (libraryLock);
-
     if (product == samplePlayer)
+    {
+        const juce::ScopedLock sl (libraryLock);
         return samples;
+    }
 
-    return presets.getOrCreateChildWithName (entryTypeFor (product), nullptr);
+    // The name is reduced before the lock is taken, so the lock is held only for the lookup.
+    const auto type = entryTypeFor (product);
+    const juce::ScopedLock sl (libraryLock);
+    return presets.getOrCreateChildWithName (type, nullptr);
 }
 
 juce::ValueTree LibraryManager::getPreset (const juce::String& product, const juce::String& presetName)
 {
+    const auto type = entryTypeFor (presetName);
     const juce::ScopedLock sl (libraryLock);
     const auto list = getProductPresets (product);
 
     if (auto byName = childWith (list, "name", presetName); byName.isValid())
         return byName;
 
-    return list.getChildWithName (entryTypeFor (presetName));
+    return list.getChildWithName (type);
 }
 
 juce::StringArray LibraryManager::findPackFolderNames (const juce::String& product) const
@@ -439,20 +444,26 @@ void LibraryManager::updateSample (const juce::ValueTree& record)
 
 juce::ValueTree LibraryManager::makeDiskRecord (const juce::File& file, juce::int64 lengthInSamples, double sampleRate, bool asTrack)
 {
+    // Names made once: the scanner builds a record per file, and each Identifier made from text
+    // takes the process's string pool lock, which the message thread's lookups take too.
+    static const juce::Identifier trackType ("Track"), sampleType ("Sample"), pathId ("path"), titleId ("title"),
+                                  filenameId ("filename"), sourceId ("source"), originalFileId ("originalFile"),
+                                  artistId ("artist"), nameId ("name"), lengthId ("length"), durationId ("duration");
+
     const auto seconds = sampleRate > 0.0 ? (double) (float) lengthInSamples / sampleRate : 0.0;
     const auto path = file.getFullPathName();
     const auto legal = juce::File::createLegalFileName (file.getFileNameWithoutExtension());
 
-    juce::ValueTree record (asTrack ? "Track" : "Sample");
-    record.setProperty ("path", path, nullptr);
-    record.setProperty ("title", legal, nullptr);
-    record.setProperty ("filename", legal, nullptr);
-    record.setProperty ("source", path, nullptr);
-    record.setProperty ("originalFile", path, nullptr);
-    record.setProperty ("artist", file.getParentDirectory().getFileName(), nullptr);
-    record.setProperty ("name", file.getFileNameWithoutExtension(), nullptr);
-    record.setProperty ("length", seconds, nullptr);
-    record.setProperty ("duration", seconds, nullptr);
+    juce::ValueTree record (asTrack ? trackType : sampleType);
+    record.setProperty (pathId, path, nullptr);
+    record.setProperty (titleId, legal, nullptr);
+    record.setProperty (filenameId, legal, nullptr);
+    record.setProperty (sourceId, path, nullptr);
+    record.setProperty (originalFileId, path, nullptr);
+    record.setProperty (artistId, file.getParentDirectory().getFileName(), nullptr);
+    record.setProperty (nameId, file.getFileNameWithoutExtension(), nullptr);
+    record.setProperty (lengthId, seconds, nullptr);
+    record.setProperty (durationId, seconds, nullptr);
     return record;
 }
 
@@ -463,9 +474,11 @@ bool LibraryManager::isTrackLength (juce::int64 lengthInSamples, double sampleRa
 
 juce::ValueTree LibraryManager::fileDiskRecord (const juce::ValueTree& record)
 {
+    static const juce::Identifier trackType ("Track"), pathId ("path");
+
     const juce::ScopedLock sl (libraryLock);
-    auto list = record.hasType ("Track") ? tracks : samples;
-    auto existing = childWith (list, "path", record["path"]);
+    auto list = record.hasType (trackType) ? tracks : samples;
+    auto existing = findWithPath (list, record[pathId]);
 
     if (existing.isValid())
     {
@@ -539,6 +552,67 @@ void LibraryManager::downloadPackPresets (const juce::String& product, int packI
 void LibraryManager::stopPackDownload()                       { packDownloader->stop(); }
 bool LibraryManager::isDownloadingPack (int packId) const     { return packDownloader->isDownloading (packId); }
 float LibraryManager::getPackDownloadProgress() const         { return packDownloader->getProgress(); }
+
+//==============================================================================
+PathIndex* LibraryManager::indexOf (const juce::ValueTree& list) noexcept
+{
+    if (list == samples)  return &samplesByPath;
+    if (list == tracks)   return &tracksByPath;
+    return nullptr;
+}
+
+juce::ValueTree LibraryManager::findWithPath (const juce::ValueTree& list, const juce::var& path)
+{
+    const juce::ScopedLock sl (libraryLock);
+
+    if (auto* index = indexOf (list))
+        return index->find (path.toString());
+
+    return childWith (list, "path", path);
+}
+
+void LibraryManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    static const juce::Identifier pathId ("path");
+
+    if (property == pathId)
+        if (auto* index = indexOf (tree.getParent()))
+            index->rebuild();
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (auto* index = indexOf (parent))
+        index->added (child);
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (auto* index = indexOf (parent))
+        index->removed (child);
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    // The first of two records of one path may have changed.
+    if (auto* index = indexOf (parent))
+        index->rebuild();
+
+    sendChangeMessage();
+}
+
+void LibraryManager::valueTreeRedirected (juce::ValueTree&)
+{
+    samplesByPath.rebuild();
+    tracksByPath.rebuild();
+    sendChangeMessage();
+}
 
 //==============================================================================
 void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -2,6 +2,7 @@
 
 #include "framework/state/ContentServices.h"
 #include "library/PackInstaller.h"
+#include "library/PathIndex.h"
 #include "online/API_Adaptor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -223,12 +224,18 @@ private:
     friend class AudioScanner;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { sendChangeMessage(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                  { sendChangeMessage(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override           { sendChangeMessage(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                   { sendChangeMessage(); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override                                 { sendChangeMessage(); }
-    void valueTreeRedirected (juce::ValueTree&) override                                    { sendChangeMessage(); }
+    void valueTreeRedirected (juce::ValueTree&) override;
+
+    /** The path index of a list ("Samples" or "Tracks"); null for any other tree. */
+    PathIndex* indexOf (const juce::ValueTree& list) noexcept;
+
+    /** The child of a list with this "path": by the index for "Samples" and "Tracks". Under the lock. */
+    juce::ValueTree findWithPath (const juce::ValueTree& list, const juce::var& path);
 
     juce::ValueTree packsOf (const juce::String& product);
     juce::ValueTree findOrMakePackByName (juce::ValueTree list, const juce::String& packName);
@@ -249,6 +256,7 @@ private:
     juce::ValueTree library { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" },
                     packs { "Packs" }, audioPacks { "AudioPacks" }, settings { "settings" };
     mutable juce::CriticalSection libraryLock;
+    PathIndex samplesByPath { samples }, tracksByPath { tracks };   // in step with the trees (listener), under the lock
     std::atomic<bool> loaded { false };
     std::atomic<int> readTrees { 0 };          // bit per Tree: read or absent, so safe to write
     bool settingsWritable = true;             // false when the settings file could not be opened

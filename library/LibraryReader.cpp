@@ -71,7 +71,7 @@ void LibraryReader::takeOver (LibraryManager::Tree which, const juce::ValueTree&
         {
             const auto child = loaded.getChild (i);
 
-            if (child.hasProperty ("path") && target.getChildWithProperty ("path", child["path"]).isValid())
+            if (child.hasProperty ("path") && manager.findWithPath (target, child["path"]).isValid())
                 continue;
 
             target.appendChild (child.createCopy(), nullptr);
