@@ -45,7 +45,8 @@ inline bool waitUntilInstrumentSettled (MorvelAP& instrument, int timeoutMs = 20
 
     return runMessageLoopUntil ([&]
     {
-        if (instrument.isLoading() || instrument.stateLoadPending.load() || host->hasPendingRestore() || host->isAnySlotLoading())
+        if (instrument.isLoading() || instrument.stateLoadPending.load() || instrument.restoring.load()
+            || instrument.postedStateJobs.load() > 0 || host->hasPendingRestore() || host->isAnySlotLoading())
             return false;
 
         for (int i = 0; i < host->getNumSlots(); ++i)
