@@ -97,9 +97,14 @@ TEST_F (BrowserWindowFixture, ScrollingThePackColumnShowsTenMoreTilesThenAsksFor
         EXPECT_EQ (tiles.size(), expected);
     }
 
-    // With every pack shown, the end of the column asks the store for the next page, once.
-    scrollToEnd();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return countRequestsTo ("/presets/get_presets/", "page=2") > 0; }, 20000));
+    // With every pack shown, the end of the column asks the store for the next page, once. The
+    // column's height follows its last tiles a message later, so the scroll is repeated until the
+    // end is reached, as a user's would be.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        scrollToEnd();
+        return countRequestsTo ("/presets/get_presets/", "page=2") > 0;
+    }, 20000));
     EXPECT_EQ (tiles.size(), 35);
     scrollToEnd();
     runMessageLoopUntil ([this] { return ! page().isBusy(); }, 20000);
