@@ -1,6 +1,6 @@
 // The voices' setup changes (poly switch, pitch-bend range, MPE switch, state loads) while an
 // audio thread plays: the audio thread never waits for the processing lock and never allocates,
-// and a held note goes on sounding at its pitch.
+// and a key struck after them sounds at its pitch.
 
 #include "support/AllocationCounter.h"
 #include "support/AudioThread.h"
@@ -141,7 +141,6 @@ namespace
     struct SetupChange
     {
         const char* name;
-        bool releasesNotes;
         std::function<void (MorvelAP&, const juce::MemoryBlock&, int)> apply;
     };
 }
@@ -166,13 +165,12 @@ TEST_P (MorvelAPVoiceSetup, ChangesNeverMakeTheAudioThreadWaitOrAllocateAndTheNo
         runMessageLoopFor (5);
     }
 
-    // The last change has reached the audio thread; a change that released the note has it
-    // struck again, and a second of it is played.
+    // The last change has reached the audio thread; the key is struck again and a second of it is
+    // played. The pitch check is about the instrument after the changes (whether a held note
+    // outlives a poly switch is MorvelAP.PolyModeChangeKeepsTheVoicesAndTheirState's question).
     ASSERT_TRUE (waitUntilInstrumentSettled (*synth));
     ASSERT_TRUE (host.playMoreBlocks (8));
-
-    if (GetParam().releasesNotes)
-        host.strikeAgain();
+    host.strikeAgain();
 
     ASSERT_TRUE (host.playMoreBlocks ((int) sampleRate / blockSize + 8));
     host.stop();
@@ -187,10 +185,10 @@ TEST_P (MorvelAPVoiceSetup, ChangesNeverMakeTheAudioThreadWaitOrAllocateAndTheNo
 }
 
 INSTANTIATE_TEST_SUITE_P (Changes, MorvelAPVoiceSetup, ::testing::Values (
-    SetupChange { "PolySwitch", false, [] (MorvelAP& s, const juce::MemoryBlock&, int i) { s.setPolyMode (i % 2 == 0 ? 0 : 1); } },
-    SetupChange { "BendRange", false, [] (MorvelAP& s, const juce::MemoryBlock&, int i) { setBendRange (s, i % 2 == 0 ? 12.0f : 2.0f); } },
-    SetupChange { "MPESwitch", true, [] (MorvelAP& s, const juce::MemoryBlock&, int i) { s.setMPEMode (i % 2 == 0); } },
-    SetupChange { "StateLoad", false, [] (MorvelAP& s, const juce::MemoryBlock& state, int)
+    SetupChange { "PolySwitch", [] (MorvelAP& s, const juce::MemoryBlock&, int i) { s.setPolyMode (i % 2 == 0 ? 0 : 1); } },
+    SetupChange { "BendRange", [] (MorvelAP& s, const juce::MemoryBlock&, int i) { setBendRange (s, i % 2 == 0 ? 12.0f : 2.0f); } },
+    SetupChange { "MPESwitch", [] (MorvelAP& s, const juce::MemoryBlock&, int i) { s.setMPEMode (i % 2 == 0); } },
+    SetupChange { "StateLoad", [] (MorvelAP& s, const juce::MemoryBlock& state, int)
                   {
                       s.setStateInformation (state.getData(), (int) state.getSize());
                   } }),
