@@ -44,8 +44,8 @@ namespace
                                                                          juce::String& error) override
         {
             // The stored device set-up first; the slot's rate and size where it holds 0.
-            const auto spec = HostedPluginCreation::choose (shared->getDeviceSetup(), sampleRate, blockSize);
-            return HostedPluginCreation::createPluginInstanceWithSharedSettings (shared->formatManager, description, spec, error);
+            const auto rateAndBlock = HostedPluginCreation::choose (shared->getDeviceSetup(), sampleRate, blockSize);
+            return HostedPluginCreation::createPluginInstanceWithSharedSettings (shared->formatManager, description, rateAndBlock, error);
         }
 
         InternalPlugin* createNativeProcessor (int typeId) override { return InternalPlugin::createProcessorOfType (typeId); }

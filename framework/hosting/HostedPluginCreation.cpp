@@ -2,25 +2,25 @@
 
 #include "framework/state/MySharedData.h"
 
-HostedPluginCreation::Spec HostedPluginCreation::choose (const juce::AudioDeviceManager::AudioDeviceSetup& stored,
+HostedPluginCreation::RateAndBlock HostedPluginCreation::choose (const juce::AudioDeviceManager::AudioDeviceSetup& stored,
                                                          double masterRate, int masterBlockSize)
 {
-    Spec spec;
+    RateAndBlock rateAndBlock;
 
     if (stored.sampleRate > 0.0)
-        spec.sampleRate = stored.sampleRate;
+        rateAndBlock.sampleRate = stored.sampleRate;
     else if (masterRate > 0.0)
-        spec.sampleRate = masterRate;
+        rateAndBlock.sampleRate = masterRate;
 
     if (stored.bufferSize > 0)
-        spec.blockSize = stored.bufferSize;
+        rateAndBlock.blockSize = stored.bufferSize;
     else if (masterBlockSize > 0)
-        spec.blockSize = masterBlockSize;
+        rateAndBlock.blockSize = masterBlockSize;
 
-    return spec;
+    return rateAndBlock;
 }
 
-HostedPluginCreation::Spec HostedPluginCreation::fromSharedState (const MySharedData& shared)
+HostedPluginCreation::RateAndBlock HostedPluginCreation::fromSharedState (const MySharedData& shared)
 {
     return choose (shared.getDeviceSetup(), shared.getSampleRate(), shared.getBlockSize());
 }
@@ -28,13 +28,13 @@ HostedPluginCreation::Spec HostedPluginCreation::fromSharedState (const MyShared
 std::unique_ptr<juce::AudioPluginInstance>
 HostedPluginCreation::createPluginInstanceWithSharedSettings (juce::AudioPluginFormatManager& formats,
                                                               const juce::PluginDescription& description,
-                                                              const Spec& spec, juce::String& error)
+                                                              const RateAndBlock& rateAndBlock, juce::String& error)
 {
-    auto instance = formats.createPluginInstance (description, spec.sampleRate, spec.blockSize, error);
+    auto instance = formats.createPluginInstance (description, rateAndBlock.sampleRate, rateAndBlock.blockSize, error);
 
     // Some formats only note the rate: the instance starts prepared at it.
     if (instance != nullptr)
-        instance->prepareToPlay (spec.sampleRate, spec.blockSize);
+        instance->prepareToPlay (rateAndBlock.sampleRate, rateAndBlock.blockSize);
 
     return instance;
 }

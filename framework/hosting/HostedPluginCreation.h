@@ -18,20 +18,20 @@ class MySharedData;
 */
 namespace HostedPluginCreation
 {
-    struct Spec
+    struct RateAndBlock
     {
         double sampleRate = 44100.0;
         int blockSize = 512;
     };
 
-    Spec choose (const juce::AudioDeviceManager::AudioDeviceSetup& stored, double masterRate, int masterBlockSize);
+    RateAndBlock choose (const juce::AudioDeviceManager::AudioDeviceSetup& stored, double masterRate, int masterBlockSize);
 
-    /** The spec of the shared state's stored set-up and master processor. */
-    Spec fromSharedState (const MySharedData& shared);
+    /** The rate and block size of the shared state's stored set-up and master processor. */
+    RateAndBlock fromSharedState (const MySharedData& shared);
 
-    /** Creates an instance at the chosen spec; null with the framework's reason in error. */
+    /** Creates an instance at the chosen rate and block size; null with the framework's reason in error. */
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstanceWithSharedSettings (juce::AudioPluginFormatManager& formats,
                                                                                         const juce::PluginDescription& description,
-                                                                                        const Spec& spec,
+                                                                                        const RateAndBlock& rateAndBlock,
                                                                                         juce::String& error);
 }

@@ -31,9 +31,9 @@ TEST (HostedPluginCreation, TheStoredSetUpDecidesAndAZeroFallsBackToTheMasterThe
 
     for (const auto& c : cases)
     {
-        const auto spec = HostedPluginCreation::choose (setUp (c.storedRate, c.storedBlock), c.masterRate, c.masterBlock);
-        EXPECT_EQ (spec.sampleRate, c.rate) << c.storedRate << "/" << c.storedBlock;
-        EXPECT_EQ (spec.blockSize, c.block) << c.storedRate << "/" << c.storedBlock;
+        const auto rateAndBlock = HostedPluginCreation::choose (setUp (c.storedRate, c.storedBlock), c.masterRate, c.masterBlock);
+        EXPECT_EQ (rateAndBlock.sampleRate, c.rate) << c.storedRate << "/" << c.storedBlock;
+        EXPECT_EQ (rateAndBlock.blockSize, c.block) << c.storedRate << "/" << c.storedBlock;
     }
 }
 
@@ -49,8 +49,8 @@ TEST (HostedPluginCreation, AHostedPluginStartsAtTheStoredRateAndBlockSize)
     formats.addFormat (new juce::VST3PluginFormat());
 
     juce::String error;
-    const auto spec = HostedPluginCreation::choose (setUp (48000.0, 256), 44100.0, 512);
-    auto instance = HostedPluginCreation::createPluginInstanceWithSharedSettings (formats, *types[0], spec, error);
+    const auto rateAndBlock = HostedPluginCreation::choose (setUp (48000.0, 256), 44100.0, 512);
+    auto instance = HostedPluginCreation::createPluginInstanceWithSharedSettings (formats, *types[0], rateAndBlock, error);
 
     ASSERT_NE (instance, nullptr) << error;
     EXPECT_EQ (instance->getSampleRate(), 48000.0);
