@@ -333,6 +333,7 @@ public:
 
     /** The preset lists' searcher (PresetSearcher.h): made with the processor. */
     class PresetSearcher;
+    PresetSearcher* getPresetSearcher() noexcept               { return presetSearcher.get(); }
 
     //==============================================================================
     const juce::String getName() const override              { return "Plugin"; }
