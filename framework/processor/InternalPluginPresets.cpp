@@ -12,15 +12,6 @@ namespace
 {
     constexpr int presetLoadStopTimeoutMs = 6000;
 
-    /** The preset name last asked of the store, one per process. Touched only on the thread that
-        loads presets (the message thread in practice).
-    */
-    juce::String& lastDownloadRequest()
-    {
-        static juce::String name;
-        return name;
-    }
-
     /** The index of a name in a list ignoring case, or -1. */
     int indexIgnoringCase (const juce::StringArray& list, const juce::String& name)
     {
@@ -68,43 +59,6 @@ void InternalPlugin::startUsageSession()
 
     usageSessionStarted = true;
     getWebClient().startSession (getName(), getVersionNumber());
-}
-
-juce::String InternalPlugin::getLastDownloadRequest()
-{
-    return lastDownloadRequest();
-}
-
-void InternalPlugin::requestPresetDownload (const juce::String& name)
-{
-    auto& last = lastDownloadRequest();
-
-    // A second request in a row for the same name is dropped.
-    if (last == name)
-    {
-        last.clear();
-        return;
-    }
-
-    last = name;
-
-    auto pack = metaTree["pack"].toString();
-
-    if (auto* library = sharedData->getLibraryManager())
-        if (const auto entry = library->getPreset (getName(), name); entry.hasProperty ("pack"))
-            pack = entry["pack"].toString();
-
-    getWebClient().downloadPreset (name, getName(), pack.isNotEmpty() ? pack : juce::String ("Core"));
-}
-
-void InternalPlugin::updatePresetEntry (juce::ValueTree, bool)
-{
-}
-
-void InternalPlugin::setPresetOwned (bool owned)
-{
-    if ((bool) metaTree.getProperty ("owned", false) != owned)
-        metaTree.setProperty ("owned", owned, nullptr);
 }
 
 //==============================================================================
@@ -156,7 +110,7 @@ void InternalPlugin::loadPresetByName (const juce::String& requestedName, bool f
     setLastStateError ({});
 
     if (force)
-        lastDownloadRequest().clear();
+        presetDownloadEnded (name);
 
     // A newer version in the library: load this one now and fetch the newer one.
     const auto local = tree.hasProperty ("product_version") ? (float) tree["product_version"] : -1.0f;
@@ -268,7 +222,7 @@ void InternalPlugin::reloadCurrentPreset()
 
     // The local file stays until a good new copy has arrived (the download replaces it then).
     loadPresetByName (name, true);
-    lastDownloadRequest().clear();
+    presetDownloadEnded (toProperName (name));
     requestPresetDownload (toProperName (name));
 }
 

@@ -5,6 +5,7 @@
 
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetFiles.h"
+#include "framework/state/StoreOnlyFlags.h"
 #include "framework/state/ValueTreeData.h"
 
 namespace
@@ -136,6 +137,9 @@ void InternalPlugin::restoreMetaFromChunk (juce::ValueTree tree)
 
     if (const auto stale = metaTree.getChildWithName (stateProperty); stale.isValid())
         metaTree.removeChild (stale, nullptr);
+
+    // Files and chunks are in the user's hands: ownership is only ever the store's answer.
+    StoreOnlyFlags::removeFrom (metaTree);
 }
 
 void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)

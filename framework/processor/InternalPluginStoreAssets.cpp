@@ -1,13 +1,91 @@
-// Store assets and content access: the loaded preset's asset record, its ownership and the
-// access rule.
+// Store assets and content access: the loaded preset's asset record, its ownership, the access
+// rule and the preset downloads in flight.
 
 #include "framework/processor/InternalPlugin.h"
 
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
+#include "framework/state/StoreOnlyFlags.h"
 
+#include <mutex>
+#include <unordered_map>
+
+namespace
+{
+    const juce::Identifier assetType { "asset" };
+
+    /** A fragment of the host name of the outside marketplace older assets were kept on: links
+        to it are refreshed from the store.
+    */
+    constexpr const char* oldMarketplaceFragment = "quaymart.";
+
+    /** A download that nobody reported as ended may be asked for again after this long. */
+    constexpr juce::uint32 downloadInFlightTimeoutMs = 120000;
+
+    /** The preset downloads asked of the store and not yet ended, one process-wide set (any
+        thread), and the last name asked for.
+    */
+    struct DownloadsInFlight
+    {
+        std::mutex lock;
+        std::unordered_map<juce::String, juce::uint32> started;   // lower-case name -> when
+        juce::String last;
+
+        static DownloadsInFlight& get()
+        {
+            static DownloadsInFlight downloads;
+            return downloads;
+        }
+
+        /** Records a download of name; false when one is in flight already. */
+        bool begin (const juce::String& name)
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            const auto now = juce::Time::getMillisecondCounter();
+            const auto key = name.toLowerCase();
+
+            if (const auto it = started.find (key); it != started.end() && now - it->second < downloadInFlightTimeoutMs)
+                return false;
+
+            started[key] = now;
+            last = name;
+            return true;
+        }
+
+        void end (const juce::String& name)
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            started.erase (name.toLowerCase());
+        }
+
+        bool contains (const juce::String& name)
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            const auto it = started.find (name.toLowerCase());
+            return it != started.end() && juce::Time::getMillisecondCounter() - it->second < downloadInFlightTimeoutMs;
+        }
+
+        juce::String getLast()
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            return last;
+        }
+    };
+
+    juce::String assetLinkOf (const juce::ValueTree& asset)
+    {
+        for (const auto* key : { "download_link", "audio_link", "preview_link" })
+            if (asset.hasProperty (key))
+                return asset[key].toString();
+
+        return {};
+    }
+}
+
+//==============================================================================
 bool InternalPlugin::hasContentAccess (const juce::ValueTree& preset, int userId)
 {
+    // A preset without "dirty" counts as changed: its price and pack are not looked at.
     if (! (bool) preset.getProperty ("dirty", true))
         if ((int) preset.getProperty ("price", 1) == 0 || preset["pack"].toString() == "Core")
             return true;
@@ -15,7 +93,7 @@ bool InternalPlugin::hasContentAccess (const juce::ValueTree& preset, int userId
     if ((bool) preset.getProperty ("owned", false))
         return true;
 
-    const auto asset = preset.getChildWithName ("asset");
+    const auto asset = preset.getChildWithName (assetType);
 
     if ((bool) asset.getProperty ("owned", false))
         return true;
@@ -23,20 +101,57 @@ bool InternalPlugin::hasContentAccess (const juce::ValueTree& preset, int userId
     return (int) asset.getProperty ("producer_id", -11) == userId;
 }
 
-bool InternalPlugin::canUsePreset()                  { return hasContentAccess (metaTree, sharedData->getUserId()); }
-bool InternalPlugin::checkAssetOwned()               { return getAssetId() == -1; }
+bool InternalPlugin::canUsePreset()
+{
+    return hasContentAccess (metaTree, sharedData->getUserId());
+}
+
+void InternalPlugin::setPresetOwned (bool owned)
+{
+    if ((bool) metaTree.getProperty ("owned", false) != owned)
+        metaTree.setProperty ("owned", owned, nullptr);
+}
 
 void InternalPlugin::setAssetOwned (bool owned)
 {
-    auto asset = metaTree.getOrCreateChildWithName ("asset", nullptr);
+    auto asset = metaTree.getOrCreateChildWithName (assetType, nullptr);
 
     if ((bool) asset.getProperty ("owned", false) != owned)
         asset.setProperty ("owned", owned, nullptr);
 }
 
+bool InternalPlugin::checkAssetOwned()
+{
+    const auto id = getAssetId();
+
+    if (id == -1)
+        return true;
+
+    const auto owned = (bool) metaTree.getOrCreateChildWithName (assetType, nullptr).getProperty ("owned", false);
+    auto* library = sharedData->getLibraryManager();
+    const auto inLibrary = library != nullptr && library->isClipOwned (id);
+
+    if (! owned && ! inLibrary)
+        return false;
+
+    if (! owned)
+        setAssetOwned (true);
+
+    if (! inLibrary && library != nullptr)
+    {
+        const juce::ScopedLock sl (library->getLock());
+
+        if (auto clip = library->getClip (id); clip.isValid())
+            clip.setProperty ("owned", true, nullptr);
+    }
+
+    return true;
+}
+
+//==============================================================================
 int InternalPlugin::getAssetId()
 {
-    const auto asset = metaTree.getOrCreateChildWithName ("asset", nullptr);
+    const auto asset = metaTree.getOrCreateChildWithName (assetType, nullptr);
 
     if (const int id = asset.getProperty ("id", -1); id != -1)
         return id;
@@ -47,10 +162,170 @@ int InternalPlugin::getAssetId()
     return metaTree.getProperty ("asset_clip", -1);
 }
 
-juce::URL InternalPlugin::getAssetLinks()            { return {}; }
-juce::File InternalPlugin::getAssetDownloadLink()    { return {}; }
-void InternalPlugin::applyAssetInfo (juce::ValueTree, bool) {}
-void InternalPlugin::requestAssetInfo (bool)         {}
-void InternalPlugin::refreshAssetInfo (bool)         {}
-void InternalPlugin::presetDownloadEnded (const juce::String&) {}
-bool InternalPlugin::isPresetDownloadInFlight (const juce::String&) { return false; }
+juce::URL InternalPlugin::getAssetLinks()
+{
+    auto link = assetLinkOf (metaTree.getOrCreateChildWithName (assetType, nullptr))
+                    .replace ("/API/Media/5462/", "/API/Media/1/");
+
+    if (link.containsIgnoreCase (oldMarketplaceFragment))
+        refreshAssetInfo (false);
+
+    return link.isEmpty() ? juce::URL() : juce::URL (link);
+}
+
+juce::File InternalPlugin::getAssetDownloadLink()
+{
+    const auto link = getAssetLinks();
+
+    if (link.toString (true).isEmpty())
+        return {};
+
+    return getWebClient().getLocalFileForLink (link);
+}
+
+void InternalPlugin::applyAssetInfo (juce::ValueTree info, bool force)
+{
+    const juce::ScopedTryLock stl (presetLock);
+
+    if (! stl.isLocked() || ! info.isValid())
+        return;
+
+    if (auto* library = sharedData->getLibraryManager())
+    {
+        const juce::ScopedLock sl (library->getLock());
+        library->updateSample (info.createCopy());
+    }
+
+    if (! info.hasProperty ("id"))
+        return;
+
+    auto asset = metaTree.getOrCreateChildWithName (assetType, nullptr);
+    const int infoId = info.getProperty ("id", -1);
+    const int assetId = asset.getProperty ("id", -1);
+
+    if (infoId != -1 && (force || assetId == -1 || infoId == assetId))
+    {
+        const auto usable = canUsePreset();
+
+        for (int i = 0; i < info.getNumProperties(); ++i)
+        {
+            const auto key = info.getPropertyName (i);
+
+            if (! key.toString().equalsIgnoreCase ("owned"))
+                asset.setProperty (key, info[key], nullptr);
+            else if ((bool) info[key])
+                asset.setProperty ("owned", true, nullptr);
+        }
+
+        // Whatever the reply says, a preset the user may use owns its asset.
+        if (usable)
+            asset.setProperty ("owned", true, nullptr);
+    }
+
+    // A missing asset file is fetched (the client skips a download to that file that runs).
+    auto& client = getWebClient();
+
+    if (const auto link = getAssetLinks(); link.toString (true).isNotEmpty())
+        if (const auto local = client.getLocalFileForLink (link); local == juce::File() || ! local.existsAsFile())
+            client.downloadAssetFile (getAssetLinks());
+
+    sendChangeMessage();
+}
+
+void InternalPlugin::requestAssetInfo (bool synchronous)
+{
+    if (! isMaster || ! metaTree.isValid())
+        return;
+
+    int id = -1;
+    juce::String name;
+    {
+        // The lock is held only to read the record, never across the request.
+        const juce::ScopedTryLock stl (presetLock);
+
+        if (! stl.isLocked())
+            return;
+
+        id = metaTree.hasProperty ("id") ? (int) metaTree["id"] : -1;
+        name = metaTree["name"].toString();
+
+        if (name.isEmpty())
+            name = metaTree["preset_name"].toString();
+    }
+
+    // The reply, synchronous or queued, reaches the processor through the client's replies.
+    if (id != -1)
+        getWebClient().requestPresetRecord (id, synchronous);
+    else if (name.isNotEmpty())
+        getWebClient().requestPresetRecordByName (getName(), name, synchronous);
+}
+
+void InternalPlugin::refreshAssetInfo (bool synchronous)
+{
+    if (! metaTree.isValid())
+        return;
+
+    auto& client = getWebClient();
+    const auto id = getAssetId();
+
+    if (id == -1)
+    {
+        juce::ValueTree reply;
+
+        if (metaTree.hasProperty ("asset_id"))
+        {
+            if (const int v = metaTree.getProperty ("asset_id", -1); v != 0)
+                reply = client.requestClipRecord (v, synchronous, false);
+        }
+        else if (metaTree.hasProperty ("SampleBankName"))
+        {
+            reply = client.requestClipRecordByFileName (metaTree["SampleBankName"].toString() + "_sample.flac", {}, synchronous);
+        }
+
+        if (reply.isValid())
+            applyAssetInfo (reply, false);
+
+        return;
+    }
+
+    const auto owned = canUsePreset();
+    metaTree.getOrCreateChildWithName (assetType, nullptr).removeAllProperties (nullptr);
+
+    // A synchronous request's own reply, never whatever reply is newest in the cache.
+    if (const auto reply = client.requestClipRecord (id, synchronous, owned); reply.isValid() && (int) reply.getProperty ("id", -1) == id)
+        applyAssetInfo (reply, false);
+}
+
+//==============================================================================
+void InternalPlugin::requestPresetDownload (const juce::String& name)
+{
+    if (name.isEmpty() || ! DownloadsInFlight::get().begin (name))
+        return;
+
+    auto pack = metaTree["pack"].toString();
+
+    if (auto* library = sharedData->getLibraryManager())
+    {
+        const juce::ScopedLock sl (library->getLock());
+
+        if (const auto entry = library->getPreset (getName(), name); entry["pack"].toString().isNotEmpty())
+            pack = entry["pack"].toString();
+    }
+
+    getWebClient().downloadPreset (name, getName(), pack.isNotEmpty() ? pack : juce::String ("Core"));
+}
+
+void InternalPlugin::presetDownloadEnded (const juce::String& name)
+{
+    DownloadsInFlight::get().end (name);
+}
+
+bool InternalPlugin::isPresetDownloadInFlight (const juce::String& name)
+{
+    return DownloadsInFlight::get().contains (name);
+}
+
+juce::String InternalPlugin::getLastDownloadRequest()
+{
+    return DownloadsInFlight::get().getLast();
+}

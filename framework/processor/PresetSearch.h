@@ -4,15 +4,16 @@
 
 class InternalPlugin;
 
-/** The preset and pack lists of a processor as the preset browser searches them. So far the
-    preset list is brought up to date from the preset files on the calling thread; the lists' own
-    search thread comes later.
+/** The preset and pack lists of a processor as the preset browser searches them: the
+    processor's own lists (its preset searcher keeps them up to date), reached from the browser's
+    search thread.
 */
 namespace PresetSearch
 {
-    /** Brings the processor's "presets" list up to date with the preset files of its product (the
-        master processor only; a call while one runs returns at once). Any thread; the list is
-        changed under the content library's lock.
+    /** Brings the processor's "presets" list up to date with the preset files of its product on
+        the calling thread (the master processor only; a call while the processor's searcher runs
+        a job returns at once). Any thread but the message thread; the list is changed under the
+        content library's lock, a batch at a time.
     */
     void triggerPresetSearch (InternalPlugin& processor);
 
