@@ -161,12 +161,21 @@ InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& processor)
 
 InternalPlugin::PresetSearcher::~PresetSearcher()
 {
-    stopTimer();
+    stopSearching();
     stopThread (1000);
+
+    // A rescan on a caller's thread sees the stop at its next file or batch.
+    for (int waited = 0; busy && waited < 3000; ++waited)
+        juce::Thread::sleep (1);
 }
 
 juce::Thread* InternalPlugin::PresetSearcher::stopSearching()
 {
+    {
+        const juce::ScopedLock sl (startLock);
+        stopped = true;
+    }
+
     stopTimer();
     return this;
 }
@@ -175,7 +184,7 @@ bool InternalPlugin::PresetSearcher::startJob (Job newJob, juce::Thread::Priorit
 {
     const juce::ScopedLock sl (startLock);
 
-    if (! owner.isMasterProcessor() || threadShouldExit() || busy.exchange (true))
+    if (stopped || ! owner.isMasterProcessor() || busy.exchange (true))
         return false;
 
     productName = owner.getName();
@@ -204,14 +213,14 @@ bool InternalPlugin::PresetSearcher::rescanNow()
     {
         const juce::ScopedLock sl (startLock);
 
-        if (! owner.isMasterProcessor() || busy.exchange (true))
+        if (stopped || ! owner.isMasterProcessor() || busy.exchange (true))
             return false;
 
         product = owner.getName();
         job = rescanFolders;
     }
 
-    runRescan (product, [this] { return threadShouldExit(); });
+    runRescan (product, [this] { return stopped.load(); });
     job = rescanFinished;
     busy = false;
     return true;

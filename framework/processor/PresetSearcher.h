@@ -92,7 +92,7 @@ private:
     juce::CriticalSection startLock;
     juce::String productName;   // set before a job starts, read by it
     std::atomic<int> job { none };
-    std::atomic<bool> busy { false }, libraryCompleted { false };
+    std::atomic<bool> busy { false }, libraryCompleted { false }, stopped { false };
 
     JUCE_DECLARE_NON_COPYABLE (PresetSearcher)
 };
