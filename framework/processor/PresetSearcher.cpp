@@ -190,6 +190,10 @@ bool InternalPlugin::PresetSearcher::startJob (Job newJob, juce::Thread::Priorit
     productName = owner.getName();
     job = newJob;
 
+    // The last job has ended (busy was clear): its thread is on its way out.
+    if (isThreadRunning())
+        waitForThreadToExit (1000);
+
     if (startThread (jobPriority))
         return true;
 

@@ -159,8 +159,8 @@ TEST_F (StoreAssetsTest, APresetFileOrStateChunkEditedToClaimOwnershipIsNotUsabl
     EXPECT_FALSE (restored.canUsePreset());
 
     // A store reply that says so makes it usable.
-    processor.setPresetOwned (true);
-    EXPECT_TRUE (processor.canUsePreset());
+    restored.setPresetOwned (true);
+    EXPECT_TRUE (restored.canUsePreset());
 }
 
 //==============================================================================
