@@ -7,8 +7,10 @@
 #include "framework/state/MySharedData.h"
 #include "framework/state/StoreOnlyFlags.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -22,32 +24,42 @@ namespace
     /** A download that nobody reported as ended may be asked for again after this long. */
     constexpr juce::uint32 downloadInFlightTimeoutMs = 120000;
 
-    /** The preset downloads asked of the store and not yet ended, one process-wide set (any
-        thread), and the last name asked for.
+    /** The preset downloads asked of the store and not yet ended, one locked process-wide set
+        (any thread), and the last name asked for. A download belongs to the web client that
+        makes it: one that goes takes its downloads with it.
     */
     struct DownloadsInFlight
     {
+        struct Download
+        {
+            std::weak_ptr<StoreClient> client;
+            juce::String name;          // lower case
+            juce::uint32 started = 0;
+        };
+
         std::mutex lock;
-        std::unordered_map<juce::String, juce::uint32> started;   // lower-case name -> when
+        std::vector<Download> downloads;
         juce::String last;
 
         static DownloadsInFlight& get()
         {
-            static DownloadsInFlight downloads;
-            return downloads;
+            static DownloadsInFlight inFlight;
+            return inFlight;
         }
 
-        /** Records a download of name; false when one is in flight already. */
-        bool begin (const juce::String& name)
+        /** Records a download of name by client; false when that client has one in flight. */
+        bool begin (const std::shared_ptr<StoreClient>& client, const juce::String& name)
         {
             const std::lock_guard<std::mutex> sl (lock);
             const auto now = juce::Time::getMillisecondCounter();
             const auto key = name.toLowerCase();
+            forgetStale (now);
 
-            if (const auto it = started.find (key); it != started.end() && now - it->second < downloadInFlightTimeoutMs)
-                return false;
+            for (const auto& d : downloads)
+                if (d.name == key && ! d.client.owner_before (client) && ! client.owner_before (d.client))
+                    return false;
 
-            started[key] = now;
+            downloads.push_back ({ client, key, now });
             last = name;
             return true;
         }
@@ -55,20 +67,34 @@ namespace
         void end (const juce::String& name)
         {
             const std::lock_guard<std::mutex> sl (lock);
-            started.erase (name.toLowerCase());
+            const auto key = name.toLowerCase();
+            downloads.erase (std::remove_if (downloads.begin(), downloads.end(), [&] (const Download& d) { return d.name == key; }),
+                             downloads.end());
         }
 
         bool contains (const juce::String& name)
         {
             const std::lock_guard<std::mutex> sl (lock);
-            const auto it = started.find (name.toLowerCase());
-            return it != started.end() && juce::Time::getMillisecondCounter() - it->second < downloadInFlightTimeoutMs;
+            forgetStale (juce::Time::getMillisecondCounter());
+            const auto key = name.toLowerCase();
+            return std::any_of (downloads.begin(), downloads.end(), [&] (const Download& d) { return d.name == key; });
         }
 
         juce::String getLast()
         {
             const std::lock_guard<std::mutex> sl (lock);
             return last;
+        }
+
+    private:
+        /** Drops the downloads of clients that are gone and those nobody reported in time. */
+        void forgetStale (juce::uint32 now)
+        {
+            downloads.erase (std::remove_if (downloads.begin(), downloads.end(), [now] (const Download& d)
+                             {
+                                 return d.client.expired() || now - d.started >= downloadInFlightTimeoutMs;
+                             }),
+                             downloads.end());
         }
     };
 
@@ -299,7 +325,9 @@ void InternalPlugin::refreshAssetInfo (bool synchronous)
 //==============================================================================
 void InternalPlugin::requestPresetDownload (const juce::String& name)
 {
-    if (name.isEmpty() || ! DownloadsInFlight::get().begin (name))
+    getWebClient();
+
+    if (name.isEmpty() || ! DownloadsInFlight::get().begin (webClient, name))
         return;
 
     auto pack = metaTree["pack"].toString();
