@@ -465,13 +465,15 @@ void InternalPlugin::PresetSearcher::runLibraryCompletion (const juce::String& p
     if (shouldStop())
         return;
 
-    cleanUpLibraryPresets (product, tree, lock);
+    const auto removed = cleanUpLibraryPresets (product, tree, lock);
 
     if (shouldStop())
         return;
 
     libraryCompleted = true;
-    owner.sendChangeMessage();
+
+    if (removed > 0 || ! incomplete.isEmpty())
+        owner.sendChangeMessage();
 }
 
 void InternalPlugin::PresetSearcher::completeEntry (juce::ValueTree entry, const juce::ValueTree& record, const juce::File& file)
@@ -498,18 +500,19 @@ void InternalPlugin::PresetSearcher::completeEntry (juce::ValueTree entry, const
                 asset.setProperty (key, fileAsset[key], nullptr);
 }
 
-void InternalPlugin::PresetSearcher::cleanUpLibraryPresets (const juce::String& product, juce::ValueTree tree,
+int InternalPlugin::PresetSearcher::cleanUpLibraryPresets (const juce::String& product, juce::ValueTree tree,
                                                             juce::CriticalSection& lock)
 {
     // From the last entry to the first, a batch per hold of the lock: among duplicates the last
     // one stays. Entries removed meanwhile by others are passed over.
     const auto children = snapshotChildren (tree, lock);
     std::unordered_set<juce::String> seen;
+    int removed = 0;
 
     for (int end = children.size(); end > 0; end -= entriesPerBatch)
     {
         if (threadShouldExit())
-            return;
+            return removed;
 
         juce::StringArray filesToDelete;
         {
@@ -527,6 +530,7 @@ void InternalPlugin::PresetSearcher::cleanUpLibraryPresets (const juce::String& 
                 if (proper.isEmpty())
                 {
                     tree.removeChild (child, nullptr);
+                    ++removed;
                     continue;
                 }
 
@@ -537,14 +541,17 @@ void InternalPlugin::PresetSearcher::cleanUpLibraryPresets (const juce::String& 
                 {
                     filesToDelete.add (child["path"].toString());
                     tree.removeChild (child, nullptr);
+                    ++removed;
                 }
                 else if (! child.hasProperty ("id") && ! child.hasProperty ("path"))
                 {
                     tree.removeChild (child, nullptr);
+                    ++removed;
                 }
                 else if (! seen.insert (proper + "\n" + pack).second)
                 {
                     tree.removeChild (child, nullptr);
+                    ++removed;
                 }
             }
         }
@@ -553,4 +560,6 @@ void InternalPlugin::PresetSearcher::cleanUpLibraryPresets (const juce::String& 
             if (isDeletablePresetFile (path, product))
                 juce::File (path).deleteFile();
     }
+
+    return removed;
 }

@@ -80,7 +80,8 @@ private:
     void runRescan (const juce::String& product, const StopCheck& shouldStop);
     void runLibraryCompletion (const juce::String& product);
     void completeEntry (juce::ValueTree entry, const juce::ValueTree& record, const juce::File& file);
-    void cleanUpLibraryPresets (const juce::String& product, juce::ValueTree tree, juce::CriticalSection& lock);
+    /** Returns how many entries it removed. */
+    int cleanUpLibraryPresets (const juce::String& product, juce::ValueTree tree, juce::CriticalSection& lock);
 
     /** The presets tree the jobs fill: the library's tree of the product, or the processor's own
         without a library; and the lock that guards it.
