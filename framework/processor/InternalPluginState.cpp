@@ -228,6 +228,7 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
                 metaTree.copyPropertiesFrom (preset, nullptr);
                 metaTree.removeProperty (stateProperty, nullptr);
                 metaTree.addChild (preset.getOrCreateChildWithName (assetType, nullptr).createCopy(), 0, nullptr);
+                StoreOnlyFlags::removeFrom (metaTree);
             }
         }
     }

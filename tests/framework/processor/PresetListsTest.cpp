@@ -304,7 +304,7 @@ TEST_F (PresetListsTest, AnUnreadableFileIsMovedAsideAndItsEntryRemoved)
 {
     const auto file = userFolder().getChildFile ("Keys").getChildFile ("Broken.fx");
     file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<Preset name=\"Broken\"");
+    file.replaceWithText ("this is not a preset <<<");
     processor.getPresetEntry ("Broken");
 
     EXPECT_EQ (processor.filePresetIntoPack (file), juce::File());
