@@ -385,11 +385,14 @@ void InternalPlugin::PresetSearcher::runRescan (const juce::String& product, con
     for (const auto& name : owner.presetNames)
         listed.insert (name.toLowerCase());
 
+    const auto listedBefore = owner.presetNames.size();
+
     for (const auto& f : found)
         if (listed.insert (f.proper.toLowerCase()).second)
             owner.presetNames.add (f.proper);
 
-    owner.presetNames.sortNatural();
+    if (owner.presetNames.size() != listedBefore)
+        owner.presetNames.sortNatural();
 
     const juce::ScopedLock sl (lock);
     owner.presetsTree = tree;

@@ -65,7 +65,7 @@ public:
     int getJob() const noexcept                               { return job.load(); }
 
     /** The library's entries handled per hold of its lock. */
-    static constexpr int entriesPerBatch = 64;
+    static constexpr int entriesPerBatch = 16;
 
     static constexpr int timerIntervalMs = 400;
 

@@ -71,6 +71,7 @@ namespace
     //==============================================================================
     void BM_PresetFolderWalk (benchmark::State& state)
     {
+        const auto shared = MySharedData::getInstance();   // the library lives as long as this
         ensurePresetFiles();
 
         for (auto _ : state)
@@ -90,6 +91,7 @@ namespace
 
     void BM_PresetRescan (benchmark::State& state)
     {
+        const auto shared = MySharedData::getInstance();   // the library lives as long as this
         ensurePresetFiles();
         clearLibraryPresets();
 
@@ -109,6 +111,7 @@ namespace
 
     void BM_GetFileForPreset (benchmark::State& state)
     {
+        const auto shared = MySharedData::getInstance();   // the library lives as long as this
         ensurePresetFiles();
         int i = 0;
 
@@ -125,6 +128,7 @@ namespace
 
     void BM_LibraryCompletionAndCleanUp (benchmark::State& state)
     {
+        const auto shared = MySharedData::getInstance();   // the library lives as long as this
         ensurePresetFiles();
         double maxWaitMs = 0.0;
 
