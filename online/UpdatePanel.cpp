@@ -30,6 +30,13 @@ namespace
         UpdatePanel::BrowserLauncher& launcher;
     };
 
+    /** A row button's colour, toggled or not (the look draws a toggled button in its "on" colour). */
+    void setButtonColour (juce::Button& button, juce::Colour colour)
+    {
+        button.setColour (juce::TextButton::buttonColourId, colour);
+        button.setColour (juce::TextButton::buttonOnColourId, colour);
+    }
+
     /** The address without its query and fragment. */
     juce::String pathPartOf (const juce::String& address)
     {
@@ -228,7 +235,7 @@ void UpdatePanel::makeRows()
         addAndMakeVisible (link);
 
         auto* button = buttons.add (new juce::TextButton ("Download", "Download"));
-        button->setColour (juce::TextButton::buttonColourId, juce::Colours::orange);
+        setButtonColour (*button, juce::Colours::orange);
         button->setToggleState (true, juce::dontSendNotification);
         button->setConnectedEdges (juce::Button::ConnectedOnLeft);
         button->addListener (this);
@@ -264,7 +271,7 @@ void UpdatePanel::updateRowButton (int row)
         if (installed < current)
         {
             button->setButtonText ("Get Update");
-            button->setColour (juce::TextButton::buttonColourId, juce::Colours::green);
+            setButtonColour (*button, juce::Colours::green);
             button->setColour (StyleSheet::strokeColourId, juce::Colours::yellowgreen);
             button->setToggleState (true, juce::dontSendNotification);
         }
@@ -273,7 +280,7 @@ void UpdatePanel::updateRowButton (int row)
             button->setButtonText ("Up To Date");
             button->setEnabled (false);
             button->setColour (StyleSheet::strokeColourId, juce::Colours::lightgrey);
-            button->setColour (juce::TextButton::buttonColourId, juce::Colours::lightgrey);
+            setButtonColour (*button, juce::Colours::lightgrey);
 
             if (installer.isAChildOf (updatesFolder))
             {
