@@ -1,0 +1,274 @@
+#include "library/PresetSavePanel.h"
+
+#include "framework/state/Notifications.h"
+#include "framework/state/PresetFiles.h"
+#include "gui/MouseDriver.h"
+#include "gui/ScopedStyleSheet.h"
+#include "library/BrowserTestSupport.h"
+#include "online/API_Adaptor.h"
+#include "online/UserInfoBox.h"
+#include "support/ComponentSnapshot.h"
+
+namespace
+{
+    struct SaveFixture : BrowserServiceFixture
+    {
+        SaveFixture()
+        {
+            setNotificationSink ([this] (const juce::String& text) { notifications.add (text); });
+            service.setReply ("/presets/upload_preset/", R"({"response": "ok"})");
+            productFolder.deleteRecursively();
+            signIn();
+        }
+
+        ~SaveFixture() override
+        {
+            setNotificationSink (nullptr);
+            shared->clearUserData();
+            productFolder.deleteRecursively();
+        }
+
+        void signIn()
+        {
+            auto user = shared->getUserData();
+            user.setProperty ("id", 41, nullptr);
+            user.setProperty ("email", "sam@example.invalid", nullptr);
+            user.setProperty ("name", "Sam Rivers", nullptr);
+            user.setProperty ("headline", "Pads, drones and slow basses", nullptr);
+        }
+
+        /** The processor's loaded preset: a store preset with its ids. */
+        void loadStorePreset (const juce::String& name)
+        {
+            auto meta = processor.getLoadedPresetTree();
+            meta.setProperty ("name", name, nullptr);
+            meta.setProperty ("preset_name", name, nullptr);
+            meta.setProperty ("id", 7, nullptr);
+            meta.setProperty ("AssetId", 8, nullptr);
+            meta.setProperty ("userId", 9, nullptr);
+            meta.setProperty ("pack_id", 10, nullptr);
+            meta.setProperty ("tags", "pad,warm", nullptr);
+        }
+
+        /** The panel in a real window, as the save button's frame shows it. */
+        struct Shown
+        {
+            Shown (InternalPlugin& p, bool developer = false)
+                : panel (std::make_unique<PresetSavePanel> (&p, developer)),
+                  mouse (*panel, { 0, 0 }, { 320, 440 })
+            {
+            }
+
+            void clickSave()
+            {
+                mouse.click (panel->getSaveButton().getBounds().getCentre().toFloat());
+            }
+
+            std::unique_ptr<PresetSavePanel> panel;
+            MouseDriver mouse;
+        };
+
+        API_Adaptor& processorClient()    { return dynamic_cast<API_Adaptor&> (processor.getWebClient()); }
+
+        StandInService::Request waitForUpload (int count = 1)
+        {
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return requestsTo ("/presets/upload_preset/").size() >= count; }, 20000));
+
+            for (const auto& r : service.getRequests())
+                if (r.path == "/presets/upload_preset/" && --count == 0)
+                    return r;
+
+            return {};
+        }
+
+        ScopedStyleSheet sheet;
+        BrowserTestProcessor processor { "Morvel" };
+        juce::File productFolder = PresetFiles::getUserPresetsFolder().getChildFile ("Morvel");
+        juce::StringArray notifications;
+    };
+}
+
+TEST (PresetSaveTags, OneCharacterTagsAndBlanksGoAndQuotedCommasStay)
+{
+    struct Case { const char* typed; const char* stored; };
+
+    for (const auto& c : { Case { "a, bb ,c,dd", "bb,dd" },
+                           Case { "\"rock, pop\", x, lo-fi ", "\"rock, pop\",lo-fi" },
+                           Case { " , ,, ", "" },
+                           Case { "\"a\",\"\",pad", "pad" },
+                           Case { "tags", "tags" },
+                           Case { "", "" } })
+    {
+        EXPECT_EQ (PresetSavePanel::tagsFrom (c.typed), juce::String (c.stored)) << c.typed;
+    }
+}
+
+TEST_F (SaveFixture, RenamingMakesANewPresetAndKeepingTheNameKeepsItsIds)
+{
+    struct Case { const char* typed; const char* savedAs; bool keepsIds; };
+
+    int uploads = 0;
+
+    for (const auto& c : { Case { "Warm Pad", "Warm Pad", true }, Case { "cold pad", "Cold Pad", false } })
+    {
+        SCOPED_TRACE (c.typed);
+        loadStorePreset ("Warm Pad");
+        Shown shown (processor);
+        auto& panel = *shown.panel;
+
+        EXPECT_EQ (panel.getNameEditor().getText(), "Warm Pad");
+        panel.getNameEditor().setText (c.typed, false);
+        panel.getTagsEditor().setText ("a, bb ,c,dd", false);
+        panel.getCommentsEditor().setText ("Slow attack.", false);
+        shown.clickSave();
+
+        const auto meta = processor.getLoadedPresetTree();
+        EXPECT_EQ (meta["name"].toString(), c.savedAs);
+        EXPECT_EQ (meta["tags"].toString(), "bb,dd");
+        EXPECT_EQ (meta["pack"].toString(), "User");
+        EXPECT_EQ (meta["product_version"].toString(), juce::String (processor.getVersionNumber(), 2));
+
+        for (const auto* id : { "id", "AssetId", "userId", "pack_id" })
+            EXPECT_EQ (meta.hasProperty (id), c.keepsIds) << id;
+
+        const auto file = productFolder.getChildFile ("User").getChildFile (juce::String (c.savedAs) + ".fx");
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (PresetFiles::loadPresetXml (file)["comments"].toString(), "Slow attack.");
+        EXPECT_FALSE (panel.isVisible());   // closes its frame
+
+        // The upload carries the written file and the account, and the ids only when kept.
+        const auto upload = waitForUpload (++uploads);
+        EXPECT_EQ (upload.fields["name"], c.savedAs);
+        EXPECT_EQ (upload.fields["user_email"], "sam@example.invalid");
+        EXPECT_EQ (upload.fields.containsKey ("id"), c.keepsIds);
+        ASSERT_EQ (upload.files.size(), 1);
+        EXPECT_EQ (upload.files[0].name, "preset_file");
+        EXPECT_EQ (upload.files[0].size, file.getSize());
+    }
+
+    EXPECT_FALSE (notifications.contains ("You must name the preset"));
+}
+
+TEST_F (SaveFixture, TheFileUploadedIsTheOneWrittenNotAnOlderOneOfTheSameName)
+{
+    // An older preset of the same name in another pack, bigger than any the save writes.
+    const auto older = productFolder.getChildFile ("Aaa Pack").getChildFile ("Night Drive.fx");
+    older.getParentDirectory().createDirectory();
+    older.replaceWithText ("<Preset name=\"Night Drive\"><Old>" + juce::String::repeatedString ("x", 200000) + "</Old></Preset>");
+
+    loadStorePreset ("Something");
+    Shown shown (processor);
+    shown.panel->getNameEditor().setText ("Night Drive", false);
+    shown.clickSave();
+
+    const auto written = productFolder.getChildFile ("User/Night Drive.fx");
+    ASSERT_TRUE (written.existsAsFile());
+    const auto upload = waitForUpload();
+    ASSERT_EQ (upload.files.size(), 1);
+    EXPECT_EQ (upload.files[0].size, written.getSize());
+    EXPECT_TRUE (older.existsAsFile());   // left where it was
+}
+
+TEST_F (SaveFixture, WithSharingOffNothingIsUploaded)
+{
+    loadStorePreset ("Warm Pad");
+    Shown shown (processor);
+    auto& toggle = shown.panel->getShareToggle();
+    EXPECT_TRUE (toggle.isShowing());
+    EXPECT_TRUE (toggle.getToggleState());   // on unless the preset says otherwise
+
+    shown.mouse.click (toggle.getBounds().withWidth (20).getCentre().toFloat());
+    EXPECT_FALSE (toggle.getToggleState());
+    shown.clickSave();
+
+    EXPECT_TRUE (productFolder.getChildFile ("User/Warm Pad.fx").existsAsFile());
+    EXPECT_FALSE (shown.panel->isVisible());
+    EXPECT_EQ (processorClient().getNumQueuedRequests(), 0);   // the upload would be queued at once
+    EXPECT_FALSE (processorClient().isThreadRunning());
+    EXPECT_FALSE ((bool) processor.getLoadedPresetTree()["shared"]);
+
+    // The next panel for this preset starts with sharing off.
+    Shown next (processor);
+    EXPECT_FALSE (next.panel->getShareToggle().getToggleState());
+}
+
+TEST_F (SaveFixture, NoNameNoFileOrNoAccountSaveNothing)
+{
+    struct Case { const char* typed; const char* message; };
+
+    for (const auto& c : { Case { "name", "You must name the preset" },
+                           Case { "   ", "You must name the preset" },
+                           Case { "a/b", "The preset was not saved" } })
+    {
+        SCOPED_TRACE (c.typed);
+        notifications.clear();
+        loadStorePreset ("Warm Pad");
+        Shown shown (processor);
+        shown.panel->getNameEditor().setText (c.typed, false);
+        shown.clickSave();
+
+        ASSERT_EQ (notifications.size(), 1);
+        EXPECT_TRUE (notifications[0].startsWith (c.message)) << notifications[0];
+        EXPECT_TRUE (shown.panel->isVisible());   // the user may try again
+        EXPECT_EQ (processorClient().getNumQueuedRequests(), 0);
+    }
+
+    EXPECT_FALSE (productFolder.getChildFile ("User").exists());
+
+    // Signed out: the button cannot be pressed.
+    shared->clearUserData();
+    loadStorePreset ("Warm Pad");
+    Shown shown (processor);
+    EXPECT_FALSE (shown.panel->getSaveButton().isEnabled());
+    shown.clickSave();
+    EXPECT_FALSE (productFolder.getChildFile ("User").exists());
+}
+
+TEST_F (SaveFixture, OnlyTheDeveloperAccountPicksThePack)
+{
+    for (const auto* pack : { "Bass Pack", "Keys" })
+        productFolder.getChildFile (pack).createDirectory();
+
+    loadStorePreset ("Warm Pad");
+    processor.getLoadedPresetTree().setProperty ("pack", "Keys", nullptr);
+
+    struct Case { bool developer; const char* shown; bool enabled; };
+
+    for (const auto& c : { Case { false, "User", false }, Case { true, "Keys", true } })
+    {
+        SCOPED_TRACE (c.developer ? "developer" : "ordinary");
+        Shown shown (processor, c.developer);
+        auto& box = shown.panel->getPackBox();
+        EXPECT_EQ (box.getNumItems(), 3);
+        EXPECT_EQ (box.getItemText (0), "Bass Pack");
+        EXPECT_EQ (box.getItemText (2), "User");
+        EXPECT_EQ (box.getText(), c.shown);
+        EXPECT_EQ (box.isEnabled(), c.enabled);
+        EXPECT_EQ (box.isTextEditable(), c.enabled);
+    }
+}
+
+TEST_F (SaveFixture, LooksLikeAForm)
+{
+    loadStorePreset ("Warm Pad");
+    processor.getLoadedPresetTree().setProperty ("comments", "A slow pad with a warm low end.", nullptr);
+    Shown shown (processor);
+    auto& panel = *shown.panel;
+
+    ASSERT_NE (panel.getProducerBox(), nullptr);
+    EXPECT_EQ (panel.getProducerBox()->getNameEditor().getText(), "Sam Rivers");   // the producer: the signed-in user
+    EXPECT_EQ (panel.getBounds().getWidth(), 300);
+    EXPECT_EQ (panel.getBounds().getHeight(), 420);
+
+    for (auto* c : panel.getChildren())
+    {
+        EXPECT_TRUE (panel.getLocalBounds().contains (c->getBounds())) << c->getName();
+
+        for (auto* other : panel.getChildren())
+            if (other != c)
+                EXPECT_FALSE (c->getBounds().intersects (other->getBounds())) << c->getName() << " / " << other->getName();
+    }
+
+    EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("PresetSavePanel.png"), 1.0f));
+    EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("PresetSavePanel@2x.png"), 2.0f));
+}
