@@ -21,6 +21,13 @@ namespace
 
         return sum == 0.0f;
     }
+
+    /** Zeroes every channel's samples. */
+    void silence (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c, start), n);
+    }
 }
 
 //==============================================================================
@@ -120,7 +127,7 @@ void CaveglassProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce
 
     if (isFeedbackDetected())
     {
-        buffer.clear();
+        silence (buffer, 0, buffer.getNumSamples());
         return;
     }
 
@@ -149,7 +156,7 @@ void CaveglassProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::M
         if (buffer.getMagnitude (c, 0, n) > feedbackPeak)
         {
             setFeedbackDetected (true);
-            buffer.clear();
+            silence (buffer, 0, n);
             return;
         }
     }

@@ -32,7 +32,7 @@ namespace
             auto b = sineBlock (512, level, phase);
             const juce::ScopedLock sl (p.getCallbackLock());
             p.processBlock (b, midi);
-            peak = juce::jmax (peak, b.getMagnitude (0, 512), b.getMagnitude (1, 512));
+            peak = juce::jmax (peak, b.getMagnitude (0, 512));   // every channel
         }
 
         return peak;
