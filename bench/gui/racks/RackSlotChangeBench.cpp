@@ -1,3 +1,6 @@
+// The framework's own layout of 1,000 plug-ins as menu items (what the effect menu used before it
+// built its items itself; compare BM_EffectMenu1000Plugins and BM_PlainMenu1000Items in RackBench).
+//
 // What a slot change costs the effects rack's panel on the message thread: the panel re-points
 // its knobs, buttons and selector at the slot's new effect (one refresh, as the slot's change
 // message brings it), alternating between two built-in effects. The panel refreshes only while
@@ -15,6 +18,30 @@
 
 namespace
 {
+    void BM_FrameworkPluginMenu1000Plugins (benchmark::State& state)
+    {
+        juce::Array<juce::PluginDescription> list;
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            juce::PluginDescription d;
+            d.name = "Effect " + juce::String (i);
+            d.manufacturerName = "Maker " + juce::String (i % 37);
+            d.category = i % 3 == 0 ? "Delay" : "Dynamics";
+            d.pluginFormatName = "VST3";
+            d.fileOrIdentifier = "/opt/plugins/effect" + juce::String (i) + ".vst3";
+            d.uniqueId = 1000 + i;
+            list.add (d);
+        }
+
+        for (auto _ : state)
+        {
+            juce::PopupMenu menu;
+            juce::KnownPluginList::addToMenu (menu, list, juce::KnownPluginList::sortByManufacturer);   // the default sort
+            benchmark::DoNotOptimize (menu.getNumItems());
+        }
+    }
+
     void BM_EffectPanelRefreshPerSlotChange (benchmark::State& state)
     {
         if (std::getenv ("DISPLAY") == nullptr)
@@ -64,4 +91,5 @@ namespace
     }
 }
 
+BENCHMARK (BM_FrameworkPluginMenu1000Plugins)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EffectPanelRefreshPerSlotChange)->Unit (benchmark::kMicrosecond)->Iterations (200);
