@@ -11,6 +11,7 @@
 #include "plugin/ProgramComponents.h"
 #include "support/RatioReport.h"
 #include "support/TemporaryAppDataRoot.h"
+#include "support/VirtualDisplay.h"
 
 #include <juce_events/juce_events.h>
 
@@ -214,6 +215,7 @@ int main (int argc, char** argv)
 {
     // Benchmarks never touch the real user's folders either.
     const TemporaryAppDataRoot appData;
+    prepareVirtualDisplayForWindows();   // benchmarks of panels on a window run under xvfb-run
     ProgramComponents::install();
     const juce::ScopedJuceInitialiser_GUI juce;
 

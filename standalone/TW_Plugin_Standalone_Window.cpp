@@ -17,6 +17,11 @@ TW_Plugin_Standalone_Window::TW_Plugin_Standalone_Window (const juce::String& ti
     {
         const auto size = getCentringSize ({ editor->getWidth(), editor->getHeight() });
         centreWithSize (size.x, size.y);
+
+        // A window larger than the display (an editor at a high desktop scale) keeps its title
+        // bar and buttons on screen rather than centring them away.
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
+            setTopLeftPosition (getReachablePosition (getBounds(), display->userArea));
         setWantsKeyboardFocus (true);
         setContentOwned (editor, true);
         editor->resized();
@@ -33,6 +38,11 @@ TW_Plugin_Standalone_Window::~TW_Plugin_Standalone_Window()
 juce::Point<int> TW_Plugin_Standalone_Window::getCentringSize (juce::Point<int> editorSize) noexcept
 {
     return { juce::jmax (editorSize.x, 500), juce::jmax (editorSize.y, 200) };
+}
+
+juce::Point<int> TW_Plugin_Standalone_Window::getReachablePosition (juce::Rectangle<int> window, juce::Rectangle<int> usableArea) noexcept
+{
+    return { juce::jmax (window.getX(), usableArea.getX()), juce::jmax (window.getY(), usableArea.getY()) };
 }
 
 void TW_Plugin_Standalone_Window::paint (juce::Graphics& g)

@@ -21,6 +21,11 @@ public:
     /** The size the window is first centred with: at least 500 x 200. */
     static juce::Point<int> getCentringSize (juce::Point<int> editorSize) noexcept;
 
+    /** Where a window goes so that its title bar stays reachable: a window that would start left
+        of or above the display's usable area starts at its edge instead.
+    */
+    static juce::Point<int> getReachablePosition (juce::Rectangle<int> window, juce::Rectangle<int> usableArea) noexcept;
+
     void paint (juce::Graphics&) override;
     void closeButtonPressed() override;
 

@@ -139,3 +139,10 @@ juce::Component* createGraphicEQPanel (GraphicEQProcessor& processor);
 juce::Component* createMultiBandEQPanel (MultiBandEQProcessor& processor);
 juce::Component* createOverdrivePanel (OverdriveProcessor& processor);
 juce::Component* createBrascaPanel (BrascaProcessor& processor);
+
+//==============================================================================
+// Convolution reverb editor
+class CaveglassProcessor;
+
+/** The convolution reverb's panel (920 x 460). */
+juce::Component* createCaveglassPanel (CaveglassProcessor& processor);

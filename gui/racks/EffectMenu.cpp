@@ -4,6 +4,7 @@
 #include "framework/hosting/PluginListCommands.h"
 #include "framework/hosting/PluginListWindow.h"
 #include "framework/state/MySharedData.h"
+#include "gui/racks/PluginMenuItems.h"
 
 namespace EffectMenu
 {
@@ -12,7 +13,7 @@ namespace EffectMenu
         const auto method = (juce::KnownPluginList::SortMethod) PluginReferencer::getMenuSortMethod();
 
         juce::PopupMenu menu;
-        juce::KnownPluginList::addToMenu (menu, effects, method);
+        PluginMenuItems::addToMenu (menu, effects, method);
         menu.addSeparator();
         menu.addItem (PluginReferencer::manageCommandId, "Manage Plugins");
 

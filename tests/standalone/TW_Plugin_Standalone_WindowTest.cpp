@@ -14,6 +14,17 @@ TEST (TW_Plugin_Standalone_Window, SmallEditorsAreCentredAsIfAtLeast500By200)
         EXPECT_EQ (TW_Plugin_Standalone_Window::getCentringSize (c.editor), c.centring);
 }
 
+TEST (TW_Plugin_Standalone_Window, AWindowLargerThanTheDisplayKeepsItsTitleBarOnScreen)
+{
+    struct Case { juce::Rectangle<int> window; juce::Point<int> expected; };
+    const juce::Rectangle<int> area (0, 0, 960, 540);
+
+    for (const auto& c : { Case { { 100, 50, 600, 400 }, { 100, 50 } },     // fits: where it was centred
+                           Case { { -67, -128, 1094, 796 }, { 0, 0 } },    // larger: from the corner
+                           Case { { 200, -10, 500, 560 }, { 200, 0 } } })
+        EXPECT_EQ (TW_Plugin_Standalone_Window::getReachablePosition (c.window, area), c.expected) << c.window.toString();
+}
+
 TEST (TW_Plugin_Standalone_Window, ShowsTheEditorAndBorderDragsKeepItsProportions)
 {
     ScopedStyleSheet sheet;

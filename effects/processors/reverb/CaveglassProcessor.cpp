@@ -21,6 +21,13 @@ namespace
 
         return sum == 0.0f;
     }
+
+    /** Zeroes every channel's samples. */
+    void silence (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c, start), n);
+    }
 }
 
 //==============================================================================
@@ -118,6 +125,12 @@ void CaveglassProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce
     if (maxBlock == 0 || buffer.getNumChannels() == 0)
         return;
 
+    if (isFeedbackDetected())
+    {
+        silence (buffer, 0, buffer.getNumSamples());
+        return;
+    }
+
     for (int start = 0; start < buffer.getNumSamples(); start += maxBlock)
     {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
@@ -137,6 +150,13 @@ void CaveglassProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::M
         if (! isFinite (buffer.getReadPointer (c), n))
         {
             buffer.clear();
+            return;
+        }
+
+        if (buffer.getMagnitude (c, 0, n) > feedbackPeak)
+        {
+            setFeedbackDetected (true);
+            silence (buffer, 0, n);
             return;
         }
     }
@@ -202,6 +222,21 @@ void CaveglassProcessor::mixWet (juce::AudioBuffer<float>& buffer, int n) noexce
             buffer.addFrom (c, 0, wetBuffer, source, 0, n, w);
         }
     }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* CaveglassProcessor::createEditor()
+{
+    seedEditorColourScheme (juce::Colour (0xff202530).withBrightness (0.1f));
+    auto* editor = InternalPlugin::createEditor();
+
+    if (auto* constrainer = editor != nullptr ? editor->getConstrainer() : nullptr)
+    {
+        constrainer->setMaximumSize (10000, 10000);
+        constrainer->setFixedAspectRatio (0.0);
+    }
+
+    return editor;
 }
 
 //==============================================================================

@@ -3,6 +3,9 @@
 #include "effects/processors/dynamics/CompressorProcessor.h"
 #include "effects/processors/eq/MultiBandEQProcessor.h"
 #include "effects/processors/reverb/ConvolutionProcessor.h"
+#include "framework/processor/ProcessorPanels.h"
+
+#include <atomic>
 
 /** The convolution reverb "Caveglass": the wet signal runs through an impulse-response convolution,
     a pre-delay of up to 200 ms, a four-band equaliser and a compressor, and is mixed with the dry
@@ -42,8 +45,10 @@ public:
     void saveExtraState (juce::ValueTree tree) override;
     void loadExtraState (juce::ValueTree tree) override;
 
-    /** The panel comes with the effect editors; until then the editor shows none. */
-    juce::Component* createProcessorUI() override            { return nullptr; }
+    juce::Component* createProcessorUI() override            { return createCaveglassPanel (*this); }
+
+    /** Opens in the reverb's own colours, freely resizable up to 10000 x 10000. */
+    juce::AudioProcessorEditor* createEditor() override;
 
     //==============================================================================
     /** Loads an impulse file the user picked (an absolute path to an existing audio file).
@@ -65,6 +70,20 @@ public:
     /** The local clip of the loaded preset's store asset (an empty File when there is none). */
     juce::File getAssetImpulseFile();
 
+    /** The impulse file loaded last (empty when none). */
+    juce::String getImpulsePath() const                      { return convolver.getImpulsePath(); }
+
+    //==============================================================================
+    /** Feedback: an input louder than feedbackPeak (a signal running away through a loop that
+        feeds the output back in) sets the flag, and while it is set every block leaves silent,
+        until the user clears it. Any thread; the audio thread reads and sets it without a lock.
+    */
+    bool isFeedbackDetected() const noexcept                 { return feedbackDetected.load (std::memory_order_relaxed); }
+    void setFeedbackDetected (bool detected) noexcept        { feedbackDetected.store (detected, std::memory_order_relaxed); }
+
+    /** +24 dBFS: no signal a reverb is fed on purpose comes near it. */
+    static constexpr float feedbackPeak = 15.85f;
+
     //==============================================================================
     MultiBandEQProcessor eq;
     CompressorProcessor compressor;
@@ -79,6 +98,8 @@ private:
     void mixWet (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void applyUploadedAsset (const juce::ValueTree& info);
     void reportMissingImpulse (const juce::String& message);
+
+    std::atomic<bool> feedbackDetected { false };
 
     mutable juce::CriticalSection impulseProblemLock;
     juce::String impulseProblem;
