@@ -2,6 +2,7 @@
 
 #include "core/dsp/LookAheadLimiter.h"
 #include "framework/chain/EffectsHost.h"
+#include "framework/processor/ContentRescanner.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/processor/SettingsGroupWrites.h"
 #include "framework/state/ContentServices.h"
@@ -95,6 +96,9 @@ void InternalPlugin::stopWorkerThreads()
 
     if (loadSaveThread != nullptr)
         threads.add ({ loadSaveThread.get(), loadSaveTimeoutMs });
+
+    if (contentRescanner != nullptr)
+        threads.add ({ &contentRescanner->getThread(), ContentRescanner::stopTimeoutMs });
 
     for (auto& t : threads)
         t.first->signalThreadShouldExit();
