@@ -95,7 +95,7 @@ public:
     juce::ValueTree copyTree (Tree which) const;
 
     /** True once the reader has loaded the library files. Any thread. */
-    bool isLoaded() const noexcept                             { return loaded.load(); }
+    bool isLoaded() const noexcept override                    { return loaded.load(); }
 
     /** True while the reader or the audio scanner still runs. Any thread. */
     bool isBusy() const;
@@ -152,11 +152,11 @@ public:
     /** The store clip of an id in "Samples"; invalid for -1, or (after asking the store) when
         the library does not know it yet.
     */
-    juce::ValueTree getClip (int clipId);
-    bool isClipOwned (int clipId);
+    juce::ValueTree getClip (int clipId) override;
+    bool isClipOwned (int clipId) override;
 
     /** Files a store clip record (by its "id") into "Samples". */
-    void updateSample (const juce::ValueTree& record);
+    void updateSample (const juce::ValueTree& record) override;
 
     /** Records an audio file found on disk as a sample (shorter than a minute) or a track; an
         invalid tree when the file is not an audio file the library reads.

@@ -267,6 +267,16 @@ public:
     /** The uploads offered so far ("pack/full path"), oldest first. */
     juce::StringArray getRequestedUploads() const;
 
+    //==============================================================================
+    // StoreClient: store assets (API_AdaptorStoreAssets.cpp). Synchronous requests return their
+    // own reply's tree, never the newest cached one.
+    juce::ValueTree requestPresetRecord (int presetId, bool synchronous) override;
+    juce::ValueTree requestPresetRecordByName (const juce::String& product, const juce::String& name, bool synchronous) override;
+    juce::ValueTree requestClipRecord (int clipId, bool synchronous, bool owned) override;
+    juce::ValueTree requestClipRecordByFileName (const juce::String& fileName, const juce::String& pack, bool synchronous) override;
+    void downloadAssetFile (const juce::URL& link) override;
+    juce::File getLocalFileForLink (const juce::URL& link) const override;
+
     static constexpr juce::int64 maxUploadBytes = 200000000;
 
     //==============================================================================

@@ -3,6 +3,7 @@
 #include "core/dsp/LookAheadLimiter.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/ContentRescanner.h"
+#include "framework/processor/PresetSearcher.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/processor/SettingsGroupWrites.h"
 #include "framework/state/ContentServices.h"
@@ -15,6 +16,7 @@ namespace
     const juce::Colour liveColour { 0xffadd8e6u };
 
     constexpr int loadSaveTimeoutMs = 6000;
+    constexpr int presetSearcherTimeoutMs = 3000;
 
     /** Processors under construction or being restored, innermost last, per thread. */
     juce::Array<InternalPlugin*>& currentProcessors()
@@ -45,6 +47,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
     configureBaseParameters();
     loadSaveThread = std::make_unique<PlugLoadSave> (*this);
+    presetSearcher = std::make_unique<PresetSearcher> (*this);
 
     metaTree.addListener (this);
     stateTree.addListener (this);
@@ -96,6 +99,9 @@ void InternalPlugin::stopWorkerThreads()
 
     if (loadSaveThread != nullptr)
         threads.add ({ loadSaveThread.get(), loadSaveTimeoutMs });
+
+    if (presetSearcher != nullptr)
+        threads.add ({ presetSearcher->stopSearching(), presetSearcherTimeoutMs });
 
     if (contentRescanner != nullptr)
         threads.add ({ &contentRescanner->getThread(), ContentRescanner::stopTimeoutMs });

@@ -254,6 +254,93 @@ public:
     static juce::String getLastDownloadRequest();
 
     //==============================================================================
+    // Preset lists and store assets (InternalPluginPresetLists.cpp, InternalPluginStoreAssets.cpp).
+
+    /** The entry of a preset name in the presets tree (proper name; a name that differs from the
+        loaded preset's only in letter case gives the loaded preset's entry), appended as a new
+        "Preset" child when missing. Hold the content library's lock when the tree is shared.
+    */
+    juce::ValueTree getPresetEntry (const juce::String& name);
+
+    /** Imports a preset file into the lists: its record becomes the name's entry, a file lying
+        directly in the product's user folder moves into the folder of its pack ("User" without
+        one), and its proper name joins the preset-name list. An unreadable file is moved aside
+        (renamed with ".unreadable", never deleted) and its entry removed. Returns where the file
+        is now; an empty File when it was not imported. Message thread or the caller's.
+    */
+    juce::File filePresetIntoPack (const juce::File& file);
+
+    /** The same import (the name the save panel and the store replies use). */
+    juce::File deletePresetFile (const juce::File& file)      { return filePresetIntoPack (file); }
+
+    /** The packs tree, after making sure the content library holds a pack record (with a
+        "presets" child) for the pack of every entry. Any thread.
+    */
+    juce::ValueTree getPackPresets();
+
+    /** Starts the folder rescan on the searcher's thread (master processor only; a call while
+        the searcher runs is ignored). Any thread.
+    */
+    void triggerPresetSearch();
+
+    /** True while the searcher's thread runs a job. */
+    bool isPresetSearchRunning() const;
+
+    /** Quick-launch slot i's name; empty beyond the list. */
+    juce::String getQuickLaunchName (int index) const;
+    void setQuickLaunchName (int index, const juce::String& name);
+
+    /** Whether the user may use a preset's content: free and clean, in "Core" and clean, owned,
+        its asset owned, or made by the signed-in producer (userId; -1 for nobody). The flags are
+        the store's answers cached in the tree: a preset file's own flags never count.
+    */
+    static bool hasContentAccess (const juce::ValueTree& preset, int userId);
+
+    /** hasContentAccess of the loaded preset for the signed-in user. */
+    virtual bool canUsePreset();
+    virtual bool checkAssetOwned();
+    virtual void setAssetOwned (bool owned);
+
+    /** The loaded preset's store asset id ("asset" child's "id", else "asset_id", else
+        "asset_clip"); -1 when it has none.
+    */
+    int getAssetId();
+
+    /** The asset's link (download, else audio, else preview), with old media paths rewritten;
+        a link to the old marketplace refreshes the asset record from the store.
+    */
+    juce::URL getAssetLinks();
+
+    /** The local file of the asset's link; an empty File without a link. */
+    juce::File getAssetDownloadLink();
+
+    /** Merges a store clip record into the loaded preset's asset (another asset's record only
+        when forced or the asset has no id yet) and downloads the asset file when it is missing.
+        Ownership only ever moves to true here.
+    */
+    void applyAssetInfo (juce::ValueTree info, bool force);
+
+    /** Asks the store for the loaded preset's record (master processor). */
+    void requestAssetInfo (bool synchronous);
+
+    /** Asks the store again for the loaded preset's asset record. */
+    void refreshAssetInfo (bool synchronous);
+
+    /** A preset download that was asked for has ended (arrived or failed): the name may be asked
+        for again. Any thread.
+    */
+    static void presetDownloadEnded (const juce::String& name);
+
+    /** True while a download of that preset name is in flight. Any thread. */
+    static bool isPresetDownloadInFlight (const juce::String& name);
+
+    /** Gives the processor another web client (tests use a fake one). Message thread. */
+    void setWebClient (std::shared_ptr<StoreClient> client)  { webClient = std::move (client); }
+
+    /** The preset lists' searcher (PresetSearcher.h): made with the processor. */
+    class PresetSearcher;
+
+    //==============================================================================
     // Store and account replies (InternalPluginStoreReplies.cpp).
 
     /** Handles the replies told by the web client and not handled yet, newest first, by their
@@ -278,18 +365,6 @@ public:
 
     /** The record ("pack", by its "name") of a pack in the packs tree, appended when missing. */
     juce::ValueTree packRecordOf (const juce::String& name);
-
-    //==============================================================================
-    // STAND-IN (InternalPluginPresetListsStandIn.cpp): the least of the preset lists' and store
-    // assets' interface these replies use, until the preset lists land; removed then.
-    int getAssetId();
-    void applyAssetInfo (juce::ValueTree info, bool force);
-    virtual void setAssetOwned (bool owned);
-    juce::File deletePresetFile (const juce::File& file);
-    juce::ValueTree getPresetEntry (const juce::String& name);
-    void requestAssetInfo (bool synchronous);
-    void refreshAssetInfo (bool synchronous);
-    juce::ValueTree getPackPresets();
 
     //==============================================================================
     // The developers' content rescanner (ContentRescanner.h): jobs 0 refresh the loaded preset,
@@ -563,6 +638,16 @@ private:
 
     std::atomic<bool> parameterChanged { false }, watchingForFirstChange { false };
     int factoryTypeId = -1;
+
+    //==============================================================================
+    // Preset lists and store assets.
+    std::unique_ptr<PresetSearcher> presetSearcher;
+
+    /** Merges a record into the entry (the merge rules); the caller holds presetLock. */
+    void mergePresetRecord (juce::ValueTree record, bool fromStore);
+
+    /** Adds a proper name to the preset-name list unless present (ignoring case); presetLock held. */
+    void addPresetName (const juce::String& properName);
 
     //==============================================================================
     // Store replies and the content rescanner.

@@ -205,6 +205,9 @@ void InternalPlugin::fileDownloadedPreset (const juce::File& downloaded)
 
     auto file = downloaded;
     const auto name = file.getFileNameWithoutExtension();
+
+    // The name may be asked of the store again.
+    presetDownloadEnded (name);
     juce::String pack;
 
     if (const auto xml = juce::parseXML (file))

@@ -35,6 +35,30 @@ public:
     virtual void startSession (const juce::String& productName, float version)    { juce::ignoreUnused (productName, version); }
 
     //==============================================================================
+    // Store assets: the records of presets and clips and the asset files. A synchronous request
+    // returns its own reply's tree (invalid when none came); a queued one returns an invalid tree
+    // at once and its reply arrives in the client's cache. A client that asks nothing answers
+    // nothing.
+
+    virtual juce::ValueTree requestPresetRecord (int presetId, bool synchronous)
+        { juce::ignoreUnused (presetId, synchronous); return {}; }
+
+    virtual juce::ValueTree requestPresetRecordByName (const juce::String& product, const juce::String& name, bool synchronous)
+        { juce::ignoreUnused (product, name, synchronous); return {}; }
+
+    virtual juce::ValueTree requestClipRecord (int clipId, bool synchronous, bool owned)
+        { juce::ignoreUnused (clipId, synchronous, owned); return {}; }
+
+    virtual juce::ValueTree requestClipRecordByFileName (const juce::String& fileName, const juce::String& pack, bool synchronous)
+        { juce::ignoreUnused (fileName, pack, synchronous); return {}; }
+
+    /** Downloads an asset link into its local file (nothing when one to that file runs). */
+    virtual void downloadAssetFile (const juce::URL& link)       { juce::ignoreUnused (link); }
+
+    /** The local file of an asset link; an empty File for a link that has none. */
+    virtual juce::File getLocalFileForLink (const juce::URL& link) const   { juce::ignoreUnused (link); return {}; }
+
+    //==============================================================================
     // Replies to the processor: the client tells its owner of every reply it keeps and every
     // finished download; the owner handles them on its own thread. A client that asks nothing
     // tells nothing.
@@ -106,6 +130,21 @@ public:
 
     /** The type of a preset's entry in a product's preset tree. */
     virtual juce::Identifier entryTypeFor (const juce::String& presetName) const = 0;
+
+    //==============================================================================
+    // Preset lists and store assets.
+
+    /** True once the library's trees have been read (the preset searcher waits for it). */
+    virtual bool isLoaded() const noexcept                        { return true; }
+
+    // Clip records in the library ("Samples").
+
+    /** The store clip of an id; invalid for -1 or when the store has none. */
+    virtual juce::ValueTree getClip (int clipId)                  { juce::ignoreUnused (clipId); return {}; }
+    virtual bool isClipOwned (int clipId)                         { juce::ignoreUnused (clipId); return false; }
+
+    /** Files a store clip record (by its "id"). */
+    virtual void updateSample (const juce::ValueTree& record)     { juce::ignoreUnused (record); }
 };
 
 //==============================================================================
