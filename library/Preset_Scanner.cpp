@@ -11,6 +11,8 @@
 #include "online/API_Adaptor.h"
 #include "synth/MorvelAP.h"
 
+#include <tuple>
+
 namespace
 {
     constexpr int numJobs = 5;
@@ -32,9 +34,11 @@ namespace
     }
 
     /** Raises (or lowers) a parameter's plain value to a bound; true when it moved. */
+    constexpr float valueTolerance = 1.0e-3f;   // a value set here before reads back within it
+
     bool atLeast (MidiParam* p, float low)
     {
-        if (p == nullptr || p->getPlainValue() >= low)
+        if (p == nullptr || p->getPlainValue() + valueTolerance >= low)
             return false;
 
         p->setPlainValue (low);
@@ -43,7 +47,7 @@ namespace
 
     bool atMost (MidiParam* p, float high)
     {
-        if (p == nullptr || p->getPlainValue() <= high)
+        if (p == nullptr || p->getPlainValue() - valueTolerance <= high)
             return false;
 
         p->setPlainValue (high);

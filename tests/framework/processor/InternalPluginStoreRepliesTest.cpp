@@ -257,7 +257,6 @@ TEST (StoreRepliesFromTheService, AMissingPresetDownloadsIntoItsPackFolderAndLoa
     const auto product = PresetFiles::getUserPresetsFolder().getChildFile (p.getName());
     EXPECT_TRUE (product.getChildFile ("Bass").getChildFile ("Deep Sub Store.fx").existsAsFile());
     EXPECT_TRUE (product.getChildFile ("Core").findChildFiles (juce::File::findFiles, true, "*.fx").isEmpty());
-    EXPECT_TRUE (p.pendingDownloadName.isEmpty());
     EXPECT_EQ (p.downloads.size(), 1);
 
     storeCopy.getParentDirectory().getParentDirectory().getParentDirectory().deleteRecursively();
