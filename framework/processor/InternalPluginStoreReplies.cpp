@@ -38,13 +38,17 @@ void InternalPlugin::listenToStoreReplies (StoreClient& client)
         if (! inbox->add (reply))
             return;
 
-        juce::MessageManager::callAsync ([weak, inbox]
+        const auto posted = juce::MessageManager::callAsync ([weak, inbox]
         {
             inbox->passStarted();
 
             if (auto* processor = weak.get())
                 processor->onStoreResponse();
         });
+
+        // Without a message loop no pass can wait: the next reply tries again.
+        if (! posted)
+            inbox->passStarted();
     });
 }
 
@@ -208,6 +212,7 @@ void InternalPlugin::fileDownloadedPreset (const juce::File& downloaded)
 
     // The name may be asked of the store again.
     presetDownloadEnded (name);
+
     juce::String pack;
 
     if (const auto xml = juce::parseXML (file))
