@@ -293,3 +293,31 @@ TEST_F (Exports, ExportAllPacksZipsEachPackReplacingAnOlderArchive)
     EXPECT_FALSE (scanner.getProductInstallersFolder().getChildFile ("User.zip").exists());
     EXPECT_TRUE (scanner.getProductInstallersFolder().findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
 }
+
+//==============================================================================
+TEST (Preset_Scanner, OnlyADevelopersAccountInADeveloperBuildStartsTheRescanner)
+{
+    auto made = 0;
+    ContentRescanner::setMaker ([&made] (InternalPlugin&) -> std::unique_ptr<ContentRescanner>
+    {
+        ++made;
+        return {};
+    });
+
+    NamedProcessor processor;
+    auto account = processor.sharedData->userData;
+    const auto email = account["email"];
+    account.setProperty ("email", "developer@tarnwicksoftware.com", nullptr);
+
+    for (int job = 0; job < 5; ++job)
+        processor.startContentRescan (job);
+
+    EXPECT_EQ (made > 0, processor.sharedData->isDeveloperAccount());
+
+    Preset_Scanner::install();
+
+    if (email.isVoid())
+        account.removeProperty ("email", nullptr);
+    else
+        account.setProperty ("email", email, nullptr);
+}
