@@ -146,6 +146,10 @@ API_Adaptor::API_Adaptor()
 {
     responses.ensureStorageAllocated (4);
 
+    // Weak references are taken on the request and download threads: the shared pointer they
+    // copy is made here, once, before any of those threads runs.
+    [[maybe_unused]] const juce::WeakReference<API_Adaptor> madeHere (this);
+
     if (getCrashLogFile().existsAsFile())
         sendCrashLog();
 }
