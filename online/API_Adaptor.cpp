@@ -1,5 +1,6 @@
 #include "online/API_Adaptor.h"
 
+#include "framework/state/LocalPaths.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PresetFiles.h"
 #include "framework/state/SettingsGroups.h"
@@ -90,6 +91,11 @@ public:
     /** Ends the transfer soon; the task's file is removed. */
     void requestCancel()     { cancel = true; }
 
+    /** The file is in place: the task no longer counts as downloading it, even while its reply
+        is still being told.
+    */
+    void markDelivered()     { finished = true; }
+
     const juce::File& getFinalFile() const noexcept    { return finalFile; }
 
     bool targets (const juce::String& path) const
@@ -139,6 +145,10 @@ API_Adaptor::API_Adaptor()
       clock ([] { return juce::Time::getMillisecondCounter(); })
 {
     responses.ensureStorageAllocated (4);
+
+    // Weak references are taken on the request and download threads: the shared pointer they
+    // copy is made here, once, before any of those threads runs.
+    [[maybe_unused]] const juce::WeakReference<API_Adaptor> madeHere (this);
 
     if (getCrashLogFile().existsAsFile())
         sendCrashLog();
@@ -198,7 +208,9 @@ juce::uint32 API_Adaptor::now() const
 
 void API_Adaptor::setUserData (juce::ValueTree tree)
 {
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
     userData = tree;
+    accountCopy.follow (tree);
 }
 
 //==============================================================================
@@ -343,6 +355,8 @@ void API_Adaptor::storeResponse (const juce::URL& url, const juce::String& text)
 
     if (onResponse != nullptr)
         onResponse();
+
+    callReplyCallback (response);
 }
 
 API_Adaptor::Response API_Adaptor::getResponse (int index) const
@@ -438,10 +452,9 @@ juce::String API_Adaptor::getLocalFileForUrl (const juce::URL& url, bool tryComm
         path = "/" + path;
 
     path = juce::URL::removeEscapeChars (path.replaceCharacter ('+', ' ')).replaceCharacter ('_', ' ');
-    const auto segments = plainSegments (path);
 
     const auto userRoot = supportFolder (SupportArea::content).getChildFile ("Downloads");
-    const auto userFile = childInside (userRoot, segments);
+    const auto userFile = toLocalPath (path, userRoot);
 
     if (userFile == juce::File())
         return {};
@@ -449,7 +462,7 @@ juce::String API_Adaptor::getLocalFileForUrl (const juce::URL& url, bool tryComm
     if (tryCommonFolder && ! userFile.existsAsFile())
     {
         const auto commonRoot = supportFolder (SupportArea::sharedContent).getChildFile ("Downloads");
-        return childInside (commonRoot, segments).getFullPathName();
+        return toLocalPath (path, commonRoot).getFullPathName();
     }
 
     return userFile.getFullPathName();
@@ -537,6 +550,8 @@ void API_Adaptor::downloadEnded (Download& task, bool success)
                 finishedDownloads.addIfNotAlreadyThere (finalFile.getFullPathName());
             }
 
+            // Whoever the reply reaches may load the file at once.
+            task.markDelivered();
             storeResponse (juce::URL (finalFile), finalFile.getFullPathName());
         }
         else

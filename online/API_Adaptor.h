@@ -293,6 +293,14 @@ public:
     /** True for a file that a download of this client finished into (in this run). */
     bool wasDownloadedHere (const juce::File& file) const;
 
+    //==============================================================================
+    // StoreClient: replies to the processor (API_AdaptorReplies.cpp).
+    void setReplyCallback (std::function<void (const Reply&)> callback) override;
+    void removeRepliesFor (const Reply& reply) override;
+    juce::uint32 getReplyTime() const override;
+    juce::String getServicePath (const juce::URL& url) const override;
+    juce::ValueTree requestAccountData (const juce::String& email, bool synchronous) override;
+
     class Download;
 
 private:
@@ -336,6 +344,47 @@ private:
 
     mutable juce::CriticalSection recordLock;
     juce::StringArray requestedDownloads, requestedClips, requestedUploads, finishedDownloads;
+
+    //==============================================================================
+    // Replies to the processor, and the account the requests sign with: "userData" is read
+    // and written on the message thread only; the threads that send requests read a copy of
+    // its "email" and "id", kept up to date by a listener (API_AdaptorReplies.cpp).
+    class AccountCopy : private juce::ValueTree::Listener
+    {
+    public:
+        AccountCopy() = default;
+        ~AccountCopy() override;
+
+        /** Follows an account tree from now on. Message thread. */
+        void follow (juce::ValueTree account);
+
+        /** The account's "email" (empty when it has none) and "id" (-1). Any thread. */
+        juce::String getEmail() const;
+        bool hasEmail() const;
+        int getId() const;
+
+    private:
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeRedirected (juce::ValueTree&) override;
+        void copyFields();
+
+        juce::ValueTree followed;
+        mutable juce::CriticalSection lock;
+        juce::String email;
+        bool emailPresent = false;
+        int id = -1;
+    };
+
+    AccountCopy accountCopy;
+
+    juce::CriticalSection replyCallbackLock;
+    std::function<void (const Reply&)> replyCallback;
+
+    void callReplyCallback (const Response& kept);
+    bool hasAccountEmail() const;
+
+    /** Writes a purchase's new balance into the account, on the message thread. */
+    void keepBalance (const juce::var& balance);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)

@@ -32,12 +32,12 @@ juce::File API_Adaptor::getCrashLogFile()
 
 juce::String API_Adaptor::accountEmail() const
 {
-    return userData.isValid() ? userData.getProperty ("email").toString() : juce::String();
+    return accountCopy.getEmail();
 }
 
 int API_Adaptor::accountId() const
 {
-    return userData.isValid() ? (int) userData.getProperty ("id", -1) : -1;
+    return accountCopy.getId();
 }
 
 juce::URL API_Adaptor::endpointWith (const juce::String& path, const juce::StringPairArray& fields) const

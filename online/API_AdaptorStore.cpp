@@ -284,7 +284,7 @@ juce::ValueTree API_Adaptor::getAudioInfoByFilename (const juce::String& fileNam
 
     juce::StringPairArray f;
     setIf (f, pack.isNotEmpty(), "pack", pack);
-    setIf (f, userData.isValid() && userData.hasProperty ("email"), "email", accountEmail());
+    setIf (f, hasAccountEmail(), "email", accountEmail());
     f.set ("filename", fileName.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:/=+- ."));
     const auto url = endpointWith ("clip/get_audio_info/", f);
 
@@ -329,8 +329,7 @@ bool API_Adaptor::purchase (const juce::String& path, const char* idField, int i
     if (tree.hasProperty ("balance"))
     {
         // Kept as the service sent it: money is not rounded through a float here.
-        if (userData.isValid())
-            userData.setProperty ("balance", tree["balance"], nullptr);
+        keepBalance (tree["balance"]);
 
         showNotification ("Purchase Complete!");
         sendChangeMessage();
@@ -436,7 +435,7 @@ void API_Adaptor::downloadClip (int clipId, const juce::String& pack, bool owned
 
     juce::StringPairArray f;
     f.set ("id", juce::String (clipId));
-    setIf (f, userData.isValid() && userData.hasProperty ("email"), "email", accountEmail());
+    setIf (f, hasAccountEmail(), "email", accountEmail());
     setIf (f, pack.isNotEmpty(), "pack", pack);
     setIf (f, owned, "owned", "1");
     downloadLinkOf (postForTree ("clip/get_audio_info/", f, {}, 10000, "resp"), false);

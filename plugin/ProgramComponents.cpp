@@ -30,6 +30,7 @@
 #include "framework/state/ContentServices.h"
 #include "gui/mod_editors/ModSourceEditors.h"
 #include "library/LibraryManager.h"
+#include "library/Preset_Scanner.h"
 #include "online/API_Adaptor.h"
 
 #include <mutex>
@@ -90,6 +91,7 @@ namespace
 
         ContentServices::install ([] { return std::make_shared<API_Adaptor>(); },
                                   [] { return std::make_unique<LibraryManager>(); });
+        Preset_Scanner::install();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dsp/LookAheadLimiter.h"
 #include "framework/chain/EffectsHost.h"
+#include "framework/processor/ContentRescanner.h"
 #include "framework/processor/PresetSearcher.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/processor/SettingsGroupWrites.h"
@@ -101,6 +102,9 @@ void InternalPlugin::stopWorkerThreads()
 
     if (presetSearcher != nullptr)
         threads.add ({ presetSearcher->stopSearching(), presetSearcherTimeoutMs });
+
+    if (contentRescanner != nullptr)
+        threads.add ({ &contentRescanner->getThread(), ContentRescanner::stopTimeoutMs });
 
     for (auto& t : threads)
         t.first->signalThreadShouldExit();

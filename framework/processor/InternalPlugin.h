@@ -7,6 +7,7 @@
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/processor/AudioNode.h"
 #include "framework/processor/OnScreenKeyboardFeed.h"
+#include "framework/state/ContentServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -16,6 +17,8 @@
 #include <memory>
 
 class StoreClient;
+class ContentRescanner;
+class StoreReplyInbox;
 class EffectsHost;
 class MySharedData;
 class LookAheadLimiter;
@@ -138,8 +141,11 @@ public:
     /** Starts loading the processor settings (the master processor, once). Message thread. */
     virtual void startSettingsLoad();
 
-    /** Asks the web service for the signed-in account's data. */
-    virtual void refreshAccount (bool asynchronous)          { juce::ignoreUnused (asynchronous); }
+    /** Asks the web service for the signed-in account's data (when an account is signed in and
+        its id is not known yet): queued, the reply merged when it comes; else on the calling
+        thread, merged at once. InternalPluginStoreReplies.cpp.
+    */
+    virtual void refreshAccount (bool asynchronous);
 
     /** Records that the state was just loaded or saved: the next parameter change then sends one
         change message (the editor marks the preset as modified). Message thread.
@@ -335,6 +341,39 @@ public:
     /** The preset lists' searcher (PresetSearcher.h): made with the processor. */
     class PresetSearcher;
     PresetSearcher* getPresetSearcher() noexcept               { return presetSearcher.get(); }
+
+    //==============================================================================
+    // Store and account replies (InternalPluginStoreReplies.cpp).
+
+    /** Handles the replies told by the web client and not handled yet, newest first, by their
+        service path: account data, pack and preset records, clip records, purchases, saved
+        presets and finished preset downloads; each handled reply is removed. A preset or clip
+        reply that cannot be used yet ends the pass (it and older replies wait for a later pass,
+        or go when older than 5 s). A pass is posted here whenever replies arrive. Message thread.
+    */
+    void onStoreResponse();
+
+    /** Called after each handled store reply (pack, preset, clip and purchase replies). */
+    virtual void onApiReply (const StoreClient::Reply& reply)          { juce::ignoreUnused (reply); }
+
+    /** Called after each finished download has been handled. */
+    virtual void handleApiResponse (const StoreClient::Reply& reply)   { juce::ignoreUnused (reply); }
+
+    /** The folder a downloaded preset of a pack is filed in: the pack's folder of the product in
+        the user presets folder, with the pack's name made a legal folder name; an empty File
+        when no legal name is left.
+    */
+    juce::File getDownloadedPackFolder (const juce::String& pack) const;
+
+    /** The record ("pack", by its "name") of a pack in the packs tree, appended when missing. */
+    juce::ValueTree packRecordOf (const juce::String& name);
+
+    //==============================================================================
+    // The developers' content rescanner (ContentRescanner.h): jobs 0 refresh the loaded preset,
+    // 1 refresh every preset, 2 download the loaded preset's pack, 3 export the loaded preset,
+    // 4 export every pack. Only a developer build's developer account runs them; a job started
+    // while another runs stops that one first. Message thread.
+    virtual void startContentRescan (int job);
 
     //==============================================================================
     const juce::String getName() const override              { return "Plugin"; }
@@ -611,6 +650,16 @@ private:
 
     /** Adds a proper name to the preset-name list unless present (ignoring case); presetLock held. */
     void addPresetName (const juce::String& properName);
+
+    //==============================================================================
+    // Store replies and the content rescanner.
+    std::shared_ptr<StoreReplyInbox> storeReplies;
+    std::unique_ptr<ContentRescanner> contentRescanner;
+
+    /** Has the client's reply callback post onStoreResponse to the message thread. */
+    void listenToStoreReplies (StoreClient& client);
+    bool handleStoreReply (StoreClient& client, const StoreClient::Reply& reply);
+    void fileDownloadedPreset (const juce::File& downloaded);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE (InternalPlugin)

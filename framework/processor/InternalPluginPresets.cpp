@@ -47,7 +47,10 @@ juce::File InternalPlugin::findUserPresetFile (const juce::String& name) const
 StoreClient& InternalPlugin::getWebClient()
 {
     if (webClient == nullptr)
+    {
         webClient = ContentServices::makeStoreClient();
+        listenToStoreReplies (*webClient);
+    }
 
     return *webClient;
 }

@@ -57,6 +57,46 @@ public:
 
     /** The local file of an asset link; an empty File for a link that has none. */
     virtual juce::File getLocalFileForLink (const juce::URL& link) const   { juce::ignoreUnused (link); return {}; }
+
+    //==============================================================================
+    // Replies to the processor: the client tells its owner of every reply it keeps and every
+    // finished download; the owner handles them on its own thread. A client that asks nothing
+    // tells nothing.
+
+    /** One kept reply: the request's address, the reply's text (for a finished download the
+        local file's full path, with the file's own address as the request's), the reply read
+        as a tree (typed "response"; empty when the text is not JSON) and when it was kept
+        (getReplyTime's clock).
+    */
+    struct Reply
+    {
+        juce::URL url;
+        juce::String text;
+        juce::ValueTree tree { "response" };
+        juce::uint32 timeStamp = 0;
+    };
+
+    /** Called with every kept reply, on the thread that kept it. Replaces the one before; an
+        empty function removes it.
+    */
+    virtual void setReplyCallback (std::function<void (const Reply&)> callback)  { juce::ignoreUnused (callback); }
+
+    /** Removes the kept replies of the same address and parameters as the given one. */
+    virtual void removeRepliesFor (const Reply& reply)                          { juce::ignoreUnused (reply); }
+
+    /** The millisecond clock replies are stamped with. */
+    virtual juce::uint32 getReplyTime() const                                   { return juce::Time::getMillisecondCounter(); }
+
+    /** The service's path of a request address ("presets/get_pack/"); empty for an address
+        that is not the service's.
+    */
+    virtual juce::String getServicePath (const juce::URL& url) const            { juce::ignoreUnused (url); return {}; }
+
+    /** Asks for an account's data by its e-mail. Synchronously: the reply's own account tree
+        (invalid when none came); queued: an invalid tree at once, the reply told later.
+    */
+    virtual juce::ValueTree requestAccountData (const juce::String& email, bool synchronous)
+        { juce::ignoreUnused (email, synchronous); return {}; }
 };
 
 //==============================================================================

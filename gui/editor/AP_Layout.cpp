@@ -420,10 +420,8 @@ juce::PopupMenu AP_Layout::buildMainMenu()
 
 bool AP_Layout::isAdminItemAvailable (int itemId) noexcept
 {
-    // The content rescans and exports run on the content rescanner, which this program does not
-    // have: refreshing presets and downloading pack presets go through its store-side preset
-    // repairs, the exports need the preset library's entries and the installers folder.
-    return itemId < refreshCurrentItem || itemId > exportPacksItem;
+    // Every item runs: the rescans and exports start the processor's content rescanner.
+    return itemId >= showDebugItem && itemId <= noAudioProcessingItem;
 }
 
 juce::PopupMenu AP_Layout::buildAdminMenu()
@@ -499,8 +497,19 @@ void AP_Layout::menuItemChosen (int itemId)
             sharedData->noAudioProcessing = ! sharedData->noAudioProcessing.load();
             break;
 
+        case refreshCurrentItem:
+        case refreshAllItem:
+        case downloadPacksItem:
+        case exportCurrentItem:
+        case exportPacksItem:
+            // The content rescanner's jobs 0..4, in the items' order.
+            if (processor != nullptr)
+                processor->startContentRescan (itemId - refreshCurrentItem);
+
+            break;
+
         default:
-            // Dismissing the menu (0) and the unavailable rescans and exports do nothing.
+            // Dismissing the menu (0) does nothing.
             break;
     }
 }

@@ -49,8 +49,8 @@ public:
     /** The "Admin" sub-menu of the main menu (shown to the developer account only). */
     juce::PopupMenu buildAdminMenu();
 
-    /** Whether an "Admin" item can run here; the content rescans and exports (7..11) cannot and
-        are shown disabled.
+    /** Whether an "Admin" item can run here (every one of them: the content rescans and exports,
+        7..11, start the processor's content rescanner jobs 0..4).
     */
     static bool isAdminItemAvailable (int itemId) noexcept;
     void menuItemChosen (int itemId);

@@ -27,7 +27,7 @@ namespace
     }
 }
 
-TEST (AP_LayoutAdminMenu, TheRescansAndExportsAreShownDisabledTheSwitchesFollowTheSharedFlags)
+TEST (AP_LayoutAdminMenu, EveryItemIsEnabledTheSwitchesFollowTheSharedFlags)
 {
     ScopedStyleSheet sheet;
     std::unique_ptr<InternalPlugin> processor (InternalPlugin::createProcessorOfType (43));
@@ -46,11 +46,11 @@ TEST (AP_LayoutAdminMenu, TheRescansAndExportsAreShownDisabledTheSwitchesFollowT
         struct Expected { int id; const char* text; bool enabled; bool ticked; };
         const Expected expected[] = {
             { AP_Layout::showDebugItem, "Show Debug", true, false },
-            { AP_Layout::refreshCurrentItem, "Refresh Current Preset", false, false },
-            { AP_Layout::refreshAllItem, "Refresh All Presets", false, false },
-            { AP_Layout::downloadPacksItem, "Download All Pack Presets", false, false },
-            { AP_Layout::exportCurrentItem, "Export Current", false, false },
-            { AP_Layout::exportPacksItem, "Export All Packs", false, false },
+            { AP_Layout::refreshCurrentItem, "Refresh Current Preset", true, false },
+            { AP_Layout::refreshAllItem, "Refresh All Presets", true, false },
+            { AP_Layout::downloadPacksItem, "Download All Pack Presets", true, false },
+            { AP_Layout::exportCurrentItem, "Export Current", true, false },
+            { AP_Layout::exportPacksItem, "Export All Packs", true, false },
             { AP_Layout::noGraphPaintingItem, "No Graph Painting", true, flags },
             { AP_Layout::noAudioProcessingItem, "No Audio Processing", true, ! flags } };
 
@@ -66,7 +66,8 @@ TEST (AP_LayoutAdminMenu, TheRescansAndExportsAreShownDisabledTheSwitchesFollowT
         }
     }
 
-    // The two switches flip the shared flags; an unavailable item changes nothing.
+    // The two switches flip the shared flags; the rescans leave them alone (and start nothing
+    // without developer rights).
     shared.noGraphPainting = false;
     shared.noAudioProcessing = false;
     layout.menuItemChosen (AP_Layout::noGraphPaintingItem);
