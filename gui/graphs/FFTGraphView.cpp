@@ -1,6 +1,7 @@
 #include "gui/graphs/FFTGraphView.h"
 
 #include "effects/processors/analysis/FFTProcessor.h"
+#include "gui/graphs/PictureFade.h"
 #include "gui/look/StyleSheet.h"
 
 #include <cmath>
@@ -208,11 +209,7 @@ bool FFTGraphView::renderPass (PassState& state, const Settings& s, Source& sour
 
     // Trail.
     auto& image = state.workImage;
-    image.multiplyAllAlphas (juce::jmin (s.fade + 0.1f * randomValue, 0.98f));
-    const auto d = (int) (W / 200.0f);
-
-    if (d > 0)
-        image.moveImageSection (d, 0, 0, d, image.getWidth() - d, image.getHeight() - d);
+    fadeAndDriftPicture (image, juce::jmin (s.fade + 0.1f * randomValue, 0.98f), (int) (W / 200.0f));
 
     if (! state.active)
         image.desaturate();

@@ -1,4 +1,5 @@
 #include "gui/ScopedStyleSheet.h"
+#include "gui/graphs/PictureFade.h"
 #include "gui/look/ColorShiftingComponent.h"
 #include "gui/look/PictureDoubler.h"
 
@@ -136,4 +137,32 @@ TEST (ColorShiftingComponent, TheKeptSpotlightLooksLikeTheDrawnOneAndFollowsTheS
     const auto resized = render (90, 160, [&] (juce::Graphics& g) { ColorShiftingComponent::paintSpotlight (g, panel); });
     const auto ofFresh = render (90, 160, [&] (juce::Graphics& g) { ColorShiftingComponent::paintSpotlight (g, fresh); });
     EXPECT_EQ (largestDifference (resized, ofFresh, 0), 0);
+}
+
+//==============================================================================
+TEST (PictureFade, FadeAndDriftInOnePassEqualsTheFadeThenTheMove)
+{
+    juce::Random random (7);
+
+    for (auto [w, h, d, fade] : { std::tuple { 64, 48, 0, 0.9f }, std::tuple { 64, 48, 1, 0.93f },
+                                  std::tuple { 200, 120, 3, 0.98f }, std::tuple { 30, 20, 20, 0.5f } })
+    {
+        juce::Image picture (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+
+        auto expected = picture.createCopy();
+        expected.multiplyAllAlphas (fade);
+
+        if (d > 0)
+            expected.moveImageSection (d, 0, 0, d, w - d, h - d);
+
+        fadeAndDriftPicture (picture, fade, d);
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ (picture.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB()) << w << " x " << h << " d " << d << " at " << x << ", " << y;
+    }
 }
