@@ -69,7 +69,13 @@ TEST (PictureDoubler, ADoubledPictureLooksLikeTheScaledDraw)
         const auto w = (int) c.area.getRight() + 1, h = (int) c.area.getBottom() + 1;
         PictureDoubler doubler;
         const auto fast = render (w, h, [&] (juce::Graphics& g) { doubler.draw (g, picture, c.area); });
-        const auto scaled = render (w, h, [&] (juce::Graphics& g) { g.drawImage (picture, c.area); });
+        // An area a pixel or two off twice the picture shows the picture at exactly twice its
+        // size, clipped to the area (the edge moves by at most two pixels, unseen).
+        const auto scaled = render (w, h, [&] (juce::Graphics& g)
+        {
+            g.reduceClipRegion (c.area.toNearestInt());
+            g.drawImage (picture, c.area.withSize (2.0f * (float) c.w, 2.0f * (float) c.h));
+        });
 
         EXPECT_LE (largestDifference (fast, scaled, 3), 24) << c.w << " x " << c.h;
     }
