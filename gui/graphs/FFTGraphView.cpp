@@ -2,6 +2,7 @@
 
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "gui/graphs/PictureFade.h"
+#include "gui/look/PictureDoubler.h"
 #include "gui/look/StyleSheet.h"
 
 #include <cmath>
@@ -378,7 +379,18 @@ void FFTGraphView::draw (juce::Graphics& g)
     if (images[i].isValid())
     {
         g.setOpacity (1.0f);
-        g.drawImage (images[i], 0, 0, dw, dh, 0, 0, iw, ih);
+
+        if (images[i].getWidth() == iw && images[i].getHeight() == ih)
+        {
+            // The picture is half the display's size: doubled on the bitmap data where the
+            // context draws 1:1 (one doubler per painting thread, reused by every view).
+            thread_local PictureDoubler doubler;
+            doubler.draw (g, images[i], { 0.0f, 0.0f, (float) dw, (float) dh });
+        }
+        else
+        {
+            g.drawImage (images[i], 0, 0, dw, dh, 0, 0, iw, ih);
+        }
     }
 
     if (! paths[i].isEmpty() && iw > 0 && ih > 0)
