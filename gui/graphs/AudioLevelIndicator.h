@@ -48,6 +48,9 @@ public:
     float getHeldPeak (int channel) const noexcept            { return channel == 0 ? heldLeft : heldRight; }
     juce::Range<float> getDisplayRange() const noexcept       { return { rangeMin, rangeMax }; }
 
+    /** Sets the level (dB) shown at the bottom of the meter, kept below the top. */
+    void setLevelFloor (float dB) noexcept                    { rangeMin = juce::jmin (dB, rangeMax); painted.fill (-1.0f); }
+
     bool showSlider = true;
 
 private:

@@ -1,6 +1,8 @@
 #include "gui/graphs/FFTGraphView.h"
 
 #include "effects/processors/analysis/FFTProcessor.h"
+#include "gui/graphs/PictureFade.h"
+#include "gui/look/PictureDoubler.h"
 #include "gui/look/StyleSheet.h"
 
 #include <cmath>
@@ -208,11 +210,7 @@ bool FFTGraphView::renderPass (PassState& state, const Settings& s, Source& sour
 
     // Trail.
     auto& image = state.workImage;
-    image.multiplyAllAlphas (juce::jmin (s.fade + 0.1f * randomValue, 0.98f));
-    const auto d = (int) (W / 200.0f);
-
-    if (d > 0)
-        image.moveImageSection (d, 0, 0, d, image.getWidth() - d, image.getHeight() - d);
+    fadeAndDriftPicture (image, juce::jmin (s.fade + 0.1f * randomValue, 0.98f), (int) (W / 200.0f));
 
     if (! state.active)
         image.desaturate();
@@ -381,7 +379,18 @@ void FFTGraphView::draw (juce::Graphics& g)
     if (images[i].isValid())
     {
         g.setOpacity (1.0f);
-        g.drawImage (images[i], 0, 0, dw, dh, 0, 0, iw, ih);
+
+        if (images[i].getWidth() == iw && images[i].getHeight() == ih)
+        {
+            // The picture is half the display's size: doubled on the bitmap data where the
+            // context draws 1:1 (one doubler per painting thread, reused by every view).
+            thread_local PictureDoubler doubler;
+            doubler.draw (g, images[i], { 0.0f, 0.0f, (float) dw, (float) dh });
+        }
+        else
+        {
+            g.drawImage (images[i], 0, 0, dw, dh, 0, 0, iw, ih);
+        }
     }
 
     if (! paths[i].isEmpty() && iw > 0 && ih > 0)

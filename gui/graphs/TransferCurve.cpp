@@ -58,8 +58,10 @@ void TransferCurve::resized()
     if (getWidth() < 30 || getHeight() < 30)
         return;
 
+    // The trail is kept at half size: its per-frame fade and drift cost a quarter, and the
+    // doubler scales it up for the screen.
     for (auto& t : trails)
-        t = t.rescaled (getWidth(), getHeight(), juce::Graphics::lowResamplingQuality);
+        t = t.rescaled ((getWidth() + 1) / 2, (getHeight() + 1) / 2, juce::Graphics::lowResamplingQuality);
 
     inputStrip = makeStrip ((float) getHeight());
     outputStrip = makeStrip ((float) getHeight());
@@ -158,7 +160,9 @@ void TransferCurve::paint (juce::Graphics& g)
     auto consumed = 0;
     {
         juce::Graphics bg (backImage);
-        bg.drawImageTransformed (frontImage, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h));
+        const auto toTrail = (float) backImage.getWidth() / w;
+        bg.drawImageTransformed (frontImage, juce::AffineTransform::scale (0.995f, 0.995f, toTrail * w / 2.0f, toTrail * 0.9f * h));
+        bg.addTransform (juce::AffineTransform::scale (toTrail));   // dots and strips in component units
         consumed = consumePairs (bg, thresholdY);
 
         for (int k = 0; k <= 60; ++k)
@@ -175,7 +179,7 @@ void TransferCurve::paint (juce::Graphics& g)
         bg.fillRect (w - 4.0f, 0.0f, 4.0f, h);
     }
 
-    g.drawImage (backImage, getLocalBounds().toFloat());
+    doubler.draw (g, backImage, getLocalBounds().toFloat());
 
     g.setColour (stroke);
     g.strokePath (curvePath, juce::PathStrokeType (1.75f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/graphs/DisplayFeed.h"
+#include "gui/look/PictureDoubler.h"
 #include "gui/look/SyncRepaintComponent.h"
 
 #include <array>
@@ -60,7 +61,8 @@ private:
     CompressorProcessor& processor;
     DisplayFeed::Ptr feed;
     DisplayFeed::Cursor cursor;
-    std::array<juce::Image, 2> trails;
+    std::array<juce::Image, 2> trails;     // half the component's size
+    PictureDoubler doubler;
     bool front = false;
     std::array<float, 512> inputRing {}, outputRing {};
     std::array<float, 60> inputBins {}, outputBins {};

@@ -3,7 +3,9 @@
 #include "framework/state/MySharedData.h"
 #include "gui/look/StyleSheet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 ColorShiftingComponent::ColorShiftingComponent()
     : sharedData (MySharedData::getInstance())
@@ -115,6 +117,32 @@ bool ColorShiftingComponent::isReadyToPaint() const
         && getHeight() > 0;
 }
 
+namespace
+{
+    /** A panel's spotlight picture, kept while the panel lives (message thread only). */
+    struct KeptSpotlight
+    {
+        juce::WeakReference<juce::Component> panel;
+        juce::Image image;
+        juce::Point<float> light;
+        juce::uint32 colour = 0;
+    };
+
+    KeptSpotlight& keptSpotlightOf (juce::Component& panel)
+    {
+        static std::vector<KeptSpotlight> kept;
+
+        kept.erase (std::remove_if (kept.begin(), kept.end(), [] (const KeptSpotlight& s) { return s.panel == nullptr; }), kept.end());
+
+        for (auto& s : kept)
+            if (s.panel.get() == &panel)
+                return s;
+
+        kept.push_back ({ &panel, {}, {}, 0 });
+        return kept.back();
+    }
+}
+
 void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component& panel)
 {
     const auto k = panel.findColour (StyleSheet::strokeColourId).interpolatedWith (juce::Colours::white, 0.33f);
@@ -133,12 +161,36 @@ void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component&
     const auto bigR = 0.9f * (float) juce::jmax (h / 2, w / 2);
     const juce::Point<float> light ((float) (w / 2) + r * std::sin (angle), (float) (h / 2) - r * std::cos (angle));
 
-    juce::ColourGradient glow (k.withAlpha (0.05f), light,
-                               k.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f), light + juce::Point<float> (bigR, bigR),
-                               true);
-    glow.addColour (0.4, k.withAlpha (0.0f).withRotatedHue (0.1f));
-    glow.addColour (0.6, k.withAlpha (0.0f).withRotatedHue (0.15f));
+    const auto fillGlow = [&] (juce::Graphics& target, juce::Rectangle<int> area)
+    {
+        juce::ColourGradient glow (k.withAlpha (0.05f), light,
+                                   k.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f), light + juce::Point<float> (bigR, bigR),
+                                   true);
+        glow.addColour (0.4, k.withAlpha (0.0f).withRotatedHue (0.1f));
+        glow.addColour (0.6, k.withAlpha (0.0f).withRotatedHue (0.15f));
 
-    g.setGradientFill (glow);
-    g.fillRect (g.getClipBounds());
+        target.setGradientFill (glow);
+        target.fillRect (area);
+    };
+
+    if (w <= 0 || h <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        fillGlow (g, g.getClipBounds());
+        return;
+    }
+
+    // The glow changes only with the panel's size, place on screen and colour, while a radial
+    // gradient costs a square root per pixel: it is kept as a picture and blitted.
+    auto& cache = keptSpotlightOf (panel);
+
+    if (cache.image.getWidth() != w || cache.image.getHeight() != h || cache.light != light || cache.colour != k.getARGB())
+    {
+        cache.image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        cache.light = light;
+        cache.colour = k.getARGB();
+        juce::Graphics picture (cache.image);
+        fillGlow (picture, { w, h });
+    }
+
+    g.drawImageAt (cache.image, 0, 0);
 }

@@ -237,7 +237,7 @@ void SynthOscScope::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (backgroundArgb.load()));
 
     if (front.isValid())
-        g.drawImage (front, juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f));
+        doubler.draw (g, front, juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f));
 
     if (sharedData->showDebug.load())
     {

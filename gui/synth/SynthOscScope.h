@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/LockFreeQueue.h"
+#include "gui/look/PictureDoubler.h"
 #include "gui/look/SyncRepaintComponent.h"
 
 #include <atomic>
@@ -60,6 +61,7 @@ private:
     bool buildTrace (int imageWidth, int imageHeight);
 
     juce::Image backImageA, backImageB, frontImage;
+    PictureDoubler doubler;   // message thread: the half-size frame up to the screen
     bool drawIntoA = false;
     juce::CriticalSection renderLock, frontLock;
 

@@ -1,10 +1,14 @@
 // The glitch machine's capture view at 720 x 300: one frame with new samples (its envelope rebuilt
 // from its own decimated copy and painted) against one RMS pass over a whole two-bar recording at
 // 48 kHz and 120 bpm, the way a view reading the capture buffer itself would draw (goal: under 2 ms).
+// And the stutter's bar view at the same size: one tick's new columns drawn into its picture and
+// the view painted.
 
 #include <benchmark/benchmark.h>
 
 #include "effects/processors/glitch/GlitchProcessor.h"
+#include "effects/processors/glitch/StutterProcessor.h"
+#include "gui/effect_editors/glitch/MeasureViewer.h"
 #include "gui/effect_editors/glitch/StutterViewer.h"
 #include "support/RatioReport.h"
 
@@ -69,9 +73,39 @@ namespace
             benchmark::DoNotOptimize (window.getPixelData());
         }
     }
+
+    void BM_StutterViewFrame720x300 (benchmark::State& state)
+    {
+        StutterProcessor stutter;
+        MeasureViewer viewer (stutter);
+        viewer.setSize (width, height);
+        juce::Image window (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        std::vector<float> fresh (64);
+        int frame = 0;
+
+        if (viewer.getRing().getSize() <= 0)
+            state.SkipWithError ("the view has no ring");
+
+        for (auto _ : state)
+        {
+            for (size_t i = 0; i < fresh.size(); ++i)
+                fresh[i] = 0.5f * std::sin ((float) (frame * 64 + (int) i) * 0.07f);
+
+            auto& ring = viewer.getRing();
+            ring.write (fresh.data(), (int) fresh.size(), (ring.getWriteIndex() + (int) fresh.size()) % ring.getSize());
+            ++frame;
+
+            viewer.drawTo (ring.getWriteIndex());
+            juce::Graphics g (window);
+            viewer.paint (g);
+            benchmark::DoNotOptimize (window.getPixelData());
+        }
+    }
 }
 
 BENCHMARK (BM_FullBufferRmsPass720Columns)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CaptureViewFrame720x300)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_StutterViewFrame720x300)->Unit (benchmark::kMicrosecond);
 
 MORVEL_BENCHMARK_RATIO (BM_CaptureViewFrame720x300, BM_FullBufferRmsPass720Columns);
+MORVEL_BENCHMARK_RATIO (BM_StutterViewFrame720x300, BM_FullBufferRmsPass720Columns);

@@ -1,6 +1,7 @@
 // The spectrum and response pictures: one render pass of the spectrum view at its largest trail
-// image (1024 x 1024, 512 bins) against one alpha multiply of an image that size (goal: well under
-// the 20 ms period, under 5 ms); the flow filter's response at 500 points (once per drawing of its
+// image (1024 x 1024, 512 bins, the tap kept active) against one alpha multiply of an image that
+// size (goal: well under the 20 ms period, under 5 ms), and the trail's fade and drift as two image
+// operations against one pass; the flow filter's response at 500 points (once per drawing of its
 // graph); the parametric EQ's combined response at 1,000 points (its graph at full width).
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "effects/processors/eq/TesselEQAP.h"
 #include "gui/graphs/FFTGraphView.h"
+#include "gui/graphs/PictureFade.h"
 #include "support/RatioReport.h"
 
 #include <cmath>
@@ -19,7 +21,7 @@ namespace
     {
         int getNumReady() override                 { return 4096; }
         int getFFTSize() override                  { return 4096; }
-        juce::uint32 getLastProcessTime() override { return juce::Time::getMillisecondCounter(); }
+        juce::uint32 getLastProcessTime() override { return lastProcessTime; }
 
         void readFrame (float* dest, int numBins, bool) override
         {
@@ -30,6 +32,7 @@ namespace
         }
 
         int frame = 0;
+        juce::uint32 lastProcessTime = 0;   // the pass's clock: the tap stays active
     };
 
     void BM_AlphaMultiply1024 (benchmark::State& state)
@@ -66,7 +69,37 @@ namespace
         for (auto _ : state)
         {
             now += 20;
-            benchmark::DoNotOptimize (FFTGraphView::renderPass (pass, settings, tap, now, 0.5f));
+            tap.lastProcessTime = now - 5;
+
+            if (! FFTGraphView::renderPass (pass, settings, tap, now, 0.5f))
+                state.SkipWithError ("a pass drew nothing");
+        }
+    }
+
+    /** The trail's fade and drift at the largest trail image, as two image operations... */
+    void BM_TrailFadeThenMove1024 (benchmark::State& state)
+    {
+        juce::Image image (juce::Image::ARGB, 1024, 1024, true, juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colours::skyblue);
+
+        for (auto _ : state)
+        {
+            image.multiplyAllAlphas (0.99f);
+            image.moveImageSection (5, 0, 0, 5, 1019, 1019);
+            benchmark::DoNotOptimize (image.getPixelData());
+        }
+    }
+
+    /** ... and in one pass over the pixels. */
+    void BM_TrailFadeAndDriftOnePass1024 (benchmark::State& state)
+    {
+        juce::Image image (juce::Image::ARGB, 1024, 1024, true, juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colours::skyblue);
+
+        for (auto _ : state)
+        {
+            fadeAndDriftPicture (image, 0.99f, 5);
+            benchmark::DoNotOptimize (image.getPixelData());
         }
     }
 
@@ -108,7 +141,10 @@ namespace
 
 BENCHMARK (BM_AlphaMultiply1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SpectrumPass1024x512Bins)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TrailFadeThenMove1024)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TrailFadeAndDriftOnePass1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FlowFilterResponse500Points)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ParametricEQResponse1000Points)->Unit (benchmark::kMicrosecond);
 
 MORVEL_BENCHMARK_RATIO (BM_SpectrumPass1024x512Bins, BM_AlphaMultiply1024);
+MORVEL_BENCHMARK_RATIO (BM_TrailFadeAndDriftOnePass1024, BM_TrailFadeThenMove1024);

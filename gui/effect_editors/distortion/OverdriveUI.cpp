@@ -38,6 +38,10 @@ OverdriveUI::OverdriveUI (OverdriveProcessor& p)
     driveMeter.setParameter (p.params[OverdriveProcessor::driveIndex], false);
     postMeter.setParameter (p.params[OverdriveProcessor::postGainIndex], false);
 
+    // The strips' own ranges reach far below what is worth showing: both meters end at -80 dB.
+    driveMeter.setLevelFloor (-80.0f);
+    postMeter.setLevelFloor (-80.0f);
+
     for (auto index : { 1, 3, 4, 5, 6, 7 })
         sliders[index]->forceKnob = true;
 

@@ -34,13 +34,14 @@ GraphicEQUI::GraphicEQUI (GraphicEQProcessor& p)
         auto* bar = sliders.add (new EQSlider (param));
         bar->style = 7;
         bar->hideLabel();
+        bar->setInterceptsMouseClicks (false, false);   // a bar only paints: the panel takes its presses
         addAndMakeVisible (bar);
     }
 
     spectrumView.setFade (0.0f);
     touched.assign ((size_t) juce::jmax (0, getNumBands()), false);
 
-    // The bars only paint; every press lands on the panel.
+    // Every press lands on the panel (a child that takes clicks would still get them).
     setInterceptsMouseClicks (true, false);
     setSize (450, 150);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/processor/CustomPlayHead.h"
 #include "framework/state/MySharedData.h"
+#include "gui/look/PictureDoubler.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/look/UnbackedNativeImage.h"
 
@@ -174,10 +175,13 @@ juce::Path CircleScope::buildTrace (const float* values, int count, float width,
 void CircleScope::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
-    g.fillAll (findColour (StyleSheet::trackBackgroundColourId));
+    const auto background = findColour (StyleSheet::trackBackgroundColourId);
 
     if (! images[0].isValid())
+    {
+        g.fillAll (background);
         return;
+    }
 
     const auto w = (float) images[0].getWidth(), h = (float) images[0].getHeight();
 
@@ -228,8 +232,33 @@ void CircleScope::paint (juce::Graphics& g)
         }
     }
 
-    const auto area = getLocalBounds().toFloat();
-    g.drawImage (target, area);
-    g.drawImage (vignette, area);
+    showPicture (g, target, background);
     flip = ! flip;
+}
+
+void CircleScope::showPicture (juce::Graphics& g, const juce::Image& picture, juce::Colour background)
+{
+    const auto area = getLocalBounds().toFloat();
+
+    if (! PictureDoubler::canDouble (g, picture, area))
+    {
+        g.fillAll (background);
+        g.drawImage (picture, area);
+        g.drawImage (vignette, area);
+        return;
+    }
+
+    // A half-size picture on an unscaled screen: background, picture and vignette are laid
+    // together at the picture's size, then doubled in one pass and blitted.
+    if (shown.getBounds() != picture.getBounds())
+        shown = juce::Image (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), false, juce::SoftwareImageType());
+
+    {
+        juce::Graphics composed (shown);
+        composed.fillAll (background);
+        composed.drawImageAt (picture, 0, 0);
+        composed.drawImageAt (vignette, 0, 0);
+    }
+
+    doubler.draw (g, shown, area);
 }

@@ -2,6 +2,7 @@
 
 #include "core/dsp/LockFreeQueue.h"
 #include "gui/graphs/DisplayFeed.h"
+#include "gui/look/PictureDoubler.h"
 #include "gui/look/SyncRepaintComponent.h"
 
 #include <array>
@@ -25,8 +26,8 @@
     drive it without a transport.
 
     Pictures are at most 1280 x 720 (stretched over a larger component); above 640 x 480 pixels
-    they are rendered at half size and scaled up, which keeps a 1280 x 720 frame within a few
-    milliseconds. A scope whose picture has
+    they are rendered at half size and scaled up (on an unscaled screen laid together with the
+    vignette and doubled in one pass), which keeps a 1280 x 720 frame within a few milliseconds. A scope whose picture has
     faded out and that receives only silence stops repainting until a signal arrives.
 
     Threads: message thread only; the samples come from the display queue (the audio thread is its
@@ -105,6 +106,8 @@ private:
     void takeSamples();
     bool isLoud (const float* values, int count) const noexcept;
     void rebuildVignette();
+    /** Draws the new picture under the vignette over the background, filling the scope. */
+    void showPicture (juce::Graphics&, const juce::Image& picture, juce::Colour background);
 
     LockFreeQueue::Ptr queue;
     DisplayFeed::Ptr feed;
@@ -125,6 +128,8 @@ private:
 
     std::array<juce::Image, 2> images;
     juce::Image vignette;
+    juce::Image shown;          // background, picture and vignette together (half-size pictures)
+    PictureDoubler doubler;
     bool flip = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CircleScope)

@@ -346,8 +346,11 @@ void CurveGraph::resized()
         setBank (0);
     }
 
-    scatterImage = scatterImage.rescaled (getWidth(), getHeight(), juce::Graphics::lowResamplingQuality);
-    scatterCopy = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    // The scatter is kept at half size: its per-frame fade and drift cost a quarter, and the
+    // doubler scales it up for the screen.
+    const auto sw = (getWidth() + 1) / 2, sh = (getHeight() + 1) / 2;
+    scatterImage = scatterImage.rescaled (sw, sh, juce::Graphics::lowResamplingQuality);
+    scatterCopy = juce::Image (juce::Image::ARGB, sw, sh, true);
     inputStrip = makeStrip ((float) getHeight());
     outputStrip = makeStrip ((float) getHeight());
     quietFrames = 0;
@@ -368,8 +371,8 @@ void CurveGraph::fadeScatter()
     {
         juce::Graphics g (scatterCopy);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (scatterImage, juce::AffineTransform::scale (0.995f, 0.995f, (float) getWidth() / 2.0f,
-                                                                           0.9f * (float) getHeight()));
+        g.drawImageTransformed (scatterImage, juce::AffineTransform::scale (0.995f, 0.995f, (float) scatterImage.getWidth() / 2.0f,
+                                                                           0.9f * (float) scatterImage.getHeight()));
     }
     std::swap (scatterImage, scatterCopy);
 }
@@ -404,6 +407,42 @@ int CurveGraph::consumePairs (juce::Graphics& g)
     return n;
 }
 
+void CurveGraph::paintBackdrop (juce::Graphics& g, juce::Colour track, juce::Colour stroke)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto shade = [&] (juce::Graphics& target)
+    {
+        target.setGradientFill (juce::ColourGradient (track.withAlpha (0.85f), 0.2f * w, 0.0f, track.withAlpha (0.55f), w, 0.0f, false));
+        target.fillAll();
+
+        juce::Path lower;
+        lower.addTriangle (0.0f, h, w, 0.0f, w, h);
+        target.setGradientFill (juce::ColourGradient (stroke.withAlpha (0.25f), w / 2.0f, h / 2.0f,
+                                                      stroke.withAlpha (0.0f), w / 2.0f + 0.05f * h, h / 2.0f + 0.05f * w, false));
+        target.fillPath (lower);
+    };
+
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        shade (g);   // a scaled screen gets the shading at its own resolution
+        return;
+    }
+
+    // The shading depends only on the size and two colours: drawn once into a retained image,
+    // then blitted (its gradients cost more per pixel than the whole moving picture).
+    const auto colours = std::make_pair (track.getARGB(), stroke.getARGB());
+
+    if (backdrop.getWidth() != getWidth() || backdrop.getHeight() != getHeight() || backdropColours != colours)
+    {
+        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true, juce::SoftwareImageType());
+        backdropColours = colours;
+        juce::Graphics bg (backdrop);
+        shade (bg);
+    }
+
+    g.drawImageAt (backdrop, 0, 0);
+}
+
 void CurveGraph::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
@@ -413,17 +452,10 @@ void CurveGraph::paint (juce::Graphics& g)
     const auto accent = findColour (StyleSheet::accentColourId);
     const auto text = findColour (StyleSheet::textColourId);
 
-    g.setGradientFill (juce::ColourGradient (track.withAlpha (0.85f), 0.2f * w, 0.0f, track.withAlpha (0.55f), w, 0.0f, false));
-    g.fillAll();
+    paintBackdrop (g, track, stroke);
 
     if (curvePath.isEmpty())
         rebuildPath();
-
-    juce::Path lower;
-    lower.addTriangle (0.0f, h, w, 0.0f, w, h);
-    g.setGradientFill (juce::ColourGradient (stroke.withAlpha (0.25f), w / 2.0f, h / 2.0f,
-                                             stroke.withAlpha (0.0f), w / 2.0f + 0.05f * h, h / 2.0f + 0.05f * w, false));
-    g.fillPath (lower);
 
     if (isEnabled() && w >= 30.0f && h >= 30.0f)
     {
@@ -431,6 +463,7 @@ void CurveGraph::paint (juce::Graphics& g)
         auto consumed = 0;
         {
             juce::Graphics sg (scatterImage);
+            sg.addTransform (juce::AffineTransform::scale ((float) scatterImage.getWidth() / w));   // component units
             consumed = consumePairs (sg);
 
             for (int k = 0; k <= 60; ++k)
@@ -448,7 +481,7 @@ void CurveGraph::paint (juce::Graphics& g)
         }
 
         quietFrames = consumed > 0 ? 0 : quietFrames + 1;
-        g.drawImage (scatterImage, getLocalBounds().toFloat());
+        doubler.draw (g, scatterImage, getLocalBounds().toFloat());
     }
 
     if (processor.isMorphEnabled())

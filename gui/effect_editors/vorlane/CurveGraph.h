@@ -2,10 +2,12 @@
 
 #include "framework/modulation/Curve.h"
 #include "gui/graphs/DisplayFeed.h"
+#include "gui/look/PictureDoubler.h"
 #include "gui/look/SyncRepaintComponent.h"
 
 #include <array>
 #include <optional>
+#include <utility>
 
 class VorlaneAP;
 
@@ -81,13 +83,17 @@ private:
     void deleteSelected();
     void applyEdit();
     void fadeScatter();
+    void paintBackdrop (juce::Graphics&, juce::Colour track, juce::Colour stroke);
     void paintPoints (juce::Graphics&);
 
     VorlaneAP& processor;
     std::optional<Selection> selected;
     int bank = -1;
     juce::Point<float> mouseDownPos;
-    juce::Image scatterImage, scatterCopy;
+    juce::Image scatterImage, scatterCopy;   // half the component's size
+    PictureDoubler doubler;
+    juce::Image backdrop;                    // the shading under the scatter, at the component's size
+    std::pair<juce::uint32, juce::uint32> backdropColours;
     juce::Path curvePath, ghostPath, morphPath;
     DisplayFeed::Ptr feed;
     DisplayFeed::Cursor cursor;

@@ -38,14 +38,6 @@ namespace
         std::map<int, int> starts, ends;
     };
 
-    /** A mouse event on the panel at p, as its window would deliver it. */
-    juce::MouseEvent eventAt (GraphicEQUI& ui, juce::Point<float> p, bool buttonDown)
-    {
-        const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
-        return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &ui, &ui, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false };
-    }
-
     float band (GraphicEQProcessor& eq, int b)
     {
         return eq.params[GraphicEQProcessor::firstBandIndex + b]->getValue();
@@ -83,7 +75,7 @@ TEST (GraphicEQUI, PressesSetTheBandUnderThePointerIncludingTheEdgesAndBeyond)
 
     struct Case { float x, y; int band; float value; };
 
-    for (const auto& c : { Case { 4.0f, 75.0f, 0, 0.5f }, Case { 449.0f, 30.0f, 30, 0.8f }, Case { 0.0f, 120.0f, 0, 0.2f },
+    for (const auto& c : { Case { 4.0f, 30.0f, 0, 0.8f }, Case { 449.0f, 30.0f, 30, 0.8f }, Case { 0.0f, 120.0f, 0, 0.2f },
                            Case { 226.0f, 0.0f, 15, 1.0f }, Case { 226.0f, -30.0f, 15, 1.0f }, Case { 60.0f, 149.0f, 3, 1.0f / 150.0f },
                            Case { 60.0f, 190.0f, 3, 0.0f } })
     {
@@ -100,22 +92,22 @@ TEST (GraphicEQUI, AStrokeGivesEachBandItTouchesOneGesture)
     ScopedStyleSheet sheet;
     GraphicEQProcessor eq;
     auto ui = openPanel (eq);
-    MouseDriver window (*ui, { 0, 0 }, { 450, 150 });
+    MouseDriver mouse (*ui, { 0, 0 }, { 450, 150 });
     GestureCounter gestures (eq.params);
 
     // Across bands 2..8 and back to 4, through many points per band.
-    ui->mouseDown (eventAt (*ui, { 40.0f, 100.0f }, true));
+    mouse.press ({ 40.0f, 100.0f });
 
     for (float x = 40.0f; x <= 125.0f; x += 3.0f)
-        ui->mouseDrag (eventAt (*ui, { x, 100.0f - (x - 40.0f) * 0.5f }, true));
+        mouse.drag ({ x, 100.0f - (x - 40.0f) * 0.5f });
 
     for (float x = 125.0f; x >= 65.0f; x -= 3.0f)
-        ui->mouseDrag (eventAt (*ui, { x, 60.0f }, true));
+        mouse.drag ({ x, 60.0f });
 
     for (int b = 2; b <= 8; ++b)
         EXPECT_TRUE (eq.params[2 + b]->isInGesture()) << b;
 
-    ui->mouseUp (eventAt (*ui, { 65.0f, 60.0f }, false));
+    mouse.release ({ 65.0f, 60.0f });
 
     for (int b = 0; b < 31; ++b)
     {
@@ -134,14 +126,14 @@ TEST (GraphicEQUI, LeavesPicturesOfAPaintedCurve)
     ScopedStyleSheet sheet;
     GraphicEQProcessor eq;
     auto ui = openPanel (eq);
-    MouseDriver window (*ui, { 0, 0 }, { 450, 150 });
+    MouseDriver mouse (*ui, { 0, 0 }, { 450, 150 });
 
-    ui->mouseDown (eventAt (*ui, { 4.0f, 40.0f }, true));
+    mouse.press ({ 4.0f, 40.0f });
 
     for (float x = 4.0f; x < 446.0f; x += 2.0f)
-        ui->mouseDrag (eventAt (*ui, { x, 75.0f - 45.0f * std::sin (x * 0.02f) }, true));
+        mouse.drag ({ x, 75.0f - 45.0f * std::sin (x * 0.02f) });
 
-    ui->mouseUp (eventAt (*ui, { 446.0f, 75.0f }, false));
+    mouse.release ({ 446.0f, 75.0f });
     runMessageLoopFor (100);
 
     EXPECT_TRUE (saveComponentSnapshot (*ui, getSnapshotFolder().getChildFile ("GraphicEQEditor.png"), 1.0f));
