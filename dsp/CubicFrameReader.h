@@ -116,6 +116,11 @@ private:
         const auto g = splat (gain);
         int i = 0;
 
+        // The run's last two wave values (before the gain), kept as they are computed, so the
+        // end of a run costs no second read.
+        float previousWave = 0.0f, lastWave = 0.0f;
+        Quad lastQuad = splat (0.0f);
+
         for (; i + 4 <= length; i += 4)
         {
             alignas (16) float a[4], b[4], c[4], d[4], t[4];
@@ -131,23 +136,35 @@ private:
                 t[k] = fraction (p);
             }
 
-            const auto y = cubic (load (a), load (b), load (c), load (d), load (t));
-            const auto s = mul (y, g);
-            four (i, s);
+            lastQuad = cubic (load (a), load (b), load (c), load (d), load (t));
+            four (i, mul (lastQuad, g));
             phase += 4 * step;
+        }
+
+        if (i > 0)
+        {
+            alignas (16) float q[4];
+            store (q, lastQuad);
+            previousWave = q[2];
+            lastWave = q[3];
         }
 
         for (; i < length; ++i)
         {
-            one (i, at (phase) * gain);
+            previousWave = lastWave;
+            lastWave = at (phase);
+            one (i, lastWave * gain);
             phase += step;
         }
 
-        // The tail again, sample by sample: the same values, kept for the caller.
+        // A run of one sample has no earlier sample of its own: that one is read again.
+        if (length < 2)
+            previousWave = at (phase - 2 * step);
+
         end.phase = phase;
-        end.lastWave = at (phase - step);
-        end.lastTwo[0] = at (phase - 2 * step) * gain;
-        end.lastTwo[1] = end.lastWave * gain;
+        end.lastWave = lastWave;
+        end.lastTwo[0] = previousWave * gain;
+        end.lastTwo[1] = lastWave * gain;
         return end;
     }
 

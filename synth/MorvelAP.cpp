@@ -6,6 +6,7 @@
 #include "framework/processor/CurrentProcessorScope.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
+#include "framework/state/PlugLoadSave.h"
 
 #include <cmath>
 #include <cstring>
@@ -427,7 +428,7 @@ void MorvelAP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     // While a state loads the frame renders nothing and hands the synthesiser no MIDI. Held
     // notes carry over the load, so their releases are taken here, or they would hang after it.
-    if (isLoading() || restoring.load() || postedStateJobs.load() > 0)
+    if (loadSaveThread->isApplyingState())
     {
         for (const auto metadata : midi)
         {

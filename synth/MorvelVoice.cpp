@@ -604,7 +604,8 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         if (displayVoice)
             vo.setBlockModOffset (sums[(size_t) p]);
 
-        const auto v = vo.getCurrentRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + sums[(size_t) p]));
+        // Converted again only when the proportion or the range moved since the last block.
+        const auto v = plainValues.plainFor (p, vo.activeUnit(), juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + sums[(size_t) p]));
         modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (v) : v;
     }
 }

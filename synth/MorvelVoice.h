@@ -7,6 +7,7 @@
 #include "framework/modulation/ModulationLists.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/processor/AudioNode.h"
+#include "synth/PlainValueCache.h"
 #include "synth/TW_SynthVoice.h"
 #include "synth/VoiceLinkTable.h"
 
@@ -295,6 +296,7 @@ private:
     std::unique_ptr<FlowFilterProcessor> filter;
 
     std::array<float, numSharedParams> modulatedValues {};
+    PlainValueCache<numSharedParams> plainValues;       // the conversions behind modulatedValues
     bool displayVoice = false;
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
 

@@ -1,5 +1,7 @@
 #include "framework/parameters/ParameterValueObject.h"
 
+#include "core/dsp/UnitPower.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -608,10 +610,8 @@ void ParameterValueObject::proportionsToPlain (const UnitRecord& unit, float* va
     }
     else if (! r.symmetricSkew)
     {
-        const auto inverseSkew = 1.0f / r.skew;
-
-        for (int i = 0; i < n; ++i)
-            values[i] = values[i] > 0.0f ? std::pow (values[i], inverseSkew) : 0.0f;   // libm's powf: scalar
+        // Four proportions at a time, no libm call per sample (within 6e-6 of std::pow).
+        UnitPower::apply (values, 1.0f / r.skew, n);
 
         juce::FloatVectorOperations::multiply (values, span, n);
         juce::FloatVectorOperations::add (values, r.start, n);

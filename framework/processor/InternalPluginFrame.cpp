@@ -6,6 +6,7 @@
 #include "core/realtime/SmoothedTarget.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/state/MySharedData.h"
+#include "framework/state/PlugLoadSave.h"
 
 #include <cmath>
 #include <optional>
@@ -407,7 +408,8 @@ void InternalPlugin::copyFromWork (juce::AudioBuffer<float>& host, int start, in
 //==============================================================================
 void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
 {
-    const auto loading = isLoading() || restoring.load() || postedStateJobs.load() > 0;
+    // A state on its way in holds the audio back; the processor's settings load does not.
+    const auto loading = loadSaveThread->isApplyingState();
     const auto latency = getProcessingLatency();
 
     // A processor with latency keeps its dry copy in step every block: its dry signal is the

@@ -18,6 +18,9 @@ InternalPlugin::PlugLoadSave::~PlugLoadSave()
 //==============================================================================
 void InternalPlugin::PlugLoadSave::count (int mode, int delta) noexcept
 {
+    if (mode == applyStateJob)
+        stateJobs.fetch_add (delta, std::memory_order_acq_rel);
+
     if (mode == loadSettingsJob || mode == applyStateJob)
         loadingJobs.fetch_add (delta, std::memory_order_acq_rel);
     else
@@ -57,6 +60,19 @@ void InternalPlugin::PlugLoadSave::startJob (int mode, juce::ValueTree tree)
     // The loop has ended (or never ran): the thread is gone or returning from run() this moment.
     waitForThreadToExit (-1);
     startThread();
+}
+
+bool InternalPlugin::PlugLoadSave::isApplyingState() const noexcept
+{
+    if (owner.restoring.load() || owner.postedStateJobs.load() > 0 || hasStateJob())
+        return true;
+
+    // What the owner (or a processor it embeds) counts as loading, less its own settings load.
+    if (! owner.isLoading())
+        return false;
+
+    const auto settingsOnly = hasLoadingJob() && (owner.effectsHost == nullptr || ! owner.effectsHost->isAnySlotLoading());
+    return ! settingsOnly;
 }
 
 bool InternalPlugin::PlugLoadSave::stopJob (int timeoutMs)

@@ -21,7 +21,7 @@
     other jobs queue behind the running one. A job never stops its own thread.
 
     Threads: startJob and stopJob from the message thread (stopJob also from any other thread
-    but this one); hasLoadingJob and hasSavingJob from any thread, the audio thread included
+    but this one); hasLoadingJob, hasStateJob and hasSavingJob from any thread, the audio thread included
     (atomics only).
 */
 class InternalPlugin::PlugLoadSave : public juce::Thread
@@ -44,6 +44,16 @@ public:
 
     /** A settings or state job is queued or running. */
     bool hasLoadingJob() const noexcept         { return loadingJobs.load (std::memory_order_acquire) > 0; }
+
+    /** A state job is queued or running (a settings load is not one: it changes no sound). */
+    bool hasStateJob() const noexcept           { return stateJobs.load (std::memory_order_acquire) > 0; }
+
+    /** Whether the owner's audio waits for a state: one is taken, posted or applied, or the owner
+        counts as loading for another reason than its own settings load (which changes no sound).
+        The frame then renders nothing of the owner and an instrument takes only note releases.
+        Any thread, the audio thread included.
+    */
+    bool isApplyingState() const noexcept;
 
     /** A save (or no-work) job is queued or running. */
     bool hasSavingJob() const noexcept          { return savingJobs.load (std::memory_order_acquire) > 0; }
@@ -84,7 +94,7 @@ private:
 
     std::atomic<int> runningMode { -1 };
     std::atomic<bool> stopRequested { false };
-    std::atomic<int> loadingJobs { 0 }, savingJobs { 0 };
+    std::atomic<int> loadingJobs { 0 }, savingJobs { 0 }, stateJobs { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (PlugLoadSave)
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+/** Raises a block of proportions (0..1) to one power, as a skewed range maps its proportions to
+    plain values, four at a time (SSE2, with a scalar loop for the rest and other processors) and
+    with no library call: a base-2 logarithm from the float's exponent and an odd series of its
+    mantissa, and a base-2 power from a whole exponent and a polynomial. Relative error below 3e-6
+    against std::pow over the whole 0..1 range for exponents up to 16 (tested); 0 and below give 0.
+*/
+class UnitPower
+{
+public:
+    /** values[i] = values[i] > 0 ? values[i] ^ exponent : 0, for exponent > 0 and values <= 1. */
+    static void apply (float* values, float exponent, int numValues) noexcept;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "framework/parameters/ParameterValueObject.h"
+
+#include <array>
+
+/** A voice's plain values of its parameters, converted from their proportions only when the
+    proportion or the range itself changed since the last block. Most of a voice's parameters
+    hold still from block to block, and a skewed range costs a pow per conversion (a custom
+    mapping a function call, which is never cached). Audio thread.
+*/
+template <int numValues>
+class PlainValueCache
+{
+public:
+    PlainValueCache() noexcept                                  { forget(); }
+
+    /** The plain value of value p at proportion (0..1) in the unit's scale range. */
+    float plainFor (int p, const ParameterValueObject::UnitRecord& unit, float proportion) noexcept
+    {
+        auto& e = entries[(size_t) p];
+        const auto& r = unit.scaleRange;
+
+        if (unit.customMapping || proportion != e.proportion || r.start != e.start || r.end != e.end
+            || r.skew != e.skew || r.interval != e.interval || r.symmetricSkew != e.symmetricSkew)
+        {
+            e = { proportion, r.start, r.end, r.skew, r.interval, r.symmetricSkew, r.convertFrom0to1 (proportion) };
+        }
+
+        return e.plain;
+    }
+
+    /** Every value is converted afresh at its next use. */
+    void forget() noexcept
+    {
+        for (auto& e : entries)
+            e.proportion = -1.0f;
+    }
+
+private:
+    struct Entry
+    {
+        float proportion = -1.0f, start = 0.0f, end = 0.0f, skew = 1.0f, interval = 0.0f;
+        bool symmetricSkew = false;
+        float plain = 0.0f;
+    };
+
+    std::array<Entry, (size_t) numValues> entries;
+};

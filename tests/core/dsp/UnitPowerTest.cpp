@@ -1,0 +1,51 @@
+// Proportions raised to a power four at a time match std::pow closely enough that a skewed
+// parameter's plain value moves by less than a millionth of its span.
+
+#include "core/dsp/UnitPower.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+class UnitPowerExponents : public ::testing::TestWithParam<float> {};
+
+TEST_P (UnitPowerExponents, MatchesStdPowOverTheWholeUnitRange)
+{
+    const auto exponent = GetParam();
+
+    // Every power of two down to the smallest subnormal, times mantissas across [1, 2); an odd
+    // count, so the scalar tail runs too.
+    std::vector<float> in;
+
+    for (int e = 0; e >= -149; --e)
+        for (const auto m : { 1.0f, 1.1f, 1.41421f, 1.41422f, 1.5f, 1.9999f })
+            if (const auto x = std::ldexp (m, e); x <= 1.0f)
+                in.push_back (x);
+
+    if (in.size() % 4 == 0)
+        in.push_back (0.75f);
+
+    auto out = in;
+    UnitPower::apply (out.data(), exponent, (int) out.size());
+
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const auto expected = std::pow ((double) in[i], (double) exponent);
+
+        if (expected < 1.0e-37)
+            EXPECT_LT (out[i], 1.0e-30f) << in[i];
+        else
+            EXPECT_NEAR (out[i] / expected, 1.0, 1.0e-5) << in[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Exponents, UnitPowerExponents, ::testing::Values (0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 1.0f / 0.3f, 5.0f, 16.0f));
+
+TEST (UnitPower, ZeroAndBelowGiveZeroAndOneGivesOne)
+{
+    std::vector<float> v { 0.0f, -0.0f, -0.5f, 1.0f, 0.0f, 1.0f, -1.0f };
+    UnitPower::apply (v.data(), 3.0f, (int) v.size());
+
+    EXPECT_EQ (v, (std::vector<float> { 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f }));
+}
