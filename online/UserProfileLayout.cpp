@@ -34,8 +34,10 @@ UserProfileLayout::UserProfileLayout (const juce::String&)
     loginButton.addListener (this);
     addAndMakeVisible (loginButton);
 
-    picture.loadImageFile (UserImageBox::getProfileImageFile());
     picture.setUserId (sharedData->getUserId());
+
+    if (sharedData->isLoggedIn())
+        picture.loadImageFile (UserImageBox::getProfileImageFile());
     addAndMakeVisible (picture);
 
     addAndMakeVisible (nameEditor);
