@@ -213,9 +213,10 @@ public:
     static juce::ValueTree loadPresetXml (const juce::File& file, juce::String* error = nullptr);
 
     /** Writes the loaded preset into the user folder (a developer build's developer account
-        chooses the pack); false when nothing was written.
+        chooses the pack) and returns the file it wrote; an empty File when nothing was written
+        (getLastStateError tells why).
     */
-    bool savePreset();
+    juce::File savePreset();
 
     juce::File findUserPresetFile (const juce::String& name) const;
     virtual void reloadCurrentPreset();

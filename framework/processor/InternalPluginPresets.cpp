@@ -188,10 +188,10 @@ void InternalPlugin::loadPresetByName (const juce::String& requestedName, bool f
     }
 }
 
-bool InternalPlugin::savePreset()
+juce::File InternalPlugin::savePreset()
 {
     if (isLoading())
-        return false;
+        return {};
 
     const juce::ScopedLock sl (presetLock);
 
@@ -221,7 +221,7 @@ bool InternalPlugin::savePreset()
     {
         setLastStateError (name.isEmpty() ? juce::String ("The preset has no name")
                                           : "\"" + name + "\" is not a usable preset name");
-        return false;
+        return {};
     }
 
     preset.setProperty ("preset_name", name, nullptr);
@@ -241,7 +241,7 @@ bool InternalPlugin::savePreset()
     if (! PresetFiles::writePresetXml (preset, target))
     {
         setLastStateError ("The preset \"" + name + "\" could not be written");
-        return false;
+        return {};
     }
 
     // Only now that the new file is safe: the user's own older copies elsewhere go, so that the
@@ -256,7 +256,7 @@ bool InternalPlugin::savePreset()
     setLastStateError ({});
     savedStateTree = stateTree.createCopy();
     sendChangeMessage();
-    return true;
+    return target;
 }
 
 void InternalPlugin::reloadCurrentPreset()

@@ -138,9 +138,8 @@ TEST_F (PresetTest, SavedPresetGoesToTheUserPackAndLoadsBack)
     bought.replaceWithText ("<Preset><Bought/></Preset>");
     bought.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
 
-    ASSERT_TRUE (p.savePreset());
-
     const auto target = user.getChildFile ("Tessel EQ/User/Warm Pad.fx");
+    ASSERT_EQ (p.savePreset(), target);
     ASSERT_TRUE (target.existsAsFile());
     EXPECT_FALSE (loose.exists());
     EXPECT_EQ (bought.loadFileAsString(), "<Preset><Bought/></Preset>");
@@ -176,7 +175,7 @@ TEST_F (PresetTest, SavingRefusesNamesThatLeaveTheFolder)
     for (const auto* name : { "../../Escaped", "a/b", "", "x*" })
     {
         p.metaTree.setProperty ("name", name, nullptr);
-        EXPECT_FALSE (p.savePreset()) << name;
+        EXPECT_EQ (p.savePreset(), juce::File()) << name;
     }
 
     EXPECT_FALSE (user.getChildFile ("Escaped.fx").exists());
@@ -261,9 +260,8 @@ TEST_F (PresetTest, ReloadingKeepsTheUsersOwnFile)
 {
     NamedProcessor p;
     p.metaTree.setProperty ("name", "Mine", nullptr);
-    ASSERT_TRUE (p.savePreset());
-
     const auto file = user.getChildFile ("Tessel EQ/User/Mine.fx");
+    ASSERT_EQ (p.savePreset(), file);
     const auto before = fileBytes (file);
 
     p.reloadCurrentPreset();
