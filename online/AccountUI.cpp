@@ -2,14 +2,27 @@
 
 #include "framework/state/MySharedData.h"
 #include "gui/look/StyleSheet.h"
+#include "online/BrowserLauncher.h"
+#include "online/NewsList.h"
+#include "online/UpdatePanel.h"
 #include "online/UserProfileLayout.h"
 
 namespace
 {
-    // The news list and the update panel take these places once they exist; until then the
-    // sections show empty pages.
-    std::unique_ptr<juce::Component> makeNewsPage()      { return std::make_unique<juce::Component> ("NEWS"); }
-    std::unique_ptr<juce::Component> makeUpdatePage()    { return std::make_unique<juce::Component> ("GET UPDATES"); }
+    bool openInBrowser (const juce::URL& address)
+    {
+        return BrowserLauncher::open (address.toString (true));
+    }
+
+    std::unique_ptr<juce::Component> makeNewsPage()
+    {
+        return std::make_unique<NewsList> (openInBrowser);
+    }
+
+    std::unique_ptr<juce::Component> makeUpdatePage()
+    {
+        return std::make_unique<UpdatePanel> (MySharedData::getInstance()->getUserData(), openInBrowser);
+    }
 
     const char* const sectionNames[] = { "MY ACCOUNT", "NEWS", "GET UPDATES" };
 }
