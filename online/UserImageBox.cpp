@@ -65,6 +65,7 @@ void UserImageBox::setUserId (int id)
         return;
 
     userId = id;
+    hasPicture = false;
     image.clear (image.getBounds(), juce::Colour (0xff555555));
     adaptor.getUserInfoById (id, false);
     repaint();
@@ -73,6 +74,7 @@ void UserImageBox::setUserId (int id)
 void UserImageBox::setImage (const juce::Image& newImage)
 {
     image = newImage;
+    hasPicture = image.isValid();
     repaint();
 }
 
@@ -221,10 +223,9 @@ void UserImageBox::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black.withAlpha (0.7f));
 
     if (userId != -1 && image.isValid())
-    {
         g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
-    }
-    else
+
+    if (userId == -1 || ! hasPicture)
     {
         g.setColour (juce::Colours::white.withAlpha (0.6f));
         g.setFont (13.0f);

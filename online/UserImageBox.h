@@ -80,6 +80,7 @@ private:
     juce::Image image { juce::Image::ARGB, 200, 200, true };
     juce::File imageFile;
     int userId = -1;
+    bool hasPicture = false;   // false while the image is only the cleared placeholder
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UserImageBox)

@@ -121,6 +121,11 @@ bool UserInfoBox::storeEditedField (juce::TextEditor& editor, API_Adaptor& clien
 
         auto shared = MySharedData::getInstance();
         shared->userData.setProperty (field.accountProperty, text, nullptr);
+
+        // The account's "name", when it has one, is the name shown everywhere.
+        if (juce::String (field.profileField) == "name" && shared->userData.hasProperty ("name"))
+            shared->userData.setProperty ("name", text, nullptr);
+
         shared->saveUserData();
 
         juce::ValueTree profile ("userInfo");

@@ -14,6 +14,9 @@ packages=(
   libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the desktop's secret store for the sign-in token (libsecret), and a keyring and a session
+  # bus for its tests; xdg-open for opening web pages
+  libsecret-1-dev gnome-keyring dbus xdg-utils
   # a display and fonts for GUI tests
   xvfb xauth x11-utils fonts-dejavu-core
   # real third-party VST2 plug-ins that the hosting tests scan, load and run
