@@ -79,8 +79,8 @@ void PackDownloader::run()
             wait (100);
     }
 
-    while ((webClient->getNumActiveDownloads() > 0 || webClient->getNumQueuedRequests() > maxOutstanding)
-           && ! threadShouldExit())
+    // Finished only when every queued request has been sent and every download has ended.
+    while (outstanding() > 0 && ! threadShouldExit())
         wait (100);
 
     if (threadShouldExit())

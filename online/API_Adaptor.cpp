@@ -94,7 +94,12 @@ public:
     /** The file is in place: the task no longer counts as downloading it, even while its reply
         is still being told.
     */
-    void markDelivered()     { finished = true; }
+    void markDelivered()     { finished = true; ended = true; }
+
+    /** True once the file is in place or the transfer has ended: any thread. (The base class's
+        own flag is a plain bool written by this task's thread.)
+    */
+    bool hasEnded() const noexcept    { return ended.load(); }
 
     const juce::File& getFinalFile() const noexcept    { return finalFile; }
 
@@ -126,17 +131,19 @@ private:
         {
             targetLocation.deleteFile();
             finished = true;
+            ended = true;
             return;
         }
 
         owner.downloadEnded (*this, ! error);
         finished = true;
+        ended = true;
     }
 
     API_Adaptor& owner;
     const juce::URL address;
     const juce::File finalFile;
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel { false }, ended { false };
 };
 
 //==============================================================================
@@ -254,20 +261,24 @@ void API_Adaptor::timerCallback()
 
 void API_Adaptor::run()
 {
-    if (! isTimerRunning())
-        startTimer (100);
-
-    QueuedRequest request;
+    // Works through the queue; a request added while the thread is leaving starts the timer
+    // (addRequest), which starts the thread again. The timer is never touched from here.
+    while (! threadShouldExit())
     {
-        const juce::ScopedLock sl (requests.getLock());
+        QueuedRequest request;
+        {
+            const juce::ScopedLock sl (requests.getLock());
 
-        if (requests.isEmpty())
-            return;
+            if (requests.isEmpty())
+                return;
 
-        request = requests.removeAndReturn (0);
+            request = requests.removeAndReturn (0);
+            ++requestsInHand;
+        }
+
+        performQueued (request);
+        --requestsInHand;
     }
-
-    performQueued (request);
 }
 
 void API_Adaptor::performQueued (const QueuedRequest& request)
@@ -521,7 +532,7 @@ void API_Adaptor::startDownload (const juce::URL& url, const juce::File& request
 
     for (int i = 0; i < downloadTasks.size(); ++i)
     {
-        if (downloadTasks.getUnchecked (i)->isFinished())
+        if (downloadTasks.getUnchecked (i)->hasEnded())
         {
             downloadTasks.set (i, new Download (*this, url, target));
             return;
@@ -587,7 +598,8 @@ void API_Adaptor::startWaitingDownloads()
 
 int API_Adaptor::getNumQueuedRequests() const
 {
-    return requests.size();
+    const juce::ScopedLock sl (requests.getLock());
+    return requests.size() + requestsInHand.load();
 }
 
 int API_Adaptor::getNumActiveDownloads() const
@@ -596,7 +608,7 @@ int API_Adaptor::getNumActiveDownloads() const
     auto n = waitingDownloads.size();
 
     for (auto* task : downloadTasks)
-        if (! task->isFinished())
+        if (! task->hasEnded())
             ++n;
 
     return n;
@@ -607,7 +619,7 @@ bool API_Adaptor::isDownloading (const juce::String& fullPath) const
     const juce::ScopedLock sl (downloadLock);
 
     for (auto* task : downloadTasks)
-        if (! task->isFinished() && (fullPath.isEmpty() || task->targets (fullPath)))
+        if (! task->hasEnded() && (fullPath.isEmpty() || task->targets (fullPath)))
             return true;
 
     for (const auto& [url, target] : waitingDownloads)

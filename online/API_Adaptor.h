@@ -123,7 +123,9 @@ public:
     /** True while a download to that file runs; with an empty path, while any download runs. */
     bool isDownloading (const juce::String& fullPath) const override;
 
-    /** Requests waiting in the queue, and downloads running or waiting for a task. Any thread. */
+    /** Requests waiting in the queue or being performed, and downloads running or waiting for a
+        task. A queued download counts in one or the other at every moment. Any thread.
+    */
     int getNumQueuedRequests() const;
     int getNumActiveDownloads() const;
 
@@ -331,6 +333,7 @@ private:
     juce::uint32 now() const;
 
     juce::Array<QueuedRequest, juce::CriticalSection> requests;
+    std::atomic<int> requestsInHand { 0 };   // taken from the queue, not yet performed
     juce::Array<Response, juce::CriticalSection> responses;
 
     mutable juce::CriticalSection downloadLock;
