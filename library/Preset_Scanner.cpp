@@ -373,11 +373,10 @@ void Preset_Scanner::saveAndUpload (bool upload)
 
         const juce::ScopedLock sl (owner.presetLock);
 
-        if (owner.savePreset())
-        {
-            file = owner.findUserPresetFile (owner.getLoadedPresetName());
+        file = owner.savePreset();
+
+        if (file.existsAsFile())
             meta = owner.getLoadedPresetTree().createCopy();
-        }
     });
 
     if (! saved || ! upload || ! file.existsAsFile())

@@ -244,8 +244,22 @@ void MorvelAP::createVoices()
     modulation.setNumVoices (numVoices);
 }
 
+juce::ValueTree MorvelAP::getVoiceTree() const
+{
+    const juce::ScopedLock sl (voiceTreeLock);
+    return voiceTree;
+}
+
+void MorvelAP::setVoiceTree (const juce::ValueTree& tree)
+{
+    const juce::ScopedLock sl (voiceTreeLock);
+    voiceTree = tree;
+}
+
 void MorvelAP::resetVoices()
 {
+    const auto shapes = getVoiceTree();
+
     for (int i = 0; i < synthesiser->getNumVoices(); ++i)
     {
         if (auto* voice = getVoice (i))
@@ -253,8 +267,8 @@ void MorvelAP::resetVoices()
             voice->setCurrentSampleRate (getVoiceSampleRate());
             voice->setGlideRate (params[portamentoIndex]->getPlainValue());
 
-            if (voiceTree.isValid())
-                voice->loadOscillatorState (voiceTree);
+            if (shapes.isValid())
+                voice->loadOscillatorState (shapes);
         }
     }
 }
@@ -290,7 +304,13 @@ void MorvelAP::setPolyMode (int poly)
     polyMode = poly;
 
     if (auto* voice = getVoice (0))
-        voice->saveOscillatorState (voiceTree);
+    {
+        if (auto shapes = getVoiceTree().createCopy(); shapes.isValid())
+        {
+            voice->saveOscillatorState (shapes);
+            setVoiceTree (shapes);
+        }
+    }
 
     prepareVoices();
 }
@@ -409,7 +429,7 @@ void MorvelAP::applyLegacyBendRange (int semitones)
 void MorvelAP::prepareToProcess (double sampleRate, int maximumBlockSize)
 {
     // A note in the first block after prepare plays its tables from its first sample.
-    buildWavetables (voiceTree);
+    buildWavetables (getVoiceTree());
 
     processingRate = sampleRate;
     synthesiser->setCurrentPlaybackSampleRate (sampleRate);

@@ -220,7 +220,7 @@ public:
     /** The legacy-mode pitch-bend range in semitones the instrument uses now. */
     int getLegacyPitchBendRange() const noexcept             { return appliedBendRange.load(); }
 
-    juce::ValueTree getVoiceTree() const                     { return voiceTree; }
+    juce::ValueTree getVoiceTree() const;
 
     /** Sets a default given in the parameter's units (where its range puts that value) or as a
         normalised position.
@@ -272,7 +272,11 @@ private:
     std::unique_ptr<TW_Synthesiser> synthesiser;
     std::atomic<int> polyMode { 1 };
 
+    // The oscillators' saved shapes: replaced whole, never changed in place, as a host's thread
+    // saves while the load thread or the message thread reads them.
     juce::ValueTree voiceTree { "voice" };
+    mutable juce::CriticalSection voiceTreeLock;
+    void setVoiceTree (const juce::ValueTree& tree);
     std::atomic<int> filterMode { 1 };
     std::atomic<int> displayVoice { 0 };
     GlideState glideState;

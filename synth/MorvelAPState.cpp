@@ -21,7 +21,7 @@ void MorvelAP::saveExtraState (juce::ValueTree tree)
     if (auto* voice = getVoice (0))
         voice->saveOscillatorState (child);
 
-    voiceTree = child.createCopy();
+    setVoiceTree (child.createCopy());
 }
 
 void MorvelAP::loadExtraState (juce::ValueTree tree)
@@ -33,14 +33,12 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
     polyMode = tree.hasProperty ("poly") ? ((bool) tree["poly"] ? 1 : 0) : 1;
 
-    if (auto child = tree.getChildWithName ("voiceTree"); child.isValid())
-        voiceTree = child.createCopy();
-    else
-        voiceTree = {};
+    const auto child = tree.getChildWithName ("voiceTree");
+    setVoiceTree (child.isValid() ? child.createCopy() : juce::ValueTree());
 
     // Built when the state was handed over; a state applied by another way has them built here,
     // before the voices take the new shapes.
-    buildWavetables (voiceTree);
+    buildWavetables (getVoiceTree());
 
     // The frame has restored the modulation list: the built-in sources keep their positions.
     builtInSources.set ({ modulation.getMod (0), modulation.getMod (1), modulation.getMod (2) });

@@ -195,8 +195,17 @@ bool MidiParam::isBoolean() const
 juce::String MidiParam::getText (float hostValue, int) const
 {
     // The text of a host value: mirrored like getValueForText, so the two are inverses.
-    const auto x = MidiLearner::inverted ? 1.0f - hostValue : hostValue;
-    return juce::String (convertFrom0to1 (juce::jlimit (0.0f, 1.0f, x)));
+    // Hosts ask from threads of their own: the ranges are read through a counted reader, so an
+    // edit's retired ranges are never freed while this call converts with them.
+    const auto x = juce::jlimit (0.0f, 1.0f, MidiLearner::inverted ? 1.0f - hostValue : hostValue);
+
+    if (auto* vo = getValueObject())
+    {
+        const auto ranges = vo->readRanges();
+        return juce::String (ranges->active().scaleRange.convertFrom0to1 (x));
+    }
+
+    return juce::String (convertFrom0to1 (x));
 }
 
 float MidiParam::getValueForText (const juce::String& text) const

@@ -3,7 +3,6 @@
 #include "effects/processors/reverb/CaveglassProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
-#include "framework/state/PresetFiles.h"
 #include "gui/graphs/TransferCurve.h"
 #include "gui/look/StyleSheet.h"
 
@@ -202,11 +201,13 @@ bool CaveglassUI::impulseChosen (const juce::File& file)
         preset = meta.createCopy();
     }
 
-    if (hasDeveloperRights() && processor.savePreset())
+    if (hasDeveloperRights())
     {
-        const auto folder = PresetFiles::getUserPresetsFolder().getChildFile (processor.getName());
-        const auto found = folder.findChildFiles (juce::File::findFiles, true, name + ".fx");
-        thumbnails.getWebClient().uploadPreset (preset, found.isEmpty() ? juce::String() : found.getFirst().getFullPathName(), false);
+        // Only the file just written goes up: nothing is uploaded when the save failed.
+        const auto written = processor.savePreset();
+
+        if (written.existsAsFile())
+            thumbnails.getWebClient().uploadPreset (preset, written.getFullPathName(), false);
     }
 
     refreshThumbnail();
