@@ -186,16 +186,6 @@ namespace
         LibraryOnline()       { API_Adaptor::setBaseAddress (service.getBaseAddress()); }
         ~LibraryOnline() override   { API_Adaptor::setBaseAddress ({}); }
 
-        int requestsTo (const juce::String& path) const
-        {
-            int n = 0;
-
-            for (const auto& r : service.getRequests())
-                n += r.path == path ? 1 : 0;
-
-            return n;
-        }
-
         StandInService service;
     };
 }
@@ -213,7 +203,7 @@ TEST_F (LibraryOnline, APackIsAskedOfTheStoreOncePerRunAndFoundUnderItsProperNam
 
     ASSERT_TRUE (service.waitForRequests (1));
     runMessageLoopFor (400);
-    EXPECT_EQ (requestsTo ("/presets/get_pack/"), 1);
+    EXPECT_EQ (service.countRequestsTo ("/presets/get_pack/"), 1);
 
     // Another pack's record keeps its own name.
     library->getPack ("Morvel", "Warm Keys");

@@ -42,16 +42,6 @@ namespace
             shared->mergeUserData (account);
         }
 
-        int requestsTo (const juce::String& path) const
-        {
-            int n = 0;
-
-            for (const auto& r : service.getRequests())
-                n += r.path == path ? 1 : 0;
-
-            return n;
-        }
-
         std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
         StandInService service;
     };
@@ -154,7 +144,7 @@ TEST_F (AccountPages, AProfileFieldIsSentOnlyWhenItChanged)
     EXPECT_TRUE (UserInfoBox::storeEditedField (editor, client));
     EXPECT_FALSE (UserInfoBox::storeEditedField (editor, client)) << "sent once";
 
-    ASSERT_EQ (requestsTo ("/registration/set_user_info/"), 1);
+    ASSERT_EQ (service.countRequestsTo ("/registration/set_user_info/"), 1);
     const auto sent = service.getRequests().getLast().fields;
     EXPECT_EQ (sent["name"], "Samantha");
     EXPECT_EQ (sent["user_email"], "sam@example.invalid");
@@ -230,7 +220,7 @@ TEST_F (AccountPages, AChosenPictureIsSquaredStoredAsJpegAndUploaded)
     EXPECT_LT (written.getPixelAt (2, 40).getRed(), 60);
     EXPECT_TRUE (juce::JPEGImageFormat().canUnderstand (*stored.createInputStream()));
 
-    ASSERT_EQ (requestsTo ("/registration/upload_profile_image/"), 1);
+    ASSERT_EQ (service.countRequestsTo ("/registration/upload_profile_image/"), 1);
     const auto upload = service.getRequests().getLast();
     ASSERT_EQ (upload.files.size(), 1);
     EXPECT_EQ (upload.files[0].name, "profile_image");
@@ -248,7 +238,7 @@ TEST_F (AccountPages, AChosenPictureIsSquaredStoredAsJpegAndUploaded)
     juce::TemporaryFile text (".jpg");
     text.getFile().replaceWithText ("not a picture");
     EXPECT_FALSE (box.useProfileImageFile (text.getFile()));
-    EXPECT_EQ (requestsTo ("/registration/upload_profile_image/"), 1);
+    EXPECT_EQ (service.countRequestsTo ("/registration/upload_profile_image/"), 1);
 }
 
 TEST_F (AccountPages, AProfilePictureLinkStaysInsideTheDownloadCache)

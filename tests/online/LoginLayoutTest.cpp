@@ -78,16 +78,6 @@ namespace
             return std::async (std::launch::async, [this] { return login->getSecretStore().getSecret (SecretStore::signInToken); }).get();
         }
 
-        int requestsTo (const juce::String& path) const
-        {
-            int n = 0;
-
-            for (const auto& r : service.getRequests())
-                n += r.path == path ? 1 : 0;
-
-            return n;
-        }
-
         std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
         StandInService service;
         std::unique_ptr<LoginLayout> login = std::make_unique<LoginLayout>();
@@ -112,7 +102,7 @@ TEST_F (SignIn, ASuccessfulLoginReplacesTheAccountAndKeepsPasswordAndTokenOutOfI
     fill ("sam@example.invalid", password);
     EXPECT_TRUE (login->submit());
 
-    ASSERT_EQ (requestsTo ("/customer/login/"), 1);
+    ASSERT_EQ (service.countRequestsTo ("/customer/login/"), 1);
     const auto sent = service.getRequests().getLast().fields;
     EXPECT_EQ (sent["email"], "sam@example.invalid");
     EXPECT_EQ (sent["password"], password);
@@ -203,7 +193,7 @@ TEST_F (SignIn, SignUpSendsTheFormAndSignsIn)
     form.confirmField.setText (password);
 
     EXPECT_TRUE (login->submit());
-    ASSERT_EQ (requestsTo ("/customer/register/"), 1);
+    ASSERT_EQ (service.countRequestsTo ("/customer/register/"), 1);
     const auto sent = service.getRequests().getLast().fields;
     EXPECT_EQ (sent["email"], "new@example.invalid");
     EXPECT_EQ (sent["user_name"], "Newcomer");
@@ -270,7 +260,7 @@ TEST_F (SignIn, GoogleSignInExchangesTheCodeAndHandsTheTokenToTheBrowserOnly)
     browser.join();
     EXPECT_TRUE (page.contains ("Login Successful!"));
 
-    ASSERT_EQ (requestsTo ("/customer/google_login/"), 1);
+    ASSERT_EQ (service.countRequestsTo ("/customer/google_login/"), 1);
     const auto sent = service.getRequests().getLast().fields;
     EXPECT_EQ (sent["code"], "4/ab");
     EXPECT_EQ (sent["redirect_uri"], "http://127.0.0.1:" + juce::String (listener->getPort()));

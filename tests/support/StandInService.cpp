@@ -533,6 +533,16 @@ juce::Array<StandInService::Request> StandInService::getRequests() const
     return impl->log;
 }
 
+int StandInService::countRequestsTo (const juce::String& path) const
+{
+    int n = 0;
+
+    for (const auto& r : getRequests())
+        n += r.path == path ? 1 : 0;
+
+    return n;
+}
+
 bool StandInService::waitForRequests (int n, int timeoutMs) const
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -58,6 +58,9 @@ public:
     /** The requests received so far, oldest first. */
     juce::Array<Request> getRequests() const;
 
+    /** How many requests to that path have come in so far. */
+    int countRequestsTo (const juce::String& path) const;
+
     /** Waits (generously bounded) until at least n requests have arrived. */
     bool waitForRequests (int n, int timeoutMs = 10000) const;
 
