@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -110,6 +112,17 @@ namespace
         return runMessageLoopUntil ([&] { return synth.isLoading(); }, 20000);
     }
 
+    /** Runs the message loop until the settings load that the constructor posted has run and
+        ended. Messages run in order, so one posted now runs after the load's start; the load may
+        then have ended already, unseen.
+    */
+    bool waitForSettingsLoadToEnd (MorvelAP& synth)
+    {
+        auto reached = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([reached] { *reached = true; });
+        return runMessageLoopUntil ([&] { return reached->load() && ! synth.isLoading(); }, 20000);
+    }
+
     void setPlain (MorvelAP& synth, int index, float plain)
     {
         auto* p = synth.params[index];
@@ -148,8 +161,7 @@ class MorvelAPHeldNoteAcrossSetups : public ::testing::TestWithParam<SetupSequen
 TEST_P (MorvelAPHeldNoteAcrossSetups, KeepsSoundingAtItsPitchAndLevel)
 {
     auto synth = makeSynth();
-    ASSERT_TRUE (waitForSettingsLoadToStart (*synth));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! synth->isLoading(); }, 20000));
+    ASSERT_TRUE (waitForSettingsLoadToEnd (*synth));
     ASSERT_TRUE (waitUntilInstrumentSettled (*synth));
 
     HeldKeyPlayer player (*synth);
