@@ -187,6 +187,7 @@ bool SynthOscScope::drawPass()
                                .rotated (turnAngle, cx + turnOffsetX, cy + turnOffsetY);
 
     fade = juce::jlimit (0.84f, 0.9f, fade + 0.005f * r());
+    publishedFade = fade;
 
     const auto background = juce::Colour (backgroundArgb.load());
     const auto base = juce::Colour (traceArgb.load());

@@ -53,7 +53,7 @@ public:
     juce::Point<int> getImageSize() const;
     int getRingSize() const;
     int getFramesDrawn() const noexcept                    { return framesDrawn.load(); }
-    float getFade() const noexcept                         { return fade; }
+    float getFade() const noexcept                         { return publishedFade.load(); }
 
 private:
     void run() override;
@@ -72,7 +72,8 @@ private:
 
     juce::Path trace;
     float zoomOffsetX = 0.0f, zoomOffsetY = 0.0f, turnOffsetX = 0.0f, turnOffsetY = 0.0f;
-    float turnAngle = 0.0f, fade = 0.95f;
+    float turnAngle = 0.0f, fade = 0.95f;          // the render thread's own
+    std::atomic<float> publishedFade { 0.95f };   // its last value, for any thread
     float smoothedLength = -1.0f;
     juce::Random random;
 
