@@ -100,7 +100,14 @@ TEST_F (AccountWindow, SignsInWithRealClicksAndKeysAndShowsEveryPage)
     EXPECT_EQ (form.submitButton.getButtonText(), "Login");
     mouse.click (centreOf (page, form.submitButton));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return shared->isLoggedIn() && page.getProfilePage().getLoginButton().isVisible(); }, 10000));
-    EXPECT_EQ (service.getRequests().getLast().fields["password"], "hunter22");
+    // The signed-in page may ask for more at once: the sign-in is the last request to its path.
+    juce::StringPairArray sentToLogin;
+
+    for (const auto& r : service.getRequests())
+        if (r.path == "/customer/login/")
+            sentToLogin = r.fields;
+
+    EXPECT_EQ (sentToLogin["password"], "hunter22");
     EXPECT_EQ (page.getProfilePage().getLoginButton().getButtonText(), "Logout");
     EXPECT_TRUE (notifications.isEmpty()) << notifications.joinIntoString ("\n");
     runMessageLoopFor (50);
