@@ -168,24 +168,26 @@ void ModRow::refreshColours()
     if (! isReadyToPaint())
         return;
 
-    const juce::ScopedLock sl (containersLock);
-
-    for (auto* container : containers)
-        container->setVisible (true);
-
-    addButton.setVisible (true);
-
-    if (processor != nullptr)
     {
-        // newestIndex counts list positions; containers skip MIDI sources, which stay last.
-        if (auto* newest = containers[newestIndex])
-            newest->applyColourScheme (newest->getMod()->colour);
+        const juce::ScopedLock sl (containersLock);
 
         for (auto* container : containers)
+            container->setVisible (true);
+
+        addButton.setVisible (true);
+
+        if (processor != nullptr)
         {
-            container->setColour (juce::TextButton::buttonColourId, container->getMod()->colour);
-            container->setColour (StyleSheet::seedColourId, container->getMod()->colour);
-            container->repaint();
+            // newestIndex counts list positions; containers skip MIDI sources, which stay last.
+            if (auto* newest = containers[newestIndex])
+                newest->applyColourScheme (newest->getMod()->colour);
+
+            for (auto* container : containers)
+            {
+                container->setColour (juce::TextButton::buttonColourId, container->getMod()->colour);
+                container->setColour (StyleSheet::seedColourId, container->getMod()->colour);
+                container->repaint();
+            }
         }
     }
 
@@ -300,11 +302,12 @@ bool ModRow::isRefreshDue()
     int numShown = 0;
 
     {
+        // The row's lock always comes before the list's, never the other way round.
+        const juce::ScopedLock sl (containersLock);
         const juce::ScopedTryLock tl (lists.getLock());
 
         if (tl.isLocked())
         {
-            const juce::ScopedLock sl (containersLock);
             const auto n = lists.getNumMods();
             int k = 0;
 

@@ -106,12 +106,6 @@ namespace
         return synth;
     }
 
-    /** Until the processor's first settings load has started (it is posted at construction). */
-    bool waitForSettingsLoadToStart (MorvelAP& synth)
-    {
-        return runMessageLoopUntil ([&] { return synth.isLoading(); }, 20000);
-    }
-
     /** Runs the message loop until the settings load that the constructor posted has run and
         ended. Messages run in order, so one posted now runs after the load's start; the load may
         then have ended already, unseen.
@@ -138,12 +132,14 @@ namespace
 
 //==============================================================================
 // The settings load that follows a processor's construction changes no sound: the instrument
-// plays its MIDI and renders throughout (the audio thread plays here while the load waits for
-// the message thread, so the whole stretch falls inside it).
+// plays its MIDI and renders throughout. The test starts the load itself, before the message the
+// constructor posted for it: the load then waits for this thread's message loop, which does not
+// run until the stretch has played, so the whole stretch falls inside it.
 TEST (MorvelAPHeldNote, ANoteStruckWhileTheSettingsLoadSounds)
 {
     auto synth = makeSynth();
-    ASSERT_TRUE (waitForSettingsLoadToStart (*synth));
+    synth->startSettingsLoad();
+    ASSERT_TRUE (synth->isLoading());
 
     HeldKeyPlayer player (*synth);
     const auto played = player.play (2 * blocksPerStretch);
