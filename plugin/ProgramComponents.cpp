@@ -28,6 +28,7 @@
 #include "effects/processors/vorlane/VorlaneAP.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/ContentServices.h"
+#include "framework/state/MySharedData.h"
 #include "gui/mod_editors/ModSourceEditors.h"
 #include "library/LibraryManager.h"
 #include "library/Preset_Scanner.h"
@@ -79,6 +80,28 @@ namespace
         { 54, &make<StereoizerProcessor> },
     };
 
+    /** A processor's own web client, speaking for the program's account: it follows the shared
+        account tree (on the message thread, which owns that tree), so its requests carry the
+        signed-in email as the browser's and the library's do.
+    */
+    std::shared_ptr<StoreClient> makeAccountStoreClient()
+    {
+        auto client = std::make_shared<API_Adaptor>();
+
+        auto follow = [weak = std::weak_ptr<API_Adaptor> (client)]
+        {
+            if (auto c = weak.lock())
+                c->setUserData (MySharedData::getInstance()->getUserData());
+        };
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            follow();
+        else
+            juce::MessageManager::callAsync (std::move (follow));
+
+        return client;
+    }
+
     void installOnce()
     {
         for (const auto& m : builtInEffects)
@@ -89,7 +112,7 @@ namespace
 
         installModSourceEditors();
 
-        ContentServices::install ([] { return std::make_shared<API_Adaptor>(); },
+        ContentServices::install (makeAccountStoreClient,
                                   [] { return std::make_unique<LibraryManager>(); });
         Preset_Scanner::install();
     }
