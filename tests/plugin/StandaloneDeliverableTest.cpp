@@ -1,6 +1,9 @@
 // Starts the built standalone program on the test's display (Xvfb in CI, no sound card needed),
 // waits for its window and asks it to quit as a desktop session would.
 
+#include "support/DesktopLock.h"
+#include "support/X11Screen.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -99,14 +102,10 @@ namespace
         int status = 0;
     };
 
-    bool windowIsShown (const juce::String& title)
+    bool windowIsShown (const juce::String& title, pid_t owner)
     {
-        juce::ChildProcess xwininfo;
-
-        if (! xwininfo.start ("xwininfo -root -tree"))
-            return false;
-
-        return xwininfo.readAllProcessOutput().contains ("\"" + title + "\"");
+        X11Screen screen;
+        return ! screen.findWindowBounds (title, owner).isEmpty();
     }
 }
 
@@ -114,6 +113,9 @@ TEST (StandaloneDeliverable, OpensItsWindowAndQuitsCleanly)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
+
+    const DesktopLock desktop;     // its window is the only program window on the display
+    ASSERT_TRUE (desktop.isHeld());
 
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("morvel-standalone-home-", {}, false);
@@ -128,7 +130,7 @@ TEST (StandaloneDeliverable, OpensItsWindowAndQuitsCleanly)
         for (int waited = 0; waited < 30000 && ! shown && program.isRunning(); waited += 100)
         {
             juce::Thread::sleep (100);
-            shown = windowIsShown ("Morvel");
+            shown = windowIsShown ("Morvel", program.pid);
         }
 
         ASSERT_TRUE (shown) << "the program's window did not appear";

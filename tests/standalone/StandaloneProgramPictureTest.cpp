@@ -3,6 +3,7 @@
 
 #include "standalone/StandaloneRun.h"
 #include "support/ComponentSnapshot.h"
+#include "support/DesktopLock.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,14 @@ namespace
     }
 
     /** The picture of the window once it has painted and stopped changing size (bounded wait). */
-    juce::Image waitForWindowPicture (X11Screen& screen, const juce::String& title)
+    juce::Image waitForWindowPicture (X11Screen& screen, const juce::String& title, pid_t owner)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (StandaloneRun::generousWaitMs);
         juce::Image picture;
 
         while (std::chrono::steady_clock::now() < end)
         {
-            picture = screen.captureWindow (title);
+            picture = screen.captureWindow (title, owner);
 
             if (hasPainted (picture))
                 return picture;
@@ -54,6 +55,8 @@ TEST (StandaloneProgramPicture, TheProgramsWindowAtScaleOneAndTwo)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
 
+    const DesktopLock desktop;     // the announced scale is the whole display's
+    ASSERT_TRUE (desktop.isHeld());
     X11Screen screen;
     ASSERT_TRUE (screen.isOpen());
     juce::Rectangle<int> sizeAtOne;
@@ -67,10 +70,10 @@ TEST (StandaloneProgramPicture, TheProgramsWindowAtScaleOneAndTwo)
         ASSERT_TRUE (run.start());
         ASSERT_TRUE (run.waitUntilRunning()) << run.getStandardError();
 
-        const auto picture = waitForWindowPicture (screen, "Morvel");
+        const auto picture = waitForWindowPicture (screen, "Morvel", run.getPid());
         ASSERT_TRUE (hasPainted (picture)) << "the window never painted";
 
-        const auto bounds = screen.findWindowBounds ("Morvel");
+        const auto bounds = screen.findWindowBounds ("Morvel", run.getPid());
 
         // Its title bar and buttons are on screen, however large the window.
         EXPECT_GE (bounds.getX(), 0);

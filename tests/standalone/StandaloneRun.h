@@ -2,12 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "support/DesktopLock.h"
+
 #include <sys/types.h>
 
 /** Runs the built standalone program as a new user would: a fresh, empty home folder, no
     redirection of the application data and no XDG variables, no JACK server to be found (a
     server name nobody serves), its standard error kept in a file. The home folder is deleted
-    with the object, and a program still running then is killed.
+    with the object, and a program still running then is killed. While the object lives it holds
+    the desktop (DesktopLock): one such program at a time has a window on the shared display.
 */
 class StandaloneRun
 {
@@ -28,6 +31,7 @@ public:
     /** Waits (bounded) for the program to end; false when it is still running. */
     bool waitForExit();
 
+    pid_t getPid() const noexcept                     { return pid; }
     bool exitedNormally() const noexcept             { return exited; }
     int getExitCode() const noexcept                 { return exitCode; }
     int getTerminatingSignal() const noexcept        { return terminatingSignal; }
@@ -44,6 +48,7 @@ public:
 private:
     bool hasEnded();
 
+    const DesktopLock desktop;
     juce::File root, home, errorFile;
     pid_t pid = -1;
     bool exited = false;

@@ -65,7 +65,31 @@ struct X11Screen::Impl
         return title;
     }
 
-    Window findWindow (Window parent, const juce::String& title)
+    /** The process id a window's maker gave it (_NET_WM_PID), or 0. */
+    pid_t ownerOf (Window w)
+    {
+        const auto intern = get<Atom (*) (Display*, const char*, Bool)> ("XInternAtom");
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        pid_t owner = 0;
+
+        if (get<int (*) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*, unsigned char**)>
+                ("XGetWindowProperty") (display, w, intern (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                        &type, &format, &count, &after, &data) == Success
+            && data != nullptr)
+        {
+            if (type == XA_CARDINAL && format == 32 && count == 1)
+                owner = (pid_t) *reinterpret_cast<const unsigned long*> (data);
+
+            get<int (*) (void*)> ("XFree") (data);
+        }
+
+        return owner;
+    }
+
+    Window findWindow (Window parent, const juce::String& title, pid_t owner)
     {
         Window root = 0, parentOut = 0;
         Window* children = nullptr;
@@ -82,10 +106,11 @@ struct X11Screen::Impl
             XWindowAttributes attributes {};
             get<Status (*) (Display*, Window, XWindowAttributes*)> ("XGetWindowAttributes") (display, children[i], &attributes);
 
-            if (attributes.map_state == IsViewable && titleOf (children[i]) == title)
+            if (attributes.map_state == IsViewable && titleOf (children[i]) == title
+                 && (owner == 0 || ownerOf (children[i]) == owner))
                 found = children[i];
             else
-                found = findWindow (children[i], title);
+                found = findWindow (children[i], title, owner);
         }
 
         if (children != nullptr)
@@ -94,12 +119,12 @@ struct X11Screen::Impl
         return found;
     }
 
-    Window findWindow (const juce::String& title)
+    Window findWindow (const juce::String& title, pid_t owner)
     {
         if (display == nullptr)
             return 0;
 
-        return findWindow (get<Window (*) (Display*)> ("XDefaultRootWindow") (display), title);
+        return findWindow (get<Window (*) (Display*)> ("XDefaultRootWindow") (display), title, owner);
     }
 };
 
@@ -112,9 +137,9 @@ bool X11Screen::isOpen() const noexcept
     return impl->display != nullptr;
 }
 
-juce::Rectangle<int> X11Screen::findWindowBounds (const juce::String& title)
+juce::Rectangle<int> X11Screen::findWindowBounds (const juce::String& title, pid_t owner)
 {
-    const auto w = impl->findWindow (title);
+    const auto w = impl->findWindow (title, owner);
 
     if (w == 0)
         return {};
@@ -124,9 +149,9 @@ juce::Rectangle<int> X11Screen::findWindowBounds (const juce::String& title)
     return { a.x, a.y, a.width, a.height };
 }
 
-juce::Image X11Screen::captureWindow (const juce::String& title)
+juce::Image X11Screen::captureWindow (const juce::String& title, pid_t owner)
 {
-    const auto w = impl->findWindow (title);
+    const auto w = impl->findWindow (title, owner);
 
     if (w == 0)
         return {};

@@ -3,9 +3,11 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <sys/types.h>
 
 /** The tests' view of the X server they run on, for windows of other processes (the built
-    standalone program): a picture of a top-level window found by its title, and a desktop scale
+    standalone program): a picture of a top-level window found by its title (and the process that
+    made it), and a desktop scale
     announced the way desktops announce it (the XSETTINGS "Gdk/WindowScalingFactor"), which a JUCE
     program reads when it starts.
 
@@ -20,13 +22,13 @@ public:
 
     bool isOpen() const noexcept;
 
-    /** The picture of the first mapped window whose title is the given one (an invalid image
-        when there is none).
+    /** The picture of the first mapped window whose title is the given one and, when a process
+        id is given, that the process made (an invalid image when there is none).
     */
-    juce::Image captureWindow (const juce::String& title);
+    juce::Image captureWindow (const juce::String& title, pid_t owner = 0);
 
     /** The size of that window, or an empty rectangle. */
-    juce::Rectangle<int> findWindowBounds (const juce::String& title);
+    juce::Rectangle<int> findWindowBounds (const juce::String& title, pid_t owner = 0);
 
     /** Announces an integer window scale to programs started from now on, until the object goes
         or another scale is announced (with the desktop's work area, which a program needs to read
