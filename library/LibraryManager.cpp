@@ -712,17 +712,14 @@ juce::StringArray LibraryManager::getScannedFolders() const
 void LibraryManager::loadSettings()
 {
     const auto file = getLibraryFolder().getChildFile ("Settings");
-
-    if (! file.exists())
-    {
-        getLibraryFolder().createDirectory();
-        return;
-    }
-
     juce::ValueTree loadedSettings;
 
     switch (LibraryReader::readTreeFile (file, loadedSettings))
     {
+        case LibraryReader::FileState::absent:
+            getLibraryFolder().createDirectory();
+            return;
+
         case LibraryReader::FileState::unopenable:
             settingsWritable = false;    // the user's file stays as it is
             return;
@@ -731,7 +728,6 @@ void LibraryManager::loadSettings()
             SafeFileWriter::moveAside (file);
             return;
 
-        case LibraryReader::FileState::absent:
         case LibraryReader::FileState::valid:
             break;
     }
