@@ -8,6 +8,7 @@
 #include "library/AudioScanner.h"
 #include "library/LibraryReader.h"
 #include "library/PackDownloader.h"
+#include "library/PackInstallWorker.h"
 #include "library/PackInstaller.h"
 #include "online/API_Adaptor.h"
 
@@ -79,6 +80,16 @@ LibraryManager::LibraryManager (Folders foldersToUse, std::unique_ptr<API_Adapto
 {
     packDownloader = std::make_unique<PackDownloader> (std::make_unique<API_Adaptor>(), [this] { sendChangeMessage(); });
 
+    // A result reaches the message thread only while this library still exists.
+    installer = std::make_unique<PackInstallWorker> ([weak = juce::WeakReference<LibraryManager> (this)] (const juce::Result& result)
+    {
+        juce::MessageManager::callAsync ([weak, result]
+        {
+            if (auto* self = weak.get())
+                self->installFinished (result);
+        });
+    });
+
     folders.user.getChildFile ("Samples").getChildFile ("Downloads").createDirectory();
 
     for (auto* tree : { &tracks, &samples, &presets, &packs, &audioPacks })
@@ -97,6 +108,11 @@ LibraryManager::LibraryManager (Folders foldersToUse, std::unique_ptr<API_Adapto
 
 LibraryManager::~LibraryManager()
 {
+    masterReference.clear();
+
+    // An installation stops before it moves anything into place; waiting packs are dropped.
+    installer->stop();
+
     // No worker may touch the trees while they are written.
     reader->signalThreadShouldExit();
 
@@ -662,14 +678,18 @@ void LibraryManager::installPack (const juce::File& zip, const API_Adaptor::Resp
     const auto sha256 = requestedPacks[key];
     requestedPacks.remove (juce::StringRef (key));
 
-    const auto result = zip.existsAsFile() ? PackInstaller::install (zip, folders.user, sha256, installLimits)
-                                           : juce::Result::fail ("The pack's file is missing");
-    lastInstallResult = result;
-    showNotification (result.wasOk() ? "New Presets Installed" : "Install Failed");
-
-    zip.deleteFile();
+    // The reply is handled: the zip belongs to the installer from here on.
     webClient->removeResponsesFor (reply);
     webClient->removeOldResponses();
+
+    installer->add ({ zip, folders.user, sha256, installLimits, installEntryHook });
+}
+
+void LibraryManager::installFinished (const juce::Result& result)
+{
+    lastInstallResult = result;
+    showNotification (result.wasOk() ? "New Presets Installed" : "Install Failed");
+    sendChangeMessage();
 }
 
 //==============================================================================
@@ -692,17 +712,14 @@ juce::StringArray LibraryManager::getScannedFolders() const
 void LibraryManager::loadSettings()
 {
     const auto file = getLibraryFolder().getChildFile ("Settings");
-
-    if (! file.exists())
-    {
-        getLibraryFolder().createDirectory();
-        return;
-    }
-
     juce::ValueTree loadedSettings;
 
     switch (LibraryReader::readTreeFile (file, loadedSettings))
     {
+        case LibraryReader::FileState::absent:
+            getLibraryFolder().createDirectory();
+            return;
+
         case LibraryReader::FileState::unopenable:
             settingsWritable = false;    // the user's file stays as it is
             return;
@@ -711,7 +728,6 @@ void LibraryManager::loadSettings()
             SafeFileWriter::moveAside (file);
             return;
 
-        case LibraryReader::FileState::absent:
         case LibraryReader::FileState::valid:
             break;
     }

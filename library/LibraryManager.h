@@ -10,11 +10,13 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class LibraryReader;
 class AudioScanner;
 class PackDownloader;
+class PackInstallWorker;
 
 /** The user's content library: the audio samples and longer tracks found on disk, the presets
     known per product, the preset packs and audio packs the store describes, and the folders
@@ -52,7 +54,8 @@ class PackDownloader;
     goes, only those that were read (or absent), each through a temporary file. The audio folders
     (the user's "Samples/Downloads", "Downloads" and the scan folders) are walked by the thread
     "Audio Scanner". Packs download preset by preset on "Pack Downloader"; a ".zip" pack the
-    library asked for is checked and installed into the user content folder.
+    library asked for is checked and installed into the user content folder on "Pack Installer",
+    whose result comes back to the message thread (dropped when the library has gone).
 
     Threads: lookups from any thread; the web client's replies, the scan-folder list and the
     pack-download operations on the message thread.
@@ -174,8 +177,9 @@ public:
     API_Adaptor& getWebClient() noexcept                       { return *webClient; }
 
     /** Downloads a web address into the download cache. A ".zip" fetched this way is a pack: it
-        is checked (against sha256, lower-case hex, when one is given) and installed, with the
-        message "New Presets Installed" or "Install Failed".
+        is checked (against sha256, lower-case hex, when one is given) and installed on the
+        library's install thread, then (on the message thread) the message "New Presets
+        Installed" or "Install Failed" is shown and a change message sent.
     */
     void downloadFile (const juce::URL& url, const juce::String& sha256 = {});
 
@@ -207,7 +211,14 @@ public:
     /** The checks a pack must pass before it is installed (tests narrow them). */
     void setInstallLimits (const PackInstaller::Limits& limits)   { installLimits = limits; }
 
-    /** Why the last pack installation failed (ok when it worked or none ran). Message thread. */
+    /** Called on the installing thread before each entry of a pack is unpacked (tests hold an
+        installation open here). Message thread; applies to installations that start later.
+    */
+    void setInstallEntryHook (std::function<void (int entryIndex)> hook)   { installEntryHook = std::move (hook); }
+
+    /** Why the last pack installation failed (ok when it worked or none ran; set when its result
+        reaches the message thread). Message thread.
+    */
     juce::Result getLastInstallResult() const                  { return lastInstallResult; }
 
     /** A record of an audio file found on disk (a "Track" or a "Sample"), not yet filed. */
@@ -244,6 +255,7 @@ private:
     juce::ValueTree fileDiskRecord (const juce::ValueTree& record);
     bool askOncePerRun (const juce::String& key);
     void installPack (const juce::File& zip, const API_Adaptor::Response& reply);
+    void installFinished (const juce::Result& result);
     void loadSettings();
     void saveFiles();
     void startScanner();
@@ -265,10 +277,13 @@ private:
     std::unique_ptr<PackDownloader> packDownloader;
     std::unique_ptr<LibraryReader> reader;
     std::unique_ptr<AudioScanner> scanner;
+    std::unique_ptr<PackInstallWorker> installer;
     juce::StringPairArray requestedPacks;      // local ".zip" path -> expected sha256 (may be empty)
     juce::StringArray askedServer;             // packs asked of the store this run (under the lock)
     PackInstaller::Limits installLimits;
+    std::function<void (int)> installEntryHook;
     juce::Result lastInstallResult { juce::Result::ok() };
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryManager)
 };

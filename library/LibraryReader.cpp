@@ -27,8 +27,13 @@ LibraryReader::~LibraryReader()
 
 LibraryReader::FileState LibraryReader::readTreeFile (const juce::File& file, juce::ValueTree& tree)
 {
-    if (! file.existsAsFile())
+    // Nothing at all at the name: absent. Something that is no readable file (a folder, a link
+    // to a disk that is not mounted, a link loop): unopenable, so it is left as it is.
+    if (! file.exists() && ! file.isSymbolicLink())
         return FileState::absent;
+
+    if (! file.existsAsFile())
+        return FileState::unopenable;
 
     juce::FileInputStream stream (file);
 

@@ -26,8 +26,9 @@ public:
 
     enum class FileState { absent, unopenable, invalid, valid };
 
-    /** Reads a binary tree file: absent (not a file), unopenable (exists but cannot be opened or
-        read), invalid (not a well-formed tree) or valid (tree filled). Any thread.
+    /** Reads a binary tree file: absent (nothing at all at its name), unopenable (something is
+        there that cannot be opened or read as a file: a folder, a link to nothing, a locked
+        file), invalid (not a well-formed tree) or valid (tree filled). Any thread.
     */
     static FileState readTreeFile (const juce::File& file, juce::ValueTree& tree);
 

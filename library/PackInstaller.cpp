@@ -50,9 +50,15 @@ namespace
         return juce::Result::ok();
     }
 
-    /** Copies an entry into the staging folder, never more bytes than its header announced. */
-    juce::Result unpackEntry (juce::ZipFile& archive, int index, const juce::File& target)
+    constexpr const char* stoppedMessage = "The installation was stopped";
+
+    /** Copies an entry into the staging folder, never more bytes than its header announced, a
+        piece at a time so that a stop is seen during a large entry too.
+    */
+    juce::Result unpackEntry (juce::ZipFile& archive, int index, const juce::File& target,
+                              const PackInstaller::Control& control)
     {
+        constexpr int pieceSize = 1 << 16;
         const auto* entry = archive.getEntry (index);
 
         if (entry->filename.endsWithChar ('/'))
@@ -72,7 +78,27 @@ namespace
             return juce::Result::fail ("Cannot write " + entry->filename);
 
         const auto expected = entry->uncompressedSize;
-        const auto copied = out.writeFromInputStream (*in, expected + 1);
+        juce::HeapBlock<char> piece (pieceSize);
+        juce::int64 copied = 0;
+
+        for (;;)
+        {
+            if (control.stopRequested())
+                return juce::Result::fail (stoppedMessage);
+
+            const auto n = in->read (piece.get(), pieceSize);
+
+            if (n <= 0)
+                break;
+
+            copied += n;
+
+            if (copied > expected)
+                return juce::Result::fail ("The pack's entry is damaged: " + entry->filename);
+
+            if (! out.write (piece.get(), (size_t) n))
+                return juce::Result::fail ("Cannot write " + entry->filename);
+        }
 
         if (copied != expected || ! in->isExhausted())
             return juce::Result::fail ("The pack's entry is damaged: " + entry->filename);
@@ -111,7 +137,7 @@ juce::String PackInstaller::checkedEntryPath (const juce::String& entryName)
 }
 
 juce::Result PackInstaller::install (const juce::File& zip, const juce::File& userFolder,
-                                     const juce::String& sha256, const Limits& limits)
+                                     const juce::String& sha256, const Limits& limits, const Control& control)
 {
     if (zip.getFileExtension() != ".zip" || ! zip.existsAsFile())
         return juce::Result::fail ("Not a pack: " + zip.getFileName());
@@ -136,7 +162,16 @@ juce::Result PackInstaller::install (const juce::File& zip, const juce::File& us
     auto result = juce::Result::ok();
 
     for (int i = 0; i < paths.size() && result.wasOk(); ++i)
-        result = unpackEntry (archive, i, staging.getChildFile (paths[i]));
+    {
+        if (control.beforeEntry != nullptr)
+            control.beforeEntry (i);
+
+        result = control.stopRequested() ? juce::Result::fail (stoppedMessage)
+                                         : unpackEntry (archive, i, staging.getChildFile (paths[i]), control);
+    }
+
+    if (result.wasOk() && control.stopRequested())
+        result = juce::Result::fail (stoppedMessage);
 
     // Every target checked before the first one is replaced: no half-installed pack.
     for (int i = 0; i < paths.size() && result.wasOk(); ++i)

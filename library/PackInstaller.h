@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Installs a downloaded ".zip" pack into the user's content folder, after checking all of it.
 
     Refused, with nothing written: a file whose extension is not ".zip", a download or an
@@ -13,6 +15,11 @@
     entries are unpacked into a staging folder inside the user folder first (each one no larger
     than its header said), then each file is renamed into place, which replaces an existing file
     atomically. Nothing is made executable and nothing is run.
+
+    An installation can be stopped from outside (Control::shouldStop): it is asked before each
+    entry and between the pieces of a large one, and a stop refuses the pack like a failed check,
+    the staging folder removed and nothing moved into place. Once the files start going into place
+    the installation finishes (each move is a rename).
 
     Any thread (file operations only).
 */
@@ -26,8 +33,23 @@ public:
         int maxEntries = 20000;
     };
 
+    /** What the caller may do while an installation runs, called on the installing thread. */
+    struct Control
+    {
+        /** True stops the installation before anything has been moved into place. */
+        std::function<bool()> shouldStop;
+
+        /** Called before each entry is unpacked into the staging folder, with its index (tests
+            hold an installation open here).
+        */
+        std::function<void (int entryIndex)> beforeEntry;
+
+        bool stopRequested() const      { return shouldStop != nullptr && shouldStop(); }
+    };
+
     static juce::Result install (const juce::File& zip, const juce::File& userFolder,
-                                 const juce::String& sha256, const Limits& limits);
+                                 const juce::String& sha256, const Limits& limits,
+                                 const Control& control = {});
 
     /** The path (relative, "/"-separated) an entry may be unpacked to; an empty string when the
         entry's name is refused.

@@ -7,6 +7,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -146,6 +147,27 @@ namespace
             if (end >= tree.getNumChildren())
                 return children;
         }
+    }
+
+    /** An entry as a batch read it under the lock; judged outside it. */
+    struct EntryView
+    {
+        juce::ValueTree entry;
+        juce::var name, pack;
+        bool hasId = false, hasPath = false;
+    };
+
+    /** Reads what the jobs judge an entry by; under the lock. */
+    EntryView viewOf (const juce::ValueTree& entry)
+    {
+        return { entry, entry["name"], entry["pack"], entry.hasProperty ("id"), entry.hasProperty ("path") };
+    }
+
+    /** True when the entry still is what it was judged by; under the lock. */
+    bool isAsViewed (const EntryView& view)
+    {
+        return view.entry["name"] == view.name && view.entry["pack"] == view.pack
+            && view.entry.hasProperty ("id") == view.hasId && view.entry.hasProperty ("path") == view.hasPath;
     }
 }
 
@@ -408,28 +430,37 @@ void InternalPlugin::PresetSearcher::runLibraryCompletion (const juce::String& p
     auto tree = getTargetTree (product);
     auto& lock = getTreeLock();
 
-    // Entries without a store id take what they lack from their files, read outside the lock.
+    // Entries without a store id take what they lack from their files. Per batch, the entries
+    // are read under the lock; names are normalised, looked up and files read outside it, and
+    // the lock is taken again only to apply what was prepared.
     const auto files = indexPresetFiles (product, shouldStop);
     juce::Array<juce::ValueTree> incomplete;
     juce::Array<juce::File> incompleteFiles;
     {
         const auto children = snapshotChildren (tree, lock);
+        std::vector<EntryView> views;
 
         for (int start = 0; start < children.size(); start += entriesPerBatch)
         {
-            const juce::ScopedLock sl (lock);
-
-            for (int i = start; i < juce::jmin (children.size(), start + entriesPerBatch); ++i)
+            const auto end = juce::jmin (children.size(), start + entriesPerBatch);
+            views.clear();
             {
-                const auto& entry = children.getReference (i);
-                const auto name = entry["name"].toString();
+                const juce::ScopedLock sl (lock);
 
-                if (entry.hasProperty ("id") || name.isEmpty())
+                for (int i = start; i < end; ++i)
+                    views.push_back (viewOf (children.getReference (i)));
+            }
+
+            for (const auto& view : views)
+            {
+                const auto name = view.name.toString();
+
+                if (view.hasId || name.isEmpty())
                     continue;
 
                 if (const auto it = files.find (toProperName (name).toLowerCase()); it != files.end())
                 {
-                    incomplete.add (entry);
+                    incomplete.add (view.entry);
                     incompleteFiles.add (it->second);
                 }
             }
@@ -442,27 +473,16 @@ void InternalPlugin::PresetSearcher::runLibraryCompletion (const juce::String& p
             return;
 
         const auto end = juce::jmin (incomplete.size(), start + entriesPerBatch);
-        juce::Array<juce::ValueTree> records;
+        std::vector<PreparedRecord> records;
 
         for (int i = start; i < end; ++i)
-        {
-            auto record = PresetFiles::loadPresetXml (incompleteFiles[i]);
-
-            if (record.isValid())
-            {
-                record.removeChild (record.getChildWithName ("state"), nullptr);
-                StoreOnlyFlags::removeFrom (record);
-                record.setProperty ("pack", incompleteFiles[i].getParentDirectory().getFileName(), nullptr);
-            }
-
-            records.add (record);
-        }
+            records.push_back (prepareRecord (incompleteFiles[i]));
 
         const juce::ScopedLock sl (lock);
 
         for (int i = start; i < end; ++i)
-            if (const auto& record = records.getReference (i - start); record.isValid())
-                completeEntry (incomplete.getReference (i), record, incompleteFiles[i]);
+            if (const auto& record = records[(size_t) (i - start)]; record.valid)
+                completeEntry (incomplete.getReference (i), record);
     }
 
     if (shouldStop())
@@ -479,37 +499,67 @@ void InternalPlugin::PresetSearcher::runLibraryCompletion (const juce::String& p
         owner.sendChangeMessage();
 }
 
-void InternalPlugin::PresetSearcher::completeEntry (juce::ValueTree entry, const juce::ValueTree& record, const juce::File& file)
+InternalPlugin::PresetSearcher::PreparedRecord InternalPlugin::PresetSearcher::prepareRecord (const juce::File& file)
+{
+    PreparedRecord prepared;
+    auto record = PresetFiles::loadPresetXml (file);
+
+    if (! record.isValid())
+        return prepared;
+
+    record.removeChild (record.getChildWithName ("state"), nullptr);
+    StoreOnlyFlags::removeFrom (record);
+    record.setProperty ("pack", file.getParentDirectory().getFileName(), nullptr);
+
+    static const juce::Identifier stateId ("state"), pathId ("path");
+
+    for (int i = 0; i < record.getNumProperties(); ++i)
+        if (const auto key = record.getPropertyName (i); key != stateId && key != pathId)
+            prepared.properties.set (key, record[key].toString());
+
+    if (const auto fileAsset = record.getChildWithName ("asset"); fileAsset.isValid())
+        for (int i = 0; i < fileAsset.getNumProperties(); ++i)
+            prepared.asset.set (fileAsset.getPropertyName (i), fileAsset[fileAsset.getPropertyName (i)]);
+
+    prepared.path = file.getFullPathName();
+    prepared.valid = true;
+    return prepared;
+}
+
+void InternalPlugin::PresetSearcher::completeEntry (juce::ValueTree entry, const PreparedRecord& record)
 {
     if (! entry.getParent().isValid())
         return;
 
     entry.removeProperty ("state", nullptr);
 
-    for (int i = 0; i < record.getNumProperties(); ++i)
-        if (const auto key = record.getPropertyName (i); key != juce::Identifier ("state") && key != juce::Identifier ("path")
-                                                          && ! entry.hasProperty (key))
-            entry.setProperty (key, record[key].toString(), nullptr);
+    for (const auto& property : record.properties)
+        if (! entry.hasProperty (property.name))
+            entry.setProperty (property.name, property.value, nullptr);
 
     if (! entry.hasProperty ("path"))
-        entry.setProperty ("path", file.getFullPathName(), nullptr);
+        entry.setProperty ("path", record.path, nullptr);
 
     // The file's asset record fills what the entry's lacks; ownership comes from the store only.
     auto asset = entry.getOrCreateChildWithName ("asset", nullptr);
 
-    if (const auto fileAsset = record.getChildWithName ("asset"); fileAsset.isValid())
-        for (int i = 0; i < fileAsset.getNumProperties(); ++i)
-            if (const auto key = fileAsset.getPropertyName (i); ! asset.hasProperty (key))
-                asset.setProperty (key, fileAsset[key], nullptr);
+    for (const auto& property : record.asset)
+        if (! asset.hasProperty (property.name))
+            asset.setProperty (property.name, property.value, nullptr);
 }
 
 int InternalPlugin::PresetSearcher::cleanUpLibraryPresets (const juce::String& product, juce::ValueTree tree,
                                                             juce::CriticalSection& lock)
 {
-    // From the last entry to the first, a batch per hold of the lock: among duplicates the last
-    // one stays. Entries removed meanwhile by others are passed over.
+    // From the last entry to the first, a batch at a time: among duplicates the last one stays.
+    // The batch is read under the lock, judged outside it (names normalised, duplicates found)
+    // and applied under it again. Entries removed or renamed meanwhile by others are left alone.
+    enum class Verdict { keep, remove, removeWithFile };
+
     const auto children = snapshotChildren (tree, lock);
     std::unordered_set<juce::String> seen;
+    std::vector<EntryView> views;
+    std::vector<Verdict> verdicts;
     int removed = 0;
 
     for (int end = children.size(); end > 0; end -= entriesPerBatch)
@@ -517,45 +567,54 @@ int InternalPlugin::PresetSearcher::cleanUpLibraryPresets (const juce::String& p
         if (threadShouldExit())
             return removed;
 
-        juce::StringArray filesToDelete;
+        views.clear();
+        verdicts.clear();
         {
             const juce::ScopedLock sl (lock);
 
             for (int i = end; --i >= juce::jmax (0, end - entriesPerBatch);)
+                if (children.getReference (i).getParent() == tree)
+                    views.push_back (viewOf (children.getReference (i)));
+        }
+
+        for (const auto& view : views)
+        {
+            const auto proper = toProperName (view.name.toString());
+            const auto pack = view.pack.toString();
+
+            if (proper.isEmpty())
+                verdicts.push_back (Verdict::remove);
+            else if (pack.equalsIgnoreCase (product))
+                verdicts.push_back (Verdict::removeWithFile);
+            else if (! view.hasId && ! view.hasPath)
+                verdicts.push_back (Verdict::remove);   // neither a store id nor a file
+            else if (! seen.insert (proper + "\n" + pack).second)
+                verdicts.push_back (Verdict::remove);
+            else
+                verdicts.push_back (Verdict::keep);
+        }
+
+        juce::StringArray filesToDelete;
+        {
+            const juce::ScopedLock sl (lock);
+
+            for (size_t i = 0; i < views.size(); ++i)
             {
-                auto child = children[i];
+                auto child = views[i].entry;
 
-                if (child.getParent() != tree)
+                if (child.getParent() != tree || ! isAsViewed (views[i]))
                     continue;
-
-                const auto proper = toProperName (child["name"].toString());
-
-                if (proper.isEmpty())
-                {
-                    tree.removeChild (child, nullptr);
-                    ++removed;
-                    continue;
-                }
 
                 child.removeProperty ("state", nullptr);
-                const auto pack = child["pack"].toString();
 
-                if (pack.equalsIgnoreCase (product))
-                {
+                if (verdicts[i] == Verdict::keep)
+                    continue;
+
+                if (verdicts[i] == Verdict::removeWithFile)
                     filesToDelete.add (child["path"].toString());
-                    tree.removeChild (child, nullptr);
-                    ++removed;
-                }
-                else if (! child.hasProperty ("id") && ! child.hasProperty ("path"))
-                {
-                    tree.removeChild (child, nullptr);
-                    ++removed;
-                }
-                else if (! seen.insert (proper + "\n" + pack).second)
-                {
-                    tree.removeChild (child, nullptr);
-                    ++removed;
-                }
+
+                tree.removeChild (child, nullptr);
+                ++removed;
             }
         }
 

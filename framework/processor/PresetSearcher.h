@@ -18,8 +18,9 @@
     after the product (with their files), those with neither id nor file, and all but the last of
     duplicates.
 
-    The library lock is taken per batch of entries, never for a whole pass, and files are read
-    outside it, so the message thread never waits long for it. Files are only ever renamed or
+    The library lock is taken per batch of entries, never for a whole pass, and only to read the
+    batch or to apply what was prepared for it: files are read, names normalised and duplicates
+    found outside it, so the message thread never waits long for it. Files are only ever renamed or
     moved inside the product's preset folders: a name that normalises like another file's gets a
     number, never a deletion (a byte-identical copy aside), and only files inside the product's
     preset folders are ever deleted.
@@ -78,8 +79,19 @@ private:
     bool startJob (Job newJob, juce::Thread::Priority jobPriority);
 
     void runRescan (const juce::String& product, const StopCheck& shouldStop);
+
+    /** What a preset file gives an entry without a store id, read and converted outside the lock. */
+    struct PreparedRecord
+    {
+        juce::NamedValueSet properties, asset;
+        juce::String path;
+        bool valid = false;
+    };
+
     void runLibraryCompletion (const juce::String& product);
-    void completeEntry (juce::ValueTree entry, const juce::ValueTree& record, const juce::File& file);
+    static PreparedRecord prepareRecord (const juce::File& file);
+    /** Under the tree's lock. */
+    void completeEntry (juce::ValueTree entry, const PreparedRecord& record);
     /** Returns how many entries it removed. */
     int cleanUpLibraryPresets (const juce::String& product, juce::ValueTree tree, juce::CriticalSection& lock);
 

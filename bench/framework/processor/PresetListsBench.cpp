@@ -14,7 +14,8 @@
 //   same bare walk;
 // - the library completion and clean-up of 10,000 entries without a store id, with the longest
 //   wait of the message thread for the library lock meanwhile: the counter "max_wait_ms" (the
-//   goal: under 5 ms).
+//   goal: under 5 ms). "idle_max_wait_ms" is the same loop run as long again with nothing else
+//   taking the lock: what the machine itself adds (a waiting thread woken late on a busy machine).
 
 namespace
 {
@@ -126,11 +127,22 @@ namespace
         state.SetItemsProcessed ((int64_t) state.iterations());
     }
 
+    /** One read of the message thread: its wait for the library lock, in milliseconds. */
+    double timedRead()
+    {
+        const auto before = std::chrono::steady_clock::now();
+        {
+            const juce::ScopedLock sl (library().getLock());
+            benchmark::DoNotOptimize (library().getProductPresets (product).getNumChildren());
+        }
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count();
+    }
+
     void BM_LibraryCompletionAndCleanUp (benchmark::State& state)
     {
         const auto shared = MySharedData::getInstance();   // the library lives as long as this
         ensurePresetFiles();
-        double maxWaitMs = 0.0;
+        double maxWaitMs = 0.0, idleMaxWaitMs = 0.0;
 
         for (auto _ : state)
         {
@@ -159,17 +171,19 @@ namespace
             // The message thread's reads meanwhile: each one's wait for the library lock.
             while (searcher->isBusy())
             {
-                const auto before = std::chrono::steady_clock::now();
-                {
-                    const juce::ScopedLock sl (library().getLock());
-                    benchmark::DoNotOptimize (library().getProductPresets (product).getNumChildren());
-                }
-                const auto waited = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count();
-                maxWaitMs = juce::jmax (maxWaitMs, waited);
+                maxWaitMs = juce::jmax (maxWaitMs, timedRead());
                 juce::Thread::yield();
             }
 
-            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+            const auto took = std::chrono::steady_clock::now() - start;
+            state.SetIterationTime (std::chrono::duration<double> (took).count());
+
+            // The same reads for as long with no one else taking the lock.
+            for (const auto idleEnd = std::chrono::steady_clock::now() + took; std::chrono::steady_clock::now() < idleEnd;)
+            {
+                idleMaxWaitMs = juce::jmax (idleMaxWaitMs, timedRead());
+                juce::Thread::yield();
+            }
 
             if (! searcher->isLibraryCompleted())
                 state.SkipWithError ("the completion did not finish");
@@ -187,6 +201,7 @@ namespace
 
         clearLibraryPresets();
         state.counters["max_wait_ms"] = maxWaitMs;
+        state.counters["idle_max_wait_ms"] = idleMaxWaitMs;
         state.SetItemsProcessed ((int64_t) state.iterations() * numPresets);
     }
 }

@@ -348,6 +348,8 @@ TEST_F (PresetListsTest, TheLibraryCompletionFillsEntriesFromFilesAndCleansUp)
         { { { "name", "dup" }, { "pack", "Keys" }, { "id", 3 }, { "marker", "last" } }, true },
         { { { "name", "Dup" }, { "pack", "Pads" }, { "id", 4 }, { "marker", "other pack" } }, true },
         { { { "name", "Keep" }, { "id", 5 }, { "state", "big" }, { "marker", "keep" } }, true },
+        { { { "name", "Twin" }, { "pack", "Keys" }, { "id", 6 }, { "marker", "twin with id" } }, true },
+        { { { "name", "Twin" }, { "pack", "Keys" }, { "marker", "twin with nothing" } }, false },
         { { { "name", "Warm Pad" }, { "marker", "from file" } }, true },
     };
 
@@ -371,7 +373,7 @@ TEST_F (PresetListsTest, TheLibraryCompletionFillsEntriesFromFilesAndCleansUp)
     for (const auto& entry : tree)
         markers.add (entry["marker"].toString());
 
-    EXPECT_EQ (markers, juce::StringArray ({ "last", "other pack", "keep", "from file" }));
+    EXPECT_EQ (markers, juce::StringArray ({ "last", "other pack", "keep", "twin with id", "from file" }));
     EXPECT_FALSE (tree.getChildWithProperty ("marker", "keep").hasProperty ("state"));
 
     const auto completed = tree.getChildWithProperty ("marker", "from file");
