@@ -73,6 +73,9 @@ InternalPlugin::~InternalPlugin()
     if (effectsHost != nullptr)
         effectsHost->removeChangeListener (this);
 
+    if (webClient != nullptr)
+        webClient->setReplyCallback (nullptr);
+
     restoring = false;
     stopWorkerThreads();
 

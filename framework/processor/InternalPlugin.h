@@ -224,7 +224,6 @@ public:
     */
     juce::File savePreset();
 
-    juce::File findUserPresetFile (const juce::String& name) const;
     virtual void reloadCurrentPreset();
     void forgetPreset (const juce::String& name);
     void loadPresetAtIndex (int index);
@@ -335,8 +334,10 @@ public:
     /** True while a download of that preset name is in flight. Any thread. */
     static bool isPresetDownloadInFlight (const juce::String& name);
 
-    /** Gives the processor another web client (tests use a fake one). Message thread. */
-    void setWebClient (std::shared_ptr<StoreClient> client)  { webClient = std::move (client); }
+    /** Gives the processor another web client (tests use a fake one): its replies come to this
+        processor as the own client's do, and the previous client's no longer. Message thread.
+    */
+    void setWebClient (std::shared_ptr<StoreClient> client);
 
     /** The preset lists' searcher (PresetSearcher.h): made with the processor. */
     class PresetSearcher;

@@ -35,15 +35,6 @@ juce::ValueTree InternalPlugin::loadPresetXml (const juce::File& file, juce::Str
     return PresetFiles::loadPresetXml (file, error);
 }
 
-juce::File InternalPlugin::findUserPresetFile (const juce::String& name) const
-{
-    if (! PresetFiles::isAcceptableName (name) || ! PresetFiles::isAcceptableName (getName()))
-        return {};
-
-    const auto files = PresetFiles::findFilesNamed (PresetFiles::getUserPresetsFolder().getChildFile (getName()), name + ".fx");
-    return files.isEmpty() ? juce::File() : files.getFirst();
-}
-
 StoreClient& InternalPlugin::getWebClient()
 {
     if (webClient == nullptr)
@@ -53,6 +44,17 @@ StoreClient& InternalPlugin::getWebClient()
     }
 
     return *webClient;
+}
+
+void InternalPlugin::setWebClient (std::shared_ptr<StoreClient> client)
+{
+    if (webClient != nullptr)
+        webClient->setReplyCallback (nullptr);
+
+    webClient = std::move (client);
+
+    if (webClient != nullptr)
+        listenToStoreReplies (*webClient);
 }
 
 void InternalPlugin::startUsageSession()

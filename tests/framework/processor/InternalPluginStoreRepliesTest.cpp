@@ -313,3 +313,29 @@ TEST (StoreRepliesFromTheService, TheAccountIsAskedForOnlyWhileItsIdIsUnknown)
     account.copyPropertiesAndChildrenFrom (saved, nullptr);
     API_Adaptor::setBaseAddress ({});
 }
+
+TEST_F (StoreReplies, AClientGivenToTheProcessorBringsItsRepliesAndTheOneItReplacesNoLonger)
+{
+    auto first = std::make_shared<API_Adaptor>(), second = std::make_shared<API_Adaptor>();
+
+    for (auto& c : { first, second })
+        c->setClock ([this] { return clock; });
+
+    const auto tellPack = [this] (API_Adaptor& c, const char* name, int id)
+    {
+        c.storeResponse (juce::URL (base + "presets/get_pack/").withParameter ("pack_name", name),
+                         "{\"id\": " + juce::String (id) + ", \"name\": \"" + name + "\"}");
+    };
+
+    p.setWebClient (first);
+    tellPack (*first, "Bass", 12);
+    handlePosted();
+    EXPECT_EQ ((int) packNamed ("Bass")["id"], 12);
+
+    p.setWebClient (second);
+    tellPack (*second, "Keys", 14);
+    tellPack (*first, "Lead", 16);
+    handlePosted();
+    EXPECT_EQ ((int) packNamed ("Keys")["id"], 14);
+    EXPECT_FALSE (packNamed ("Lead").isValid());
+}
