@@ -7,11 +7,7 @@ namespace
     // Two 8-bit channels per 32-bit word, each in a 16-bit lane: room for sums up to 16 x 255.
     constexpr std::uint32_t laneMask = 0x00ff00ffu;
     constexpr std::uint32_t rounding = 0x00080008u;
-}
 
-//==============================================================================
-namespace
-{
     /** The bounds of the pixels that are not zero (not fully transparent). */
     juce::Rectangle<int> coveredArea (const juce::Image::BitmapData& picture) noexcept
     {
