@@ -6,6 +6,7 @@
 #include "gui/look/StyleSheet.h"
 
 #include <cmath>
+#include <cstring>
 
 std::atomic<int> FFTGraphView::threadsStarted { 0 };
 
@@ -49,6 +50,17 @@ namespace
     juce::Image makeImage (int w, int h)
     {
         return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    }
+
+    /** Copies a picture into another of the same size and format, row by row. */
+    void copyPixels (const juce::Image& from, juce::Image& to)
+    {
+        const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData dest (to, juce::Image::BitmapData::writeOnly);
+        const auto rowBytes = (size_t) (source.width * source.pixelStride);
+
+        for (int y = 0; y < source.height; ++y)
+            std::memcpy (dest.getLinePointer (y), source.getLinePointer (y), rowBytes);
     }
 
     void spread (juce::ColourGradient& g, int width)
@@ -305,6 +317,7 @@ void FFTGraphView::setDisplaySize (int width, int height)
         paths[(size_t) i].clear();
         publishedWidth[(size_t) i] = sizes.imageWidth;
         publishedHeight[(size_t) i] = sizes.imageHeight;
+        publishedDoubled[(size_t) i] = false;
     }
 }
 
@@ -375,21 +388,29 @@ void FFTGraphView::draw (juce::Graphics& g)
 
     const auto i = (size_t) publishedIndex.load();
     const auto iw = publishedWidth[i], ih = publishedHeight[i];
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) dw, (float) dh);
 
-    if (images[i].isValid())
+    // Tells the render thread which picture to publish next: doubled where this draws at 1:1.
+    drawnOneToOne = PictureDoubler::canDouble (g, iw, ih, area);
+
+    if (const auto& image = images[i]; image.isValid())
     {
         g.setOpacity (1.0f);
 
-        if (images[i].getWidth() == iw && images[i].getHeight() == ih)
+        if (publishedDoubled[i] && image.getWidth() == 2 * iw && image.getHeight() == 2 * ih)
         {
-            // The picture is half the display's size: doubled on the bitmap data where the
-            // context draws 1:1 (one doubler per painting thread, reused by every view).
+            PictureDoubler::drawDoubled (g, image, area, publishedCovered[i]);
+        }
+        else if (image.getWidth() == iw && image.getHeight() == ih)
+        {
+            // The half-size picture (a scaled context, or the first frames): doubled here where
+            // the context draws 1:1 (one doubler per painting thread, reused by every view).
             thread_local PictureDoubler doubler;
-            doubler.draw (g, images[i], { 0.0f, 0.0f, (float) dw, (float) dh });
+            doubler.draw (g, image, area);
         }
         else
         {
-            g.drawImage (images[i], 0, 0, dw, dh, 0, 0, iw, ih);
+            g.drawImage (image, 0, 0, dw, dh, 0, 0, iw, ih);
         }
     }
 
@@ -403,27 +424,47 @@ void FFTGraphView::draw (juce::Graphics& g)
 }
 
 //==============================================================================
-void FFTGraphView::publish (PassState& state)
+void FFTGraphView::publish (PassState& state, PictureDoubler& doubler)
 {
+    const auto& work = state.workImage;
+    const auto doubled = drawnOneToOne.load();
+    const auto w = work.getWidth() * (doubled ? 2 : 1), h = work.getHeight() * (doubled ? 2 : 1);
+    size_t target = 0;
+    juce::Image image;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (state.sizeSerial != staged.sizeSerial)
+            return;   // the display was resized during the pass: its picture no longer fits
+
+        target = (size_t) (1 - publishedIndex.load());
+        image = images[target];
+    }
+
+    // The back slot is filled outside the lock: draw reads only the published slot, and only
+    // this thread flips them.
+    if (! image.isValid() || image.getWidth() != w || image.getHeight() != h)
+        image = makeImage (w, h);
+
+    juce::Rectangle<int> covered;
+
+    if (doubled)
+        covered = doubler.makeDoubledInto (work, image);
+    else
+        copyPixels (work, image);
+
     const juce::ScopedLock sl (lock);
 
     if (state.sizeSerial != staged.sizeSerial)
-        return;   // the display was resized during the pass: its picture no longer fits
+        return;
 
-    const auto target = (size_t) (1 - publishedIndex.load());
-    auto& image = images[target];
-
-    if (image.isValid())
-    {
-        image.clear (image.getBounds());
-        juce::Graphics g (image);
-        g.setOpacity (1.0f);
-        g.drawImageAt (state.workImage, 0, 0);
-    }
-
+    images[target] = image;
     paths[target] = state.path;
-    publishedWidth[target] = state.workImage.getWidth();
-    publishedHeight[target] = state.workImage.getHeight();
+    publishedWidth[target] = work.getWidth();
+    publishedHeight[target] = work.getHeight();
+    publishedDoubled[target] = doubled;
+    publishedCovered[target] = covered;
     publishedIndex.exchange ((int) target);
     ++publishCount;
 }
@@ -431,6 +472,7 @@ void FFTGraphView::publish (PassState& state)
 void FFTGraphView::run()
 {
     PassState state;
+    PictureDoubler doubler;
     juce::Random random;
 
     while (! threadShouldExit() && ! stopRequested)
@@ -447,7 +489,7 @@ void FFTGraphView::run()
         }
 
         if (renderPass (state, settings, *source, juce::Time::getMillisecondCounter(), random.nextFloat()))
-            publish (state);
+            publish (state, doubler);
     }
 }
 

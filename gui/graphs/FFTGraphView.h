@@ -8,6 +8,7 @@
 #include <vector>
 
 class FFTProcessor;
+class PictureDoubler;
 
 /** A live spectrum picture of one analysis tap, rendered on its own thread.
 
@@ -21,8 +22,10 @@ class FFTProcessor;
       setters only stage values under the lock; a pass copies them at its start, so the render
       thread never reads a member the message thread is writing.
     - Render thread ("FFT_Render_Thread"): owns its arrays and work image; takes the lock only to
-      copy the settings and to publish a slot. draw holds the same lock while it reads the
-      published slot.
+      copy the settings, to look up the back slot and to publish it. It fills the back slot
+      outside the lock (draw never reads it, and only this thread flips the slots): with the
+      picture doubled to the display's size while the owner draws at 1:1 (so draw is one blit),
+      otherwise with the half-size picture. draw holds the lock while it reads the published slot.
     - The tap: one view at a time reads a tap (a reader lock shared by every view, which the audio
       thread never takes), so two views of one tap never share its result buffer.
 */
@@ -164,7 +167,7 @@ public:
 private:
     void run() override;
     void startRenderThread();
-    void publish (PassState&);
+    void publish (PassState&, PictureDoubler&);
 
     std::unique_ptr<Source> source;
 
@@ -172,7 +175,10 @@ private:
     Settings staged;                        // guarded by lock
     std::array<juce::Image, 2> images;      // guarded by lock
     std::array<juce::Path, 2> paths;        // guarded by lock
-    std::array<int, 2> publishedWidth {}, publishedHeight {};
+    std::array<int, 2> publishedWidth {}, publishedHeight {};      // the half-size picture's
+    std::array<bool, 2> publishedDoubled {};                        // the slot holds it doubled
+    std::array<juce::Rectangle<int>, 2> publishedCovered {};        // the doubled picture's drawn part
+    std::atomic<bool> drawnOneToOne { true };                       // draw's last context and area
     std::atomic<int> publishedIndex { 0 };
     std::atomic<bool> stopRequested { false };
     std::atomic<int> publishCount { 0 };

@@ -7,6 +7,48 @@ namespace
     // Two 8-bit channels per 32-bit word, each in a 16-bit lane: room for sums up to 16 x 255.
     constexpr std::uint32_t laneMask = 0x00ff00ffu;
     constexpr std::uint32_t rounding = 0x00080008u;
+
+    /** The bounds of the pixels that are not zero (not fully transparent). */
+    juce::Rectangle<int> coveredArea (const juce::Image::BitmapData& picture) noexcept
+    {
+        auto left = picture.width, right = -1, top = picture.height, bottom = -1;
+
+        for (int y = 0; y < picture.height; ++y)
+        {
+            const auto* row = reinterpret_cast<const std::uint32_t*> (picture.getLinePointer (y));
+            int x = 0;
+
+            while (x < picture.width && row[x] == 0)
+                ++x;
+
+            if (x == picture.width)
+                continue;
+
+            auto last = picture.width - 1;
+
+            while (row[last] == 0)
+                --last;
+
+            left = juce::jmin (left, x);
+            right = juce::jmax (right, last);
+            top = juce::jmin (top, y);
+            bottom = y;
+        }
+
+        return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+    }
+
+    /** Source pixel i reaches doubled pixels 2i - 1 .. 2i + 2 (each doubled pixel mixes its
+        source pixel with the nearest neighbour each way).
+    */
+    juce::Rectangle<int> doubledCoverOf (juce::Rectangle<int> covered) noexcept
+    {
+        if (covered.isEmpty())
+            return {};
+
+        return juce::Rectangle<int>::leftTopRightBottom (2 * covered.getX() - 1, 2 * covered.getY() - 1,
+                                                         2 * covered.getRight() + 1, 2 * covered.getBottom() + 1);
+    }
 }
 
 //==============================================================================
@@ -15,11 +57,16 @@ bool PictureDoubler::canDouble (juce::Graphics& g, const juce::Image& picture, j
     if (! picture.isValid() || picture.getFormat() != juce::Image::ARGB)
         return false;
 
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    return canDouble (g, picture.getWidth(), picture.getHeight(), area);
+}
+
+bool PictureDoubler::canDouble (juce::Graphics& g, int w, int h, juce::Rectangle<float> area)
+{
+    if (w <= 0 || h <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
         return false;
 
-    return std::abs (area.getWidth() - 2.0f * (float) picture.getWidth()) <= 2.0f
-        && std::abs (area.getHeight() - 2.0f * (float) picture.getHeight()) <= 2.0f;
+    return std::abs (area.getWidth() - 2.0f * (float) w) <= 2.0f
+        && std::abs (area.getHeight() - 2.0f * (float) h) <= 2.0f;
 }
 
 void PictureDoubler::draw (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
@@ -31,10 +78,29 @@ void PictureDoubler::draw (juce::Graphics& g, const juce::Image& picture, juce::
     }
 
     const auto& image = makeDoubled (picture);
+    drawDoubled (g, image, area, doubledCovered);
+}
+
+void PictureDoubler::drawDoubled (juce::Graphics& g, const juce::Image& doubledPicture, juce::Rectangle<float> area,
+                                  juce::Rectangle<int> covered)
+{
+    const auto w = doubledPicture.getWidth() / 2, h = doubledPicture.getHeight() / 2;
+
+    if (! canDouble (g, w, h, area))
+    {
+        g.drawImage (doubledPicture, area);
+        return;
+    }
+
     const auto target = area.toNearestInt();
+    const auto shown = target.getIntersection (covered + target.getPosition());
+
+    if (shown.isEmpty())
+        return;
+
     const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (target);
-    g.drawImageAt (image, target.getX(), target.getY());
+    g.reduceClipRegion (shown);
+    g.drawImageAt (doubledPicture, target.getX(), target.getY());
 }
 
 //==============================================================================
@@ -55,18 +121,33 @@ void PictureDoubler::spreadRow (const std::uint32_t* s, int w, std::uint32_t* lo
 
 const juce::Image& PictureDoubler::makeDoubled (const juce::Image& picture)
 {
+    const auto w2 = 2 * picture.getWidth(), h2 = 2 * picture.getHeight();
+
+    if (! doubled.isValid() || doubled.getWidth() != w2 || doubled.getHeight() != h2)
+        doubled = juce::Image (juce::Image::ARGB, w2, h2, false, juce::SoftwareImageType());
+
+    doubledCovered = makeDoubledInto (picture, doubled);
+    return doubled;
+}
+
+juce::Rectangle<int> PictureDoubler::makeDoubledInto (const juce::Image& picture, juce::Image& target)
+{
     const auto w = picture.getWidth(), h = picture.getHeight();
     const auto w2 = 2 * w;
 
-    if (! doubled.isValid() || doubled.getWidth() != w2 || doubled.getHeight() != 2 * h)
-        doubled = juce::Image (juce::Image::ARGB, w2, 2 * h, false, juce::SoftwareImageType());
+    jassert (picture.getFormat() == juce::Image::ARGB && target.getFormat() == juce::Image::ARGB);
+    jassert (target.getWidth() == w2 && target.getHeight() == 2 * h);
+
+    if (w <= 0 || h <= 0 || picture.getFormat() != juce::Image::ARGB || target.getFormat() != juce::Image::ARGB
+         || target.getWidth() != w2 || target.getHeight() != 2 * h)
+        return {};
 
     rows.resize ((size_t) (6 * w2));
     auto lowOf  = [this, w2] (int slot) { return rows.data() + (size_t) (2 * slot) * (size_t) w2; };
     auto highOf = [this, w2] (int slot) { return rows.data() + (size_t) (2 * slot + 1) * (size_t) w2; };
 
     const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (doubled, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
     const auto sourceRow = [&source] (int y) { return reinterpret_cast<const std::uint32_t*> (source.getLinePointer (y)); };
 
     // Slots hold the spread rows y - 1, y and y + 1 (edges repeat), rolling as y advances.
@@ -102,5 +183,5 @@ const juce::Image& PictureDoubler::makeDoubled (const juce::Image& picture)
         next = freed;
     }
 
-    return doubled;
+    return doubledCoverOf (coveredArea (source));
 }

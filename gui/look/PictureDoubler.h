@@ -30,13 +30,30 @@ public:
     /** The picture doubled (2W x 2H, ARGB premultiplied); the result stays valid until the next call. */
     const juce::Image& makeDoubled (const juce::Image& picture);
 
+    /** The picture doubled into target, which must be an ARGB image of exactly 2W x 2H. Returns
+        the part of the target that holds anything: every pixel outside it is fully transparent.
+    */
+    juce::Rectangle<int> makeDoubledInto (const juce::Image& picture, juce::Image& target);
+
+    /** Draws a picture that makeDoubled or makeDoubledInto made, over the area, clipped to it: a
+        plain blit of its covered part (what makeDoubledInto returned; the rest is transparent and
+        changes nothing) where draw would have taken its fast path, otherwise the doubled picture
+        scaled.
+    */
+    static void drawDoubled (juce::Graphics&, const juce::Image& doubledPicture, juce::Rectangle<float> area,
+                             juce::Rectangle<int> covered);
+
     /** Whether draw would take the fast path for this context, picture and area. */
     static bool canDouble (juce::Graphics&, const juce::Image& picture, juce::Rectangle<float> area);
+
+    /** Whether draw would take the fast path for a picture of w x h on this context and area. */
+    static bool canDouble (juce::Graphics&, int w, int h, juce::Rectangle<float> area);
 
 private:
     void spreadRow (const std::uint32_t* source, int width, std::uint32_t* low, std::uint32_t* high) const noexcept;
 
     juce::Image doubled;
+    juce::Rectangle<int> doubledCovered;
     std::vector<std::uint32_t> rows;   // three horizontally doubled rows, low and high lanes each
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PictureDoubler)

@@ -10,10 +10,10 @@
 #include "gui/effect_editors/modulation/CircleScope.h"
 #include "gui/graphs/OscScope.h"
 #include "gui/graphs/Spectrogram.h"
+#include "support/PictureCopyBaseline.h"
 #include "support/RatioReport.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -32,22 +32,8 @@ namespace
             q.pushValue (0.8f * std::sin ((float) t * 5.53f) + 0.3f * std::sin ((float) t * 0.037f));
     }
 
-    void copyPicture (benchmark::State& state, int w, int h)
-    {
-        std::vector<juce::uint32> from ((size_t) (w * h), 0xff204060u), to ((size_t) (w * h));
-        juce::uint32 k = 0;
-
-        for (auto _ : state)
-        {
-            from[(size_t) (k++ % from.size())] = k;
-            std::memcpy (to.data(), from.data(), from.size() * sizeof (juce::uint32));
-            benchmark::DoNotOptimize (to.data());
-            benchmark::ClobberMemory();
-        }
-    }
-
-    void BM_CopyPicture1280x720 (benchmark::State& state)     { copyPicture (state, 1280, 720); }
-    void BM_CopyPicture2000x300 (benchmark::State& state)     { copyPicture (state, 2000, 300); }
+    void BM_CopyPicture1280x720 (benchmark::State& state)     { copyPictureFrames (state, 1280, 720); }
+    void BM_CopyPicture2000x300 (benchmark::State& state)     { copyPictureFrames (state, 2000, 300); }
 
     void BM_CircleScopeFrame1280x720 (benchmark::State& state)
     {

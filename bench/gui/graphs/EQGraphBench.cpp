@@ -11,11 +11,10 @@
 #include "gui/graphs/FFTGraphView.h"
 #include "gui/graphs/ParaFreqGraph.h"
 #include "support/MessageLoop.h"
+#include "support/PictureCopyBaseline.h"
 #include "support/RatioReport.h"
 
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace
 {
@@ -41,19 +40,7 @@ namespace
         TesselEQAP eq;
     };
 
-    void BM_CopyPicture1280x720Eq (benchmark::State& state)
-    {
-        std::vector<juce::uint32> from ((size_t) (width * height), 0xff204060u), to ((size_t) (width * height));
-        juce::uint32 k = 0;
-
-        for (auto _ : state)
-        {
-            from[(size_t) (k++ % from.size())] = k;
-            std::memcpy (to.data(), from.data(), from.size() * sizeof (juce::uint32));
-            benchmark::DoNotOptimize (to.data());
-            benchmark::ClobberMemory();
-        }
-    }
+    void BM_CopyPicture1280x720Eq (benchmark::State& state)        { copyPictureFrames (state, width, height); }
 
     void eqGraphFrames (benchmark::State& state, bool dragging)
     {

@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "gui/graphs/Goniometer.h"
+#include "support/PictureCopyBaseline.h"
 #include "support/RatioReport.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -38,19 +38,7 @@ namespace
         MidiParam y { "Y", juce::NormalisableRange<float> (0.0f, 1.0f) };
     };
 
-    void BM_CopyPicture400x400 (benchmark::State& state)
-    {
-        std::vector<juce::uint32> from ((size_t) (size * size), 0xff204060u), to ((size_t) (size * size));
-        juce::uint32 k = 0;
-
-        for (auto _ : state)
-        {
-            from[(size_t) (k++ % from.size())] = k;     // a different picture every time
-            std::memcpy (to.data(), from.data(), from.size() * sizeof (juce::uint32));
-            benchmark::DoNotOptimize (to.data());
-            benchmark::ClobberMemory();
-        }
-    }
+    void BM_CopyPicture400x400 (benchmark::State& state)           { copyPictureFrames (state, size, size); }
 
     void BM_XY_GraphIdleFrame (benchmark::State& state)
     {

@@ -10,6 +10,7 @@
 #include "gui/racks/EffectMenu.h"
 #include "gui/racks/ModContainer.h"
 #include "gui/racks/ModRow.h"
+#include "support/KnownEffects.h"
 #include "support/RatioReport.h"
 
 namespace
@@ -17,29 +18,9 @@ namespace
     constexpr int numKnown = 1000;
     constexpr int numSources = 16;
 
-    juce::Array<juce::PluginDescription> knownEffects()
-    {
-        juce::Array<juce::PluginDescription> list;
-
-        for (int i = 0; i < numKnown; ++i)
-        {
-            juce::PluginDescription d;
-            d.name = "Effect " + juce::String (i);
-            d.manufacturerName = "Maker " + juce::String (i % 37);
-            d.category = i % 3 == 0 ? "Delay" : "Dynamics";
-            d.pluginFormatName = "VST3";
-            d.fileOrIdentifier = "/opt/plugins/effect" + juce::String (i) + ".vst3";
-            d.uniqueId = 1000 + i;
-            d.isInstrument = false;
-            list.add (d);
-        }
-
-        return list;
-    }
-
     void BM_PlainMenu1000Items (benchmark::State& state)
     {
-        const auto list = knownEffects();
+        const auto list = makeKnownEffects (numKnown);
 
         for (auto _ : state)
         {
@@ -55,7 +36,7 @@ namespace
 
     void BM_EffectMenu1000Plugins (benchmark::State& state)
     {
-        const auto list = knownEffects();
+        const auto list = makeKnownEffects (numKnown);
 
         for (auto _ : state)
         {

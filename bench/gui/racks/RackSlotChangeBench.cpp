@@ -12,6 +12,7 @@
 #include "framework/chain/NativeEffectList.h"
 #include "framework/state/MySharedData.h"
 #include "gui/racks/EffectPanel.h"
+#include "support/KnownEffects.h"
 #include "support/MessageLoop.h"
 
 #include <cstdlib>
@@ -20,19 +21,7 @@ namespace
 {
     void BM_FrameworkPluginMenu1000Plugins (benchmark::State& state)
     {
-        juce::Array<juce::PluginDescription> list;
-
-        for (int i = 0; i < 1000; ++i)
-        {
-            juce::PluginDescription d;
-            d.name = "Effect " + juce::String (i);
-            d.manufacturerName = "Maker " + juce::String (i % 37);
-            d.category = i % 3 == 0 ? "Delay" : "Dynamics";
-            d.pluginFormatName = "VST3";
-            d.fileOrIdentifier = "/opt/plugins/effect" + juce::String (i) + ".vst3";
-            d.uniqueId = 1000 + i;
-            list.add (d);
-        }
+        const auto list = makeKnownEffects (1000);
 
         for (auto _ : state)
         {

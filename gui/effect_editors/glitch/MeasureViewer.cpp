@@ -95,6 +95,10 @@ bool MeasureViewer::drawTo (int p)
 
         drawnTo = target;
 
+        // The new columns, and the stroke's reach either side of them.
+        const juce::Range<int> changed (juce::jmin (c0, (int) path.getBounds().getX()) - 1, c1 + 2);
+        staleColumns = staleColumns.isEmpty() ? changed : staleColumns.getUnionWith (changed);
+
         auto outline = path;
         path.lineTo ((float) c1, 0.0f);
         path.lineTo ((float) c0, 0.0f);
@@ -149,17 +153,20 @@ void MeasureViewer::resized()
 
     lastPoint = { lastPoint.x * (float) iw / (float) picture.getWidth(), lastPoint.y * (float) ih / (float) picture.getHeight() };
     picture = resampled;
+    shownStale = true;
 }
 
-void MeasureViewer::paint (juce::Graphics& g)
+int MeasureViewer::shownColumns() const noexcept
 {
-    shiftColoursFromParent();
+    // The columns hold the bar: only they are stretched over the view.
+    return juce::jmax (1, juce::jmin (picture.getWidth(), columnsFor (ring.getSize(), picture.getWidth())));
+}
 
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto half = h * 0.5f;
-    // The columns hold the bar: only they are stretched over the view, mirrored about its middle.
-    const auto columns = juce::jmax (1, juce::jmin (picture.getWidth(), columnsFor (ring.getSize(), picture.getWidth())));
+void MeasureViewer::paintPicture (juce::Graphics& g) const
+{
+    const auto columns = shownColumns();
     const auto ih = picture.getHeight();
+    const auto half = (float) getHeight() * 0.5f;
     const auto wi = getWidth(), hi = (int) half;
 
     g.saveState();
@@ -167,6 +174,58 @@ void MeasureViewer::paint (juce::Graphics& g)
     g.drawImage (picture, 0, 0, wi, hi, 0, 0, columns, ih);
     g.restoreState();
     g.drawImage (picture, 0, hi, wi, getHeight() - hi, 0, 0, columns, ih);
+}
+
+juce::Rectangle<int> MeasureViewer::areaShowing (juce::Range<int> pictureColumns) const noexcept
+{
+    // A view pixel mixes the two picture columns nearest its centre: a column's reach, widened
+    // by a pixel each way against rounding.
+    const auto scale = (float) getWidth() / (float) shownColumns();
+    const auto left = (int) std::floor ((float) (pictureColumns.getStart() - 1) * scale) - 1;
+    const auto right = (int) std::ceil ((float) (pictureColumns.getEnd() + 1) * scale) + 1;
+    return getLocalBounds().getIntersection ({ left, 0, right - left, getHeight() });
+}
+
+void MeasureViewer::refreshShown()
+{
+    if (! shown.isValid() || shown.getWidth() != getWidth() || shown.getHeight() != getHeight())
+    {
+        shown = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+        shownStale = true;
+    }
+
+    const auto area = shownStale ? shown.getBounds()
+                                 : (staleColumns.isEmpty() ? juce::Rectangle<int>() : areaShowing (staleColumns));
+    shownStale = false;
+    staleColumns = {};
+
+    if (area.isEmpty())
+        return;
+
+    shown.clear (area);
+    juce::Graphics g (shown);
+    g.reduceClipRegion (area);
+    paintPicture (g);
+}
+
+void MeasureViewer::paint (juce::Graphics& g)
+{
+    shiftColoursFromParent();
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        refreshShown();
+        g.drawImageAt (shown, 0, 0);
+    }
+    else
+    {
+        paintPicture (g);
+    }
 
     const auto s = (float) ring.getSize();
     g.setColour (juce::Colour (0xffffd700));

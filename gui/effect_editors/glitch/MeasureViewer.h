@@ -13,7 +13,9 @@ class StutterProcessor;
 
     The picture (1.5 times the view's size) is drawn incrementally: each 50 ms tick drains the
     processor's display queue into the view's own ring and draws only the columns recorded since
-    the last tick. A tick with nothing new draws and repaints nothing.
+    the last tick. A tick with nothing new draws and repaints nothing. What the picture looks like
+    stretched and mirrored over the view is kept too (for unscaled contexts): a paint rescales
+    only the part the new columns reach and blits the rest.
 
     Threads: message thread only; the processor's positions are read through its atomics.
 */
@@ -57,6 +59,12 @@ public:
     static juce::Array<juce::Rectangle<float>> gridCells (float cell, float w, float y, float h);
 
 private:
+    /** The picture's columns stretched over the view, mirrored about its middle. */
+    void paintPicture (juce::Graphics&) const;
+    int shownColumns() const noexcept;
+    juce::Rectangle<int> areaShowing (juce::Range<int> pictureColumns) const noexcept;
+    void refreshShown();
+
     void timerCallback() override                              { update(); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
     void setGrainFromMouse (const juce::MouseEvent&, bool clamp);
@@ -65,6 +73,9 @@ private:
     StutterProcessor& processor;
     CaptureViewRing ring;
     juce::Image picture;
+    juce::Image shown;                     // paintPicture's result at the view's size
+    juce::Range<int> staleColumns;         // picture columns drawn since shown was refreshed
+    bool shownStale = true;                // shown needs a full refresh
     int drawnTo = 0;
     juce::Point<float> lastPoint;
     juce::WeakReference<MidiParam> positionParam, sizeParam, enableParam;
