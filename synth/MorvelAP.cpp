@@ -484,7 +484,18 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     const auto numSamples = buffer.getNumSamples();
     glideState.advance ((float) (numSamples * 1000.0 / processingRate));
-    synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
+
+    {
+        // Voice parameters 0..61 are the processor's 1..62: their ranges stay readable for
+        // every voice of the block through one counted reader each.
+        const VoiceRangeReaders<MorvelVoice::numSharedParams>::ScopedBlock ranges (voiceRanges, [this] (int p)
+        {
+            return static_cast<const ParameterValueObject*> (params.getUnchecked (p + 1)->getValueObject());
+        });
+
+        synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
+    }
+
     buffer.applyGain (voiceSumGain);
     publishNoteSnapshot();
 

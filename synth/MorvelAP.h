@@ -15,6 +15,7 @@
 #include "synth/TW_MPEInstrument.h"
 #include "synth/TW_SynthAP.h"
 #include "synth/TW_Synthesiser.h"
+#include "synth/VoiceRangeReaders.h"
 #include "synth/VoiceSetup.h"
 
 #include <atomic>
@@ -127,6 +128,12 @@ public:
 
     int getNumVoices() const;
     MorvelVoice* getVoice (int index) const;
+
+    //==============================================================================
+    /** Audio thread, while the voices render a block: the ranges of the value objects the voices
+        share, read once for all of them (see VoiceRangeReaders).
+    */
+    const VoiceRangeReaders<MorvelVoice::numSharedParams>& getVoiceRanges() const noexcept { return voiceRanges; }
 
     /** The voice whose state the editor shows: the last one that started a note, else voice 0. */
     MorvelVoice* getDisplayVoice() const;
@@ -324,6 +331,10 @@ private:
     SpscQueue<EditorMidiEvent> editorMidi { 64 };
     std::atomic<int> editorMidiPending { 0 };
     SeqLockValue<SynthNoteSnapshot> noteSnapshot;
+
+    //==============================================================================
+    /** The voices' shared ranges, open while the synthesiser renders a block (audio thread). */
+    VoiceRangeReaders<MorvelVoice::numSharedParams> voiceRanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelAP)
 };

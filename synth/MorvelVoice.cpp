@@ -322,8 +322,8 @@ bool MorvelVoice::isGainEnvelopeActive() const noexcept
 
 float MorvelVoice::gainForVelocity (float velocity) const noexcept
 {
-    const auto& range = valueObject (voiceGainParam)->getCurrentRange();
-    return gainFromDecibels (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, velocity)));
+    const auto ranges = valueObject (voiceGainParam)->readRanges();
+    return gainFromDecibels (ranges->active().scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, velocity)));
 }
 
 void MorvelVoice::commitPendingFilterType() noexcept
@@ -483,7 +483,8 @@ void MorvelVoice::refreshBaseValues() noexcept
     for (int p = 0; p < numSharedParams; ++p)
     {
         const auto* vo = valueObject (p);
-        auto v = vo->getCurrentRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo->getNormalisedValue()));
+        const auto ranges = vo->readRanges();
+        auto v = ranges->active().scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo->getNormalisedValue()));
         modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (v) : v;
     }
 }
@@ -596,6 +597,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         }
     }
 
+    // The ranges are read through the processor's readers of this block when it renders us, else
+    // through a counted reader of our own per value.
+    const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
+
     for (int p = 0; p < numSharedParams; ++p)
     {
         auto& vo = *valueObject (p);
@@ -605,7 +610,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
             vo.setBlockModOffset (sums[(size_t) p]);
 
         // Converted again only when the proportion or the range moved since the last block.
-        const auto v = plainValues.plainFor (p, vo.activeUnit(), juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + sums[(size_t) p]));
+        const auto proportion = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + sums[(size_t) p]);
+        const auto* unit = blockRanges != nullptr ? blockRanges->activeUnitOf (p, &vo) : nullptr;
+        const auto v = unit != nullptr ? plainValues.plainFor (p, *unit, proportion)
+                                       : plainValues.plainFor (p, vo, proportion);
         modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (v) : v;
     }
 }

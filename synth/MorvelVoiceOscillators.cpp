@@ -94,7 +94,8 @@ double MorvelVoice::advancePhase (double phase, double increment, int numSamples
 void MorvelVoice::updateUnisonLayout()
 {
     const auto* detune = valueObject (unisonDetuneParam);
-    const auto cents = detune->getCurrentRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, detune->getNormalisedValue()));
+    const auto ranges = detune->readRanges();
+    const auto cents = ranges->active().scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, detune->getNormalisedValue()));
 
     unisonCount = juce::jlimit (1, maxUnison, (int) getModulatedValue (unisonStackParam));
     layoutUnison (unison.data(), unisonCount, cents, getModulatedValue (unisonGravityParam));
@@ -297,7 +298,8 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     const auto volume = getModulatedValue (firstVolumeParam + c);
     const auto pan = getModulatedValue (firstOscPanParam + c);
     osc.setVolume (volume <= -80.0f || ! std::isfinite (volume) ? 0.0f : std::pow (10.0f, volume / 20.0f));
-    osc.setPan (juce::jlimit (0.0f, 1.0f, valueObject (firstOscPanParam + c)->getCurrentRange().convertTo0to1 (pan)));
+    const auto panRanges = valueObject (firstOscPanParam + c)->readRanges();
+    osc.setPan (juce::jlimit (0.0f, 1.0f, panRanges->active().scaleRange.convertTo0to1 (pan)));
     osc.setPhaseAngleTarget (getModulatedValue (firstPhaseParam + c) * juce::MathConstants<float>::pi / 180.0f);
 
     values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulationOf (volumeArray), 1.0f,

@@ -8,6 +8,9 @@
     proportion or the range itself changed since the last block. Most of a voice's parameters
     hold still from block to block, and a skewed range costs a pow per conversion (a custom
     mapping a function call, which is never cached). Audio thread.
+
+    The ranges are read through the value object's counted reader: an edit on another thread may
+    replace them at any moment, and the set a conversion reads is never freed under it.
 */
 template <int numValues>
 class PlainValueCache
@@ -15,7 +18,16 @@ class PlainValueCache
 public:
     PlainValueCache() noexcept                                  { forget(); }
 
-    /** The plain value of value p at proportion (0..1) in the unit's scale range. */
+    /** The plain value of value p at proportion (0..1) in the active unit's scale range of vo. */
+    float plainFor (int p, const ParameterValueObject& vo, float proportion) noexcept
+    {
+        const auto ranges = vo.readRanges();
+        return plainFor (p, ranges->active(), proportion);
+    }
+
+    /** The plain value of value p at proportion (0..1) in the unit's scale range; the caller
+        keeps unit's set alive (a reader of it is open).
+    */
     float plainFor (int p, const ParameterValueObject::UnitRecord& unit, float proportion) noexcept
     {
         auto& e = entries[(size_t) p];
