@@ -435,7 +435,11 @@ CaveglassUI::ParamPanel::ParamPanel (CaveglassProcessor& p)
     : processor (p)
 {
     for (auto* param : processor.params)
-        addAndMakeVisible (sliders.add (new TW_Slider (param)));
+    {
+        auto* slider = sliders.add (new TW_Slider (param));
+        slider->labelBelow = true;
+        addAndMakeVisible (slider);
+    }
 }
 
 void CaveglassUI::ParamPanel::resized()
