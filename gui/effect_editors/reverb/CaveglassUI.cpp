@@ -62,7 +62,9 @@ CaveglassUI::CaveglassUI (CaveglassProcessor& p)
         volumeMeter.setParameter (processor.params[CaveglassProcessor::outIndex], false);
 
         if (auto* knob = volumeMeter.getSlider())
-            knob->setName ("V");
+            knob->rename ("V");
+
+        volumeMeter.showSlider = true;   // the knob lies over the meter
     }
 
     addChildComponent (paramPanel);
@@ -420,6 +422,9 @@ void CaveglassUI::paintOverChildren (juce::Graphics& g)
     if (impulseMissing)
         drawNotice (g, findColour (StyleSheet::backgroundColourId), { w / 2 - 200, h / 2 - 20, 400, 40 }, "-= Not Loaded =-");
 
+    if (volumeMeter.isVisible())
+        drawGainCaption (g);
+
     if (glowing)
     {
         const auto meter = volumeMeter.getBounds();
@@ -428,6 +433,19 @@ void CaveglassUI::paintOverChildren (juce::Graphics& g)
         g.drawText ("Volume lowered", meter.getRight() + 4, meter.getBottom() - 20, 100, 20,
                     juce::Justification::centredLeft, true);
     }
+}
+
+juce::Rectangle<int> CaveglassUI::getGainCaptionArea() const
+{
+    const auto meter = volumeMeter.getBounds();
+    return { meter.getCentreX() - gainCaptionSize.x / 2, meter.getY() - gainCaptionSize.y, gainCaptionSize.x, gainCaptionSize.y };
+}
+
+void CaveglassUI::drawGainCaption (juce::Graphics& g)
+{
+    g.setColour (findColour (StyleSheet::textColourId));
+    g.setFont (StyleSheet::makeKernedFont (12.0f).italicised());
+    g.drawText ("Gain", getGainCaptionArea(), juce::Justification::centred, false);
 }
 
 //==============================================================================
