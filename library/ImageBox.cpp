@@ -162,6 +162,7 @@ void ImageBox::resized()
 {
     scaledImage = {};
     scaledPicture = {};
+    kept.reset();
 
     if (! image.isValid() || getWidth() <= 0 || getHeight() <= 0)
         return;
@@ -183,6 +184,42 @@ void ImageBox::resized()
 }
 
 void ImageBox::paint (juce::Graphics& g)
+{
+    // The dots move while a download runs, and a see-through background shows what lies behind:
+    // those are painted each time; everything else holds still and is kept.
+    const auto still = scaledImage.isValid() || ! isWaitingForDownload();
+
+    if (still && findColour (StyleSheet::secondaryFillColourId).isOpaque())
+        kept.draw (g, getWidth(), getHeight(), keyOfLayers(), [this] (juce::Graphics& target) { paintLayers (target); });
+    else
+        paintLayers (g);
+}
+
+juce::uint64 ImageBox::keyOfLayers() const
+{
+    // Everything the layers depend on besides the size and the picture (a new one is kept afresh
+    // from resized()): the vignette, the colours, and the place on screen and the monitor's
+    // centre, which aim the glow.
+    const auto onScreen = getScreenBounds();
+    auto monitorCentre = onScreen.getCentreX();
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen))
+        monitorCentre = display->totalArea.getCentreX();
+
+    juce::uint64 key = 0;
+
+    for (const auto value : { (juce::uint64) (vignette ? 1 : 0),
+                              (juce::uint64) findColour (StyleSheet::secondaryFillColourId).getARGB(),
+                              (juce::uint64) findColour (StyleSheet::textColourId).getARGB(),
+                              (juce::uint64) findColour (StyleSheet::strokeColourId).getARGB(),
+                              (juce::uint64) (juce::uint32) onScreen.getX(), (juce::uint64) (juce::uint32) onScreen.getY(),
+                              (juce::uint64) (juce::uint32) monitorCentre })
+        key = KeptPainting::mix (key, value);
+
+    return key;
+}
+
+void ImageBox::paintLayers (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     g.fillAll (findColour (StyleSheet::secondaryFillColourId));

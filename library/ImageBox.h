@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/KeptPainting.h"
 #include "online/API_Adaptor.h"
 
 /** A picture from a web address or a local file.
@@ -9,6 +10,9 @@
     box's own web client; while that download runs the box shows animated dots. The picture is
     scaled so that its shorter side matches the box's shorter side and repeated along the longer
     one; the scaled picture is never larger than the box, whatever the picture's proportions.
+    A vignette may darken its edges. What the box shows while it waits for nothing (the picture,
+    the vignette and the glow) is painted once and kept as a picture until the size, the picture,
+    the colours or the place on screen change.
 
     Clicks pass through the box to the component below.
 
@@ -53,6 +57,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** How many times the box painted its kept picture afresh. */
+    int getNumFreshPaintings() const noexcept                  { return kept.getNumPaintings(); }
+
     /** The part of a picture of the given size that a box shows, and the size of the whole
         picture at the box's scale: the shorter sides match; the part is cut to the box.
     */
@@ -70,6 +77,8 @@ private:
     void timerCallback() override;
     void loadFrom (const juce::File& file);
     void updateDots();
+    void paintLayers (juce::Graphics&);
+    juce::uint64 keyOfLayers() const;
 
     API_Adaptor webClient;
     juce::Image image { juce::Image::ARGB, 400, 80, true };
@@ -77,6 +86,7 @@ private:
     juce::Rectangle<int> scaledPicture;
     juce::String source, sourceName, pendingFile;
     bool vignette = false;
+    KeptPainting kept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageBox)
 };

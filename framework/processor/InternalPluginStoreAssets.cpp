@@ -3,6 +3,7 @@
 
 #include "framework/processor/InternalPlugin.h"
 
+#include "framework/processor/AssetIds.h"
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/StoreOnlyFlags.h"
@@ -177,15 +178,7 @@ bool InternalPlugin::checkAssetOwned()
 //==============================================================================
 int InternalPlugin::getAssetId()
 {
-    const auto asset = metaTree.getOrCreateChildWithName (assetType, nullptr);
-
-    if (const int id = asset.getProperty ("id", -1); id != -1)
-        return id;
-
-    if (const int id = metaTree.getProperty ("asset_id", -1); id != -1)
-        return id;
-
-    return metaTree.getProperty ("asset_clip", -1);
+    return AssetIds::idOf (metaTree);
 }
 
 juce::URL InternalPlugin::getAssetLinks()

@@ -238,13 +238,7 @@ void TW_Slider::resized()
         layers[1].lastFrameIndex = -1;
         layers[3].lastFrameIndex = -1;
 
-        const auto aspect = (float) w / (float) h;
-
-        if (! textOnly && (forceKnob || (h > 34 && aspect > 0.5f && aspect < 2.0f)))
-            label.setBounds (0, juce::jmin (w, h - 12), w, 12);
-        else
-            label.setBounds (getLocalBounds());
-
+        label.setBounds (labelBoundsFor (w, h, keepsKnobShape(), textOnly));
         label.setJustificationType (juce::Justification::centredBottom);
     }
     else
@@ -353,7 +347,8 @@ void TW_Slider::dragTo (const juce::MouseEvent& e)
 
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto x = e.position.x, y = e.position.y;
-    const auto relative = style != 1 && ! (w >= 2.0f * h && ! forceKnob) && (h < 2.0f * w || forceKnob);
+    const auto knobShape = keepsKnobShape();
+    const auto relative = style != 1 && ! (w >= 2.0f * h && ! knobShape) && (h < 2.0f * w || knobShape);
     float v;
 
     if (relative)
@@ -363,7 +358,7 @@ void TW_Slider::dragTo (const juce::MouseEvent& e)
     }
     else
     {
-        v = (style != 1 && w >= 2.0f * h && ! forceKnob) ? x / w : (h - y) / h;
+        v = (style != 1 && w >= 2.0f * h && ! knobShape) ? x / w : (h - y) / h;
         v = juce::jlimit (0.0f, 1.0f, v);
 
         if (reversed)

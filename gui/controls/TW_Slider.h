@@ -112,6 +112,19 @@ public:
     /** The knob box (where track and arc go) of a slider size; empty when too small to draw. */
     static juce::Rectangle<float> knobBoxFor (int width, int height);
 
+    /** Where style 7 puts the name label: a 12 px strip under the knob when the shape is kept as
+        a knob, or when the slider is taller than 34 px with a width-to-height ratio strictly
+        between 0.5 and 2; otherwise the whole slider (bars draw their text inside).
+    */
+    static juce::Rectangle<int> labelBoundsFor (int width, int height, bool keepKnobShape, bool textOnly);
+
+    /** What style 7 draws and how it drags at a size. */
+    enum class Shape { knob, horizontalBar, verticalBar };
+    static Shape shapeFor (int width, int height, bool keepKnobShape) noexcept;
+
+    /** True when the knob shape is kept whatever the aspect: labelBelow or forceKnob is set. */
+    bool keepsKnobShape() const noexcept                      { return labelBelow || forceKnob; }
+
     //==============================================================================
     /** Modulation extremes per timer tick: a ring while modulation runs, then a fading copy. */
     struct ModRing
@@ -129,6 +142,13 @@ public:
     ObjectWithParamArray* paramOwner = nullptr;
     int style = 7;
     bool forceKnob = false;
+
+    /** A rotary slider always draws its knob with the name label in a 12 px strip under it and
+        never turns into a bar, however wide or tall it is laid out. When clear, the label strip
+        is used only when the slider is taller than 34 px and not more than twice as wide or tall.
+        Editors set it after construction; forceKnob has the same effect.
+    */
+    bool labelBelow = false;
     bool textOnly = false;
     bool showLabel = true;
     bool followParamName = false;

@@ -94,6 +94,28 @@ juce::Rectangle<float> TW_Slider::knobBoxFor (int width, int height)
     return { (float) width * 0.5f - (float) g * 0.5f, 4.0f, (float) g, (float) g };
 }
 
+juce::Rectangle<int> TW_Slider::labelBoundsFor (int width, int height, bool keepKnobShape, bool textOnly)
+{
+    const auto aspect = (float) width / (float) height;
+    const auto strip = keepKnobShape || (height > 34 && aspect > 0.5f && aspect < 2.0f);
+
+    if (textOnly || ! strip)
+        return { 0, 0, width, height };
+
+    return { 0, juce::jmin (width, height - 12), width, 12 };
+}
+
+TW_Slider::Shape TW_Slider::shapeFor (int width, int height, bool keepKnobShape) noexcept
+{
+    if (keepKnobShape)
+        return Shape::knob;
+
+    if (width >= 2 * height)
+        return Shape::horizontalBar;
+
+    return height > 2 * width ? Shape::verticalBar : Shape::knob;
+}
+
 void TW_Slider::deriveColours (MidiParam& p, bool hover)
 {
     auto* vo = p.getValueObject();
@@ -156,9 +178,9 @@ void TW_Slider::paint (juce::Graphics& g)
         drawSwitch (g);
     else if (style != 7)
         drawLinear (g);
-    else if (w >= 2 * h && ! forceKnob)
+    else if (const auto shape = shapeFor (w, h, keepsKnobShape()); shape == Shape::horizontalBar)
         drawBar (g, (float) w, (float) h);
-    else if (h > 2 * w && ! forceKnob)
+    else if (shape == Shape::verticalBar)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (0.0f, (float) h));

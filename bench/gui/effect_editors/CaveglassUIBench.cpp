@@ -68,11 +68,16 @@ namespace
         if (! p.ui->imageBox.getScaledImage().isValid())
             state.SkipWithError ("no picture");
 
+        const auto freshBefore = p.ui->imageBox.getNumFreshPaintings();
+
         for (auto _ : state)
         {
             p.ui->paintEntireComponent (g, false);
             benchmark::DoNotOptimize (window.getPixelData());
         }
+
+        // The picture box keeps its still layers: painted afresh once, then only blitted.
+        state.counters["picture paintings"] = (double) (p.ui->imageBox.getNumFreshPaintings() - freshBefore);
     }
 
     void BM_CaveglassPictureAlone920x460 (benchmark::State& state)

@@ -15,7 +15,7 @@ BrascaProcessorUI::BrascaProcessorUI (BrascaProcessor& p)
     {
         auto* slider = sliders.add (new TW_Slider (param));
         slider->style = 7;
-        slider->forceKnob = true;
+        slider->labelBelow = true;
         addAndMakeVisible (slider);
     }
 

@@ -43,7 +43,7 @@ OverdriveUI::OverdriveUI (OverdriveProcessor& p)
     postMeter.setLevelFloor (-80.0f);
 
     for (auto index : { 1, 3, 4, 5, 6, 7 })
-        sliders[index]->forceKnob = true;
+        sliders[index]->labelBelow = true;
 
     sliders[OverdriveProcessor::attackIndex]->rename ("A");
     sliders[OverdriveProcessor::releaseIndex]->rename ("R");

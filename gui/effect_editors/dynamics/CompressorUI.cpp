@@ -72,6 +72,11 @@ CompressorUI::CompressorUI (CompressorProcessor& p)
     addParameterSliders (*this, processor, knobs);
     getProperties().set ("miniview", true);
 
+    // Mix, Attack and Release keep their knob, named underneath, however their slots are shaped.
+    for (auto index : { CompressorProcessor::mixIndex, CompressorProcessor::attackIndex, CompressorProcessor::releaseIndex })
+        if (auto* knob = sliderAt (knobs, index))
+            knob->labelBelow = true;
+
     inputMeter.setParameter (paramAt (p, CompressorProcessor::preGainIndex), false);
     outputMeter.setParameter (paramAt (p, CompressorProcessor::postGainIndex), false);
     addAndMakeVisible (inputMeter);

@@ -43,6 +43,7 @@ TesselEditor::FilterBandControls::FilterBandControls (TesselEQAP* p)
     {
         s->showLabel = true;
         s->followParamName = true;
+        s->labelBelow = true;
         addAndMakeVisible (s);
     }
 

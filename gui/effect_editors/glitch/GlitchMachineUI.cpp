@@ -46,11 +46,11 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor& p)
     for (const auto* row : { std::begin (grainRow), std::begin (pitchRow) })
         for (int n = 0; n < 4; ++n)
             if (auto* s = sliderAt (sliders, row[n]))
-                s->forceKnob = true;
+                s->labelBelow = true;
 
     for (auto index : filterRow)
         if (auto* s = sliderAt (sliders, index))
-            s->forceKnob = true;
+            s->labelBelow = true;
 
     addAndMakeVisible (envelopeEditor);
     processor.envelope->addChangeListener (&envelopeEditor);

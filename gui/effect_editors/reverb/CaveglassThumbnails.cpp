@@ -1,5 +1,6 @@
 #include "gui/effect_editors/reverb/CaveglassThumbnails.h"
 
+#include "framework/processor/AssetIds.h"
 #include "framework/state/SupportFolders.h"
 
 namespace
@@ -144,11 +145,5 @@ juce::File CaveglassThumbnails::cachedPictureFor (const juce::String& presetName
 
 int CaveglassThumbnails::assetIdOf (const juce::ValueTree& presetMeta)
 {
-    if (const auto id = (int) presetMeta.getChildWithName ("asset").getProperty ("id", -1); id != -1)
-        return id;
-
-    if (const auto id = (int) presetMeta.getProperty ("asset_id", -1); id != -1)
-        return id;
-
-    return (int) presetMeta.getProperty ("asset_clip", -1);
+    return AssetIds::idOf (presetMeta);
 }

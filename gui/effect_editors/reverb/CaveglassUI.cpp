@@ -62,7 +62,9 @@ CaveglassUI::CaveglassUI (CaveglassProcessor& p)
         volumeMeter.setParameter (processor.params[CaveglassProcessor::outIndex], false);
 
         if (auto* knob = volumeMeter.getSlider())
-            knob->setName ("V");
+            knob->rename ("V");
+
+        volumeMeter.showSlider = true;   // the knob lies over the meter
     }
 
     addChildComponent (paramPanel);
@@ -420,6 +422,9 @@ void CaveglassUI::paintOverChildren (juce::Graphics& g)
     if (impulseMissing)
         drawNotice (g, findColour (StyleSheet::backgroundColourId), { w / 2 - 200, h / 2 - 20, 400, 40 }, "-= Not Loaded =-");
 
+    if (volumeMeter.isVisible())
+        drawGainCaption (g);
+
     if (glowing)
     {
         const auto meter = volumeMeter.getBounds();
@@ -430,12 +435,29 @@ void CaveglassUI::paintOverChildren (juce::Graphics& g)
     }
 }
 
+juce::Rectangle<int> CaveglassUI::getGainCaptionArea() const
+{
+    const auto meter = volumeMeter.getBounds();
+    return { meter.getCentreX() - gainCaptionSize.x / 2, meter.getY() - gainCaptionSize.y, gainCaptionSize.x, gainCaptionSize.y };
+}
+
+void CaveglassUI::drawGainCaption (juce::Graphics& g)
+{
+    g.setColour (findColour (StyleSheet::textColourId));
+    g.setFont (StyleSheet::makeKernedFont (12.0f).italicised());
+    g.drawText ("Gain", getGainCaptionArea(), juce::Justification::centred, false);
+}
+
 //==============================================================================
 CaveglassUI::ParamPanel::ParamPanel (CaveglassProcessor& p)
     : processor (p)
 {
     for (auto* param : processor.params)
-        addAndMakeVisible (sliders.add (new TW_Slider (param)));
+    {
+        auto* slider = sliders.add (new TW_Slider (param));
+        slider->labelBelow = true;
+        addAndMakeVisible (slider);
+    }
 }
 
 void CaveglassUI::ParamPanel::resized()

@@ -10,8 +10,9 @@
 class CaveglassProcessor;
 
 /** The convolution reverb's panel, 920 x 460: the picture of the space fills it; a toggle at the
-    top left shows the column of controls with the "Out" meter, one at the top right shows the
-    preset browser with the button that loads an own impulse file.
+    top left shows the column of controls (each knob named underneath) with the "Out" meter, whose
+    knob "V" lies over it and which is captioned "Gain"; one at the top right shows the preset
+    browser with the button that loads an own impulse file.
 
     Loading an impulse file turns the state into a new preset named after the file (no longer a
     store asset). The picture follows the loaded preset: a store asset's picture link is asked
@@ -59,6 +60,12 @@ public:
 
     /** True while the processor names an impulse file that is not there. */
     bool isImpulseMissing() const noexcept                  { return impulseMissing; }
+
+    /** Where the caption "Gain" of the meter goes while the meter shows: centred over the meter,
+        in the strip just above it.
+    */
+    juce::Rectangle<int> getGainCaptionArea() const;
+    static constexpr juce::Point<int> gainCaptionSize { 200, 20 };
 
     //==============================================================================
     /** The column of controls: one knob per parameter but the last (the meter's knob has it). */
@@ -123,6 +130,7 @@ private:
     void openImageChooser();
     void showAnswer (const juce::String& link, const juce::String& presetName);
     void updateFeedbackGlow();
+    void drawGainCaption (juce::Graphics&);
     bool hasDeveloperRights() const;
     bool showsDebugViews() const;
 

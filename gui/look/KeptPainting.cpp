@@ -1,0 +1,38 @@
+#include "gui/look/KeptPainting.h"
+
+#include <cmath>
+
+juce::uint64 KeptPainting::mix (juce::uint64 key, juce::uint64 value) noexcept
+{
+    // A hash-combine step, then a multiply that spreads it over all 64 bits: order matters.
+    key ^= value + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    return key * 0x100000001b3ull;
+}
+
+bool KeptPainting::isOutOfDate (int width, int height, float scale, juce::uint64 key) const noexcept
+{
+    return ! kept.isValid() || keptWidth != width || keptHeight != height || keptScale != scale || keptKey != key;
+}
+
+juce::Image& KeptPainting::startPainting (int width, int height, float scale, juce::uint64 key)
+{
+    const auto pw = (int) std::ceil ((float) width * scale), ph = (int) std::ceil ((float) height * scale);
+
+    if (! kept.isValid() || kept.getWidth() != pw || kept.getHeight() != ph)
+        kept = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
+
+    keptWidth = width;
+    keptHeight = height;
+    keptScale = scale;
+    keptKey = key;
+    ++numPaintings;
+    return kept;
+}
+
+void KeptPainting::blit (juce::Graphics& g) const
+{
+    if (keptScale == 1.0f)
+        g.drawImageAt (kept, 0, 0);
+    else
+        g.drawImageTransformed (kept, juce::AffineTransform::scale (1.0f / keptScale));
+}

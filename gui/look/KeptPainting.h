@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** An opaque painting kept as a picture of the physical pixels it covers.
+
+    A component whose painting is costly but changes rarely (a large picture under a vignette and
+    a glow, say) paints into this once and then only blits it. The painting is made again when
+    the size, the physical pixel scale of the graphics it is drawn into, or the key (a number the
+    owner derives from everything else the painting depends on) differ from the kept picture's.
+    The painting must cover every pixel with opaque colour: the picture has no alpha channel, so
+    blitting it is a copy.
+
+    Threads: message thread only (one instance per component).
+*/
+class KeptPainting
+{
+public:
+    /** Draws the kept picture at the graphics' origin, first painting it again through
+        `paint (juce::Graphics&)` (in the component's own coordinates) when it is out of date.
+    */
+    template <typename Paint>
+    void draw (juce::Graphics& g, int width, int height, juce::uint64 key, Paint&& paint)
+    {
+        if (width <= 0 || height <= 0)
+            return;
+
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (isOutOfDate (width, height, scale, key))
+        {
+            juce::Graphics picture (startPainting (width, height, scale, key));
+            picture.addTransform (juce::AffineTransform::scale (scale));
+            paint (picture);
+        }
+
+        blit (g);
+    }
+
+    /** Forgets the kept picture: the next draw paints it again. */
+    void reset()                                                { kept = {}; }
+
+    /** How many times the picture was painted (for its owner's checks). */
+    int getNumPaintings() const noexcept                        { return numPaintings; }
+
+    /** A key step: folds one value into a key (start from 0). */
+    static juce::uint64 mix (juce::uint64 key, juce::uint64 value) noexcept;
+
+private:
+    bool isOutOfDate (int width, int height, float scale, juce::uint64 key) const noexcept;
+    juce::Image& startPainting (int width, int height, float scale, juce::uint64 key);
+    void blit (juce::Graphics&) const;
+
+    juce::Image kept;
+    int keptWidth = 0, keptHeight = 0, numPaintings = 0;
+    float keptScale = 0.0f;
+    juce::uint64 keptKey = 0;
+};

@@ -1,0 +1,90 @@
+#include "gui/look/KeptPainting.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** An opaque painting with a picture, a radial gradient and text: what a kept painting holds. */
+    void paintSomething (juce::Graphics& g, int w, int h, juce::Colour tint)
+    {
+        g.fillAll (juce::Colour (0xff203040));
+        juce::Image tile (juce::Image::ARGB, 30, 20, true);
+        juce::Graphics (tile).fillAll (juce::Colours::orange.withAlpha (0.5f));
+        g.setFillType (juce::FillType (tile, juce::AffineTransform()));
+        g.fillRect (10, 10, w / 2, h / 2);
+        g.setGradientFill (juce::ColourGradient (tint.withAlpha (0.25f), (float) (w / 2), (float) (h / 2),
+                                                 tint, (float) (w * 7 / 8), (float) (h * 7 / 8), true));
+        g.fillRect (0, 0, w, h);
+        g.setColour (juce::Colours::white);
+        g.drawText ("kept", 0, 0, w, h, juce::Justification::centred);
+    }
+
+    /** The window's pixels after one draw at a scale, either through the kept painting or directly. */
+    juce::Image drawAtScale (float scale, int w, int h, KeptPainting* kept, juce::uint64 key = 1)
+    {
+        juce::Image window (juce::Image::ARGB, (int) ((float) w * scale), (int) ((float) h * scale), true);
+        juce::Graphics g (window);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        const auto paint = [&] (juce::Graphics& target) { paintSomething (target, w, h, juce::Colours::darkblue); };
+
+        if (kept != nullptr)
+            kept->draw (g, w, h, key, paint);
+        else
+            paint (g);
+
+        return window;
+    }
+
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return n;
+    }
+}
+
+TEST (KeptPainting, LooksExactlyLikePaintingDirectlyAtEveryScale)
+{
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        KeptPainting kept;
+        const auto direct = drawAtScale (scale, 120, 80, nullptr);
+        EXPECT_EQ (differingPixels (drawAtScale (scale, 120, 80, &kept), direct), 0) << scale;
+        EXPECT_EQ (differingPixels (drawAtScale (scale, 120, 80, &kept), direct), 0) << scale << " (from the kept picture)";
+        EXPECT_EQ (kept.getNumPaintings(), 1) << scale;
+    }
+}
+
+TEST (KeptPainting, PaintsAgainOnlyWhenTheSizeScaleOrKeyChange)
+{
+    KeptPainting kept;
+    struct Step { float scale; int w, h; juce::uint64 key; int paintings; };
+
+    for (const auto& s : { Step { 1.0f, 100, 50, 7, 1 }, Step { 1.0f, 100, 50, 7, 1 },     // unchanged: blitted
+                           Step { 1.0f, 101, 50, 7, 2 }, Step { 1.0f, 101, 60, 7, 3 },     // size
+                           Step { 2.0f, 101, 60, 7, 4 }, Step { 2.0f, 101, 60, 7, 4 },     // pixel scale
+                           Step { 2.0f, 101, 60, 8, 5 }, Step { 2.0f, 101, 60, 8, 5 } })   // key
+    {
+        drawAtScale (s.scale, s.w, s.h, &kept, s.key);
+        EXPECT_EQ (kept.getNumPaintings(), s.paintings) << s.w << "x" << s.h << " @" << s.scale << " key " << s.key;
+    }
+
+    kept.reset();
+    drawAtScale (2.0f, 101, 60, &kept, 8);
+    EXPECT_EQ (kept.getNumPaintings(), 6);
+
+    drawAtScale (1.0f, 0, 60, &kept, 8);   // nothing to draw
+    EXPECT_EQ (kept.getNumPaintings(), 6);
+}
+
+TEST (KeptPainting, KeyStepsDependOnOrderAndEveryValue)
+{
+    const auto a = KeptPainting::mix (KeptPainting::mix (0, 1), 2);
+    EXPECT_NE (a, KeptPainting::mix (KeptPainting::mix (0, 2), 1));
+    EXPECT_NE (a, KeptPainting::mix (KeptPainting::mix (0, 1), 3));
+    EXPECT_NE (KeptPainting::mix (0, 0), KeptPainting::mix (KeptPainting::mix (0, 0), 0));
+}
