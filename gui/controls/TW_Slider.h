@@ -145,7 +145,7 @@ public:
 
     /** A rotary slider always draws its knob with the name label in a 12 px strip under it and
         never turns into a bar, however wide or tall it is laid out. When clear, the label strip
-        is used only when the slider is taller than 34 px and not more than twice as wide or tall.
+        is used only when the slider is taller than 34 px and less than twice as wide or tall.
         Editors set it after construction; forceKnob has the same effect.
     */
     bool labelBelow = false;
