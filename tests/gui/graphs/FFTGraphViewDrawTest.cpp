@@ -1,6 +1,7 @@
 #include "gui/graphs/FFTGraphView.h"
 #include "gui/look/PictureDoubler.h"
 #include "support/MessageLoop.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -38,22 +39,6 @@ namespace
                             true, juce::SoftwareImageType());
         juce::Graphics (canvas).fillAll (juce::Colours::black);
         return canvas;
-    }
-
-    int largestDifference (const juce::Image& a, const juce::Image& b)
-    {
-        int worst = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-                for (auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
-                    worst = juce::jmax (worst, std::abs (d));
-            }
-
-        return worst;
     }
 }
 
@@ -125,6 +110,6 @@ TEST (FFTGraphViewDraw, ShowsThePassesPictureDoubledWithItsOutlineOnTop)
                                                         (float) c.h / (float) pass.workImage.getHeight()));
         }
 
-        EXPECT_EQ (largestDifference (drawView(), expected), 0);
+        EXPECT_EQ (largestPictureDifference (drawView(), expected), 0);
     }
 }

@@ -1,4 +1,5 @@
 #include "gui/look/PictureDoubler.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,6 @@ namespace
         g.addTransform (juce::AffineTransform::scale (scale));
         paint (g);
         return target;
-    }
-
-    int largestDifference (const juce::Image& a, const juce::Image& b)
-    {
-        int worst = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-                for (auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
-                    worst = juce::jmax (worst, std::abs (d));
-            }
-
-        return worst;
     }
 }
 
@@ -78,7 +63,7 @@ TEST (PictureDoubler, APictureDoubledAheadDrawsAsTheWholeDoubledPictureWould)
             g.drawImageAt (late.makeDoubled (picture), target.getX(), target.getY());
         });
 
-        EXPECT_LE (largestDifference (blitted, whole), c.tolerance) << c.w << " x " << c.h << " at scale " << c.scale;
+        EXPECT_LE (largestPictureDifference (blitted, whole), c.tolerance) << c.w << " x " << c.h << " at scale " << c.scale;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "gui/graphs/PictureFade.h"
 #include "gui/look/ColorShiftingComponent.h"
 #include "gui/look/PictureDoubler.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +35,6 @@ namespace
         paint (g);
         return target;
     }
-
-    /** The largest difference of any channel between two pictures, leaving out a margin. */
-    int largestDifference (const juce::Image& a, const juce::Image& b, int margin)
-    {
-        int worst = 0;
-
-        for (int y = margin; y < a.getHeight() - margin; ++y)
-            for (int x = margin; x < a.getWidth() - margin; ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-                for (auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
-                    worst = juce::jmax (worst, std::abs (d));
-            }
-
-        return worst;
-    }
 }
 
 TEST (PictureDoubler, ADoubledPictureLooksLikeTheScaledDraw)
@@ -77,7 +61,7 @@ TEST (PictureDoubler, ADoubledPictureLooksLikeTheScaledDraw)
             g.drawImage (picture, c.area.withSize (2.0f * (float) c.w, 2.0f * (float) c.h));
         });
 
-        EXPECT_LE (largestDifference (fast, scaled, 3), 24) << c.w << " x " << c.h;
+        EXPECT_LE (largestPictureDifference (fast, scaled, 3), 24) << c.w << " x " << c.h;
     }
 }
 
@@ -108,7 +92,7 @@ TEST (PictureDoubler, OnAScaledScreenItDrawsWhatTheScaledDrawDoes)
     const auto viaDoubler = render (100, 60, [&] (juce::Graphics& g) { doubler.draw (g, picture, area); }, 2.0f);
     const auto plain = render (100, 60, [&] (juce::Graphics& g) { g.drawImage (picture, area); }, 2.0f);
 
-    EXPECT_EQ (largestDifference (viaDoubler, plain, 0), 0);
+    EXPECT_EQ (largestPictureDifference (viaDoubler, plain, 0), 0);
 }
 
 TEST (PictureDoubler, AnAreaFarFromTwiceThePictureIsDrawnScaled)
@@ -135,14 +119,14 @@ TEST (ColorShiftingComponent, TheKeptSpotlightLooksLikeTheDrawnOneAndFollowsTheS
     const auto kept = render (200, 100, [&] (juce::Graphics& g) { ColorShiftingComponent::paintSpotlight (g, panel); });
     const auto keptAgain = render (200, 100, [&] (juce::Graphics& g) { ColorShiftingComponent::paintSpotlight (g, panel); });
     const auto drawn = render (200, 100, [&] (juce::Graphics& g) { ColorShiftingComponent::paintSpotlight (g, panel); }, 1.0001f);
-    EXPECT_LE (largestDifference (kept, drawn, 1), 1);
-    EXPECT_EQ (largestDifference (kept, keptAgain, 0), 0);
+    EXPECT_LE (largestPictureDifference (kept, drawn, 1), 1);
+    EXPECT_EQ (largestPictureDifference (kept, keptAgain, 0), 0);
 
     panel.setSize (90, 160);
     fresh.setSize (90, 160);
     const auto resized = render (90, 160, [&] (juce::Graphics& g) { ColorShiftingComponent::paintSpotlight (g, panel); });
     const auto ofFresh = render (90, 160, [&] (juce::Graphics& g) { ColorShiftingComponent::paintSpotlight (g, fresh); });
-    EXPECT_EQ (largestDifference (resized, ofFresh, 0), 0);
+    EXPECT_EQ (largestPictureDifference (resized, ofFresh, 0), 0);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "effects/processors/glitch/StutterProcessor.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/effect_editors/glitch/MeasureViewer.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,6 @@ namespace
         g.fillAll (juce::Colours::black);
         view.paint (g);
         return canvas;
-    }
-
-    int largestDifference (const juce::Image& a, const juce::Image& b)
-    {
-        int worst = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-                for (auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
-                    worst = juce::jmax (worst, std::abs (d));
-            }
-
-        return worst;
     }
 }
 
@@ -76,6 +61,6 @@ TEST (MeasureViewerPicture, PaintingEveryTickShowsWhatOnePaintOfTheWholeRecordin
             paintOf (ticking);
         }
 
-        EXPECT_LE (largestDifference (paintOf (ticking), paintOf (once)), 3);
+        EXPECT_LE (largestPictureDifference (paintOf (ticking), paintOf (once)), 3);
     }
 }
