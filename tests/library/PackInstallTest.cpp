@@ -77,10 +77,12 @@ TEST (PackInstall, EveryHostilePackIsRefusedAndLeavesTheUserFolderAsItWas)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return library.isLoaded() && ! library.isBusy(); }, 20000));
         int n = 0;
 
+        static constexpr char corruptZip[] = "PK\x03\x04 this is no archive";
+
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.label);
-            const auto bytes = c.corrupt ? juce::MemoryBlock ("PK\x03\x04 this is no archive", 25) : makeZip (c.entries);
+            const auto bytes = c.corrupt ? juce::MemoryBlock (corruptZip, sizeof (corruptZip) - 1) : makeZip (c.entries);
             const auto name = "pack" + juce::String (++n) + ".zip";
 
             StandInService::Reply reply;
