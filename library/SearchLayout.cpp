@@ -198,14 +198,15 @@ SearchLayout::~SearchLayout()
 
     // Both workers stop cooperatively: the local search sees the request flag, the parser the
     // exit flag between replies and the merge between batches.
+    // They are waited for, never killed: a killed thread keeps the locks it holds.
     parser->signalThreadShouldExit();
     parser->clear();
     ++generation;
-    parser->stopThread (1000);
+    parser->waitForThreadToExit (-1);
 
     searchThread->signalThreadShouldExit();
     searchRequested = true;
-    searchThread->stopThread (1000);
+    searchThread->waitForThreadToExit (-1);
 
     results.onChange = nullptr;
     results.onClipPackWithoutProducer = nullptr;

@@ -84,8 +84,11 @@ public:
 
     ~Download() override
     {
+        // The transfer ends within about 50 ms of the cancel; the thread is waited for, never
+        // killed (a killed thread would keep its locks and half-tell its reply).
         requestCancel();
-        stopThread (2000);
+        signalThreadShouldExit();
+        waitForThreadToExit (-1);
     }
 
     /** Ends the transfer soon; the task's file is removed. */
@@ -165,7 +168,13 @@ API_Adaptor::~API_Adaptor()
 {
     stopTimer();
     stopping = true;
-    stopThread (2000);
+
+    // The worker takes no further request and its transfer is cancelled; it is waited for, never
+    // killed: a killed thread keeps its locks, and one telling a reply leaves it half told.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
+
     masterReference.clear();
 
     {
