@@ -42,10 +42,11 @@ void PackInstallWorker::stop()
     for (const auto& job : dropped)
         job.zip.deleteFile();
 
-    // Cooperative: the installation sees the request at its next entry or piece.
+    // Cooperative: the installation sees the request at its next entry or piece. It is waited
+    // for, never killed: a killed installation would leave its staging and its locks behind.
     signalThreadShouldExit();
     notify();
-    stopThread (stopTimeoutMs);
+    waitForThreadToExit (-1);
 }
 
 bool PackInstallWorker::isBusy() const

@@ -46,8 +46,6 @@ public:
     /** True while a pack waits or is installed. Any thread. */
     bool isBusy() const;
 
-    static constexpr int stopTimeoutMs = 10000;
-
 private:
     void run() override;
     bool takeNext (Job& job);
