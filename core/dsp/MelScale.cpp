@@ -1,6 +1,8 @@
 #include "core/dsp/MelScale.h"
 
-#include <juce_core/juce_core.h>
+#include "core/dsp/UnitPower.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 float convertSpectrumFullRange_Mel (float, float, float proportion)
 {
@@ -11,6 +13,26 @@ float convertSpectrumFullRange_Mel (float, float, float proportion)
 
     const auto mel = MelScale::low + p * (MelScale::high - MelScale::low);
     return (float) (700.0 * (std::pow (10.0, mel / 2595.0) - 1.0));
+}
+
+void convertSpectrumFullRangeBlock_Mel (float* proportions, int numValues) noexcept
+{
+    // hertz = 700 (10^(mel / 2595) - 1) with mel = low + p^(1 / power) (high - low). The power of
+    // ten is taken as 256 * 2^(y - 8), so the power of two always has an argument <= 0.
+    static const auto log2Ten = std::log2 (10.0);
+    static const auto offset = (float) (MelScale::low * log2Ten / 2595.0 - 8.0);
+    static const auto span = (float) ((MelScale::high - MelScale::low) * log2Ten / 2595.0);
+
+    juce::FloatVectorOperations::clip (proportions, proportions, 0.0f, 1.0f, numValues);
+
+    if (MelScale::power != 1.0f)
+        UnitPower::apply (proportions, 1.0f / MelScale::power, numValues);
+
+    juce::FloatVectorOperations::multiply (proportions, span, numValues);
+    juce::FloatVectorOperations::add (proportions, offset, numValues);
+    UnitPower::powerOfTwo (proportions, numValues);
+    juce::FloatVectorOperations::multiply (proportions, 700.0f * 256.0f, numValues);
+    juce::FloatVectorOperations::add (proportions, -700.0f, numValues);
 }
 
 float convertSpectrumNormalized_Mel (float, float, float hertz)

@@ -21,5 +21,10 @@ struct MelScale
 /** 0..1 on the skewed mel scale to hertz (20..20000). start and end are ignored. */
 float convertSpectrumFullRange_Mel (float start, float end, float proportion);
 
+/** The same for a block of proportions, in place, four at a time with no library call (within
+    2e-5 of the one-value conversion, relative).
+*/
+void convertSpectrumFullRangeBlock_Mel (float* proportions, int numValues) noexcept;
+
 /** Hertz to 0..1 on the skewed mel scale, clamped. start and end are ignored. */
 float convertSpectrumNormalized_Mel (float start, float end, float hertz);

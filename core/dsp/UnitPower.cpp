@@ -68,6 +68,24 @@ namespace
 #if defined (__SSE2__) || defined (_M_X64)
 namespace
 {
+    /** 2^y of four y <= 0 (or a hair above): the scalar exp2NonPositive, lane by lane. */
+    inline __m128 exp2OfFour (__m128 y) noexcept
+    {
+        // The nearest whole number (truncating y - 0.5 towards 0), the fraction's series.
+        const auto whole = _mm_cvttps_epi32 (_mm_sub_ps (y, _mm_set1_ps (0.5f)));
+        const auto tooSmall = _mm_cmplt_epi32 (whole, _mm_set1_epi32 (-126));
+        const auto clamped = _mm_or_si128 (_mm_and_si128 (tooSmall, _mm_set1_epi32 (-126)), _mm_andnot_si128 (tooSmall, whole));
+        const auto f = _mm_mul_ps (_mm_sub_ps (y, _mm_cvtepi32_ps (clamped)), _mm_set1_ps (0.693147181f));
+
+        auto power = _mm_set1_ps (0.000198412698f);
+
+        for (const auto c : { 0.00138888889f, 0.00833333333f, 0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f })
+            power = _mm_add_ps (_mm_mul_ps (power, f), _mm_set1_ps (c));
+
+        const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (clamped, _mm_set1_epi32 (127)), 23));
+        return _mm_andnot_ps (_mm_castsi128_ps (tooSmall), _mm_mul_ps (power, scale));
+    }
+
     /** The scalar steps above, four lanes at a time. */
     inline __m128 powerOfFour (__m128 x, __m128 exponent) noexcept
     {
@@ -100,20 +118,7 @@ namespace
 
         const auto y = _mm_mul_ps (exponent, _mm_add_ps (exponentOfX, _mm_mul_ps (t, series)));
 
-        // 2^y: the nearest whole number (truncating y - 0.5 towards 0), the fraction's series.
-        const auto whole = _mm_cvttps_epi32 (_mm_sub_ps (y, _mm_set1_ps (0.5f)));
-        const auto tooSmall = _mm_cmplt_epi32 (whole, _mm_set1_epi32 (-126));
-        const auto clamped = _mm_or_si128 (_mm_and_si128 (tooSmall, _mm_set1_epi32 (-126)), _mm_andnot_si128 (tooSmall, whole));
-        const auto f = _mm_mul_ps (_mm_sub_ps (y, _mm_cvtepi32_ps (clamped)), _mm_set1_ps (0.693147181f));
-
-        auto power = _mm_set1_ps (0.000198412698f);
-
-        for (const auto c : { 0.00138888889f, 0.00833333333f, 0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f })
-            power = _mm_add_ps (_mm_mul_ps (power, f), _mm_set1_ps (c));
-
-        const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (clamped, _mm_set1_epi32 (127)), 23));
-        const auto keep = _mm_andnot_si128 (tooSmall, positive);
-        return _mm_and_ps (_mm_mul_ps (power, scale), _mm_castsi128_ps (keep));
+        return _mm_and_ps (exp2OfFour (y), _mm_castsi128_ps (positive));
     }
 }
 #endif
@@ -141,4 +146,17 @@ void UnitPower::apply (float* values, float exponent, int numValues) noexcept
         const auto log2x = log2Positive (scaled) - (subnormal ? 24.0f : 0.0f);
         values[i] = positive ? exp2NonPositive (exponent * log2x) : 0.0f;
     }
+}
+
+void UnitPower::powerOfTwo (float* values, int numValues) noexcept
+{
+    int i = 0;
+
+   #if defined (__SSE2__) || defined (_M_X64)
+    for (; i + 4 <= numValues; i += 4)
+        _mm_storeu_ps (values + i, exp2OfFour (_mm_loadu_ps (values + i)));
+   #endif
+
+    for (; i < numValues; ++i)
+        values[i] = exp2NonPositive (values[i]);
 }

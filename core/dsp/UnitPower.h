@@ -11,4 +11,7 @@ class UnitPower
 public:
     /** values[i] = values[i] > 0 ? values[i] ^ exponent : 0, for exponent > 0 and values <= 1. */
     static void apply (float* values, float exponent, int numValues) noexcept;
+
+    /** values[i] = 2^values[i], for values <= 0 (0 below -126), by the same power series. */
+    static void powerOfTwo (float* values, int numValues) noexcept;
 };

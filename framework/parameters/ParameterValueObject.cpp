@@ -1,6 +1,7 @@
 #include "framework/parameters/ParameterValueObject.h"
 
 #include "core/dsp/UnitPower.h"
+#include "framework/parameters/SharedValueRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,10 @@ bool ParameterValueObject::hasCustomMapping (const Range& r)
 void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, int b)
 {
     const auto custom = hasCustomMapping (range);
+    void (*blockConversion) (float*, int) noexcept = nullptr;
+
+    if (custom && isSpectrumRange (range))
+        blockConversion = convertSpectrumFullRangeBlock_Mel;
 
     editRanges ([&] (RangeSet& r)
     {
@@ -149,6 +154,7 @@ void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, in
         {
             record.scaleRange = record.limitRange = range;
             record.customMapping = custom;
+            record.blockFrom0to1 = blockConversion;
         };
 
         if (unit == unqMode)
@@ -598,7 +604,11 @@ void ParameterValueObject::proportionsToPlain (const UnitRecord& unit, float* va
     const auto& r = unit.scaleRange;
     const auto span = r.end - r.start;
 
-    if (unit.customMapping)
+    if (unit.blockFrom0to1 != nullptr)
+    {
+        unit.blockFrom0to1 (values, n);
+    }
+    else if (unit.customMapping)
     {
         for (int i = 0; i < n; ++i)
             values[i] = r.convertFrom0to1 (values[i]);

@@ -55,6 +55,7 @@ public:
         juce::String unitName;
         float defaultValue = 0.0f;
         bool customMapping = false;     // the scale range converts with functions of its own
+        void (*blockFrom0to1) (float*, int) noexcept = nullptr;   // that conversion for a whole block, where there is one
     };
 
     /** Everything about the value's units and ranges, replaced as a whole. */

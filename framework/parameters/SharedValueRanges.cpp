@@ -20,3 +20,16 @@ const juce::NormalisableRange<float>& spectrumRange()
         convertSpectrumFullRange_Mel, convertSpectrumNormalized_Mel);
     return range;
 }
+
+bool isSpectrumRange (const juce::NormalisableRange<float>& range)
+{
+    for (const auto p : { 0.0f, 0.1f, 0.37f, 0.5f, 0.83f, 1.0f })
+    {
+        const auto expected = convertSpectrumFullRange_Mel (0.0f, 0.0f, p);
+
+        if (! (std::abs (range.convertFrom0to1 (p) - expected) <= expected * 1.0e-6f))
+            return false;
+    }
+
+    return true;
+}

@@ -19,3 +19,8 @@ const juce::NormalisableRange<float>& buttonRange();
 
 /** The 20..20000 Hz spectrum range with the mel conversions. */
 const juce::NormalisableRange<float>& spectrumRange();
+
+/** True when a range maps proportions to values as the spectrum range does (compared at a few
+    proportions: copies of the range carry its conversions but cannot be told apart otherwise).
+*/
+bool isSpectrumRange (const juce::NormalisableRange<float>& range);

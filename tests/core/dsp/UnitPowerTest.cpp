@@ -49,3 +49,32 @@ TEST (UnitPower, ZeroAndBelowGiveZeroAndOneGivesOne)
 
     EXPECT_EQ (v, (std::vector<float> { 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f }));
 }
+
+TEST (UnitPower, PowersOfTwoMatchStdExp2DownToTheSmallestNormal)
+{
+    // Whole, half-way and in-between arguments from 0 down past -126; an odd count, so the scalar
+    // tail runs too.
+    std::vector<float> in;
+
+    for (float y = 0.0f; y >= -130.0f; y -= 0.37f)
+        in.push_back (y);
+
+    for (const auto y : { 0.0f, -0.5f, -1.0f, -7.5f, -8.0f, -125.9f, -126.0f, -200.0f })
+        in.push_back (y);
+
+    if (in.size() % 4 == 0)
+        in.push_back (-3.3f);
+
+    auto out = in;
+    UnitPower::powerOfTwo (out.data(), (int) out.size());
+
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const auto expected = std::exp2 ((double) in[i]);
+
+        if (in[i] < -126.0f)
+            EXPECT_LT (out[i], 1.0e-37f) << in[i];
+        else
+            EXPECT_NEAR (out[i] / expected, 1.0, 1.0e-6) << in[i];
+    }
+}

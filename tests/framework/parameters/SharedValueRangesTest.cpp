@@ -2,6 +2,8 @@
 
 #include "framework/parameters/SharedValueRanges.h"
 
+#include <vector>
+
 TEST (SharedValueRanges, MelConstantsPut800HzAtTheMiddle)
 {
     EXPECT_NEAR (MelScale::low, 31.748, 1e-3);
@@ -24,6 +26,40 @@ TEST (SharedValueRanges, SpectrumConversionsAreInversesAndClamp)
 
     EXPECT_NEAR (convertSpectrumFullRange_Mel (0, 0, -1.0f), 20.0f, 1e-3f);
     EXPECT_NEAR (convertSpectrumFullRange_Mel (0, 0, 2.0f), 20000.0f, 0.5f);
+}
+
+TEST (SharedValueRanges, ABlockOfProportionsConvertsAsEachOneDoes)
+{
+    // Every proportion step of 1/4099 across the range, plus both ends and values outside it.
+    std::vector<float> proportions { -1.0f, 0.0f, 1.0f, 2.0f };
+
+    for (int i = 0; i <= 4099; ++i)
+        proportions.push_back ((float) i / 4099.0f);
+
+    auto block = proportions;
+    convertSpectrumFullRangeBlock_Mel (block.data(), (int) block.size());
+
+    for (size_t i = 0; i < proportions.size(); ++i)
+    {
+        const auto expected = convertSpectrumFullRange_Mel (0, 0, proportions[i]);
+        EXPECT_NEAR (block[i], expected, expected * 2.0e-5f) << proportions[i];
+    }
+}
+
+TEST (SharedValueRanges, OnlyTheSpectrumMappingIsRecognisedAsIt)
+{
+    const auto copy = spectrumRange();
+    const juce::NormalisableRange<float> linear (20.0f, 20000.0f);
+    const juce::NormalisableRange<float> skewed (20.0f, 20000.0f, 0.0f, 0.3f);
+    const juce::NormalisableRange<float> nearly (20.0f, 20000.0f,
+        [] (float, float, float p) { return convertSpectrumFullRange_Mel (0, 0, p) * 1.001f; },
+        convertSpectrumNormalized_Mel);
+
+    EXPECT_TRUE (isSpectrumRange (spectrumRange()));
+    EXPECT_TRUE (isSpectrumRange (copy));
+    EXPECT_FALSE (isSpectrumRange (linear));
+    EXPECT_FALSE (isSpectrumRange (skewed));
+    EXPECT_FALSE (isSpectrumRange (nearly));
 }
 
 TEST (SharedValueRanges, ButtonRangeSnapsAtOneHalf)

@@ -185,7 +185,9 @@ TEST_P (RenderIdentity, MatchesTheReferenceRender)
     ASSERT_EQ (reference.getNumChannels(), render.getNumChannels());
     ASSERT_EQ (reference.getNumSamples(), render.getNumSamples());
 
-    EXPECT_LT (differenceDecibels (render, reference), -90.0) << c.name();
+    const auto difference = differenceDecibels (render, reference);
+    RecordProperty ("differenceDecibels", juce::String (difference, 1).toStdString());
+    EXPECT_LT (difference, -90.0) << c.name();
 }
 
 // Circuits: the default linear cascade, a saturating cascade, the ladder and the clean cascade.
