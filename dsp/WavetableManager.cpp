@@ -1,5 +1,7 @@
 #include "dsp/WavetableManager.h"
 
+#include "core/threads/ThreadStopping.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -148,9 +150,8 @@ WavetableManager::WavetableManager()
 
 WavetableManager::~WavetableManager()
 {
-    signalThreadShouldExit();
-    notify();
-    stopThread (1000);
+    // A render checks the flag as it goes and the idle wait is notified: waited for, never killed.
+    ThreadStopping::stopAndWait (*this);
 }
 
 std::shared_ptr<WavetableManager> WavetableManager::getInstance()

@@ -1,5 +1,6 @@
 #include "library/AudioScanner.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "library/LibraryManager.h"
 
 AudioScanner::AudioScanner (LibraryManager& owner, juce::StringArray foldersToScan)
@@ -9,7 +10,8 @@ AudioScanner::AudioScanner (LibraryManager& owner, juce::StringArray foldersToSc
 
 AudioScanner::~AudioScanner()
 {
-    stopThread (stopTimeoutMs);
+    // The walk checks the flag between files; it is waited for, never killed.
+    ThreadStopping::stopAndWait (*this);
 }
 
 bool AudioScanner::isWanted (const juce::File& file)
@@ -47,6 +49,9 @@ void AudioScanner::run()
 
             if (! isWanted (file))
                 continue;
+
+            if (fileHook != nullptr)
+                fileHook (file);
 
             const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class LibraryManager;
 
 /** Walks the audio folders and records every file the library reads ("Audio Scanner").
@@ -13,7 +15,8 @@ class LibraryManager;
     less a sample. Records are filed under the lock in short batches, so lookups never wait for
     the whole walk.
 
-    Owned by the manager; stopped cooperatively.
+    Owned by the manager; stopped cooperatively: it checks the exit flag before each file and is
+    waited for, never killed.
 */
 class AudioScanner final : public juce::Thread
 {
@@ -25,10 +28,14 @@ public:
 
     /** Files opened per batch before their records are filed under the lock. */
     static constexpr int batchSize = 32;
-    static constexpr int stopTimeoutMs = 2000;
 
     /** Whether the scanner records a file at all (the "Vantrel" and "_p" rules). */
     static bool isWanted (const juce::File& file);
+
+    /** Called on the scanner's thread before each wanted file is opened (tests: to hold a walk
+        midway). Set before the manager is made.
+    */
+    static inline std::function<void (const juce::File&)> fileHook;
 
 private:
     LibraryManager& manager;

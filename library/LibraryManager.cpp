@@ -1,5 +1,6 @@
 #include "library/LibraryManager.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/state/Notifications.h"
 #include "framework/state/PresetFiles.h"
 #include "framework/state/SafeFileWriter.h"
@@ -119,10 +120,12 @@ LibraryManager::~LibraryManager()
     if (scanner != nullptr)
         scanner->signalThreadShouldExit();
 
-    reader->stopThread (LibraryReader::stopTimeoutMs);
+    // Both check the flag between files and batches; they are waited for, never killed (a killed
+    // worker would keep the library lock and leave a tree half filled).
+    ThreadStopping::stopAndWait (*reader);
 
     if (scanner != nullptr)
-        scanner->stopThread (AudioScanner::stopTimeoutMs);
+        ThreadStopping::stopAndWait (*scanner);
 
     webClient->removeChangeListener (this);
     packDownloader->stop();

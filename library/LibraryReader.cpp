@@ -1,5 +1,6 @@
 #include "library/LibraryReader.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/state/SafeFileWriter.h"
 #include "framework/state/ValueTreeData.h"
 #include "library/LibraryManager.h"
@@ -22,7 +23,8 @@ LibraryReader::LibraryReader (LibraryManager& owner)
 
 LibraryReader::~LibraryReader()
 {
-    stopThread (stopTimeoutMs);
+    // Checks the flag between files and batches; waited for, never killed.
+    ThreadStopping::stopAndWait (*this);
 }
 
 LibraryReader::FileState LibraryReader::readTreeFile (const juce::File& file, juce::ValueTree& tree)
@@ -54,7 +56,7 @@ LibraryReader::FileState LibraryReader::readTreeFile (const juce::File& file, ju
     return tree.isValid() ? FileState::valid : FileState::invalid;
 }
 
-void LibraryReader::takeOver (LibraryManager::Tree which, const juce::ValueTree& loaded)
+bool LibraryReader::takeOver (LibraryManager::Tree which, const juce::ValueTree& loaded)
 {
     {
         const juce::ScopedLock sl (manager.getLock());
@@ -68,6 +70,12 @@ void LibraryReader::takeOver (LibraryManager::Tree which, const juce::ValueTree&
     // filed meanwhile (same "path") is the fresher one and stays.
     for (int start = 0; start < loaded.getNumChildren(); start += batchSize)
     {
+        if (threadShouldExit())
+            return false;
+
+        if (batchHook != nullptr)
+            batchHook (which, start);
+
         const juce::ScopedLock sl (manager.getLock());
         auto target = manager.getTree (which);
         const auto end = juce::jmin (loaded.getNumChildren(), start + batchSize);
@@ -82,6 +90,8 @@ void LibraryReader::takeOver (LibraryManager::Tree which, const juce::ValueTree&
             target.appendChild (child.createCopy(), nullptr);
         }
     }
+
+    return true;
 }
 
 void LibraryReader::run()
@@ -117,7 +127,9 @@ void LibraryReader::run()
                 break;
 
             case FileState::valid:
-                takeOver (which, tree);
+                if (! takeOver (which, tree))
+                    return;   // stopped midway: the file stays the user's whole copy
+
                 manager.markTreeRead (which);
                 break;
         }

@@ -4,6 +4,8 @@
 
 #include "library/LibraryManager.h"
 
+#include <functional>
+
 /** Loads the saved library trees at start ("Library Reader").
 
     For "Samples", "Tracks", "Presets", "Packs", "AudioPacks" in turn, the file of that name in
@@ -14,7 +16,9 @@
     user had is lost. Then the packs' "checkedServer" marks are cleared and the manager counts as
     loaded.
 
-    Owned by the manager; stopped cooperatively.
+    Owned by the manager; stopped cooperatively: it checks the exit flag before each file and each
+    batch, and is waited for, never killed. A tree whose hand-over was stopped midway does not count
+    as read, so its file is not written over with the part taken.
 */
 class LibraryReader final : public juce::Thread
 {
@@ -32,13 +36,17 @@ public:
     */
     static FileState readTreeFile (const juce::File& file, juce::ValueTree& tree);
 
-    static constexpr int stopTimeoutMs = 10000;
-
     /** Records handed into the library per hold of the lock. */
     static constexpr int batchSize = 256;
 
+    /** Called on the reader's thread before each batch of a tree is handed over, with the index of
+        its first record (tests: to hold a load midway). Set before the manager is made.
+    */
+    static inline std::function<void (LibraryManager::Tree, int firstRecord)> batchHook;
+
 private:
-    void takeOver (LibraryManager::Tree which, const juce::ValueTree& loaded);
+    /** False when the reader was stopped before the whole tree was handed over. */
+    bool takeOver (LibraryManager::Tree which, const juce::ValueTree& loaded);
 
     LibraryManager& manager;
 

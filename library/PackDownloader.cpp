@@ -1,5 +1,6 @@
 #include "library/PackDownloader.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "online/API_Adaptor.h"
 
 PackDownloader::PackDownloader (std::unique_ptr<API_Adaptor> client, std::function<void()> onFinished)
@@ -29,10 +30,12 @@ void PackDownloader::start (const juce::ValueTree& packRecord)
 
 void PackDownloader::stop()
 {
+    // Its waits between presets are notified and its store request in flight is cancelled; it is
+    // waited for, never killed (a killed thread would keep the transfer's and the client's locks).
     if (isThreadRunning())
     {
-        signalThreadShouldExit();
-        stopThread (stopTimeoutMs);
+        ThreadStopping::stopAndWait (*this, [this] { webClient->setTransfersCancelled (true); });
+        webClient->setTransfersCancelled (false);
     }
 
     packId = -1;

@@ -27,10 +27,12 @@ public:
     PackDownloader (std::unique_ptr<API_Adaptor> client, std::function<void()> onFinished);
     ~PackDownloader() override;
 
-    /** Stops a running download (bounded wait), then starts one for the pack record. */
+    /** Stops a running download (waiting for its thread), then starts one for the pack record. */
     void start (const juce::ValueTree& packRecord);
 
-    /** Stops the download: queued requests are dropped. */
+    /** Stops the download: queued requests are dropped, the request in transfer is cancelled and
+        the thread is waited for.
+    */
     void stop();
 
     bool isDownloading (int packId) const;
@@ -39,7 +41,6 @@ public:
     API_Adaptor& getWebClient() noexcept                       { return *webClient; }
 
     static constexpr int maxOutstanding = 10;
-    static constexpr int stopTimeoutMs = 1000;
 
     void run() override;
 

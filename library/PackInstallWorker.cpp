@@ -1,5 +1,7 @@
 #include "library/PackInstallWorker.h"
 
+#include "core/threads/ThreadStopping.h"
+
 PackInstallWorker::PackInstallWorker (Finished callback)
     : juce::Thread ("Pack Installer"), onFinished (std::move (callback))
 {
@@ -44,9 +46,7 @@ void PackInstallWorker::stop()
 
     // Cooperative: the installation sees the request at its next entry or piece. It is waited
     // for, never killed: a killed installation would leave its staging and its locks behind.
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
+    ThreadStopping::stopAndWait (*this);
 }
 
 bool PackInstallWorker::isBusy() const

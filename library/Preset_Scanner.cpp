@@ -1,5 +1,6 @@
 #include "library/Preset_Scanner.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/chain/PluginEffect.h"
@@ -77,11 +78,8 @@ Preset_Scanner::Preset_Scanner (InternalPlugin& processor)
 
 Preset_Scanner::~Preset_Scanner()
 {
-    signalThreadShouldExit();
-
     // Never kill: a killed thread keeps its locks. The waits check the exit flag.
-    if (! waitForThreadToExit (stopTimeoutMs))
-        waitForThreadToExit (-1);
+    ThreadStopping::stopAndWait (*this);
 }
 
 void Preset_Scanner::install()
@@ -100,10 +98,7 @@ void Preset_Scanner::startJob (int job)
 
     if (isThreadRunning())
     {
-        signalThreadShouldExit();
-
-        if (! waitForThreadToExit (stopTimeoutMs))
-            waitForThreadToExit (-1);
+        ThreadStopping::stopAndWait (*this);
     }
 
     currentJob = job;

@@ -1,5 +1,6 @@
 #include "library/SearchLayout.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/processor/InternalPlugin.h"
 #include "gui/look/StyleSheet.h"
 #include "library/LocalSearch.h"
@@ -199,14 +200,8 @@ SearchLayout::~SearchLayout()
     // Both workers stop cooperatively: the local search sees the request flag, the parser the
     // exit flag between replies and the merge between batches.
     // They are waited for, never killed: a killed thread keeps the locks it holds.
-    parser->signalThreadShouldExit();
-    parser->clear();
-    ++generation;
-    parser->waitForThreadToExit (-1);
-
-    searchThread->signalThreadShouldExit();
-    searchRequested = true;
-    searchThread->waitForThreadToExit (-1);
+    ThreadStopping::stopAndWait (*parser, [this] { parser->clear(); ++generation; });
+    ThreadStopping::stopAndWait (*searchThread, [this] { searchRequested = true; });
 
     results.onChange = nullptr;
     results.onClipPackWithoutProducer = nullptr;

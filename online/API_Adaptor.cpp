@@ -1,5 +1,6 @@
 #include "online/API_Adaptor.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/state/LocalPaths.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PresetFiles.h"
@@ -86,9 +87,7 @@ public:
     {
         // The transfer ends within about 50 ms of the cancel; the thread is waited for, never
         // killed (a killed thread would keep its locks and half-tell its reply).
-        requestCancel();
-        signalThreadShouldExit();
-        waitForThreadToExit (-1);
+        ThreadStopping::stopAndWait (*this, [this] { requestCancel(); });
     }
 
     /** Ends the transfer soon; the task's file is removed. */
@@ -168,12 +167,11 @@ API_Adaptor::~API_Adaptor()
 {
     stopTimer();
     stopping = true;
+    transfersCancelled = true;
 
     // The worker takes no further request and its transfer is cancelled; it is waited for, never
     // killed: a killed thread keeps its locks, and one telling a reply leaves it half told.
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
+    ThreadStopping::stopAndWait (*this);
 
     masterReference.clear();
 
@@ -339,7 +337,7 @@ WebTransport::Reply API_Adaptor::post (const juce::URL& url, const juce::Array<W
     for (int i = 0; i < names.size(); ++i)
         request.fields.set (names[i], values[i]);
 
-    return WebTransport::post (request, &stopping);
+    return WebTransport::post (request, &transfersCancelled);
 }
 
 //==============================================================================

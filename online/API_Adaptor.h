@@ -110,6 +110,13 @@ public:
     */
     Response sendRequest (const juce::URL& url, bool synchronous, int timeoutMs = syncTimeoutMs);
 
+    /** While set, every request of this client in transfer ends within about 50 ms with no reply
+        (as when unconnected), and so does every one started meanwhile; downloads are not touched.
+        Any thread: the owner of a thread that asks synchronously sets it to stop that thread
+        promptly, and clears it once the thread has ended.
+    */
+    void setTransfersCancelled (bool shouldBeCancelled) noexcept    { transfersCancelled = shouldBeCancelled; }
+
     /** Downloads an address into its local cache file (getLocalFileForUrl). */
     void downloadFile (const juce::URL& url);
     void downloadFileAtAddress (const juce::String& address);
@@ -341,6 +348,7 @@ private:
     juce::Array<std::pair<juce::URL, juce::File>> waitingDownloads;
 
     std::atomic<bool> uploadBusy { false }, stopping { false };
+    std::atomic<bool> transfersCancelled { false };   // the cancel flag of every request's transfer
     std::atomic<int> downloadPercent { 0 };
     juce::ValueTree userData;
     std::function<juce::uint32()> clock;

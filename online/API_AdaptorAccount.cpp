@@ -60,7 +60,7 @@ juce::ValueTree API_Adaptor::postForTree (const juce::String& path, const juce::
     request.files = files;
     request.timeoutMs = timeoutMs;
 
-    const auto reply = WebTransport::post (request, &stopping);
+    const auto reply = WebTransport::post (request, &transfersCancelled);
 
     if (connected != nullptr)
         *connected = reply.connected && reply.text.isNotEmpty();

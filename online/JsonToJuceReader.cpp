@@ -1,5 +1,7 @@
 #include "online/JsonToJuceReader.h"
 
+#include "core/threads/ThreadStopping.h"
+
 JsonToJuceReader::JsonToJuceReader()
     : juce::Thread ("json reader thread")
 {
@@ -7,7 +9,10 @@ JsonToJuceReader::JsonToJuceReader()
 
 JsonToJuceReader::~JsonToJuceReader()
 {
-    stopThread (2000);
+    // The conversion stops at its next member and a thread waiting for the lock gives up, so the
+    // wait ends even when the owner holds the lock while it destroys the reader.
+    stopping = true;
+    ThreadStopping::stopAndWait (*this);
 }
 
 //==============================================================================
@@ -63,19 +68,38 @@ bool JsonToJuceReader::parse (const juce::String& text, juce::ValueTree tree)
     return true;
 }
 
+bool JsonToJuceReader::enterLockUnlessStopped()
+{
+    // Not a plain enter: the owner may hold the lock while it destroys the reader, and the
+    // destructor waits for this thread. The stop notifies the wait.
+    while (! lock->tryEnter())
+    {
+        if (threadShouldExit() || stopping)
+            return false;
+
+        wait (5);
+    }
+
+    return true;
+}
+
 void JsonToJuceReader::run()
 {
     if (lock != nullptr)
     {
-        const juce::ScopedLock sl (*lock);
+        if (! enterLockUnlessStopped())
+            return;
+
         convertObject (parsed, target, 0);
+        lock->exit();
     }
     else
     {
         convertObject (parsed, target, 0);
     }
 
-    sendChangeMessage();
+    if (! stopping)
+        sendChangeMessage();
 }
 
 //==============================================================================
@@ -87,6 +111,9 @@ bool JsonToJuceReader::convertObject (const juce::var& value, juce::ValueTree tr
 
         for (int i = members.size(); --i >= 0;)
         {
+            if (stopping.load (std::memory_order_relaxed))
+                return true;
+
             const auto name = members.getName (i);
             const auto& member = *members.getVarPointerAt (i);
 
@@ -124,6 +151,9 @@ bool JsonToJuceReader::convertArray (const juce::var& value, juce::ValueTree tre
 
     for (int i = 0; i < items->size(); ++i)
     {
+        if (stopping.load (std::memory_order_relaxed))
+            return true;
+
         const auto& item = items->getReference (i);
 
         if (item.isArray())

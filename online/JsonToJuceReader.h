@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+
 /** Turns the JSON text of a web service reply into children and properties of a value tree.
 
     An object's member holding an array or an object becomes a child named after the member; any
@@ -16,7 +18,10 @@
 
     Threads: parse and the conversions touch only the given tree, on the caller's thread. Started
     as a thread, the reader converts what the last parse produced into its target once, holding
-    the lock given to setLock while it does.
+    the lock given to setLock while it does. Destroying the reader stops a conversion between
+    members (the target keeps what was converted so far) and waits for the thread, never kills it;
+    it may be destroyed while its owner holds that lock: a thread still waiting for the lock then
+    gives up without converting.
 */
 class JsonToJuceReader : public juce::Thread,
                          public juce::ChangeBroadcaster
@@ -51,9 +56,13 @@ public:
     static constexpr size_t maxTextBytes = 16 * 1024 * 1024;
 
 private:
+    /** Takes the lock unless the reader is stopped meanwhile; false when it was stopped. */
+    bool enterLockUnlessStopped();
+
     juce::CriticalSection* lock = nullptr;
     juce::ValueTree target;
     juce::var parsed;
+    std::atomic<bool> stopping { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JsonToJuceReader)
 };

@@ -1,5 +1,6 @@
 #include "online/PartnerLoginManager.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/Notifications.h"
 #include "online/AccountSettings.h"
@@ -97,13 +98,14 @@ PartnerLoginManager::~PartnerLoginManager()
 
 void PartnerLoginManager::stopListening()
 {
-    signalThreadShouldExit();
+    // Closing the listening socket ends a pending accept; a request being read sees the exit flag
+    // within its two-second limit, and the wait after the token has gone is notified.
+    ThreadStopping::stopAndWait (*this, [this]
+    {
+        if (socket != nullptr)
+            socket->close();
+    });
 
-    // Closing the listening socket ends a pending accept.
-    if (socket != nullptr)
-        socket->close();
-
-    stopThread (5000);
     socket.reset();
 }
 
@@ -258,7 +260,16 @@ juce::String PartnerLoginManager::readRequest (juce::StreamingSocket& connection
     {
         const auto now = juce::Time::getMillisecondCounter();
 
-        if (now >= deadline || connection.waitUntilReady (true, (int) (deadline - now)) != 1)
+        if (now >= deadline)
+            break;
+
+        // In short slices, so a stop is seen at once rather than at the end of the limit.
+        const auto ready = connection.waitUntilReady (true, juce::jmin (100, (int) (deadline - now)));
+
+        if (ready == 0)
+            continue;
+
+        if (ready != 1)
             break;
 
         const auto wanted = juce::jmin ((int) sizeof (chunk), maxRequestBytes - (int) buffer.getSize());

@@ -1,5 +1,7 @@
 #include "standalone/DummyAudioDeviceType.h"
 
+#include "core/threads/ThreadStopping.h"
+
 DummyAudioDeviceType::DummyAudioDeviceType()
     : juce::AudioIODeviceType (typeName)
 {
@@ -63,9 +65,8 @@ void DummyAudioDeviceType::Device::close()
 
     if (opened)
     {
-        signalThreadShouldExit();
-        notify();
-        stopThread (10000);
+        // The callback was taken away above; the pacing wait is notified. Waited for, never killed.
+        ThreadStopping::stopAndWait (*this);
         opened = false;
     }
 }

@@ -1,5 +1,6 @@
 #include "framework/processor/PresetSearcher.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PresetFiles.h"
@@ -183,8 +184,8 @@ InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& processor)
 
 InternalPlugin::PresetSearcher::~PresetSearcher()
 {
-    stopSearching();
-    stopThread (1000);
+    // The jobs check the flag between files and batches: waited for, never killed.
+    ThreadStopping::stopAndWait (*stopSearching());
 
     // A rescan on a caller's thread sees the stop at its next file or batch.
     for (int waited = 0; busy && waited < 3000; ++waited)

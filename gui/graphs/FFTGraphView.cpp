@@ -1,5 +1,6 @@
 #include "gui/graphs/FFTGraphView.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "gui/graphs/PictureFade.h"
 #include "gui/look/PictureDoubler.h"
@@ -266,12 +267,9 @@ FFTGraphView::FFTGraphView (std::unique_ptr<Source> s, FFTProcessor* tapForOptio
 FFTGraphView::~FFTGraphView()
 {
     stopRequested = true;
-    signalThreadShouldExit();
-    notify();
 
-    // Passes are short and check the exit flag at their top: a bounded wait, never a kill.
-    while (! waitForThreadToExit (2000))
-        jassertfalse;
+    // Passes are short and check the exit flag at their top: waited for, never killed.
+    ThreadStopping::stopAndWait (*this);
 
     masterReference.clear();
 }

@@ -1,5 +1,6 @@
 #include "gui/synth/SynthOscScope.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/state/MySharedData.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
@@ -33,9 +34,8 @@ SynthOscScope::SynthOscScope (MorvelAP* p)
 
 SynthOscScope::~SynthOscScope()
 {
-    signalThreadShouldExit();
-    notify();
-    stopThread (2000);
+    // A drawing pass is short and the pause between passes is notified: waited for, never killed.
+    ThreadStopping::stopAndWait (*this);
 }
 
 //==============================================================================

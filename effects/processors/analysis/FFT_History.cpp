@@ -1,5 +1,6 @@
 #include "effects/processors/analysis/FFT_History.h"
 
+#include "core/threads/ThreadStopping.h"
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
@@ -55,11 +56,7 @@ void FFT_History::start()
 
 void FFT_History::stop()
 {
-    signalThreadShouldExit();
-    notify();
-
-    if (! waitForThreadToExit (2000))
-        waitForThreadToExit (-1);
+    ThreadStopping::stopAndWait (*this);
 }
 
 void FFT_History::changeListenerCallback (juce::ChangeBroadcaster*)
