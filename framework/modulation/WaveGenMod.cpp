@@ -1,5 +1,6 @@
 #include "framework/modulation/WaveGenMod.h"
 
+#include "dsp/CubicFrameReader.h"
 #include "dsp/PhaseWrap.h"
 #include "framework/processor/CustomPlayHead.h"
 
@@ -8,6 +9,28 @@
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double fixedOne = 4294967296.0;      // 2^32: one frame sample in 32.32
+
+    /** out[i] = (wave + offset) * scale for a phase (radians) that advances by inc (0 <= inc <
+        2 pi) each sample from v + p0: the frame is read four samples at a time at a fixed 32.32
+        step, the cubic the oscillators read with. Returns v after the block, wrapped.
+    */
+    double readFrameAtFixedRate (const float* frame, int samplesPerFrame, double v, double p0, double inc,
+                                 float offset, float scale, float* out, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return v;
+
+        const auto toFrameSamples = (double) samplesPerFrame / twoPi;
+        const auto start = wrapTwoPi (v + p0 + twoPi) * toFrameSamples;
+        const auto phase = (std::uint64_t) (start * fixedOne);
+        const auto step = (std::uint64_t) (inc * toFrameSamples * fixedOne);
+
+        CubicFrameReader (frame, samplesPerFrame - 1).readInto (phase, step, scale, out, numSamples);
+        juce::FloatVectorOperations::add (out, offset * scale, numSamples);
+
+        return wrapTwoPi (std::fmod (v + inc * numSamples, twoPi));
+    }
 }
 
 //==============================================================================
@@ -110,16 +133,23 @@ void WaveGenMod::process (ModState& state)
     const auto* frame = gen.frameToRead (table, 1.0f);
     const auto samplesPerFrame = frame != nullptr ? table->samplesPerFrame : 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (frame != nullptr && juce::isPowerOfTwo (samplesPerFrame) && inc >= 0.0 && inc < twoPi && std::isfinite (v + p0))
     {
-        const auto at = (float) wrapTwoPi (v + p0 + twoPi);
-        const auto x = frame != nullptr ? WaveGenerator::readFrame (frame, samplesPerFrame, at)
-                                        : gen.readWavetable (table, at, 1.0f);
-        out[i] = (x + o) * scale;
-        v += inc;
+        v = readFrameAtFixedRate (frame, samplesPerFrame, v, p0, inc, o, scale, out, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto at = (float) wrapTwoPi (v + p0 + twoPi);
+            const auto x = frame != nullptr ? WaveGenerator::readFrame (frame, samplesPerFrame, at)
+                                            : gen.readWavetable (table, at, 1.0f);
+            out[i] = (x + o) * scale;
+            v += inc;
 
-        if (v >= twoPi)
-            v = wrapTwoPi (v);
+            if (v >= twoPi)
+                v = wrapTwoPi (v);
+        }
     }
 
     state.phase = (float) v;

@@ -6,8 +6,10 @@ PreviewJobPool::PreviewJobPool() = default;
 
 PreviewJobPool::~PreviewJobPool()
 {
-    // Jobs have no exit checks to honour: they finish within milliseconds.
-    pool.removeAllJobs (true, 4000);
+    // Jobs have no exit checks to honour: they finish within milliseconds, and are waited for
+    // without a time limit. A time-out here would leave a job running into the pool's own stop,
+    // which kills a thread that outlasts it.
+    pool.removeAllJobs (true, -1);
     clearSingletonInstance();
 }
 

@@ -1,6 +1,9 @@
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/modulation/SourceTestSupport.h"
 
+#include "dsp/WavetableManager.h"
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -99,6 +102,60 @@ TEST (WaveGenMod, ThePhaseContinuesAcrossBlocks)
 
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR (a[i], b[i], 1.0e-5f) << i;
+}
+
+TEST (WaveGenMod, EverySampleIsTheWaveReadAtItsOwnPhase)
+{
+    // Blocks are read at a fixed step through the frame; each sample must still be the wave at
+    // v + phase offset (the one-sample read), over wraps of the cycle, odd block sizes and a
+    // skewed wave. (The phase is kept in single precision between blocks: hence the tolerance,
+    // a tenth of what one sample's step at 10 Hz changes.)
+    struct Case { float hertz, phaseDegrees, skew; int blockSize; };
+
+    // The LFO reads its frames from the shared tables once they are rendered.
+    auto manager = WavetableManager::getInstance();
+    manager->startWhenSafe();
+
+    for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+        manager->requestTable (type);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&manager]
+    {
+        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+            if (manager->getAlgorithmicTable (type) == nullptr)
+                return false;
+
+        return true;
+    }, 120000));
+
+    for (const auto c : { Case { 0.1f, 0.0f, 0.0f, 64 }, Case { 3.0f, 90.0f, 0.0f, 37 }, Case { 10.0f, -180.0f, 40.0f, 501 },
+                          Case { 7.3f, 45.0f, -60.0f, 480 } })
+    {
+        WaveGenMod lfo;
+        configure (lfo);
+        SourceTest::prepare (lfo);
+        lfo.freq->setPlainValue (c.hertz);
+        lfo.phase->setPlainValue (c.phaseDegrees);
+        lfo.skew->setPlainValue (c.skew);
+        lfo.generator->updateWavetable();
+
+        AutoMod::ModState state;
+        const auto out = SourceTest::renderSamples (lfo, state, 9600, c.blockSize);
+
+        auto& generator = *lfo.generator;
+        const auto* frame = generator.frameToRead (generator.getWavetable(), 1.0f);
+        ASSERT_NE (frame, nullptr);
+
+        const auto inc = c.hertz / 48000.0 * 2.0 * pi;
+        const auto offset = c.phaseDegrees / 180.0 * pi;
+
+        for (size_t i = 0; i < out.size(); i += 7)
+        {
+            const auto at = (float) std::fmod ((double) i * inc + offset + 4.0 * pi, 2.0 * pi);
+            const auto expected = 0.5f * WaveGenerator::readFrame (frame, generator.getWavetable()->samplesPerFrame, at);
+            ASSERT_NEAR (out[i], expected, 1.0e-4f) << c.hertz << " Hz, sample " << i;
+        }
+    }
 }
 
 TEST (WaveGenMod, StateRoundTripsAndReadsTheLegacyGeneratorChild)
