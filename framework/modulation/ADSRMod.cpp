@@ -391,10 +391,20 @@ void ADSRMod::process (ModState& s)
         const auto shape = currentShape();
         auto* out = s.output.data();
 
-        for (int i = 0; i < n; ++i)
+        if (s.stage == sustainStage)
         {
-            stepOnce (s, msPerSample, shape);
-            out[i] = s.active ? shape.level (s) : 0.0f;
+            // A held note: the level stands still for the whole block (the stage ends only at
+            // a block's start, when the gate closes); only the stage's clock runs on.
+            s.time += msPerSample * (float) n;
+            juce::FloatVectorOperations::fill (out, shape.level (s), n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                stepOnce (s, msPerSample, shape);
+                out[i] = s.active ? shape.level (s) : 0.0f;
+            }
         }
     }
 
