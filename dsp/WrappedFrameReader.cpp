@@ -72,6 +72,7 @@ namespace
                                               float gain, int length, RunTarget target) noexcept
     {
         VectorPart part;
+        part.phase = phase;
         const auto count = length & ~7;
 
         if (count == 0)
@@ -167,6 +168,7 @@ namespace
                         float gain, int length, RunTarget target) noexcept
     {
         VectorPart part;
+        part.phase = phase;
         const auto count = length & ~3;
 
         if (count == 0)
