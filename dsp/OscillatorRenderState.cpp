@@ -287,13 +287,12 @@ const float* OscillatorRenderState::keptFrameOf (int voice, const FrameTaps& tap
     return out;
 }
 
-const float* OscillatorRenderState::blendForSegment (int voice, const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
+const float* OscillatorRenderState::blendForSegment (int, const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
                                                      std::uint64_t step, int length) noexcept
 {
     if (taps.count == 1 && taps.weight[0] == 1.0f)
         return taps.corner[0];
 
-    juce::ignoreUnused (voice);
     const auto frameLength = setup.frameLength;
 
     if (taps.count == 0 || frameLength > (int) blendedFrame.size())
