@@ -2,6 +2,7 @@
 
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/CubicFrameReader.h"
+#include "dsp/WrappedFrameReader.h"
 
 #include <cmath>
 
@@ -138,13 +139,18 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
     blendedFrame.assign ((size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
-    voiceFrames.assign ((size_t) std::max (1, maxVoices) * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
+    static_assert (keptFrameLength == WrappedFrameReader::storedLength (WavetableGrid::defaultSamplesPerFrame));
+    voiceFrames.assign ((size_t) std::max (1, maxVoices) * (size_t) keptFrameLength, 0.0f);
     voiceFrameTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
+    voiceLastTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
 }
 
 void OscillatorRenderState::forgetBlendedFrames() noexcept
 {
     for (auto& taps : voiceFrameTaps)
+        taps.count = 0;
+
+    for (auto& taps : voiceLastTaps)
         taps.count = 0;
 }
 
@@ -230,37 +236,58 @@ float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t pha
     return cubic (taps.sampleAt (k.i0), taps.sampleAt (k.i1), taps.sampleAt (k.i2), taps.sampleAt (k.i3), k.t);
 }
 
-const float* OscillatorRenderState::blendedFrameOf (int voice, const FrameTaps& taps) noexcept
+const float* OscillatorRenderState::keptFrameOf (int voice, const FrameTaps& taps) noexcept
 {
     const auto frameLength = table->samplesPerFrame;
 
-    if (voice >= (int) voiceFrameTaps.size() || frameLength != WavetableGrid::defaultSamplesPerFrame)
+    if (voice >= (int) voiceFrameTaps.size() || frameLength != WavetableGrid::defaultSamplesPerFrame || taps.count == 0)
         return nullptr;
 
-    auto* out = voiceFrames.data() + (size_t) voice * (size_t) frameLength;
+    auto* out = voiceFrames.data() + (size_t) voice * (size_t) keptFrameLength;
     auto& kept = voiceFrameTaps[(size_t) voice];
 
     if (kept == taps)
         return out;
 
-    // The whole frame, in the order of sums the per-sample corner reads use: the same samples.
-    for (int n = 0; n < frameLength; ++n)
-        out[n] = 0.0f + taps.weight[0] * taps.corner[0][n];
+    // Taps that change every block (a gliding pitch) are not worth a whole frame: they are kept
+    // only once they hold for a second block.
+    auto& last = voiceLastTaps[(size_t) voice];
 
-    for (int k = 1; k < taps.count; ++k)
+    if (! (last == taps))
     {
-        const auto w = taps.weight[k];
-        const auto* corner = taps.corner[k];
+        last = taps;
+        return nullptr;
+    }
+
+    if (taps.count == 1 && taps.weight[0] == 1.0f)
+    {
+        WrappedFrameReader::store (taps.corner[0], frameLength, out);
+    }
+    else
+    {
+        // The whole frame, in the order of sums the per-sample corner reads use: the same samples.
+        auto* frame = blendedFrame.data();
 
         for (int n = 0; n < frameLength; ++n)
-            out[n] += w * corner[n];
+            frame[n] = 0.0f + taps.weight[0] * taps.corner[0][n];
+
+        for (int k = 1; k < taps.count; ++k)
+        {
+            const auto w = taps.weight[k];
+            const auto* corner = taps.corner[k];
+
+            for (int n = 0; n < frameLength; ++n)
+                frame[n] += w * corner[n];
+        }
+
+        WrappedFrameReader::store (frame, frameLength, out);
     }
 
     kept = taps;
     return out;
 }
 
-const float* OscillatorRenderState::blendForSegment (int voice, const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
+const float* OscillatorRenderState::blendForSegment (int, const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
                                                      std::uint64_t step, int length) noexcept
 {
     if (taps.count == 1 && taps.weight[0] == 1.0f)
@@ -270,9 +297,6 @@ const float* OscillatorRenderState::blendForSegment (int voice, const FrameTaps&
 
     if (taps.count == 0 || frameLength > (int) blendedFrame.size())
         return nullptr;
-
-    if (const auto* kept = blendedFrameOf (voice, taps))
-        return kept;
 
     // Offsets (phase modulation, feedback) and pitch curves may read anywhere in the frame; otherwise only the
     // samples between the segment's first and last read are needed.
@@ -589,18 +613,14 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
         else
             run ([&] (int i, std::uint64_t ph) { return reader.read<false> (positions[i], ph); });
     }
-    else if (const auto* frame = blendForSegment (index, fixedTaps, setup, phase, step, length))
+    else
     {
         const auto plain = ! feedbackOn && ! phaseModOn && pitchMod == nullptr && levelMod == nullptr
                            && ! setup.saturator && fadePosition >= 1.0f;
 
-        if (! plain)
+        // A run at the fixed step with nothing else to do: straight through a frame reader.
+        const auto readPlain = [&] (const auto& reader)
         {
-            run ([frame, mask] (int, std::uint64_t ph) { return readFrame (frame, ph, mask); });
-        }
-        else
-        {
-            const CubicFrameReader reader (frame, mask);
             CubicFrameReader::RunEnd end;
 
             if (directTail != nullptr)
@@ -619,11 +639,28 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             v.phase = end.phase;
             v.lastOutput = end.lastWave;
             return directTail != nullptr;
+        };
+
+        if (const auto* kept = keptFrameOf (index, fixedTaps))
+        {
+            const WrappedFrameReader reader (kept, mask);
+
+            if (plain)
+                return readPlain (reader);
+
+            run ([&reader] (int, std::uint64_t ph) { return reader.at (ph); });
         }
-    }
-    else
-    {
-        run ([this, &fixedTaps] (int, std::uint64_t ph) { return readCubic (fixedTaps, ph); });
+        else if (const auto* frame = blendForSegment (index, fixedTaps, setup, phase, step, length))
+        {
+            if (plain)
+                return readPlain (CubicFrameReader (frame, mask));
+
+            run ([frame, mask] (int, std::uint64_t ph) { return readFrame (frame, ph, mask); });
+        }
+        else
+        {
+            run ([this, &fixedTaps] (int, std::uint64_t ph) { return readCubic (fixedTaps, ph); });
+        }
     }
 
     v.phase = phase;

@@ -18,12 +18,13 @@
     wave, by a short crossfade).
 
     The wave is read from the table's four neighbouring frames and levels with precomputed blend
-    weights. With a fixed position a voice's corners are blended into one whole frame, kept for the
-    following blocks while its corners and weights stay the same (a held note's voices blend once),
-    and the samples are read from it; without room for that, once per block (only the span the
-    block will read, when that is short); a
+    weights. With a fixed position whose corners and weights hold from one block to the next (a
+    held note's voices), a voice's corners are blended into one whole frame, kept (with its
+    wrap-around neighbours, for WrappedFrameReader) for the following blocks while they stay the
+    same, and the samples are read from it; otherwise, and without room for that, the corners are
+    blended once per block (only the span the block will read, when that is short); a
     position that moves every sample reads the corners directly, sample by sample, which costs
-    about three times as much. Both give the same samples, bit for bit.
+    about three times as much. All give the same samples, bit for bit.
 
     Threads: prepare() allocates (message thread, before audio). render() runs on the audio thread,
     never allocates and never locks.
@@ -118,7 +119,7 @@ private:
     FrameTaps tapsFor (float position, LevelBlend) const noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
     const float* blendForSegment (int voice, const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
-    const float* blendedFrameOf (int voice, const FrameTaps&) noexcept;
+    const float* keptFrameOf (int voice, const FrameTaps&) noexcept;
     void forgetBlendedFrames() noexcept;
 
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
@@ -140,8 +141,10 @@ private:
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
     std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
-    std::vector<float> voiceFrames;      // each unison voice's whole blended frame, kept while its taps hold
+    static constexpr int keptFrameLength = WavetableGrid::defaultSamplesPerFrame + 4;     // WrappedFrameReader::storedLength
+    std::vector<float> voiceFrames;      // each unison voice's whole blended frame, wrapped, kept while its taps hold
     std::vector<FrameTaps> voiceFrameTaps;   // the taps each of them was blended from (count 0: none)
+    std::vector<FrameTaps> voiceLastTaps;    // the taps each voice read with last, not kept yet
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };

@@ -1,0 +1,320 @@
+#include "dsp/WrappedFrameReader.h"
+
+#if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+ #include <immintrin.h>
+ #define MORVEL_WRAPPED_READER_AVX2 1
+ // AVX2 only, never FMA: a fused multiply-add would round differently from the scalar cubic.
+ #define MORVEL_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define MORVEL_WRAPPED_READER_AVX2 0
+#endif
+
+namespace
+{
+    /** Where a run's samples go: stored into left, or added into left and right with weights. */
+    struct RunTarget
+    {
+        float* left;
+        float* right;              // unused when storing
+        float leftWeight, rightWeight;
+    };
+
+    /** What the vector part of a run did: how many samples, the phase after them, and the last two
+        wave values (before the gain).
+    */
+    struct VectorPart
+    {
+        int done = 0;
+        std::uint64_t phase = 0;
+        float previousWave = 0.0f, lastWave = 0.0f;
+    };
+
+    constexpr float fractionScale = 1.0f / 4294967296.0f;
+
+    //==============================================================================
+   #if MORVEL_WRAPPED_READER_AVX2
+    /** CubicFrameReader::cubic in eight lanes, operation for operation. */
+    MORVEL_AVX2_FUNCTION inline __m256 cubicEight (__m256 a, __m256 b, __m256 c, __m256 d, __m256 t) noexcept
+    {
+        const auto half = _mm256_set1_ps (0.5f), oneAndHalf = _mm256_set1_ps (1.5f);
+        const auto e1 = _mm256_mul_ps (_mm256_sub_ps (c, a), half);
+        const auto e2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (a, _mm256_mul_ps (_mm256_set1_ps (2.5f), b)),
+                                                      _mm256_mul_ps (_mm256_set1_ps (2.0f), c)),
+                                       _mm256_mul_ps (half, d));
+        const auto e3 = _mm256_add_ps (_mm256_sub_ps (_mm256_sub_ps (_mm256_mul_ps (oneAndHalf, b), _mm256_mul_ps (half, a)),
+                                                      _mm256_mul_ps (oneAndHalf, c)),
+                                       _mm256_mul_ps (half, d));
+        return _mm256_add_ps (b, _mm256_mul_ps (t, _mm256_add_ps (e1, _mm256_mul_ps (t, _mm256_add_ps (e2, _mm256_mul_ps (t, e3))))));
+    }
+
+    /** The fractions of eight phases from their low 32 bits, as (float) low * 2^-32: the two 16-bit
+        halves convert exactly, and their sum rounds once, as the scalar conversion does.
+    */
+    MORVEL_AVX2_FUNCTION inline __m256 fractionsOf (__m256i low) noexcept
+    {
+        const auto upper = _mm256_cvtepi32_ps (_mm256_srli_epi32 (low, 16));
+        const auto lower = _mm256_cvtepi32_ps (_mm256_and_si256 (low, _mm256_set1_epi32 (0xffff)));
+        return _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (upper, _mm256_set1_ps (65536.0f)), lower),
+                              _mm256_set1_ps (fractionScale));
+    }
+
+    /** Two points (four floats each) in the low and high halves of one register. */
+    MORVEL_AVX2_FUNCTION inline __m256 pointsOf (const float* low, const float* high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
+    }
+
+    /** Eight samples at a time. The 32.32 phases of the eight live in two sets of 32-bit lanes
+        (the fractions' bits and the indices) and advance with a carry between them.
+    */
+    template <bool adding>
+    MORVEL_AVX2_FUNCTION VectorPart runEight (const float* wrapped, int mask, std::uint64_t phase, std::uint64_t step,
+                                              float gain, int length, RunTarget target) noexcept
+    {
+        VectorPart part;
+        part.phase = phase;
+        const auto count = length & ~7;
+
+        if (count == 0)
+            return part;
+
+        alignas (32) std::uint32_t lowBits[8], highBits[8];
+
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto p = phase + (std::uint64_t) k * step;
+            lowBits[k] = (std::uint32_t) p;
+            highBits[k] = (std::uint32_t) (p >> 32);
+        }
+
+        auto low = _mm256_load_si256 ((const __m256i*) lowBits);
+        auto high = _mm256_load_si256 ((const __m256i*) highBits);
+        const auto eightSteps = 8 * step;
+        const auto stepLow = _mm256_set1_epi32 ((int) (std::uint32_t) eightSteps);
+        const auto stepHigh = _mm256_set1_epi32 ((int) (std::uint32_t) (eightSteps >> 32));
+        const auto signBit = _mm256_set1_epi32 ((int) 0x80000000u);
+        const auto indexMask = _mm256_set1_epi32 (mask);
+        const auto g = _mm256_set1_ps (gain);
+        const auto lw = _mm256_set1_ps (target.leftWeight), rw = _mm256_set1_ps (target.rightWeight);
+        alignas (32) std::int32_t index[8];
+        auto y = _mm256_setzero_ps();
+
+        for (int i = 0; i < count; i += 8)
+        {
+            _mm256_store_si256 ((__m256i*) index, _mm256_and_si256 (high, indexMask));
+
+            // Each sample's four points in a row; transposed within each half, samples 0..3 in
+            // the low half and 4..7 in the high.
+            const auto r0 = pointsOf (wrapped + index[0], wrapped + index[4]);
+            const auto r1 = pointsOf (wrapped + index[1], wrapped + index[5]);
+            const auto r2 = pointsOf (wrapped + index[2], wrapped + index[6]);
+            const auto r3 = pointsOf (wrapped + index[3], wrapped + index[7]);
+            const auto t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
+            const auto t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+
+            y = cubicEight (_mm256_shuffle_ps (t0, t1, 0x44), _mm256_shuffle_ps (t0, t1, 0xee),
+                            _mm256_shuffle_ps (t2, t3, 0x44), _mm256_shuffle_ps (t2, t3, 0xee), fractionsOf (low));
+            const auto s = _mm256_mul_ps (y, g);
+
+            if constexpr (adding)
+            {
+                _mm256_storeu_ps (target.left + i, _mm256_add_ps (_mm256_loadu_ps (target.left + i), _mm256_mul_ps (s, lw)));
+                _mm256_storeu_ps (target.right + i, _mm256_add_ps (_mm256_loadu_ps (target.right + i), _mm256_mul_ps (s, rw)));
+            }
+            else
+            {
+                _mm256_storeu_ps (target.left + i, s);
+            }
+
+            const auto newLow = _mm256_add_epi32 (low, stepLow);
+            const auto carry = _mm256_cmpgt_epi32 (_mm256_xor_si256 (low, signBit), _mm256_xor_si256 (newLow, signBit));   // -1 where low wrapped
+            high = _mm256_sub_epi32 (_mm256_add_epi32 (high, stepHigh), carry);
+            low = newLow;
+        }
+
+        alignas (32) float last[8];
+        _mm256_store_ps (last, y);
+        part.done = count;
+        part.phase = phase + (std::uint64_t) count * step;
+        part.previousWave = last[6];
+        part.lastWave = last[7];
+        return part;
+    }
+
+    bool processorHasAvx2() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }
+   #endif
+
+    //==============================================================================
+   #if MORVEL_CUBIC_READER_SSE2
+    /** CubicFrameReader::cubic in four lanes, operation for operation. */
+    inline __m128 cubicFour (__m128 a, __m128 b, __m128 c, __m128 d, __m128 t) noexcept
+    {
+        const auto half = _mm_set1_ps (0.5f), oneAndHalf = _mm_set1_ps (1.5f);
+        const auto e1 = _mm_mul_ps (_mm_sub_ps (c, a), half);
+        const auto e2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (_mm_set1_ps (2.5f), b)), _mm_mul_ps (_mm_set1_ps (2.0f), c)),
+                                    _mm_mul_ps (half, d));
+        const auto e3 = _mm_add_ps (_mm_sub_ps (_mm_sub_ps (_mm_mul_ps (oneAndHalf, b), _mm_mul_ps (half, a)), _mm_mul_ps (oneAndHalf, c)),
+                                    _mm_mul_ps (half, d));
+        return _mm_add_ps (b, _mm_mul_ps (t, _mm_add_ps (e1, _mm_mul_ps (t, _mm_add_ps (e2, _mm_mul_ps (t, e3))))));
+    }
+
+    /** Four samples at a time, the indices and fractions worked out one by one. */
+    template <bool adding>
+    VectorPart runFour (const float* wrapped, int mask, std::uint64_t phase, std::uint64_t step,
+                        float gain, int length, RunTarget target) noexcept
+    {
+        VectorPart part;
+        part.phase = phase;
+        const auto count = length & ~3;
+
+        if (count == 0)
+            return part;
+
+        const auto g = _mm_set1_ps (gain);
+        const auto lw = _mm_set1_ps (target.leftWeight), rw = _mm_set1_ps (target.rightWeight);
+        auto y = _mm_setzero_ps();
+
+        for (int i = 0; i < count; i += 4)
+        {
+            alignas (16) float t[4];
+            __m128 points[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto p = phase + (std::uint64_t) k * step;
+                points[k] = _mm_loadu_ps (wrapped + ((p >> 32) & (std::uint64_t) mask));
+                t[k] = (float) (p & 0xffffffffu) * fractionScale;
+            }
+
+            _MM_TRANSPOSE4_PS (points[0], points[1], points[2], points[3]);
+            y = cubicFour (points[0], points[1], points[2], points[3], _mm_load_ps (t));
+            const auto s = _mm_mul_ps (y, g);
+
+            if constexpr (adding)
+            {
+                _mm_storeu_ps (target.left + i, _mm_add_ps (_mm_loadu_ps (target.left + i), _mm_mul_ps (s, lw)));
+                _mm_storeu_ps (target.right + i, _mm_add_ps (_mm_loadu_ps (target.right + i), _mm_mul_ps (s, rw)));
+            }
+            else
+            {
+                _mm_storeu_ps (target.left + i, s);
+            }
+
+            phase += 4 * step;
+        }
+
+        alignas (16) float last[4];
+        _mm_store_ps (last, y);
+        part.done = count;
+        part.phase = phase;
+        part.previousWave = last[2];
+        part.lastWave = last[3];
+        return part;
+    }
+   #endif
+
+    /** The vector part of a run: eight or four samples at a time, as far as whole groups go. */
+    template <bool adding>
+    VectorPart runVectors (const float* wrapped, int mask, bool wide, std::uint64_t phase, std::uint64_t step,
+                           float gain, int length, RunTarget target) noexcept
+    {
+       #if MORVEL_WRAPPED_READER_AVX2
+        if (wide)
+            return runEight<adding> (wrapped, mask, phase, step, gain, length, target);
+       #endif
+
+        (void) wide;
+
+       #if MORVEL_CUBIC_READER_SSE2
+        return runFour<adding> (wrapped, mask, phase, step, gain, length, target);
+       #else
+        (void) wrapped; (void) mask; (void) step; (void) gain; (void) length; (void) target;
+        VectorPart none;
+        none.phase = phase;
+        return none;
+       #endif
+    }
+
+    /** The rest of a run one sample at a time, and what the run leaves behind. */
+    template <bool adding>
+    WrappedFrameReader::RunEnd finishRun (const WrappedFrameReader& reader, const VectorPart& part,
+                                          std::uint64_t step, float gain, int length, RunTarget target) noexcept
+    {
+        auto phase = part.phase;
+        auto previousWave = part.previousWave, lastWave = part.lastWave;
+
+        for (int i = part.done; i < length; ++i)
+        {
+            previousWave = lastWave;
+            lastWave = reader.at (phase);
+            const auto s = lastWave * gain;
+
+            if constexpr (adding)
+            {
+                target.left[i] += s * target.leftWeight;
+                target.right[i] += s * target.rightWeight;
+            }
+            else
+            {
+                target.left[i] = s;
+            }
+
+            phase += step;
+        }
+
+        // A run of one sample has no earlier sample of its own: that one is read again.
+        if (length < 2)
+            previousWave = reader.at (phase - 2 * step);
+
+        WrappedFrameReader::RunEnd end {};
+        end.phase = phase;
+        end.lastWave = lastWave;
+        end.lastTwo[0] = previousWave * gain;
+        end.lastTwo[1] = lastWave * gain;
+        return end;
+    }
+}
+
+//==============================================================================
+void WrappedFrameReader::store (const float* frame, int length, float* wrapped) noexcept
+{
+    const auto mask = length - 1;
+    wrapped[0] = frame[mask];
+
+    for (int n = 0; n < length; ++n)
+        wrapped[n + 1] = frame[n];
+
+    for (int n = 0; n < 3; ++n)
+        wrapped[length + 1 + n] = frame[n & mask];
+}
+
+bool WrappedFrameReader::hasWideVectors() noexcept
+{
+   #if MORVEL_WRAPPED_READER_AVX2
+    static const auto avx2 = processorHasAvx2();
+    return avx2;
+   #else
+    return false;
+   #endif
+}
+
+WrappedFrameReader::RunEnd WrappedFrameReader::readInto (std::uint64_t phase, std::uint64_t step, float gain,
+                                                          float* out, int length) const noexcept
+{
+    const RunTarget target { out, nullptr, 0.0f, 0.0f };
+    return finishRun<false> (*this, runVectors<false> (wrapped, mask, wide, phase, step, gain, length, target),
+                             step, gain, length, target);
+}
+
+WrappedFrameReader::RunEnd WrappedFrameReader::readAddingInto (std::uint64_t phase, std::uint64_t step, float gain,
+                                                                float leftWeight, float rightWeight,
+                                                                float* left, float* right, int length) const noexcept
+{
+    const RunTarget target { left, right, leftWeight, rightWeight };
+    return finishRun<true> (*this, runVectors<true> (wrapped, mask, wide, phase, step, gain, length, target),
+                            step, gain, length, target);
+}
