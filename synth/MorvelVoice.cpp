@@ -5,6 +5,7 @@
 #include "framework/processor/CustomPlayHead.h"
 #include "framework/state/MySharedData.h"
 #include "synth/MorvelAP.h"
+#include "synth/VoiceRangeReaders.h"
 
 #include <cmath>
 #include <limits>
@@ -609,13 +610,27 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         if (displayVoice)
             vo.setBlockModOffset (sums[(size_t) p]);
 
+        modulatedValues[(size_t) p] = modulatedPlainValue (p, vo, sums[(size_t) p], blockRanges);
+    }
+}
+
+float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,
+                                        const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept
+{
+    // Unmoved by this voice's modulation: the value the block worked out once for every voice.
+    const auto* basePlain = offset == 0.0f && blockRanges != nullptr ? blockRanges->basePlainOf (p, &vo) : nullptr;
+
+    if (basePlain == nullptr)
+    {
         // Converted again only when the proportion or the range moved since the last block.
-        const auto proportion = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + sums[(size_t) p]);
+        const auto proportion = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + offset);
         const auto* unit = blockRanges != nullptr ? blockRanges->activeUnitOf (p, &vo) : nullptr;
         const auto v = unit != nullptr ? plainValues.plainFor (p, *unit, proportion)
                                        : plainValues.plainFor (p, vo, proportion);
-        modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (v) : v;
+        return isIntegerParam (p) ? std::round (v) : v;
     }
+
+    return isIntegerParam (p) ? std::round (*basePlain) : *basePlain;
 }
 
 int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexcept

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+template <int numValues> class VoiceRangeReaders;
+
 class MorvelAP;
 class MySharedData;
 class TW_SynthAP;
@@ -248,6 +250,10 @@ private:
     void mixOscillator (const CurveValues& curves, int numSamples) noexcept;
     int findOscillatorParam (const ParameterValueObject* vo, int& oscillator) const noexcept;
     int indexOfValueObject (const ParameterValueObject* vo) const noexcept;
+
+    /** Value p as this voice plays it: its proportion moved by offset, converted to plain. */
+    float modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,
+                               const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept;
     float* modArray (ModArray which, int oscillator) noexcept;
     void addToModArray (ModArray which, int oscillator, const float* signal, float gain, int numSamples) noexcept;
     void applyDcBlocker (int numSamples) noexcept;

@@ -6,8 +6,14 @@
 juce::SpinLock& ParameterNames::lockFor (const MidiLearner& learner) noexcept
 {
     static std::array<juce::SpinLock, 64> locks;
-    const auto address = reinterpret_cast<std::uintptr_t> (&learner);
-    return locks[(address / alignof (MidiLearner)) % locks.size()];
+    static_assert (std::tuple_size_v<decltype (locks)> == 64);
+
+    // Every bit of the address mixed into every other (a 64-bit hash finaliser) and six taken:
+    // objects an allocator places at large power-of-two strides still spread over all the locks.
+    auto z = (std::uint64_t) reinterpret_cast<std::uintptr_t> (&learner);
+    z = (z ^ (z >> 33)) * 0xff51afd7ed558ccdull;
+    z = (z ^ (z >> 33)) * 0xc4ceb9fe1a85ec53ull;
+    return locks[(size_t) ((z ^ (z >> 33)) & 63u)];
 }
 
 juce::String ParameterNames::getParamName (const MidiLearner& learner)
