@@ -1,8 +1,7 @@
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/modulation/SourceTestSupport.h"
 
-#include "dsp/WavetableManager.h"
-#include "support/MessageLoop.h"
+#include "dsp/ReadyWavetables.h"
 
 #include <gtest/gtest.h>
 
@@ -112,21 +111,8 @@ TEST (WaveGenMod, EverySampleIsTheWaveReadAtItsOwnPhase)
     // a tenth of what one sample's step at 10 Hz changes.)
     struct Case { float hertz, phaseDegrees, skew; int blockSize; };
 
-    // The LFO reads its frames from the shared tables once they are rendered.
-    auto manager = WavetableManager::getInstance();
-    manager->startWhenSafe();
-
-    for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-        manager->requestTable (type);
-
-    ASSERT_TRUE (runMessageLoopUntil ([&manager]
-    {
-        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-            if (manager->getAlgorithmicTable (type) == nullptr)
-                return false;
-
-        return true;
-    }, 120000));
+    // The LFO reads its frames from the shared table of its wave once it is rendered.
+    const auto tables = managerWithTables ({ WaveGenMod().generator->getWaveType() });
 
     for (const auto c : { Case { 0.1f, 0.0f, 0.0f, 64 }, Case { 3.0f, 90.0f, 0.0f, 37 }, Case { 10.0f, -180.0f, 40.0f, 501 },
                           Case { 7.3f, 45.0f, -60.0f, 480 } })
