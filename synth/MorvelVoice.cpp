@@ -602,9 +602,17 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // through a counted reader of our own per value.
     const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
 
+    // The value objects are looked up in one tight pass first: each lookup reads one of the voice's
+    // parameters, rarely in cache after the oscillators ran, and here those reads overlap instead
+    // of waiting one after the other.
+    std::array<ParameterValueObject*, numSharedParams> objects;
+
+    for (int p = 0; p < numSharedParams; ++p)
+        objects[(size_t) p] = valueObject (p);
+
     for (int p = 0; p < numSharedParams; ++p)
     {
-        auto& vo = *valueObject (p);
+        auto& vo = *objects[(size_t) p];
 
         // Only the display voice shows its offsets on the controls.
         if (displayVoice)
