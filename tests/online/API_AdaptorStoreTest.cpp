@@ -31,7 +31,9 @@ namespace
 
         juce::Array<StandInService::Request> requestsOnceThereAre (int n)
         {
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return service.getRequests().size() >= n; }, 20000));
+            // Generous: an upload at the size limit is streamed whole to the stand-in service first,
+            // which takes long on a loaded machine or under a sanitizer.
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return service.getRequests().size() >= n; }, 120000));
             return service.getRequests();
         }
 
