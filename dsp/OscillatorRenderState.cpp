@@ -287,7 +287,7 @@ const float* OscillatorRenderState::keptFrameOf (int voice, const FrameTaps& tap
     return out;
 }
 
-const float* OscillatorRenderState::blendForSegment (int, const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
+const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
                                                      std::uint64_t step, int length) noexcept
 {
     if (taps.count == 1 && taps.weight[0] == 1.0f)
@@ -650,7 +650,7 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
 
             run ([&reader] (int, std::uint64_t ph) { return reader.at (ph); });
         }
-        else if (const auto* frame = blendForSegment (index, fixedTaps, setup, phase, step, length))
+        else if (const auto* frame = blendForSegment (fixedTaps, setup, phase, step, length))
         {
             if (plain)
                 return readPlain (CubicFrameReader (frame, mask));

@@ -118,7 +118,7 @@ private:
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
     FrameTaps tapsFor (float position, LevelBlend) const noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
-    const float* blendForSegment (int voice, const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
+    const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
     const float* keptFrameOf (int voice, const FrameTaps&) noexcept;
     void forgetBlendedFrames() noexcept;
 

@@ -4,6 +4,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace
+{
+    // The block conversion's constants, worked out when the program loads (after MelScale's own),
+    // so the audio thread never meets a first-use initialisation guard.
+    const double log2Ten = std::log2 (10.0);
+    const auto melOffset = (float) (MelScale::low * log2Ten / 2595.0 - 8.0);
+    const auto melSpan = (float) ((MelScale::high - MelScale::low) * log2Ten / 2595.0);
+}
+
 float convertSpectrumFullRange_Mel (float, float, float proportion)
 {
     auto p = (double) juce::jlimit (0.0f, 1.0f, proportion);
@@ -19,17 +28,13 @@ void convertSpectrumFullRangeBlock_Mel (float* proportions, int numValues) noexc
 {
     // hertz = 700 (10^(mel / 2595) - 1) with mel = low + p^(1 / power) (high - low). The power of
     // ten is taken as 256 * 2^(y - 8), so the power of two always has an argument <= 0.
-    static const auto log2Ten = std::log2 (10.0);
-    static const auto offset = (float) (MelScale::low * log2Ten / 2595.0 - 8.0);
-    static const auto span = (float) ((MelScale::high - MelScale::low) * log2Ten / 2595.0);
-
     juce::FloatVectorOperations::clip (proportions, proportions, 0.0f, 1.0f, numValues);
 
     if (MelScale::power != 1.0f)
         UnitPower::apply (proportions, 1.0f / MelScale::power, numValues);
 
-    juce::FloatVectorOperations::multiply (proportions, span, numValues);
-    juce::FloatVectorOperations::add (proportions, offset, numValues);
+    juce::FloatVectorOperations::multiply (proportions, melSpan, numValues);
+    juce::FloatVectorOperations::add (proportions, melOffset, numValues);
     UnitPower::powerOfTwo (proportions, numValues);
     juce::FloatVectorOperations::multiply (proportions, 700.0f * 256.0f, numValues);
     juce::FloatVectorOperations::add (proportions, -700.0f, numValues);

@@ -29,7 +29,7 @@ namespace
         CubicFrameReader (frame, samplesPerFrame - 1).readInto (phase, step, scale, out, numSamples);
         juce::FloatVectorOperations::add (out, offset * scale, numSamples);
 
-        return wrapTwoPi (std::fmod (v + inc * numSamples, twoPi));
+        return wrapTwoPi (v + inc * numSamples);
     }
 }
 
