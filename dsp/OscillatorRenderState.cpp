@@ -202,7 +202,7 @@ OscillatorRenderState::LevelBlend OscillatorRenderState::levelBlendFor (float le
     return { lower, upper, juce::jlimit (0.0f, 1.0f, lambda - (float) lower) };
 }
 
-OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position, LevelBlend level) const noexcept
+OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position, const LevelBlend& level) const noexcept
 {
     const auto x = position >= 0.0f ? std::min (position, 1.0f) : 0.0f;     // NaN reads frame 0
     const auto f = (float) (table->frameCount - 1) * x;
@@ -456,11 +456,12 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
     const auto level = levelBlendFor (v.incrementOctave + p.levelOffset + p.overtoneLevel);
     const auto fixedTaps = tapsFor (finiteOr (p.position, 0.5f), level);
 
-    std::fill (scratch.begin(), scratch.begin() + setup.numSamples, 0.0f);
-
     // Without sync the block is one segment, and a voice with a fixed pan can add itself straight
     // into the output instead of going through the scratch.
     const auto mixDirect = ! setup.sync && setup.right != nullptr && p.spreadMod == nullptr;
+
+    if (! mixDirect)
+        std::fill (scratch.begin(), scratch.begin() + setup.numSamples, 0.0f);
     float tail[2] {};
     auto mixed = false;
 
@@ -511,7 +512,7 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
 }
 
 bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
-                                           int start, int length, std::uint64_t step, const FrameTaps& fixedTaps, LevelBlend level,
+                                           int start, int length, std::uint64_t step, const FrameTaps& fixedTaps, const LevelBlend& level,
                                            float* directTail) noexcept
 {
     const auto& p = setup.params;
@@ -674,7 +675,7 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
 }
 
 void OscillatorRenderState::resetVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
-                                        int firstNewSample, double delta, std::uint64_t step, double voiceIncrement, LevelBlend level) noexcept
+                                        int firstNewSample, double delta, std::uint64_t step, double voiceIncrement, const LevelBlend& level) noexcept
 {
     const auto& p = setup.params;
     const auto frameLength = setup.frameLength;

@@ -116,7 +116,7 @@ private:
     struct BlockSetup;
 
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
-    FrameTaps tapsFor (float position, LevelBlend) const noexcept;
+    FrameTaps tapsFor (float position, const LevelBlend&) const noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
     const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
     const float* keptFrameOf (int voice, const FrameTaps&) noexcept;
@@ -128,10 +128,10 @@ private:
         output when it can (returning true and the last two mixed samples in directTail).
     */
     bool renderSegment (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
-                        int start, int length, std::uint64_t step, const FrameTaps&, LevelBlend,
+                        int start, int length, std::uint64_t step, const FrameTaps&, const LevelBlend&,
                         float* directTail) noexcept;
     void resetVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
-                     int firstNewSample, double delta, std::uint64_t step, double voiceIncrement, LevelBlend) noexcept;
+                     int firstNewSample, double delta, std::uint64_t step, double voiceIncrement, const LevelBlend&) noexcept;
     void addCorrection (double time, float level, float gain, float leftWeight, double slopeScale,
                         float oldValue, float oldPrevious, float newValue, float newPrevious) noexcept;
     void queueStepEvents() noexcept;

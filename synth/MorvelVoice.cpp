@@ -602,17 +602,9 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // through a counted reader of our own per value.
     const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
 
-    // The value objects are looked up in one tight pass first: each lookup reads one of the voice's
-    // parameters, rarely in cache after the oscillators ran, and here those reads overlap instead
-    // of waiting one after the other.
-    std::array<ParameterValueObject*, numSharedParams> objects;
-
-    for (int p = 0; p < numSharedParams; ++p)
-        objects[(size_t) p] = valueObject (p);
-
     for (int p = 0; p < numSharedParams; ++p)
     {
-        auto& vo = *objects[(size_t) p];
+        auto& vo = *valueObject (p);
 
         // Only the display voice shows its offsets on the controls.
         if (displayVoice)
@@ -639,6 +631,16 @@ float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, f
     }
 
     return isIntegerParam (p) ? std::round (*basePlain) : *basePlain;
+}
+
+void MorvelVoice::lookUpValueObjects (std::uint64_t replacements) const noexcept
+{
+    // One tight pass: each lookup reads one of the voice's parameters, rarely in cache, and here
+    // those reads overlap instead of waiting one after the other.
+    for (int p = 0; p < numSharedParams; ++p)
+        valueObjects[(size_t) p] = params.getUnchecked (p)->getValueObject();
+
+    knownReplacements = replacements;
 }
 
 int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexcept
@@ -720,14 +722,17 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
             juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), envelope, numSamples);
     }
 
-    const auto rmsSum = voiceBuffer.getRMSLevel (1, 0, numSamples) + voiceBuffer.getRMSLevel (0, 0, numSamples);
+    // A voice no source keeps going ends once its oscillators fall silent; while a source is
+    // active (a held note's envelope) the level is not needed.
+    const auto mayEnd = ! anyEnabledSourceActive() && isActive();
+    const auto rmsSum = mayEnd ? voiceBuffer.getRMSLevel (1, 0, numSamples) + voiceBuffer.getRMSLevel (0, 0, numSamples) : 1.0f;
 
     handValuesToFilter (numSamples);
     filter->processBlock (voiceBuffer, emptyMidi);
     emptyMidi.clear();
     applyDcBlocker (numSamples);
 
-    if (! anyEnabledSourceActive() && isActive() && ! (rmsSum > 0.0f))
+    if (mayEnd && ! (rmsSum > 0.0f))
     {
         clearCurrentNote();
         glideOffset = 0.0f;
@@ -798,21 +803,25 @@ void MorvelVoice::applyDcBlocker (int numSamples) noexcept
 {
     constexpr float r = 0.9995f;
 
-    for (int c = 0; c < 2; ++c)
+    // Both channels in one loop: their recurrences run side by side.
+    auto* left = voiceBuffer.getWritePointer (0);
+    auto* right = voiceBuffer.getWritePointer (1);
+    auto inLeft = dcPreviousIn[0], outLeft = dcPreviousOut[0];
+    auto inRight = dcPreviousIn[1], outRight = dcPreviousOut[1];
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto* x = voiceBuffer.getWritePointer (c);
-        auto previousIn = dcPreviousIn[c];
-        auto previousOut = dcPreviousOut[c];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto in = x[i];
-            previousOut = in - previousIn + r * previousOut;
-            previousIn = in;
-            x[i] = previousOut;
-        }
-
-        dcPreviousIn[c] = previousIn;
-        dcPreviousOut[c] = previousOut;
+        const auto l = left[i], rt = right[i];
+        outLeft = l - inLeft + r * outLeft;
+        outRight = rt - inRight + r * outRight;
+        inLeft = l;
+        inRight = rt;
+        left[i] = outLeft;
+        right[i] = outRight;
     }
+
+    dcPreviousIn[0] = inLeft;
+    dcPreviousOut[0] = outLeft;
+    dcPreviousIn[1] = inRight;
+    dcPreviousOut[1] = outRight;
 }

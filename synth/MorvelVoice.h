@@ -259,7 +259,19 @@ private:
     void applyDcBlocker (int numSamples) noexcept;
     void showSelfModulation (AudioMod& follower, const float* oscillatorSamples, int numSamples) noexcept;
 
-    ParameterValueObject* valueObject (int p) const noexcept   { return params.getUnchecked (p)->getValueObject(); }
+    /** Value object p of the parameters, from the voice's own copy of the pointers: looked up
+        again only after a value object was replaced anywhere. Audio thread (or whichever thread
+        renders the voice).
+    */
+    ParameterValueObject* valueObject (int p) const noexcept
+    {
+        if (const auto replacements = MidiParam::getValueObjectReplacements(); replacements != knownReplacements)
+            lookUpValueObjects (replacements);
+
+        return valueObjects[(size_t) p];
+    }
+
+    void lookUpValueObjects (std::uint64_t replacements) const noexcept;
 
     //==============================================================================
     const int index;
@@ -302,6 +314,8 @@ private:
     std::unique_ptr<FlowFilterProcessor> filter;
 
     std::array<float, numSharedParams> modulatedValues {};
+    mutable std::array<ParameterValueObject*, numSharedParams> valueObjects {};
+    mutable std::uint64_t knownReplacements = ~std::uint64_t (0);
     PlainValueCache<numSharedParams> plainValues;       // the conversions behind modulatedValues
     bool displayVoice = false;
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block

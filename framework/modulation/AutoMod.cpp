@@ -231,13 +231,15 @@ bool AutoMod::trySetCurrentState (ModState* state) noexcept
 
 void AutoMod::pushDisplayValue (ModState* state) noexcept
 {
-    if (state == nullptr)
+    // Only the display voice's state is shown; the others leave the lock alone. The flag belongs
+    // to the rendering thread, which is this one.
+    if (state == nullptr || ! state->isDisplayState)
         return;
 
     // The audio thread never waits for an editor: a busy lock drops this block's value.
     const juce::ScopedTryLock sl (statesLock);
 
-    if (! sl.isLocked() || states.isEmpty() || ! state->isDisplayState || ! states.contains (state))
+    if (! sl.isLocked() || states.isEmpty() || ! states.contains (state))
         return;
 
     currentState.store (state, std::memory_order_release);

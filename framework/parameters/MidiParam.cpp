@@ -675,6 +675,8 @@ void MidiParam::setValueObject (ParameterValueObject* v)
                 retiredValueObjects.add (old);
         }
 
+        valueObjectReplacements.fetch_add (1, std::memory_order_acq_rel);
+
         attachToValueObject();
     }
 

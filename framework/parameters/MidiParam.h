@@ -115,6 +115,12 @@ public:
     */
     ParameterValueObject* getValueObject() const noexcept      { return currentValueObject.load(); }
     void setValueObject (ParameterValueObject* v);
+
+    /** Counts the value objects replaced on any parameter, raised after each replacement is
+        visible. A reader that keeps value-object pointers for a block looks them up again when
+        the count has moved since it last did.
+    */
+    static std::uint64_t getValueObjectReplacements() noexcept  { return valueObjectReplacements.load (std::memory_order_acquire); }
     void shareValueWith (MidiParam* source, bool copyName);
 
     //==============================================================================
@@ -193,6 +199,7 @@ private:
 
     ParameterValueObject::Ptr valueObject;                      // the owning reference, under valueObjectLock
     std::atomic<ParameterValueObject*> currentValueObject { nullptr };
+    static inline std::atomic<std::uint64_t> valueObjectReplacements { 0 };
     juce::SpinLock valueObjectLock;                             // never taken by the audio thread
     juce::ReferenceCountedArray<ParameterValueObject> retiredValueObjects, ageingValueObjects;
 

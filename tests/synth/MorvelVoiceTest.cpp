@@ -260,3 +260,37 @@ TEST (MorvelVoice, NotesPlayOnARealAudioThreadWithoutAllocating)
     EXPECT_GT (largest, 0.0f);
     EXPECT_TRUE (std::isfinite (largest));
 }
+
+TEST (MorvelVoice, AReplacedValueObjectIsHeardFromTheNextBlock)
+{
+    // The voice keeps its own copy of the value-object pointers; replacing one (a state load
+    // sharing a parameter anew) must reach the voice at its next block, for every kind of value.
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    TestVoice voice (*synth, 0);
+    voice.start (60, 0.8f);
+    voice.render (1);
+
+    struct Case
+    {
+        int param;
+        float low, high, plain;
+    };
+
+    const Case cases[] = { { MorvelVoice::firstFineParam, -100.0f, 100.0f, 37.0f },
+                           { MorvelVoice::firstToneParam + 1, -24.0f, 24.0f, -11.0f },
+                           { MorvelVoice::unisonFocusParam, 0.0f, 1.0f, 0.25f } };
+
+    for (const auto& c : cases)
+    {
+        MidiParam replacement ("Replacement", { c.low, c.high });
+        replacement.setPlainValue (c.plain);
+        ASSERT_NE (voice.getModulatedValue (c.param), c.plain);
+
+        voice.params[c.param]->shareValueWith (&replacement, false);
+        voice.render (1);
+        EXPECT_NEAR (voice.getModulatedValue (c.param), c.plain, 1.0e-4f) << "parameter " << c.param;
+
+        voice.params[c.param]->shareValueWith (synth->params[c.param + 1], false);     // before the replacement goes
+    }
+}
