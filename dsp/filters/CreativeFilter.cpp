@@ -432,15 +432,9 @@ void CreativeFilter::processSteady (float* left, float* right, int numSamples) n
 void CreativeFilter::processModulated (float* left, float* right, int numSamples) noexcept
 {
     // Each sample's knobs come from a modulation buffer or a gliding smoother; the circuits are
-    // set where they moved past the threshold. The values are gathered for a run, then both
-    // circuits filter the run in one call.
-    auto applied = lastApplied;     // kept in registers through the gathering loop
-
-    const auto exceedsThreshold = [&applied] (const Values& v)
-    {
-        return std::abs (v[0] - applied[0]) > 1.0f || std::abs (v[1] - applied[1]) > 0.01f
-            || std::abs (v[2] - applied[2]) > 0.01f || std::abs (v[3] - applied[3]) > 0.01f;
-    };
+    // set where they moved past the threshold. The values are gathered for a run, knob by knob,
+    // then marked where they pass the threshold, then both circuits filter the run in one call.
+    auto applied = lastApplied;     // kept in registers through the marking loop
 
     FilterTopology::KnobRun run;
 
@@ -453,24 +447,43 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
     {
         const auto length = juce::jmin (knobRunLength, numSamples - start);
 
+        for (size_t p = 0; p < (size_t) numParams; ++p)
+        {
+            auto* values = knobValues.data() + p * (size_t) knobRunLength;
+            const auto fromBuffer = modulationBuffers[p] != nullptr ? juce::jlimit (0, length, modulationLength - start) : 0;
+
+            if (fromBuffer > 0)
+                std::copy (modulationBuffers[p] + start, modulationBuffers[p] + start + fromBuffer, values);
+
+            auto& smoother = smoothers[p];
+
+            if (smoother.isSmoothing())
+            {
+                for (int j = fromBuffer; j < length; ++j)
+                    values[j] = smoother.getNextValue();
+            }
+            else
+            {
+                std::fill (values + fromBuffer, values + length, smoother.getTargetValue());     // what getNextValue() gives when settled
+            }
+        }
+
+        // Without branches: where the knobs move past the threshold is as good as random.
+        const auto* cutoffs = run.values[0];
+        const auto* resonances = run.values[1];
+        const auto* thirds = run.values[2];
+        const auto* fourths = run.values[3];
+
         for (int j = 0; j < length; ++j)
         {
-            const auto i = start + j;
-            Values values;
+            const Values values { cutoffs[j], resonances[j], thirds[j], fourths[j] };
+            const auto set = (std::abs (values[0] - applied[0]) > 1.0f) | (std::abs (values[1] - applied[1]) > 0.01f)
+                           | (std::abs (values[2] - applied[2]) > 0.01f) | (std::abs (values[3] - applied[3]) > 0.01f);
 
             for (size_t p = 0; p < (size_t) numParams; ++p)
-                values[p] = modulationBuffers[p] != nullptr && i < modulationLength ? modulationBuffers[p][i]
-                                                                                   : smoothers[p].getNextValue();
-
-            const auto set = exceedsThreshold (values);
-
-            if (set)
-                applied = values;
+                applied[p] = set ? values[p] : applied[p];
 
             knobSetAt[(size_t) j] = set ? 1 : 0;
-
-            for (size_t p = 0; p < (size_t) numParams; ++p)
-                knobValues[p * (size_t) knobRunLength + (size_t) j] = values[p];
         }
 
         current->left->processStereoRun (right != nullptr ? current->right.get() : nullptr,

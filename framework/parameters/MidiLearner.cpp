@@ -497,12 +497,12 @@ bool MidiLearner::processMidiMessage (juce::MidiBuffer& midi, juce::MidiBuffer&,
     if (midiDisabled.load (std::memory_order_relaxed))
         return false;
 
+    if (midi.getNumEvents() == 0)
+        return false;
+
     // Callers that do not know the parameter's host value pass a negative one: the value the
     // parameter itself reports is the basis of fine control then.
     lastMidiValue = currentValue >= 0.0f ? currentValue : (float) getMidiValue() / 127.0f;
-
-    if (midi.getNumEvents() == 0)
-        return false;
 
     const auto reader = mappings.read();
     const auto& list = *reader;
