@@ -521,11 +521,17 @@ bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept
         && stageDamping == other.stageDamping;
 }
 
-bool CleanSVF::onlyFrequencyMoves (float newResonance) const noexcept
+bool CleanSVF::onlyFrequencyMoves (float newResonance, float newSpread, float newSlope) const noexcept
 {
-    // Away from a control tick and with the resonance as applied, setParameters only stores the
-    // knobs and recomputes the frequency terms.
-    return controlCounter != 0 && newResonance == appliedResonance;
+    // With the resonance as applied, setParameters only stores the knobs and recomputes the
+    // frequency terms, away from a control tick and also at a tick that finds the structure's
+    // knobs unchanged (which then only fades the sections beyond the count).
+    if (newResonance != appliedResonance)
+        return false;
+
+    return controlCounter != 0
+        || (newSpread == tickedSpread && newSlope == tickedSlope
+            && ! (FilterModes::isShelfMode (filterMode) && newResonance != tickedResonance));
 }
 
 void CleanSVF::storeKnobsAndCount (float newCutoff, float newResonance, float newSpread, float newSlope) noexcept
@@ -534,6 +540,9 @@ void CleanSVF::storeKnobsAndCount (float newCutoff, float newResonance, float ne
     resonance = newResonance;
     spreadKnob = newSpread;
     slopeKnob = newSlope;
+
+    if (controlCounter == 0)
+        fadeInactiveSections();     // sections the run does not filter
 
     if (++controlCounter >= controlInterval)
         controlCounter = 0;
@@ -565,7 +574,7 @@ void CleanSVF::processRun (CleanSVF* twin, float* left, float* right, int numSam
             {
                 const auto c = run.values[0][i], r = run.values[1][i], d = run.values[2][i], s = run.values[3][i];
 
-                if (onlyFrequencyMoves (r) && (! stereo || twin->onlyFrequencyMoves (r)))
+                if (onlyFrequencyMoves (r, d, s) && (! stereo || twin->onlyFrequencyMoves (r, d, s)))
                 {
                     storeKnobsAndCount (c, r, d, s);
                     gLeft = warpedFrequency (cutoff * spreadFactor, sampleRate, maxCutoff);

@@ -24,13 +24,14 @@ namespace
         float slope;
         bool resonanceSteps;   // the resonance moves now and then, cutting the run into short stretches
         bool sparseKnobs;      // some samples set no knobs
+        bool fromMoreSections; // the slope starts at 36 dB (more sections), so a third section holds states as it fades
     };
 
     void PrintTo (const TwoSectionCase& c, std::ostream* os)
     {
         *os << (c.linear ? "LinearSVF" : "CleanSVF") << " mode " << c.mode << ", resonance " << c.resonance
             << ", spread " << c.spread << ", slope " << c.slope << (c.resonanceSteps ? ", resonance steps" : "")
-            << (c.sparseKnobs ? ", sparse knobs" : "");
+            << (c.sparseKnobs ? ", sparse knobs" : "") << (c.fromMoreSections ? ", from more sections" : "");
     }
 
     std::unique_ptr<CleanSVF> makeChannel (const TwoSectionCase& c, float channel)
@@ -76,6 +77,9 @@ namespace
 
                 if (c.sparseKnobs && i % 3 == 2)
                     setAt[i] = 0;
+
+                if (c.fromMoreSections && i < 150)
+                    slope[i] = 36.0f;
             }
         }
 
@@ -136,8 +140,6 @@ TEST_P (CleanSVFTwoSectionStereo, RunMatchesTheSampleBySamplePath)
     const auto length = totalLength();
     auto left = makeChannel (c, 0.0f), right = makeChannel (c, 1.0f);
     auto leftReference = makeChannel (c, 0.0f), rightReference = makeChannel (c, 1.0f);
-    ASSERT_EQ (left->getActiveStages(), 2);
-    ASSERT_EQ (right->getActiveStages(), 2);
 
     const Knobs knobs (c, length);
     auto l = noise (1, length), r = noise (2, length);
@@ -157,7 +159,12 @@ TEST_P (CleanSVFTwoSectionStereo, RunMatchesTheSampleBySamplePath)
 
     expectSameBits (l, lReference, "left");
     expectSameBits (r, rReference, "right");
+    EXPECT_EQ (left->getActiveStages(), 2);
+    EXPECT_EQ (right->getActiveStages(), 2);
     EXPECT_NE (l, noise (1, length));     // it filtered
+
+    if (c.fromMoreSections)
+        EXPECT_NE (left->getSectionState (2).first, 0.0f);   // the third section was still fading out
     EXPECT_GT (std::abs (left->getSectionState (1).second), 1.0e-3f);
 }
 
@@ -190,12 +197,12 @@ TEST_P (CleanSVFTwoSectionStereo, SteadyBlockMatchesEachChannelOnItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, CleanSVFTwoSectionStereo,
-                          ::testing::Values (TwoSectionCase { true,  FilterModes::lowPass,   0.707f, 0.0f,  24.0f, false, false },
-                                             TwoSectionCase { true,  FilterModes::lowPass,   9.0f,   0.0f,  24.0f, false, false },
-                                             TwoSectionCase { false, FilterModes::lowPass,   9.0f,   40.0f, 24.0f, false, false },
-                                             TwoSectionCase { false, FilterModes::lowPass,   0.707f, 25.0f, 18.0f, true,  false },
-                                             TwoSectionCase { true,  FilterModes::bandPass,  3.0f,   0.0f,  15.0f, true,  true },
-                                             TwoSectionCase { true,  FilterModes::highPass,  6.0f,   70.0f, 20.0f, false, true },
-                                             TwoSectionCase { false, FilterModes::lpBpHp,    2.0f,   10.0f, 24.0f, true,  false },
-                                             TwoSectionCase { true,  FilterModes::lowShelf,  9.0f,   0.0f,  90.0f, false, false },
-                                             TwoSectionCase { false, FilterModes::highShelf, -6.0f,  30.0f, 90.0f, true,  true }));
+                          ::testing::Values (TwoSectionCase { true,  FilterModes::lowPass,   0.707f, 0.0f,  24.0f, false, false, false },
+                                             TwoSectionCase { true,  FilterModes::lowPass,   9.0f,   0.0f,  24.0f, false, false, false },
+                                             TwoSectionCase { false, FilterModes::lowPass,   9.0f,   40.0f, 24.0f, false, false, true },
+                                             TwoSectionCase { false, FilterModes::lowPass,   0.707f, 25.0f, 18.0f, true,  false, false },
+                                             TwoSectionCase { true,  FilterModes::bandPass,  3.0f,   0.0f,  15.0f, true,  true,  true },
+                                             TwoSectionCase { true,  FilterModes::highPass,  6.0f,   70.0f, 20.0f, false, true,  false },
+                                             TwoSectionCase { false, FilterModes::lpBpHp,    2.0f,   10.0f, 24.0f, true,  false, false },
+                                             TwoSectionCase { true,  FilterModes::lowShelf,  9.0f,   0.0f,  90.0f, false, false, false },
+                                             TwoSectionCase { false, FilterModes::highShelf, -6.0f,  30.0f, 90.0f, true,  true,  true }));
