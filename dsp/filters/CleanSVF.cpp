@@ -6,6 +6,13 @@
 #include <complex>
 #include <typeinfo>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define MORVEL_CLEAN_SVF_SSE2 1
+#else
+ #define MORVEL_CLEAN_SVF_SSE2 0
+#endif
+
 namespace
 {
     /** The cascade itself, not a circuit built on it that may replace its per-sample operations. */
@@ -13,6 +20,156 @@ namespace
     {
         return typeid (f) == typeid (CleanSVF) || typeid (f) == typeid (LinearSVF);
     }
+
+   #if MORVEL_CLEAN_SVF_SSE2
+    //==============================================================================
+    /** Two cascaded sections of both channels in the four lanes of one register, in the order
+        left first, right first, left second, right second.
+
+        The second sections run pairLag samples behind the first and take the first sections'
+        output of pairLag steps earlier as input, so the four lanes of a step never wait for each
+        other within the step. Each lane does the scalar section's operations in its order (no
+        fused or reordered arithmetic), so every sample and state is the scalar path's, bit for bit.
+        A lag of two rather than one keeps the hand-over from the first to the second sections
+        (through the output mix) off the per-sample recursion of the states.
+    */
+    struct SectionPairLanes
+    {
+        __m128 z1, z2;
+        __m128 low, band, high, amount, flag;
+    };
+
+    /** A step's frequency terms: lanes 0 and 1 those of the first sections' sample, lanes 2 and 3
+        those of the second sections' sample.
+    */
+    struct SectionPairTerms
+    {
+        __m128 g, k, norm;
+    };
+
+    constexpr int pairLag = 2;
+
+    inline __m128 laneValues (float a, float b, float c, float d) noexcept    { return _mm_setr_ps (a, b, c, d); }
+
+    template <typename Mix>
+    SectionPairLanes packSectionPair (const Mix& left1, const Mix& right1, const Mix& left2, const Mix& right2,
+                                      const float (&z1)[4], const float (&z2)[4], float flagLeft, float flagRight) noexcept
+    {
+        return { _mm_loadu_ps (z1), _mm_loadu_ps (z2),
+                 laneValues (left1.low, right1.low, left2.low, right2.low),
+                 laneValues (left1.band, right1.band, left2.band, right2.band),
+                 laneValues (left1.high, right1.high, left2.high, right2.high),
+                 laneValues (left1.amount, right1.amount, left2.amount, right2.amount),
+                 laneValues (flagLeft, flagRight, flagLeft, flagRight) };
+    }
+
+    inline void unpackSectionPair (const SectionPairLanes& lanes, float (&z1)[4], float (&z2)[4]) noexcept
+    {
+        _mm_storeu_ps (z1, lanes.z1);
+        _mm_storeu_ps (z2, lanes.z2);
+    }
+
+    /** One step of the four lanes: CleanSVF::stepSection's arithmetic, lane by lane. Where
+        `keep` is set, a lane's states stay as they were (a lane with no sample at this step).
+    */
+    template <bool masked>
+    inline __m128 stepSectionPair (SectionPairLanes& lanes, __m128 x, const SectionPairTerms& t, __m128 keep, float leak) noexcept
+    {
+        const auto two = _mm_set1_ps (2.0f);
+        const auto z1 = lanes.z1, z2 = lanes.z2;
+
+        const auto hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, z2), _mm_mul_ps (t.k, z1)), t.norm);
+        const auto bp = _mm_add_ps (_mm_mul_ps (hp, t.g), z1);
+        const auto newZ1 = _mm_sub_ps (_mm_mul_ps (two, bp), z1);
+        const auto lp = _mm_add_ps (_mm_mul_ps (bp, t.g), z2);
+        const auto newZ2 = _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (two, lp), z2), _mm_set1_ps (leak));
+
+        if constexpr (masked)
+        {
+            lanes.z1 = _mm_or_ps (_mm_and_ps (keep, z1), _mm_andnot_ps (keep, newZ1));
+            lanes.z2 = _mm_or_ps (_mm_and_ps (keep, z2), _mm_andnot_ps (keep, newZ2));
+        }
+        else
+        {
+            lanes.z1 = newZ1;
+            lanes.z2 = newZ2;
+        }
+
+        const auto y = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (lanes.low, lp), _mm_mul_ps (lanes.flag, x)),
+                                               _mm_mul_ps (lanes.band, bp)),
+                                   _mm_mul_ps (lanes.high, hp));
+        return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), lanes.amount));
+    }
+
+    /** Filters samples start..end-1 of both channels through the two sections in place.
+        termsAt (n, m) gives the terms of the first sections at sample n (lanes 0, 1) and of the
+        second sections at sample m (lanes 2, 3).
+    */
+    template <typename TermsAt>
+    void filterSectionPair (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak,
+                            TermsAt&& termsAt) noexcept
+    {
+        const auto length = end - start;
+        const auto steps = length + pairLag;
+        const auto keepFirst = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+        const auto keepSecond = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
+        const auto keepAll = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+
+        // The first sections' outputs of the last pairLag steps, oldest first, in lanes 0 and 1.
+        __m128 handOver[pairLag];
+
+        for (auto& h : handOver)
+            h = _mm_setzero_ps();
+
+        const auto firstInput = [left, right] (int n)
+        {
+            return _mm_unpacklo_ps (_mm_load_ss (left + n), _mm_load_ss (right + n));
+        };
+
+        const auto finish = [&handOver, left, right] (__m128 out, int m, bool secondActive)
+        {
+            if (secondActive)
+            {
+                _mm_store_ss (left + m, _mm_movehl_ps (out, out));
+                _mm_store_ss (right + m, _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 3, 3, 3)));
+            }
+
+            for (int i = 0; i + 1 < pairLag; ++i)
+                handOver[i] = handOver[i + 1];
+
+            handOver[pairLag - 1] = out;
+        };
+
+        // A step at the edges: the first sections past the end or the second ones before the
+        // start have no sample and keep their states.
+        const auto edgeStep = [&] (int j)
+        {
+            const auto firstActive = j < length, secondActive = j >= pairLag;
+            const auto n = start + j, m = n - pairLag;
+            const auto keep = firstActive ? (secondActive ? _mm_setzero_ps() : keepSecond)
+                                          : (secondActive ? keepFirst : keepAll);
+            const auto x = _mm_movelh_ps (firstActive ? firstInput (n) : _mm_setzero_ps(), handOver[0]);
+            const auto idle = start;      // any sample inside the stretch serves a lane with none
+            const auto terms = termsAt (firstActive ? n : (secondActive ? m : idle), secondActive ? m : (firstActive ? n : idle));
+            finish (stepSectionPair<true> (lanes, x, terms, keep, leak), m, secondActive);
+        };
+
+        auto j = 0;
+
+        for (; j < pairLag; ++j)
+            edgeStep (j);
+
+        for (; j < length; ++j)
+        {
+            const auto n = start + j;
+            const auto x = _mm_movelh_ps (firstInput (n), handOver[0]);
+            finish (stepSectionPair<false> (lanes, x, termsAt (n, n - pairLag), _mm_setzero_ps(), leak), n - pairLag, true);
+        }
+
+        for (; j < steps; ++j)
+            edgeStep (j);
+    }
+   #endif
 }
 
 CleanSVF::CleanSVF() : CleanSVF (DisplayReference::ownCutoff) {}
@@ -297,6 +454,27 @@ void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, fl
     const auto flagL = (float) mixWeights[directWeight];
     const auto flagR = (float) twin->mixWeights[directWeight];
 
+   #if MORVEL_CLEAN_SVF_SSE2
+    if (activeStages == 2)
+    {
+        // The four section instances in the lanes of one register, with the arithmetic of the
+        // loop below.
+        float z1[4] { s1[0], twin->s1[0], s1[1], twin->s1[1] }, z2[4] { s2[0], twin->s2[0], s2[1], twin->s2[1] };
+        auto lanes = packSectionPair (sectionMix (0), twin->sectionMix (0), sectionMix (1), twin->sectionMix (1),
+                                      z1, z2, flagL, flagR);
+        const SectionPairTerms terms { laneValues (stageCoefG[0], twin->stageCoefG[0], stageCoefG[1], twin->stageCoefG[1]),
+                                       laneValues (stageK[0], twin->stageK[0], stageK[1], twin->stageK[1]),
+                                       laneValues (stageNorm[0], twin->stageNorm[0], stageNorm[1], twin->stageNorm[1]) };
+
+        filterSectionPair (lanes, left, rightSamples, 0, numSamples, stateLeak, [&terms] (int, int) { return terms; });
+
+        unpackSectionPair (lanes, z1, z2);
+        s1[0] = z1[0]; twin->s1[0] = z1[1]; s1[1] = z1[2]; twin->s1[1] = z1[3];
+        s2[0] = z2[0]; twin->s2[0] = z2[1]; s2[1] = z2[2]; twin->s2[1] = z2[3];
+        return;
+    }
+   #endif
+
     for (size_t i = 0; i < (size_t) activeStages; ++i)
     {
         const auto gL = stageCoefG[i], kL = stageK[i], normL = stageNorm[i];
@@ -343,11 +521,17 @@ bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept
         && stageDamping == other.stageDamping;
 }
 
-bool CleanSVF::onlyFrequencyMoves (float newResonance) const noexcept
+bool CleanSVF::onlyFrequencyMoves (float newResonance, float newSpread, float newSlope) const noexcept
 {
-    // Away from a control tick and with the resonance as applied, setParameters only stores the
-    // knobs and recomputes the frequency terms.
-    return controlCounter != 0 && newResonance == appliedResonance;
+    // With the resonance as applied, setParameters only stores the knobs and recomputes the
+    // frequency terms, away from a control tick and also at a tick that finds the structure's
+    // knobs unchanged (which then only fades the sections beyond the count).
+    if (newResonance != appliedResonance)
+        return false;
+
+    return controlCounter != 0
+        || (newSpread == tickedSpread && newSlope == tickedSlope
+            && ! (FilterModes::isShelfMode (filterMode) && newResonance != tickedResonance));
 }
 
 void CleanSVF::storeKnobsAndCount (float newCutoff, float newResonance, float newSpread, float newSlope) noexcept
@@ -356,6 +540,9 @@ void CleanSVF::storeKnobsAndCount (float newCutoff, float newResonance, float ne
     resonance = newResonance;
     spreadKnob = newSpread;
     slopeKnob = newSlope;
+
+    if (controlCounter == 0)
+        fadeInactiveSections();     // sections the run does not filter
 
     if (++controlCounter >= controlInterval)
         controlCounter = 0;
@@ -387,7 +574,7 @@ void CleanSVF::processRun (CleanSVF* twin, float* left, float* right, int numSam
             {
                 const auto c = run.values[0][i], r = run.values[1][i], d = run.values[2][i], s = run.values[3][i];
 
-                if (onlyFrequencyMoves (r) && (! stereo || twin->onlyFrequencyMoves (r)))
+                if (onlyFrequencyMoves (r, d, s) && (! stereo || twin->onlyFrequencyMoves (r, d, s)))
                 {
                     storeKnobsAndCount (c, r, d, s);
                     gLeft = warpedFrequency (cutoff * spreadFactor, sampleRate, maxCutoff);
@@ -530,6 +717,37 @@ void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const 
 
     const auto flagLeft = (float) mixWeights[directWeight];
     const auto flagRight = stereo ? (float) twin->mixWeights[directWeight] : 0.0f;
+
+   #if MORVEL_CLEAN_SVF_SSE2
+    if constexpr (numStages == 2 && stereo)
+    {
+        // The four section instances in the lanes of one register: the same samples and states.
+        auto& l1 = leftSections[0];
+        auto& l2 = leftSections[1];
+        auto& r1 = rightSections[0];
+        auto& r2 = rightSections[1];
+        const auto& t1 = shared ? l1 : r1;      // the right channel's terms
+        const auto& t2 = shared ? l2 : r2;
+        float z1[4] { l1.z1, r1.z1, l2.z1, r2.z1 }, z2[4] { l1.z2, r1.z2, l2.z2, r2.z2 };
+        auto lanes = packSectionPair (l1.mix, r1.mix, l2.mix, r2.mix, z1, z2, flagLeft, flagRight);
+        const auto* gLeft = gains[0];
+        const auto* gRight = gains[1];
+
+        filterSectionPair (lanes, left, right, start, end, stateLeak, [&] (int n, int m)
+        {
+            return SectionPairTerms { laneValues (gLeft[n], gRight[n], gLeft[m], gRight[m]),
+                                      laneValues (l1.k[n], t1.k[n], l2.k[m], t2.k[m]),
+                                      laneValues (l1.norm[n], t1.norm[n], l2.norm[m], t2.norm[m]) };
+        });
+
+        unpackSectionPair (lanes, z1, z2);
+        l1.z1 = z1[0]; r1.z1 = z1[1]; l2.z1 = z1[2]; r2.z1 = z1[3];
+        l1.z2 = z2[0]; r1.z2 = z2[1]; l2.z2 = z2[2]; r2.z2 = z2[3];
+        storeStates (*this, leftSections);
+        storeStates (*twin, rightSections);
+        return;
+    }
+   #endif
 
     for (int n = start; n < end; ++n)
     {

@@ -18,7 +18,10 @@
     With moving knobs, processStereoRun replays the knobs as setParameters would, records the
     frequency term of each sample, and filters each stretch of steady structure section by section
     with both channels in one loop; while the two instances would compute the same coefficients
-    (no spread) they are computed once for both. The samples are those of the per-sample path.
+    (no spread) they are computed once for both. With two sections in stereo (the common 24 dB
+    case), the four section instances run in the lanes of one SIMD register, the second sections
+    a little behind the first, each lane with the scalar arithmetic. The samples are those of the
+    per-sample path.
 */
 class CleanSVF : public FilterTopology
 {
@@ -50,6 +53,12 @@ public:
     float getPeakQ() const noexcept                     { return peakQ; }
     /** The cutoff this instance runs at, after spread and the limit below Nyquist. */
     float getEffectiveCutoff() const noexcept;
+    /** A section's two integrator states (first, second). */
+    std::pair<float, float> getSectionState (int section) const noexcept
+    {
+        const auto i = (size_t) juce::jlimit (0, maxStages - 1, section);
+        return { s1[i], s2[i] };
+    }
 
 protected:
     /** Which cutoff the display draws: this instance's own (spread included) or the knob's. */
@@ -76,7 +85,7 @@ private:
     SectionMix sectionMix (size_t section) const noexcept;
     float processSection (size_t section, float x, float flag) noexcept;
     bool sharesCoefficientsWith (const CleanSVF& other) const noexcept;
-    bool onlyFrequencyMoves (float newResonance) const noexcept;
+    bool onlyFrequencyMoves (float newResonance, float newSpread, float newSlope) const noexcept;
     void storeKnobsAndCount (float cutoff, float resonance, float spread, float slope) noexcept;
 
     template <bool stereo>

@@ -197,6 +197,7 @@ namespace
 
     void BM_LinearSVF12 (benchmark::State& state)    { runLinearSVF (state, 12.0f); }
     void BM_LinearSVF96 (benchmark::State& state)    { runLinearSVF (state, 96.0f); }
+    void BM_LinearSVF24 (benchmark::State& state)    { runLinearSVF (state, 24.0f); }   // two sections, the voices' default
 
     //==============================================================================
     void prepareFilter (CreativeFilter& filter, float cutoff)
@@ -381,6 +382,7 @@ BENCHMARK (BM_JuceTPT)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (BM_TPTSharedCoefficientsLimit)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (BM_LinearSVF12)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (BM_LinearSVF96)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_LinearSVF24)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (BM_CreativeFilterSteady)->Arg (0);
 BENCHMARK (BM_CreativeFilterPausedSteady)->Arg (0);
 BENCHMARK (BM_CreativeFilterCrossfade)->Arg (0);

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "dsp/filters/CleanSVF.h"
+#include "dsp/filters/LinearSVF.h"
+#include "dsp/filters/FilterMeasurement.h"
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// Two active sections in stereo (a 24 dB cascade, or a fractional slope just below) is the voice
+// filter's common case and runs both channels' sections together; whatever the route, every
+// sample and every state must be the one the sample-by-sample path gives.
+
+namespace
+{
+    struct TwoSectionCase
+    {
+        bool linear;
+        int mode;
+        float resonance;
+        float spread;          // 0: both channels share their coefficients
+        float slope;
+        bool resonanceSteps;   // the resonance moves now and then, cutting the run into short stretches
+        bool sparseKnobs;      // some samples set no knobs
+        bool fromMoreSections; // the slope starts at 36 dB (more sections), so a third section holds states as it fades
+    };
+
+    void PrintTo (const TwoSectionCase& c, std::ostream* os)
+    {
+        *os << (c.linear ? "LinearSVF" : "CleanSVF") << " mode " << c.mode << ", resonance " << c.resonance
+            << ", spread " << c.spread << ", slope " << c.slope << (c.resonanceSteps ? ", resonance steps" : "")
+            << (c.sparseKnobs ? ", sparse knobs" : "") << (c.fromMoreSections ? ", from more sections" : "");
+    }
+
+    std::unique_ptr<CleanSVF> makeChannel (const TwoSectionCase& c, float channel)
+    {
+        std::unique_ptr<CleanSVF> svf = c.linear ? std::make_unique<LinearSVF>() : std::make_unique<CleanSVF>();
+        svf->setChannel (channel);
+        FilterMeasurement::prepare (*svf);
+        svf->setFilterMode (c.mode);
+        svf->restartControlCounter();
+        svf->setParameters (1500.0f, c.resonance, c.spread, c.slope);
+        return svf;
+    }
+
+    std::vector<float> noise (int seed, size_t length)
+    {
+        juce::Random random (seed);
+        std::vector<float> samples (length);
+
+        for (size_t i = 0; i < length; ++i)
+            samples[i] = 0.5f * (random.nextFloat() * 2.0f - 1.0f) + 0.5f * std::sin (0.05f * (float) i);
+
+        return samples;
+    }
+
+    /** The knob stream of a case: the cutoff moves every sample, like an LFO's. */
+    struct Knobs
+    {
+        std::vector<float> cutoff, resonance, spread, slope;
+        std::vector<juce::uint8> setAt;
+
+        Knobs (const TwoSectionCase& c, size_t length)
+            : cutoff (length), resonance (length, c.resonance), spread (length, c.spread), slope (length, c.slope),
+              setAt (length, 1)
+        {
+            for (size_t i = 0; i < length; ++i)
+            {
+                cutoff[i] = 1200.0f * std::exp2 (2.5f * std::sin (0.065f * (float) i));
+
+                const auto phase = i % 37;
+
+                if (c.resonanceSteps && (phase == 5 || phase == 6 || phase == 8 || phase == 11))
+                    resonance[i] = c.resonance * (i % 2 == 0 ? 1.1f : 0.9f);
+
+                if (c.sparseKnobs && i % 3 == 2)
+                    setAt[i] = 0;
+
+                if (c.fromMoreSections && i < 150)
+                    slope[i] = 36.0f;
+            }
+        }
+
+        FilterTopology::KnobRun at (size_t offset) const
+        {
+            FilterTopology::KnobRun run;
+            run.values[0] = cutoff.data() + offset;
+            run.values[1] = resonance.data() + offset;
+            run.values[2] = spread.data() + offset;
+            run.values[3] = slope.data() + offset;
+            run.setAt = setAt.data() + offset;
+            return run;
+        }
+    };
+
+    // Call lengths around the 64-sample stretch the run path works in; repeated, so the runs
+    // start anywhere relative to the control ticks.
+    const std::vector<int> callLengths { 1, 2, 3, 63, 64, 65, 200, 3, 2, 1, 65, 200, 64, 63 };
+
+    size_t totalLength()
+    {
+        size_t total = 0;
+
+        for (auto n : callLengths)
+            total += (size_t) n;
+
+        return total;
+    }
+
+    void expectSameBits (const std::vector<float>& actual, const std::vector<float>& expected, const char* channel)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_EQ (std::bit_cast<juce::uint32> (actual[i]), std::bit_cast<juce::uint32> (expected[i]))
+                << channel << " sample " << i << ": " << actual[i] << " vs " << expected[i];
+    }
+
+    void expectSameStates (const CleanSVF& actual, const CleanSVF& expected, const char* channel, size_t at)
+    {
+        for (int section = 0; section < 8; ++section)
+        {
+            const auto [a1, a2] = actual.getSectionState (section);
+            const auto [e1, e2] = expected.getSectionState (section);
+            ASSERT_EQ (std::bit_cast<juce::uint32> (a1), std::bit_cast<juce::uint32> (e1)) << channel << " section " << section << " after " << at;
+            ASSERT_EQ (std::bit_cast<juce::uint32> (a2), std::bit_cast<juce::uint32> (e2)) << channel << " section " << section << " after " << at;
+        }
+    }
+
+    class CleanSVFTwoSectionStereo : public ::testing::TestWithParam<TwoSectionCase> {};
+}
+
+// The moving-knob run gives what setParameters and processSample on both channels give, sample
+// for sample, and leaves the same section states after every call.
+TEST_P (CleanSVFTwoSectionStereo, RunMatchesTheSampleBySamplePath)
+{
+    const auto c = GetParam();
+    const auto length = totalLength();
+    auto left = makeChannel (c, 0.0f), right = makeChannel (c, 1.0f);
+    auto leftReference = makeChannel (c, 0.0f), rightReference = makeChannel (c, 1.0f);
+
+    const Knobs knobs (c, length);
+    auto l = noise (1, length), r = noise (2, length);
+    auto lReference = l, rReference = r;
+    size_t offset = 0;
+
+    for (auto n : callLengths)
+    {
+        left->processStereoRun (right.get(), l.data() + offset, r.data() + offset, n, knobs.at (offset));
+        leftReference->FilterTopology::processStereoRun (rightReference.get(), lReference.data() + offset,
+                                                          rReference.data() + offset, n, knobs.at (offset));
+        offset += (size_t) n;
+
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftReference, "left", offset));
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*right, *rightReference, "right", offset));
+    }
+
+    expectSameBits (l, lReference, "left");
+    expectSameBits (r, rReference, "right");
+    EXPECT_EQ (left->getActiveStages(), 2);
+    EXPECT_EQ (right->getActiveStages(), 2);
+    EXPECT_NE (l, noise (1, length));     // it filtered
+
+    if (c.fromMoreSections)
+        EXPECT_NE (left->getSectionState (2).first, 0.0f);   // the third section was still fading out
+    EXPECT_GT (std::abs (left->getSectionState (1).second), 1.0e-3f);
+}
+
+// Steady knobs: both channels in one block call give what each channel's own block call gives.
+TEST_P (CleanSVFTwoSectionStereo, SteadyBlockMatchesEachChannelOnItsOwn)
+{
+    const auto c = GetParam();
+    const auto length = totalLength();
+    auto left = makeChannel (c, 0.0f), right = makeChannel (c, 1.0f);
+    auto leftAlone = makeChannel (c, 0.0f), rightAlone = makeChannel (c, 1.0f);
+
+    auto l = noise (3, length), r = noise (4, length);
+    auto lAlone = l, rAlone = r;
+    size_t offset = 0;
+
+    for (auto n : callLengths)
+    {
+        left->processStereoBlock (right.get(), l.data() + offset, r.data() + offset, n);
+        leftAlone->processBlock (lAlone.data() + offset, n);
+        rightAlone->processBlock (rAlone.data() + offset, n);
+        offset += (size_t) n;
+
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftAlone, "left", offset));
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*right, *rightAlone, "right", offset));
+    }
+
+    expectSameBits (l, lAlone, "left");
+    expectSameBits (r, rAlone, "right");
+    EXPECT_NE (l, noise (3, length));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CleanSVFTwoSectionStereo,
+                          ::testing::Values (TwoSectionCase { true,  FilterModes::lowPass,   0.707f, 0.0f,  24.0f, false, false, false },
+                                             TwoSectionCase { true,  FilterModes::lowPass,   9.0f,   0.0f,  24.0f, false, false, false },
+                                             TwoSectionCase { false, FilterModes::lowPass,   9.0f,   40.0f, 24.0f, false, false, true },
+                                             TwoSectionCase { false, FilterModes::lowPass,   0.707f, 25.0f, 18.0f, true,  false, false },
+                                             TwoSectionCase { true,  FilterModes::bandPass,  3.0f,   0.0f,  15.0f, true,  true,  true },
+                                             TwoSectionCase { true,  FilterModes::highPass,  6.0f,   70.0f, 20.0f, false, true,  false },
+                                             TwoSectionCase { false, FilterModes::lpBpHp,    2.0f,   10.0f, 24.0f, true,  false, false },
+                                             TwoSectionCase { true,  FilterModes::lowShelf,  9.0f,   0.0f,  90.0f, false, false, false },
+                                             TwoSectionCase { false, FilterModes::highShelf, -6.0f,  30.0f, 90.0f, true,  true,  true }));
