@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/filters/CleanSVF.h"
+#include "dsp/filters/CleanSVFChannel.h"
 #include "dsp/filters/LinearSVF.h"
 #include "dsp/filters/FilterMeasurement.h"
 
@@ -20,13 +20,7 @@ namespace
 
     std::unique_ptr<CleanSVF> makeChannel (const StereoCase& c, float channel)
     {
-        std::unique_ptr<CleanSVF> svf = c.linear ? std::make_unique<LinearSVF>() : std::make_unique<CleanSVF>();
-        svf->setChannel (channel);
-        FilterMeasurement::prepare (*svf);
-        svf->setFilterMode (c.mode);
-        svf->restartControlCounter();
-        svf->setParameters (1500.0f, c.resonance, c.spread, c.slope);
-        return svf;
+        return makeCleanSVFChannel (c.linear, c.mode, channel, c.resonance, c.spread, c.slope);
     }
 
     std::vector<float> noise (int seed)
