@@ -4,9 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -65,73 +62,170 @@ namespace
     }
 }
 
-#if defined (__SSE2__) || defined (_M_X64)
+#if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+ #define MORVEL_UNIT_POWER_VECTORS 1
+ // Lanes of four run on any x86-64 processor (SSE2); lanes of eight where AVX2 is found at run
+ // time. Never FMA: every lane does the scalar steps' operations in their order.
+ #define MORVEL_UNIT_POWER_AVX2 __attribute__ ((target ("avx2")))
+#else
+ #define MORVEL_UNIT_POWER_VECTORS 0
+#endif
+
+#if MORVEL_UNIT_POWER_VECTORS
+// The vector steps are always inlined into the loop of their width, so the ABI of eight-lane
+// vectors outside AVX2 code never matters (the compiler says so at the end of the file, hence no
+// pop).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
-    /** 2^y of four y <= 0 (or a hair above): the scalar exp2NonPositive, lane by lane. */
-    inline __m128 exp2OfFour (__m128 y) noexcept
+    typedef float Float4 __attribute__ ((vector_size (16)));
+    typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+    typedef float Float8 __attribute__ ((vector_size (32)));
+    typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
+
+    /** x where mask is set, y elsewhere (masks are all ones or all zeros per lane). */
+    template <typename F, typename I>
+    __attribute__ ((always_inline)) inline F select (const I& mask, const F& x, const F& y) noexcept
     {
-        // The nearest whole number (truncating y - 0.5 towards 0), the fraction's series.
-        const auto whole = _mm_cvttps_epi32 (_mm_sub_ps (y, _mm_set1_ps (0.5f)));
-        const auto tooSmall = _mm_cmplt_epi32 (whole, _mm_set1_epi32 (-126));
-        const auto clamped = _mm_or_si128 (_mm_and_si128 (tooSmall, _mm_set1_epi32 (-126)), _mm_andnot_si128 (tooSmall, whole));
-        const auto f = _mm_mul_ps (_mm_sub_ps (y, _mm_cvtepi32_ps (clamped)), _mm_set1_ps (0.693147181f));
-
-        auto power = _mm_set1_ps (0.000198412698f);
-
-        for (const auto c : { 0.00138888889f, 0.00833333333f, 0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f })
-            power = _mm_add_ps (_mm_mul_ps (power, f), _mm_set1_ps (c));
-
-        const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (clamped, _mm_set1_epi32 (127)), 23));
-        return _mm_andnot_ps (_mm_castsi128_ps (tooSmall), _mm_mul_ps (power, scale));
+        return (F) ((mask & (I) x) | (~mask & (I) y));
     }
 
-    /** The scalar steps above, four lanes at a time. */
-    inline __m128 powerOfFour (__m128 x, __m128 exponent) noexcept
+    /** 2^y lane by lane for y <= 0 (or a hair above): the scalar exp2NonPositive's steps. */
+    template <typename F, typename I>
+    __attribute__ ((always_inline)) inline F exp2Lanes (const F& y) noexcept
     {
-        const auto one = _mm_set1_ps (1.0f);
-        const auto bits = _mm_castps_si128 (x);
-        const auto positive = _mm_cmpgt_epi32 (bits, _mm_setzero_si128());
-        const auto subnormal = _mm_cmplt_epi32 (bits, _mm_set1_epi32 (0x00800000));
+        // The nearest whole number (truncating y - 0.5 towards 0), the fraction's series.
+        const auto whole = __builtin_convertvector (y - 0.5f, I);
+        const I tooSmall = whole < -126;
+        const auto clamped = (tooSmall & -126) | (~tooSmall & whole);
+        const auto f = (y - __builtin_convertvector (clamped, F)) * 0.693147181f;
+
+        F power = F {} + 0.000198412698f;
+
+        for (const auto c : { 0.00138888889f, 0.00833333333f, 0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f })
+            power = power * f + c;
+
+        const auto scale = (F) ((clamped + 127) << 23);
+        return (F) (~tooSmall & (I) (power * scale));
+    }
+
+    /** x^exponent lane by lane for proportions x: the scalar steps of UnitPower::apply. */
+    template <typename F, typename I>
+    __attribute__ ((always_inline)) inline F powerLanes (const F& x, float exponent) noexcept
+    {
+        const auto one = F {} + 1.0f;
+        const auto bits = (I) x;
+        const I positive = bits > 0;
+        const I subnormal = bits < 0x00800000;
 
         // Subnormal proportions are scaled up by 2^24 (and their logarithm down by 24); 0 and
         // below are read as 1 and give 0 at the end.
-        const auto safe = _mm_or_ps (_mm_and_ps (_mm_castsi128_ps (positive), x), _mm_andnot_ps (_mm_castsi128_ps (positive), one));
-        const auto scaled = _mm_mul_ps (safe, _mm_or_ps (_mm_and_ps (_mm_castsi128_ps (subnormal), _mm_set1_ps (16777216.0f)),
-                                                          _mm_andnot_ps (_mm_castsi128_ps (subnormal), one)));
-        const auto scaledBits = _mm_castps_si128 (scaled);
+        const auto safe = select (positive, x, one);
+        const auto scaled = safe * select (subnormal, F {} + 16777216.0f, one);
+        const auto scaledBits = (I) scaled;
 
-        auto exponentOfX = _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_and_si128 (_mm_srli_epi32 (scaledBits, 23), _mm_set1_epi32 (0xff)),
-                                                           _mm_set1_epi32 (127)));
-        const auto mantissaBits = _mm_or_si128 (_mm_and_si128 (scaledBits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000));
-        const auto high = _mm_castsi128_ps (_mm_cmpgt_epi32 (mantissaBits, _mm_set1_epi32 (0x3fb504f3)));
-        const auto mantissa = _mm_mul_ps (_mm_castsi128_ps (mantissaBits), _mm_or_ps (_mm_and_ps (high, _mm_set1_ps (0.5f)), _mm_andnot_ps (high, one)));
-        exponentOfX = _mm_add_ps (exponentOfX, _mm_and_ps (high, one));
-        exponentOfX = _mm_sub_ps (exponentOfX, _mm_and_ps (_mm_castsi128_ps (subnormal), _mm_set1_ps (24.0f)));
+        auto exponentOfX = __builtin_convertvector (((scaledBits >> 23) & 0xff) - 127, F);
+        const auto mantissaBits = (scaledBits & 0x007fffff) | 0x3f800000;
+        const I high = mantissaBits > 0x3fb504f3;
+        const auto mantissa = (F) mantissaBits * select (high, F {} + 0.5f, one);
+        exponentOfX = exponentOfX + (F) (high & (I) one);
+        exponentOfX = exponentOfX - (F) (subnormal & (I) (F {} + 24.0f));
 
-        const auto t = _mm_div_ps (_mm_sub_ps (mantissa, one), _mm_add_ps (mantissa, one));
-        const auto t2 = _mm_mul_ps (t, t);
-        auto series = _mm_set1_ps (0.262308189f);
+        const auto t = (mantissa - 1.0f) / (mantissa + 1.0f);
+        const auto t2 = t * t;
+        F series = F {} + 0.262308189f;
 
         for (const auto c : { 0.320598898f, 0.412198583f, 0.577078016f, 0.961796694f, 2.88539008f })
-            series = _mm_add_ps (_mm_mul_ps (series, t2), _mm_set1_ps (c));
+            series = series * t2 + c;
 
-        const auto y = _mm_mul_ps (exponent, _mm_add_ps (exponentOfX, _mm_mul_ps (t, series)));
+        const auto y = exponent * (exponentOfX + t * series);
+        return (F) ((I) exp2Lanes<F, I> (y) & positive);
+    }
 
-        return _mm_and_ps (exp2OfFour (y), _mm_castsi128_ps (positive));
+    template <typename F, typename I>
+    __attribute__ ((always_inline)) inline int applyLanes (float* values, float exponent, int numValues) noexcept
+    {
+        constexpr int lanes = (int) (sizeof (F) / sizeof (float));
+        int i = 0;
+
+        for (; i + lanes <= numValues; i += lanes)
+        {
+            F x;
+            std::memcpy (&x, values + i, sizeof (x));
+            x = powerLanes<F, I> (x, exponent);
+            std::memcpy (values + i, &x, sizeof (x));
+        }
+
+        return i;
+    }
+
+    template <typename F, typename I>
+    __attribute__ ((always_inline)) inline int exp2OfLanes (float* values, int numValues) noexcept
+    {
+        constexpr int lanes = (int) (sizeof (F) / sizeof (float));
+        int i = 0;
+
+        for (; i + lanes <= numValues; i += lanes)
+        {
+            F y;
+            std::memcpy (&y, values + i, sizeof (y));
+            y = exp2Lanes<F, I> (y);
+            std::memcpy (values + i, &y, sizeof (y));
+        }
+
+        return i;
+    }
+
+    MORVEL_UNIT_POWER_AVX2 int applyEight (float* values, float exponent, int numValues) noexcept
+    {
+        return applyLanes<Float8, Int8> (values, exponent, numValues);
+    }
+
+    MORVEL_UNIT_POWER_AVX2 int exp2OfEight (float* values, int numValues) noexcept
+    {
+        return exp2OfLanes<Float8, Int8> (values, numValues);
+    }
+
+    // Looked up when the program loads, never first on the audio thread.
+    const bool processorHasAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+
+    /** How many values the vector lanes did (a multiple of four or eight), the rest left. */
+    int applyVectors (float* values, float exponent, int numValues) noexcept
+    {
+        if (processorHasAvx2)
+        {
+            const auto done = applyEight (values, exponent, numValues);
+            return done + applyLanes<Float4, Int4> (values + done, exponent, numValues - done);
+        }
+
+        return applyLanes<Float4, Int4> (values, exponent, numValues);
+    }
+
+    int exp2Vectors (float* values, int numValues) noexcept
+    {
+        if (processorHasAvx2)
+        {
+            const auto done = exp2OfEight (values, numValues);
+            return done + exp2OfLanes<Float4, Int4> (values + done, numValues - done);
+        }
+
+        return exp2OfLanes<Float4, Int4> (values, numValues);
     }
 }
+
 #endif
 
 void UnitPower::apply (float* values, float exponent, int numValues) noexcept
 {
     int i = 0;
 
-   #if defined (__SSE2__) || defined (_M_X64)
-    const auto e = _mm_set1_ps (exponent);
-
-    for (; i + 4 <= numValues; i += 4)
-        _mm_storeu_ps (values + i, powerOfFour (_mm_loadu_ps (values + i), e));
+   #if MORVEL_UNIT_POWER_VECTORS
+    i = applyVectors (values, exponent, numValues);
    #endif
 
     // A proportion below the smallest normal float is scaled up by 2^24 first (and its logarithm
@@ -152,9 +246,8 @@ void UnitPower::powerOfTwo (float* values, int numValues) noexcept
 {
     int i = 0;
 
-   #if defined (__SSE2__) || defined (_M_X64)
-    for (; i + 4 <= numValues; i += 4)
-        _mm_storeu_ps (values + i, exp2OfFour (_mm_loadu_ps (values + i)));
+   #if MORVEL_UNIT_POWER_VECTORS
+    i = exp2Vectors (values, numValues);
    #endif
 
     for (; i < numValues; ++i)

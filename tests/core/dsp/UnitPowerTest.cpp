@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 class UnitPowerExponents : public ::testing::TestWithParam<float> {};
@@ -76,5 +78,28 @@ TEST (UnitPower, PowersOfTwoMatchStdExp2DownToTheSmallestNormal)
             EXPECT_LT (out[i], 1.0e-37f) << in[i];
         else
             EXPECT_NEAR (out[i] / expected, 1.0, 1.0e-6) << in[i];
+    }
+}
+
+TEST (UnitPower, EightAndFourLanesGiveTheSameValues)
+{
+    // Twelve copies of one value: the first eight go through the widest lanes the processor has,
+    // the last four through lanes of four. Both must give the same bits, for powers and for
+    // powers of two, normal and subnormal proportions alike.
+    for (int k = 0; k < 3000; ++k)
+    {
+        const auto x = std::ldexp (0.5f + (float) (k % 97) / 194.0f, -(k % 149));
+        const auto exponent = 0.1f + (float) (k % 13) * 1.3f;
+        const auto y = -0.047f * (float) k;
+
+        std::vector<float> powers (12, x), twos (12, y);
+        UnitPower::apply (powers.data(), exponent, 12);
+        UnitPower::powerOfTwo (twos.data(), 12);
+
+        for (size_t i = 8; i < 12; ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (powers[0]), std::bit_cast<std::uint32_t> (powers[i])) << x << "^" << exponent;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (twos[0]), std::bit_cast<std::uint32_t> (twos[i])) << "2^" << y;
+        }
     }
 }
