@@ -59,24 +59,38 @@ namespace
         return instance;
     }
 
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const char* name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (64) == name)
+                return p;
+
+        return nullptr;
+    }
+
     juce::String applyPatch (juce::AudioPluginInstance& instance)
     {
         for (const auto& setting : chordPatch)
         {
-            auto* found = [&]() -> juce::AudioProcessorParameter*
-            {
-                for (auto* p : instance.getParameters())
-                    if (p->getName (64) == setting.name)
-                        return p;
-
-                return nullptr;
-            }();
+            auto* found = findParameter (instance, setting.name);
 
             if (found == nullptr)
                 return juce::String ("no parameter \"") + setting.name + "\"";
 
             found->setValue (setting.value);
         }
+
+        return {};
+    }
+
+    /** What differs from the patch once the plug-in has played with it (a state it loaded on its
+        own would have replaced the values): empty when nothing does.
+    */
+    juce::String patchMismatch (juce::AudioPluginInstance& instance)
+    {
+        for (const auto& setting : chordPatch)
+            if (auto* p = findParameter (instance, setting.name); p == nullptr || std::abs (p->getValue() - setting.value) > 1.0e-3f)
+                return juce::String ("\"") + setting.name + "\" is not as the patch sets it";
 
         return {};
     }
@@ -175,6 +189,12 @@ namespace
                 break;
 
             previous = now;
+        }
+
+        if (const auto mismatch = patchMismatch (*instance); mismatch.isNotEmpty())
+        {
+            state.SkipWithError (mismatch.toRawUTF8());
+            return;
         }
 
         double busy = 0.0, audio = 0.0;
