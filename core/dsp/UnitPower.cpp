@@ -143,8 +143,11 @@ namespace
         return (F) ((I) exp2Lanes<F, I> (y) & positive);
     }
 
-    template <typename F, typename I>
-    __attribute__ ((always_inline)) inline int applyLanes (float* values, float exponent, int numValues) noexcept
+    /** Raises (power) or takes 2^ of (otherwise) whole groups of lanes in place; returns how many
+        values it did.
+    */
+    template <typename F, typename I, bool power>
+    __attribute__ ((always_inline)) inline int inLanes (float* values, float exponent, int numValues) noexcept
     {
         constexpr int lanes = (int) (sizeof (F) / sizeof (float));
         int i = 0;
@@ -153,38 +156,22 @@ namespace
         {
             F x;
             std::memcpy (&x, values + i, sizeof (x));
-            x = powerLanes<F, I> (x, exponent);
+
+            if constexpr (power)
+                x = powerLanes<F, I> (x, exponent);
+            else
+                x = exp2Lanes<F, I> (x);
+
             std::memcpy (values + i, &x, sizeof (x));
         }
 
         return i;
     }
 
-    template <typename F, typename I>
-    __attribute__ ((always_inline)) inline int exp2OfLanes (float* values, int numValues) noexcept
+    template <bool power>
+    MORVEL_UNIT_POWER_AVX2 int inEightLanes (float* values, float exponent, int numValues) noexcept
     {
-        constexpr int lanes = (int) (sizeof (F) / sizeof (float));
-        int i = 0;
-
-        for (; i + lanes <= numValues; i += lanes)
-        {
-            F y;
-            std::memcpy (&y, values + i, sizeof (y));
-            y = exp2Lanes<F, I> (y);
-            std::memcpy (values + i, &y, sizeof (y));
-        }
-
-        return i;
-    }
-
-    MORVEL_UNIT_POWER_AVX2 int applyEight (float* values, float exponent, int numValues) noexcept
-    {
-        return applyLanes<Float8, Int8> (values, exponent, numValues);
-    }
-
-    MORVEL_UNIT_POWER_AVX2 int exp2OfEight (float* values, int numValues) noexcept
-    {
-        return exp2OfLanes<Float8, Int8> (values, numValues);
+        return inLanes<Float8, Int8, power> (values, exponent, numValues);
     }
 
     // Looked up when the program loads, never first on the audio thread.
@@ -194,27 +181,12 @@ namespace
         return __builtin_cpu_supports ("avx2") != 0;
     }();
 
-    /** How many values the vector lanes did (a multiple of four or eight), the rest left. */
-    int applyVectors (float* values, float exponent, int numValues) noexcept
+    /** The widest lanes first, then lanes of four: how many values they did (the rest is left). */
+    template <bool power>
+    int inVectors (float* values, float exponent, int numValues) noexcept
     {
-        if (processorHasAvx2)
-        {
-            const auto done = applyEight (values, exponent, numValues);
-            return done + applyLanes<Float4, Int4> (values + done, exponent, numValues - done);
-        }
-
-        return applyLanes<Float4, Int4> (values, exponent, numValues);
-    }
-
-    int exp2Vectors (float* values, int numValues) noexcept
-    {
-        if (processorHasAvx2)
-        {
-            const auto done = exp2OfEight (values, numValues);
-            return done + exp2OfLanes<Float4, Int4> (values + done, numValues - done);
-        }
-
-        return exp2OfLanes<Float4, Int4> (values, numValues);
+        const auto done = processorHasAvx2 ? inEightLanes<power> (values, exponent, numValues) : 0;
+        return done + inLanes<Float4, Int4, power> (values + done, exponent, numValues - done);
     }
 }
 
@@ -225,7 +197,7 @@ void UnitPower::apply (float* values, float exponent, int numValues) noexcept
     int i = 0;
 
    #if MORVEL_UNIT_POWER_VECTORS
-    i = applyVectors (values, exponent, numValues);
+    i = inVectors<true> (values, exponent, numValues);
    #endif
 
     // A proportion below the smallest normal float is scaled up by 2^24 first (and its logarithm
@@ -247,7 +219,7 @@ void UnitPower::powerOfTwo (float* values, int numValues) noexcept
     int i = 0;
 
    #if MORVEL_UNIT_POWER_VECTORS
-    i = exp2Vectors (values, numValues);
+    i = inVectors<false> (values, 0.0f, numValues);
    #endif
 
     for (; i < numValues; ++i)
