@@ -18,6 +18,14 @@ namespace
 
     double wrapInto (double value, double length) noexcept
     {
+        // Within one length of the range, what fmod gives: the value, or the value less one length
+        // (exact there, as the two are within a factor of two of each other).
+        if (value >= 0.0 && value < length)
+            return value;
+
+        if (value >= length && value < 2.0 * length)
+            return value - length;
+
         const auto wrapped = std::fmod (value, length);
         return wrapped < 0.0 ? wrapped + length : wrapped;
     }
@@ -143,6 +151,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     voiceFrames.assign ((size_t) std::max (1, maxVoices) * (size_t) keptFrameLength, 0.0f);
     voiceFrameTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
     voiceLastTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
+    voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
 }
 
 void OscillatorRenderState::forgetBlendedFrames() noexcept
@@ -152,6 +161,9 @@ void OscillatorRenderState::forgetBlendedFrames() noexcept
 
     for (auto& taps : voiceLastTaps)
         taps.count = 0;
+
+    for (auto& cached : voiceTaps)
+        cached.valid = false;
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -228,6 +240,30 @@ OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position,
     addCorner (level.lower, upperFrame, (1.0f - dl) * df);
     addCorner (level.upper, upperFrame, dl * df);
     return taps;
+}
+
+OscillatorRenderState::VoiceTaps OscillatorRenderState::tapsOf (int voice, float levelPosition, float position) noexcept
+{
+    if (voice >= (int) voiceTaps.size())
+    {
+        const auto level = levelBlendFor (levelPosition);
+        return { level, tapsFor (position, level) };
+    }
+
+    // A held note's voice reads from the same taps block after block: they are worked out again
+    // only when its level or the position moves.
+    auto& cached = voiceTaps[(size_t) voice];
+
+    if (! cached.valid || cached.levelPosition != levelPosition || cached.position != position)
+    {
+        cached.taps.level = levelBlendFor (levelPosition);
+        cached.taps.taps = tapsFor (position, cached.taps.level);
+        cached.levelPosition = levelPosition;
+        cached.position = position;
+        cached.valid = true;
+    }
+
+    return cached.taps;
 }
 
 float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t phase) const noexcept
@@ -453,8 +489,7 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
         v.incrementOctave = (float) std::log2 (std::max (voiceIncrement, 1.0));
     }
 
-    const auto level = levelBlendFor (v.incrementOctave + p.levelOffset + p.overtoneLevel);
-    const auto fixedTaps = tapsFor (finiteOr (p.position, 0.5f), level);
+    const auto& [level, fixedTaps] = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f));
 
     // Without sync the block is one segment, and a voice with a fixed pan can add itself straight
     // into the output instead of going through the scratch.

@@ -113,10 +113,26 @@ private:
         float oldSlopeLeft = 0, newSlopeLeft = 0, oldSlopeRight = 0, newSlopeRight = 0;
     };
 
+    /** A voice's level blend and the taps of the table position at it. */
+    struct VoiceTaps
+    {
+        LevelBlend level;
+        FrameTaps taps;
+    };
+
+    /** A voice's taps, and the level and position they were worked out for. */
+    struct CachedTaps
+    {
+        float levelPosition = 0.0f, position = 0.0f;
+        VoiceTaps taps;
+        bool valid = false;
+    };
+
     struct BlockSetup;
 
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
     FrameTaps tapsFor (float position, const LevelBlend&) const noexcept;
+    VoiceTaps tapsOf (int voice, float levelPosition, float position) noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
     const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
     const float* keptFrameOf (int voice, const FrameTaps&) noexcept;
@@ -145,6 +161,7 @@ private:
     std::vector<float> voiceFrames;      // each unison voice's whole blended frame, wrapped, kept while its taps hold
     std::vector<FrameTaps> voiceFrameTaps;   // the taps each of them was blended from (count 0: none)
     std::vector<FrameTaps> voiceLastTaps;    // the taps each voice read with last, not kept yet
+    std::vector<CachedTaps> voiceTaps;       // each voice's taps, kept while its level and the position hold
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };

@@ -7,7 +7,7 @@
 #include <vector>
 
 // A unison voice keeps its blended frame from block to block while its position and band-limit
-// level hold. Whatever moves between blocks (position, pitch, unison count), the samples must be
+// level hold. Whatever moves between blocks (position, pitch, unison count, wave), the samples must be
 // those of the direct corner reads, which keep nothing: the per-sample position path.
 namespace
 {
@@ -16,6 +16,7 @@ namespace
         float position;
         double increment;
         int unison;
+        int waveType = 2;
     };
 
     std::vector<float> renderBlocks (bool perSamplePositions, const std::vector<BlockSetting>& blocks, float pitchRatio, int blockSize)
@@ -36,6 +37,7 @@ namespace
 
         for (const auto& b : blocks)
         {
+            generator.setWaveType (b.waveType);
             OscillatorBlockParams params;
             params.unisonCount = b.unison;
             params.increment = b.increment;
@@ -66,10 +68,11 @@ namespace
 
 TEST_P (OscillatorFrameKeeping, BlocksReadWhatTheDirectCornerReadsGiveWhateverMovesBetweenThem)
 {
-    const auto manager = managerWithTables ({ 2 });
+    const auto manager = managerWithTables ({ 2, 3 });
     const std::vector<BlockSetting> blocks {
         { 0.3f, 5.0, 4 }, { 0.3f, 5.0, 4 }, { 0.7f, 5.0, 4 }, { 0.7f, 5.0, 4 }, { 0.7f, 9.5, 4 },
         { 0.7f, 9.5, 4 }, { 0.3f, 9.5, 8 }, { 0.3f, 9.5, 8 }, { 0.3f, 2.2, 2 }, { 0.31f, 2.2, 2 },
+        { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2 }, { 0.31f, 2.2, 2 },
     };
 
     for (const auto blockSize : { 64, 384 })
