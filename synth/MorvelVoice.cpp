@@ -7,6 +7,7 @@
 #include "synth/MorvelAP.h"
 #include "synth/VoiceRangeReaders.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -552,15 +553,18 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
     const auto released = linkTable.takeReleased();
     const auto linked = linkTable.getLinked();
+    const auto& objects = currentValueObjects();
 
-    for (int p = 0; p < numSharedParams; ++p)
+    constexpr auto sharedBits = (std::uint64_t (1) << numSharedParams) - 1;
+
+    for (auto bits = (released | linked) & sharedBits; bits != 0; bits &= bits - 1)
     {
-        const auto bit = std::uint64_t (1) << p;
+        const auto p = std::countr_zero (bits);
 
-        if ((released & bit) != 0)
-            valueObject (p)->voiceModBuffer.fill (0.0f);
-        else if ((linked & bit) != 0)
-            juce::FloatVectorOperations::clear (valueObject (p)->voiceModBuffer.data(), n);
+        if ((released & (std::uint64_t (1) << p)) != 0)
+            objects[(size_t) p]->voiceModBuffer.fill (0.0f);
+        else
+            juce::FloatVectorOperations::clear (objects[(size_t) p]->voiceModBuffer.data(), n);
     }
 
     for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList, (int) ModulationLists::metaList })
@@ -604,13 +608,20 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
     for (int p = 0; p < numSharedParams; ++p)
     {
-        auto& vo = *valueObject (p);
+        auto& vo = *objects[(size_t) p];
+        const auto offset = sums[(size_t) p];
 
         // Only the display voice shows its offsets on the controls.
         if (displayVoice)
-            vo.setBlockModOffset (sums[(size_t) p]);
+            vo.setBlockModOffset (offset);
 
-        modulatedValues[(size_t) p] = modulatedPlainValue (p, vo, sums[(size_t) p], blockRanges);
+        // Most values are unmoved by this voice's modulation: the block's base value, at once.
+        const auto* basePlain = offset == 0.0f && blockRanges != nullptr ? blockRanges->basePlainOf (p, &vo) : nullptr;
+
+        if (basePlain != nullptr)
+            modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (*basePlain) : *basePlain;
+        else
+            modulatedValues[(size_t) p] = modulatedPlainValue (p, vo, offset, blockRanges);
     }
 }
 

@@ -265,10 +265,16 @@ private:
     */
     ParameterValueObject* valueObject (int p) const noexcept
     {
+        return currentValueObjects()[(size_t) p];
+    }
+
+    /** The value objects of parameters 1..62 now, looked up again if any was replaced. */
+    const std::array<ParameterValueObject*, numSharedParams>& currentValueObjects() const noexcept
+    {
         if (const auto replacements = MidiParam::getValueObjectReplacements(); replacements != knownReplacements)
             lookUpValueObjects (replacements);
 
-        return valueObjects[(size_t) p];
+        return valueObjects;
     }
 
     void lookUpValueObjects (std::uint64_t replacements) const noexcept;
