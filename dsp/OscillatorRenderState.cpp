@@ -135,6 +135,7 @@ struct OscillatorRenderState::BlockSetup
     float feedbackScale;
     bool saturator;
     bool restart;
+    bool plainRuns;              // every voice may run plainly into a stereo output (one segment, no per-sample work)
 };
 
 OscillatorRenderState::OscillatorRenderState()
@@ -395,7 +396,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     const auto sync = p.pitchRatio > 1.001f && increment > 0.0;
     const auto feedback = finiteOr (p.feedbackAmount, 0.0f);
 
-    const BlockSetup setup { p,
+    BlockSetup setup { p,
                              output.getWritePointer (0, startSample),
                              output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr,
                              numSamples,
@@ -407,7 +408,11 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                              0.5f / std::sqrt ((float) numVoices),
                              (float) table->samplesPerFrame / 1200.0f * feedback,
                              feedback != 0.0f,
-                             restart };
+                             restart,
+                             false };
+    setup.plainRuns = ! sync && setup.right != nullptr && p.spreadMod == nullptr && p.positionMod == nullptr
+                      && setup.feedbackScale == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f)
+                      && p.pitchMod == nullptr && ! setup.saturator;
 
     startedResidualLength = 0;
 
@@ -491,6 +496,9 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
 
     const auto& [level, fixedTaps] = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f));
 
+    if (setup.plainRuns && readKeptFrame (index, s, v, setup, step, fixedTaps))
+        return;
+
     // Without sync the block is one segment, and a voice with a fixed pan can add itself straight
     // into the output instead of going through the scratch.
     const auto mixDirect = ! setup.sync && setup.right != nullptr && p.spreadMod == nullptr;
@@ -542,7 +550,32 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
         return;
     }
 
-    v.previousOutputs[0] = setup.numSamples >= 2 ? tail[0] : v.previousOutputs[1];
+    keepTail (v, setup.numSamples, tail);
+}
+
+bool OscillatorRenderState::readKeptFrame (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                           std::uint64_t step, const FrameTaps& taps) noexcept
+{
+    // The common case of a held note, in short: what renderSegment does for a plain run from a
+    // frame that is kept already, added straight into the output.
+    if (index >= (int) voiceFrameTaps.size() || taps.count == 0 || ! (voiceFrameTaps[(size_t) index] == taps)
+        || (index > 0 && setup.params.levelMod != nullptr) || (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f)))
+        return false;
+
+    const WrappedFrameReader reader (voiceFrames.data() + (size_t) index * (size_t) keptFrameLength, setup.frameLength - 1);
+    const auto leftWeight = (1.0f - setup.params.spread * s.pan) * 0.5f;
+    const auto end = reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
+                                            setup.left, setup.right, setup.numSamples);
+    v.phase = end.phase;
+    v.lastOutput = end.lastWave;
+    v.masterPosition = wrapInto (v.masterPosition + setup.numSamples * setup.increment, (double) setup.frameLength);
+    keepTail (v, setup.numSamples, end.lastTwo);
+    return true;
+}
+
+void OscillatorRenderState::keepTail (UnisonVoiceState& v, int numSamples, const float* tail) noexcept
+{
+    v.previousOutputs[0] = numSamples >= 2 ? tail[0] : v.previousOutputs[1];
     v.previousOutputs[1] = tail[1];
 }
 

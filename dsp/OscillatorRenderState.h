@@ -140,6 +140,12 @@ private:
 
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    /** A plain run from the voice's kept frame into the output, when the frame is kept for these
+        taps already; false (nothing done) otherwise.
+    */
+    bool readKeptFrame (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
+                        std::uint64_t step, const FrameTaps&) noexcept;
+    static void keepTail (UnisonVoiceState&, int numSamples, const float* tail) noexcept;
     /** Renders one segment of a voice into the scratch; or, given directTail, straight into the
         output when it can (returning true and the last two mixed samples in directTail).
     */
