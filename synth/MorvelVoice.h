@@ -312,6 +312,17 @@ private:
     std::vector<AudioMod::Follower> audioModRecords;
 
     std::array<VoiceUnisonEntry, maxUnison> unison;
+
+    struct UnisonLayoutInputs
+    {
+        int count = 0;          // none laid out yet
+        float cents = 0.0f, gravity = 0.0f;
+    };
+
+    UnisonLayoutInputs laidOutUnison;      // what the ratios and pans of unison were laid out for
+    double frequencyPitch = -1.0e9, pitchFrequency = 0.0;     // the note's pitch (semitones) and its frequency
+
+    double noteFrequency() noexcept;
     int unisonCount = 1;
     OscillatorRenderRequest request;
 

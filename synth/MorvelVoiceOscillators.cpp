@@ -98,7 +98,14 @@ void MorvelVoice::updateUnisonLayout()
     const auto cents = ranges->active().scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, detune->getNormalisedValue()));
 
     unisonCount = juce::jlimit (1, maxUnison, (int) getModulatedValue (unisonStackParam));
-    layoutUnison (unison.data(), unisonCount, cents, getModulatedValue (unisonGravityParam));
+    const auto gravity = getModulatedValue (unisonGravityParam);
+
+    // A held note's layout stays from block to block: laid out again only when it moves.
+    if (unisonCount == laidOutUnison.count && cents == laidOutUnison.cents && gravity == laidOutUnison.gravity)
+        return;
+
+    layoutUnison (unison.data(), unisonCount, cents, gravity);
+    laidOutUnison = { unisonCount, cents, gravity };
 }
 
 //==============================================================================
@@ -311,6 +318,21 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     return values;
 }
 
+double MorvelVoice::noteFrequency() noexcept
+{
+    // Worked out again only when the note or its bend moves.
+    const auto& note = getCurrentlyPlayingNote();
+    const auto pitch = double (note.initialNote) + note.totalPitchbendInSemitones;
+
+    if (pitch != frequencyPitch)
+    {
+        frequencyPitch = pitch;
+        pitchFrequency = note.getFrequencyInHertz (440.0);
+    }
+
+    return pitchFrequency;
+}
+
 void MorvelVoice::renderOscillator (int c, int numSamples)
 {
     numSamples = juce::jlimit (0, maxBlockSize, numSamples);
@@ -328,7 +350,7 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
     request.voiceSettings = unison.data();
     request.ownerPhase = request.masterStart = phases[(size_t) c];
     request.increment = increment * tableLength / twoPi;
-    request.baseIncrement = (float) (tableLength * getCurrentlyPlayingNote().getFrequencyInHertz (440.0) / fs);
+    request.baseIncrement = (float) (tableLength * noteFrequency() / fs);
     request.pitchRatio = std::exp2 (getModulatedValue (firstToneParam + c) / 12.0f);
     request.overtoneLevel = 6.0f - getModulatedValue (firstOvertonesParam + c) * 6.0f / 100.0f;
     request.position = (getModulatedValue (firstSkewParam + c) / 100.0f + 1.0f) * 0.5f;
