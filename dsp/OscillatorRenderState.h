@@ -21,7 +21,8 @@
     weights. With a fixed position whose corners and weights hold from one block to the next (a
     held note's voices), a voice's corners are blended into one whole frame, kept (with its
     wrap-around neighbours, for WrappedFrameReader) for the following blocks while they stay the
-    same, and the samples are read from it; otherwise, and without room for that, the corners are
+    same, and the samples are read from it (the voice's taps, too, are worked out again only when
+    its level or the position moves); otherwise, and without room for that, the corners are
     blended once per block (only the span the block will read, when that is short); a
     position that moves every sample reads the corners directly, sample by sample, which costs
     about three times as much. All give the same samples, bit for bit.
