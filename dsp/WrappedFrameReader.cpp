@@ -146,6 +146,9 @@ namespace
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") != 0;
     }
+
+    // Looked up when the program loads: a reader made on the audio thread pays no first-use guard.
+    const bool wideVectorsHere = processorHasAvx2();
    #endif
 
     //==============================================================================
@@ -295,8 +298,7 @@ void WrappedFrameReader::store (const float* frame, int length, float* wrapped) 
 bool WrappedFrameReader::hasWideVectors() noexcept
 {
    #if MORVEL_WRAPPED_READER_AVX2
-    static const auto avx2 = processorHasAvx2();
-    return avx2;
+    return wideVectorsHere;
    #else
     return false;
    #endif
