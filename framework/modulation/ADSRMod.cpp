@@ -177,36 +177,70 @@ void ADSRMod::refreshUnits()
     sustainUnits = unitsOf (*sustain);
 }
 
-float ADSRMod::stageLength (const MidiParam& p, Units units, float current) const noexcept
+float ADSRMod::stageLength (float v, Units units, double secondsPerMeasure, float current) const noexcept
 {
-    const auto v = p.getPlainValue();
-
     if (units == Units::milliseconds)
         return juce::jlimit (minStageMs, maxStageMs, v);
 
     if (units == Units::measures)
-        return juce::jlimit (minStageMs, maxStageMs, (float) (v * getSecondsPerMeasure() * 1000.0));
+        return juce::jlimit (minStageMs, maxStageMs, (float) (v * secondsPerMeasure * 1000.0));
 
     return current;
 }
 
-void ADSRMod::updateStageTimes() noexcept
+ADSRMod::StageInputs ADSRMod::readStageInputs() const noexcept
 {
-    attackMs = stageLength (*attack, attackUnits, attackMs);
-    decayMs = stageLength (*decay, decayUnits, decayMs);
-    releaseMs = stageLength (*release, releaseUnits, releaseMs);
+    StageInputs in;
+    in.attack = attack->getPlainValue();
+    in.decay = decay->getPlainValue();
+    in.release = release->getPlainValue();
+    in.sustain = sustain->getPlainValue();
+    in.secondsPerMeasure = getSecondsPerMeasure();
+    in.attackUnits = attackUnits.load();
+    in.decayUnits = decayUnits.load();
+    in.releaseUnits = releaseUnits.load();
+    in.sustainUnits = sustainUnits.load();
+    return in;
+}
 
-    auto v = sustain->getPlainValue();
+void ADSRMod::deriveStageTimes (const StageInputs& in) noexcept
+{
+    attackMs = stageLength (in.attack, in.attackUnits, in.secondsPerMeasure, attackMs);
+    decayMs = stageLength (in.decay, in.decayUnits, in.secondsPerMeasure, decayMs);
+    releaseMs = stageLength (in.release, in.releaseUnits, in.secondsPerMeasure, releaseMs);
 
-    if (sustainUnits == Units::decibels)
+    auto v = in.sustain;
+
+    if (in.sustainUnits == Units::decibels)
         v = v > -100.0f ? std::pow (10.0f, v * 0.05f) : 0.0f;
-    else if (sustainUnits == Units::percent)
+    else if (in.sustainUnits == Units::percent)
         v = v / 100.0f;
 
     v = std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
 
     if (sustainLevel.load() != v)
         sustainLevel = v;
+}
+
+void ADSRMod::updateStageTimes() noexcept
+{
+    deriveStageTimes (readStageInputs());
+    derivations.fetch_add (1, std::memory_order_release);
+}
+
+void ADSRMod::updateStageTimesIfChanged() noexcept
+{
+    // The count is read first: a derivation elsewhere that ends after this check is seen next block.
+    const auto derivation = derivations.load (std::memory_order_acquire);
+    const auto inputs = readStageInputs();
+
+    if (renderedInputsValid && derivation == renderedDerivation && inputs == renderedInputs)
+        return;
+
+    deriveStageTimes (inputs);
+    renderedInputs = inputs;
+    renderedDerivation = derivation;
+    renderedInputsValid = true;
 }
 
 void ADSRMod::parametersChanged()
@@ -359,7 +393,7 @@ void ADSRMod::process (ModState& s)
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    updateStageTimes();
+    updateStageTimesIfChanged();
     lastInputLevel = s.inputLevel;
 
     const auto threshold = triggerLevel.load();
@@ -454,7 +488,7 @@ void ADSRMod::applyToBuffer (juce::AudioBuffer<float>& buffer)
     if (! gateEnabled)
         return;
 
-    updateStageTimes();
+    updateStageTimesIfChanged();
     buffer.setNotClear();
 
     auto* s = getCurrentState();

@@ -65,6 +65,12 @@ public:
     */
     void updateStageTimes() noexcept;
 
+    /** updateStageTimes for the blocks of the audio thread that renders this source: nothing to
+        do while the parameters, their units and the transport are those of its last derivation
+        and no other thread derived since.
+    */
+    void updateStageTimesIfChanged() noexcept;
+
     /** Editing thread: re-reads the parameters' units, then updateStageTimes and a change message. */
     void parametersChanged();
 
@@ -107,7 +113,21 @@ private:
 
     static Units unitsOf (const MidiParam& p);
     void refreshUnits();
-    float stageLength (const MidiParam& p, Units units, float current) const noexcept;
+    float stageLength (float v, Units units, double secondsPerMeasure, float current) const noexcept;
+
+    /** What the stage lengths and the sustain level are derived from. */
+    struct StageInputs
+    {
+        float attack = 0.0f, decay = 0.0f, release = 0.0f, sustain = 0.0f;
+        double secondsPerMeasure = 0.0;
+        Units attackUnits = Units::other, decayUnits = Units::other, releaseUnits = Units::other,
+              sustainUnits = Units::other;
+
+        bool operator== (const StageInputs&) const = default;
+    };
+
+    StageInputs readStageInputs() const noexcept;
+    void deriveStageTimes (const StageInputs&) noexcept;
 
     /** The envelope's lengths, sustain and slopes, read once per block for the per-sample loop. */
     struct Shape
@@ -142,6 +162,13 @@ private:
                        releaseUnits { Units::milliseconds }, sustainUnits { Units::percent };
 
     ModState::Ptr ownState;
+
+    // Bumped by every updateStageTimes, on any thread. The rendering audio thread's last
+    // derivation (its inputs and the count it saw) is its own.
+    std::atomic<juce::uint32> derivations { 0 };
+    StageInputs renderedInputs;
+    juce::uint32 renderedDerivation = 0;
+    bool renderedInputsValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSRMod)
 };

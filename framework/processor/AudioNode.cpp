@@ -109,7 +109,7 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
     const auto meters = metersActive.load (std::memory_order_relaxed);
 
     // The knobs are read once for both channels.
-    const auto panPosition = juce::jlimit (0.0f, 1.0f, pan.getNormalisedValue());
+    const auto panPosition = panProportion();
     const auto muted = mute.getPlainValue() != 0.0f;
 
     if (const auto dB = volume.getPlainValue(); dB != volumeDb)
@@ -132,6 +132,29 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
 
         feedQueue (c, data, numSamples);
     }
+}
+
+float AudioNode::panProportion() noexcept
+{
+    const auto* vo = pan.getValueObject();
+
+    if (vo == nullptr)
+        return 0.0f;
+
+    const auto plain = vo->getPlainValue();
+    const auto ranges = vo->readRanges();
+
+    // A held pan in an unchanged range set needs no conversion, and the set is not read. An edit
+    // publishes a new set; a replaced set is freed only after later collections, so an address
+    // seen again is the same set unless the strip ran no block while its set was replaced twice.
+    if (plain != lastPan.plain || ranges.get() != lastPan.ranges)
+    {
+        const auto& r = ranges->active().scaleRange;
+        const auto snapped = r.start <= r.end ? r.snapToLegalValue (plain) : plain;
+        lastPan = { plain, ranges.get(), juce::jlimit (0.0f, 1.0f, r.convertTo0to1 (snapped)) };
+    }
+
+    return lastPan.proportion;
 }
 
 float AudioNode::computeChannelGain (int channel, float panPosition, bool muted, int numSamples, int modOffset, double rate) noexcept

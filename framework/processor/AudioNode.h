@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class MySharedData;
@@ -71,6 +72,11 @@ public:
 
 private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, double rate) noexcept;
+
+    /** The pan knob's proportion (0..1) of its scale range, converted again only when its value
+        or its range set changed since the last block.
+    */
+    float panProportion() noexcept;
     /** Fills the curve for a channel and returns -1, or returns the gain when the curve is
         constant (settled and unmodulated) without filling it.
     */
@@ -89,6 +95,17 @@ private:
     std::array<float, 2> staticGain { 1.0f, 1.0f };
     std::array<float, 2> slewState { 1.0f, 1.0f };
     float volumeDb = 0.0f, volumeGain = 1.0f;     // the last volume and its gain, computed once
+
+    // The last pan value, the range set it was converted in (recognised by its address, never
+    // read through it) and its proportion. A NaN value never matches, so the first block converts.
+    struct PanConversion
+    {
+        float plain = std::numeric_limits<float>::quiet_NaN();
+        const void* ranges = nullptr;
+        float proportion = 0.5f;
+    };
+
+    PanConversion lastPan;
     double detectorRate = 0.0;                    // the rate the meter windows were sized for
     std::unique_ptr<float[]> curve;
 

@@ -1,0 +1,136 @@
+// An envelope plays every change of its lengths, its sustain, their units and the tempo from the
+// next block it renders, made from another thread with no message-loop turn.
+
+#include <gtest/gtest.h>
+
+#include "framework/modulation/ADSRMod.h"
+
+#include <functional>
+#include <thread>
+
+namespace
+{
+    void render (ADSRMod& env, AutoMod::ModState& s, float gate, int numSamples)
+    {
+        s.inputLevel = gate;
+        s.blockSize = numSamples;
+        env.process (s);
+    }
+
+    /** Makes a change on a thread of its own, as a host's automation thread would. */
+    void changeElsewhere (const std::function<void()>& change)
+    {
+        std::thread t (change);
+        t.join();
+    }
+
+    struct Lengths
+    {
+        float attack, decay, release, sustain;
+    };
+
+    Lengths lengthsOf (const ADSRMod& env)
+    {
+        return { env.attackMs.load(), env.decayMs.load(), env.releaseMs.load(), env.sustainLevel.load() };
+    }
+}
+
+TEST (ADSRModBlockChange, EveryChangeIsPlayedFromTheNextBlock)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ADSRMod&)> change;
+        Lengths expected;     // from 100 / 200 / 300 ms and 50 % at 120 BPM in 4/4
+    };
+
+    const Case cases[] = {
+        { "attack",            [] (ADSRMod& e) { e.attack->setPlainValue (40.0f); },   { 40.0f, 200.0f, 300.0f, 0.5f } },
+        { "decay",             [] (ADSRMod& e) { e.decay->setPlainValue (25.0f); },    { 100.0f, 25.0f, 300.0f, 0.5f } },
+        { "release",           [] (ADSRMod& e) { e.release->setPlainValue (900.0f); }, { 100.0f, 200.0f, 900.0f, 0.5f } },
+        { "sustain",           [] (ADSRMod& e) { e.sustain->setPlainValue (20.0f); },  { 100.0f, 200.0f, 300.0f, 0.2f } },
+        { "tempo, ms lengths", [] (ADSRMod& e) { e.setTransport (60.0, 4); },          { 100.0f, 200.0f, 300.0f, 0.5f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ADSRMod env;
+        env.setSampleRate (1000);           // one millisecond per sample
+        env.setTransport (120.0, 4);
+        env.attack->setPlainValue (100.0f);
+        env.decay->setPlainValue (200.0f);
+        env.release->setPlainValue (300.0f);
+        env.sustain->setPlainValue (50.0f);
+
+        AutoMod::ModState::Ptr s = new AutoMod::ModState();
+        env.addState (s.get());
+
+        for (int b = 0; b < 5; ++b)
+            render (env, *s, 1.0f, 8);      // into the attack, nothing changing
+
+        changeElsewhere ([&] { c.change (env); });
+        render (env, *s, 1.0f, 8);
+
+        // Knob values pass through their proportions: a length lands within a few ulps of its ms.
+        const auto got = lengthsOf (env);
+        EXPECT_NEAR (got.attack, c.expected.attack, 1.0e-3f) << c.what;
+        EXPECT_NEAR (got.decay, c.expected.decay, 1.0e-3f) << c.what;
+        EXPECT_NEAR (got.release, c.expected.release, 1.0e-3f) << c.what;
+        EXPECT_NEAR (got.sustain, c.expected.sustain, 1.0e-6f) << c.what;
+
+        // The block itself played the new shape: its last value is the level the shape gives now.
+        EXPECT_EQ (s->output[7], env.getLevel (*s)) << c.what;
+    }
+}
+
+TEST (ADSRModBlockChange, LengthsInMeasuresFollowTheTempoFromTheNextBlock)
+{
+    ADSRMod env;
+    env.setSampleRate (1000);
+    env.attack->setQIndex (3);              // beat units ("meas")
+    env.attack->setPlainValue (0.25f);
+    env.setTransport (120.0, 4);
+    env.parametersChanged();
+
+    AutoMod::ModState::Ptr s = new AutoMod::ModState();
+    env.addState (s.get());
+
+    struct Step { double bpm; double barLength; float attackMs; };
+
+    for (const auto& step : { Step { 120.0, 4.0, 500.0f }, Step { 60.0, 4.0, 1000.0f },
+                              Step { 60.0, 3.0, 750.0f }, Step { 120.0, 4.0, 500.0f } })
+    {
+        // As a modulation pass hands each block its transport.
+        env.setTransport (step.bpm, 4);
+        env.setPosition (0.0, step.barLength);
+        render (env, *s, 1.0f, 4);
+        EXPECT_NEAR (env.attackMs.load(), step.attackMs, 1.0e-3f) << step.bpm << " BPM, bar " << step.barLength;
+    }
+}
+
+TEST (ADSRModBlockChange, UnitsChangedOnTheEditingThreadCountFromTheNextBlock)
+{
+    ADSRMod env;
+    env.setSampleRate (1000);
+    env.sustain->setPlainValue (50.0f);
+
+    AutoMod::ModState::Ptr s = new AutoMod::ModState();
+    env.addState (s.get());
+    render (env, *s, 1.0f, 4);
+    ASSERT_EQ (env.sustainLevel.load(), 0.5f);
+
+    // The same plain value read in other units: the inputs the block sees are unchanged but for
+    // the units, which the editing thread re-reads.
+    env.sustain->setUnits ("dB");
+    env.sustain->setValueRange (-100.0f, 0.0f);
+    env.sustain->setRange (-100.0f, 0.0f);
+    env.sustain->setPlainValue (-6.0f);
+    env.parametersChanged();
+    render (env, *s, 1.0f, 4);
+    EXPECT_NEAR (env.sustainLevel.load(), 0.501187f, 1.0e-5f);
+
+    // Back to the first value in dB units, changed from another thread with no editing-thread turn.
+    changeElsewhere ([&] { env.sustain->setPlainValue (0.0f); });
+    render (env, *s, 1.0f, 4);
+    EXPECT_EQ (env.sustainLevel.load(), 1.0f);
+}
