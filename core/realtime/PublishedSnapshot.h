@@ -148,12 +148,19 @@ public:
     /** The current data without counting in: valid for the length of a call (see the class). */
     const Data& getCurrent() const noexcept             { return *current.load(); }
 
+    /** How many times data was published: a reader that keeps something it worked out from the
+        data can tell, without reading the data, that it was replaced since. Read it before the
+        data: it moves only after the new data is in place.
+    */
+    std::uint64_t getGeneration() const noexcept        { return generation.load(); }
+
     //==============================================================================
     /** Editing thread: makes newData what readers see from their next Reader on. */
     void publish (std::unique_ptr<const Data> newData)
     {
         jassert (newData != nullptr);
         std::unique_ptr<const Data> previous (current.exchange (newData.release()));
+        generation.fetch_add (1);
         const juce::SpinLock::ScopedLockType sl (replacedLock);
         replaced.push_back (std::move (previous));
     }
@@ -191,6 +198,7 @@ private:
     void leaveRead() const noexcept                     { openReaders.fetch_sub (1); }
 
     std::atomic<const Data*> current;
+    std::atomic<std::uint64_t> generation { 0 };
     mutable std::atomic<int> openReaders { 0 };
     mutable juce::SpinLock replacedLock;     // never taken by a Reader
     std::vector<std::unique_ptr<const Data>> replaced, ageing;

@@ -90,6 +90,9 @@ public:
     */
     RangeReader readRanges() const noexcept                     { return ranges.read(); }
 
+    /** Moves whenever a new range set is published (see SharedPublishedSnapshot::getGeneration). */
+    std::uint64_t getRangesGeneration() const noexcept          { return ranges.getGeneration(); }
+
     /** The active unit system's scale range (what the host's 0..1 spans), for one call. */
     const Range& getCurrentRange() const noexcept              { return ranges.getCurrent().active().scaleRange; }
     /** The active unit system's limit range (what the plain value may not leave), for one call. */

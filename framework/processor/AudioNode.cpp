@@ -141,17 +141,17 @@ float AudioNode::panProportion() noexcept
     if (vo == nullptr)
         return 0.0f;
 
+    // A held pan in an unchanged range set needs no conversion, and the set is not read: an
+    // edit publishes a new set and moves the generation (read first, as it moves after the set).
+    const auto generation = vo->getRangesGeneration();
     const auto plain = vo->getPlainValue();
-    const auto ranges = vo->readRanges();
 
-    // A held pan in an unchanged range set needs no conversion, and the set is not read. An edit
-    // publishes a new set; a replaced set is freed only after later collections, so an address
-    // seen again is the same set unless the strip ran no block while its set was replaced twice.
-    if (plain != lastPan.plain || ranges.get() != lastPan.ranges)
+    if (plain != lastPan.plain || generation != lastPan.rangesGeneration)
     {
+        const auto ranges = vo->readRanges();
         const auto& r = ranges->active().scaleRange;
         const auto snapped = r.start <= r.end ? r.snapToLegalValue (plain) : plain;
-        lastPan = { plain, ranges.get(), juce::jlimit (0.0f, 1.0f, r.convertTo0to1 (snapped)) };
+        lastPan = { plain, generation, juce::jlimit (0.0f, 1.0f, r.convertTo0to1 (snapped)) };
     }
 
     return lastPan.proportion;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -96,12 +97,12 @@ private:
     std::array<float, 2> slewState { 1.0f, 1.0f };
     float volumeDb = 0.0f, volumeGain = 1.0f;     // the last volume and its gain, computed once
 
-    // The last pan value, the range set it was converted in (recognised by its address, never
-    // read through it) and its proportion. A NaN value never matches, so the first block converts.
+    // The last pan value, the generation of the range set it was converted in and its
+    // proportion. A NaN value never matches, so the first block converts.
     struct PanConversion
     {
         float plain = std::numeric_limits<float>::quiet_NaN();
-        const void* ranges = nullptr;
+        std::uint64_t rangesGeneration = 0;
         float proportion = 0.5f;
     };
 

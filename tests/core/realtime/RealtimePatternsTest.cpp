@@ -145,6 +145,27 @@ TEST (SharedPublishedSnapshot, FreesReplacedDataOnlyAfterACollectionWithNoReader
     EXPECT_EQ (Tracked::alive, 1);
 }
 
+TEST (SharedPublishedSnapshot, EveryPublicationMovesTheGenerationWhateverAddressTheDataTakes)
+{
+    // What a reader works out from the data it keeps with the generation, never with the data's
+    // address: once replaced data is freed, new data may take the same address.
+    SharedPublishedSnapshot<Tracked> snapshot (std::make_unique<const Tracked> (1));
+    auto seen = snapshot.getGeneration();
+
+    for (int value = 2; value < 6; ++value)
+    {
+        snapshot.publish (std::make_unique<const Tracked> (value));
+        snapshot.collectGarbage();
+        snapshot.collectGarbage();
+
+        EXPECT_NE (snapshot.getGeneration(), seen) << "publication " << value;
+        EXPECT_EQ (snapshot.read()->value, value);
+        seen = snapshot.getGeneration();
+    }
+
+    EXPECT_EQ (Tracked::alive, 1);
+}
+
 TEST (SharedPublishedSnapshot, SeveralReadersSeeWholeObjectsWhileAnEditorPublishes)
 {
     struct Pair { int a = 0, b = 0; };
