@@ -135,7 +135,7 @@ struct OscillatorRenderState::BlockSetup
     float feedbackScale;
     bool saturator;
     bool restart;
-    bool plainRuns;              // every voice may run plainly into a stereo output (one segment, no per-sample work)
+    bool plainRuns;              // one segment into a stereo output, nothing to do per sample
 };
 
 OscillatorRenderState::OscillatorRenderState()
@@ -396,7 +396,11 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     const auto sync = p.pitchRatio > 1.001f && increment > 0.0;
     const auto feedback = finiteOr (p.feedbackAmount, 0.0f);
 
-    BlockSetup setup { p,
+    // Every voice may run plainly into a stereo output: one segment, nothing to do per sample.
+    const auto plainRuns = ! sync && output.getNumChannels() > 1 && p.spreadMod == nullptr && p.positionMod == nullptr
+                           && feedback == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f) && p.pitchMod == nullptr;
+
+    const BlockSetup setup { p,
                              output.getWritePointer (0, startSample),
                              output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr,
                              numSamples,
@@ -409,10 +413,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                              (float) table->samplesPerFrame / 1200.0f * feedback,
                              feedback != 0.0f,
                              restart,
-                             false };
-    setup.plainRuns = ! sync && setup.right != nullptr && p.spreadMod == nullptr && p.positionMod == nullptr
-                      && setup.feedbackScale == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f)
-                      && p.pitchMod == nullptr && ! setup.saturator;
+                             plainRuns };
 
     startedResidualLength = 0;
 

@@ -279,6 +279,9 @@ private:
 
     void lookUpValueObjects (std::uint64_t replacements) const noexcept;
 
+    /** The playing note's frequency (its bend included), worked out again only when it moves. */
+    double noteFrequency() noexcept;
+
     //==============================================================================
     const int index;
     TW_SynthAP* owner = nullptr;
@@ -321,8 +324,6 @@ private:
 
     UnisonLayoutInputs laidOutUnison;      // what the ratios and pans of unison were laid out for
     double frequencyPitch = -1.0e9, pitchFrequency = 0.0;     // the note's pitch (semitones) and its frequency
-
-    double noteFrequency() noexcept;
     int unisonCount = 1;
     OscillatorRenderRequest request;
 

@@ -320,7 +320,6 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
 
 double MorvelVoice::noteFrequency() noexcept
 {
-    // Worked out again only when the note or its bend moves.
     const auto& note = getCurrentlyPlayingNote();
     const auto pitch = double (note.initialNote) + note.totalPitchbendInSemitones;
 
