@@ -257,6 +257,10 @@ void EffectsHost::prepareToPlay (double sampleRate, int blockSize)
 
 void EffectsHost::handleMidiForParameters (juce::MidiBuffer& midi)
 {
+    // MIDI learn and mapped control have nothing to do in a block without MIDI.
+    if (midi.isEmpty())
+        return;
+
     midiScratch.clear();
 
     for (auto* p : params)

@@ -346,9 +346,7 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
 
     if (effectsHost != nullptr)
     {
-        // MIDI learn and mapped control have nothing to do in a block without MIDI.
-        if (! blockMidi.isEmpty())
-            effectsHost->handleMidiForParameters (blockMidi);
+        effectsHost->handleMidiForParameters (blockMidi);
 
         effectsHost->processBlock (*work, blockMidi);
     }
