@@ -153,6 +153,9 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     voiceFrameTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
     voiceLastTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
     voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
+    heldRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
+    heldVoices.assign ((size_t) std::max (1, maxVoices), 0);
+    numHeldRuns = 0;
 }
 
 void OscillatorRenderState::forgetBlendedFrames() noexcept
@@ -164,7 +167,7 @@ void OscillatorRenderState::forgetBlendedFrames() noexcept
         taps.count = 0;
 
     for (auto& cached : voiceTaps)
-        cached.valid = false;
+        cached.valid = cached.frameKept = false;
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -243,27 +246,34 @@ OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position,
     return taps;
 }
 
-OscillatorRenderState::VoiceTaps OscillatorRenderState::tapsOf (int voice, float levelPosition, float position) noexcept
+const OscillatorRenderState::VoiceTaps& OscillatorRenderState::tapsOf (int voice, float levelPosition, float position) noexcept
 {
-    if (voice >= (int) voiceTaps.size())
-    {
-        const auto level = levelBlendFor (levelPosition);
-        return { level, tapsFor (position, level) };
-    }
-
     // A held note's voice reads from the same taps block after block: they are worked out again
     // only when its level or the position moves.
-    auto& cached = voiceTaps[(size_t) voice];
-
-    if (! cached.valid || cached.levelPosition != levelPosition || cached.position != position)
+    if (voice < (int) voiceTaps.size())
     {
-        cached.taps.level = levelBlendFor (levelPosition);
-        cached.taps.taps = tapsFor (position, cached.taps.level);
-        cached.levelPosition = levelPosition;
-        cached.position = position;
-        cached.valid = true;
+        auto& cached = voiceTaps[(size_t) voice];
+
+        if (cached.valid && cached.levelPosition == levelPosition && cached.position == position)
+            return cached.taps;
+
+        return workOutTaps (cached, levelPosition, position);
     }
 
+    uncachedTaps.level = levelBlendFor (levelPosition);
+    uncachedTaps.taps = tapsFor (position, uncachedTaps.level);
+    return uncachedTaps;
+}
+
+const OscillatorRenderState::VoiceTaps& OscillatorRenderState::workOutTaps (CachedTaps& cached, float levelPosition,
+                                                                            float position) noexcept
+{
+    cached.taps.level = levelBlendFor (levelPosition);
+    cached.taps.taps = tapsFor (position, cached.taps.level);
+    cached.levelPosition = levelPosition;
+    cached.position = position;
+    cached.valid = true;
+    cached.frameKept = false;
     return cached.taps;
 }
 
@@ -417,8 +427,27 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     startedResidualLength = 0;
 
+    // Held voices are queued and read together; the queue is read before any other voice adds
+    // itself, so every voice adds into the output in its turn.
+    numHeldRuns = 0;
+
     for (int j = 0; j < numVoices; ++j)
-        renderVoice (j, p.voiceSettings[j], states[j], setup);
+    {
+        const auto& settings = p.voiceSettings[j];
+        auto& state = states[j];
+        const auto voiceStep = stepVoice (j, settings, state, setup);
+
+        if (plainRuns && isHeld (j, state, setup))
+        {
+            queueHeldRun (j, settings, state, setup, voiceStep.step);
+            continue;
+        }
+
+        readHeldRuns (states, setup);
+        renderVoice (j, settings, state, setup, voiceStep);
+    }
+
+    readHeldRuns (states, setup);
 
     queueStepEvents();
 
@@ -462,7 +491,8 @@ void OscillatorRenderState::startVoice (int index, const UnisonVoiceSettings& s,
     v.masterPosition = std::isfinite (p.masterStart) ? wrapInto (p.masterStart, frameLength) : 0.0;
 }
 
-void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup) noexcept
+OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+                                                                    const BlockSetup& setup) noexcept
 {
     const auto& p = setup.params;
 
@@ -495,6 +525,60 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
         v.incrementOctave = (float) std::log2 (std::max (voiceIncrement, 1.0));
     }
 
+    return { step, voiceIncrement };
+}
+
+bool OscillatorRenderState::isHeld (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
+{
+    // What renderVoice would find by way of tapsOf and readKeptFrame, in short.
+    const auto& p = setup.params;
+
+    if (index >= (int) voiceTaps.size() || (index > 0 && p.levelMod != nullptr) || (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f)))
+        return false;
+
+    const auto& cached = voiceTaps[(size_t) index];
+    return cached.frameKept && cached.levelPosition == v.incrementOctave + p.levelOffset + p.overtoneLevel
+           && cached.position == finiteOr (p.position, 0.5f);
+}
+
+void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+                                          std::uint64_t step) noexcept
+{
+    const auto leftWeight = (1.0f - setup.params.spread * s.pan) * 0.5f;
+    heldRuns[(size_t) numHeldRuns] = { voiceFrames.data() + (size_t) index * (size_t) keptFrameLength, v.phase, step,
+                                       s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
+    heldVoices[(size_t) numHeldRuns] = index;
+    ++numHeldRuns;
+}
+
+void OscillatorRenderState::readHeldRuns (UnisonVoiceState* states, const BlockSetup& setup) noexcept
+{
+    if (numHeldRuns == 0)
+        return;
+
+    WrappedFrameReader::readAddingIntoEach (heldRuns.data(), numHeldRuns, setup.frameLength - 1, setup.left, setup.right, setup.numSamples);
+
+    for (int k = 0; k < numHeldRuns; ++k)
+        finishKeptRun (states[heldVoices[(size_t) k]], setup, heldRuns[(size_t) k].end);
+
+    numHeldRuns = 0;
+}
+
+void OscillatorRenderState::finishKeptRun (UnisonVoiceState& v, const BlockSetup& setup, const WrappedFrameReader::RunEnd& end) noexcept
+{
+    v.phase = end.phase;
+    v.lastOutput = end.lastWave;
+    v.masterPosition = wrapInto (v.masterPosition + setup.numSamples * setup.increment, (double) setup.frameLength);
+    keepTail (v, setup.numSamples, end.lastTwo);
+}
+
+void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                         VoiceStep voiceStep) noexcept
+{
+    const auto& p = setup.params;
+    const auto frameLength = (double) setup.frameLength;
+    const auto step = voiceStep.step;
+    const auto voiceIncrement = voiceStep.increment;
     const auto& [level, fixedTaps] = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f));
 
     if (setup.plainRuns && readKeptFrame (index, s, v, setup, step, fixedTaps))
@@ -559,19 +643,33 @@ bool OscillatorRenderState::readKeptFrame (int index, const UnisonVoiceSettings&
 {
     // The common case of a held note, in short: what renderSegment does for a plain run from a
     // frame that is kept already, added straight into the output.
-    if (index >= (int) voiceFrameTaps.size() || taps.count == 0 || ! (voiceFrameTaps[(size_t) index] == taps)
-        || (index > 0 && setup.params.levelMod != nullptr) || (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f)))
+    if (index >= (int) voiceTaps.size() || (index > 0 && setup.params.levelMod != nullptr)
+        || (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f)))
         return false;
 
+    // These are the voice's cached taps: once its kept frame was found to match them, it matches
+    // until they are worked out again.
+    auto& cached = voiceTaps[(size_t) index];
+
+    if (! cached.frameKept)
+    {
+        if (taps.count == 0 || ! (voiceFrameTaps[(size_t) index] == taps))
+            return false;
+
+        cached.frameKept = true;
+    }
+
+    readFromKeptFrame (index, s, v, setup, step);
+    return true;
+}
+
+void OscillatorRenderState::readFromKeptFrame (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                               std::uint64_t step) noexcept
+{
     const WrappedFrameReader reader (voiceFrames.data() + (size_t) index * (size_t) keptFrameLength, setup.frameLength - 1);
     const auto leftWeight = (1.0f - setup.params.spread * s.pan) * 0.5f;
-    const auto end = reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
-                                            setup.left, setup.right, setup.numSamples);
-    v.phase = end.phase;
-    v.lastOutput = end.lastWave;
-    v.masterPosition = wrapInto (v.masterPosition + setup.numSamples * setup.increment, (double) setup.frameLength);
-    keepTail (v, setup.numSamples, end.lastTwo);
-    return true;
+    finishKeptRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
+                                                    setup.left, setup.right, setup.numSamples));
 }
 
 void OscillatorRenderState::keepTail (UnisonVoiceState& v, int numSamples, const float* tail) noexcept

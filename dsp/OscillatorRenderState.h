@@ -4,6 +4,7 @@
 
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/StepEventPlayer.h"
+#include "dsp/WrappedFrameReader.h"
 #include "dsp/WavetableGrid.h"
 
 #include <array>
@@ -127,25 +128,45 @@ private:
         float levelPosition = 0.0f, position = 0.0f;
         VoiceTaps taps;
         bool valid = false;
+        bool frameKept = false;      // the voice's kept frame is blended from these taps
     };
 
     struct BlockSetup;
 
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
     FrameTaps tapsFor (float position, const LevelBlend&) const noexcept;
-    VoiceTaps tapsOf (int voice, float levelPosition, float position) noexcept;
+    const VoiceTaps& tapsOf (int voice, float levelPosition, float position) noexcept;
+    const VoiceTaps& workOutTaps (CachedTaps&, float levelPosition, float position) noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
     const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
     const float* keptFrameOf (int voice, const FrameTaps&) noexcept;
     void forgetBlendedFrames() noexcept;
 
+    /** A voice's read step this block, and its increment without drift. */
+    struct VoiceStep
+    {
+        std::uint64_t step;
+        double increment;
+    };
+
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
-    void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    /** Starts the voice if it has not, moves its drift on and works out its step for the block. */
+    VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
+    /** True when the voice can run plainly from its kept frame without looking at its taps: they
+        are the cached ones, and its kept frame was blended from them.
+    */
+    bool isHeld (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
+    /** Queues a held voice's run; the queue is read by readHeldRuns, in the voices' order. */
+    void queueHeldRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
+    void readHeldRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
+    static void finishKeptRun (UnisonVoiceState&, const BlockSetup&, const WrappedFrameReader::RunEnd&) noexcept;
     /** A plain run from the voice's kept frame into the output, when the frame is kept for these
         taps already; false (nothing done) otherwise.
     */
     bool readKeptFrame (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
                         std::uint64_t step, const FrameTaps&) noexcept;
+    void readFromKeptFrame (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     static void keepTail (UnisonVoiceState&, int numSamples, const float* tail) noexcept;
     /** Renders one segment of a voice into the scratch; or, given directTail, straight into the
         output when it can (returning true and the last two mixed samples in directTail).
@@ -169,6 +190,10 @@ private:
     std::vector<FrameTaps> voiceFrameTaps;   // the taps each of them was blended from (count 0: none)
     std::vector<FrameTaps> voiceLastTaps;    // the taps each voice read with last, not kept yet
     std::vector<CachedTaps> voiceTaps;       // each voice's taps, kept while its level and the position hold
+    VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
+    std::vector<WrappedFrameReader::AddingRun> heldRuns;   // held voices' runs queued in this block
+    std::vector<int> heldVoices;                           // and whose they are
+    int numHeldRuns = 0;
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };

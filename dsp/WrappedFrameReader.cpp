@@ -68,8 +68,9 @@ namespace
         (the fractions' bits and the indices) and advance with a carry between them.
     */
     template <bool adding>
-    MORVEL_AVX2_FUNCTION VectorPart runEight (const float* wrapped, int mask, std::uint64_t phase, std::uint64_t step,
-                                              float gain, int length, RunTarget target) noexcept
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline VectorPart eightLanes (const float* wrapped, int mask, std::uint64_t phase,
+                                                                                     std::uint64_t step, float gain, int length,
+                                                                                     const RunTarget& target) noexcept
     {
         VectorPart part;
         part.phase = phase;
@@ -78,17 +79,16 @@ namespace
         if (count == 0)
             return part;
 
-        alignas (32) std::uint32_t lowBits[8], highBits[8];
-
-        for (int k = 0; k < 8; ++k)
-        {
-            const auto p = phase + (std::uint64_t) k * step;
-            lowBits[k] = (std::uint32_t) p;
-            highBits[k] = (std::uint32_t) (p >> 32);
-        }
-
-        auto low = _mm256_load_si256 ((const __m256i*) lowBits);
-        auto high = _mm256_load_si256 ((const __m256i*) highBits);
+        // The first eight phases in 64-bit lanes, split into their low and high 32 bits.
+        const auto twoSteps = 2 * step;
+        const auto first = _mm256_add_epi64 (_mm256_set1_epi64x ((long long) phase),
+                                             _mm256_set_epi64x ((long long) (twoSteps + step), (long long) twoSteps, (long long) step, 0));
+        const auto second = _mm256_add_epi64 (first, _mm256_set1_epi64x ((long long) (2 * twoSteps)));
+        const auto halves = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+        const auto firstSplit = _mm256_permutevar8x32_epi32 (first, halves);      // low bits of 0..3, high bits of 0..3
+        const auto secondSplit = _mm256_permutevar8x32_epi32 (second, halves);
+        auto low = _mm256_permute2x128_si256 (firstSplit, secondSplit, 0x20);
+        auto high = _mm256_permute2x128_si256 (firstSplit, secondSplit, 0x31);
         const auto eightSteps = 8 * step;
         const auto stepLow = _mm256_set1_epi32 ((int) (std::uint32_t) eightSteps);
         const auto stepHigh = _mm256_set1_epi32 ((int) (std::uint32_t) (eightSteps >> 32));
@@ -141,15 +141,24 @@ namespace
         return part;
     }
 
-    bool processorHasAvx2() noexcept
+    template <bool adding>
+    MORVEL_AVX2_FUNCTION VectorPart runEight (const float* wrapped, int mask, std::uint64_t phase, std::uint64_t step,
+                                              float gain, int length, RunTarget target) noexcept
     {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
+        return eightLanes<adding> (wrapped, mask, phase, step, gain, length, target);
     }
 
-    // Looked up when the program loads: a reader made on the audio thread pays no first-use guard.
-    const bool wideVectorsHere = processorHasAvx2();
    #endif
+
+    bool processorHasAvx2() noexcept
+    {
+       #if MORVEL_WRAPPED_READER_AVX2
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+       #else
+        return false;
+       #endif
+    }
 
     //==============================================================================
    #if MORVEL_CUBIC_READER_SSE2
@@ -280,6 +289,21 @@ namespace
         end.lastTwo[1] = lastWave * gain;
         return end;
     }
+
+   #if MORVEL_WRAPPED_READER_AVX2
+    /** Every run eight samples at a time, one after the other, in one call. */
+    MORVEL_AVX2_FUNCTION void addEachInEightLanes (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
+                                                   float* left, float* right, int length) noexcept
+    {
+        for (int k = 0; k < numRuns; ++k)
+        {
+            auto& run = runs[k];
+            const RunTarget target { left, right, run.leftWeight, run.rightWeight };
+            const auto part = eightLanes<true> (run.wrapped, mask, run.phase, run.step, run.gain, length, target);
+            run.end = finishRun<true> (WrappedFrameReader (run.wrapped, mask), part, run.step, run.gain, length, target);
+        }
+    }
+   #endif
 }
 
 //==============================================================================
@@ -295,14 +319,10 @@ void WrappedFrameReader::store (const float* frame, int length, float* wrapped) 
         wrapped[length + 1 + n] = frame[n & mask];
 }
 
-bool WrappedFrameReader::hasWideVectors() noexcept
-{
-   #if MORVEL_WRAPPED_READER_AVX2
-    return wideVectorsHere;
-   #else
-    return false;
-   #endif
-}
+// Looked up when the program loads: a reader made on the audio thread pays no first-use guard
+// (one made while other objects are built at load may still see false and take the four-sample
+// path, which gives the same samples).
+const bool WrappedFrameReader::wideVectorsHere = processorHasAvx2();
 
 WrappedFrameReader::RunEnd WrappedFrameReader::readInto (std::uint64_t phase, std::uint64_t step, float gain,
                                                           float* out, int length) const noexcept
@@ -319,4 +339,23 @@ WrappedFrameReader::RunEnd WrappedFrameReader::readAddingInto (std::uint64_t pha
     const RunTarget target { left, right, leftWeight, rightWeight };
     return finishRun<true> (*this, runVectors<true> (wrapped, mask, wide, phase, step, gain, length, target),
                             step, gain, length, target);
+}
+
+void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
+                                             float* left, float* right, int length) noexcept
+{
+   #if MORVEL_WRAPPED_READER_AVX2
+    if (hasWideVectors())
+    {
+        addEachInEightLanes (runs, numRuns, frameMask, left, right, length);
+        return;
+    }
+   #endif
+
+    for (int k = 0; k < numRuns; ++k)
+    {
+        auto& run = runs[k];
+        run.end = WrappedFrameReader (run.wrapped, frameMask).readAddingInto (run.phase, run.step, run.gain, run.leftWeight,
+                                                                              run.rightWeight, left, right, length);
+    }
 }

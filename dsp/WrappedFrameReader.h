@@ -33,7 +33,7 @@ public:
     static void store (const float* frame, int length, float* wrapped) noexcept;
 
     /** True where runs take the eight-sample path. */
-    static bool hasWideVectors() noexcept;
+    static bool hasWideVectors() noexcept             { return wideVectorsHere; }
 
     /** Reads what store() wrote for a frame of frameMask + 1 samples. wideVectors false keeps
         runs on the four-sample path (for comparing the two).
@@ -55,7 +55,27 @@ public:
     RunEnd readAddingInto (std::uint64_t phase, std::uint64_t step, float gain, float leftWeight, float rightWeight,
                            float* left, float* right, int length) const noexcept;
 
+    /** One run of readAddingIntoEach: a kept frame, its phase, step, gain and weights; end is
+        what the run leaves behind.
+    */
+    struct AddingRun
+    {
+        const float* wrapped;
+        std::uint64_t phase, step;
+        float gain, leftWeight, rightWeight;
+        RunEnd end;
+    };
+
+    /** For each run in turn, what WrappedFrameReader (run.wrapped, frameMask).readAddingInto (...)
+        does, into the same output: the same samples added in the same order, without a call per
+        run (the many unison voices of a held note). length >= 1.
+    */
+    static void readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
+                                    float* left, float* right, int length) noexcept;
+
 private:
+    static const bool wideVectorsHere;     // looked up when the program loads
+
     const float* wrapped;
     int mask;
     bool wide;

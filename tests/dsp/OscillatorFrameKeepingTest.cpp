@@ -4,11 +4,14 @@
 #include "dsp/WaveGenerator.h"
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 // A unison voice keeps its blended frame from block to block while its position and band-limit
-// level hold. Whatever moves between blocks (position, pitch, unison count, wave), the samples must be
-// those of the direct corner reads, which keep nothing: the per-sample position path.
+// level hold, and held voices are read together. Whatever moves between blocks (position, pitch,
+// unison count, wave), and whether all voices or only some are held (a level curve keeps every voice
+// but the first on the general path; drift moves every step), the samples must be those of the
+// direct corner reads, which keep nothing: the per-sample position path.
 namespace
 {
     struct BlockSetting
@@ -19,7 +22,10 @@ namespace
         int waveType = 2;
     };
 
-    std::vector<float> renderBlocks (bool perSamplePositions, const std::vector<BlockSetting>& blocks, float pitchRatio, int blockSize)
+    enum class Extra { none, levelCurve, drift };
+
+    std::vector<float> renderBlocks (bool perSamplePositions, const std::vector<BlockSetting>& blocks, float pitchRatio, int blockSize,
+                                     Extra extra)
     {
         WaveGenerator generator;
         generator.prepare (blockSize, 8);
@@ -31,7 +37,7 @@ namespace
         for (int j = 0; j < 8; ++j)
             voices[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.15f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
 
-        std::vector<float> positions ((size_t) blockSize), rendered;
+        std::vector<float> positions ((size_t) blockSize), levels ((size_t) blockSize, 0.8f), rendered;
         juce::AudioBuffer<float> block (2, blockSize);
         auto ownerPhase = 0.0;
 
@@ -49,6 +55,8 @@ namespace
             params.position = b.position;
             std::fill (positions.begin(), positions.end(), b.position);
             params.positionMod = perSamplePositions ? positions.data() : nullptr;
+            params.levelMod = extra == Extra::levelCurve ? levels.data() : nullptr;
+            params.drift = extra == Extra::drift ? 0.6f : 0.0f;
             params.ownerPhase = ownerPhase;
             params.masterStart = ownerPhase;
 
@@ -63,7 +71,7 @@ namespace
         return rendered;
     }
 
-    class OscillatorFrameKeeping : public ::testing::TestWithParam<float> {};
+    class OscillatorFrameKeeping : public ::testing::TestWithParam<std::tuple<float, Extra>> {};
 }
 
 TEST_P (OscillatorFrameKeeping, BlocksReadWhatTheDirectCornerReadsGiveWhateverMovesBetweenThem)
@@ -73,12 +81,15 @@ TEST_P (OscillatorFrameKeeping, BlocksReadWhatTheDirectCornerReadsGiveWhateverMo
         { 0.3f, 5.0, 4 }, { 0.3f, 5.0, 4 }, { 0.7f, 5.0, 4 }, { 0.7f, 5.0, 4 }, { 0.7f, 9.5, 4 },
         { 0.7f, 9.5, 4 }, { 0.3f, 9.5, 8 }, { 0.3f, 9.5, 8 }, { 0.3f, 2.2, 2 }, { 0.31f, 2.2, 2 },
         { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2 }, { 0.31f, 2.2, 2 },
+        { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 },
+        { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 },
     };
+    const auto [pitchRatio, extra] = GetParam();
 
     for (const auto blockSize : { 64, 384 })
     {
-        const auto kept = renderBlocks (false, blocks, GetParam(), blockSize);
-        const auto direct = renderBlocks (true, blocks, GetParam(), blockSize);
+        const auto kept = renderBlocks (false, blocks, pitchRatio, blockSize, extra);
+        const auto direct = renderBlocks (true, blocks, pitchRatio, blockSize, extra);
         ASSERT_EQ (kept.size(), direct.size());
 
         for (size_t i = 0; i < kept.size(); ++i)
@@ -86,4 +97,6 @@ TEST_P (OscillatorFrameKeeping, BlocksReadWhatTheDirectCornerReadsGiveWhateverMo
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (FreeAndSynced, OscillatorFrameKeeping, ::testing::Values (1.0f, 1.6f));
+INSTANTIATE_TEST_SUITE_P (FreeAndSynced, OscillatorFrameKeeping,
+                          ::testing::Combine (::testing::Values (1.0f, 1.6f),
+                                              ::testing::Values (Extra::none, Extra::levelCurve, Extra::drift)));
