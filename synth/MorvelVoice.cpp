@@ -704,6 +704,7 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     updatePitchAndShape (numSamples);
     processModulation (numSamples, startSample);
+    applyPitchAndShape (numSamples);
 
     if (wasActive || isGainEnvelopeActive())
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/LastResult.h"
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/WaveGenerator.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 template <int numValues> class VoiceRangeReaders;
@@ -137,8 +139,13 @@ public:
     //==============================================================================
     // Per-block steps, public for the tests and the benchmarks.
 
-    /** Glide, detune envelope, oscillator increments and shapes for the block. */
+    /** Glide and the display voice for the block: before its modulation renders. */
     void updatePitchAndShape (int numSamples);
+
+    /** The detune envelope, oscillator increments and shapes for the block, from this block's
+        modulated values: after its modulation.
+    */
+    void applyPitchAndShape (int numSamples);
 
     /** Renders the voice's modulation states and works out its modulated parameter values.
         startSample: where the block starts in the synthesiser's block (the transport position
@@ -323,6 +330,14 @@ private:
     };
 
     UnisonLayoutInputs laidOutUnison;      // what the ratios and pans of unison were laid out for
+
+    // Per-block conversions of values a held note keeps: worked out again only when they move.
+    std::array<LastResult<double, double>, numOscillators> pitchFactors;      // semitones -> 2^(s / 12)
+    std::array<LastResult<float, float>, numOscillators> toneRatios;          // tone semitones -> 2^(t / 12)
+    std::array<LastResult<float, float>, numOscillators> volumeGains;         // decibels -> gain
+    // (pan, its range set's count, the count of value objects replaced anywhere) -> proportion
+    std::array<LastResult<std::tuple<float, std::uint64_t, std::uint64_t>, float>, numOscillators> panProportions;
+    LastResult<double, float> curveFollow;                                    // sample rate -> follow coefficient
     double frequencyPitch = -1.0e9, pitchFrequency = 0.0;     // the note's pitch (semitones) and its frequency
     int unisonCount = 1;
     OscillatorRenderRequest request;

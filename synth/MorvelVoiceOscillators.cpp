@@ -139,6 +139,17 @@ void MorvelVoice::updatePitchAndShape (int numSamples)
 
     const auto bend = std::isfinite (note.totalPitchbendInSemitones) ? (float) note.totalPitchbendInSemitones : 0.0f;
     currentPitchOffset = glideOffset + bend;
+}
+
+void MorvelVoice::applyPitchAndShape (int numSamples)
+{
+    const auto note = getCurrentlyPlayingNote();
+
+    if (note.noteID == 0 && ! note.isValid())
+        return;
+
+    const auto rate = currentRate > 0.0 ? currentRate : 44100.0;
+    const auto t = (float) (numSamples / rate);
 
     if (detuneEnvelope != 0.0f)
     {
@@ -160,7 +171,8 @@ void MorvelVoice::updatePitchAndShape (int numSamples)
                              + getModulatedValue (firstFineParam + k) / 100.0
                              + pitch - 69.0;
 
-        const auto increment = twoPi * 440.0 * std::exp2 (semitones / 12.0) / rate;
+        const auto factor = pitchFactors[(size_t) k].get (semitones, [] (double st) { return std::exp2 (st / 12.0); });
+        const auto increment = twoPi * 440.0 * factor / rate;
         phaseIncrements[(size_t) k] = increment;
 
         auto& osc = *oscillators[(size_t) k];
@@ -284,7 +296,7 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     auto& s = curveStates[(size_t) c];
     const auto fs = currentRate > 0.0 ? currentRate : 44100.0;
     const auto maxStep = (float) (juce::jmax (50.0f, frequency) / 50.0f / (0.02 * fs));
-    const auto follow = (float) (1.0 - std::exp (-1.0 / (0.01 * fs)));
+    const auto follow = curveFollow.get (fs, [] (double rate) { return (float) (1.0 - std::exp (-1.0 / (0.01 * rate))); });
     const auto used = modArraysUsed[(size_t) c];
     const auto modulationOf = [&] (ModArray a) -> const float* { return (used & (1u << a)) != 0 ? modArray (a, c) : nullptr; };
 
@@ -304,9 +316,22 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     auto& osc = *oscillators[(size_t) c];
     const auto volume = getModulatedValue (firstVolumeParam + c);
     const auto pan = getModulatedValue (firstOscPanParam + c);
-    osc.setVolume (volume <= -80.0f || ! std::isfinite (volume) ? 0.0f : std::pow (10.0f, volume / 20.0f));
-    const auto panRanges = valueObject (firstOscPanParam + c)->readRanges();
-    osc.setPan (juce::jlimit (0.0f, 1.0f, panRanges->active().scaleRange.convertTo0to1 (pan)));
+    osc.setVolume (volumeGains[(size_t) c].get (volume, [] (float db)
+    {
+        return db <= -80.0f || ! std::isfinite (db) ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }));
+
+    // Range sets and value objects are counted: the pan's proportion is converted again when the
+    // pan, its range set or any value object moves (the counts read before the set).
+    const auto replacements = MidiParam::getValueObjectReplacements();
+    const auto* panObject = valueObject (firstOscPanParam + c);
+    const auto panKey = std::make_tuple (pan, panObject->getRangesGeneration(), replacements);
+
+    osc.setPan (panProportions[(size_t) c].get (panKey, [panObject] (const auto& key)
+    {
+        const auto panRanges = panObject->readRanges();
+        return juce::jlimit (0.0f, 1.0f, panRanges->active().scaleRange.convertTo0to1 (std::get<0> (key)));
+    }));
     osc.setPhaseAngleTarget (getModulatedValue (firstPhaseParam + c) * juce::MathConstants<float>::pi / 180.0f);
 
     values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulationOf (volumeArray), 1.0f,
@@ -350,7 +375,7 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
     request.ownerPhase = request.masterStart = phases[(size_t) c];
     request.increment = increment * tableLength / twoPi;
     request.baseIncrement = (float) (tableLength * noteFrequency() / fs);
-    request.pitchRatio = std::exp2 (getModulatedValue (firstToneParam + c) / 12.0f);
+    request.pitchRatio = toneRatios[(size_t) c].get (getModulatedValue (firstToneParam + c), [] (float tone) { return std::exp2 (tone / 12.0f); });
     request.overtoneLevel = 6.0f - getModulatedValue (firstOvertonesParam + c) * 6.0f / 100.0f;
     request.position = (getModulatedValue (firstSkewParam + c) / 100.0f + 1.0f) * 0.5f;
     request.spread = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonSpreadParam) / 100.0f);

@@ -148,6 +148,7 @@ TEST (MorvelVoiceOscillators, TheRenderRequestCarriesToneOvertonesSkewSpreadAndF
     {
         voice.updatePitchAndShape (block);
         voice.processModulation (block);
+        voice.applyPitchAndShape (block);
         voice.renderOscillator (1, block);
     });
 
@@ -161,6 +162,60 @@ TEST (MorvelVoiceOscillators, TheRenderRequestCarriesToneOvertonesSkewSpreadAndF
     EXPECT_NEAR (r.increment, 2048.0 * 440.0 / 48000.0, 1.0e-6);
     EXPECT_EQ (r.pitchMod, nullptr);
     EXPECT_EQ (r.feedbackSmoothing, 1.0f);
+}
+
+TEST (MorvelVoiceOscillators, HeldValuesThatMoveAreHeardInTheNextBlock)
+{
+    // A held note's oscillator volume, pan, tone and pitch are converted again only when they
+    // move: every move, and an edit of the pan's range, must still reach the very next block.
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    TestVoice voice (*synth, 0);
+    voice.start (69, 0.8f);
+
+    const auto renderBlock = [&]
+    {
+        runOnAudioThread ([&]
+        {
+            voice.updatePitchAndShape (block);
+            voice.processModulation (block);
+            voice.applyPitchAndShape (block);
+            voice.renderOscillator (1, block);
+        });
+    };
+
+    const auto param = [&] (int first) { return synth->params[oscillatorParam (first, 1)]; };
+    const auto panProportion = [&] (float pan) { return param (MorvelVoice::firstOscPanParam)->getValueObject()->getCurrentRange().convertTo0to1 (pan); };
+
+    renderBlock();
+    renderBlock();
+
+    param (MorvelVoice::firstVolumeParam)->setPlainValue (-6.0f);
+    renderBlock();
+    EXPECT_FLOAT_EQ (voice.getOscillator (1)->getVolume(), std::pow (10.0f, -6.0f / 20.0f));
+
+    param (MorvelVoice::firstVolumeParam)->setPlainValue (-100.0f);
+    renderBlock();
+    EXPECT_EQ (voice.getOscillator (1)->getVolume(), 0.0f);
+
+    param (MorvelVoice::firstOscPanParam)->setPlainValue (30.0f);
+    renderBlock();
+    const auto pan = voice.getModulatedValue (MorvelVoice::firstOscPanParam + 1);
+    EXPECT_FLOAT_EQ (voice.getOscillator (1)->getPan(), panProportion (pan));
+    EXPECT_GT (voice.getOscillator (1)->getPan(), 0.5f);
+
+    param (MorvelVoice::firstOscPanParam)->getValueObject()->setSkew (2.0);
+    renderBlock();
+    EXPECT_FLOAT_EQ (voice.getOscillator (1)->getPan(),
+                     panProportion (voice.getModulatedValue (MorvelVoice::firstOscPanParam + 1)));
+
+    param (MorvelVoice::firstToneParam)->setPlainValue (7.0f);
+    renderBlock();
+    EXPECT_FLOAT_EQ (voice.getRenderRequest().pitchRatio, std::exp2 (7.0f / 12.0f));
+
+    param (MorvelVoice::firstSemiParam)->setPlainValue (5.0f);
+    renderBlock();
+    EXPECT_NEAR (voice.getRenderRequest().increment, 2048.0 * 440.0 * std::exp2 (5.0 / 12.0) / 48000.0, 1.0e-6);
 }
 
 TEST (MorvelVoiceOscillators, AudioRatePitchValuesAddOnlyTheirModulation)
