@@ -69,7 +69,8 @@ void WaveGenerator::setSkew (float newSkew)
 {
     newSkew = juce::jlimit (-1.0f, 1.0f, finiteOr (newSkew, 0.0f));
 
-    if (skew.exchange (newSkew) != newSkew)
+    // The audio thread sets the same value block after block: a plain read first, no locked exchange.
+    if (skew.load (std::memory_order_relaxed) != newSkew && skew.exchange (newSkew) != newSkew)
         updateWavetable();
 }
 
@@ -77,7 +78,7 @@ void WaveGenerator::setTableParameter (float depth)
 {
     depth = finiteOr (depth, 50.0f);
 
-    if (blepOvertoneDepth.exchange (depth) != depth)
+    if (blepOvertoneDepth.load (std::memory_order_relaxed) != depth && blepOvertoneDepth.exchange (depth) != depth)
     {
         requestCurrentTable();
         notifyChanged();
@@ -88,7 +89,7 @@ void WaveGenerator::setToneOffset (float semitones)
 {
     semitones = finiteOr (semitones, 0.0f);
 
-    if (toneOffset.exchange (semitones) != semitones)
+    if (toneOffset.load (std::memory_order_relaxed) != semitones && toneOffset.exchange (semitones) != semitones)
     {
         pitchRatio.store (std::exp2 (semitones / 12.0f));
         updateWavetable();
@@ -116,8 +117,9 @@ void WaveGenerator::requestCurrentTable() noexcept
 //==============================================================================
 void WaveGenerator::setPhaseIncrement (float radiansPerSample) noexcept
 {
-    phaseIncrement.store (radiansPerSample);
-    scaledIncrement.store (radiansPerSample * frequencyMultiplierCurrent.load());
+    // Values for display, each on its own: no ordering needed between them.
+    phaseIncrement.store (radiansPerSample, std::memory_order_relaxed);
+    scaledIncrement.store (radiansPerSample * frequencyMultiplierCurrent.load (std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 float WaveGenerator::getNextFrequencyMultiplier() noexcept
