@@ -83,7 +83,17 @@ void MorvelVoice::layoutUnison (VoiceUnisonEntry* entries, int count, float detu
 
 double MorvelVoice::advancePhase (double phase, double increment, int numSamples) noexcept
 {
-    const auto wrapped = std::fmod (numSamples * increment + phase, (double) tableLength);
+    const auto length = (double) tableLength;
+    const auto moved = numSamples * increment + phase;
+
+    // Within one table of the range, what fmod gives, exactly (a short block moves less than a cycle).
+    if (moved >= 0.0 && moved < length)
+        return moved;
+
+    if (moved >= length && moved < 2.0 * length)
+        return moved - length;
+
+    const auto wrapped = std::fmod (moved, length);
 
     if (! std::isfinite (wrapped))
         return 0.0;

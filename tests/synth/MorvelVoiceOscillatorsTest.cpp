@@ -93,6 +93,9 @@ TEST (MorvelVoiceOscillators, PhasesStayInsideTheTableWhicheverWayTheyRun)
         { 2000.0, 10.0, 10, 52.0 },
         { 10.0, -3.0, 10, 2028.0 },
         { 0.0, -2048.5, 3, 2046.5 },
+        { 100.0, 100.0, 50, 1004.0 },
+        { 2047.0, 1.0, 1, 0.0 },
+        { 5.0, std::numeric_limits<double>::quiet_NaN(), 10, 0.0 },
     };
 
     for (const auto& c : cases)
