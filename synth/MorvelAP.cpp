@@ -488,10 +488,11 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         // Voice parameters 0..61 are the processor's 1..62: their ranges stay readable for
         // every voice of the block through one counted reader each.
+        const auto replacements = MidiParam::getValueObjectReplacements();
         const VoiceRangeReaders<MorvelVoice::numSharedParams>::ScopedBlock ranges (voiceRanges, [this] (int p)
         {
             return static_cast<const ParameterValueObject*> (params.getUnchecked (p + 1)->getValueObject());
-        });
+        }, replacements);
 
         synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
     }

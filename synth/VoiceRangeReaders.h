@@ -4,17 +4,22 @@
 #include "synth/PlainValueCache.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
-/** The ranges of the value objects every voice shares, read once for a whole block of the
-    synthesiser: one counted reader per value object, open while the voices render, so every voice
-    converts with sets that no edit on another thread can free meanwhile, at the cost of one reader
-    per value object and block instead of one per voice.
+/** The ranges of the value objects every voice shares, for a whole block of the synthesiser.
 
-    With them, each value's unmodulated plain value of the block (its proportion when the block
-    opens, converted in its active unit's scale range) is worked out once: a voice whose
-    modulation leaves a value where it is takes it from here, without reading the value object
-    or its ranges again.
+    Each value's unmodulated plain value of the block (its proportion when the block opens,
+    converted in its active unit's scale range) is worked out once: a voice whose modulation
+    leaves a value where it is takes it from here, without reading the value object or its
+    ranges again. It is converted again only when the proportion, the object's range set (its
+    publication count) or any value object (the process-wide count of replacements) moved since
+    the last block: a held note's block reads no range set at all.
+
+    A voice that converts a modulated value asks for the value's active unit: the first such
+    request of the block opens a counted reader of that object's ranges, kept open until the
+    block closes, so every voice converts with a set that no edit on another thread can free
+    meanwhile.
 
     Threads: the audio thread only (open, close and the lookups of the voices it renders).
     Never allocates, locks or waits.
@@ -26,9 +31,12 @@ public:
     VoiceRangeReaders() = default;
     ~VoiceRangeReaders()                                        { close(); }
 
-    /** Opens a reader of every value object's ranges; valueObjectOf (p) gives object p (may be null). */
+    /** Opens the block: valueObjectOf (p) gives object p (may be null); replacements is the
+        process-wide count of value objects replaced (MidiParam::getValueObjectReplacements()),
+        read before the objects.
+    */
     template <typename ValueObjectOf>
-    void open (ValueObjectOf&& valueObjectOf) noexcept
+    void open (ValueObjectOf&& valueObjectOf, std::uint64_t replacements) noexcept
     {
         close();
 
@@ -37,18 +45,28 @@ public:
             auto& e = entries[(size_t) p];
             e.object = valueObjectOf (p);
 
-            if (e.object != nullptr)
+            if (e.object == nullptr)
+                continue;
+
+            // The count is read before the set, and moves only after a new set is in place.
+            const auto generation = e.object->getRangesGeneration();
+            const auto proportion = juce::jlimit (0.0f, 1.0f, e.object->getNormalisedValue());
+
+            if (! (e.hasBase && e.baseReplacements == replacements && e.baseGeneration == generation && e.baseProportion == proportion))
             {
-                e.reader.emplace (*e.object);
-                const auto proportion = juce::jlimit (0.0f, 1.0f, e.object->getNormalisedValue());
-                e.basePlain = basePlains.plainFor (p, e.reader->ranges->active(), proportion);
+                const auto ranges = e.object->readRanges();
+                e.basePlain = basePlains.plainFor (p, ranges->active(), proportion);
+                e.baseReplacements = replacements;
+                e.baseGeneration = generation;
+                e.baseProportion = proportion;
+                e.hasBase = true;
             }
         }
 
         isOpen = true;
     }
 
-    /** Closes every reader: the sets they kept may be freed again. */
+    /** Closes the readers the block opened: the sets they kept may be freed again. */
     void close() noexcept
     {
         for (auto& e : entries)
@@ -60,14 +78,23 @@ public:
         isOpen = false;
     }
 
-    /** The active unit of value p while open and p's object is vo; otherwise null. */
+    /** The active unit of value p while open and p's object is vo; otherwise null. The first call
+        for p in a block opens a reader of its ranges, kept until the block closes.
+    */
     const ParameterValueObject::UnitRecord* activeUnitOf (int p, const ParameterValueObject* vo) const noexcept
     {
         if (! isOpen || p < 0 || p >= numValues)
             return nullptr;
 
-        const auto& e = entries[(size_t) p];
-        return e.object == vo && e.reader.has_value() ? &e.reader->ranges->active() : nullptr;
+        auto& e = entries[(size_t) p];
+
+        if (e.object != vo || vo == nullptr)
+            return nullptr;
+
+        if (! e.reader.has_value())
+            e.reader.emplace (*vo);
+
+        return &e.reader->ranges->active();
     }
 
     /** The plain value of value p at its unmodulated proportion of this block, while open and p's
@@ -79,7 +106,7 @@ public:
             return nullptr;
 
         const auto& e = entries[(size_t) p];
-        return e.object == vo && e.reader.has_value() ? &e.basePlain : nullptr;
+        return e.object == vo && vo != nullptr ? &e.basePlain : nullptr;
     }
 
     /** Opens the readers for the length of a scope. */
@@ -87,9 +114,9 @@ public:
     {
     public:
         template <typename ValueObjectOf>
-        ScopedBlock (VoiceRangeReaders& r, ValueObjectOf&& valueObjectOf) noexcept : readers (r)
+        ScopedBlock (VoiceRangeReaders& r, ValueObjectOf&& valueObjectOf, std::uint64_t replacements) noexcept : readers (r)
         {
-            readers.open (valueObjectOf);
+            readers.open (valueObjectOf, replacements);
         }
 
         ~ScopedBlock()                                          { readers.close(); }
@@ -110,11 +137,14 @@ private:
     struct Entry
     {
         const ParameterValueObject* object = nullptr;
-        std::optional<Held> reader;
+        std::optional<Held> reader;         // opened by the block's first conversion of a modulated value
         float basePlain = 0.0f;
+        float baseProportion = 0.0f;        // what basePlain was worked out from
+        std::uint64_t baseGeneration = 0, baseReplacements = 0;
+        bool hasBase = false;
     };
 
-    std::array<Entry, (size_t) numValues> entries;
+    mutable std::array<Entry, (size_t) numValues> entries;
     PlainValueCache<numValues> basePlains;
     bool isOpen = false;
 

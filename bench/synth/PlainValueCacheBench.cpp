@@ -7,6 +7,7 @@
 
 #include "support/RatioReport.h"
 #include "synth/PlainValueCache.h"
+#include "framework/parameters/MidiParam.h"
 #include "synth/VoiceRangeReaders.h"
 
 #include <array>
@@ -46,7 +47,8 @@ namespace
 
         for (auto _ : state)
         {
-            const VoiceRangeReaders<numValues>::ScopedBlock block (held.blockReaders, [&held] (int p) { return &held.value (p); });
+            const VoiceRangeReaders<numValues>::ScopedBlock block (held.blockReaders, [&held] (int p) { return &held.value (p); },
+                                                                   MidiParam::getValueObjectReplacements());
             float sum = 0.0f;
 
             for (auto& cache : held.caches)
