@@ -491,7 +491,10 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         const VoiceRangeReaders<MorvelVoice::numSharedParams>::ScopedBlock ranges (voiceRanges, [this] (int p)
         {
             return static_cast<const ParameterValueObject*> (params.getUnchecked (p + 1)->getValueObject());
-        });
+        }, MorvelVoice::wholeNumberParams);
+
+        // The voices' synced sources read the transport where the block starts.
+        const BlockTransport::ScopedBlock transport (blockTransport, sharedData != nullptr ? &sharedData->playHead : nullptr);
 
         synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
     }

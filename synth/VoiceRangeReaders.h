@@ -4,6 +4,9 @@
 #include "synth/PlainValueCache.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 /** The ranges of the value objects every voice shares, read once for a whole block of the
@@ -26,9 +29,11 @@ public:
     VoiceRangeReaders() = default;
     ~VoiceRangeReaders()                                        { close(); }
 
-    /** Opens a reader of every value object's ranges; valueObjectOf (p) gives object p (may be null). */
+    /** Opens a reader of every value object's ranges; valueObjectOf (p) gives object p (may be null).
+        wholeNumbers: bit p set when value p plays as a whole number (see blockPlainsFor).
+    */
     template <typename ValueObjectOf>
-    void open (ValueObjectOf&& valueObjectOf) noexcept
+    void open (ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers = 0) noexcept
     {
         close();
 
@@ -36,12 +41,17 @@ public:
         {
             auto& e = entries[(size_t) p];
             e.object = valueObjectOf (p);
+            objects[(size_t) p] = e.object;
+            blockPlains[(size_t) p] = 0.0f;
 
             if (e.object != nullptr)
             {
                 e.reader.emplace (*e.object);
                 const auto proportion = juce::jlimit (0.0f, 1.0f, e.object->getNormalisedValue());
                 e.basePlain = basePlains.plainFor (p, e.reader->ranges->active(), proportion);
+
+                const auto whole = p < 64 && ((wholeNumbers >> p) & 1) != 0;
+                blockPlains[(size_t) p] = whole ? std::round (e.basePlain) : e.basePlain;
             }
         }
 
@@ -57,7 +67,23 @@ public:
             e.object = nullptr;
         }
 
+        objects.fill (nullptr);
         isOpen = false;
+    }
+
+    /** Every value's plain value at its unmodulated proportion of this block (rounded where the
+        block was opened with the value's whole-number bit), while open and every object p of
+        voiceObjects is the block's object p; otherwise null. Holds numValues values.
+    */
+    template <typename Object>
+    const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
+    {
+        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
+
+        if (! isOpen || std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) != 0)
+            return nullptr;
+
+        return blockPlains.data();
     }
 
     /** The active unit of value p while open and p's object is vo; otherwise null. */
@@ -87,9 +113,9 @@ public:
     {
     public:
         template <typename ValueObjectOf>
-        ScopedBlock (VoiceRangeReaders& r, ValueObjectOf&& valueObjectOf) noexcept : readers (r)
+        ScopedBlock (VoiceRangeReaders& r, ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers = 0) noexcept : readers (r)
         {
-            readers.open (valueObjectOf);
+            readers.open (valueObjectOf, wholeNumbers);
         }
 
         ~ScopedBlock()                                          { readers.close(); }
@@ -115,6 +141,8 @@ private:
     };
 
     std::array<Entry, (size_t) numValues> entries;
+    std::array<const ParameterValueObject*, (size_t) numValues> objects {};     // entries' objects, side by side
+    std::array<float, (size_t) numValues> blockPlains {};
     PlainValueCache<numValues> basePlains;
     bool isOpen = false;
 
