@@ -1,5 +1,7 @@
 #include "framework/modulation/ADSRMod.h"
 
+#include "framework/modulation/OutputLength.h"
+
 #include <cmath>
 
 namespace
@@ -419,7 +421,7 @@ void ADSRMod::process (ModState& s)
 
     if (s.active)
     {
-        s.setOutputLength (s.blockSize);
+        fitOutputLength (s, s.blockSize);
         const auto n = juce::jmin (s.blockSize, (int) s.output.size());
         const auto msPerSample = 1000.0f / sampleRate.load();
         auto* out = s.output.data();
