@@ -486,13 +486,16 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     glideState.advance ((float) (numSamples * 1000.0 / processingRate));
 
     {
-        // Voice parameters 0..61 are the processor's 1..62: their ranges stay readable for
-        // every voice of the block through one counted reader each.
-        const auto replacements = MidiParam::getValueObjectReplacements();
+        // Voice parameters 0..61 are the processor's 1..62: their unmodulated values are worked
+        // out once for every voice of the block, and the ranges a voice converts with stay
+        // readable until the block ends.
         const VoiceRangeReaders<MorvelVoice::numSharedParams>::ScopedBlock ranges (voiceRanges, [this] (int p)
         {
             return static_cast<const ParameterValueObject*> (params.getUnchecked (p + 1)->getValueObject());
-        }, replacements);
+        }, MorvelVoice::wholeNumberParams);
+
+        // The voices' synced sources read the transport where the block starts.
+        const BlockTransport::ScopedBlock transport (blockTransport, sharedData != nullptr ? &sharedData->playHead : nullptr);
 
         synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
     }

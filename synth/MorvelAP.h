@@ -6,6 +6,7 @@
 #include "core/realtime/SpscQueue.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
+#include "framework/processor/BlockTransport.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/RoutingGraph.h"
 #include "synth/BuiltInSources.h"
@@ -134,6 +135,11 @@ public:
         share, read once for all of them (see VoiceRangeReaders).
     */
     const VoiceRangeReaders<MorvelVoice::numSharedParams>& getVoiceRanges() const noexcept { return voiceRanges; }
+
+    /** Audio thread, while the voices render a block: the transport of the block, read once for
+        all of them (see BlockTransport).
+    */
+    const BlockTransport& getBlockTransport() const noexcept  { return blockTransport; }
 
     /** The voice whose state the editor shows: the last one that started a note, else voice 0. */
     MorvelVoice* getDisplayVoice() const;
@@ -335,6 +341,9 @@ private:
     //==============================================================================
     /** The voices' shared ranges, open while the synthesiser renders a block (audio thread). */
     VoiceRangeReaders<MorvelVoice::numSharedParams> voiceRanges;
+
+    /** The transport of the block, open while the synthesiser renders it (audio thread). */
+    BlockTransport blockTransport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelAP)
 };

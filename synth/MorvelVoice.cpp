@@ -7,6 +7,7 @@
 #include "synth/MorvelAP.h"
 #include "synth/VoiceRangeReaders.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -101,8 +102,22 @@ namespace
     /** Parameters whose values are whole numbers. */
     bool isIntegerParam (int p) noexcept
     {
-        return p == MorvelVoice::unisonStackParam
-            || (p >= MorvelVoice::firstOctaveParam && p < MorvelVoice::firstToneParam);
+        return juce::isPositiveAndBelow (p, 64) && ((MorvelVoice::wholeNumberParams >> p) & 1) != 0;
+    }
+
+    /** The transport of the block: the one the processor read for all its voices while it
+        renders them, else the play head's own.
+    */
+    BlockTransport::Values transportOf (const MorvelAP* processor, const MySharedData* shared) noexcept
+    {
+        if (shared == nullptr)
+            return {};
+
+        if (processor != nullptr)
+            if (const auto* values = processor->getBlockTransport().valuesFor (shared->playHead))
+                return *values;
+
+        return BlockTransport::read (shared->playHead);
     }
 
     float gainFromDecibels (float dB) noexcept
@@ -496,19 +511,18 @@ ModulationLists::BlockContext MorvelVoice::makeContext (int startSample) const n
     // The transport as the processor's own passes see it, moved on to where this block starts.
     ModulationLists::BlockContext context;
     context.sampleRate = currentRate > 0.0 ? currentRate : 44100.0;
-    context.tempo = getTempo();
     context.isInstrument = true;
 
-    if (sharedData == nullptr)
-        return context;
+    const auto transport = transportOf (processor, sharedData.get());
+    context.tempo = transport.tempo;
 
-    if (const auto position = sharedData->playHead.getPosition())
+    if (transport.hasPosition)
     {
-        if (const auto signature = position->getTimeSignature())
-            context.beatsPerBar = signature->numerator;
+        if (transport.hasTimeSignature)
+            context.beatsPerBar = transport.beatsPerBar;
 
-        context.barLengthInQuarterNotes = CustomPlayHead::getBarLengthInQuarterNotes (*position);
-        context.ppqPosition = position->getPpqPosition().orFallback (0.0)
+        context.barLengthInQuarterNotes = transport.barLengthInQuarterNotes;
+        context.ppqPosition = transport.ppqPosition
                             + juce::jmax (0, startSample) / context.sampleRate * context.tempo / 60.0;
     }
 
@@ -517,12 +531,7 @@ ModulationLists::BlockContext MorvelVoice::makeContext (int startSample) const n
 
 double MorvelVoice::getTempo() const noexcept
 {
-    if (sharedData != nullptr)
-        if (const auto position = sharedData->playHead.getPosition())
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
-                return *bpm;
-
-    return 120.0;
+    return transportOf (processor, sharedData.get()).tempo;
 }
 
 void MorvelVoice::processModulation (int numSamples, int startSample)
@@ -546,6 +555,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // voices, each filling them right before it renders) and this voice's block sums. Buffers no
     // link drives stay silent, so only the linked ones need clearing.
     std::array<float, numSharedParams> sums {};
+    std::uint64_t summed = 0;      // bit p: sums[p] was added to
 
     const auto reader = modulation->readPublished();
     const auto& snap = *reader;
@@ -571,6 +581,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     {
         for (const auto& entry : snap.lists[(size_t) list])
         {
+            // A source without links moves nothing here.
+            if (entry.numLinks == 0)
+                continue;
+
             const auto type = entry.source->getModType();
 
             if (! entry.source->isEnabled() || type == AutoMod::emptySlotType || type == AutoMod::audioFollowerType)
@@ -598,6 +612,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
                     juce::FloatVectorOperations::addWithMultiply (link.target->voiceModBuffer.data(), state->output.data(), link.depth, n);
 
                 sums[(size_t) p] += last * link.depth;
+                summed |= std::uint64_t (1) << p;
             }
         }
     }
@@ -605,24 +620,32 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // The ranges are read through the processor's readers of this block when it renders us, else
     // through a counted reader of our own per value.
     const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
+    const auto* blockPlains = blockRanges != nullptr ? blockRanges->blockPlainsFor (objects) : nullptr;
 
-    for (int p = 0; p < numSharedParams; ++p)
+    if (blockPlains != nullptr)
     {
-        auto& vo = *objects[(size_t) p];
-        const auto offset = sums[(size_t) p];
+        // The block's values as every voice of it plays them unmodulated, then the few values
+        // this voice's modulation moves.
+        std::copy_n (blockPlains, numSharedParams, modulatedValues.begin());
 
-        // Only the display voice shows its offsets on the controls.
-        if (displayVoice)
-            vo.setBlockModOffset (offset);
+        for (auto bits = summed; bits != 0; bits &= bits - 1)
+        {
+            const auto p = std::countr_zero (bits);
 
-        // Most values are unmoved by this voice's modulation: the block's base value, at once.
-        const auto* basePlain = offset == 0.0f && blockRanges != nullptr ? blockRanges->basePlainOf (p, &vo) : nullptr;
-
-        if (basePlain != nullptr)
-            modulatedValues[(size_t) p] = isIntegerParam (p) ? std::round (*basePlain) : *basePlain;
-        else
-            modulatedValues[(size_t) p] = modulatedPlainValue (p, vo, offset, blockRanges);
+            if (const auto offset = sums[(size_t) p]; offset != 0.0f)
+                modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], offset, blockRanges);
+        }
     }
+    else
+    {
+        for (int p = 0; p < numSharedParams; ++p)
+            modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], sums[(size_t) p], blockRanges);
+    }
+
+    // Only the display voice shows its offsets on the controls.
+    if (displayVoice)
+        for (int p = 0; p < numSharedParams; ++p)
+            objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
 }
 
 float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -86,6 +87,12 @@ public:
         unisonStackParam = 55, unisonDetuneParam = 56, unisonSpreadParam = 57, unisonGravityParam = 58,
         unisonFocusParam = 59, unisonDriftParam = 60, unisonClarityParam = 61
     };
+
+    /** Bit p set: parameter p plays as a whole number (octaves, semitones, fine tunings and the
+        unison stack).
+    */
+    static constexpr std::uint64_t wholeNumberParams = (((std::uint64_t (1) << firstToneParam) - 1) & ~((std::uint64_t (1) << firstOctaveParam) - 1))
+                                                     | (std::uint64_t (1) << unisonStackParam);
 
     explicit MorvelVoice (int voiceIndex);
     ~MorvelVoice() override;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ParameterValueObject.h"
 #include "synth/PlainValueCache.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 /** The ranges of the value objects every voice shares, for a whole block of the synthesiser.
@@ -15,6 +18,9 @@
     ranges again. It is converted again only when the proportion, the object's range set (its
     publication count) or any value object (the process-wide count of replacements) moved since
     the last block: a held note's block reads no range set at all.
+
+    The values are also kept side by side (rounded where they play as whole numbers), so a voice
+    whose value objects are the block's takes them all in one copy (blockPlainsFor).
 
     A voice that converts a modulated value asks for the value's active unit: the first such
     request of the block opens a counted reader of that object's ranges, kept open until the
@@ -31,19 +37,23 @@ public:
     VoiceRangeReaders() = default;
     ~VoiceRangeReaders()                                        { close(); }
 
-    /** Opens the block: valueObjectOf (p) gives object p (may be null); replacements is the
-        process-wide count of value objects replaced (MidiParam::getValueObjectReplacements()),
-        read before the objects.
+    /** Opens the block: valueObjectOf (p) gives object p (may be null). wholeNumbers: bit p set
+        when value p plays as a whole number (see blockPlainsFor).
     */
     template <typename ValueObjectOf>
-    void open (ValueObjectOf&& valueObjectOf, std::uint64_t replacements) noexcept
+    void open (ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers = 0) noexcept
     {
         close();
+
+        // Read before the objects: a replaced object moves it after it is in place.
+        const auto replacements = MidiParam::getValueObjectReplacements();
 
         for (int p = 0; p < numValues; ++p)
         {
             auto& e = entries[(size_t) p];
             e.object = valueObjectOf (p);
+            objects[(size_t) p] = e.object;
+            blockPlains[(size_t) p] = 0.0f;
 
             if (e.object == nullptr)
                 continue;
@@ -61,6 +71,9 @@ public:
                 e.baseProportion = proportion;
                 e.hasBase = true;
             }
+
+            const auto whole = p < 64 && ((wholeNumbers >> p) & 1) != 0;
+            blockPlains[(size_t) p] = whole ? std::round (e.basePlain) : e.basePlain;
         }
 
         isOpen = true;
@@ -75,7 +88,23 @@ public:
             e.object = nullptr;
         }
 
+        objects.fill (nullptr);
         isOpen = false;
+    }
+
+    /** Every value's plain value at its unmodulated proportion of this block (rounded where the
+        block was opened with the value's whole-number bit), while open and every object p of
+        voiceObjects is the block's object p; otherwise null. Holds numValues values.
+    */
+    template <typename Object>
+    const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
+    {
+        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
+
+        if (! isOpen || std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) != 0)
+            return nullptr;
+
+        return blockPlains.data();
     }
 
     /** The active unit of value p while open and p's object is vo; otherwise null. The first call
@@ -114,9 +143,9 @@ public:
     {
     public:
         template <typename ValueObjectOf>
-        ScopedBlock (VoiceRangeReaders& r, ValueObjectOf&& valueObjectOf, std::uint64_t replacements) noexcept : readers (r)
+        ScopedBlock (VoiceRangeReaders& r, ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers = 0) noexcept : readers (r)
         {
-            readers.open (valueObjectOf, replacements);
+            readers.open (valueObjectOf, wholeNumbers);
         }
 
         ~ScopedBlock()                                          { readers.close(); }
@@ -145,6 +174,8 @@ private:
     };
 
     mutable std::array<Entry, (size_t) numValues> entries;
+    std::array<const ParameterValueObject*, (size_t) numValues> objects {};     // entries' objects, side by side
+    std::array<float, (size_t) numValues> blockPlains {};
     PlainValueCache<numValues> basePlains;
     bool isOpen = false;
 

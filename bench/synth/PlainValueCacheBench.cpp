@@ -7,7 +7,6 @@
 
 #include "support/RatioReport.h"
 #include "synth/PlainValueCache.h"
-#include "framework/parameters/MidiParam.h"
 #include "synth/VoiceRangeReaders.h"
 
 #include <array>
@@ -47,8 +46,7 @@ namespace
 
         for (auto _ : state)
         {
-            const VoiceRangeReaders<numValues>::ScopedBlock block (held.blockReaders, [&held] (int p) { return &held.value (p); },
-                                                                   MidiParam::getValueObjectReplacements());
+            const VoiceRangeReaders<numValues>::ScopedBlock block (held.blockReaders, [&held] (int p) { return &held.value (p); });
             float sum = 0.0f;
 
             for (auto& cache : held.caches)

@@ -1,5 +1,7 @@
 #include "framework/modulation/ADSRMod.h"
 
+#include "framework/modulation/OutputLength.h"
+
 #include <cmath>
 
 namespace
@@ -419,21 +421,23 @@ void ADSRMod::process (ModState& s)
 
     if (s.active)
     {
-        s.setOutputLength (s.blockSize);
+        fitOutputLength (s, s.blockSize);
         const auto n = juce::jmin (s.blockSize, (int) s.output.size());
         const auto msPerSample = 1000.0f / sampleRate.load();
-        const auto shape = currentShape();
         auto* out = s.output.data();
 
         if (s.stage == sustainStage)
         {
             // A held note: the level stands still for the whole block (the stage ends only at
-            // a block's start, when the gate closes); only the stage's clock runs on.
+            // a block's start, when the gate closes); only the stage's clock runs on. The level
+            // is the sustain level, and nothing else of the shape is needed.
             s.time += msPerSample * (float) n;
-            juce::FloatVectorOperations::fill (out, shape.level (s), n);
+            juce::FloatVectorOperations::fill (out, sustainLevel.load(), n);
         }
         else
         {
+            const auto shape = currentShape();
+
             for (int i = 0; i < n; ++i)
             {
                 stepOnce (s, msPerSample, shape);

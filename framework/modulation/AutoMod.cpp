@@ -69,7 +69,11 @@ void AutoMod::ModState::growOutput (int n) noexcept
 
 void AutoMod::ModState::setOutputLength (int n) noexcept
 {
-    output.resize ((size_t) juce::jlimit (0, (int) output.capacity(), n), 0.0f);
+    const auto length = (size_t) juce::jlimit (0, (int) output.capacity(), n);
+
+    // Blocks of one length follow each other: the output is already as long as it should be.
+    if (output.size() != length)
+        output.resize (length, 0.0f);
 }
 
 //==============================================================================
@@ -239,7 +243,12 @@ void AutoMod::pushDisplayValue (ModState* state) noexcept
     // The audio thread never waits for an editor: a busy lock drops this block's value.
     const juce::ScopedTryLock sl (statesLock);
 
-    if (! sl.isLocked() || states.isEmpty() || ! states.contains (state))
+    if (! sl.isLocked())
+        return;
+
+    // The current state is always one of the states (removeState clears it under this lock):
+    // only another state needs looking for.
+    if (currentState.load (std::memory_order_relaxed) != state && ! states.contains (state))
         return;
 
     currentState.store (state, std::memory_order_release);

@@ -1,5 +1,7 @@
 #include "framework/modulation/MetaMod.h"
 
+#include "framework/modulation/OutputLength.h"
+
 MetaMod::MetaMod()
 {
     setModType (metaType);
@@ -15,7 +17,7 @@ void MetaMod::process (ModState& state)
 {
     const auto v = meta->getPlainValue() / 100.0f;
 
-    state.setOutputLength (state.blockSize);
+    fitOutputLength (state, state.blockSize);
     const auto n = juce::jmin (state.blockSize, (int) state.output.size());
 
     if (n > 0)

@@ -1,5 +1,7 @@
 #include "framework/modulation/MidiMod.h"
 
+#include "framework/modulation/OutputLength.h"
+
 MidiMod::MidiMod (int midiTypeToUse)
     : midiType (midiTypeToUse)
 {
@@ -18,7 +20,7 @@ void MidiMod::process (ModState& state)
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    state.setOutputLength (state.blockSize);
+    fitOutputLength (state, state.blockSize);
 
     const auto reader = curve.read();
     const auto y = reader.evaluate (state.inputLevel);

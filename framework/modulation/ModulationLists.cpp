@@ -1091,8 +1091,17 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
 
             if (auto* state = snap.voiceState (entry, voice))
             {
-                entry.source->setTransport (context.tempo, context.beatsPerBar);
-                entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
+                // Every voice of a block gives a source the same transport: only the first one
+                // (or a moved transport) stores it. A value the source would not keep as given
+                // (a tempo of 0, a position that is not finite) is given again every time.
+                auto& source = *entry.source;
+
+                if (source.getTempo() != context.tempo || source.getBeatsPerBar() != context.beatsPerBar)
+                    source.setTransport (context.tempo, context.beatsPerBar);
+
+                if (source.getPpqPosition() != context.ppqPosition || source.getBarLengthInQuarterNotes() != context.barLengthInQuarterNotes)
+                    source.setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
+
                 state->blockSize = numSamples;
                 entry.source->process (*state);
             }

@@ -93,7 +93,11 @@ void WaveGenMod::process (ModState& state)
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    updateFrequency();
+    // The rate of this block, given to the generator and read by the block below.
+    const auto rate = getRate();
+
+    if (const auto r = getSampleRate(); r > 0.0)
+        generator->setPhaseIncrement ((float) (rate / r * twoPi));
 
     const auto a = amp->getPlainValue() / 100.0f;
     const auto p0 = (double) phase->getPlainValue() / 180.0 * juce::MathConstants<double>::pi;
@@ -112,7 +116,6 @@ void WaveGenMod::process (ModState& state)
     const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
     auto* out = state.output.data();
 
-    const auto rate = getRate();
     const auto inc = rate / r * twoPi;
     const auto o = rangeParam->getValue() != 0.0f ? 0.0f : 1.0f;
     const auto scale = 0.5f * a;

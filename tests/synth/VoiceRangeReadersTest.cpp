@@ -1,0 +1,106 @@
+#include "synth/VoiceRangeReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+// The block's plain values that every voice of a block plays where its own modulation leaves a
+// value alone: read when the block opens, for the voices whose value objects are the block's.
+
+namespace
+{
+    constexpr int numValues = 3;
+
+    struct Values
+    {
+        Values()
+        {
+            for (int p = 0; p < numValues; ++p)
+            {
+                objects[(size_t) p] = new ParameterValueObject();
+                objects[(size_t) p]->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, 10.0f }; });
+                pointers[(size_t) p] = objects[(size_t) p].get();
+            }
+        }
+
+        void set (int p, float proportion)      { objects[(size_t) p]->storeNormalisedValue (proportion); }
+
+        std::array<ParameterValueObject::Ptr, numValues> objects;
+        std::array<ParameterValueObject*, numValues> pointers {};
+    };
+
+    std::array<float, numValues> blockPlains (VoiceRangeReaders<numValues>& readers, Values& values,
+                                              std::uint64_t wholeNumbers)
+    {
+        const typename VoiceRangeReaders<numValues>::ScopedBlock block (readers, [&] (int p)
+        {
+            return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]);
+        }, wholeNumbers);
+
+        const auto* plains = readers.blockPlainsFor (values.pointers);
+        std::array<float, numValues> out {};
+
+        if (plains == nullptr)
+            out.fill (-1.0f);
+        else
+            std::copy_n (plains, numValues, out.begin());
+
+        return out;
+    }
+}
+
+TEST (VoiceRangeReaders, BlockPlainsFollowEveryValueBlockByBlockRoundingWholeNumbers)
+{
+    VoiceRangeReaders<numValues> readers;
+    Values values;
+
+    for (int p = 0; p < numValues; ++p)
+        values.set (p, 0.13f);
+
+    constexpr std::uint64_t secondIsWhole = 0b010;
+    const auto plain = [] (float proportion) { return juce::NormalisableRange<float> (0.0f, 10.0f).convertFrom0to1 (proportion); };
+
+    EXPECT_EQ (blockPlains (readers, values, secondIsWhole),
+               (std::array<float, numValues> { plain (0.13f), std::round (plain (0.13f)), plain (0.13f) }));
+
+    // Each value moves alone: the next block plays it.
+    for (int p = 0; p < numValues; ++p)
+    {
+        values.set (p, 0.77f);
+        const auto out = blockPlains (readers, values, secondIsWhole);
+        const auto expected = p == 1 ? std::round (plain (0.77f)) : plain (0.77f);
+        EXPECT_EQ (out[(size_t) p], expected) << p;
+    }
+
+    // The ranges move: so does the value.
+    values.objects[2]->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, 20.0f }; });
+    EXPECT_EQ (blockPlains (readers, values, secondIsWhole)[2], juce::NormalisableRange<float> (0.0f, 20.0f).convertFrom0to1 (0.77f));
+
+    // Without the bit, a value is played unrounded.
+    EXPECT_EQ (blockPlains (readers, values, 0)[1], plain (0.77f));
+}
+
+TEST (VoiceRangeReaders, AVoiceWithAnotherValueObjectOrOutsideABlockGetsNoBlockPlains)
+{
+    VoiceRangeReaders<numValues> readers;
+    Values values;
+    EXPECT_EQ (readers.blockPlainsFor (values.pointers), nullptr) << "closed";
+
+    const typename VoiceRangeReaders<numValues>::ScopedBlock block (readers, [&] (int p)
+    {
+        return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]);
+    });
+
+    EXPECT_NE (readers.blockPlainsFor (values.pointers), nullptr);
+
+    for (int p = 0; p < numValues; ++p)
+    {
+        // The voice already holds the replacement of value p; the block read the one before.
+        auto voiceObjects = values.pointers;
+        ParameterValueObject::Ptr replacement = new ParameterValueObject();
+        voiceObjects[(size_t) p] = replacement.get();
+        EXPECT_EQ (readers.blockPlainsFor (voiceObjects), nullptr) << p;
+    }
+}
