@@ -62,10 +62,12 @@ public:
             const auto generation = e.object->getRangesGeneration();
             const auto proportion = juce::jlimit (0.0f, 1.0f, e.object->getNormalisedValue());
 
-            if (! (e.hasBase && e.baseReplacements == replacements && e.baseGeneration == generation && e.baseProportion == proportion))
+            if (! (e.hasBase && e.baseObject == e.object && e.baseReplacements == replacements
+                   && e.baseGeneration == generation && e.baseProportion == proportion))
             {
                 const auto ranges = e.object->readRanges();
                 e.basePlain = basePlains.plainFor (p, ranges->active(), proportion);
+                e.baseObject = e.object;
                 e.baseReplacements = replacements;
                 e.baseGeneration = generation;
                 e.baseProportion = proportion;
@@ -168,7 +170,8 @@ private:
         const ParameterValueObject* object = nullptr;
         std::optional<Held> reader;         // opened by the block's first conversion of a modulated value
         float basePlain = 0.0f;
-        float baseProportion = 0.0f;        // what basePlain was worked out from
+        const ParameterValueObject* baseObject = nullptr;   // what basePlain was worked out from
+        float baseProportion = 0.0f;
         std::uint64_t baseGeneration = 0, baseReplacements = 0;
         bool hasBase = false;
     };

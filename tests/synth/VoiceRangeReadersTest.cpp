@@ -80,6 +80,14 @@ TEST (VoiceRangeReaders, BlockPlainsFollowEveryValueBlockByBlockRoundingWholeNum
 
     // Without the bit, a value is played unrounded.
     EXPECT_EQ (blockPlains (readers, values, 0)[1], plain (0.77f));
+
+    // Another object at the same proportion, with other ranges: its own value.
+    ParameterValueObject::Ptr replacement = new ParameterValueObject();
+    replacement->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, 40.0f }; });
+    replacement->storeNormalisedValue (0.77f);
+    values.objects[0] = replacement;
+    values.pointers[0] = replacement.get();
+    EXPECT_EQ (blockPlains (readers, values, 0)[0], juce::NormalisableRange<float> (0.0f, 40.0f).convertFrom0to1 (0.77f));
 }
 
 TEST (VoiceRangeReaders, AVoiceWithAnotherValueObjectOrOutsideABlockGetsNoBlockPlains)
