@@ -528,14 +528,21 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
     return { step, voiceIncrement };
 }
 
+bool OscillatorRenderState::mayReadKeptFrame (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
+{
+    // A plain run (see setup.plainRuns) of a voice with a kept frame, its own gain throughout
+    // and no crossfade running.
+    return index < (int) voiceTaps.size() && ! (index > 0 && setup.params.levelMod != nullptr)
+           && ! (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f));
+}
+
 bool OscillatorRenderState::isHeld (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
 {
     // What renderVoice would find by way of tapsOf and readKeptFrame, in short.
-    const auto& p = setup.params;
-
-    if (index >= (int) voiceTaps.size() || (index > 0 && p.levelMod != nullptr) || (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f)))
+    if (! mayReadKeptFrame (index, v, setup))
         return false;
 
+    const auto& p = setup.params;
     const auto& cached = voiceTaps[(size_t) index];
     return cached.frameKept && cached.levelPosition == v.incrementOctave + p.levelOffset + p.overtoneLevel
            && cached.position == finiteOr (p.position, 0.5f);
@@ -641,24 +648,13 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
 bool OscillatorRenderState::readKeptFrame (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
                                            std::uint64_t step, const FrameTaps& taps) noexcept
 {
-    // The common case of a held note, in short: what renderSegment does for a plain run from a
-    // frame that is kept already, added straight into the output.
-    if (index >= (int) voiceTaps.size() || (index > 0 && setup.params.levelMod != nullptr)
-        || (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f)))
+    // What renderSegment does for a plain run from a frame that is kept already, added straight
+    // into the output. The taps are the voice's cached ones: once its kept frame is found to match
+    // them, it matches until they are worked out again, and isHeld finds the voice without this.
+    if (! mayReadKeptFrame (index, v, setup) || taps.count == 0 || ! (voiceFrameTaps[(size_t) index] == taps))
         return false;
 
-    // These are the voice's cached taps: once its kept frame was found to match them, it matches
-    // until they are worked out again.
-    auto& cached = voiceTaps[(size_t) index];
-
-    if (! cached.frameKept)
-    {
-        if (taps.count == 0 || ! (voiceFrameTaps[(size_t) index] == taps))
-            return false;
-
-        cached.frameKept = true;
-    }
-
+    voiceTaps[(size_t) index].frameKept = true;
     readFromKeptFrame (index, s, v, setup, step);
     return true;
 }

@@ -153,6 +153,7 @@ private:
     /** Starts the voice if it has not, moves its drift on and works out its step for the block. */
     VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
+    bool mayReadKeptFrame (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
     /** True when the voice can run plainly from its kept frame without looking at its taps: they
         are the cached ones, and its kept frame was blended from them.
     */

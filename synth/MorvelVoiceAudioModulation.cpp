@@ -202,7 +202,7 @@ void MorvelVoice::distributeAudioModulation (int c, int numSamples)
     const auto reader = modulation->readPublished();
     const auto& mods = reader->lists[ModulationLists::modList];
     const auto fs = currentRate > 0.0 ? currentRate : 44100.0;      // the rate the voice renders at
-    auto tempo = 0.0;                                                  // looked up for the first follower
+    const auto tempo = getTempo();
     const auto* source = oscillatorBuffers[(size_t) c].getReadPointer (0);
 
     for (size_t m = 0; m < mods.size(); ++m)
@@ -221,10 +221,6 @@ void MorvelVoice::distributeAudioModulation (int c, int numSamples)
             continue;
 
         auto& record = audioModRecords[m];
-
-        if (tempo <= 0.0)
-            tempo = getTempo();
-
         follower.render (voiceBuffer, fs, tempo, source, record, links, entry.numLinks);
 
         const auto* signal = record.output.data();

@@ -1,7 +1,5 @@
 #include "framework/modulation/ADSRMod.h"
 
-#include "framework/modulation/OutputLength.h"
-
 #include <cmath>
 
 namespace
@@ -421,7 +419,7 @@ void ADSRMod::process (ModState& s)
 
     if (s.active)
     {
-        fitOutputLength (s, s.blockSize);
+        s.setOutputLength (s.blockSize);
         const auto n = juce::jmin (s.blockSize, (int) s.output.size());
         const auto msPerSample = 1000.0f / sampleRate.load();
         auto* out = s.output.data();

@@ -67,13 +67,9 @@ void AutoMod::ModState::growOutput (int n) noexcept
         output.resize ((size_t) n, 0.0f);
 }
 
-void AutoMod::ModState::setOutputLength (int n) noexcept
+void AutoMod::ModState::fitOutputTo (int n) noexcept
 {
-    const auto length = (size_t) juce::jlimit (0, (int) output.capacity(), n);
-
-    // Blocks of one length follow each other: the output is already as long as it should be.
-    if (output.size() != length)
-        output.resize (length, 0.0f);
+    output.resize ((size_t) juce::jlimit (0, (int) output.capacity(), n), 0.0f);
 }
 
 //==============================================================================
@@ -243,7 +239,7 @@ void AutoMod::pushDisplayValue (ModState* state) noexcept
     // The audio thread never waits for an editor: a busy lock drops this block's value.
     const juce::ScopedTryLock sl (statesLock);
 
-    if (! sl.isLocked())
+    if (! sl.isLocked() || state == nullptr)
         return;
 
     // The current state is always one of the states (removeState clears it under this lock):

@@ -71,9 +71,14 @@ public:
         /** Grows the output to n values (new ones 0); never beyond the reserve, so never allocates. */
         void growOutput (int n) noexcept;
         /** Makes the output exactly n values long (within the reserve), so its last value is the
-            last value of this block even after a longer one.
+            last value of this block even after a longer one. Blocks of one length follow each
+            other: then there is nothing to do.
         */
-        void setOutputLength (int n) noexcept;
+        void setOutputLength (int n) noexcept
+        {
+            if ((int) output.size() != n)
+                fitOutputTo (n);
+        }
 
         std::uint64_t noteStartCounter = 0;     // cleared by a voice at a note start (MIDI states)
         std::uint64_t noteStopCounter = 0;      // cleared by a voice at a note stop
@@ -96,6 +101,8 @@ public:
         std::atomic<float> displayValue { 0.0f };
 
     private:
+        void fitOutputTo (int n) noexcept;      // setOutputLength's resize, out of line
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModState)
     };
 

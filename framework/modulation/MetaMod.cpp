@@ -1,7 +1,5 @@
 #include "framework/modulation/MetaMod.h"
 
-#include "framework/modulation/OutputLength.h"
-
 MetaMod::MetaMod()
 {
     setModType (metaType);
@@ -17,7 +15,7 @@ void MetaMod::process (ModState& state)
 {
     const auto v = meta->getPlainValue() / 100.0f;
 
-    fitOutputLength (state, state.blockSize);
+    state.setOutputLength (state.blockSize);
     const auto n = juce::jmin (state.blockSize, (int) state.output.size());
 
     if (n > 0)

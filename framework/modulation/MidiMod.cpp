@@ -1,7 +1,5 @@
 #include "framework/modulation/MidiMod.h"
 
-#include "framework/modulation/OutputLength.h"
-
 MidiMod::MidiMod (int midiTypeToUse)
     : midiType (midiTypeToUse)
 {
@@ -20,7 +18,7 @@ void MidiMod::process (ModState& state)
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    fitOutputLength (state, state.blockSize);
+    state.setOutputLength (state.blockSize);
 
     const auto reader = curve.read();
     const auto y = reader.evaluate (state.inputLevel);

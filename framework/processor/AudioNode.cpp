@@ -136,25 +136,26 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
 
 float AudioNode::panProportion() noexcept
 {
+    // A held pan in an unchanged range set needs no conversion, and the set is not read. The
+    // counts are read first: a replaced value object (the strip's pan may share another's) and an
+    // edit's new set move them only once they are in place.
+    const auto replacements = MidiParam::getValueObjectReplacements();
     const auto* vo = pan.getValueObject();
 
     if (vo == nullptr)
         return 0.0f;
 
-    // A held pan in an unchanged range set needs no conversion, and the set is not read: an
-    // edit publishes a new set and moves the generation (read first, as it moves after the set).
     const auto generation = vo->getRangesGeneration();
     const auto plain = vo->getPlainValue();
 
-    if (plain != lastPan.plain || generation != lastPan.rangesGeneration)
+    return lastPan.get ({ plain, generation, replacements }, [vo] (const auto& key)
     {
+        const auto value = std::get<0> (key);
         const auto ranges = vo->readRanges();
         const auto& r = ranges->active().scaleRange;
-        const auto snapped = r.start <= r.end ? r.snapToLegalValue (plain) : plain;
-        lastPan = { plain, generation, juce::jlimit (0.0f, 1.0f, r.convertTo0to1 (snapped)) };
-    }
-
-    return lastPan.proportion;
+        const auto snapped = r.start <= r.end ? r.snapToLegalValue (value) : value;
+        return juce::jlimit (0.0f, 1.0f, r.convertTo0to1 (snapped));
+    });
 }
 
 float AudioNode::computeChannelGain (int channel, float panPosition, bool muted, int numSamples, int modOffset, double rate) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/LastResult.h"
 #include "core/dsp/LockFreeQueue.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/processor/LevelDetector.h"
@@ -9,8 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <memory>
+#include <tuple>
 
 class MySharedData;
 
@@ -74,8 +75,8 @@ public:
 private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, double rate) noexcept;
 
-    /** The pan knob's proportion (0..1) of its scale range, converted again only when its value
-        or its range set changed since the last block.
+    /** The pan knob's proportion (0..1) of its scale range, converted again only when its value,
+        its range set or its value object changed since the last block.
     */
     float panProportion() noexcept;
     /** Fills the curve for a channel and returns -1, or returns the gain when the curve is
@@ -97,16 +98,8 @@ private:
     std::array<float, 2> slewState { 1.0f, 1.0f };
     float volumeDb = 0.0f, volumeGain = 1.0f;     // the last volume and its gain, computed once
 
-    // The last pan value, the generation of the range set it was converted in and its
-    // proportion. A NaN value never matches, so the first block converts.
-    struct PanConversion
-    {
-        float plain = std::numeric_limits<float>::quiet_NaN();
-        std::uint64_t rangesGeneration = 0;
-        float proportion = 0.5f;
-    };
-
-    PanConversion lastPan;
+    // (pan value, its range set's count, the count of replaced value objects) -> its proportion
+    LastResult<std::tuple<float, std::uint64_t, std::uint64_t>, float> lastPan;
     double detectorRate = 0.0;                    // the rate the meter windows were sized for
     std::unique_ptr<float[]> curve;
 

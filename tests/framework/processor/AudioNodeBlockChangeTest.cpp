@@ -1,4 +1,4 @@
-// A channel strip hears every change of its knobs (and of the pan's range) in the next block,
+// A channel strip hears every change of its knobs (and of the pan's range or value object) in the next block,
 // made from another thread with no message-loop turn, and converts the pan exactly as the knob.
 
 #include "framework/processor/AudioNode.h"
@@ -61,6 +61,10 @@ namespace
 
 TEST_F (AudioNodeBlockChangeTest, EveryKnobChangeIsHeardInTheNextBlock)
 {
+    // A parameter whose value the strip's pan comes to share: the same +50 % in a wider range.
+    MidiParam widePan ("Wide Pan", { -200.0f, 200.0f });
+    widePan.setPlainValue (50.0f);
+
     struct Case
     {
         const char* what;
@@ -76,13 +80,23 @@ TEST_F (AudioNodeBlockChangeTest, EveryKnobChangeIsHeardInTheNextBlock)
         // The pan stays at +50 % while its range widens: the same value now lies nearer the
         // centre (5/8 of the way instead of 3/4).
         { "pan range widens", [] (AudioNode& n) { n.pan.setRange (-200.0f, 200.0f); }, 0.75f,     1.0f },
+        { "pan shares a wider value", [&widePan] (AudioNode& n)
+        {
+            // At the strip's own publication count, so that only the object tells the two apart.
+            auto* wide = widePan.getValueObject();
+
+            while (wide->getRangesGeneration() < n.pan.getValueObject()->getRangesGeneration())
+                wide->editRanges ([] (ParameterValueObject::RangeSet&) {});
+
+            n.pan.shareValueWith (&widePan, false);
+        }, 0.75f, 1.0f },
     };
 
     for (const auto& c : cases)
     {
         AudioNode fresh { "case" };
         fresh.prepare (rate);
-        fresh.pan.setPlainValue (c.what == juce::String ("pan range widens") ? 50.0f : 0.0f);
+        fresh.pan.setPlainValue (juce::String (c.what).startsWith ("pan range") || juce::String (c.what).startsWith ("pan shares") ? 50.0f : 0.0f);
 
         juce::AudioBuffer<float> buffer (2, block);
 
