@@ -59,9 +59,14 @@ namespace
         return cubic (frame[k.i0], frame[k.i1], frame[k.i2], frame[k.i3], k.t);
     }
 
+    /** A frame's sample between two corners by a fraction. */
+    inline float frameLerp (float from, float to, float fraction) noexcept
+    {
+        return from + (to - from) * fraction;
+    }
+
     /** The corners of a table position that moves every sample, at one voice's level blend: the
-        same weights and the same order of sums as the block's fixed taps, with zero weights
-        included instead of skipped (adding a zero changes nothing).
+        same blend, in the same order of operations, as the block's fixed taps.
     */
     struct MovingPositionReader
     {
@@ -72,7 +77,6 @@ namespace
         int mask;
         float levelFraction;
 
-        template <bool blendLevels>
         float read (float position, std::uint64_t phase) const noexcept
         {
             const auto x = position >= 0.0f ? std::min (position, 1.0f) : 0.0f;     // NaN reads frame 0
@@ -82,8 +86,6 @@ namespace
             const auto df = f - (float) lowerFrame;
             const auto dl = levelFraction;
 
-            const auto w0 = (1.0f - dl) * (1.0f - df), w1 = dl * (1.0f - df);
-            const auto w2 = (1.0f - dl) * df, w3 = dl * df;
             const auto* a = lowerLevel + (std::size_t) lowerFrame * frameLength;
             const auto* b = upperLevel + (std::size_t) lowerFrame * frameLength;
             const auto* c = lowerLevel + (std::size_t) upperFrame * frameLength;
@@ -93,18 +95,8 @@ namespace
 
             const auto at = [&] (int index)
             {
-                auto value = 0.0f;
-                value += w0 * a[index];
-
-                if constexpr (blendLevels)
-                    value += w1 * b[index];
-
-                value += w2 * c[index];
-
-                if constexpr (blendLevels)
-                    value += w3 * d[index];
-
-                return value;
+                const auto lower = frameLerp (a[index], c[index], df);
+                return WrappedFrameReader::blendedPoint (lower, frameLerp (b[index], d[index], df) - lower, dl);
             };
 
             return cubic (at (k.i0), at (k.i1), at (k.i2), at (k.i3), k.t);
@@ -147,11 +139,9 @@ OscillatorRenderState::OscillatorRenderState()
 void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
-    blendedFrame.assign ((size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
-    static_assert (keptFrameLength == WrappedFrameReader::storedLength (WavetableGrid::defaultSamplesPerFrame));
-    voiceFrames.assign ((size_t) std::max (1, maxVoices) * (size_t) keptFrameLength, 0.0f);
-    voiceFrameTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
-    voiceLastTaps.assign ((size_t) std::max (1, maxVoices), FrameTaps {});
+    blendedFrame.assign (2 * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
+    pairFrames.assign ((size_t) maxKeptPairs * (size_t) keptPairLength, 0.0f);
+    keptPairs = {};
     voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
     heldRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
     heldVoices.assign ((size_t) std::max (1, maxVoices), 0);
@@ -160,14 +150,18 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 
 void OscillatorRenderState::forgetBlendedFrames() noexcept
 {
-    for (auto& taps : voiceFrameTaps)
-        taps.count = 0;
-
-    for (auto& taps : voiceLastTaps)
-        taps.count = 0;
+    for (auto& pair : keptPairs)
+    {
+        pair.taps = {};
+        pair.built = false;
+        ++pair.generation;
+    }
 
     for (auto& cached : voiceTaps)
-        cached.valid = cached.frameKept = false;
+    {
+        cached.valid = false;
+        cached.keptPair = -1;
+    }
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -188,26 +182,32 @@ int OscillatorRenderState::residualLengthForLevel (float level) noexcept
 }
 
 //==============================================================================
+float OscillatorRenderState::FrameTaps::lowerAt (int index) const noexcept
+{
+    return frameLerp (lowerLevel[0][index], lowerLevel[1][index], frameFraction);
+}
+
+float OscillatorRenderState::FrameTaps::upperAt (int index) const noexcept
+{
+    return frameLerp (upperLevel[0][index], upperLevel[1][index], frameFraction);
+}
+
 float OscillatorRenderState::FrameTaps::sampleAt (int index) const noexcept
 {
-    auto value = 0.0f;
+    const auto lower = lowerAt (index);
+    return WrappedFrameReader::blendedPoint (lower, upperAt (index) - lower, levelFraction);
+}
 
-    for (int k = 0; k < count; ++k)
-        value += weight[k] * corner[k][index];
-
-    return value;
+bool OscillatorRenderState::FrameTaps::sharesPairWith (const FrameTaps& other) const noexcept
+{
+    return lowerLevel[0] == other.lowerLevel[0] && lowerLevel[1] == other.lowerLevel[1]
+           && upperLevel[0] == other.upperLevel[0] && upperLevel[1] == other.upperLevel[1]
+           && frameFraction == other.frameFraction;
 }
 
 bool OscillatorRenderState::FrameTaps::operator== (const FrameTaps& other) const noexcept
 {
-    if (count != other.count)
-        return false;
-
-    for (int k = 0; k < count; ++k)
-        if (corner[k] != other.corner[k] || weight[k] != other.weight[k])
-            return false;
-
-    return true;
+    return sharesPairWith (other) && levelFraction == other.levelFraction;
 }
 
 OscillatorRenderState::LevelBlend OscillatorRenderState::levelBlendFor (float levelPosition) const noexcept
@@ -224,25 +224,14 @@ OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position,
     const auto f = (float) (table->frameCount - 1) * x;
     const auto lowerFrame = std::min ((int) f, table->frameCount - 1);
     const auto upperFrame = std::min (lowerFrame + 1, table->frameCount - 1);
-    const auto df = f - (float) lowerFrame;
-    const auto dl = level.fraction;
 
     FrameTaps taps;
-
-    const auto addCorner = [&] (int lvl, int frame, float weight)
-    {
-        if (weight > 0.0f)
-        {
-            taps.corner[taps.count] = table->getFrame (lvl, frame);
-            taps.weight[taps.count] = weight;
-            ++taps.count;
-        }
-    };
-
-    addCorner (level.lower, lowerFrame, (1.0f - dl) * (1.0f - df));
-    addCorner (level.upper, lowerFrame, dl * (1.0f - df));
-    addCorner (level.lower, upperFrame, (1.0f - dl) * df);
-    addCorner (level.upper, upperFrame, dl * df);
+    taps.lowerLevel[0] = table->getFrame (level.lower, lowerFrame);
+    taps.lowerLevel[1] = table->getFrame (level.lower, upperFrame);
+    taps.upperLevel[0] = table->getFrame (level.upper, lowerFrame);
+    taps.upperLevel[1] = table->getFrame (level.upper, upperFrame);
+    taps.frameFraction = f - (float) lowerFrame;
+    taps.levelFraction = level.fraction;
     return taps;
 }
 
@@ -273,7 +262,7 @@ const OscillatorRenderState::VoiceTaps& OscillatorRenderState::workOutTaps (Cach
     cached.levelPosition = levelPosition;
     cached.position = position;
     cached.valid = true;
-    cached.frameKept = false;
+    cached.keptPair = -1;
     return cached.taps;
 }
 
@@ -283,66 +272,81 @@ float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t pha
     return cubic (taps.sampleAt (k.i0), taps.sampleAt (k.i1), taps.sampleAt (k.i2), taps.sampleAt (k.i3), k.t);
 }
 
-const float* OscillatorRenderState::keptFrameOf (int voice, const FrameTaps& taps) noexcept
+const float* OscillatorRenderState::keptPairOf (const FrameTaps& taps) noexcept
 {
-    const auto frameLength = table->samplesPerFrame;
-
-    if (voice >= (int) voiceFrameTaps.size() || frameLength != WavetableGrid::defaultSamplesPerFrame || taps.count == 0)
+    if (table->samplesPerFrame != WavetableGrid::defaultSamplesPerFrame || ! taps.isSet())
         return nullptr;
 
-    auto* out = voiceFrames.data() + (size_t) voice * (size_t) keptFrameLength;
-    auto& kept = voiceFrameTaps[(size_t) voice];
+    auto freeSlot = -1;
 
-    if (kept == taps)
-        return out;
-
-    // Taps that change every block (a gliding pitch) are not worth a whole frame: they are kept
-    // only once they hold for a second block.
-    auto& last = voiceLastTaps[(size_t) voice];
-
-    if (! (last == taps))
+    for (int k = 0; k < maxKeptPairs; ++k)
     {
-        last = taps;
-        return nullptr;
-    }
+        auto& pair = keptPairs[(size_t) k];
 
-    if (taps.count == 1 && taps.weight[0] == 1.0f)
-    {
-        WrappedFrameReader::store (taps.corner[0], frameLength, out);
-    }
-    else
-    {
-        // The whole frame, in the order of sums the per-sample corner reads use: the same samples.
-        auto* frame = blendedFrame.data();
-
-        for (int n = 0; n < frameLength; ++n)
-            frame[n] = 0.0f + taps.weight[0] * taps.corner[0][n];
-
-        for (int k = 1; k < taps.count; ++k)
+        if (pair.taps.isSet() && pair.taps.sharesPairWith (taps))
         {
-            const auto w = taps.weight[k];
-            const auto* corner = taps.corner[k];
+            // Taps that change every block (a moving position) are not worth a pair: it is built
+            // only once they hold for a second render.
+            if (! pair.built && pair.firstSeen == renderCount)
+                return nullptr;
 
-            for (int n = 0; n < frameLength; ++n)
-                frame[n] += w * corner[n];
+            if (! pair.built)
+                buildPair (k);
+
+            pair.lastUsed = renderCount;
+            return pairStorage (k);
         }
 
-        WrappedFrameReader::store (frame, frameLength, out);
+        // A slot another voice reads in this render is never taken.
+        if (pair.lastUsed != renderCount && (freeSlot < 0 || pair.lastUsed < keptPairs[(size_t) freeSlot].lastUsed))
+            freeSlot = k;
     }
 
-    kept = taps;
-    return out;
+    if (freeSlot >= 0)
+    {
+        auto& pair = keptPairs[(size_t) freeSlot];
+        pair.taps = taps;
+        pair.built = false;
+        pair.firstSeen = pair.lastUsed = renderCount;
+        ++pair.generation;
+    }
+
+    return nullptr;
+}
+
+int OscillatorRenderState::builtPairFor (const FrameTaps& taps) const noexcept
+{
+    for (int k = 0; k < maxKeptPairs; ++k)
+        if (keptPairs[(size_t) k].built && keptPairs[(size_t) k].taps.sharesPairWith (taps))
+            return k;
+
+    return -1;
+}
+
+void OscillatorRenderState::buildPair (int slot) noexcept
+{
+    // The two level frames, each blended by the frame fraction as every other read blends them.
+    auto& pair = keptPairs[(size_t) slot];
+    const auto frameLength = table->samplesPerFrame;
+    auto* lower = blendedFrame.data();
+    auto* upper = lower + frameLength;
+
+    for (int n = 0; n < frameLength; ++n)
+        lower[n] = pair.taps.lowerAt (n);
+
+    for (int n = 0; n < frameLength; ++n)
+        upper[n] = pair.taps.upperAt (n);
+
+    WrappedFrameReader::store (lower, upper, frameLength, pairStorage (slot));
+    pair.built = true;
 }
 
 const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
                                                      std::uint64_t step, int length) noexcept
 {
-    if (taps.count == 1 && taps.weight[0] == 1.0f)
-        return taps.corner[0];
-
     const auto frameLength = setup.frameLength;
 
-    if (taps.count == 0 || frameLength > (int) blendedFrame.size())
+    if (! taps.isSet() || frameLength > (int) blendedFrame.size())
         return nullptr;
 
     // Offsets (phase modulation, feedback) and pitch curves may read anywhere in the frame; otherwise only the
@@ -365,16 +369,7 @@ const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, cons
     const auto blendRun = [&] (int from, int count)
     {
         for (int n = from; n < from + count; ++n)
-            out[n] = 0.0f + taps.weight[0] * taps.corner[0][n];
-
-        for (int k = 1; k < taps.count; ++k)
-        {
-            const auto w = taps.weight[k];
-            const auto* corner = taps.corner[k];
-
-            for (int n = from; n < from + count; ++n)
-                out[n] += w * corner[n];
-        }
+            out[n] = taps.sampleAt (n);
     };
 
     const auto start = (int) ((first - 1) & (std::uint64_t) mask);
@@ -393,6 +388,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                                     const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices, bool restart) noexcept
 {
     numCorrections = 0;
+    ++renderCount;
 
     if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
         || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
@@ -544,7 +540,8 @@ bool OscillatorRenderState::isHeld (int index, const UnisonVoiceState& v, const 
 
     const auto& p = setup.params;
     const auto& cached = voiceTaps[(size_t) index];
-    return cached.frameKept && cached.levelPosition == v.incrementOctave + p.levelOffset + p.overtoneLevel
+    return cached.keptPair >= 0 && keptPairs[(size_t) cached.keptPair].generation == cached.keptPairGeneration
+           && cached.levelPosition == v.incrementOctave + p.levelOffset + p.overtoneLevel
            && cached.position == finiteOr (p.position, 0.5f);
 }
 
@@ -552,7 +549,9 @@ void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& 
                                           std::uint64_t step) noexcept
 {
     const auto leftWeight = (1.0f - setup.params.spread * s.pan) * 0.5f;
-    heldRuns[(size_t) numHeldRuns] = { voiceFrames.data() + (size_t) index * (size_t) keptFrameLength, v.phase, step,
+    const auto& cached = voiceTaps[(size_t) index];
+    keptPairs[(size_t) cached.keptPair].lastUsed = renderCount;
+    heldRuns[(size_t) numHeldRuns] = { pairStorage (cached.keptPair), cached.taps.taps.levelFraction, v.phase, step,
                                        s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
     heldVoices[(size_t) numHeldRuns] = index;
     ++numHeldRuns;
@@ -651,10 +650,18 @@ bool OscillatorRenderState::readKeptFrame (int index, const UnisonVoiceSettings&
     // What renderSegment does for a plain run from a frame that is kept already, added straight
     // into the output. The taps are the voice's cached ones: once its kept frame is found to match
     // them, it matches until they are worked out again, and isHeld finds the voice without this.
-    if (! mayReadKeptFrame (index, v, setup) || taps.count == 0 || ! (voiceFrameTaps[(size_t) index] == taps))
+    if (! mayReadKeptFrame (index, v, setup) || ! taps.isSet())
         return false;
 
-    voiceTaps[(size_t) index].frameKept = true;
+    const auto slot = builtPairFor (taps);
+
+    if (slot < 0)
+        return false;
+
+    auto& cached = voiceTaps[(size_t) index];
+    cached.keptPair = slot;
+    cached.keptPairGeneration = keptPairs[(size_t) slot].generation;
+    keptPairs[(size_t) slot].lastUsed = renderCount;
     readFromKeptFrame (index, s, v, setup, step);
     return true;
 }
@@ -662,7 +669,8 @@ bool OscillatorRenderState::readKeptFrame (int index, const UnisonVoiceSettings&
 void OscillatorRenderState::readFromKeptFrame (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
                                                std::uint64_t step) noexcept
 {
-    const WrappedFrameReader reader (voiceFrames.data() + (size_t) index * (size_t) keptFrameLength, setup.frameLength - 1);
+    const auto& cached = voiceTaps[(size_t) index];
+    const WrappedFrameReader reader (pairStorage (cached.keptPair), setup.frameLength - 1, cached.taps.taps.levelFraction);
     const auto leftWeight = (1.0f - setup.params.spread * s.pan) * 0.5f;
     finishKeptRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
                                                     setup.left, setup.right, setup.numSamples));
@@ -772,10 +780,7 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
                                             (std::size_t) setup.frameLength, setup.frameCount, mask, level.fraction };
         const auto* positions = p.positionMod;
 
-        if (level.fraction > 0.0f)
-            run ([&] (int i, std::uint64_t ph) { return reader.read<true> (positions[i], ph); });
-        else
-            run ([&] (int i, std::uint64_t ph) { return reader.read<false> (positions[i], ph); });
+        run ([&] (int i, std::uint64_t ph) { return reader.read (positions[i], ph); });
     }
     else
     {
@@ -805,9 +810,9 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             return directTail != nullptr;
         };
 
-        if (const auto* kept = keptFrameOf (index, fixedTaps))
+        if (const auto* kept = keptPairOf (fixedTaps))
         {
-            const WrappedFrameReader reader (kept, mask);
+            const WrappedFrameReader reader (kept, mask, fixedTaps.levelFraction);
 
             if (plain)
                 return readPlain (reader);

@@ -18,15 +18,16 @@
     and slope residuals added at that instant (or, where the residual would outlast the synced
     wave, by a short crossfade).
 
-    The wave is read from the table's four neighbouring frames and levels with precomputed blend
-    weights. With a fixed position whose corners and weights hold from one block to the next (a
-    held note's voices), a voice's corners are blended into one whole frame, kept (with its
-    wrap-around neighbours, for WrappedFrameReader) for the following blocks while they stay the
-    same, and the samples are read from it (the voice's taps, too, are worked out again only when
-    its level or the position moves); otherwise, and without room for that, the corners are
-    blended once per block (only the span the block will read, when that is short); a
-    position that moves every sample reads the corners directly, sample by sample, which costs
-    about three times as much. All give the same samples, bit for bit.
+    The wave is read from the table's four neighbouring frames and levels: the two frames around
+    the table position are blended at the lower and at the upper band-limit level, and those two
+    by the voice's level fraction. With a fixed position that holds from one block to the next (a
+    held note's voices), the two level frames are kept as a pair (with their wrap-around
+    neighbours, for WrappedFrameReader) that every unison voice at those levels reads with its
+    own level fraction, for the following blocks while they stay the same (a voice's taps, too,
+    are worked out again only when its level or the position moves). Otherwise, and without room
+    for that, a voice's frame is blended once per block (only the span the block will read, when
+    that is short); a position that moves every sample reads the corners directly, sample by
+    sample, which costs about three times as much. All give the same samples, bit for bit.
 
     Threads: prepare() allocates (message thread, before audio). render() runs on the audio thread,
     never allocates and never locks.
@@ -40,8 +41,8 @@ public:
 
     OscillatorRenderState();
 
-    /** Sizes the scratch for blocks of up to maxBlockSize samples, and the blended frames kept
-        for up to maxVoices unison voices.
+    /** Sizes the scratch for blocks of up to maxBlockSize samples, and the taps worked out for
+        up to maxVoices unison voices.
     */
     void prepare (int maxBlockSize, int maxVoices = 1);
 
@@ -90,14 +91,22 @@ public:
 
 private:
     //==============================================================================
-    /** Up to four (frame, level) corners of the table and their blend weights. */
+    /** The four (frame, level) corners of the table around a position: the frames below and
+        above it at the lower and the upper level, and the fractions between them.
+    */
     struct FrameTaps
     {
-        const float* corner[4] {};
-        float weight[4] {};
-        int count = 0;
+        const float* lowerLevel[2] {};
+        const float* upperLevel[2] {};
+        float frameFraction = 0.0f, levelFraction = 0.0f;
 
+        bool isSet() const noexcept     { return lowerLevel[0] != nullptr; }
+        /** The two level frames' sample at index, blended by the frame fraction. */
+        float lowerAt (int index) const noexcept;
+        float upperAt (int index) const noexcept;
         float sampleAt (int index) const noexcept;
+        /** The same corners and frame fraction: the same kept pair, whatever the level fraction. */
+        bool sharesPairWith (const FrameTaps&) const noexcept;
         bool operator== (const FrameTaps&) const noexcept;
     };
 
@@ -128,7 +137,17 @@ private:
         float levelPosition = 0.0f, position = 0.0f;
         VoiceTaps taps;
         bool valid = false;
-        bool frameKept = false;      // the voice's kept frame is blended from these taps
+        int keptPair = -1;                  // the kept pair these taps read, while its generation holds
+        std::uint64_t keptPairGeneration = 0;
+    };
+
+    /** A slot for a pair of level frames kept for every voice that reads the same corners. */
+    struct KeptPair
+    {
+        FrameTaps taps;                       // what it is (or is to be) blended from
+        std::uint64_t generation = 0;         // moves on whenever the slot takes other taps
+        std::uint64_t firstSeen = 0, lastUsed = 0;   // render calls
+        bool built = false;
     };
 
     struct BlockSetup;
@@ -139,7 +158,14 @@ private:
     const VoiceTaps& workOutTaps (CachedTaps&, float levelPosition, float position) noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
     const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
-    const float* keptFrameOf (int voice, const FrameTaps&) noexcept;
+    /** The kept pair of these taps: built when they were asked for in an earlier render call as
+        well; null (the taps noted) when they are new or no slot is free.
+    */
+    const float* keptPairOf (const FrameTaps&) noexcept;
+    /** The slot whose pair is built from these taps, or -1. */
+    int builtPairFor (const FrameTaps&) const noexcept;
+    void buildPair (int slot) noexcept;
+    float* pairStorage (int slot) noexcept       { return pairFrames.data() + (size_t) slot * (size_t) keptPairLength; }
     void forgetBlendedFrames() noexcept;
 
     /** A voice's read step this block, and its increment without drift. */
@@ -154,16 +180,16 @@ private:
     VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
     bool mayReadKeptFrame (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
-    /** True when the voice can run plainly from its kept frame without looking at its taps: they
-        are the cached ones, and its kept frame was blended from them.
+    /** True when the voice can run plainly from a kept pair without looking at its taps: they
+        are the cached ones, and the pair they were found to read is still kept.
     */
     bool isHeld (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
     /** Queues a held voice's run; the queue is read by readHeldRuns, in the voices' order. */
     void queueHeldRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     void readHeldRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
     static void finishKeptRun (UnisonVoiceState&, const BlockSetup&, const WrappedFrameReader::RunEnd&) noexcept;
-    /** A plain run from the voice's kept frame into the output, when the frame is kept for these
-        taps already; false (nothing done) otherwise.
+    /** A plain run from a kept pair into the output, when the pair is kept for these taps
+        already; false (nothing done) otherwise.
     */
     bool readKeptFrame (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
                         std::uint64_t step, const FrameTaps&) noexcept;
@@ -185,11 +211,12 @@ private:
     //==============================================================================
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
-    std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
-    static constexpr int keptFrameLength = WavetableGrid::defaultSamplesPerFrame + 4;     // WrappedFrameReader::storedLength
-    std::vector<float> voiceFrames;      // each unison voice's whole blended frame, wrapped, kept while its taps hold
-    std::vector<FrameTaps> voiceFrameTaps;   // the taps each of them was blended from (count 0: none)
-    std::vector<FrameTaps> voiceLastTaps;    // the taps each voice read with last, not kept yet
+    std::vector<float> blendedFrame;     // one voice's corners blended for the current segment; a pair's two levels
+    static constexpr int maxKeptPairs = 4;
+    static constexpr int keptPairLength = WrappedFrameReader::storedLength (WavetableGrid::defaultSamplesPerFrame);
+    std::vector<float> pairFrames;                     // maxKeptPairs pairs of level frames, wrapped
+    std::array<KeptPair, maxKeptPairs> keptPairs {};
+    std::uint64_t renderCount = 1;
     std::vector<CachedTaps> voiceTaps;       // each voice's taps, kept while its level and the position hold
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> heldRuns;   // held voices' runs queued in this block

@@ -19,6 +19,13 @@ namespace
         float leftWeight, rightWeight;
     };
 
+    /** The kept pair a run reads and the fraction it blends it by. */
+    struct PairSource
+    {
+        const float* wrapped;
+        float fraction;
+    };
+
     /** What the vector part of a run did: how many samples, the phase after them, and the last two
         wave values (before the gain).
     */
@@ -58,17 +65,21 @@ namespace
                               _mm256_set1_ps (fractionScale));
     }
 
-    /** Two points (four floats each) in the low and high halves of one register. */
-    MORVEL_AVX2_FUNCTION inline __m256 pointsOf (const float* low, const float* high) noexcept
+    /** The four blended points of two samples, from their eight floats (point, difference) each:
+        the points of the first sample in lanes 0, 1, 4, 5, those of the second in 2, 3, 6, 7
+        (the order _mm256_shuffle_ps gives).
+    */
+    MORVEL_AVX2_FUNCTION inline __m256 blendedPointsOf (const float* first, const float* second, __m256 fraction) noexcept
     {
-        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
+        const auto x = _mm256_loadu_ps (first), y = _mm256_loadu_ps (second);
+        return _mm256_add_ps (_mm256_shuffle_ps (x, y, 0x88), _mm256_mul_ps (_mm256_shuffle_ps (x, y, 0xdd), fraction));
     }
 
     /** Eight samples at a time. The 32.32 phases of the eight live in two sets of 32-bit lanes
         (the fractions' bits and the indices) and advance with a carry between them.
     */
     template <bool adding>
-    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline VectorPart eightLanes (const float* wrapped, int mask, std::uint64_t phase,
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline VectorPart eightLanes (PairSource source, int mask, std::uint64_t phase,
                                                                                      std::uint64_t step, float gain, int length,
                                                                                      const RunTarget& target) noexcept
     {
@@ -94,6 +105,8 @@ namespace
         const auto stepHigh = _mm256_set1_epi32 ((int) (std::uint32_t) (eightSteps >> 32));
         const auto signBit = _mm256_set1_epi32 ((int) 0x80000000u);
         const auto indexMask = _mm256_set1_epi32 (mask);
+        const auto levelFraction = _mm256_set1_ps (source.fraction);
+        const auto* wrapped = source.wrapped;
         const auto g = _mm256_set1_ps (gain);
         const auto lw = _mm256_set1_ps (target.leftWeight), rw = _mm256_set1_ps (target.rightWeight);
         alignas (32) std::int32_t index[8];
@@ -101,19 +114,20 @@ namespace
 
         for (int i = 0; i < count; i += 8)
         {
-            _mm256_store_si256 ((__m256i*) index, _mm256_and_si256 (high, indexMask));
+            // Each sample's points start at twice its index (point and difference interleaved).
+            _mm256_store_si256 ((__m256i*) index, _mm256_slli_epi32 (_mm256_and_si256 (high, indexMask), 1));
 
-            // Each sample's four points in a row; transposed within each half, samples 0..3 in
-            // the low half and 4..7 in the high.
-            const auto r0 = pointsOf (wrapped + index[0], wrapped + index[4]);
-            const auto r1 = pointsOf (wrapped + index[1], wrapped + index[5]);
-            const auto r2 = pointsOf (wrapped + index[2], wrapped + index[6]);
-            const auto r3 = pointsOf (wrapped + index[3], wrapped + index[7]);
-            const auto t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
-            const auto t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+            // Blended in pairs of samples, then gathered into a, b, c, d of samples 0..7: lanes of
+            // q01 are a0 b0 a1 b1 | c0 d0 c1 d1.
+            const auto q01 = blendedPointsOf (wrapped + index[0], wrapped + index[1], levelFraction);
+            const auto q23 = blendedPointsOf (wrapped + index[2], wrapped + index[3], levelFraction);
+            const auto q45 = blendedPointsOf (wrapped + index[4], wrapped + index[5], levelFraction);
+            const auto q67 = blendedPointsOf (wrapped + index[6], wrapped + index[7], levelFraction);
+            const auto ac03 = _mm256_shuffle_ps (q01, q23, 0x88), bd03 = _mm256_shuffle_ps (q01, q23, 0xdd);   // a0..a3 | c0..c3
+            const auto ac47 = _mm256_shuffle_ps (q45, q67, 0x88), bd47 = _mm256_shuffle_ps (q45, q67, 0xdd);
 
-            y = cubicEight (_mm256_shuffle_ps (t0, t1, 0x44), _mm256_shuffle_ps (t0, t1, 0xee),
-                            _mm256_shuffle_ps (t2, t3, 0x44), _mm256_shuffle_ps (t2, t3, 0xee), fractionsOf (low));
+            y = cubicEight (_mm256_permute2f128_ps (ac03, ac47, 0x20), _mm256_permute2f128_ps (bd03, bd47, 0x20),
+                            _mm256_permute2f128_ps (ac03, ac47, 0x31), _mm256_permute2f128_ps (bd03, bd47, 0x31), fractionsOf (low));
             const auto s = _mm256_mul_ps (y, g);
 
             if constexpr (adding)
@@ -142,10 +156,10 @@ namespace
     }
 
     template <bool adding>
-    MORVEL_AVX2_FUNCTION VectorPart runEight (const float* wrapped, int mask, std::uint64_t phase, std::uint64_t step,
+    MORVEL_AVX2_FUNCTION VectorPart runEight (PairSource source, int mask, std::uint64_t phase, std::uint64_t step,
                                               float gain, int length, RunTarget target) noexcept
     {
-        return eightLanes<adding> (wrapped, mask, phase, step, gain, length, target);
+        return eightLanes<adding> (source, mask, phase, step, gain, length, target);
     }
 
    #endif
@@ -176,7 +190,7 @@ namespace
 
     /** Four samples at a time, the indices and fractions worked out one by one. */
     template <bool adding>
-    VectorPart runFour (const float* wrapped, int mask, std::uint64_t phase, std::uint64_t step,
+    VectorPart runFour (PairSource source, int mask, std::uint64_t phase, std::uint64_t step,
                         float gain, int length, RunTarget target) noexcept
     {
         VectorPart part;
@@ -186,6 +200,7 @@ namespace
         if (count == 0)
             return part;
 
+        const auto levelFraction = _mm_set1_ps (source.fraction);
         const auto g = _mm_set1_ps (gain);
         const auto lw = _mm_set1_ps (target.leftWeight), rw = _mm_set1_ps (target.rightWeight);
         auto y = _mm_setzero_ps();
@@ -198,7 +213,9 @@ namespace
             for (int k = 0; k < 4; ++k)
             {
                 const auto p = phase + (std::uint64_t) k * step;
-                points[k] = _mm_loadu_ps (wrapped + ((p >> 32) & (std::uint64_t) mask));
+                const auto* pair = source.wrapped + 2 * ((p >> 32) & (std::uint64_t) mask);
+                const auto low = _mm_loadu_ps (pair), high = _mm_loadu_ps (pair + 4);
+                points[k] = _mm_add_ps (_mm_shuffle_ps (low, high, 0x88), _mm_mul_ps (_mm_shuffle_ps (low, high, 0xdd), levelFraction));
                 t[k] = (float) (p & 0xffffffffu) * fractionScale;
             }
 
@@ -231,20 +248,20 @@ namespace
 
     /** The vector part of a run: eight or four samples at a time, as far as whole groups go. */
     template <bool adding>
-    VectorPart runVectors (const float* wrapped, int mask, bool wide, std::uint64_t phase, std::uint64_t step,
+    VectorPart runVectors (PairSource source, int mask, bool wide, std::uint64_t phase, std::uint64_t step,
                            float gain, int length, RunTarget target) noexcept
     {
        #if MORVEL_WRAPPED_READER_AVX2
         if (wide)
-            return runEight<adding> (wrapped, mask, phase, step, gain, length, target);
+            return runEight<adding> (source, mask, phase, step, gain, length, target);
        #endif
 
         (void) wide;
 
        #if MORVEL_CUBIC_READER_SSE2
-        return runFour<adding> (wrapped, mask, phase, step, gain, length, target);
+        return runFour<adding> (source, mask, phase, step, gain, length, target);
        #else
-        (void) wrapped; (void) mask; (void) step; (void) gain; (void) length; (void) target;
+        (void) source; (void) mask; (void) step; (void) gain; (void) length; (void) target;
         VectorPart none;
         none.phase = phase;
         return none;
@@ -299,24 +316,32 @@ namespace
         {
             auto& run = runs[k];
             const RunTarget target { left, right, run.leftWeight, run.rightWeight };
-            const auto part = eightLanes<true> (run.wrapped, mask, run.phase, run.step, run.gain, length, target);
-            run.end = finishRun<true> (WrappedFrameReader (run.wrapped, mask), part, run.step, run.gain, length, target);
+            const auto part = eightLanes<true> ({ run.wrapped, run.levelFraction }, mask, run.phase, run.step, run.gain, length, target);
+            run.end = finishRun<true> (WrappedFrameReader (run.wrapped, mask, run.levelFraction), part, run.step, run.gain, length, target);
         }
     }
    #endif
 }
 
 //==============================================================================
-void WrappedFrameReader::store (const float* frame, int length, float* wrapped) noexcept
+void WrappedFrameReader::store (const float* lower, const float* upper, int length, float* wrapped) noexcept
 {
     const auto mask = length - 1;
-    wrapped[0] = frame[mask];
+
+    // Stored index m holds frame sample m - 1, wrapped round.
+    const auto storeAt = [=] (int m, int n)
+    {
+        wrapped[2 * m] = lower[n];
+        wrapped[2 * m + 1] = upper[n] - lower[n];
+    };
+
+    storeAt (0, mask);
 
     for (int n = 0; n < length; ++n)
-        wrapped[n + 1] = frame[n];
+        storeAt (n + 1, n);
 
     for (int n = 0; n < 3; ++n)
-        wrapped[length + 1 + n] = frame[n & mask];
+        storeAt (length + 1 + n, n & mask);
 }
 
 // Looked up when the program loads: a reader made on the audio thread pays no first-use guard
@@ -328,7 +353,7 @@ WrappedFrameReader::RunEnd WrappedFrameReader::readInto (std::uint64_t phase, st
                                                           float* out, int length) const noexcept
 {
     const RunTarget target { out, nullptr, 0.0f, 0.0f };
-    return finishRun<false> (*this, runVectors<false> (wrapped, mask, wide, phase, step, gain, length, target),
+    return finishRun<false> (*this, runVectors<false> ({ wrapped, fraction }, mask, wide, phase, step, gain, length, target),
                              step, gain, length, target);
 }
 
@@ -337,7 +362,7 @@ WrappedFrameReader::RunEnd WrappedFrameReader::readAddingInto (std::uint64_t pha
                                                                 float* left, float* right, int length) const noexcept
 {
     const RunTarget target { left, right, leftWeight, rightWeight };
-    return finishRun<true> (*this, runVectors<true> (wrapped, mask, wide, phase, step, gain, length, target),
+    return finishRun<true> (*this, runVectors<true> ({ wrapped, fraction }, mask, wide, phase, step, gain, length, target),
                             step, gain, length, target);
 }
 
@@ -355,7 +380,7 @@ void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int f
     for (int k = 0; k < numRuns; ++k)
     {
         auto& run = runs[k];
-        run.end = WrappedFrameReader (run.wrapped, frameMask).readAddingInto (run.phase, run.step, run.gain, run.leftWeight,
+        run.end = WrappedFrameReader (run.wrapped, frameMask, run.levelFraction).readAddingInto (run.phase, run.step, run.gain, run.leftWeight,
                                                                               run.rightWeight, left, right, length);
     }
 }

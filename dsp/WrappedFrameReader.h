@@ -4,18 +4,22 @@
 
 #include <cstdint>
 
-/** Reads a frame kept with its wrap-around neighbours with the four-point cubic: the fast read of
-    a frame that is kept over many blocks (a held note's blended frame).
+/** Reads a kept pair of frames, blended between them by a fraction, with the four-point cubic:
+    the fast read of a held note's wave. The pair is the same table position at two neighbouring
+    band-limit levels; every unison voice of an oscillator reads the one pair with its own level
+    fraction, so the voices share what is kept.
 
-    store() writes the frame with one sample before it (its last) and three after it (its first
-    three), so the four points of the cubic at any index are four floats in a row: a read is one
-    16-byte load per sample, where a read of the bare frame is four masked loads.
+    store() writes the lower frame and the difference (upper - lower) interleaved, with one
+    sample before the frame (its last) and three after it (its first three): the four points of
+    the cubic at any index, with their differences, are eight floats in a row. A point is
+    blendedPoint (lower, difference, fraction), exactly as a caller blending the frames itself
+    computes it; a single frame is stored as a pair with itself.
 
     Runs of samples (a fixed 32.32 step, as CubicFrameReader) take eight samples at once with AVX2
     where the processor has it (chosen at run time; the phases, indices and fractions worked out
-    in vector lanes), four at once with SSE2 otherwise. Every path does the scalar cubic's
-    operations in its order (no fused multiply-adds), so all give CubicFrameReader's samples bit
-    for bit.
+    in vector lanes), four at once with SSE2 otherwise. Every path does the scalar operations in
+    their order (no fused multiply-adds), so all give CubicFrameReader's samples of the blended
+    frame bit for bit.
 
     Real-time safe: no allocation, no locks. The storage is the caller's (storedLength floats).
 */
@@ -24,28 +28,41 @@ class WrappedFrameReader
 public:
     using RunEnd = CubicFrameReader::RunEnd;
 
-    /** The floats store() writes for a frame of frameLength samples. */
-    static constexpr int storedLength (int frameLength) noexcept    { return frameLength + 4; }
+    /** The floats store() writes for a pair of frames of frameLength samples. */
+    static constexpr int storedLength (int frameLength) noexcept    { return 2 * (frameLength + 4); }
 
-    /** Writes a frame of length samples (a power of two, at least 4), read as a cycle, with its
-        neighbours into wrapped (storedLength (length) floats).
+    /** A point of the frame blended between lower and upper by fraction, from the lower point and
+        the difference upper - lower.
     */
-    static void store (const float* frame, int length, float* wrapped) noexcept;
+    static float blendedPoint (float lower, float difference, float fraction) noexcept
+    {
+        return lower + difference * fraction;
+    }
+
+    /** Writes the pair (lower, upper) of length samples each (a power of two, at least 4), read as
+        a cycle, with its neighbours into wrapped (storedLength (length) floats).
+    */
+    static void store (const float* lower, const float* upper, int length, float* wrapped) noexcept;
+
+    /** One frame, kept as a pair with itself (every difference 0). */
+    static void store (const float* frame, int length, float* wrapped) noexcept    { store (frame, frame, length, wrapped); }
 
     /** True where runs take the eight-sample path. */
     static bool hasWideVectors() noexcept             { return wideVectorsHere; }
 
-    /** Reads what store() wrote for a frame of frameMask + 1 samples. wideVectors false keeps
-        runs on the four-sample path (for comparing the two).
+    /** Reads what store() wrote for a pair of frameMask + 1 samples, blended by levelFraction.
+        wideVectors false keeps runs on the four-sample path (for comparing the two).
     */
-    WrappedFrameReader (const float* wrappedFrame, int frameMask, bool wideVectors = true) noexcept
-        : wrapped (wrappedFrame), mask (frameMask), wide (wideVectors && hasWideVectors()) {}
+    WrappedFrameReader (const float* wrappedPair, int frameMask, float levelFraction, bool wideVectors = true) noexcept
+        : wrapped (wrappedPair), mask (frameMask), fraction (levelFraction), wide (wideVectors && hasWideVectors()) {}
 
     /** One sample: the cubic at a 32.32 phase in frame samples. */
     float at (std::uint64_t phase) const noexcept
     {
-        const auto* p = wrapped + ((phase >> 32) & (std::uint64_t) mask);
-        return CubicFrameReader::cubic (p[0], p[1], p[2], p[3], (float) (phase & 0xffffffffu) * (1.0f / 4294967296.0f));
+        const auto* p = wrapped + 2 * ((phase >> 32) & (std::uint64_t) mask);
+        return CubicFrameReader::cubic (blendedPoint (p[0], p[1], fraction), blendedPoint (p[2], p[3], fraction),
+                                        blendedPoint (p[4], p[5], fraction), blendedPoint (p[6], p[7], fraction),
+                                        (float) (phase & 0xffffffffu) * (1.0f / 4294967296.0f));
     }
 
     /** out[0..length) = gain * wave. length >= 1. */
@@ -55,20 +72,21 @@ public:
     RunEnd readAddingInto (std::uint64_t phase, std::uint64_t step, float gain, float leftWeight, float rightWeight,
                            float* left, float* right, int length) const noexcept;
 
-    /** One run of readAddingIntoEach: a kept frame, its phase, step, gain and weights; end is
-        what the run leaves behind.
+    /** One run of readAddingIntoEach: a kept pair, its level fraction, phase, step, gain and
+        weights; end is what the run leaves behind.
     */
     struct AddingRun
     {
         const float* wrapped;
+        float levelFraction;
         std::uint64_t phase, step;
         float gain, leftWeight, rightWeight;
         RunEnd end;
     };
 
-    /** For each run in turn, what WrappedFrameReader (run.wrapped, frameMask).readAddingInto (...)
-        does, into the same output: the same samples added in the same order, without a call per
-        run (the many unison voices of a held note). length >= 1.
+    /** For each run in turn, what WrappedFrameReader (run.wrapped, frameMask, run.levelFraction)
+        .readAddingInto (...) does, into the same output: the same samples added in the same order,
+        without a call per run (the many unison voices of a held note). length >= 1.
     */
     static void readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
                                     float* left, float* right, int length) noexcept;
@@ -78,5 +96,6 @@ private:
 
     const float* wrapped;
     int mask;
+    float fraction;
     bool wide;
 };

@@ -1,7 +1,8 @@
 // The oscillator's inner read: eight unison voices, each reading its own 2048-sample frame with the
 // cubic at its own fixed step (about five table samples per output sample) and adding itself into
 // a stereo pair, one 512-sample block. The bare frame's reader (four masked loads per sample)
-// against the wrapped frame's, four and eight samples at a time.
+// against the kept pair's (each point blended between two levels as it is read, the oscillator's
+// held path), four and eight samples at a time.
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,7 @@ BENCHMARK (BM_FrameReadBare);
 
 static void BM_FrameReadWrappedFour (benchmark::State& state)
 {
-    readBlocks (state, [] (UnisonFrames& u, int v) { return WrappedFrameReader (u.wrapped[v].data(), frameLength - 1, false); });
+    readBlocks (state, [] (UnisonFrames& u, int v) { return WrappedFrameReader (u.wrapped[v].data(), frameLength - 1, 0.25f, false); });
 }
 BENCHMARK (BM_FrameReadWrappedFour);
 
@@ -77,6 +78,6 @@ static void BM_FrameReadWrappedEight (benchmark::State& state)
     if (! WrappedFrameReader::hasWideVectors())
         state.SkipWithError ("no AVX2 here");
 
-    readBlocks (state, [] (UnisonFrames& u, int v) { return WrappedFrameReader (u.wrapped[v].data(), frameLength - 1, true); });
+    readBlocks (state, [] (UnisonFrames& u, int v) { return WrappedFrameReader (u.wrapped[v].data(), frameLength - 1, 0.25f, true); });
 }
 BENCHMARK (BM_FrameReadWrappedEight);

@@ -102,18 +102,18 @@ namespace
 
     //                 name                       wave unison block blocks increment ratio  posMod phaseM feedb  levelM spreadM position expected
     const GoldenCase goldenCases[] = {
-        { "fixedPosition",                        2,   8,    512,  4,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0xea8bea11a6dd6456ull },
-        { "fixedPositionOnAFrame",                4,   4,    512,  4,     13.1,     1.0f,  false, false, false, false, false, 0.5f, 0x29a6b33de65b0d98ull },
-        { "fixedPositionHighNoteOddBlocks",       3,   3,    100,  9,     211.0,    1.0f,  false, false, false, false, false, 0.77f, 0x4d2dc745bff3a0c4ull },
-        { "fixedPositionSlowNote",                2,   16,   256,  6,     0.37,     1.0f,  false, false, false, false, false, 0.1f, 0xeffe28fa4449a52dull },
-        { "positionModulated",                    2,   8,    512,  4,     7.3,      1.0f,  true,  false, false, false, false, 0.5f, 0x3d2428d199eb7283ull },
-        { "positionModulatedSingleVoice",         0,   1,    64,   20,    29.0,     1.0f,  true,  false, false, false, false, 0.5f, 0x83b4e12a74c3ae55ull },
-        { "syncWithStepCorrections",              2,   4,    512,  4,     9.0,      2.2f,  false, false, false, false, false, 0.4f, 0x8ac5d014d6da0464ull },
-        { "syncModulatedPosition",                4,   5,    300,  5,     17.0,     3.7f,  true,  false, false, true,  false, 0.6f, 0xd95ce2a930d7243dull },
-        { "syncCrossfades",                       2,   3,    256,  6,     300.0,    1.9f,  false, false, false, false, false, 0.5f, 0x517310f149d03299ull },
-        { "phaseModFeedbackLevelSpread",          2,   8,    512,  3,     5.0,      1.0f,  true,  true,  true,  true,  true,  0.5f, 0x57df19ec8901916cull },
-        { "feedbackOnly",                         3,   2,    128,  8,     11.0,     1.0f,  false, false, true,  false, false, 0.2f, 0x61b767081c727b90ull },
-        { "phaseModWithSync",                     4,   6,    512,  3,     8.0,      1.6f,  false, true,  false, false, true,  0.9f, 0x70f9c4d5b774069cull },
+        { "fixedPosition",                        2,   8,    512,  4,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0xb7f370c3cd9aa0b9ull },
+        { "fixedPositionOnAFrame",                4,   4,    512,  4,     13.1,     1.0f,  false, false, false, false, false, 0.5f, 0x924595ace15f1a4aull },
+        { "fixedPositionHighNoteOddBlocks",       3,   3,    100,  9,     211.0,    1.0f,  false, false, false, false, false, 0.77f, 0x6b1c1085dbb850eull },
+        { "fixedPositionSlowNote",                2,   16,   256,  6,     0.37,     1.0f,  false, false, false, false, false, 0.1f, 0x29a70000313c4eb3ull },
+        { "positionModulated",                    2,   8,    512,  4,     7.3,      1.0f,  true,  false, false, false, false, 0.5f, 0x670afa86f7266955ull },
+        { "positionModulatedSingleVoice",         0,   1,    64,   20,    29.0,     1.0f,  true,  false, false, false, false, 0.5f, 0xe5c70bdc0c708badull },
+        { "syncWithStepCorrections",              2,   4,    512,  4,     9.0,      2.2f,  false, false, false, false, false, 0.4f, 0x316f0048a326aaf3ull },
+        { "syncModulatedPosition",                4,   5,    300,  5,     17.0,     3.7f,  true,  false, false, true,  false, 0.6f, 0xb1a1efb88ba0ccecull },
+        { "syncCrossfades",                       2,   3,    256,  6,     300.0,    1.9f,  false, false, false, false, false, 0.5f, 0x1d38cea86360b47full },
+        { "phaseModFeedbackLevelSpread",          2,   8,    512,  3,     5.0,      1.0f,  true,  true,  true,  true,  true,  0.5f, 0x318b8c292eebf172ull },
+        { "feedbackOnly",                         3,   2,    128,  8,     11.0,     1.0f,  false, false, true,  false, false, 0.2f, 0x250eebdeb0c7ab84ull },
+        { "phaseModWithSync",                     4,   6,    512,  3,     8.0,      1.6f,  false, true,  false, false, true,  0.9f, 0x60882e4e73b1f45full },
     };
 }
 

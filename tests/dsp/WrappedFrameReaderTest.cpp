@@ -7,24 +7,25 @@
 #include <random>
 #include <vector>
 
-// The wrapped frame's reads must be the bare frame's (CubicFrameReader, itself pinned to the
-// scalar cubic) bit for bit, on every path: eight samples at a time, four at a time, one at a time.
+// The kept pair's reads must be those of the bare frame blended between its two levels
+// (CubicFrameReader, itself pinned to the scalar cubic) bit for bit, on every path: eight samples
+// at a time, four at a time, one at a time.
 namespace
 {
     constexpr double fixedOne = 4294967296.0;
 
-    /** A saw with a little noise on it, so that every rounding shows. */
-    std::vector<float> noisySaw (int length)
+    /** A saw of up to maxHarmonic harmonics with a little noise on it, so that every rounding shows. */
+    std::vector<float> noisySaw (int length, int maxHarmonic = 40, unsigned seed = 7)
     {
         std::vector<float> frame ((size_t) length);
-        std::mt19937 random (7);
+        std::mt19937 random (seed);
         std::uniform_real_distribution<float> noise (-0.01f, 0.01f);
 
         for (int i = 0; i < length; ++i)
         {
             auto x = 0.0;
 
-            for (int h = 1; h <= std::min (40, length / 2); ++h)
+            for (int h = 1; h <= std::min (maxHarmonic, length / 2); ++h)
                 x += std::sin (6.283185307179586 * h * i / length) / h;
 
             frame[(size_t) i] = (float) x + noise (random);
@@ -33,12 +34,23 @@ namespace
         return frame;
     }
 
-    std::vector<float> wrappedOf (const std::vector<float>& frame)
+    /** A pair of levels (the upper with fewer harmonics), kept, and the frame it reads as at a
+        level fraction, blended as the oscillator blends it.
+    */
+    struct KeptPair
     {
-        std::vector<float> wrapped ((size_t) WrappedFrameReader::storedLength ((int) frame.size()), -99.0f);
-        WrappedFrameReader::store (frame.data(), (int) frame.size(), wrapped.data());
-        return wrapped;
-    }
+        KeptPair (int length, float fraction)
+            : lower (noisySaw (length)), upper (noisySaw (length, 20, 8)),
+              wrapped ((size_t) WrappedFrameReader::storedLength (length), -99.0f), blended ((size_t) length)
+        {
+            WrappedFrameReader::store (lower.data(), upper.data(), length, wrapped.data());
+
+            for (size_t i = 0; i < blended.size(); ++i)
+                blended[i] = WrappedFrameReader::blendedPoint (lower[i], upper[i] - lower[i], fraction);
+        }
+
+        std::vector<float> lower, upper, wrapped, blended;
+    };
 
     struct RunCase
     {
@@ -46,14 +58,14 @@ namespace
         int length;
         double startSamples;
         double stepSamples;
+        float levelFraction;
     };
 
     void expectSameRuns (const RunCase& c, bool wide)
     {
-        const auto frame = noisySaw (c.frameLength);
-        const auto wrapped = wrappedOf (frame);
-        const CubicFrameReader bare (frame.data(), c.frameLength - 1);
-        const WrappedFrameReader reader (wrapped.data(), c.frameLength - 1, wide);
+        const KeptPair pair (c.frameLength, c.levelFraction);
+        const CubicFrameReader bare (pair.blended.data(), c.frameLength - 1);
+        const WrappedFrameReader reader (pair.wrapped.data(), c.frameLength - 1, c.levelFraction, wide);
         const auto start = (std::uint64_t) (c.startSamples * fixedOne);
         const auto step = (std::uint64_t) (c.stepSamples * fixedOne);
         const auto gain = 0.37f, leftWeight = 0.3f, rightWeight = 0.7f;
@@ -95,28 +107,27 @@ TEST_P (WrappedFrameReaderRuns, GiveTheBareFrameReadsBitForBitOnEveryPath)
 }
 
 INSTANTIATE_TEST_SUITE_P (Runs, WrappedFrameReaderRuns, ::testing::Values (
-    RunCase { 2048, 1, 100.25, 3.5 },               // one sample: the last two come from two reads
-    RunCase { 2048, 3, 2046.9, 1.0 },               // shorter than any vector
-    RunCase { 2048, 7, 0.0, 9.99 },                 // four, then three one at a time
-    RunCase { 2048, 128, 2040.3, 7.123456789 },     // across the end of the frame
-    RunCase { 2048, 1024, 17.0, 3.0 },              // whole indices: fraction 0
-    RunCase { 2048, 1021, 1500.75, 1023.999 },      // steps near half the frame
-    RunCase { 2048, 512, 5.5, 0.0001 },             // a crawl: the fraction wraps rarely
-    RunCase { 64, 300, 62.99999, 5.3 },             // a short frame wraps again and again
-    RunCase { 4, 37, 3.5, 1.25 }));                 // the shortest frame: every point wraps
+    RunCase { 2048, 1, 100.25, 3.5, 0.3f },               // one sample: the last two come from two reads
+    RunCase { 2048, 3, 2046.9, 1.0, 0.7f },               // shorter than any vector
+    RunCase { 2048, 7, 0.0, 9.99, 0.0f },                 // four, then three one at a time; the lower level alone
+    RunCase { 2048, 128, 2040.3, 7.123456789, 0.51f },    // across the end of the frame
+    RunCase { 2048, 1024, 17.0, 3.0, 1.0f },              // whole indices: phase fraction 0; the upper level alone
+    RunCase { 2048, 1021, 1500.75, 1023.999, 0.123f },    // steps near half the frame
+    RunCase { 2048, 512, 5.5, 0.0001, 0.9999f },          // a crawl: the fraction wraps rarely
+    RunCase { 64, 300, 62.99999, 5.3, 0.25f },            // a short frame wraps again and again
+    RunCase { 4, 37, 3.5, 1.25, 0.6f }));                 // the shortest frame: every point wraps
 
 TEST (WrappedFrameReader, RandomPhasesAndStepsReadAsTheBareFrame)
 {
     std::mt19937_64 random (31);
     std::uniform_int_distribution<std::uint64_t> phases (0, (std::uint64_t (2048) << 32) - 1), steps (0, std::uint64_t (24) << 32);
     std::uniform_int_distribution<int> lengths (1, 300);
-    const auto frame = noisySaw (2048);
-    const auto wrapped = wrappedOf (frame);
-    const CubicFrameReader bare (frame.data(), 2047);
+    const KeptPair pair (2048, 0.37f);
+    const CubicFrameReader bare (pair.blended.data(), 2047);
 
     for (const auto wide : { false, true })
     {
-        const WrappedFrameReader reader (wrapped.data(), 2047, wide);
+        const WrappedFrameReader reader (pair.wrapped.data(), 2047, 0.37f, wide);
 
         for (int run = 0; run < 200; ++run)
         {
@@ -134,9 +145,13 @@ TEST (WrappedFrameReader, RandomPhasesAndStepsReadAsTheBareFrame)
     }
 }
 
-TEST (WrappedFrameReader, StoresTheFrameBetweenItsLastSampleAndItsFirstThree)
+TEST (WrappedFrameReader, StoresThePairBetweenItsLastSampleAndItsFirstThreeWithTheDifferences)
 {
-    const std::vector<float> frame { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
-    const auto wrapped = wrappedOf (frame);
-    EXPECT_EQ (wrapped, (std::vector<float> { 8.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 1.0f, 2.0f, 3.0f }));
+    const std::vector<float> lower { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+    const std::vector<float> upper { 1.5f, 2.0f, 2.0f, 4.0f, 5.0f, 6.0f, 7.0f, 9.0f };
+    std::vector<float> wrapped ((size_t) WrappedFrameReader::storedLength (8), -99.0f);
+    WrappedFrameReader::store (lower.data(), upper.data(), 8, wrapped.data());
+
+    EXPECT_EQ (wrapped, (std::vector<float> { 8.0f, 1.0f,  1.0f, 0.5f,  2.0f, 0.0f,  3.0f, -1.0f,  4.0f, 0.0f,  5.0f, 0.0f,
+                                              6.0f, 0.0f,  7.0f, 0.0f,  8.0f, 1.0f,  1.0f, 0.5f,  2.0f, 0.0f,  3.0f, -1.0f }));
 }
