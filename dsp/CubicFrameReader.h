@@ -67,11 +67,15 @@ public:
                     });
     }
 
+    /** The four-point (Catmull-Rom) cubic between b and c at t, its coefficients in the fewest
+        operations: c1 = (c - a) / 2, c3 = 3/2 (b - c) + (d - a) / 2, c2 = a - b + c1 - c3.
+    */
     static float cubic (float a, float b, float c, float d, float t) noexcept
     {
-        return b + t * ((c - a) * 0.5f
-                        + t * ((a - 2.5f * b + 2.0f * c - 0.5f * d)
-                               + t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d)));
+        const auto c1 = (c - a) * 0.5f;
+        const auto c3 = (b - c) * 1.5f + (d - a) * 0.5f;
+        const auto c2 = (a - b) + c1 - c3;
+        return b + t * (c1 + t * (c2 + t * c3));
     }
 
 private:
@@ -103,10 +107,11 @@ private:
     /** The cubic of four samples at once, in the scalar cubic's order of operations. */
     static Quad cubic (Quad a, Quad b, Quad c, Quad d, Quad t) noexcept
     {
-        const auto e1 = mul (sub (c, a), splat (0.5f));
-        const auto e2 = sub (add (sub (a, mul (splat (2.5f), b)), mul (splat (2.0f), c)), mul (splat (0.5f), d));
-        const auto e3 = add (sub (sub (mul (splat (1.5f), b), mul (splat (0.5f), a)), mul (splat (1.5f), c)), mul (splat (0.5f), d));
-        return add (b, mul (t, add (e1, mul (t, add (e2, mul (t, e3))))));
+        const auto half = splat (0.5f);
+        const auto c1 = mul (sub (c, a), half);
+        const auto c3 = add (mul (sub (b, c), splat (1.5f)), mul (sub (d, a), half));
+        const auto c2 = sub (add (sub (a, b), c1), c3);
+        return add (b, mul (t, add (c1, mul (t, add (c2, mul (t, c3))))));
     }
 
     template <typename One, typename Four>

@@ -45,18 +45,11 @@ namespace
         return { (i - 1) & mask, i, (i + 1) & mask, (i + 2) & mask, (float) (phase & 0xffffffffu) * fixedFractionScale };
     }
 
-    inline float cubic (float a, float b, float c, float d, float t) noexcept
-    {
-        return b + t * ((c - a) * 0.5f
-                        + t * ((a - 2.5f * b + 2.0f * c - 0.5f * d)
-                               + t * (1.5f * b - 0.5f * a - 1.5f * c + 0.5f * d)));
-    }
-
     /** A cubic read of one frame. */
     inline float readFrame (const float* frame, std::uint64_t phase, int mask) noexcept
     {
         const auto k = cubicIndicesAt (phase, mask);
-        return cubic (frame[k.i0], frame[k.i1], frame[k.i2], frame[k.i3], k.t);
+        return CubicFrameReader::cubic (frame[k.i0], frame[k.i1], frame[k.i2], frame[k.i3], k.t);
     }
 
     /** A frame's sample between two corners by a fraction. */
@@ -99,7 +92,7 @@ namespace
                 return WrappedFrameReader::blendedPoint (lower, frameLerp (b[index], d[index], df) - lower, dl);
             };
 
-            return cubic (at (k.i0), at (k.i1), at (k.i2), at (k.i3), k.t);
+            return CubicFrameReader::cubic (at (k.i0), at (k.i1), at (k.i2), at (k.i3), k.t);
         }
     };
 
@@ -269,7 +262,7 @@ const OscillatorRenderState::VoiceTaps& OscillatorRenderState::workOutTaps (Cach
 float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t phase) const noexcept
 {
     const auto k = cubicIndicesAt (phase, table->samplesPerFrame - 1);
-    return cubic (taps.sampleAt (k.i0), taps.sampleAt (k.i1), taps.sampleAt (k.i2), taps.sampleAt (k.i3), k.t);
+    return CubicFrameReader::cubic (taps.sampleAt (k.i0), taps.sampleAt (k.i1), taps.sampleAt (k.i2), taps.sampleAt (k.i3), k.t);
 }
 
 const float* OscillatorRenderState::keptPairOf (const FrameTaps& taps) noexcept

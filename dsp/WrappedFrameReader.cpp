@@ -43,15 +43,11 @@ namespace
     /** CubicFrameReader::cubic in eight lanes, operation for operation. */
     MORVEL_AVX2_FUNCTION inline __m256 cubicEight (__m256 a, __m256 b, __m256 c, __m256 d, __m256 t) noexcept
     {
-        const auto half = _mm256_set1_ps (0.5f), oneAndHalf = _mm256_set1_ps (1.5f);
-        const auto e1 = _mm256_mul_ps (_mm256_sub_ps (c, a), half);
-        const auto e2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (a, _mm256_mul_ps (_mm256_set1_ps (2.5f), b)),
-                                                      _mm256_mul_ps (_mm256_set1_ps (2.0f), c)),
-                                       _mm256_mul_ps (half, d));
-        const auto e3 = _mm256_add_ps (_mm256_sub_ps (_mm256_sub_ps (_mm256_mul_ps (oneAndHalf, b), _mm256_mul_ps (half, a)),
-                                                      _mm256_mul_ps (oneAndHalf, c)),
-                                       _mm256_mul_ps (half, d));
-        return _mm256_add_ps (b, _mm256_mul_ps (t, _mm256_add_ps (e1, _mm256_mul_ps (t, _mm256_add_ps (e2, _mm256_mul_ps (t, e3))))));
+        const auto half = _mm256_set1_ps (0.5f);
+        const auto c1 = _mm256_mul_ps (_mm256_sub_ps (c, a), half);
+        const auto c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (b, c), _mm256_set1_ps (1.5f)), _mm256_mul_ps (_mm256_sub_ps (d, a), half));
+        const auto c2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (a, b), c1), c3);
+        return _mm256_add_ps (b, _mm256_mul_ps (t, _mm256_add_ps (c1, _mm256_mul_ps (t, _mm256_add_ps (c2, _mm256_mul_ps (t, c3))))));
     }
 
     /** The fractions of eight phases from their low 32 bits, as (float) low * 2^-32: the two 16-bit
@@ -179,13 +175,11 @@ namespace
     /** CubicFrameReader::cubic in four lanes, operation for operation. */
     inline __m128 cubicFour (__m128 a, __m128 b, __m128 c, __m128 d, __m128 t) noexcept
     {
-        const auto half = _mm_set1_ps (0.5f), oneAndHalf = _mm_set1_ps (1.5f);
-        const auto e1 = _mm_mul_ps (_mm_sub_ps (c, a), half);
-        const auto e2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (_mm_set1_ps (2.5f), b)), _mm_mul_ps (_mm_set1_ps (2.0f), c)),
-                                    _mm_mul_ps (half, d));
-        const auto e3 = _mm_add_ps (_mm_sub_ps (_mm_sub_ps (_mm_mul_ps (oneAndHalf, b), _mm_mul_ps (half, a)), _mm_mul_ps (oneAndHalf, c)),
-                                    _mm_mul_ps (half, d));
-        return _mm_add_ps (b, _mm_mul_ps (t, _mm_add_ps (e1, _mm_mul_ps (t, _mm_add_ps (e2, _mm_mul_ps (t, e3))))));
+        const auto half = _mm_set1_ps (0.5f);
+        const auto c1 = _mm_mul_ps (_mm_sub_ps (c, a), half);
+        const auto c3 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b, c), _mm_set1_ps (1.5f)), _mm_mul_ps (_mm_sub_ps (d, a), half));
+        const auto c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, b), c1), c3);
+        return _mm_add_ps (b, _mm_mul_ps (t, _mm_add_ps (c1, _mm_mul_ps (t, _mm_add_ps (c2, _mm_mul_ps (t, c3))))));
     }
 
     /** Four samples at a time, the indices and fractions worked out one by one. */

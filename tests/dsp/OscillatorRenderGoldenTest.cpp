@@ -102,18 +102,18 @@ namespace
 
     //                 name                       wave unison block blocks increment ratio  posMod phaseM feedb  levelM spreadM position expected
     const GoldenCase goldenCases[] = {
-        { "fixedPosition",                        2,   8,    512,  4,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0xb7f370c3cd9aa0b9ull },
-        { "fixedPositionOnAFrame",                4,   4,    512,  4,     13.1,     1.0f,  false, false, false, false, false, 0.5f, 0x924595ace15f1a4aull },
-        { "fixedPositionHighNoteOddBlocks",       3,   3,    100,  9,     211.0,    1.0f,  false, false, false, false, false, 0.77f, 0x6b1c1085dbb850eull },
-        { "fixedPositionSlowNote",                2,   16,   256,  6,     0.37,     1.0f,  false, false, false, false, false, 0.1f, 0x29a70000313c4eb3ull },
-        { "positionModulated",                    2,   8,    512,  4,     7.3,      1.0f,  true,  false, false, false, false, 0.5f, 0x670afa86f7266955ull },
-        { "positionModulatedSingleVoice",         0,   1,    64,   20,    29.0,     1.0f,  true,  false, false, false, false, 0.5f, 0xe5c70bdc0c708badull },
-        { "syncWithStepCorrections",              2,   4,    512,  4,     9.0,      2.2f,  false, false, false, false, false, 0.4f, 0x316f0048a326aaf3ull },
-        { "syncModulatedPosition",                4,   5,    300,  5,     17.0,     3.7f,  true,  false, false, true,  false, 0.6f, 0xb1a1efb88ba0ccecull },
-        { "syncCrossfades",                       2,   3,    256,  6,     300.0,    1.9f,  false, false, false, false, false, 0.5f, 0x1d38cea86360b47full },
-        { "phaseModFeedbackLevelSpread",          2,   8,    512,  3,     5.0,      1.0f,  true,  true,  true,  true,  true,  0.5f, 0x318b8c292eebf172ull },
-        { "feedbackOnly",                         3,   2,    128,  8,     11.0,     1.0f,  false, false, true,  false, false, 0.2f, 0x250eebdeb0c7ab84ull },
-        { "phaseModWithSync",                     4,   6,    512,  3,     8.0,      1.6f,  false, true,  false, false, true,  0.9f, 0x60882e4e73b1f45full },
+        { "fixedPosition",                        2,   8,    512,  4,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0xc5c5af6e4a3454acull },
+        { "fixedPositionOnAFrame",                4,   4,    512,  4,     13.1,     1.0f,  false, false, false, false, false, 0.5f, 0x3081428cd2929ad4ull },
+        { "fixedPositionHighNoteOddBlocks",       3,   3,    100,  9,     211.0,    1.0f,  false, false, false, false, false, 0.77f, 0x41baf7b4e674d1e9ull },
+        { "fixedPositionSlowNote",                2,   16,   256,  6,     0.37,     1.0f,  false, false, false, false, false, 0.1f, 0x98eee1316867817dull },
+        { "positionModulated",                    2,   8,    512,  4,     7.3,      1.0f,  true,  false, false, false, false, 0.5f, 0xb99c4b0edd17bf78ull },
+        { "positionModulatedSingleVoice",         0,   1,    64,   20,    29.0,     1.0f,  true,  false, false, false, false, 0.5f, 0xf633ffe9abb74e15ull },
+        { "syncWithStepCorrections",              2,   4,    512,  4,     9.0,      2.2f,  false, false, false, false, false, 0.4f, 0xd029a6155c982bdaull },
+        { "syncModulatedPosition",                4,   5,    300,  5,     17.0,     3.7f,  true,  false, false, true,  false, 0.6f, 0x191feecd04c93dfdull },
+        { "syncCrossfades",                       2,   3,    256,  6,     300.0,    1.9f,  false, false, false, false, false, 0.5f, 0x9c0f387dff4e6e30ull },
+        { "phaseModFeedbackLevelSpread",          2,   8,    512,  3,     5.0,      1.0f,  true,  true,  true,  true,  true,  0.5f, 0x99b0e5ca3e5f3a9eull },
+        { "feedbackOnly",                         3,   2,    128,  8,     11.0,     1.0f,  false, false, true,  false, false, 0.2f, 0x22ce360055c7bcb7ull },
+        { "phaseModWithSync",                     4,   6,    512,  3,     8.0,      1.6f,  false, true,  false, false, true,  0.9f, 0xade64993416378d0ull },
     };
 }
 
