@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-// A unison voice keeps its blended frame from block to block while its position and band-limit
-// level hold, and held voices are read together. Whatever moves between blocks (position, pitch,
+// The unison voices of an oscillator keep the pair of level frames they read from block to block
+// while the position and their band-limit levels hold, and held voices are read together. Whatever moves between blocks (position, pitch,
 // unison count, wave), and whether all voices or only some are held (a level curve keeps every voice
 // but the first on the general path; drift moves every step), the samples must be those of the
 // direct corner reads, which keep nothing: the per-sample position path.
@@ -25,7 +25,7 @@ namespace
     enum class Extra { none, levelCurve, drift };
 
     std::vector<float> renderBlocks (bool perSamplePositions, const std::vector<BlockSetting>& blocks, float pitchRatio, int blockSize,
-                                     Extra extra)
+                                     Extra extra, float semitonesApart = 0.15f)
     {
         WaveGenerator generator;
         generator.prepare (blockSize, 8);
@@ -35,7 +35,7 @@ namespace
         std::vector<UnisonVoiceSettings> voices (8);
 
         for (int j = 0; j < 8; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.15f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * semitonesApart / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
 
         std::vector<float> positions ((size_t) blockSize), levels ((size_t) blockSize, 0.8f), rendered;
         juce::AudioBuffer<float> block (2, blockSize);
@@ -100,3 +100,26 @@ TEST_P (OscillatorFrameKeeping, BlocksReadWhatTheDirectCornerReadsGiveWhateverMo
 INSTANTIATE_TEST_SUITE_P (FreeAndSynced, OscillatorFrameKeeping,
                           ::testing::Combine (::testing::Values (1.0f, 1.6f),
                                               ::testing::Values (Extra::none, Extra::levelCurve, Extra::drift)));
+
+// Voices seven semitones apart read five different pairs of levels, two voices to most, each at its
+// own level fraction: more pairs than an oscillator keeps, so some voices blend their frame each
+// block while the others read kept pairs, and a moved position takes the slots of pairs no voice
+// reads any more.
+TEST (OscillatorFrameKeepingAcrossLevels, VoicesThatShareAPairAndVoicesLeftWithoutOneReadTheDirectCornerReads)
+{
+    const auto manager = managerWithTables ({ 2 });
+    const std::vector<BlockSetting> blocks {
+        { 0.3f, 5.0, 8 }, { 0.3f, 5.0, 8 }, { 0.3f, 5.0, 8 }, { 0.3f, 5.0, 8 },
+        { 0.6f, 5.0, 8 }, { 0.6f, 5.0, 8 }, { 0.6f, 5.0, 8 }, { 0.6f, 7.0, 8 }, { 0.6f, 7.0, 8 }, { 0.6f, 7.0, 8 },
+    };
+
+    for (const auto blockSize : { 64, 384 })
+    {
+        const auto kept = renderBlocks (false, blocks, 1.0f, blockSize, Extra::none, 7.0f);
+        const auto direct = renderBlocks (true, blocks, 1.0f, blockSize, Extra::none, 7.0f);
+        ASSERT_EQ (kept.size(), direct.size());
+
+        for (size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ (kept[i], direct[i]) << "block size " << blockSize << ", sample " << i;
+    }
+}
