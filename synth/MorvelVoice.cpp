@@ -132,7 +132,6 @@ MorvelVoice::MorvelVoice (int voiceIndex)
 {
     // Every per-block buffer is sized once, for the longest block a render covers.
     voiceBuffer.setSize (2, maxBlockSize);
-    scratchBuffer.setSize (2, maxBlockSize);
 
     for (auto& b : oscillatorBuffers)
         b.setSize (2, maxBlockSize);
@@ -718,7 +717,6 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     voiceBuffer.setSize (2, numSamples, false, false, true);
     voiceBuffer.clear();
-    scratchBuffer.setSize (2, numSamples, false, false, true);
 
     for (auto& b : oscillatorBuffers)
         b.setSize (2, numSamples, false, false, true);

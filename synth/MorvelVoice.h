@@ -261,7 +261,7 @@ private:
     CurveValues buildCurves (int oscillator, int numSamples, float frequency) noexcept;
     float buildCurve (float* curve, int numSamples, float target, const float* offsets, float sign,
                       float low, float high, bool soft, float maxStep, float& slew) noexcept;
-    void mixOscillator (const CurveValues& curves, int numSamples) noexcept;
+    void mixOscillator (const juce::AudioBuffer<float>& oscillator, const CurveValues& curves, int numSamples) noexcept;
     int findOscillatorParam (const ParameterValueObject* vo, int& oscillator) const noexcept;
     int indexOfValueObject (const ParameterValueObject* vo) const noexcept;
 
@@ -311,7 +311,7 @@ private:
     std::array<double, numOscillators> phases {};
     std::array<double, numOscillators> phaseIncrements {};
 
-    juce::AudioBuffer<float> voiceBuffer, scratchBuffer;
+    juce::AudioBuffer<float> voiceBuffer;
     std::array<juce::AudioBuffer<float>, numOscillators> oscillatorBuffers;
     juce::MidiBuffer emptyMidi;
 

@@ -435,27 +435,23 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
     if (request.spreadMod == nullptr)
         request.spread = curves.spread;
 
-    scratchBuffer.setSize (2, numSamples, false, false, true);
-    scratchBuffer.clear();
-    osc.renderUnisonBlock (scratchBuffer, request);
-
+    // Rendered into the oscillator's own buffer, which the audio-rate modulation reads as well.
     auto& raw = oscillatorBuffers[(size_t) c];
     raw.setSize (2, numSamples, false, false, true);
+    raw.clear();
+    osc.renderUnisonBlock (raw, request);
 
-    for (int ch = 0; ch < 2; ++ch)
-        raw.copyFrom (ch, 0, scratchBuffer, ch, 0, numSamples);
-
-    mixOscillator (curves, numSamples);
+    mixOscillator (raw, curves, numSamples);
 
     phases[(size_t) c] = advancePhase (phases[(size_t) c], request.increment, numSamples);
 }
 
-void MorvelVoice::mixOscillator (const CurveValues& curves, int numSamples) noexcept
+void MorvelVoice::mixOscillator (const juce::AudioBuffer<float>& oscillator, const CurveValues& curves, int numSamples) noexcept
 {
     auto* left = voiceBuffer.getWritePointer (0);
     auto* right = voiceBuffer.getWritePointer (1);
-    const auto* inLeft = scratchBuffer.getReadPointer (0);
-    const auto* inRight = scratchBuffer.getReadPointer (1);
+    const auto* inLeft = oscillator.getReadPointer (0);
+    const auto* inRight = oscillator.getReadPointer (1);
 
     if (! std::isnan (curves.volume) && ! std::isnan (curves.pan))
     {
