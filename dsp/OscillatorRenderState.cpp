@@ -324,11 +324,13 @@ void OscillatorRenderState::buildPair (int slot) noexcept
     auto* lower = blendedFrame.data();
     auto* upper = lower + frameLength;
 
-    for (int n = 0; n < frameLength; ++n)
-        lower[n] = pair.taps.lowerAt (n);
+    const auto taps = pair.taps;
 
     for (int n = 0; n < frameLength; ++n)
-        upper[n] = pair.taps.upperAt (n);
+        lower[n] = taps.lowerAt (n);
+
+    for (int n = 0; n < frameLength; ++n)
+        upper[n] = taps.upperAt (n);
 
     WrappedFrameReader::store (lower, upper, frameLength, pairStorage (slot));
     pair.built = true;
