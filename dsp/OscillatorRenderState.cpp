@@ -133,7 +133,8 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
     blendedFrame.assign (2 * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
-    pairFrames.assign ((size_t) maxKeptPairs * (size_t) keptPairLength, 0.0f);
+    numKeptPairs = std::min (maxKeptPairs, std::max (1, maxVoices));     // a voice reads one pair at a time
+    pairFrames.assign ((size_t) numKeptPairs * (size_t) keptPairLength, 0.0f);
     keptPairs = {};
     voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
     heldRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
@@ -272,7 +273,7 @@ const float* OscillatorRenderState::keptPairOf (const FrameTaps& taps) noexcept
 
     auto freeSlot = -1;
 
-    for (int k = 0; k < maxKeptPairs; ++k)
+    for (int k = 0; k < numKeptPairs; ++k)
     {
         auto& pair = keptPairs[(size_t) k];
 
@@ -309,7 +310,7 @@ const float* OscillatorRenderState::keptPairOf (const FrameTaps& taps) noexcept
 
 int OscillatorRenderState::builtPairFor (const FrameTaps& taps) const noexcept
 {
-    for (int k = 0; k < maxKeptPairs; ++k)
+    for (int k = 0; k < numKeptPairs; ++k)
         if (keptPairs[(size_t) k].built && keptPairs[(size_t) k].taps.sharesPairWith (taps))
             return k;
 

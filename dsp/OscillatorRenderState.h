@@ -41,8 +41,8 @@ public:
 
     OscillatorRenderState();
 
-    /** Sizes the scratch for blocks of up to maxBlockSize samples, and the taps worked out for
-        up to maxVoices unison voices.
+    /** Sizes the scratch for blocks of up to maxBlockSize samples, and the taps worked out and
+        the pairs of level frames kept for up to maxVoices unison voices.
     */
     void prepare (int maxBlockSize, int maxVoices = 1);
 
@@ -214,8 +214,9 @@ private:
     std::vector<float> blendedFrame;     // one voice's corners blended for the current segment; a pair's two levels
     static constexpr int maxKeptPairs = 4;
     static constexpr int keptPairLength = WrappedFrameReader::storedLength (WavetableGrid::defaultSamplesPerFrame);
-    std::vector<float> pairFrames;                     // maxKeptPairs pairs of level frames, wrapped
+    std::vector<float> pairFrames;                     // numKeptPairs pairs of level frames, wrapped
     std::array<KeptPair, maxKeptPairs> keptPairs {};
+    int numKeptPairs = 1;                              // no more than the voices prepared for
     std::uint64_t renderCount = 1;
     std::vector<CachedTaps> voiceTaps;       // each voice's taps, kept while its level and the position hold
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones

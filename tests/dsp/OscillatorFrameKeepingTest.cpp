@@ -25,10 +25,10 @@ namespace
     enum class Extra { none, levelCurve, drift };
 
     std::vector<float> renderBlocks (bool perSamplePositions, const std::vector<BlockSetting>& blocks, float pitchRatio, int blockSize,
-                                     Extra extra, float semitonesApart = 0.15f)
+                                     Extra extra, float semitonesApart = 0.15f, int preparedVoices = 8)
     {
         WaveGenerator generator;
-        generator.prepare (blockSize, 8);
+        generator.prepare (blockSize, preparedVoices);
         generator.setWaveType (2);
         generator.setRandomSeed (11);
 
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P (FreeAndSynced, OscillatorFrameKeeping,
 // Voices seven semitones apart read five different pairs of levels, two voices to most, each at its
 // own level fraction: more pairs than an oscillator keeps, so some voices blend their frame each
 // block while the others read kept pairs, and a moved position takes the slots of pairs no voice
-// reads any more.
+// reads any more. Prepared for two voices, the oscillator keeps two pairs and the taps of two.
 TEST (OscillatorFrameKeepingAcrossLevels, VoicesThatShareAPairAndVoicesLeftWithoutOneReadTheDirectCornerReads)
 {
     const auto manager = managerWithTables ({ 2 });
@@ -113,13 +113,16 @@ TEST (OscillatorFrameKeepingAcrossLevels, VoicesThatShareAPairAndVoicesLeftWitho
         { 0.6f, 5.0, 8 }, { 0.6f, 5.0, 8 }, { 0.6f, 5.0, 8 }, { 0.6f, 7.0, 8 }, { 0.6f, 7.0, 8 }, { 0.6f, 7.0, 8 },
     };
 
-    for (const auto blockSize : { 64, 384 })
+    for (const auto preparedVoices : { 8, 2 })
     {
-        const auto kept = renderBlocks (false, blocks, 1.0f, blockSize, Extra::none, 7.0f);
-        const auto direct = renderBlocks (true, blocks, 1.0f, blockSize, Extra::none, 7.0f);
-        ASSERT_EQ (kept.size(), direct.size());
+        for (const auto blockSize : { 64, 384 })
+        {
+            const auto kept = renderBlocks (false, blocks, 1.0f, blockSize, Extra::none, 7.0f, preparedVoices);
+            const auto direct = renderBlocks (true, blocks, 1.0f, blockSize, Extra::none, 7.0f, preparedVoices);
+            ASSERT_EQ (kept.size(), direct.size());
 
-        for (size_t i = 0; i < kept.size(); ++i)
-            ASSERT_EQ (kept[i], direct[i]) << "block size " << blockSize << ", sample " << i;
+            for (size_t i = 0; i < kept.size(); ++i)
+                ASSERT_EQ (kept[i], direct[i]) << preparedVoices << " voices prepared, block size " << blockSize << ", sample " << i;
+        }
     }
 }
