@@ -2,6 +2,7 @@
 
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/CubicFrameReader.h"
+#include "dsp/PhaseWrap.h"
 #include "dsp/WrappedFrameReader.h"
 
 #include <cmath>
@@ -14,20 +15,6 @@ namespace
     std::uint64_t toFixed (double samples) noexcept
     {
         return (std::uint64_t) (std::int64_t) (samples * fixedOne);
-    }
-
-    double wrapInto (double value, double length) noexcept
-    {
-        // Within one length of the range, what fmod gives: the value, or the value less one length
-        // (exact there, as the two are within a factor of two of each other).
-        if (value >= 0.0 && value < length)
-            return value;
-
-        if (value >= length && value < 2.0 * length)
-            return value - length;
-
-        const auto wrapped = std::fmod (value, length);
-        return wrapped < 0.0 ? wrapped + length : wrapped;
     }
 
     float finiteOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }

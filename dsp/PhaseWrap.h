@@ -31,3 +31,19 @@ inline double wrapTwoPi (double phase) noexcept
     const auto wrapped = std::fmod (phase, twoPi);
     return wrapped < 0.0 ? wrapped + twoPi : wrapped;
 }
+
+/** Wraps a value into [0, length) (length > 0), exactly as fmod (value, length) (plus length when
+    negative) does, but without the division within one length of the range: there fmod's result is
+    the value or the value less one length, and that subtraction is exact. Pure function; any thread.
+*/
+inline double wrapInto (double value, double length) noexcept
+{
+    if (value >= 0.0 && value < length)
+        return value;
+
+    if (value >= length && value < 2.0 * length)
+        return value - length;
+
+    const auto wrapped = std::fmod (value, length);
+    return wrapped < 0.0 ? wrapped + length : wrapped;
+}

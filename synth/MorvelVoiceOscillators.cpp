@@ -1,5 +1,6 @@
 #include "synth/MorvelVoice.h"
 
+#include "dsp/PhaseWrap.h"
 #include "synth/MorvelAP.h"
 
 #include <cmath>
@@ -83,22 +84,9 @@ void MorvelVoice::layoutUnison (VoiceUnisonEntry* entries, int count, float detu
 
 double MorvelVoice::advancePhase (double phase, double increment, int numSamples) noexcept
 {
-    const auto length = (double) tableLength;
-    const auto moved = numSamples * increment + phase;
-
-    // Within one table of the range, what fmod gives, exactly (a short block moves less than a cycle).
-    if (moved >= 0.0 && moved < length)
-        return moved;
-
-    if (moved >= length && moved < 2.0 * length)
-        return moved - length;
-
-    const auto wrapped = std::fmod (moved, length);
-
-    if (! std::isfinite (wrapped))
-        return 0.0;
-
-    return wrapped < 0.0 ? wrapped + tableLength : wrapped;
+    // A short block moves less than a cycle: wrapped without a division.
+    const auto wrapped = wrapInto (numSamples * increment + phase, (double) tableLength);
+    return std::isfinite (wrapped) ? wrapped : 0.0;
 }
 
 void MorvelVoice::updateUnisonLayout()

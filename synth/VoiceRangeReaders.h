@@ -2,12 +2,11 @@
 
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ParameterValueObject.h"
-#include "synth/PlainValueCache.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 /** The ranges of the value objects every voice shares, for a whole block of the synthesiser.
@@ -66,7 +65,7 @@ public:
                    && e.baseGeneration == generation && e.baseProportion == proportion))
             {
                 const auto ranges = e.object->readRanges();
-                e.basePlain = basePlains.plainFor (p, ranges->active(), proportion);
+                e.basePlain = ranges->active().scaleRange.convertFrom0to1 (proportion);
                 e.baseObject = e.object;
                 e.baseReplacements = replacements;
                 e.baseGeneration = generation;
@@ -101,9 +100,7 @@ public:
     template <typename Object>
     const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
     {
-        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
-
-        if (! isOpen || std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) != 0)
+        if (! isOpen || ! std::equal (voiceObjects.begin(), voiceObjects.end(), objects.begin()))
             return nullptr;
 
         return blockPlains.data();
@@ -179,7 +176,6 @@ private:
     mutable std::array<Entry, (size_t) numValues> entries;
     std::array<const ParameterValueObject*, (size_t) numValues> objects {};     // entries' objects, side by side
     std::array<float, (size_t) numValues> blockPlains {};
-    PlainValueCache<numValues> basePlains;
     bool isOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE (VoiceRangeReaders)

@@ -36,9 +36,12 @@ TEST (PhaseWrap, MatchesFmodBitForBit)
 
     for (const auto phase : phases)
     {
-        const auto expected = wrapWithFmod (phase), actual = wrapTwoPi (phase);
-        ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (double)), 0) << "phase " << phase;
+        const auto expected = wrapWithFmod (phase);
+
+        for (const auto actual : { wrapTwoPi (phase), wrapInto (phase, twoPi) })
+            ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (double)), 0) << "phase " << phase;
     }
 
     EXPECT_TRUE (std::isnan (wrapTwoPi (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (wrapInto (std::numeric_limits<double>::quiet_NaN(), 2048.0)));
 }
