@@ -40,6 +40,21 @@ namespace
 
     //==============================================================================
    #if MORVEL_WRAPPED_READER_AVX2
+    /** Where each of count samples' points start, worked out in general registers: taking the
+        indices out of vector lanes would compete with the loops' shuffles for one port. A
+        sample's points start at twice its frame index (point and difference interleaved), 8
+        bytes per index.
+    */
+    __attribute__ ((always_inline)) inline void pointsOf (const float** at, int count, const float* wrapped, std::uint64_t& phase,
+                                                          std::uint64_t step, std::uint64_t byteMask) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            at[k] = reinterpret_cast<const float*> (reinterpret_cast<const char*> (wrapped) + ((phase >> 29) & byteMask));
+            phase += step;
+        }
+    }
+
     /** CubicFrameReader::cubic in eight lanes, operation for operation. */
     MORVEL_AVX2_FUNCTION inline __m256 cubicEight (__m256 a, __m256 b, __m256 c, __m256 d, __m256 t) noexcept
     {
@@ -71,8 +86,8 @@ namespace
         return _mm256_add_ps (_mm256_shuffle_ps (x, y, 0x88), _mm256_mul_ps (_mm256_shuffle_ps (x, y, 0xdd), fraction));
     }
 
-    /** Eight samples at a time. The 32.32 phases of the eight live in two sets of 32-bit lanes
-        (the fractions' bits and the indices) and advance with a carry between them.
+    /** Eight samples at a time: the fractions in vector lanes, the points' addresses from the
+        64-bit phase in a general register.
     */
     template <bool adding>
     MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline VectorPart eightLanes (PairSource source, int mask, std::uint64_t phase,
@@ -86,39 +101,31 @@ namespace
         if (count == 0)
             return part;
 
-        // The first eight phases in 64-bit lanes, split into their low and high 32 bits.
-        const auto twoSteps = 2 * step;
-        const auto first = _mm256_add_epi64 (_mm256_set1_epi64x ((long long) phase),
-                                             _mm256_set_epi64x ((long long) (twoSteps + step), (long long) twoSteps, (long long) step, 0));
-        const auto second = _mm256_add_epi64 (first, _mm256_set1_epi64x ((long long) (2 * twoSteps)));
-        const auto halves = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
-        const auto firstSplit = _mm256_permutevar8x32_epi32 (first, halves);      // low bits of 0..3, high bits of 0..3
-        const auto secondSplit = _mm256_permutevar8x32_epi32 (second, halves);
-        auto low = _mm256_permute2x128_si256 (firstSplit, secondSplit, 0x20);
-        auto high = _mm256_permute2x128_si256 (firstSplit, secondSplit, 0x31);
-        const auto eightSteps = 8 * step;
-        const auto stepLow = _mm256_set1_epi32 ((int) (std::uint32_t) eightSteps);
-        const auto stepHigh = _mm256_set1_epi32 ((int) (std::uint32_t) (eightSteps >> 32));
-        const auto signBit = _mm256_set1_epi32 ((int) 0x80000000u);
-        const auto indexMask = _mm256_set1_epi32 (mask);
+        // The fractions' bits of the eight phases: the low 32 bits, which advance modulo 2^32
+        // whatever carries into the indices (those advance in a general register).
+        const auto lowStep = (std::uint32_t) step;
+        auto low = _mm256_add_epi32 (_mm256_set1_epi32 ((int) (std::uint32_t) phase),
+                                     _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 ((int) lowStep)));
+        const auto stepLow = _mm256_set1_epi32 ((int) (8 * lowStep));
         const auto levelFraction = _mm256_set1_ps (source.fraction);
         const auto* wrapped = source.wrapped;
         const auto g = _mm256_set1_ps (gain);
         const auto lw = _mm256_set1_ps (target.leftWeight), rw = _mm256_set1_ps (target.rightWeight);
-        alignas (32) std::int32_t index[8];
+        auto readPhase = phase;
+        const auto byteMask = (std::uint64_t) mask << 3;
         auto y = _mm256_setzero_ps();
 
         for (int i = 0; i < count; i += 8)
         {
-            // Each sample's points start at twice its index (point and difference interleaved).
-            _mm256_store_si256 ((__m256i*) index, _mm256_slli_epi32 (_mm256_and_si256 (high, indexMask), 1));
+            const float* at[8];
+            pointsOf (at, 8, wrapped, readPhase, step, byteMask);
 
             // Blended in pairs of samples, then gathered into a, b, c, d of samples 0..7: lanes of
             // q01 are a0 b0 a1 b1 | c0 d0 c1 d1.
-            const auto q01 = blendedPointsOf (wrapped + index[0], wrapped + index[1], levelFraction);
-            const auto q23 = blendedPointsOf (wrapped + index[2], wrapped + index[3], levelFraction);
-            const auto q45 = blendedPointsOf (wrapped + index[4], wrapped + index[5], levelFraction);
-            const auto q67 = blendedPointsOf (wrapped + index[6], wrapped + index[7], levelFraction);
+            const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
+            const auto q23 = blendedPointsOf (at[2], at[3], levelFraction);
+            const auto q45 = blendedPointsOf (at[4], at[5], levelFraction);
+            const auto q67 = blendedPointsOf (at[6], at[7], levelFraction);
             const auto ac03 = _mm256_shuffle_ps (q01, q23, 0x88), bd03 = _mm256_shuffle_ps (q01, q23, 0xdd);   // a0..a3 | c0..c3
             const auto ac47 = _mm256_shuffle_ps (q45, q67, 0x88), bd47 = _mm256_shuffle_ps (q45, q67, 0xdd);
 
@@ -136,10 +143,7 @@ namespace
                 _mm256_storeu_ps (target.left + i, s);
             }
 
-            const auto newLow = _mm256_add_epi32 (low, stepLow);
-            const auto carry = _mm256_cmpgt_epi32 (_mm256_xor_si256 (low, signBit), _mm256_xor_si256 (newLow, signBit));   // -1 where low wrapped
-            high = _mm256_sub_epi32 (_mm256_add_epi32 (high, stepHigh), carry);
-            low = newLow;
+            low = _mm256_add_epi32 (low, stepLow);
         }
 
         alignas (32) float last[8];

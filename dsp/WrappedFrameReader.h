@@ -16,8 +16,8 @@
     computes it; a single frame is stored as a pair with itself.
 
     Runs of samples (a fixed 32.32 step, as CubicFrameReader) take eight samples at once with AVX2
-    where the processor has it (chosen at run time; the phases, indices and fractions worked out
-    in vector lanes), four at once with SSE2 otherwise. Every path does the scalar operations in
+    where the processor has it (chosen at run time; the fractions worked out in vector lanes,
+    the indices in general registers), four at once with SSE2 otherwise. Every path does the scalar operations in
     their order (no fused multiply-adds), so all give CubicFrameReader's samples of the blended
     frame bit for bit.
 
