@@ -42,7 +42,7 @@ public:
     float at (std::uint64_t phase) const noexcept
     {
         const auto i = index (phase);
-        return cubic (frame[(i - 1) & mask], frame[i], frame[(i + 1) & mask], frame[(i + 2) & mask], fraction (phase));
+        return cubic (frame[(i - 1) & mask], frame[i], frame[(i + 1) & mask], frame[(i + 2) & mask], fractionOf (phase));
     }
 
     /** out[0..length) = gain * wave. length >= 1. */
@@ -65,6 +65,15 @@ public:
                         store (left + i, add (load (left + i), mul (s, lw)));
                         store (right + i, add (load (right + i), mul (s, rw)));
                     });
+    }
+
+    /** The cubic's t at a 32.32 phase: the top 24 bits of the fraction, which a float holds
+        exactly (the bits below, under 2^-24 of a sample, are dropped). Vector paths convert the
+        same bits with one instruction.
+    */
+    static float fractionOf (std::uint64_t phase) noexcept
+    {
+        return (float) ((std::uint32_t) phase >> 8) * (1.0f / 16777216.0f);
     }
 
     /** The four-point (Catmull-Rom) cubic between b and c at t, its coefficients in the fewest
@@ -98,11 +107,6 @@ private:
    #endif
 
     int index (std::uint64_t phase) const noexcept           { return (int) ((phase >> 32) & (std::uint64_t) mask); }
-
-    static float fraction (std::uint64_t phase) noexcept
-    {
-        return (float) (phase & 0xffffffffu) * (1.0f / 4294967296.0f);
-    }
 
     /** The cubic of four samples at once, in the scalar cubic's order of operations. */
     static Quad cubic (Quad a, Quad b, Quad c, Quad d, Quad t) noexcept
@@ -138,7 +142,7 @@ private:
                 b[k] = frame[n];
                 c[k] = frame[(n + 1) & mask];
                 d[k] = frame[(n + 2) & mask];
-                t[k] = fraction (p);
+                t[k] = fractionOf (p);
             }
 
             lastQuad = cubic (load (a), load (b), load (c), load (d), load (t));

@@ -10,7 +10,6 @@
 namespace
 {
     constexpr double fixedOne = 4294967296.0;                 // 2^32: one table sample in 32.32
-    constexpr float fixedFractionScale = 1.0f / 4294967296.0f;
 
     std::uint64_t toFixed (double samples) noexcept
     {
@@ -29,7 +28,7 @@ namespace
     inline CubicIndices cubicIndicesAt (std::uint64_t phase, int mask) noexcept
     {
         const auto i = (int) ((phase >> 32) & (std::uint64_t) mask);
-        return { (i - 1) & mask, i, (i + 1) & mask, (i + 2) & mask, (float) (phase & 0xffffffffu) * fixedFractionScale };
+        return { (i - 1) & mask, i, (i + 1) & mask, (i + 2) & mask, CubicFrameReader::fractionOf (phase) };
     }
 
     /** A cubic read of one frame. */

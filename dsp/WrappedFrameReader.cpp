@@ -36,7 +36,7 @@ namespace
         float previousWave = 0.0f, lastWave = 0.0f;
     };
 
-    constexpr float fractionScale = 1.0f / 4294967296.0f;
+    constexpr float fractionScale = 1.0f / 16777216.0f;    // 2^-24: a fraction's top 24 bits to [0, 1)
 
     //==============================================================================
    #if MORVEL_WRAPPED_READER_AVX2
@@ -65,15 +65,12 @@ namespace
         return _mm256_add_ps (b, _mm256_mul_ps (t, _mm256_add_ps (c1, _mm256_mul_ps (t, _mm256_add_ps (c2, _mm256_mul_ps (t, c3))))));
     }
 
-    /** The fractions of eight phases from their low 32 bits, as (float) low * 2^-32: the two 16-bit
-        halves convert exactly, and their sum rounds once, as the scalar conversion does.
+    /** CubicFrameReader::fractionOf of eight phases from their low 32 bits: the top 24 convert
+        exactly.
     */
     MORVEL_AVX2_FUNCTION inline __m256 fractionsOf (__m256i low) noexcept
     {
-        const auto upper = _mm256_cvtepi32_ps (_mm256_srli_epi32 (low, 16));
-        const auto lower = _mm256_cvtepi32_ps (_mm256_and_si256 (low, _mm256_set1_epi32 (0xffff)));
-        return _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (upper, _mm256_set1_ps (65536.0f)), lower),
-                              _mm256_set1_ps (fractionScale));
+        return _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (low, 8)), _mm256_set1_ps (fractionScale));
     }
 
     /** The four blended points of two samples, from their eight floats (point, difference) each:
@@ -214,7 +211,7 @@ namespace
                 const auto* pair = source.wrapped + 2 * ((p >> 32) & (std::uint64_t) mask);
                 const auto low = _mm_loadu_ps (pair), high = _mm_loadu_ps (pair + 4);
                 points[k] = _mm_add_ps (_mm_shuffle_ps (low, high, 0x88), _mm_mul_ps (_mm_shuffle_ps (low, high, 0xdd), levelFraction));
-                t[k] = (float) (p & 0xffffffffu) * fractionScale;
+                t[k] = CubicFrameReader::fractionOf (p);
             }
 
             _MM_TRANSPOSE4_PS (points[0], points[1], points[2], points[3]);

@@ -62,7 +62,7 @@ public:
         const auto* p = wrapped + 2 * ((phase >> 32) & (std::uint64_t) mask);
         return CubicFrameReader::cubic (blendedPoint (p[0], p[1], fraction), blendedPoint (p[2], p[3], fraction),
                                         blendedPoint (p[4], p[5], fraction), blendedPoint (p[6], p[7], fraction),
-                                        (float) (phase & 0xffffffffu) * (1.0f / 4294967296.0f));
+                                        CubicFrameReader::fractionOf (phase));
     }
 
     /** out[0..length) = gain * wave. length >= 1. */

@@ -33,7 +33,7 @@ namespace
     {
         const auto mask = frameLength - 1;
         const auto i = (int) ((phase >> 32) & (std::uint64_t) mask);
-        const auto t = (float) (phase & 0xffffffffu) * (1.0f / 4294967296.0f);
+        const auto t = (float) ((phase & 0xffffffffu) >> 8) / 16777216.0f;     // the fraction's top 24 bits
         return CubicFrameReader::cubic (f[(size_t) ((i - 1) & mask)], f[(size_t) i], f[(size_t) ((i + 1) & mask)],
                                         f[(size_t) ((i + 2) & mask)], t) * gain;
     }
@@ -82,6 +82,21 @@ INSTANTIATE_TEST_SUITE_P (Lengths, CubicFrameReaderRuns,
                           ::testing::Values (RunCase { 1, 0.0, 1.0 }, RunCase { 3, 2046.5, 0.75 }, RunCase { 4, 10.25, 3.3 },
                                              RunCase { 5, 2047.9, 7.1 }, RunCase { 8, 100.0, 0.0 }, RunCase { 513, 1234.56, 12.345 },
                                              RunCase { 1024, 0.001, 1023.9 }));
+
+TEST (CubicFrameReader, TakesTheFractionsTop24BitsSoItStaysBelowOne)
+{
+    const struct { std::uint64_t phase; float t; } cases[] {
+        { 0, 0.0f },
+        { 0xff, 0.0f },                                        // below 2^-24 of a sample: dropped
+        { 0x100, 1.0f / 16777216.0f },
+        { 0x80000000u, 0.5f },
+        { 0xffffffffu, 1.0f - 1.0f / 16777216.0f },            // rounding would give 1
+        { (std::uint64_t (2047) << 32) | 0x40000080u, 0.25f }  // the index's bits play no part
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (CubicFrameReader::fractionOf (c.phase), c.t) << std::hex << c.phase;
+}
 
 TEST (CubicFrameReader, WrapsAroundTheFrameEnd)
 {

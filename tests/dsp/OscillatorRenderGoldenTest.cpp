@@ -102,18 +102,18 @@ namespace
 
     //                 name                       wave unison block blocks increment ratio  posMod phaseM feedb  levelM spreadM position expected
     const GoldenCase goldenCases[] = {
-        { "fixedPosition",                        2,   8,    512,  4,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0xc5c5af6e4a3454acull },
-        { "fixedPositionOnAFrame",                4,   4,    512,  4,     13.1,     1.0f,  false, false, false, false, false, 0.5f, 0x3081428cd2929ad4ull },
+        { "fixedPosition",                        2,   8,    512,  4,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0x564a8245a227c8dull },
+        { "fixedPositionOnAFrame",                4,   4,    512,  4,     13.1,     1.0f,  false, false, false, false, false, 0.5f, 0x4fb67e79a3f9c70bull },
         { "fixedPositionHighNoteOddBlocks",       3,   3,    100,  9,     211.0,    1.0f,  false, false, false, false, false, 0.77f, 0x41baf7b4e674d1e9ull },
-        { "fixedPositionSlowNote",                2,   16,   256,  6,     0.37,     1.0f,  false, false, false, false, false, 0.1f, 0x98eee1316867817dull },
-        { "positionModulated",                    2,   8,    512,  4,     7.3,      1.0f,  true,  false, false, false, false, 0.5f, 0xb99c4b0edd17bf78ull },
+        { "fixedPositionSlowNote",                2,   16,   256,  6,     0.37,     1.0f,  false, false, false, false, false, 0.1f, 0x53fae5a13176cc9bull },
+        { "positionModulated",                    2,   8,    512,  4,     7.3,      1.0f,  true,  false, false, false, false, 0.5f, 0x18d7fcfd603abe5full },
         { "positionModulatedSingleVoice",         0,   1,    64,   20,    29.0,     1.0f,  true,  false, false, false, false, 0.5f, 0xf633ffe9abb74e15ull },
-        { "syncWithStepCorrections",              2,   4,    512,  4,     9.0,      2.2f,  false, false, false, false, false, 0.4f, 0xd029a6155c982bdaull },
-        { "syncModulatedPosition",                4,   5,    300,  5,     17.0,     3.7f,  true,  false, false, true,  false, 0.6f, 0x191feecd04c93dfdull },
-        { "syncCrossfades",                       2,   3,    256,  6,     300.0,    1.9f,  false, false, false, false, false, 0.5f, 0x9c0f387dff4e6e30ull },
-        { "phaseModFeedbackLevelSpread",          2,   8,    512,  3,     5.0,      1.0f,  true,  true,  true,  true,  true,  0.5f, 0x99b0e5ca3e5f3a9eull },
-        { "feedbackOnly",                         3,   2,    128,  8,     11.0,     1.0f,  false, false, true,  false, false, 0.2f, 0x22ce360055c7bcb7ull },
-        { "phaseModWithSync",                     4,   6,    512,  3,     8.0,      1.6f,  false, true,  false, false, true,  0.9f, 0xade64993416378d0ull },
+        { "syncWithStepCorrections",              2,   4,    512,  4,     9.0,      2.2f,  false, false, false, false, false, 0.4f, 0xf7c7ccfb98d453bcull },
+        { "syncModulatedPosition",                4,   5,    300,  5,     17.0,     3.7f,  true,  false, false, true,  false, 0.6f, 0x2ee4021ae7c827c6ull },
+        { "syncCrossfades",                       2,   3,    256,  6,     300.0,    1.9f,  false, false, false, false, false, 0.5f, 0x1530aa3f7455a81dull },
+        { "phaseModFeedbackLevelSpread",          2,   8,    512,  3,     5.0,      1.0f,  true,  true,  true,  true,  true,  0.5f, 0xcd4dc96a8312d384ull },
+        { "feedbackOnly",                         3,   2,    128,  8,     11.0,     1.0f,  false, false, true,  false, false, 0.2f, 0x742f4b05892663abull },
+        { "phaseModWithSync",                     4,   6,    512,  3,     8.0,      1.6f,  false, true,  false, false, true,  0.9f, 0x97879779df943edaull },
     };
 }
 
