@@ -126,6 +126,8 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     heldRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
     heldVoices.assign ((size_t) std::max (1, maxVoices), 0);
     numHeldRuns = 0;
+    heldBlock.settings.assign ((size_t) std::max (1, maxVoices), UnisonVoiceSettings {});
+    heldBlock.valid = false;
 }
 
 void OscillatorRenderState::forgetBlendedFrames() noexcept
@@ -142,6 +144,8 @@ void OscillatorRenderState::forgetBlendedFrames() noexcept
         cached.valid = false;
         cached.keptPair = -1;
     }
+
+    heldBlock.valid = false;
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -409,20 +413,31 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     // itself, so every voice adds into the output in its turn.
     numHeldRuns = 0;
 
-    for (int j = 0; j < numVoices; ++j)
+    if (! queueHeldBlockAgain (states, setup, numVoices))
     {
-        const auto& settings = p.voiceSettings[j];
-        auto& state = states[j];
-        const auto voiceStep = stepVoice (j, settings, state, setup);
+        auto allHeld = plainRuns;
 
-        if (plainRuns && isHeld (j, state, setup))
+        for (int j = 0; j < numVoices; ++j)
         {
-            queueHeldRun (j, settings, state, setup, voiceStep.step);
-            continue;
+            const auto& settings = p.voiceSettings[j];
+            auto& state = states[j];
+            const auto voiceStep = stepVoice (j, settings, state, setup);
+
+            if (plainRuns && isHeld (j, state, setup))
+            {
+                queueHeldRun (j, settings, state, setup, voiceStep.step);
+                continue;
+            }
+
+            allHeld = false;
+            readHeldRuns (states, setup);
+            renderVoice (j, settings, state, setup, voiceStep);
         }
 
-        readHeldRuns (states, setup);
-        renderVoice (j, settings, state, setup, voiceStep);
+        if (allHeld)
+            rememberHeldBlock (setup, numVoices);
+        else
+            heldBlock.valid = false;
     }
 
     readHeldRuns (states, setup);
@@ -481,12 +496,7 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
         startVoice (index, s, v, setup);
 
     const auto drift = finiteOr (p.drift, 0.0f);
-
-    if (index > 0)
-    {
-        const auto limit = 0.001f * std::abs (drift);
-        v.driftValue = juce::jlimit (-limit, limit, v.driftValue + (float) ((random.nextDouble() - 0.5) * 1.0e-4) * drift);
-    }
+    walkDrift (index, v, drift);
 
     const auto frameLength = (double) setup.frameLength;
     const auto ratio = std::isfinite (s.ratio) ? std::max (0.0, (double) s.ratio) : 0.0;
@@ -504,6 +514,15 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
     }
 
     return { step, voiceIncrement };
+}
+
+void OscillatorRenderState::walkDrift (int index, UnisonVoiceState& v, float drift) noexcept
+{
+    if (index > 0)
+    {
+        const auto limit = 0.001f * std::abs (drift);
+        v.driftValue = juce::jlimit (-limit, limit, v.driftValue + (float) ((random.nextDouble() - 0.5) * 1.0e-4) * drift);
+    }
 }
 
 bool OscillatorRenderState::mayReadKeptFrame (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
@@ -537,6 +556,80 @@ void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& 
                                        s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
     heldVoices[(size_t) numHeldRuns] = index;
     ++numHeldRuns;
+}
+
+bool OscillatorRenderState::sameAsHeldBlock (const BlockSetup& setup, int numVoices) const noexcept
+{
+    // What the voices' steps, taps, gains and weights were worked out from. Without drift a
+    // voice's step is its ratio times the increment (no sync: plain runs), and its taps hold while
+    // its level position (from that step), the level terms and the position do.
+    const auto& p = setup.params;
+    const auto& held = heldBlock;
+
+    if (! held.valid || held.table != table || held.numVoices != numVoices || held.increment != setup.increment
+        || held.levelOffset != p.levelOffset || held.overtoneLevel != p.overtoneLevel
+        || held.position != finiteOr (p.position, 0.5f) || held.spread != p.spread)
+        return false;
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        const auto& a = held.settings[(size_t) j];
+        const auto& b = p.voiceSettings[j];
+
+        if (a.ratio != b.ratio || a.pan != b.pan || a.gain != b.gain)
+            return false;
+    }
+
+    return true;
+}
+
+void OscillatorRenderState::rememberHeldBlock (const BlockSetup& setup, int numVoices) noexcept
+{
+    const auto& p = setup.params;
+    auto& held = heldBlock;
+    held.valid = finiteOr (p.drift, 0.0f) == 0.0f && p.levelMod == nullptr && numVoices <= (int) held.settings.size();
+
+    if (! held.valid)
+        return;
+
+    held.table = table;
+    held.numVoices = numVoices;
+    held.increment = setup.increment;
+    held.levelOffset = p.levelOffset;
+    held.overtoneLevel = p.overtoneLevel;
+    held.position = finiteOr (p.position, 0.5f);
+    held.spread = p.spread;
+    std::copy (p.voiceSettings, p.voiceSettings + numVoices, held.settings.begin());
+}
+
+bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+{
+    const auto& p = setup.params;
+
+    if (! setup.plainRuns || setup.restart || finiteOr (p.drift, 0.0f) != 0.0f || p.levelMod != nullptr
+        || ! sameAsHeldBlock (setup, numVoices))
+        return false;
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        const auto& cached = voiceTaps[(size_t) j];
+
+        if (! states[j].hasStarted() || cached.keptPair < 0
+            || keptPairs[(size_t) cached.keptPair].generation != cached.keptPairGeneration)
+            return false;
+    }
+
+    // The runs queued by the held block (every voice, in order) stand but for their phases.
+    for (int j = 0; j < numVoices; ++j)
+    {
+        walkDrift (j, states[j], finiteOr (p.drift, 0.0f));
+        heldRuns[(size_t) j].phase = states[j].phase;
+        heldVoices[(size_t) j] = j;
+        keptPairs[(size_t) voiceTaps[(size_t) j].keptPair].lastUsed = renderCount;
+    }
+
+    numHeldRuns = numVoices;
+    return true;
 }
 
 void OscillatorRenderState::readHeldRuns (UnisonVoiceState* states, const BlockSetup& setup) noexcept

@@ -187,6 +187,27 @@ private:
     /** Queues a held voice's run; the queue is read by readHeldRuns, in the voices' order. */
     void queueHeldRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     void readHeldRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
+    /** Moves a voice's random drift on by one block (every voice but the first). */
+    void walkDrift (int index, UnisonVoiceState&, float drift) noexcept;
+
+    /** What a block in which every voice was held worked from. A block that finds the same (and
+        no drift) gives every voice the step, pair, gain and weights of that block again: it
+        queues the same runs at the voices' new phases instead of working each voice out anew.
+    */
+    struct HeldBlock
+    {
+        bool valid = false;
+        const WavetableGrid* table = nullptr;
+        int numVoices = 0;
+        double increment = 0.0;
+        float levelOffset = 0.0f, overtoneLevel = 0.0f, position = 0.0f, spread = 0.0f;
+        std::vector<UnisonVoiceSettings> settings;      // sized when prepared
+    };
+
+    bool sameAsHeldBlock (const BlockSetup&, int numVoices) const noexcept;
+    void rememberHeldBlock (const BlockSetup&, int numVoices) noexcept;
+    /** Queues every voice's run as the held block did, when it can; false (nothing done) otherwise. */
+    bool queueHeldBlockAgain (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     static void finishKeptRun (UnisonVoiceState&, const BlockSetup&, const WrappedFrameReader::RunEnd&) noexcept;
     /** A plain run from a kept pair into the output, when the pair is kept for these taps
         already; false (nothing done) otherwise.
@@ -223,6 +244,7 @@ private:
     std::vector<WrappedFrameReader::AddingRun> heldRuns;   // held voices' runs queued in this block
     std::vector<int> heldVoices;                           // and whose they are
     int numHeldRuns = 0;
+    HeldBlock heldBlock;
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };

@@ -9,7 +9,7 @@
 
 // The unison voices of an oscillator keep the pair of level frames they read from block to block
 // while the position and their band-limit levels hold, and held voices are read together. Whatever moves between blocks (position, pitch,
-// unison count, wave), and whether all voices or only some are held (a level curve keeps every voice
+// unison count, wave, spread, the voices' detune and gain), and whether all voices or only some are held (a level curve keeps every voice
 // but the first on the general path; drift moves every step), the samples must be those of the
 // direct corner reads, which keep nothing: the per-sample position path.
 namespace
@@ -20,6 +20,9 @@ namespace
         double increment;
         int unison;
         int waveType = 2;
+        float spread = 0.7f;
+        float detune = 1.0f;        // scales the voices' distance apart
+        float gain = 1.0f;          // every voice's gain
     };
 
     enum class Extra { none, levelCurve, drift };
@@ -33,16 +36,15 @@ namespace
         generator.setRandomSeed (11);
 
         std::vector<UnisonVoiceSettings> voices (8);
-
-        for (int j = 0; j < 8; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * semitonesApart / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
-
         std::vector<float> positions ((size_t) blockSize), levels ((size_t) blockSize, 0.8f), rendered;
         juce::AudioBuffer<float> block (2, blockSize);
         auto ownerPhase = 0.0;
 
         for (const auto& b : blocks)
         {
+            for (int j = 0; j < 8; ++j)
+                voices[(size_t) j] = { std::exp2 ((j - 3.5f) * semitonesApart * b.detune / 12.0f), (j - 3.5f) / 3.5f, b.gain, 0.0f };
+
             generator.setWaveType (b.waveType);
             OscillatorBlockParams params;
             params.unisonCount = b.unison;
@@ -51,7 +53,7 @@ namespace
             params.pitchRatio = pitchRatio;
             params.voiceSettings = voices.data();
             params.overtoneLevel = 1.0f;
-            params.spread = 0.7f;
+            params.spread = b.spread;
             params.position = b.position;
             std::fill (positions.begin(), positions.end(), b.position);
             params.positionMod = perSamplePositions ? positions.data() : nullptr;
@@ -83,6 +85,11 @@ TEST_P (OscillatorFrameKeeping, BlocksReadWhatTheDirectCornerReadsGiveWhateverMo
         { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2, 3 }, { 0.31f, 2.2, 2 }, { 0.31f, 2.2, 2 },
         { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 }, { 0.5f, 3.3, 8 },
         { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 }, { 0.5f, 3.3, 6 },
+        // Blocks in which every voice is held, then the spread, the voices' detune, their gain or
+        // the pitch moves while the pairs stay: each must be heard in the block it moves in.
+        { 0.5f, 3.3, 6, 2, 0.3f }, { 0.5f, 3.3, 6, 2, 0.3f }, { 0.5f, 3.3, 6, 2, 0.3f, 1.02f }, { 0.5f, 3.3, 6, 2, 0.3f, 1.02f },
+        { 0.5f, 3.3, 6, 2, 0.3f, 1.02f, 0.6f }, { 0.5f, 3.3, 6, 2, 0.3f, 1.02f, 0.6f }, { 0.5f, 3.31, 6, 2, 0.3f, 1.02f, 0.6f },
+        { 0.5f, 3.31, 6, 2, 0.3f, 1.02f, 0.6f }, { 0.5f, 3.31, 6, 2, 0.3f, 1.02f, 0.6f },
     };
     const auto [pitchRatio, extra] = GetParam();
 
