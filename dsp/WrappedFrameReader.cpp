@@ -312,7 +312,14 @@ namespace
             auto& run = runs[k];
             const RunTarget target { left, right, run.leftWeight, run.rightWeight };
             const auto part = eightLanes<true> ({ run.wrapped, run.levelFraction }, mask, run.phase, run.step, run.gain, length, target);
-            run.end = finishRun<true> (WrappedFrameReader (run.wrapped, mask, run.levelFraction), part, run.step, run.gain, length, target);
+            const auto end = finishRun<true> (WrappedFrameReader (run.wrapped, mask, run.levelFraction), part, run.step, run.gain, length, target);
+
+            // Field by field: copied whole, the struct went through the stack as narrow stores
+            // read back by wider loads, which cannot take their data from those stores and wait.
+            run.end.phase = end.phase;
+            run.end.lastWave = end.lastWave;
+            run.end.lastTwo[0] = end.lastTwo[0];
+            run.end.lastTwo[1] = end.lastTwo[1];
         }
     }
    #endif
