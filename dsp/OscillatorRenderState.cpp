@@ -435,7 +435,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
         }
 
         if (allHeld)
-            rememberHeldBlock (setup, numVoices);
+            rememberHeldBlock (states, setup, numVoices);
         else
             heldBlock.valid = false;
     }
@@ -558,7 +558,7 @@ void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& 
     ++numHeldRuns;
 }
 
-bool OscillatorRenderState::sameAsHeldBlock (const BlockSetup& setup, int numVoices) const noexcept
+bool OscillatorRenderState::sameAsHeldBlock (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) const noexcept
 {
     // What the voices' steps, taps, gains and weights were worked out from. Without drift a
     // voice's step is its ratio times the increment (no sync: plain runs), and its taps hold while
@@ -566,7 +566,8 @@ bool OscillatorRenderState::sameAsHeldBlock (const BlockSetup& setup, int numVoi
     const auto& p = setup.params;
     const auto& held = heldBlock;
 
-    if (! held.valid || held.table != table || held.numVoices != numVoices || held.increment != setup.increment
+    if (! held.valid || held.table != table || held.states != states || held.numVoices != numVoices
+        || held.increment != setup.increment
         || held.levelOffset != p.levelOffset || held.overtoneLevel != p.overtoneLevel
         || held.position != finiteOr (p.position, 0.5f) || held.spread != p.spread)
         return false;
@@ -583,7 +584,7 @@ bool OscillatorRenderState::sameAsHeldBlock (const BlockSetup& setup, int numVoi
     return true;
 }
 
-void OscillatorRenderState::rememberHeldBlock (const BlockSetup& setup, int numVoices) noexcept
+void OscillatorRenderState::rememberHeldBlock (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
     const auto& p = setup.params;
     auto& held = heldBlock;
@@ -593,6 +594,7 @@ void OscillatorRenderState::rememberHeldBlock (const BlockSetup& setup, int numV
         return;
 
     held.table = table;
+    held.states = states;
     held.numVoices = numVoices;
     held.increment = setup.increment;
     held.levelOffset = p.levelOffset;
@@ -607,7 +609,7 @@ bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const
     const auto& p = setup.params;
 
     if (! setup.plainRuns || setup.restart || finiteOr (p.drift, 0.0f) != 0.0f || p.levelMod != nullptr
-        || ! sameAsHeldBlock (setup, numVoices))
+        || ! sameAsHeldBlock (states, setup, numVoices))
         return false;
 
     for (int j = 0; j < numVoices; ++j)

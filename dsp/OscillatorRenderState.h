@@ -198,14 +198,15 @@ private:
     {
         bool valid = false;
         const WavetableGrid* table = nullptr;
+        const UnisonVoiceState* states = nullptr;
         int numVoices = 0;
         double increment = 0.0;
         float levelOffset = 0.0f, overtoneLevel = 0.0f, position = 0.0f, spread = 0.0f;
         std::vector<UnisonVoiceSettings> settings;      // sized when prepared
     };
 
-    bool sameAsHeldBlock (const BlockSetup&, int numVoices) const noexcept;
-    void rememberHeldBlock (const BlockSetup&, int numVoices) noexcept;
+    bool sameAsHeldBlock (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
+    void rememberHeldBlock (const UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     /** Queues every voice's run as the held block did, when it can; false (nothing done) otherwise. */
     bool queueHeldBlockAgain (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     static void finishKeptRun (UnisonVoiceState&, const BlockSetup&, const WrappedFrameReader::RunEnd&) noexcept;
