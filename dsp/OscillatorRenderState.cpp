@@ -18,6 +18,9 @@ namespace
 
     float finiteOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
 
+    /** A unison voice's share of the left channel at a stereo spread (the right gets the rest). */
+    float leftWeightOf (float spread, float pan) noexcept    { return (1.0f - spread * pan) * 0.5f; }
+
     /** The four read indices around a 32.32 phase and its fraction. */
     struct CubicIndices
     {
@@ -549,7 +552,7 @@ bool OscillatorRenderState::isHeld (int index, const UnisonVoiceState& v, const 
 void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
                                           std::uint64_t step) noexcept
 {
-    const auto leftWeight = (1.0f - setup.params.spread * s.pan) * 0.5f;
+    const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     const auto& cached = voiceTaps[(size_t) index];
     keptPairs[(size_t) cached.keptPair].lastUsed = renderCount;
     heldRuns[(size_t) numHeldRuns] = { pairStorage (cached.keptPair), cached.taps.taps.levelFraction, v.phase, step,
@@ -748,7 +751,7 @@ void OscillatorRenderState::readFromKeptFrame (int index, const UnisonVoiceSetti
 {
     const auto& cached = voiceTaps[(size_t) index];
     const WrappedFrameReader reader (pairStorage (cached.keptPair), setup.frameLength - 1, cached.taps.taps.levelFraction);
-    const auto leftWeight = (1.0f - setup.params.spread * s.pan) * 0.5f;
+    const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     finishKeptRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
                                                     setup.left, setup.right, setup.numSamples));
 }
@@ -871,7 +874,7 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
 
             if (directTail != nullptr)
             {
-                const auto leftWeight = (1.0f - p.spread * s.pan) * 0.5f;
+                const auto leftWeight = leftWeightOf (p.spread, s.pan);
                 end = reader.readAddingInto (phase, step, gain, leftWeight, 1.0f - leftWeight,
                                              setup.left + start, setup.right + start, length);
                 directTail[0] = end.lastTwo[0];
@@ -944,7 +947,7 @@ void OscillatorRenderState::resetVoice (int index, const UnisonVoiceSettings& s,
     {
         const auto gain = (index > 0 && p.levelMod != nullptr ? p.levelMod[newSample] : 1.0f) * s.gain * setup.voiceGain;
         const auto spread = p.spreadMod != nullptr ? p.spreadMod[newSample] : p.spread;
-        const auto leftWeight = (1.0f - spread * s.pan) * 0.5f;
+        const auto leftWeight = leftWeightOf (spread, s.pan);
 
         addCorrection (resetTime, correctionLevel (p, setup.increment), gain, leftWeight, voiceIncrement,
                        shape (readCubic (oldTaps, oldPhase)), shape (readCubic (oldTaps, oldPhase - oneSample)),
@@ -1026,7 +1029,7 @@ void OscillatorRenderState::mixVoice (const UnisonVoiceSettings& s, UnisonVoiceS
 
     if (p.spreadMod == nullptr)
     {
-        const auto leftWeight = (1.0f - p.spread * s.pan) * 0.5f;
+        const auto leftWeight = leftWeightOf (p.spread, s.pan);
         juce::FloatVectorOperations::addWithMultiply (setup.left, scratch.data(), leftWeight, n);
         juce::FloatVectorOperations::addWithMultiply (setup.right, scratch.data(), 1.0f - leftWeight, n);
         return;
@@ -1034,7 +1037,7 @@ void OscillatorRenderState::mixVoice (const UnisonVoiceSettings& s, UnisonVoiceS
 
     for (int i = 0; i < n; ++i)
     {
-        const auto leftWeight = (1.0f - p.spreadMod[i] * s.pan) * 0.5f;
+        const auto leftWeight = leftWeightOf (p.spreadMod[i], s.pan);
         setup.left[i] += scratch[(size_t) i] * leftWeight;
         setup.right[i] += scratch[(size_t) i] * (1.0f - leftWeight);
     }

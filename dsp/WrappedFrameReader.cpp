@@ -382,7 +382,7 @@ void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int f
     for (int k = 0; k < numRuns; ++k)
     {
         auto& run = runs[k];
-        run.end = WrappedFrameReader (run.wrapped, frameMask, run.levelFraction).readAddingInto (run.phase, run.step, run.gain, run.leftWeight,
-                                                                              run.rightWeight, left, right, length);
+        const WrappedFrameReader reader (run.wrapped, frameMask, run.levelFraction);
+        run.end = reader.readAddingInto (run.phase, run.step, run.gain, run.leftWeight, run.rightWeight, left, right, length);
     }
 }

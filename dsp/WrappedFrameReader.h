@@ -16,10 +16,10 @@
     computes it; a single frame is stored as a pair with itself.
 
     Runs of samples (a fixed 32.32 step, as CubicFrameReader) take eight samples at once with AVX2
-    where the processor has it (chosen at run time; the fractions worked out in vector lanes,
-    the indices in general registers), four at once with SSE2 otherwise. Every path does the scalar operations in
-    their order (no fused multiply-adds), so all give CubicFrameReader's samples of the blended
-    frame bit for bit.
+    where the processor has it (chosen at run time; the fractions worked out in vector lanes, the
+    indices in general registers), four at once with SSE2 otherwise. Every path does the scalar
+    operations in their order (no fused multiply-adds), so all give CubicFrameReader's samples of
+    the blended frame bit for bit.
 
     Real-time safe: no allocation, no locks. The storage is the caller's (storedLength floats).
 */

@@ -8,10 +8,11 @@
 #include <vector>
 
 // The unison voices of an oscillator keep the pair of level frames they read from block to block
-// while the position and their band-limit levels hold, and held voices are read together. Whatever moves between blocks (position, pitch,
-// unison count, wave, spread, the voices' detune and gain), and whether all voices or only some are held (a level curve keeps every voice
-// but the first on the general path; drift moves every step), the samples must be those of the
-// direct corner reads, which keep nothing: the per-sample position path.
+// while the position and their band-limit levels hold, and held voices are read together.
+// Whatever moves between blocks (position, pitch, unison count, wave, spread, the voices' detune
+// and gain), and whether all voices or only some are held (a level curve keeps every voice but
+// the first on the general path; drift moves every step), the samples must be those of the direct
+// corner reads, which keep nothing: the per-sample position path.
 namespace
 {
     struct BlockSetting
