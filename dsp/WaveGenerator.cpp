@@ -104,7 +104,13 @@ void WaveGenerator::updateWavetable()
     const auto type = waveType.load();
     const auto currentSkew = skew.load();
 
-    if (notifiedWaveType.exchange (type) != type || notifiedSkew.exchange (currentSkew) != currentSkew)
+    // Called every block by a voice's LFO: plain reads first, a locked exchange only on a change.
+    const auto typeMoved = notifiedWaveType.load (std::memory_order_relaxed) != type
+                           && notifiedWaveType.exchange (type) != type;
+    const auto skewMoved = notifiedSkew.load (std::memory_order_relaxed) != currentSkew
+                           && notifiedSkew.exchange (currentSkew) != currentSkew;
+
+    if (typeMoved || skewMoved)
         notifyChanged();
 }
 

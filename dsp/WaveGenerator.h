@@ -83,17 +83,17 @@ public:
     float getScaledIncrement() const noexcept            { return scaledIncrement.load(); }
 
     /** A request for the frequency multiplier; the audio thread glides there in getNextFrequencyMultiplier(). */
-    void setFrequencyMultiplier (float target) noexcept  { frequencyMultiplierTarget.store (target); }
+    void setFrequencyMultiplier (float target) noexcept  { frequencyMultiplierTarget.store (target, std::memory_order_release); }
     float getNextFrequencyMultiplier() noexcept;
 
     /** The stored phase offset in radians; the audio thread glides there in getNextPhaseAngle(). */
-    void setPhaseAngleTarget (float radians) noexcept    { phaseAngleTarget.store (radians); }
+    void setPhaseAngleTarget (float radians) noexcept    { phaseAngleTarget.store (radians, std::memory_order_release); }
     float getPhaseAngleTarget() const noexcept           { return phaseAngleTarget.load(); }
     float getNextPhaseAngle() noexcept;
 
-    void setVolume (float v) noexcept                    { volume.store (v); }
+    void setVolume (float v) noexcept                    { volume.store (v, std::memory_order_release); }
     float getVolume() const noexcept                     { return volume.load(); }
-    void setPan (float p) noexcept                       { pan.store (p); }
+    void setPan (float p) noexcept                       { pan.store (p, std::memory_order_release); }
     float getPan() const noexcept                        { return pan.load(); }
     void setStereo (bool s) noexcept                     { stereo.store (s); }
     bool isStereo() const noexcept                       { return stereo.load(); }
@@ -101,7 +101,7 @@ public:
     bool isHardSync() const noexcept                     { return hardSync.load(); }
     void setWaveMode (int mode) noexcept                 { waveMode.store ((juce::uint8) mode); }
     int getWaveMode() const noexcept                     { return waveMode.load(); }
-    void setDisplayPhase (float radians) noexcept        { displayPhase.store (radians); }
+    void setDisplayPhase (float radians) noexcept        { displayPhase.store (radians, std::memory_order_release); }
     float getDisplayPhase() const noexcept               { return displayPhase.load(); }
 
     /** True when the volume is exactly 0. */

@@ -197,7 +197,10 @@ void WavetableManager::requestTable (int waveType) noexcept
     if (waveType < 0 || waveType >= numAlgorithmicTypes)
         return;
 
-    if (algorithmicRequested[(size_t) waveType].exchange (true))
+    // Asked for block after block: a plain read first, the locked exchange only for a new request.
+    auto& requested = algorithmicRequested[(size_t) waveType];
+
+    if (requested.load (std::memory_order_relaxed) || requested.exchange (true))
         return;
 
     pendingAlgorithmic.fetch_or (1u << waveType);

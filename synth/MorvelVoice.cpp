@@ -338,8 +338,10 @@ bool MorvelVoice::isGainEnvelopeActive() const noexcept
 
 float MorvelVoice::gainForVelocity (float velocity) const noexcept
 {
-    const auto ranges = valueObject (voiceGainParam)->readRanges();
-    return gainFromDecibels (ranges->active().scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, velocity)));
+    return withActiveUnit (voiceGainParam, [velocity] (const auto& unit)
+    {
+        return gainFromDecibels (unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, velocity)));
+    });
 }
 
 void MorvelVoice::commitPendingFilterType() noexcept
@@ -676,6 +678,11 @@ void MorvelVoice::lookUpValueObjects (std::uint64_t replacements) const noexcept
     knownReplacements = replacements;
 }
 
+const ParameterValueObject::UnitRecord* MorvelVoice::blockUnitOf (int p) const noexcept
+{
+    return processor != nullptr ? processor->getVoiceRanges().activeUnitOf (p, valueObject (p)) : nullptr;
+}
+
 int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexcept
 {
     for (int p = 0; p < numSharedParams; ++p)
@@ -827,8 +834,11 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
 
     juce::FloatVectorOperations::clip (curve, curve, 0.0f, 1.0f, numSamples);
 
-    const auto ranges = vo.readRanges();
-    ParameterValueObject::proportionsToPlain (ranges->active(), curve, numSamples);
+    withActiveUnit (firstFilterKnobParam + knob, [curve, numSamples] (const auto& unit)
+    {
+        ParameterValueObject::proportionsToPlain (unit, curve, numSamples);
+    });
+
     return curve;
 }
 

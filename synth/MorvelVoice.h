@@ -293,6 +293,23 @@ private:
 
     void lookUpValueObjects (std::uint64_t replacements) const noexcept;
 
+    /** use (unit) with value p's active unit: through the block's readers while the processor
+        renders the voice (one reader per value and block, whatever the number of voices), else
+        through a reader of its own.
+    */
+    template <typename Use>
+    auto withActiveUnit (int p, Use&& use) const noexcept
+    {
+        if (const auto* unit = blockUnitOf (p))
+            return use (*unit);
+
+        const auto ranges = valueObject (p)->readRanges();
+        return use (ranges->active());
+    }
+
+    /** Value p's active unit from the block's readers, or null when the processor does not render the voice. */
+    const ParameterValueObject::UnitRecord* blockUnitOf (int p) const noexcept;
+
     /** The playing note's frequency (its bend included), worked out again only when it moves. */
     double noteFrequency() noexcept;
 

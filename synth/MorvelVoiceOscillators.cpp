@@ -91,9 +91,11 @@ double MorvelVoice::advancePhase (double phase, double increment, int numSamples
 
 void MorvelVoice::updateUnisonLayout()
 {
-    const auto* detune = valueObject (unisonDetuneParam);
-    const auto ranges = detune->readRanges();
-    const auto cents = ranges->active().scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, detune->getNormalisedValue()));
+    const auto proportion = juce::jlimit (0.0f, 1.0f, valueObject (unisonDetuneParam)->getNormalisedValue());
+    const auto cents = withActiveUnit (unisonDetuneParam, [proportion] (const auto& unit)
+    {
+        return unit.scaleRange.convertFrom0to1 (proportion);
+    });
 
     unisonCount = juce::jlimit (1, maxUnison, (int) getModulatedValue (unisonStackParam));
     const auto gravity = getModulatedValue (unisonGravityParam);

@@ -37,8 +37,14 @@ private:
     object is never freed by the reader: the editing side keeps it until the reader has left the
     block that may still use it (collectGarbage, called on each publish and from the owner's timer).
 
+    Readers nest: one opened while another of the same thread is open reads the outer one's data
+    and neither counts itself in nor fences, so a block that holds an outer Reader makes every
+    inner one (a voice's, a pass's) cost two plain loads and stores instead of two locked
+    operations.
+
     Threads: one editing thread at a time (owners that edit from several threads serialise their
-    edits with a lock of their own); one reading thread at a time, opening one Reader at a time.
+    edits with a lock of their own); one reading thread at a time, its Readers opened and closed
+    in nested order.
 */
 template <typename Data>
 class PublishedSnapshot
@@ -97,15 +103,34 @@ private:
 
     const Data* enterRead() const noexcept
     {
-        jassert (reads.load (std::memory_order_relaxed) % 2 == 0);   // one Reader at a time
+        // Only the reading thread touches the depth and the held data: relaxed loads and stores.
+        const auto depth = openDepth.load (std::memory_order_relaxed);
+        openDepth.store (depth + 1, std::memory_order_relaxed);
+
+        if (depth > 0)
+            return held.load (std::memory_order_relaxed);
+
+        jassert (reads.load (std::memory_order_relaxed) % 2 == 0);   // one reading thread at a time
         reads.fetch_add (1);                            // odd: reading
-        return current.load();
+        const auto* data = current.load();
+        held.store (data, std::memory_order_relaxed);
+        return data;
     }
 
-    void leaveRead() const noexcept                     { reads.fetch_add (1); }
+    void leaveRead() const noexcept
+    {
+        const auto depth = openDepth.load (std::memory_order_relaxed);
+        jassert (depth > 0);
+        openDepth.store (depth - 1, std::memory_order_relaxed);
+
+        if (depth == 1)
+            reads.fetch_add (1);
+    }
 
     std::atomic<const Data*> current;
-    mutable std::atomic<std::uint64_t> reads { 0 };     // bumped when a Reader opens and when it closes
+    mutable std::atomic<std::uint64_t> reads { 0 };     // bumped when the outermost Reader opens and when it closes
+    mutable std::atomic<int> openDepth { 0 };           // the reading thread's open Readers
+    mutable std::atomic<const Data*> held { nullptr };  // what its outermost Reader took
     std::vector<Replaced> replaced;
 
     JUCE_DECLARE_NON_COPYABLE (PublishedSnapshot)

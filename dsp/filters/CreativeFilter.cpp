@@ -118,7 +118,7 @@ void CreativeFilter::setDrive (float value) noexcept      { setTarget (drivePara
 void CreativeFilter::setSlope (float value) noexcept
 {
     setTarget (slopeParam, value);
-    responseChanged = true;
+    responseChanged.store (true, std::memory_order_release);
 }
 
 void CreativeFilter::setTarget (Param param, float value) noexcept
@@ -127,7 +127,10 @@ void CreativeFilter::setTarget (Param param, float value) noexcept
     if (! std::isfinite (value))
         return;
 
-    if (targets[(size_t) param].exchange (value, std::memory_order_relaxed) != value)
+    // The voices set their values every block: a plain read first, locked operations only on a change.
+    auto& target = targets[(size_t) param];
+
+    if (target.load (std::memory_order_relaxed) != value && target.exchange (value, std::memory_order_relaxed) != value)
         targetsVersion.fetch_add (1, std::memory_order_release);
 }
 
@@ -140,7 +143,7 @@ CreativeFilter::Values CreativeFilter::loadTargets() const noexcept
 void CreativeFilter::setFilterMode (int mode) noexcept
 {
     modeTarget.store (mode, std::memory_order_relaxed);
-    responseChanged = true;
+    responseChanged.store (true, std::memory_order_release);
 }
 
 //==============================================================================
@@ -156,7 +159,7 @@ void CreativeFilter::setType (int index)
     requestedType.store (type);
     mailbox.send (buildPair (type, loadTargets()));
     rebuildDisplay (type);
-    responseChanged = true;
+    responseChanged.store (true, std::memory_order_release);
 }
 
 int CreativeFilter::getEffectiveType() const noexcept
@@ -242,7 +245,7 @@ void CreativeFilter::install (RetiringPtr<TopologyPair> pair, bool withFade) noe
         fadeDone = fadeLength;
     }
 
-    responseChanged = true;
+    responseChanged.store (true, std::memory_order_release);
 }
 
 float CreativeFilter::getCrossfadePosition() const noexcept
@@ -324,7 +327,7 @@ void CreativeFilter::beginBlock() noexcept
     commitPendingType();
     pullTargets();
 
-    if (snapRequested.exchange (false, std::memory_order_acq_rel))
+    if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acq_rel))
         snapSmoothers();
 
     applyModeIfChanged();
@@ -332,7 +335,7 @@ void CreativeFilter::beginBlock() noexcept
 
 void CreativeFilter::endBlock() noexcept
 {
-    responseChanged = true;
+    responseChanged.store (true, std::memory_order_release);
     modulationBuffers.fill (nullptr);
     modulationLength = 0;
 }

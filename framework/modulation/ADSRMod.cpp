@@ -394,7 +394,7 @@ void ADSRMod::process (ModState& s)
         return;
 
     updateStageTimesIfChanged();
-    lastInputLevel = s.inputLevel;
+    lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);   // for the editor only
 
     const auto threshold = triggerLevel.load();
     const auto gateOpen = s.inputLevel > threshold;

@@ -97,6 +97,13 @@ public:
         float followerTarget = 0.0f;
         float followerHold = 0.0f;
 
+        /** A curve's value at an input, kept by a source that evaluates its curve once a block
+            (MidiMod) while neither the curve's generation nor the input moves. Generation 0 is
+            no curve's.
+        */
+        std::uint64_t curveGeneration = 0;
+        float curveInput = 0.0f, curveValue = 0.0f;
+
         /** The last value pushed for display: editors read it without touching the output. */
         std::atomic<float> displayValue { 0.0f };
 

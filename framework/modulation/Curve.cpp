@@ -136,6 +136,7 @@ void Curve::publishPoints()
     set->points = points;
     sortByX (set->points);
     published.publish (std::move (set));
+    generation.store (publications.fetch_add (1) + 1, std::memory_order_release);
 }
 
 //==============================================================================

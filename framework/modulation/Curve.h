@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 /** One point of a Curve. Its curve type and bend shape the segment that starts at it. */
@@ -76,6 +77,15 @@ public:
 
     Reader read() const noexcept                          { return Reader (*this); }
 
+    /** Moves on with every publication of new points, to a value no other curve of the process
+        takes: a thread that keeps a value it evaluated can tell without reading the points that
+        they changed since. Read it before evaluating.
+    */
+    std::uint64_t getGeneration() const noexcept         { return generation.load (std::memory_order_acquire); }
+
+    /** Makes x the last position (the editor draws a marker there), as Reader::remember. */
+    void remember (float x) const noexcept                { lastPosition.store (x, std::memory_order_relaxed); }
+
     float getLastPosition() const noexcept                { return lastPosition.load (std::memory_order_relaxed); }
 
     //==============================================================================
@@ -121,6 +131,8 @@ private:
     float windowLength = 1.0f;
     mutable std::atomic<float> lastPosition { 0.0f };
     PublishedSnapshot<PointSet> published;
+    std::atomic<std::uint64_t> generation { 0 };
+    static inline std::atomic<std::uint64_t> publications { 0 };     // of every curve: generations never repeat
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Curve)
 };

@@ -111,7 +111,7 @@ void CurveMod::process (ModState& state)
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    lastInputLevel = state.inputLevel;
+    lastInputLevel.store (state.inputLevel, std::memory_order_relaxed);   // for the editor only
 
     const auto reader = curve.read();
     const auto bipolar = rangeParam->getPlainValue() > 0.5f;

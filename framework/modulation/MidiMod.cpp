@@ -20,11 +20,19 @@ void MidiMod::process (ModState& state)
 
     state.setOutputLength (state.blockSize);
 
-    const auto reader = curve.read();
-    const auto y = reader.evaluate (state.inputLevel);
+    // A held note's level stays from block to block: the curve is read again (a reader's two
+    // locked operations) only when the level or the curve's points move.
+    if (const auto generation = curve.getGeneration(); generation != state.curveGeneration || state.inputLevel != state.curveInput)
+    {
+        state.curveValue = curve.read().evaluate (state.inputLevel);
+        state.curveInput = state.inputLevel;
+        state.curveGeneration = generation;
+    }
+
+    const auto y = state.curveValue;
 
     if (state.isDisplayState)
-        reader.remember (state.inputLevel);
+        curve.remember (state.inputLevel);
 
     const auto n = juce::jmin (state.blockSize, (int) state.output.size());
 

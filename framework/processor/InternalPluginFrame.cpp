@@ -291,6 +291,10 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, int length, juce::MidiBuffer& midi)
 {
+    // The modulation lists are held for the whole chunk: every pass and voice that reads them
+    // inside it shares this reader's snapshot instead of counting itself in with locked operations.
+    const auto blockModulation = modulation.readPublished();
+
     const auto channels = juce::jmin (host.getNumChannels(), workChannelCapacity);
     const auto oversampled = isMaster && oversamplingFactor != 1 && oversampler != nullptr;
 

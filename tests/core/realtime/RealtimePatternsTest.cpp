@@ -88,6 +88,38 @@ TEST (PublishedSnapshot, KeepsTheReplacedDataUntilTheReaderHasLeftItsBlock)
     EXPECT_EQ (Tracked::alive, 1);
 }
 
+TEST (PublishedSnapshot, NestedReadersShareTheOutermostReadersDataUntilItCloses)
+{
+    PublishedSnapshot<Tracked> snapshot (std::make_unique<const Tracked> (1));
+
+    {
+        const auto block = snapshot.read();
+        snapshot.publish (std::make_unique<const Tracked> (2));
+
+        {
+            const auto inner = snapshot.read();
+            EXPECT_EQ (inner->value, 1);              // what the block started with, not the newer data
+        }
+
+        // An inner reader closing does not end the block: the replaced data stays.
+        snapshot.collectGarbage();
+        EXPECT_EQ (Tracked::alive, 2);
+        EXPECT_EQ (block->value, 1);
+    }
+
+    snapshot.collectGarbage();
+    EXPECT_EQ (Tracked::alive, 1);
+
+    {
+        const auto block = snapshot.read();
+        const auto inner = snapshot.read();
+        EXPECT_EQ (inner->value, 2);
+    }
+
+    snapshot.publish (std::make_unique<const Tracked> (3));   // every reader closed: freed at once
+    EXPECT_EQ (Tracked::alive, 1);
+}
+
 TEST (PublishedSnapshot, ReaderSeesWholeObjectsWhileAnEditorPublishes)
 {
     struct Pair { int a = 0, b = 0; };
