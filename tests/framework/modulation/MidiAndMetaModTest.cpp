@@ -68,6 +68,40 @@ TEST (MidiMod, FlatCurveGivesAConstantForEveryNote)
     EXPECT_EQ (s.output[0], -1.0f);      // a disabled MIDI source renders nothing
 }
 
+TEST (MidiMod, AHeldInputHearsEveryCurveEditAndEveryOtherSourceOnItsState)
+{
+    // A held note's level stays from block to block, and the value is kept meanwhile: an edit of
+    // the points, a load of a curve, or another source taking the state must still be heard at
+    // the next block.
+    MidiMod velocity (MidiMod::velocity);
+    AutoMod::ModState s;
+    s.inputLevel = 0.5f;
+    expectBlock (velocity, s, 16, 0.5f);
+    expectBlock (velocity, s, 16, 0.5f);
+
+    velocity.curve.setPoints ({ point (0.0f, 0.2f), point (1.0f, 0.2f) });
+    expectBlock (velocity, s, 16, 0.2f);
+
+    velocity.curve.setPoint (1, point (1.0f, 1.0f));
+    expectBlock (velocity, s, 16, 0.6f);
+
+    juce::ValueTree saved ("midiMod0");
+    MidiMod flat (MidiMod::velocity);
+    flat.curve.setPoints ({ point (0.0f, 0.9f), point (1.0f, 0.9f) });
+    flat.saveState (saved);
+    velocity.loadState (saved);
+    expectBlock (velocity, s, 16, 0.9f);
+
+    MidiMod other (MidiMod::aftertouch);
+    other.curve.setPoints ({ point (0.0f, 0.3f), point (1.0f, 0.3f) });
+    expectBlock (other, s, 16, 0.3f);            // a fresh source on a state another source kept a value in
+
+    s.inputLevel = 0.25f;
+    expectBlock (velocity, s, 16, 0.9f);
+    velocity.curve.setPoints ({ point (0.0f, 0.0f), point (1.0f, 1.0f) });
+    expectBlock (velocity, s, 16, 0.25f);
+}
+
 TEST (MidiMod, StateRoundTripKeepsTypeAndCurve)
 {
     MidiMod a (MidiMod::mpeY);
