@@ -130,6 +130,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     heldVoices.assign ((size_t) std::max (1, maxVoices), 0);
     numHeldRuns = 0;
     heldBlock.settings.assign ((size_t) std::max (1, maxVoices), UnisonVoiceSettings {});
+    heldBlock.pairs.assign ((size_t) std::max (1, maxVoices), HeldBlock::Pair {});
     heldBlock.valid = false;
 }
 
@@ -591,7 +592,8 @@ void OscillatorRenderState::rememberHeldBlock (const UnisonVoiceState* states, c
 {
     const auto& p = setup.params;
     auto& held = heldBlock;
-    held.valid = finiteOr (p.drift, 0.0f) == 0.0f && p.levelMod == nullptr && numVoices <= (int) held.settings.size();
+    held.valid = finiteOr (p.drift, 0.0f) == 0.0f && p.levelMod == nullptr && numVoices <= (int) held.settings.size()
+                 && numVoices <= (int) voiceTaps.size();
 
     if (! held.valid)
         return;
@@ -605,6 +607,12 @@ void OscillatorRenderState::rememberHeldBlock (const UnisonVoiceState* states, c
     held.position = finiteOr (p.position, 0.5f);
     held.spread = p.spread;
     std::copy (p.voiceSettings, p.voiceSettings + numVoices, held.settings.begin());
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        const auto& cached = voiceTaps[(size_t) j];
+        held.pairs[(size_t) j] = { cached.keptPair, cached.keptPairGeneration };
+    }
 }
 
 bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
@@ -615,23 +623,25 @@ bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const
         || ! sameAsHeldBlock (states, setup, numVoices))
         return false;
 
-    for (int j = 0; j < numVoices; ++j)
-    {
-        const auto& cached = voiceTaps[(size_t) j];
+    const auto* pairs = heldBlock.pairs.data();
 
-        if (! states[j].hasStarted() || cached.keptPair < 0
-            || keptPairs[(size_t) cached.keptPair].generation != cached.keptPairGeneration)
+    for (int j = 0; j < numVoices; ++j)
+        if (! states[j].hasStarted() || pairs[j].slot < 0 || keptPairs[(size_t) pairs[j].slot].generation != pairs[j].generation)
             return false;
-    }
 
     // The runs queued by the held block (every voice, in order) stand but for their phases.
     for (int j = 0; j < numVoices; ++j)
     {
-        walkDrift (j, states[j], finiteOr (p.drift, 0.0f));
         heldRuns[(size_t) j].phase = states[j].phase;
         heldVoices[(size_t) j] = j;
-        keptPairs[(size_t) voiceTaps[(size_t) j].keptPair].lastUsed = renderCount;
+        keptPairs[(size_t) pairs[j].slot].lastUsed = renderCount;
     }
+
+    // Without drift a voice's drift stays 0 (the held block's walk left it there); the generator
+    // still moves on by walkDrift's one draw for every voice but the first, so the voices started
+    // later take the same random offsets as when every block is worked out anew.
+    for (int j = 1; j < numVoices; ++j)
+        random.nextDouble();
 
     numHeldRuns = numVoices;
     return true;

@@ -203,6 +203,15 @@ private:
         double increment = 0.0;
         float levelOffset = 0.0f, overtoneLevel = 0.0f, position = 0.0f, spread = 0.0f;
         std::vector<UnisonVoiceSettings> settings;      // sized when prepared
+
+        /** The kept pair each voice read, side by side: a replay checks them without the taps. */
+        struct Pair
+        {
+            int slot = 0;
+            std::uint64_t generation = 0;
+        };
+
+        std::vector<Pair> pairs;                        // sized when prepared
     };
 
     bool sameAsHeldBlock (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
