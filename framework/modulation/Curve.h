@@ -68,7 +68,7 @@ public:
         explicit Reader (const Curve& c) noexcept : curve (c), snapshot (c.published) {}
 
         float evaluate (float x) const noexcept           { return snapshot->evaluate (x); }
-        void remember (float x) const noexcept            { curve.lastPosition.store (x, std::memory_order_relaxed); }
+        void remember (float x) const noexcept            { curve.remember (x); }
 
     private:
         const Curve& curve;
