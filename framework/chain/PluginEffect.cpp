@@ -104,6 +104,7 @@ PluginEffect::~PluginEffect()
         const juce::ScopedLock sl (effectLock);
         old = std::move (instance);
         nativeProcessor = nullptr;
+        nativePresent = false;
         instancePresent = false;
     }
 
@@ -333,6 +334,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::exchangeInstance (std::
         old = std::move (instance);
         instance = std::move (newInstance);
         nativeProcessor = native;
+        nativePresent = native != nullptr;
         identifier = newIdentifier;
         loadedUniqueId = uniqueId;
         instanceChannels = channels;
@@ -405,6 +407,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::takeInstanceOut()
         old = std::move (instance);
         wasNative = nativeProcessor != nullptr;
         nativeProcessor = nullptr;
+        nativePresent = false;
         identifier.clear();
         loadedUniqueId = 0;
         instancePresent = false;
@@ -816,6 +819,10 @@ void PluginEffect::timerCallback()
 
 bool PluginEffect::isNativeLoading() noexcept
 {
+    // A slot holding no processor of ours (empty, or another plug-in) is never loading.
+    if (! nativePresent.load (std::memory_order_acquire))
+        return false;
+
     // The instance lock keeps the processor alive while it is asked; the audio lock is left to
     // the audio thread, which would otherwise pass a block dry for every question.
     const juce::ScopedTryLock il (instanceLock);

@@ -254,6 +254,11 @@ private:
     int instanceChannels = 2;
     std::atomic<bool> instancePresent { false }, restorePending { false }, lastNativeLoading { false };
 
+    /** Whether nativeProcessor is set, written with it under the instance lock: a question about
+        loading asked of a slot with no processor of ours needs no lock.
+    */
+    std::atomic<bool> nativePresent { false };
+
     /** Requests to the audio thread: hold the effect out of the chain (a restore), or fade it out
         for a swap or release.
     */

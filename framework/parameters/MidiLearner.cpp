@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <mutex>
-#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -91,7 +91,12 @@ public:
     void add (MidiLearner* learner)
     {
         const juce::ScopedLock sl (lock);
-        learners.insert (learner);
+
+        if (learner->syncIndex >= 0)
+            return;
+
+        learner->syncIndex = (int) learners.size();
+        learners.push_back (learner);
 
         if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             startTimerHz (30);
@@ -100,23 +105,35 @@ public:
     void remove (MidiLearner* learner)
     {
         const juce::ScopedLock sl (lock);
-        learners.erase (learner);
+        const auto index = learner->syncIndex;
+
+        if (index < 0)
+            return;
+
+        // The last learner takes the leaving one's place.
+        auto* moved = learners.back();
+        learners[(size_t) index] = moved;
+        moved->syncIndex = index;
+        learners.pop_back();
+        learner->syncIndex = -1;
     }
 
 private:
     void timerCallback() override
     {
         const juce::ScopedLock sl (lock);
-        visiting.assign (learners.begin(), learners.end());
 
-        for (auto* learner : visiting)
-            if (learners.count (learner) != 0)   // a learner destroyed by an earlier call is skipped
-                learner->syncToMessageThread();
+        // From the end: a learner that leaves during a call (destroyed by an earlier one) hands
+        // its place to the last, already visited, so none is skipped and none is left dangling.
+        // One added meanwhile waits for the next tick. The plain walk matters: a process holds
+        // thousands of learners.
+        for (auto i = learners.size(); i > 0; --i)
+            if (i <= learners.size())
+                learners[i - 1]->syncToMessageThread();
     }
 
     juce::CriticalSection lock;
-    std::unordered_set<MidiLearner*> learners;
-    std::vector<MidiLearner*> visiting;
+    std::vector<MidiLearner*> learners;
 };
 
 //==============================================================================

@@ -143,6 +143,7 @@ private:
     SpscQueue<LearnEvent> learnEvents { 4 };
     juce::CriticalSection editLock;
     std::shared_ptr<MessageThreadSync> sync;
+    int syncIndex = -1;     // where the timer keeps this learner; -1 while it is not registered
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiLearner)
     JUCE_DECLARE_NON_COPYABLE (MidiLearner)

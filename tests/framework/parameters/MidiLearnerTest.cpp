@@ -301,3 +301,75 @@ TEST (MidiLearner, EditorEntriesUseTheFullPitchWheelRange)
     EXPECT_EQ (MidiLearner::makeMappingEntry (juce::MidiMessage::controllerEvent (1, 7, 3), nullptr).midiValueNormalized, 0.0f);
     EXPECT_EQ (MidiLearner::makeMappingEntry (juce::MidiMessage::controllerEvent (1, 7, 64), nullptr).midiValueNormalized, 64.0f);
 }
+
+namespace
+{
+    /** Counts the timer's visits; on its first visit it may destroy other learners. */
+    struct VisitedLearner : MidiLearner
+    {
+        explicit VisitedLearner (std::function<void()> onFirstVisit = {}) : firstVisit (std::move (onFirstVisit))
+        {
+            registerForMessageThreadSync();
+        }
+
+        ~VisitedLearner() override   { unregisterFromMessageThreadSync(); }
+
+        void syncToMessageThread() override
+        {
+            MidiLearner::syncToMessageThread();
+
+            if (visits++ == 0 && firstVisit)
+                firstVisit();
+        }
+
+        std::function<void()> firstVisit;
+        int visits = 0;
+    };
+}
+
+TEST (MidiLearner, TheMessageThreadVisitsEveryLearnerWhileVisitsDestroyOthers)
+{
+    // Learners leave in the middle of the timer's walk, from before and after the visiting one,
+    // and one registers twice: every survivor goes on being visited, a destroyed one never again.
+    std::vector<std::unique_ptr<VisitedLearner>> learners;
+
+    for (int i = 0; i < 40; ++i)
+        learners.push_back (std::make_unique<VisitedLearner>());
+
+    const auto destroyEvery = [&] (int first, int step)
+    {
+        return [&learners, first, step]
+        {
+            for (int k = first; k < (int) learners.size(); k += step)
+                learners[(size_t) k].reset();
+        };
+    };
+
+    learners.push_back (std::make_unique<VisitedLearner> (destroyEvery (1, 7)));
+    learners.push_back (std::make_unique<VisitedLearner> (destroyEvery (4, 9)));
+    learners.insert (learners.begin() + 10, std::make_unique<VisitedLearner> (destroyEvery (25, 5)));
+
+    struct Twice : VisitedLearner
+    {
+        Twice()   { registerForMessageThreadSync(); }
+    };
+
+    auto twice = std::make_unique<Twice>();
+    juce::MessageManager::getInstance();
+
+    const auto allSurvivorsVisited = [&] (int visits)
+    {
+        return std::all_of (learners.begin(), learners.end(), [&] (const auto& l) { return l == nullptr || l->visits >= visits; })
+               && twice->visits >= visits;
+    };
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return allSurvivorsVisited (3); }));
+
+    const auto destroyed = std::count (learners.begin(), learners.end(), nullptr);
+    EXPECT_GT (destroyed, 10);
+
+    // Each survivor is visited once a tick, the one registered twice too.
+    for (const auto& l : learners)
+        if (l != nullptr)
+            EXPECT_LE (std::abs (l->visits - twice->visits), 2);
+}
