@@ -227,6 +227,11 @@ void SearchLayout::startSearch (bool reset)
 
     if (reset)
     {
+        // A local search of the old words stops before the results are cleared (it asks again
+        // under the results' lock), so none of its matches lands among the new words' results.
+        if (searchThread->isThreadRunning())
+            searchRequested = true;
+
         ++generation;
         parser->clear();
         dropOwnSearchWork();

@@ -197,6 +197,11 @@ void SearchResults::addPresetResults (const juce::Array<Entry>& entries, bool re
         {
             const juce::ScopedLock sl (getLock());
 
+            // Asked again under the lock: a search that clears the results first asks this one
+            // to stop, so a batch of the old words never lands after the clear.
+            if (stop != nullptr && stop->load())
+                return;
+
             for (int i = start; i < end; ++i)
             {
                 const auto& entry = entries.getReference (i);
@@ -285,6 +290,9 @@ void SearchResults::addPackResults (const juce::Array<juce::ValueTree>& packs, c
 
         {
             const juce::ScopedLock sl (getLock());
+
+            if (stop != nullptr && stop->load())
+                return;
 
             for (int i = start; i < end; ++i)
             {

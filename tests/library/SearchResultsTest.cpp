@@ -162,6 +162,38 @@ TEST (SearchResults, TheLibraryIsAskedOutsideTheResultsLock)
     EXPECT_TRUE (heldByOther);
 }
 
+TEST (SearchResults, ABatchOfAStoppedSearchNeverLandsAfterTheClearThatStoppedIt)
+{
+    // A newer search asks the running one to stop and clears the results while a batch of the
+    // old one is between its library questions and its merge: the batch must not land.
+    for (const auto presets : { true, false })
+    {
+        SCOPED_TRACE (presets ? "presets" : "packs");
+        Bare results;
+        std::atomic<bool> stop { false };
+
+        const auto newerSearchArrives = [&]
+        {
+            std::thread page ([&] { stop = true; results.clear(); });
+            page.join();
+            return juce::ValueTree();
+        };
+
+        results.packDetails = [&] (const juce::String&, int, const SearchResults::Context&) { return newerSearchArrives(); };
+        results.searchPackDetails = [&] (const juce::String&, const SearchResults::Context&) { return newerSearchArrives(); };
+
+        juce::ValueTree pack ("pack");
+        pack.setProperty ("name", "Keys", nullptr);
+
+        if (presets)
+            results.addPresetResults (entries ({ { "Keys", record ("Glass", 1) } }), false, { "Morvel", 2 }, &stop);
+        else
+            results.addPackResults ({ pack }, { "Morvel", 2 }, &stop);
+
+        EXPECT_EQ (describe (results), "");
+    }
+}
+
 //==============================================================================
 TEST (LocalSearch, MatchesItsWordsInTheRecordsFieldsIgnoringCase)
 {
