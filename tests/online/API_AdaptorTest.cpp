@@ -48,13 +48,14 @@ TEST_F (WebClient, ARequestStillQueuedIsNotQueuedTwiceAndANewerReplyReplacesItsE
     client->addRequest (search ("lead"), API_Adaptor::formPost, {});
     service.releaseHeldReplies ("/busy/");
 
+    // The replies are cached on the worker before their change message reaches the message
+    // thread: both are waited for. Several arrivals may be told by one message.
     ASSERT_TRUE (runMessageLoopUntil ([&]
     {
         const auto cached = client->getResponses();
-        return cached.size() == 2 && cached[1].url.getParameterValues()[0] == "lead";
+        return cached.size() == 2 && cached[1].url.getParameterValues()[0] == "lead" && changes.count >= 1;
     }, 20000));
     client->removeChangeListener (&changes);
-    EXPECT_GE (changes.count, 1);   // several arrivals may be told by one message
 
     const auto requests = service.getRequests();
     ASSERT_EQ (requests.size(), 3);
