@@ -15,15 +15,13 @@ namespace
 
 float convertSpectrumFullRange_Mel (float, float, float proportion)
 {
-    // In single precision (a voice converts its modulated frequencies with this every block):
-    // hertz = 700 (e^(mel ln 10 / 2595) - 1), with expm1 so nothing cancels near 20 Hz. Within
-    // 4e-7 of the same in double precision, relative.
-    auto p = juce::jlimit (0.0f, 1.0f, proportion);
+    auto p = (double) juce::jlimit (0.0f, 1.0f, proportion);
 
     if (MelScale::power != 1.0f)
-        p = std::pow (p, MelScale::inversePower);
+        p = std::pow (p, 1.0 / (double) MelScale::power);
 
-    return 700.0f * std::expm1 (p * MelScale::exponentSpan + MelScale::exponentLow);
+    const auto mel = MelScale::low + p * (MelScale::high - MelScale::low);
+    return (float) (700.0 * (std::pow (10.0, mel / 2595.0) - 1.0));
 }
 
 void convertSpectrumFullRangeBlock_Mel (float* proportions, int numValues) noexcept

@@ -16,13 +16,6 @@ struct MelScale
 
     /** The exponent that puts 800 Hz at the middle of the range (computed in single precision). */
     static inline const float power = std::log (0.5f) / std::log ((float) ((mid - low) / (high - low)));
-
-    /** For the one-value conversion in single precision: 1 / power, and the mel range as
-        exponents of e (mel ln 10 / 2595).
-    */
-    static inline const float inversePower = 1.0f / power;
-    static inline const float exponentLow = (float) (low * std::log (10.0) / 2595.0);
-    static inline const float exponentSpan = (float) ((high - low) * std::log (10.0) / 2595.0);
 };
 
 /** 0..1 on the skewed mel scale to hertz (20..20000). start and end are ignored. */

@@ -28,19 +28,6 @@ TEST (SharedValueRanges, SpectrumConversionsAreInversesAndClamp)
     EXPECT_NEAR (convertSpectrumFullRange_Mel (0, 0, 2.0f), 20000.0f, 0.5f);
 }
 
-TEST (SharedValueRanges, TheOneValueConversionIsTheMelFormulaToSinglePrecision)
-{
-    // hertz = 700 (10^(mel / 2595) - 1), mel = low + p^(1 / power) (high - low), worked in double
-    // precision: the single-precision conversion keeps within a few steps of a float, 20 Hz included.
-    for (int i = 0; i <= 100000; ++i)
-    {
-        const auto p = (float) i / 100000.0f;
-        const auto mel = MelScale::low + std::pow ((double) p, 1.0 / (double) MelScale::power) * (MelScale::high - MelScale::low);
-        const auto expected = 700.0 * (std::pow (10.0, mel / 2595.0) - 1.0);
-        ASSERT_NEAR (convertSpectrumFullRange_Mel (0, 0, p), expected, expected * 1.0e-6) << p;
-    }
-}
-
 TEST (SharedValueRanges, ABlockOfProportionsConvertsAsEachOneDoes)
 {
     // Every proportion step of 1/4099 across the range, plus both ends and values outside it.
