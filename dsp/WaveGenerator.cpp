@@ -1,5 +1,6 @@
 #include "dsp/WaveGenerator.h"
 
+#include "core/realtime/ExchangeIfDifferent.h"
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/PhaseWrap.h"
 #include "dsp/WavetableManager.h"
@@ -69,8 +70,8 @@ void WaveGenerator::setSkew (float newSkew)
 {
     newSkew = juce::jlimit (-1.0f, 1.0f, finiteOr (newSkew, 0.0f));
 
-    // The audio thread sets the same value block after block: a plain read first, no locked exchange.
-    if (skew.load (std::memory_order_relaxed) != newSkew && skew.exchange (newSkew) != newSkew)
+    // The audio thread sets the same value block after block.
+    if (exchangeIfDifferent (skew, newSkew))
         updateWavetable();
 }
 
@@ -78,7 +79,7 @@ void WaveGenerator::setTableParameter (float depth)
 {
     depth = finiteOr (depth, 50.0f);
 
-    if (blepOvertoneDepth.load (std::memory_order_relaxed) != depth && blepOvertoneDepth.exchange (depth) != depth)
+    if (exchangeIfDifferent (blepOvertoneDepth, depth))
     {
         requestCurrentTable();
         notifyChanged();
@@ -89,7 +90,7 @@ void WaveGenerator::setToneOffset (float semitones)
 {
     semitones = finiteOr (semitones, 0.0f);
 
-    if (toneOffset.load (std::memory_order_relaxed) != semitones && toneOffset.exchange (semitones) != semitones)
+    if (exchangeIfDifferent (toneOffset, semitones))
     {
         pitchRatio.store (std::exp2 (semitones / 12.0f));
         updateWavetable();
@@ -104,11 +105,9 @@ void WaveGenerator::updateWavetable()
     const auto type = waveType.load();
     const auto currentSkew = skew.load();
 
-    // Called every block by a voice's LFO: plain reads first, a locked exchange only on a change.
-    const auto typeMoved = notifiedWaveType.load (std::memory_order_relaxed) != type
-                           && notifiedWaveType.exchange (type) != type;
-    const auto skewMoved = notifiedSkew.load (std::memory_order_relaxed) != currentSkew
-                           && notifiedSkew.exchange (currentSkew) != currentSkew;
+    // Called every block by a voice's LFO; both are brought up to date whichever moved.
+    const auto typeMoved = exchangeIfDifferent (notifiedWaveType, type);
+    const auto skewMoved = exchangeIfDifferent (notifiedSkew, currentSkew);
 
     if (typeMoved || skewMoved)
         notifyChanged();

@@ -1,5 +1,6 @@
 #include "dsp/WavetableManager.h"
 
+#include "core/realtime/ExchangeIfDifferent.h"
 #include "core/threads/ThreadStopping.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -197,10 +198,8 @@ void WavetableManager::requestTable (int waveType) noexcept
     if (waveType < 0 || waveType >= numAlgorithmicTypes)
         return;
 
-    // Asked for block after block: a plain read first, the locked exchange only for a new request.
-    auto& requested = algorithmicRequested[(size_t) waveType];
-
-    if (requested.load (std::memory_order_relaxed) || requested.exchange (true))
+    // Asked for block after block: only a new request goes on.
+    if (! exchangeIfDifferent (algorithmicRequested[(size_t) waveType], true))
         return;
 
     pendingAlgorithmic.fetch_or (1u << waveType);

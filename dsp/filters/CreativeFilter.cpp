@@ -1,5 +1,6 @@
 #include "dsp/filters/CreativeFilter.h"
 
+#include "core/realtime/ExchangeIfDifferent.h"
 #include "core/realtime/SmoothedTarget.h"
 #include "dsp/filters/FilterTables.h"
 #include "dsp/filters/FilterTopologyFactory.h"
@@ -127,10 +128,8 @@ void CreativeFilter::setTarget (Param param, float value) noexcept
     if (! std::isfinite (value))
         return;
 
-    // The voices set their values every block: a plain read first, locked operations only on a change.
-    auto& target = targets[(size_t) param];
-
-    if (target.load (std::memory_order_relaxed) != value && target.exchange (value, std::memory_order_relaxed) != value)
+    // The voices set their values every block: the version moves only on a change.
+    if (exchangeIfDifferent (targets[(size_t) param], value, std::memory_order_relaxed))
         targetsVersion.fetch_add (1, std::memory_order_release);
 }
 
@@ -327,7 +326,7 @@ void CreativeFilter::beginBlock() noexcept
     commitPendingType();
     pullTargets();
 
-    if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acq_rel))
+    if (exchangeIfDifferent (snapRequested, false, std::memory_order_acq_rel))
         snapSmoothers();
 
     applyModeIfChanged();
