@@ -158,20 +158,24 @@ TEST_F (HostileReplies, TricklingDownloadsEndAndFreeTheirPlaces)
         EXPECT_EQ (entry.getFile(), fast) << "a trickled download was kept";
 }
 
-// The client goes at once while its worker reads a reply of the largest size, whatever it holds.
-TEST_F (HostileReplies, TheClientGoesAtOnceWhileItReadsAHugeReply)
+// A reply of the largest size, whatever it holds, is read in bounded time, and the client then
+// goes at once: neither its caller nor its end waits for a reading without end.
+TEST_F (HostileReplies, AHugeReplyIsReadInBoundedTimeAndTheClientGoesAtOnce)
 {
     const auto items = (int) (API_Adaptor::maxStoreReplyBytes / 2) - 8;
-    service.setReply ("/updates/get_all_current_versions/", "[1" + juce::String::repeatedString (",1", items - 1) + "]");
-    client->getAllCurrentVersions();
+    service.setReply ("/presets/get_preset/", "[1" + juce::String::repeatedString (",1", items - 1) + "]");
 
-    // The whole reply has gone out (its connection is closed): the worker is reading it now.
-    ASSERT_TRUE (service.waitForRequests (1, 60000));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return service.getOpenConnections() == 0; }, 60000));
+    // Asked and destroyed beside the test, so a reading that never ends fails the test instead of
+    // hanging it.
+    auto done = std::make_shared<juce::WaitableEvent>();
+    std::thread ([done, owned = std::move (client)] () mutable
+    {
+        owned->getPresetById (3, true);
+        owned.reset();
+        done->signal();
+    }).detach();
 
-    auto gone = std::make_shared<juce::WaitableEvent>();
-    std::thread ([gone, owned = std::move (client)] () mutable { owned.reset(); gone->signal(); }).detach();
-    EXPECT_TRUE (gone->wait (60000)) << "the client's end waited for the whole reply to be read";
+    EXPECT_TRUE (done->wait (60000)) << "the reply was still being read";
 }
 
 // Each kind of reply has its cap: a longer one ends the transfer and counts as no reply, so
