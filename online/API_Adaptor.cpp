@@ -6,6 +6,7 @@
 #include "framework/state/PresetFiles.h"
 #include "framework/state/SettingsGroups.h"
 #include "framework/state/SupportFolders.h"
+#include "online/DownloadCheck.h"
 #include "online/JsonToJuceReader.h"
 
 #include <mutex>
@@ -117,7 +118,7 @@ private:
         WebTransport::Download d;
         d.address = address.toString (true);
         d.target = targetLocation;
-        d.maxBytes = maxDownloadBytes;
+        d.maxBytes = DownloadCheck::maxBytesFor (finalFile);
         d.progress = [this] (juce::int64 received, juce::int64 total)
         {
             downloaded = received;
@@ -127,7 +128,10 @@ private:
 
         const auto reply = WebTransport::download (d, &cancel);
         httpCode = reply.status;
-        error = ! reply.connected || reply.status < 200 || reply.status >= 300;
+
+        // Only a whole file of its kind may replace the one it was fetched for.
+        error = ! reply.connected || reply.status < 200 || reply.status >= 300
+             || ! DownloadCheck::isWholeFileFor (targetLocation, finalFile);
 
         if (cancel)
         {
@@ -294,7 +298,7 @@ void API_Adaptor::performQueued (const QueuedRequest& request)
     {
         case formPost:
         {
-            const auto reply = post (request.url, {}, queuedTimeoutMs);
+            const auto reply = post (request.url, {}, queuedTimeoutMs, maxStoreReplyBytes);
             storeResponse (request.url, reply.text);
             break;
         }
@@ -306,7 +310,7 @@ void API_Adaptor::performQueued (const QueuedRequest& request)
         case upload:
         {
             uploadBusy = true;
-            const auto reply = post (request.url, request.files, uploadTimeoutMs);
+            const auto reply = post (request.url, request.files, uploadTimeoutMs, maxStoreReplyBytes);
             storeResponse (request.url, reply.text);
             uploadBusy = false;
 
@@ -324,11 +328,13 @@ void API_Adaptor::performQueued (const QueuedRequest& request)
     sendChangeMessage();
 }
 
-WebTransport::Reply API_Adaptor::post (const juce::URL& url, const juce::Array<WebTransport::FilePart>& files, int timeoutMs)
+WebTransport::Reply API_Adaptor::post (const juce::URL& url, const juce::Array<WebTransport::FilePart>& files,
+                                       int timeoutMs, juce::int64 maxReplyBytes)
 {
     WebTransport::Request request;
     request.address = withoutParameters (url);
     request.timeoutMs = timeoutMs;
+    request.maxReplyBytes = maxReplyBytes;
     request.files = files;
 
     const auto names = url.getParameterNames();
@@ -347,8 +353,9 @@ API_Adaptor::Response API_Adaptor::makeResponse (const juce::URL& url, const juc
     response.text = text;
     response.url = url;
 
+    // Read on the caller's thread: the client's end stops it.
     JsonToJuceReader reader;
-    reader.parse (text, response.tree);
+    reader.parse (text, response.tree, &stopping);
     response.timeStamp = now();
     return response;
 }
@@ -436,7 +443,7 @@ API_Adaptor::Response API_Adaptor::sendRequest (const juce::URL& url, bool synch
         return {};
     }
 
-    const auto reply = post (url, {}, timeoutMs);
+    const auto reply = post (url, {}, timeoutMs, maxStoreReplyBytes);
     auto own = makeResponse (url, reply.text);
     storeResponse (url, reply.text);
     sendChangeMessage();

@@ -18,7 +18,8 @@
     replies of addresses it knows and removes them. Some requests run synchronously on the
     caller's thread and return their own reply. Downloads run in parallel on tasks of their own
     (at most 32 at a time; later ones wait their turn), always into "<target>.tmp", which is moved
-    over the target only when the transfer succeeded.
+    over the target only when the transfer succeeded and brought a whole file of the target's kind
+    (DownloadCheck); a download slower than its speed floor ends and frees its place.
 
     The service's base address is a setting ("baseAddress" in the "web" settings group), empty
     unless configured: requests to it then end at once without a connection (an empty reply). Local paths made from addresses are decoded,
@@ -166,8 +167,15 @@ public:
 
     static constexpr int queuedTimeoutMs = 3000, uploadTimeoutMs = 150000, syncTimeoutMs = 5000;
     static constexpr juce::uint32 maxResponseAgeMs = 5000;
-    static constexpr int maxDownloadTasks = 32;
-    static constexpr juce::int64 maxDownloadBytes = (juce::int64) 1 << 31;
+    static constexpr int maxDownloadTasks = 32;   // each download's size cap: DownloadCheck::maxBytesFor
+
+    /** The largest reply of each kind: the store's replies (searches, records, lists), and the
+        account's and a purchase's (read on the message thread, so kept small). A longer reply
+        ends its transfer and counts as none.
+    */
+    static constexpr juce::int64 maxStoreReplyBytes = 16 * 1024 * 1024;
+    static constexpr juce::int64 maxAccountReplyBytes = 256 * 1024;
+    static constexpr juce::int64 maxPurchaseReplyBytes = 64 * 1024;
 
     //==============================================================================
     // The account side of the service. Synchronous calls block their caller for up to their
@@ -175,7 +183,9 @@ public:
 
     juce::ValueTree login (const juce::String& email, const juce::String& password);
     juce::ValueTree registerAccount (const juce::String& email, const juce::String& userName, const juce::String& password);
-    juce::ValueTree googleLogin (const juce::String& code, const juce::String& redirectAddress);
+    /** Exchanges a Google sign-in's code, with the PKCE verifier of the request it answers. */
+    juce::ValueTree googleLogin (const juce::String& code, const juce::String& redirectAddress,
+                                 const juce::String& codeVerifier = {});
 
     /** Synchronously the "userData" tree; queued an invalid tree (the reply arrives in the cache). */
     juce::ValueTree getUserInfoById (int userId, bool synchronous);
@@ -320,12 +330,14 @@ private:
     void performQueued (const QueuedRequest& request);
     void downloadEnded (Download& task, bool success);
     void startWaitingDownloads();
-    WebTransport::Reply post (const juce::URL& url, const juce::Array<WebTransport::FilePart>& files, int timeoutMs);
+    WebTransport::Reply post (const juce::URL& url, const juce::Array<WebTransport::FilePart>& files, int timeoutMs,
+                              juce::int64 maxReplyBytes);
     Response makeResponse (const juce::URL& url, const juce::String& text) const;
     juce::URL endpointWith (const juce::String& path, const juce::StringPairArray& fields) const;
     juce::ValueTree postForTree (const juce::String& path, const juce::StringPairArray& fields,
                                  const juce::Array<WebTransport::FilePart>& files, int timeoutMs,
-                                 const juce::Identifier& treeType, bool* connected = nullptr);
+                                 const juce::Identifier& treeType, bool* connected = nullptr,
+                                 juce::int64 maxReplyBytes = maxAccountReplyBytes);
     juce::String accountEmail() const;
     int accountId() const;
     void addEmailIfKnown (juce::StringPairArray& fields, const char* name) const;

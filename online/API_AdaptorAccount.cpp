@@ -52,13 +52,15 @@ juce::URL API_Adaptor::endpointWith (const juce::String& path, const juce::Strin
 
 juce::ValueTree API_Adaptor::postForTree (const juce::String& path, const juce::StringPairArray& fields,
                                           const juce::Array<WebTransport::FilePart>& files, int timeoutMs,
-                                          const juce::Identifier& treeType, bool* connected)
+                                          const juce::Identifier& treeType, bool* connected,
+                                          juce::int64 maxReplyBytes)
 {
     WebTransport::Request request;
     request.address = getBaseAddress() + path;
     request.fields = fields;
     request.files = files;
     request.timeoutMs = timeoutMs;
+    request.maxReplyBytes = maxReplyBytes;
 
     const auto reply = WebTransport::post (request, &transfersCancelled);
 
@@ -67,7 +69,7 @@ juce::ValueTree API_Adaptor::postForTree (const juce::String& path, const juce::
 
     juce::ValueTree tree (treeType);
     JsonToJuceReader reader;
-    reader.parse (reply.text, tree);
+    reader.parse (reply.text, tree, &stopping);
     return tree;
 }
 
@@ -90,11 +92,15 @@ juce::ValueTree API_Adaptor::registerAccount (const juce::String& email, const j
     return postForTree ("customer/register/", fields, {}, 6000, "response");
 }
 
-juce::ValueTree API_Adaptor::googleLogin (const juce::String& code, const juce::String& redirectAddress)
+juce::ValueTree API_Adaptor::googleLogin (const juce::String& code, const juce::String& redirectAddress,
+                                          const juce::String& codeVerifier)
 {
     juce::StringPairArray fields;
     fields.set ("code", code);
     fields.set ("redirect_uri", redirectAddress);
+
+    if (codeVerifier.isNotEmpty())
+        fields.set ("code_verifier", codeVerifier);
     return postForTree ("customer/google_login/", fields, {}, 8000, "tree");
 }
 

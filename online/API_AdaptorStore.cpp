@@ -4,6 +4,8 @@
 #include "framework/state/PresetFiles.h"
 #include "online/JsonToJuceReader.h"
 
+#include <cmath>
+
 // The store and content requests of the web client: searches, records, purchases, downloads and
 // uploads.
 
@@ -34,9 +36,26 @@ namespace
         return download.isNotEmpty() ? download : record["preview_link"].toString();
     }
 
-    juce::String hostOf (const juce::String& address)
+    /** A balance as the service sends it: a number, or the text of one ("12.30"), never below
+        zero; anything else (null, empty, words, a truth value) is no balance.
+    */
+    bool isBalance (const juce::var& balance)
     {
-        return address.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false).toLowerCase();
+        if (balance.isInt() || balance.isInt64())
+            return (juce::int64) balance >= 0;
+
+        if (balance.isDouble())
+            return std::isfinite ((double) balance) && (double) balance >= 0.0;
+
+        if (! balance.isString())
+            return false;
+
+        const auto text = balance.toString();
+        const auto whole = text.upToFirstOccurrenceOf (".", false, false);
+        const auto cents = text.fromFirstOccurrenceOf (".", false, false);
+
+        return text.length() <= 24 && whole.isNotEmpty() && whole.containsOnly ("0123456789")
+            && (! text.containsChar ('.') || (cents.isNotEmpty() && cents.containsOnly ("0123456789")));
     }
 }
 
@@ -50,7 +69,7 @@ void API_Adaptor::addEmailIfKnown (juce::StringPairArray& fields, const char* na
 bool API_Adaptor::isServiceLink (const juce::String& link)
 {
     const auto base = getBaseAddress();
-    return WebTransport::isSecureAddress (link) && base.isNotEmpty() && hostOf (link) == hostOf (base);
+    return base.isNotEmpty() && WebTransport::isSameOrigin (link, base);
 }
 
 void API_Adaptor::addEmailIfSignedIn (juce::StringPairArray& fields) const
@@ -272,7 +291,7 @@ void API_Adaptor::getAudioInfo (int clipId, bool synchronous, bool owned)
     const auto url = endpointWith ("clip/get_audio_info/", f);
 
     if (synchronous)
-        storeResponse (url, post (url, {}, 3000).text);
+        storeResponse (url, post (url, {}, 3000, maxStoreReplyBytes).text);
     else
         addRequest (url, formPost, {});
 }
@@ -319,14 +338,14 @@ bool API_Adaptor::purchase (const juce::String& path, const char* idField, int i
     f.set ("user_id", juce::String (userId));
     f.set (idField, juce::String (id));
     const auto url = endpointWith (path, f);
-    const auto reply = post (url, {}, 20000);
+    const auto reply = post (url, {}, 20000, maxPurchaseReplyBytes);
     storeResponse (url, reply.text);
 
     juce::ValueTree tree ("tree");
     JsonToJuceReader reader;
-    reader.parse (reply.text, tree);
+    reader.parse (reply.text, tree, &stopping);
 
-    if (tree.hasProperty ("balance"))
+    if (isBalance (tree["balance"]))
     {
         // Kept as the service sent it: money is not rounded through a float here.
         keepBalance (tree["balance"]);
@@ -438,7 +457,7 @@ void API_Adaptor::downloadClip (int clipId, const juce::String& pack, bool owned
     setIf (f, hasAccountEmail(), "email", accountEmail());
     setIf (f, pack.isNotEmpty(), "pack", pack);
     setIf (f, owned, "owned", "1");
-    downloadLinkOf (postForTree ("clip/get_audio_info/", f, {}, 10000, "resp"), false);
+    downloadLinkOf (postForTree ("clip/get_audio_info/", f, {}, 10000, "resp", nullptr, maxStoreReplyBytes), false);
 }
 
 void API_Adaptor::downloadClipFile (const juce::String& file, const juce::String& pack)
@@ -458,7 +477,7 @@ void API_Adaptor::downloadClipFile (const juce::String& file, const juce::String
     setIf (f, pack.isNotEmpty(), "pack", pack);
     f.set ("file", file);
     addEmailIfKnown (f, "email");
-    downloadLinkOf (postForTree ("clip/get_audio_info/", f, {}, 20000, "resp"), true);
+    downloadLinkOf (postForTree ("clip/get_audio_info/", f, {}, 20000, "resp", nullptr, maxStoreReplyBytes), true);
 }
 
 juce::ValueTree API_Adaptor::uploadAudio (const juce::File& file, const juce::String& pack, bool synchronous)
@@ -489,7 +508,7 @@ juce::ValueTree API_Adaptor::uploadAudio (const juce::File& file, const juce::St
         return {};
     }
 
-    const auto reply = post (url, parts, 40000);
+    const auto reply = post (url, parts, 40000, maxStoreReplyBytes);
     auto own = makeResponse (url, reply.text);
     storeResponse (url, reply.text);
     return own.tree;
@@ -506,7 +525,7 @@ void API_Adaptor::setAudioThumbnail (int clipId, const juce::File& image, bool s
     const juce::Array<WebTransport::FilePart> parts { { "thumb_file", image, "image/png" } };
 
     if (synchronous)
-        post (url, parts, 20000);
+        post (url, parts, 20000, maxStoreReplyBytes);
     else
         addRequest (url, upload, {}, parts);
 }
@@ -537,7 +556,7 @@ API_Adaptor::Response API_Adaptor::uploadPreset (const juce::ValueTree& preset, 
         return {};
     }
 
-    const auto reply = post (url, parts, syncTimeoutMs);
+    const auto reply = post (url, parts, syncTimeoutMs, maxStoreReplyBytes);
     auto own = makeResponse (url, reply.text);
     storeResponse (url, reply.text);
     sendChangeMessage();

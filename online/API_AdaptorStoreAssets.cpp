@@ -55,7 +55,7 @@ juce::ValueTree API_Adaptor::requestClipRecordByFileName (const juce::String& fi
 
 void API_Adaptor::downloadAssetFile (const juce::URL& link)
 {
-    if (link.toString (true).isNotEmpty())
+    if (isServiceLink (link.toString (true)))
         downloadFile (link);
 }
 

@@ -9,19 +9,24 @@
     An object's member holding an array or an object becomes a child named after the member; any
     other member becomes a property of its own type. An array's object items become children
     "object", its array items children "array", and its other items properties "0", "1", ...
-    holding their text. Object members are visited last to first (so they appear reversed in the
-    tree), array items in order; a top-level array lands in the tree itself.
+    (their index in the array) holding their text. Object members are visited last to first (so
+    they appear reversed in the tree; a repeated member keeps its first place and its last value),
+    array items in order; a top-level array lands in the tree itself.
 
-    Hostile replies are refused before the parser sees them: text longer than maxTextBytes or
-    nested deeper than maxDepth is not JSON here (the parser recurses once per level and would
-    run out of stack). The parser itself refuses a member with an empty name.
+    The reader has its own parser, which takes what JUCE's JSON parser takes (single-quoted string
+    values, its escapes and numbers, text after the top-level value ignored) and builds the tree
+    as it reads. Everything it reads is bounded, so a hostile reply is refused rather than
+    followed: text longer than maxTextBytes, nesting deeper than maxDepth, more distinct names than
+    maxDistinctNames, or more property look-ups than maxPropertyLookups (a value tree finds a
+    property by a linear search: the budget keeps a reply's cost linear in its length). A member
+    with an empty name is refused too. Its recursion is at most maxDepth deep.
 
-    Threads: parse and the conversions touch only the given tree, on the caller's thread. Started
-    as a thread, the reader converts what the last parse produced into its target once, holding
-    the lock given to setLock while it does. Destroying the reader stops a conversion between
-    members (the target keeps what was converted so far) and waits for the thread, never kills it;
-    it may be destroyed while its owner holds that lock: a thread still waiting for the lock then
-    gives up without converting.
+    Threads: parse touches only the given tree, on the caller's thread. Started as a thread, the
+    reader reads the last parse's text into its target once, holding the lock given to
+    setLock while it does. Destroying the reader stops a reading between items (the target
+    keeps what was added so far) and waits for the thread, never kills it; it may be
+    destroyed while its owner holds that lock: a thread still waiting for the lock then gives up
+    without copying. A parse also stops soon after an owner's stop flag is set.
 */
 class JsonToJuceReader : public juce::Thread,
                          public juce::ChangeBroadcaster
@@ -30,39 +35,39 @@ public:
     JsonToJuceReader();
     ~JsonToJuceReader() override;
 
-    /** Parses the text and converts it into the tree. False, with the tree unchanged, for text the
-        parser refuses; true for an object or an array, and for empty or white-space text (which
-        adds nothing).
+    /** Parses the text and adds what it holds to the tree. False, with the tree unchanged, for
+        text that is refused or when a stop flag was set meanwhile; true for an object or an array,
+        and for empty or white-space text (which adds nothing).
+        stop: the owner's flag that ends a parse early (optional; read on this thread only).
     */
-    bool parse (const juce::String& text, juce::ValueTree tree);
+    bool parse (const juce::String& text, juce::ValueTree tree, const std::atomic<bool>* stop = nullptr);
 
-    /** Converts an object's members (or a top-level array's items) into the tree; false for any
-        other value. Depth counts the levels above this one.
-    */
-    bool convertObject (const juce::var& value, juce::ValueTree tree, int depth);
-
-    /** Converts an array's items into the tree. */
-    bool convertArray (const juce::var& value, juce::ValueTree tree, int depth);
-
-    /** The lock that run holds while it converts (none by default). */
+    /** The lock that run holds while it reads (none by default). */
     void setLock (juce::CriticalSection* lockToHold)        { lock = lockToHold; }
 
     void run() override;
 
-    /** True when the text is short enough and shallow enough to be handed to the parser. */
-    static bool isWithinLimits (const juce::String& text);
-
     static constexpr int maxDepth = 64;
     static constexpr size_t maxTextBytes = 16 * 1024 * 1024;
+    static constexpr int maxDistinctNames = 8192;
+    static constexpr juce::int64 maxPropertyLookups = (juce::int64) 1 << 25;
+
+    class Parser;
 
 private:
     /** Takes the lock unless the reader is stopped meanwhile; false when it was stopped. */
     bool enterLockUnlessStopped();
 
+    /** Reads the text and moves what it holds into the tree; false when refused or stopped. */
+    bool readInto (const juce::String& text, juce::ValueTree tree);
+
+    bool shouldStop() const noexcept;
+
     juce::CriticalSection* lock = nullptr;
     juce::ValueTree target;
-    juce::var parsed;
+    juce::String lastText;
     std::atomic<bool> stopping { false };
+    const std::atomic<bool>* ownerStop = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JsonToJuceReader)
 };

@@ -6,6 +6,8 @@
 #include "online/API_Adaptor.h"
 #include "online/SettingsWindow.h"
 
+#include <limits>
+
 namespace
 {
     void setUpField (juce::TextEditor& field, const juce::String& name, const juce::String& hint, bool password)
@@ -19,10 +21,36 @@ namespace
             field.setPasswordCharacter ((juce::juce_wchar) 0x2022);
     }
 
-    bool isSecretProperty (const juce::Identifier& name)
+    /** What the account keeps of a reply: who the user is and the profile shown. Everything
+        else (tokens under any name, keys, session identifiers, folders) is left out.
+    */
+    const juce::StringArray accountFields { "id", "email", "name", "user_name", "label_name", "headline", "url",
+                                            "userHeadline", "userURL", "balance" };
+
+    /** The children kept, with the fields kept of each. */
+    const std::pair<const char*, juce::StringArray> accountChildren[] = {
+        { "session", { "plan" } },
+    };
+
+    juce::ValueTree copyFields (const juce::ValueTree& from, const juce::Identifier& type, const juce::StringArray& fields)
     {
-        const auto text = name.toString().toLowerCase();
-        return text.contains ("token") || text.contains ("password") || text.contains ("secret");
+        juce::ValueTree copy (type);
+
+        for (const auto& field : fields)
+            if (const auto* value = from.getPropertyPointer (field))
+                copy.setProperty (field, *value, nullptr);
+
+        return copy;
+    }
+
+    /** An account id: a whole JSON number from 1 up to the largest int. */
+    bool isAccountId (const juce::var& id)
+    {
+        if (! (id.isInt() || id.isInt64()))
+            return false;
+
+        const auto value = (juce::int64) id;
+        return value >= 1 && value <= std::numeric_limits<int>::max();
     }
 }
 
@@ -260,33 +288,26 @@ bool LoginLayout::submit()
     return false;
 }
 
-juce::ValueTree LoginLayout::withoutSecrets (const juce::ValueTree& reply)
+juce::ValueTree LoginLayout::accountFieldsOf (const juce::ValueTree& reply)
 {
-    auto copy = reply.createCopy();
+    auto kept = copyFields (reply, reply.isValid() ? reply.getType() : juce::Identifier ("userData"), accountFields);
 
-    for (int i = copy.getNumProperties(); --i >= 0;)
-        if (isSecretProperty (copy.getPropertyName (i)))
-            copy.removeProperty (copy.getPropertyName (i), nullptr);
+    for (const auto& [name, fields] : accountChildren)
+        if (const auto child = reply.getChildWithName (name); child.isValid())
+            kept.appendChild (copyFields (child, name, fields), nullptr);
 
-    for (int i = copy.getNumChildren(); --i >= 0;)
-    {
-        auto child = copy.getChild (i);
-        copy.removeChild (i, nullptr);
-        copy.addChild (withoutSecrets (child), i, nullptr);
-    }
-
-    return copy;
+    return kept;
 }
 
 bool LoginLayout::acceptSignInReply (const juce::ValueTree& reply)
 {
-    if (! reply.isValid() || ! reply.hasProperty ("id") || (int) reply["id"] == -1)
+    if (! reply.isValid() || ! isAccountId (reply["id"]))
         return false;
 
     const auto token = reply["sso_token"].toString();
 
     shared->clearUserData();
-    shared->mergeUserData (withoutSecrets (reply));
+    shared->mergeUserData (accountFieldsOf (reply));
     secrets->setSecretAsync (SecretStore::signInToken, token);
 
     sendChangeMessage();
@@ -330,10 +351,14 @@ void LoginLayout::completeGoogleSignIn()
         return;
 
     API_Adaptor client;
-    const auto reply = client.googleLogin (code, googleListener->getRedirectAddress());
+    const auto reply = client.googleLogin (code, googleListener->getRedirectAddress(), googleListener->getCodeVerifier());
 
     if (! acceptSignInReply (reply))
-        return;   // the page keeps waiting; the user can close it
+    {
+        // Perhaps not the browser's code at all: the listener takes the next one.
+        googleListener->rejectCode();
+        return;
+    }
 
     if (const auto token = reply["sso_token"].toString(); token.isNotEmpty())
         googleListener->setSsoToken (token);

@@ -18,8 +18,8 @@ class MySharedData;
     The form's fields are text editors whose hints are shown only while they are empty (an empty
     field sends nothing); the password fields always show their password character. Sign-up
     checks the confirmation. The stored account is replaced only by a reply that signs somebody
-    in; a failed sign-in leaves it as it was and says "Login Failed". A reply's sign-in token
-    ("sso_token") and any password never reach the account tree or its file: the token goes to
+    in; a failed sign-in leaves it as it was and says "Login Failed". Only the account fields
+    (accountFieldsOf) reach the account tree and its file; the sign-in token ("sso_token") goes to
     the secret store.
 
     Sends a change message after every successful sign-in.
@@ -79,13 +79,16 @@ public:
     /** Starts a Google sign-in in the browser; true when the browser was asked to open. */
     bool startGoogleSignIn();
 
-    /** Takes a sign-in reply: when it signs somebody in, it replaces the stored account (without
-        its secrets) and the token goes to the secret store; true then.
+    /** Takes a sign-in reply: when it signs somebody in (its "id" a whole number from 1 up to the
+        largest int), its account fields replace the stored account and the token goes to the
+        secret store; true then.
     */
     bool acceptSignInReply (const juce::ValueTree& reply);
 
-    /** A reply's properties and children without tokens and passwords. */
-    static juce::ValueTree withoutSecrets (const juce::ValueTree& reply);
+    /** The fields of a reply that the account keeps (an allow-list: the user's identity and
+        profile), never a token, a key or anything else the reply carries.
+    */
+    static juce::ValueTree accountFieldsOf (const juce::ValueTree& reply);
 
     PartnerContainer& getChoices() noexcept                     { return choices; }
     LoginFormContainer& getForm() noexcept                      { return form; }

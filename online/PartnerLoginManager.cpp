@@ -6,22 +6,59 @@
 #include "online/AccountSettings.h"
 #include "online/BrowserLauncher.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
-    /** 128 bits from the system's random source, as 32 hexadecimal digits. */
+    /** Bytes from the system's random source; false when it gives none (nothing predictable is
+        used instead: what is made from them must not be guessable by another local user).
+    */
+    bool fillFromSystem (juce::MemoryBlock& bytes)
+    {
+        auto* data = static_cast<char*> (bytes.getData());
+        size_t filled = 0;
+
+        while (filled < bytes.getSize())
+        {
+            const auto got = ::getrandom (data + filled, bytes.getSize() - filled, 0);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                return false;
+
+            filled += (size_t) got;
+        }
+
+        return true;
+    }
+
+    /** 128 bits from the system's random source, as 32 hexadecimal digits; empty without one. */
     juce::String makeRandomHex()
     {
         juce::MemoryBlock bytes (16, true);
-        juce::FileInputStream urandom (juce::File ("/dev/urandom"));
+        return fillFromSystem (bytes) ? juce::String::toHexString (bytes.getData(), (int) bytes.getSize(), 0) : juce::String();
+    }
 
-        if (! urandom.openedOk() || urandom.read (bytes.getData(), (int) bytes.getSize()) != (int) bytes.getSize())
-        {
-            juce::Random random;
-            random.setSeedRandomly();
-            random.fillBitsRandomly (bytes.getData(), bytes.getSize());
-        }
+    juce::String base64Url (const void* data, size_t size)
+    {
+        return juce::Base64::toBase64 (data, size).replaceCharacter ('+', '-').replaceCharacter ('/', '_')
+                                                  .trimCharactersAtEnd ("=");
+    }
 
-        return juce::String::toHexString (bytes.getData(), (int) bytes.getSize(), 0);
+    /** A PKCE code verifier: 256 bits, 43 characters of the unreserved set; empty without randomness. */
+    juce::String makeVerifier()
+    {
+        juce::MemoryBlock bytes (32, true);
+        return fillFromSystem (bytes) ? base64Url (bytes.getData(), bytes.getSize()) : juce::String();
     }
 
     juce::String decodeQueryValue (const juce::String& text)
@@ -82,6 +119,15 @@ namespace
 }
 
 //==============================================================================
+/** A local connection being read: its socket, what came so far and when it must be complete. */
+struct PartnerLoginManager::Connection
+{
+    int socket = -1;
+    juce::MemoryBlock received;
+    juce::uint32 deadline = 0;
+};
+
+//==============================================================================
 PartnerLoginManager::PartnerLoginManager (int first, int count)
     : juce::Thread ("Partner Login Listener"),
       shared (MySharedData::getInstance()),
@@ -98,14 +144,9 @@ PartnerLoginManager::~PartnerLoginManager()
 
 void PartnerLoginManager::stopListening()
 {
-    // Closing the listening socket ends a pending accept; a request being read sees the exit flag
-    // within its two-second limit, and the wait after the token has gone is notified.
-    ThreadStopping::stopAndWait (*this, [this]
-    {
-        if (socket != nullptr)
-            socket->close();
-    });
-
+    // The listener waits in slices of 100 ms and sees the exit flag between them; the wait after
+    // the token has gone is notified. The socket is closed once the thread has ended.
+    ThreadStopping::stopAndWait (*this);
     socket.reset();
 }
 
@@ -159,6 +200,30 @@ void PartnerLoginManager::setSsoToken (const juce::String& newToken)
     token = newToken;
 }
 
+void PartnerLoginManager::rejectCode()
+{
+    const auto newNonce = makeRandomHex();
+    const std::lock_guard<std::mutex> sl (lock);
+    code.clear();
+    token.clear();
+    nonce = newNonce;   // the page that came with the refused code polls in vain
+
+    if (codesTaken < maxCodes && nonce.isNotEmpty())
+        codeHandled = false;
+}
+
+juce::String PartnerLoginManager::getCodeVerifier() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return verifier;
+}
+
+juce::String PartnerLoginManager::challengeFor (const juce::String& codeVerifier)
+{
+    const auto digest = juce::SHA256 (codeVerifier.toRawUTF8(), codeVerifier.getNumBytesAsUTF8()).getRawData();
+    return base64Url (digest.getData(), digest.getSize());
+}
+
 juce::String PartnerLoginManager::getAuthorisationAddress() const
 {
     return juce::URL (AccountSettings::googleAuthAddress)
@@ -167,6 +232,8 @@ juce::String PartnerLoginManager::getAuthorisationAddress() const
                .withParameter ("response_type", "code")
                .withParameter ("scope", "email profile")
                .withParameter ("state", getState())
+               .withParameter ("code_challenge", challengeFor (getCodeVerifier()))
+               .withParameter ("code_challenge_method", "S256")
                .toString (true);
 }
 
@@ -175,17 +242,30 @@ bool PartnerLoginManager::startGoogleLogin()
 {
     stopListening();
 
+    bool random = false;
+
     {
         const std::lock_guard<std::mutex> sl (lock);
         code.clear();
         token.clear();
         state = makeRandomHex();
         nonce = makeRandomHex();
+        verifier = makeVerifier();
+        codesTaken = 0;
+        random = state.isNotEmpty() && nonce.isNotEmpty() && verifier.isNotEmpty();
     }
+
+    codeHandled = false;
 
     if (AccountSettings::getGoogleClientId().isEmpty())
     {
         showNotification ("Google sign-in is not set up in this copy");
+        return false;
+    }
+
+    if (! random)
+    {
+        showNotification ("Google sign-in needs the system's random source");
         return false;
     }
 
@@ -225,77 +305,130 @@ bool PartnerLoginManager::bindFirstFreePort()
 //==============================================================================
 void PartnerLoginManager::run()
 {
-    bool codeHandled = false, tokenSent = false;
+    const auto listener = socket->getRawSocketHandle();
+    ::fcntl (listener, F_SETFL, ::fcntl (listener, F_GETFL) | O_NONBLOCK);
 
+    std::vector<Connection> open;
+    bool tokenSent = false;
+
+    // Every connection is read side by side, each within its own limit: one that sends nothing
+    // holds nobody else's answer.
     while (! threadShouldExit() && ! tokenSent)
     {
-        std::unique_ptr<juce::StreamingSocket> connection (socket->waitForNextConnection());
+        std::vector<pollfd> waiting { { listener, POLLIN, 0 } };
 
-        if (connection == nullptr)
+        for (const auto& c : open)
+            waiting.push_back ({ c.socket, POLLIN, 0 });
+
+        if (::poll (waiting.data(), (nfds_t) waiting.size(), 100) < 0 && errno != EINTR)
+            break;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        for (size_t i = 0; i < open.size() && ! tokenSent;)
         {
-            if (! socket->isConnected())
-                return;   // closed: nothing more will come
+            auto& c = open[i];
+            const auto events = i + 1 < waiting.size() ? waiting[i + 1].revents : 0;
+            bool done = false;
 
-            continue;
+            if ((events & (POLLIN | POLLHUP | POLLERR)) != 0)
+            {
+                char chunk[1024];
+                const auto wanted = juce::jmin (sizeof (chunk), (size_t) maxRequestBytes - c.received.getSize());
+                const auto got = ::recv (c.socket, chunk, wanted, MSG_DONTWAIT);
+
+                if (got > 0)
+                {
+                    c.received.append (chunk, (size_t) got);
+                    const juce::String text (juce::String::fromUTF8 (static_cast<const char*> (c.received.getData()), (int) c.received.getSize()));
+
+                    if (text.contains ("\r\n\r\n") || c.received.getSize() >= (size_t) maxRequestBytes)
+                    {
+                        handleRequest (c.socket, text, tokenSent);
+                        done = true;
+                    }
+                }
+                else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                {
+                    done = true;
+                }
+            }
+
+            if (! done && (juce::int32) (now - c.deadline) >= 0)
+                done = true;
+
+            if (done)
+            {
+                ::close (c.socket);
+                open.erase (open.begin() + (std::ptrdiff_t) i);
+                waiting.erase (waiting.begin() + (std::ptrdiff_t) i + 1);
+            }
+            else
+            {
+                ++i;
+            }
         }
 
-        if (threadShouldExit())
-            return;
-
-        handleConnection (*connection, codeHandled, tokenSent);
-        connection->close();
+        if ((waiting[0].revents & POLLIN) != 0 && ! tokenSent)
+            acceptWaiting (open);
     }
+
+    for (auto& c : open)
+        ::close (c.socket);
 
     if (tokenSent)
         wait (2000);   // the browser leaves the page meanwhile
 }
 
-juce::String PartnerLoginManager::readRequest (juce::StreamingSocket& connection)
+void PartnerLoginManager::acceptWaiting (std::vector<Connection>& open)
 {
-    juce::MemoryBlock buffer;
-    char chunk[1024];
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-
-    while (buffer.getSize() < (size_t) maxRequestBytes && ! threadShouldExit())
+    for (;;)
     {
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto connection = ::accept4 (socket->getRawSocketHandle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 
-        if (now >= deadline)
-            break;
+        if (connection < 0)
+            return;
 
-        // In short slices, so a stop is seen at once rather than at the end of the limit.
-        const auto ready = connection.waitUntilReady (true, juce::jmin (100, (int) (deadline - now)));
+        if ((int) open.size() >= maxConnections)
+        {
+            ::close (open.front().socket);
+            open.erase (open.begin());
+        }
 
-        if (ready == 0)
+        open.push_back ({ connection, {}, juce::Time::getMillisecondCounter() + (juce::uint32) requestTimeLimitMs });
+    }
+}
+
+bool PartnerLoginManager::send (int connection, const juce::String& reply)
+{
+    // The answers are small; the socket goes back to blocking writes, bounded in time.
+    ::fcntl (connection, F_SETFL, ::fcntl (connection, F_GETFL) & ~O_NONBLOCK);
+    timeval limit { 2, 0 };
+    ::setsockopt (connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof (limit));
+
+    const auto* data = reply.toRawUTF8();
+    auto left = reply.getNumBytesAsUTF8();
+
+    while (left > 0)
+    {
+        const auto sent = ::send (connection, data, left, MSG_NOSIGNAL);
+
+        if (sent < 0 && errno == EINTR)
             continue;
 
-        if (ready != 1)
-            break;
+        if (sent <= 0)
+            return false;
 
-        const auto wanted = juce::jmin ((int) sizeof (chunk), maxRequestBytes - (int) buffer.getSize());
-        const auto got = connection.read (chunk, wanted, false);
-
-        if (got <= 0)
-            break;
-
-        buffer.append (chunk, (size_t) got);
-
-        if (buffer.toString().contains ("\r\n\r\n"))
-            break;
+        data += sent;
+        left -= (size_t) sent;
     }
 
-    return juce::String::fromUTF8 (static_cast<const char*> (buffer.getData()), (int) buffer.getSize());
+    return true;
 }
 
-bool PartnerLoginManager::send (juce::StreamingSocket& connection, const juce::String& reply)
+void PartnerLoginManager::handleRequest (int connection, const juce::String& text, bool& tokenSent)
 {
-    const auto bytes = reply.getNumBytesAsUTF8();
-    return connection.write (reply.toRawUTF8(), (int) bytes) == (int) bytes;
-}
-
-void PartnerLoginManager::handleConnection (juce::StreamingSocket& connection, bool& codeHandled, bool& tokenSent)
-{
-    const auto request = parseRequest (readRequest (connection));
+    const auto request = parseRequest (text);
 
     if (request.method != "GET")
         return;
@@ -313,13 +446,17 @@ void PartnerLoginManager::handleConnection (juce::StreamingSocket& connection, b
         if (codeHandled || request.query["state"] != expectedState || request.query["code"].isEmpty())
             return;
 
-        codeHandled = true;
-
         {
             const std::lock_guard<std::mutex> sl (lock);
+
+            if (codesTaken >= maxCodes)
+                return;
+
+            ++codesTaken;
             code = request.query["code"];
         }
 
+        codeHandled = true;
         send (connection, htmlHeader + makePage());
         sendChangeMessage();
         return;

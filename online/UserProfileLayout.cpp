@@ -182,7 +182,7 @@ void UserProfileLayout::applyProfileReplies()
         if (! sharedData->isLoggedIn() || (int) reply.tree.getProperty ("id", -1) != sharedData->getUserId())
             break;
 
-        const auto profile = LoginLayout::withoutSecrets (reply.tree);
+        const auto profile = LoginLayout::accountFieldsOf (reply.tree);
 
         for (int p = 0; p < profile.getNumProperties(); ++p)
             account.setProperty (profile.getPropertyName (p), profile[profile.getPropertyName (p)], nullptr);

@@ -55,11 +55,19 @@ namespace
 
     using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
+    /** True while the reply being received is a redirect (its body is not kept). */
+    bool isRedirectReply (CURL* easy)
+    {
+        long status = 0;
+        curl_easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status);
+        return status >= 300 && status < 400;
+    }
+
     /** One transfer's handle with the options every transfer shares. */
     struct Transfer
     {
         explicit Transfer (const juce::String& address)
-            : easy (curl_easy_init())
+            : easy (curl_easy_init()), origin (address)
         {
             errorText[0] = 0;
 
@@ -70,8 +78,7 @@ namespace
             curl_easy_setopt (e, CURLOPT_URL, address.toRawUTF8());
             curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "https");
             curl_easy_setopt (e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-            curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt (e, CURLOPT_MAXREDIRS, 5L);
+            curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 0L);   // followed here, on the same origin only
             curl_easy_setopt (e, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt (e, CURLOPT_SSL_VERIFYHOST, 2L);
             curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
@@ -138,6 +145,48 @@ namespace
             return result;
         }
 
+        /** Runs the transfer and follows its redirects while they stay on the first address's
+            origin. A redirected POST goes on as a GET after 301, 302 and 303, and is sent again
+            as it was after 307 and 308.
+        */
+        CURLcode performFollowingRedirects (const std::atomic<bool>* cancel)
+        {
+            for (int hop = 0;; ++hop)
+            {
+                const auto result = perform (cancel);
+
+                if (result != CURLE_OK)
+                    return result;
+
+                long status = 0;
+                char* location = nullptr;
+                curl_easy_getinfo (easy.get(), CURLINFO_RESPONSE_CODE, &status);
+                curl_easy_getinfo (easy.get(), CURLINFO_REDIRECT_URL, &location);
+
+                if (status < 300 || status >= 400 || location == nullptr)
+                    return CURLE_OK;
+
+                const auto next = juce::String (juce::CharPointer_UTF8 (location));
+
+                if (hop >= WebTransport::maxRedirects)
+                    return fail ("more than " + juce::String (WebTransport::maxRedirects) + " redirects");
+
+                if (! WebTransport::isSameOrigin (origin, next))
+                    return fail ("redirected away from the service's host");
+
+                curl_easy_setopt (easy.get(), CURLOPT_URL, next.toRawUTF8());
+
+                if (status == 301 || status == 302 || status == 303)
+                    curl_easy_setopt (easy.get(), CURLOPT_HTTPGET, 1L);
+            }
+        }
+
+        CURLcode fail (const juce::String& why)
+        {
+            why.copyToUTF8 (errorText, sizeof (errorText));
+            return CURLE_TOO_MANY_REDIRECTS;
+        }
+
         WebTransport::Reply replyFor (CURLcode result) const
         {
             WebTransport::Reply reply;
@@ -156,15 +205,36 @@ namespace
         }
 
         Easy easy;
+        const juce::String origin;
         std::unique_ptr<curl_slist, ListDeleter> headers;
         juce::String certificateFile;
         char errorText[CURL_ERROR_SIZE];
     };
 
+    struct MemorySink
+    {
+        CURL* easy = nullptr;
+        juce::MemoryOutputStream data;
+        juce::int64 maxBytes = 0;
+        bool tooLarge = false;
+    };
+
     size_t appendToMemory (char* data, size_t size, size_t count, void* user)
     {
-        static_cast<juce::MemoryOutputStream*> (user)->write (data, size * count);
-        return size * count;
+        auto& sink = *static_cast<MemorySink*> (user);
+        const auto bytes = size * count;
+
+        if (isRedirectReply (sink.easy))
+            return bytes;
+
+        if ((juce::int64) (sink.data.getDataSize() + bytes) > sink.maxBytes)
+        {
+            sink.tooLarge = true;
+            return 0;
+        }
+
+        sink.data.write (data, bytes);
+        return bytes;
     }
 
     juce::String formBody (const juce::StringPairArray& fields)
@@ -232,15 +302,22 @@ WebTransport::Reply WebTransport::post (const Request& request, const std::atomi
         curl_easy_setopt (e, CURLOPT_MIMEPOST, mime.get());
     }
 
-    juce::MemoryOutputStream received;
+    MemorySink received;
+    received.easy = e;
+    received.maxBytes = juce::jmax ((juce::int64) 0, request.maxReplyBytes);
     curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, appendToMemory);
     curl_easy_setopt (e, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt (e, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) received.maxBytes);
     curl_easy_setopt (e, CURLOPT_TIMEOUT_MS, (long) juce::jmax (1, request.timeoutMs));
 
-    auto reply = transfer.replyFor (transfer.perform (cancel));
+    const auto result = transfer.performFollowingRedirects (cancel);
+    auto reply = transfer.replyFor (result);
+
+    if (received.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        return { false, 0, {}, "a reply larger than " + juce::String (received.maxBytes) + " bytes" };
 
     if (reply.connected)
-        reply.text = received.toUTF8();
+        reply.text = received.data.toUTF8();
 
     return reply;
 }
@@ -250,6 +327,7 @@ namespace
 {
     struct DownloadSink
     {
+        CURL* easy = nullptr;
         juce::FileOutputStream* out = nullptr;
         juce::int64 maxBytes = 0, written = 0;
         bool tooLarge = false, writeFailed = false;
@@ -260,6 +338,9 @@ namespace
     {
         auto& sink = *static_cast<DownloadSink*> (user);
         const auto bytes = (juce::int64) (size * count);
+
+        if (isRedirectReply (sink.easy))
+            return size * count;
 
         if (sink.maxBytes > 0 && sink.written + bytes > sink.maxBytes)
         {
@@ -308,6 +389,7 @@ WebTransport::Reply WebTransport::download (const Download& download, const std:
         return { false, 0, {}, "cannot write " + download.target.getFullPathName() };
 
     DownloadSink sink;
+    sink.easy = transfer.easy.get();
     sink.out = &out;
     sink.maxBytes = download.maxBytes;
     sink.download = &download;
@@ -320,17 +402,27 @@ WebTransport::Reply WebTransport::download (const Download& download, const std:
     curl_easy_setopt (e, CURLOPT_XFERINFOFUNCTION, reportProgress);
     curl_easy_setopt (e, CURLOPT_XFERINFODATA, &sink);
     curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, download.connectTimeoutMs));
-    curl_easy_setopt (e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt (e, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, download.connectTimeoutMs / 1000));
+    curl_easy_setopt (e, CURLOPT_LOW_SPEED_LIMIT, (long) juce::jmax (1, download.minBytesPerSecond));
+    curl_easy_setopt (e, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, download.lowSpeedWindowMs / 1000));
 
-    auto reply = transfer.replyFor (transfer.perform (cancel));
+    if (download.maxBytes > 0)
+        curl_easy_setopt (e, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) download.maxBytes);
+
+    const auto result = transfer.performFollowingRedirects (cancel);
+    auto reply = transfer.replyFor (result);
     out.flush();
 
-    if (sink.tooLarge)
+    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         return { false, 0, {}, "larger than " + juce::String (download.maxBytes) + " bytes" };
 
     if (sink.writeFailed)
         return { false, 0, {}, "cannot write " + download.target.getFullPathName() };
+
+    curl_off_t announced = -1;
+    curl_easy_getinfo (e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+
+    if (reply.connected && announced >= 0 && (juce::int64) announced != sink.written)
+        return { false, 0, {}, "received " + juce::String (sink.written) + " of " + juce::String ((juce::int64) announced) + " bytes" };
 
     return reply;
 }
@@ -350,4 +442,45 @@ void WebTransport::refuseAllButLoopback()
 bool WebTransport::isSecureAddress (const juce::String& address)
 {
     return address.trimStart().startsWithIgnoreCase ("https://");
+}
+
+bool WebTransport::isSameOrigin (const juce::String& address, const juce::String& otherAddress)
+{
+    struct UrlDeleter  { void operator() (CURLU* u) const   { curl_url_cleanup (u); } };
+
+    struct Origin
+    {
+        juce::String scheme, host, port;
+        bool valid = false;
+    };
+
+    const auto originOf = [] (const juce::String& text)
+    {
+        Origin origin;
+        std::unique_ptr<CURLU, UrlDeleter> url (curl_url());
+
+        if (url == nullptr || curl_url_set (url.get(), CURLUPART_URL, text.toRawUTF8(), 0) != CURLUE_OK)
+            return origin;
+
+        const auto part = [&url] (CURLUPart which, unsigned int flags)
+        {
+            char* value = nullptr;
+
+            if (curl_url_get (url.get(), which, &value, flags) != CURLUE_OK || value == nullptr)
+                return juce::String();
+
+            const auto partText = juce::String (juce::CharPointer_UTF8 (value));
+            curl_free (value);
+            return partText;
+        };
+
+        origin.scheme = part (CURLUPART_SCHEME, 0).toLowerCase();
+        origin.host = part (CURLUPART_HOST, 0).toLowerCase();
+        origin.port = part (CURLUPART_PORT, CURLU_DEFAULT_PORT);
+        origin.valid = origin.scheme == "https" && origin.host.isNotEmpty() && origin.port.isNotEmpty();
+        return origin;
+    };
+
+    const auto a = originOf (address), b = originOf (otherAddress);
+    return a.valid && b.valid && a.host == b.host && a.port == b.port;
 }

@@ -65,6 +65,46 @@ namespace
     }
 }
 
+namespace
+{
+    /** A flat array of plain items: each becomes a property, found by a linear search. */
+    juce::String flatArray (int items)
+    {
+        return "[1" + juce::String::repeatedString (",1", items - 1) + "]";
+    }
+
+    void BM_JsonFlatArray (benchmark::State& state)
+    {
+        const auto text = flatArray ((int) state.range (0));
+
+        for (auto _ : state)
+        {
+            juce::ValueTree tree ("response");
+            JsonToJuceReader reader;
+            benchmark::DoNotOptimize (reader.parse (text, tree));
+        }
+
+        state.SetItemsProcessed ((int64_t) state.iterations() * state.range (0));
+    }
+
+    /** A 16 MB flat array: read or refused, in time linear in its length. */
+    void BM_JsonHostileFlatArray (benchmark::State& state)
+    {
+        static const auto text = flatArray ((int) (JsonToJuceReader::maxTextBytes / 2) - 8);
+
+        for (auto _ : state)
+        {
+            juce::ValueTree tree ("response");
+            JsonToJuceReader reader;
+            benchmark::DoNotOptimize (reader.parse (text, tree));
+        }
+
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+    }
+}
+
+BENCHMARK (BM_JsonFlatArray)->Arg (1000)->Arg (4000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_JsonHostileFlatArray)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JsonParseBaseline)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JsonToTree)->Unit (benchmark::kMillisecond);
 MORVEL_BENCHMARK_RATIO (BM_JsonToTree, BM_JsonParseBaseline);

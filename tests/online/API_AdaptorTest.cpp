@@ -6,6 +6,7 @@
 #include "support/StandInService.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
@@ -169,6 +170,17 @@ TEST_F (WebClient, DownloadsLandWholeOrNotAtAll)
     service.setDefaultReply (body);
     service.setReply ("/missing.wav", StandInService::Reply { 404, {}, 0, true, false });
 
+    // A preset and a picture replace a file only as whole files of their kind.
+    const juce::String newPreset ("<Preset name=\"new content\"><State/></Preset>");
+    service.setReply ("/old.fx", newPreset);
+
+    StandInService::Reply picture;
+    {
+        juce::MemoryOutputStream png (picture.body, false);
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 2, 2, true), png);
+    }
+    service.setReply ("/a_b.png", picture);
+
     const auto present = folder.getChildFile ("present.wav");
     present.replaceWithText ("old");
     const auto preset = folder.getChildFile ("old.fx");
@@ -183,8 +195,9 @@ TEST_F (WebClient, DownloadsLandWholeOrNotAtAll)
     client->removeChangeListener (&changes);
 
     EXPECT_EQ (present.loadFileAsString(), "old");
-    EXPECT_EQ (preset.loadFileAsString(), "new content");
-    EXPECT_EQ (folder.getChildFile ("a b.png").loadFileAsString(), "new content");
+    EXPECT_EQ (preset.loadFileAsString(), newPreset);
+    juce::MemoryBlock landed;
+    EXPECT_TRUE (folder.getChildFile ("a b.png").loadFileAsData (landed) && landed == picture.body);
     EXPECT_FALSE (folder.getChildFile ("missing.wav").exists());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
     EXPECT_EQ (client->getDownloadPercent(), 0);

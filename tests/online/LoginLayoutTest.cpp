@@ -9,8 +9,10 @@
 #include "support/StandInService.h"
 
 #include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <future>
+#include <thread>
 
 namespace
 {
@@ -270,6 +272,144 @@ TEST_F (SignIn, GoogleSignInExchangesTheCodeAndHandsTheTokenToTheBrowserOnly)
     // A second press reuses the listener.
     ASSERT_TRUE (login->startGoogleSignIn());
     EXPECT_EQ (login->getGoogleListener(), listener);
+
+    BrowserLauncher::setLauncher (nullptr);
+    AccountSettings::setGoogleClientId ({});
+}
+
+//==============================================================================
+// Only a reply whose "id" is a whole number in the account range signs anybody in.
+TEST_F (SignIn, ASignInReplyWithoutAProperIdSignsNobodyIn)
+{
+    const char* ids[] = { "null", "\"abc\"", "\"\"", "false", "true", "0", "-7", "4294967296", "2147483648",
+                          "1.5", "\"12\"", "[12]", "{\"id\": 12}" };
+
+    for (const auto* id : ids)
+    {
+        signInAs (5, "old@example.invalid");
+        notifications.clear();
+        service.setReply ("/customer/login/", juce::String (R"({"id": )") + id + R"(, "email": "sam@example.invalid"})");
+
+        fill ("sam@example.invalid", password);
+        EXPECT_FALSE (login->submit()) << id;
+        EXPECT_EQ (notifications, juce::StringArray { "Login Failed" }) << id;
+        EXPECT_EQ (shared->getUserId(), 5) << id;
+        EXPECT_TRUE (userFile().contains ("old@example.invalid")) << id;
+    }
+
+    service.setReply ("/customer/login/", R"({"id": 2147483647, "email": "sam@example.invalid"})");
+    fill ("sam@example.invalid", password);
+    EXPECT_TRUE (login->submit());
+    EXPECT_EQ (shared->getUserId(), 2147483647);
+}
+
+// The account keeps an allow-list of fields: secrets under any other name, and anything else a
+// reply brings along, never reach the account or its file.
+TEST_F (SignIn, TheAccountKeepsOnlyItsOwnFields)
+{
+    service.setReply ("/customer/login/", R"({"id": 12, "email": "sam@example.invalid", "name": "Sam", "user_name": "sam",
+        "balance": "3.50", "tokens": ["tok-A"], "auth": {"jwt": "jwt-B"}, "api_key": "key-C", "session_id": "sid-D",
+        "refreshToken": "rt-E", "directory": "/tmp/elsewhere-F", "Authorization": "Bearer G",
+        "session": {"plan": "pro", "cookie": "ck-H"}})");
+
+    fill ("sam@example.invalid", password);
+    ASSERT_TRUE (login->submit());
+
+    EXPECT_EQ (shared->getUserId(), 12);
+    EXPECT_EQ (shared->getUserName(), "Sam");
+    EXPECT_EQ (shared->userData["balance"].toString(), "3.50");
+    EXPECT_EQ (shared->userData.getChildWithName ("session")["plan"].toString(), "pro");
+
+    const auto file = userFile();
+    for (const auto* secret : { "tok-A", "jwt-B", "key-C", "sid-D", "rt-E", "elsewhere-F", "Bearer G", "ck-H" })
+        EXPECT_FALSE (file.contains (secret)) << secret << " in " << file;
+}
+
+// The Google sign-in binds its code to this program's own request (PKCE, S256): the verifier
+// never appears in the browser's address, only in the code's exchange, and a code another
+// process delivers first does not lock the real one out.
+TEST_F (SignIn, GoogleSignInSendsItsOwnVerifierAndAFirstForeignCodeDoesNotWin)
+{
+    AccountSettings::setGoogleClientId ("123-abc.apps.example");
+    juce::StringArray launched;
+    BrowserLauncher::setLauncher ([&] (const juce::StringArray& a) { launched.add (a[1]); return true; });
+    login->makeGoogleListener = [] { return std::make_unique<PartnerLoginManager> (28360, 6); };
+
+    ASSERT_TRUE (login->startGoogleSignIn());
+    auto* listener = login->getGoogleListener();
+    ASSERT_NE (listener, nullptr);
+    ASSERT_EQ (launched.size(), 1);
+
+    const juce::URL address (launched[0]);
+    const auto parameter = [&] (const char* name)
+    {
+        const auto i = address.getParameterNames().indexOf (name);
+        return i >= 0 ? address.getParameterValues()[i] : juce::String();
+    };
+
+    const auto challenge = parameter ("code_challenge");
+    EXPECT_EQ (parameter ("code_challenge_method"), "S256");
+    ASSERT_EQ (challenge.length(), 43) << launched[0];
+
+    const auto deliver = [&] (const juce::String& code)
+    {
+        juce::String page;
+        juce::StreamingSocket s;
+
+        if (! s.connect ("127.0.0.1", listener->getPort(), 5000))
+            return page;
+
+        const auto request = "GET /?code=" + code + "&state=" + parameter ("state") + " HTTP/1.1\r\nHost: 127.0.0.1:"
+                           + juce::String (listener->getPort()) + "\r\n\r\n";
+        s.write (request.toRawUTF8(), (int) request.getNumBytesAsUTF8());
+        char buffer[4096];
+
+        for (int got; s.waitUntilReady (true, 10000) == 1 && (got = s.read (buffer, sizeof (buffer), false)) > 0;)
+            page += juce::String::fromUTF8 (buffer, got);
+
+        return page;
+    };
+
+    // Another process, which read the state off the browser's command line, answers first with a
+    // code of its own: the service refuses to exchange it.
+    service.setReply ("/customer/google_login/", R"({"errorMessage": "invalid_grant"})");
+    const auto firstNonce = listener->getNonce();
+    juce::String intruderPage;
+    std::thread intruder ([&] { intruderPage = deliver ("intruder"); });
+    const auto refused = runMessageLoopUntil ([&] { return listener->getNonce() != firstNonce; }, 20000);
+    intruder.join();
+    ASSERT_TRUE (refused) << "the refused code was never given up";
+    EXPECT_EQ (service.countRequestsTo ("/customer/google_login/"), 1);
+    EXPECT_FALSE (shared->isLoggedIn());
+
+    // The browser's real code comes next and is taken.
+    service.setReply ("/customer/google_login/", signedInReply (44));
+    juce::String realPage;
+    std::thread browser ([&] { realPage = deliver ("real"); });
+    const auto signedIn = runMessageLoopUntil ([&] { return shared->getUserId() == 44; }, 20000);
+    browser.join();
+    ASSERT_TRUE (signedIn);
+    EXPECT_TRUE (realPage.contains ("Login Successful!"));
+
+    const auto requests = service.getRequests();
+    ASSERT_EQ (service.countRequestsTo ("/customer/google_login/"), 2);
+    const auto sent = requests.getLast().fields;
+    EXPECT_EQ (sent["code"], "real");
+
+    const auto verifier = sent["code_verifier"];
+    ASSERT_GE (verifier.length(), 43);
+    ASSERT_LE (verifier.length(), 128);
+    EXPECT_TRUE (verifier.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"));
+    EXPECT_FALSE (launched[0].contains (verifier)) << "the verifier left the program";
+
+    const auto digest = juce::SHA256 (verifier.toRawUTF8(), verifier.getNumBytesAsUTF8()).getRawData();
+    const auto expected = juce::Base64::toBase64 (digest.getData(), digest.getSize())
+                              .replaceCharacter ('+', '-').replaceCharacter ('/', '_').trimCharactersAtEnd ("=");
+    EXPECT_EQ (challenge, expected);
+
+    // The page the intruder got polls in vain: its nonce is void.
+    EXPECT_TRUE (intruderPage.contains (firstNonce));
+    EXPECT_NE (firstNonce, listener->getNonce());
 
     BrowserLauncher::setLauncher (nullptr);
     AccountSettings::setGoogleClientId ({});

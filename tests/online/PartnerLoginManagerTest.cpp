@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <vector>
 
 namespace
 {
@@ -257,4 +258,31 @@ TEST (BrowserLaunch, OpensOnlyHttpsAddressesAsOneArgument)
     }
 
     BrowserLauncher::setLauncher (nullptr);
+}
+
+// Local connections that send nothing are served beside the browser's, each with its own limit:
+// however many there are, they never hold the answer to the browser.
+TEST_F (GoogleSignIn, IdleLocalConnectionsNeverHoldTheBrowsersAnswer)
+{
+    PartnerLoginManager manager (28340, 6);
+    ASSERT_TRUE (manager.startGoogleLogin());
+    const auto port = manager.getPort();
+
+    std::vector<std::unique_ptr<juce::StreamingSocket>> idle;
+
+    for (int i = 0; i < 30; ++i)
+    {
+        idle.push_back (std::make_unique<juce::StreamingSocket>());
+        ASSERT_TRUE (idle.back()->connect ("127.0.0.1", port, 5000)) << i;
+    }
+
+    // Each idle connection used to be read alone for up to two seconds: a minute for these.
+    auto page = std::async (std::launch::async, [&]
+    {
+        return get (port, "/?code=4%2Fab&state=" + manager.getState(), "127.0.0.1:" + juce::String (port));
+    });
+
+    ASSERT_EQ (page.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    EXPECT_TRUE (page.get().contains ("Login Successful!"));
+    EXPECT_EQ (manager.getCode(), "4/ab");
 }

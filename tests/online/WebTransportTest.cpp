@@ -167,3 +167,134 @@ TEST_F (WebTransportTest, ADownloadFillsItsTargetReportsProgressAndKeepsToItsSiz
     download.maxBytes = 0;
     EXPECT_EQ (WebTransport::download (download).status, 404);
 }
+
+namespace
+{
+    StandInService::Reply bodyOfSize (size_t bytes, bool sendLength)
+    {
+        StandInService::Reply reply;
+        reply.body.setSize (bytes);
+        reply.body.fillWith ('x');
+        reply.sendLength = sendLength;
+        return reply;
+    }
+
+    StandInService::Reply redirectTo (int status, const juce::String& address)
+    {
+        StandInService::Reply reply;
+        reply.status = status;
+        reply.headers.set ("Location", address);
+        reply.body.append ("moved", 5);
+        return reply;
+    }
+}
+
+// A reply longer than its kind's cap ends the transfer without a reply, whether it announced its
+// length or not; nothing of it is kept.
+TEST_F (WebTransportTest, EveryReplyKeepsToItsSizeCap)
+{
+    StandInService service;
+    const auto cap = WebTransport::Request().maxReplyBytes;
+
+    struct Case { const char* what; StandInService::Reply reply; bool kept; };
+    const Case cases[] = {
+        { "at the cap, with its length",      bodyOfSize ((size_t) cap, true),           true },
+        { "past the cap, with its length",    bodyOfSize ((size_t) cap + 1, true),       false },
+        { "past the cap, without a length",   bodyOfSize ((size_t) cap + 1, false),      false },
+        { "far past it, without a length",    bodyOfSize ((size_t) cap * 40, false),     false },
+    };
+
+    for (const auto& c : cases)
+    {
+        service.setReply ("/x/", c.reply);
+        auto request = formRequest (service.getBaseAddress() + "x/");
+        request.timeoutMs = 60000;
+        const auto reply = WebTransport::post (request);
+        EXPECT_EQ (reply.connected, c.kept) << c.what << ": " << reply.error;
+        EXPECT_EQ (reply.text.isNotEmpty(), c.kept) << c.what;
+    }
+}
+
+// Redirects stay on the origin the transfer started at: what a request carries (a password)
+// never reaches another host, and a download never lands from one.
+TEST_F (WebTransportTest, RedirectsAreFollowedOnlyOnTheSameOrigin)
+{
+    StandInService service, elsewhere;
+    const auto away = elsewhere.getBaseAddress() + "steal/";
+    const auto otherName = service.getBaseAddress().replace ("127.0.0.1", "localhost") + "here/";
+    elsewhere.setReply ("/steal/", R"({"id": 666})");
+    service.setReply ("/here/", R"({"id": 1})");
+
+    struct Case { const char* what; int status; juce::String location; bool followed; };
+    const Case cases[] = {
+        { "307 to another port",            307, away,                                   false },
+        { "308 to another port",            308, away,                                   false },
+        { "302 to another port",            302, away,                                   false },
+        { "301 to another host name",       301, otherName,                              false },
+        { "307 to plain http",              307, away.replace ("https://", "http://"),   false },
+        { "307 on the same origin",         307, service.getBaseAddress() + "here/",     true },
+        { "303 to a relative path",         303, "/here/",                               true },
+    };
+
+    for (const auto& c : cases)
+    {
+        service.setReply ("/customer/login/", redirectTo (c.status, c.location));
+        const auto reply = WebTransport::post (formRequest (service.getBaseAddress() + "customer/login/"));
+        EXPECT_EQ (reply.connected, c.followed) << c.what << ": " << reply.error;
+        EXPECT_EQ (reply.text, c.followed ? juce::String (R"({"id": 1})") : juce::String()) << c.what;
+        EXPECT_TRUE (elsewhere.getRequests().isEmpty()) << c.what << ": the request left the service's host";
+    }
+
+    // A 307 on the same origin sends the form again, password included; a 303 asks with a GET.
+    juce::Array<StandInService::Request> followed;
+    for (const auto& r : service.getRequests())
+        if (r.path == "/here/")
+            followed.add (r);
+
+    ASSERT_EQ (followed.size(), 2);
+    EXPECT_EQ (followed[0].method, "POST");
+    EXPECT_EQ (followed[0].fields["password"], "p&ss=word");
+    EXPECT_EQ (followed[1].method, "GET");
+
+    // A download redirected away fetches nothing there.
+    folder.createDirectory();
+    service.setReply ("/files/a.wav", redirectTo (302, elsewhere.getBaseAddress() + "files/a.wav"));
+    WebTransport::Download download;
+    download.address = service.getBaseAddress() + "files/a.wav";
+    download.target = folder.getChildFile ("a.wav");
+    EXPECT_FALSE (WebTransport::download (download).connected);
+    EXPECT_TRUE (elsewhere.getRequests().isEmpty());
+}
+
+// A peer that sends a byte now and then ends the download once it falls below the speed floor,
+// as does one that announced more than it sent.
+TEST_F (WebTransportTest, ATricklingOrShortDownloadEnds)
+{
+    StandInService service;
+    StandInService::Reply trickle;
+    trickle.body.setSize (100000, true);
+    trickle.trickleMs = 100;
+    service.setReply ("/files/slow.wav", trickle);
+
+    StandInService::Reply shortBody;
+    shortBody.body.setSize (1000, true);
+    shortBody.announcedLength = 5000;
+    service.setReply ("/files/short.wav", shortBody);
+
+    folder.createDirectory();
+
+    for (const auto* path : { "files/slow.wav", "files/short.wav" })
+    {
+        auto pending = std::async (std::launch::async, [&]
+        {
+            WebTransport::Download download;
+            download.address = service.getBaseAddress() + path;
+            download.target = folder.getChildFile ("slow.wav");
+            return WebTransport::download (download);
+        });
+
+        ASSERT_EQ (pending.wait_for (std::chrono::seconds (120)), std::future_status::ready) << path;
+        const auto reply = pending.get();
+        EXPECT_FALSE (reply.connected && reply.status == 200 && reply.error.isEmpty()) << path;
+    }
+}

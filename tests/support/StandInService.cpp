@@ -335,7 +335,7 @@ struct StandInService::Impl
         }
     }
 
-    static void sendAll (gnutls_session_t session, const void* data, size_t size)
+    static bool sendSome (gnutls_session_t session, const void* data, size_t size)
     {
         const auto* bytes = static_cast<const char*> (data);
 
@@ -347,11 +347,18 @@ struct StandInService::Impl
                 continue;
 
             if (sent <= 0)
-                return;
+                return false;
 
             bytes += sent;
             size -= (size_t) sent;
         }
+
+        return true;
+    }
+
+    static void sendAll (gnutls_session_t session, const void* data, size_t size)
+    {
+        sendSome (session, data, size);
     }
 
     void serve (int client)
@@ -450,11 +457,30 @@ struct StandInService::Impl
         header << "HTTP/1.1 " << reply.status << " Stand-in\r\n";
 
         if (reply.sendLength)
-            header << "Content-Length: " << (int) reply.body.getSize() << "\r\n";
+            header << "Content-Length: " << (reply.announcedLength >= 0 ? reply.announcedLength : (juce::int64) reply.body.getSize()) << "\r\n";
+
+        for (int i = 0; i < reply.headers.size(); ++i)
+            header << reply.headers.getAllKeys()[i] << ": " << reply.headers.getAllValues()[i] << "\r\n";
 
         header << "Connection: close\r\n\r\n";
         sendAll (session, header.toRawUTF8(), header.getNumBytesAsUTF8());
-        sendAll (session, reply.body.getData(), reply.body.getSize());
+
+        if (reply.trickleMs > 0)
+        {
+            // A slow peer: a byte, then a pause, until the body ends or the service goes.
+            for (size_t i = 0; i < reply.body.getSize() && ! stopping; ++i)
+            {
+                if (! sendSome (session, static_cast<const char*> (reply.body.getData()) + i, 1))
+                    return;
+
+                stopEvent.wait (reply.trickleMs);
+            }
+        }
+        else
+        {
+            sendAll (session, reply.body.getData(), reply.body.getSize());
+        }
+
         gnutls_bye (session, GNUTLS_SHUT_WR);
     }
 

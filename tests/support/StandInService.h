@@ -30,6 +30,9 @@ public:
         int delayMs = 0;              // a stall before the reply (ends early when the service stops)
         bool sendLength = true;       // false: the length is unknown to the client (close-delimited)
         bool held = false;            // waits for releaseHeldReplies of its path (or the service's end)
+        juce::StringPairArray headers;   // more header lines (e.g. "Location")
+        int trickleMs = 0;            // > 0: the body goes one byte at a time, this far apart
+        juce::int64 announcedLength = -1;   // >= 0: the Content-Length sent, whatever the body's size
     };
 
     /** Lets the held replies of a path go, now and from now on. */
