@@ -21,6 +21,7 @@ ImageBox::ImageBox()
 
 ImageBox::~ImageBox()
 {
+    pictures.cancel();
     stopTimer();
     webClient.removeChangeListener (this);
 }
@@ -36,6 +37,7 @@ void ImageBox::setImage (const juce::String& newSource)
 
     if (source.isEmpty())
     {
+        pictures.cancel();
         image = {};
     }
     else if (juce::URL::isProbablyAWebsiteURL (source) || source.startsWithIgnoreCase ("https://")
@@ -45,10 +47,11 @@ void ImageBox::setImage (const juce::String& newSource)
 
         if (local.isNotEmpty() && juce::File (local).existsAsFile())
         {
-            image = juce::ImageFileFormat::loadFrom (juce::File (local));
+            showPicture (juce::File (local));
         }
         else
         {
+            pictures.cancel();
             image = {};
             pendingFile = local;
             webClient.downloadFileAtAddress (source);
@@ -56,7 +59,7 @@ void ImageBox::setImage (const juce::String& newSource)
     }
     else if (juce::File::isAbsolutePath (source))
     {
-        image = juce::ImageFileFormat::loadFrom (juce::File (source));
+        showPicture (juce::File (source));
     }
 
     updateDots();
@@ -71,14 +74,32 @@ void ImageBox::setImageFromFile (const juce::String& path)
 
 void ImageBox::loadFrom (const juce::File& file)
 {
-    image = juce::ImageFileFormat::loadFrom (file);
+    showPicture (file);
     resized();
     repaint();
+}
+
+void ImageBox::showPicture (const juce::File& file)
+{
+    // Until a large picture has been decoded, nothing shows.
+    image = {};
+
+    pictures.load (file, [this] (const juce::Image& picture)
+    {
+        image = picture;
+        resized();
+        repaint();
+    });
 }
 
 bool ImageBox::isWaitingForDownload() const
 {
     return pendingFile.isNotEmpty() && (webClient.isThreadRunning() || webClient.isDownloading (pendingFile));
+}
+
+bool ImageBox::isDecoding() const noexcept
+{
+    return pictures.isLoading();
 }
 
 //==============================================================================
@@ -98,7 +119,7 @@ void ImageBox::changeListenerCallback (juce::ChangeBroadcaster* broadcaster)
 
             if (isPictureFile (file))
             {
-                image = juce::ImageFileFormat::loadFrom (file);
+                showPicture (file);
 
                 if (file.getFullPathName() == pendingFile)
                     pendingFile.clear();

@@ -2,6 +2,7 @@
 
 #include "gui/look/ColorShiftingComponent.h"
 #include "gui/look/KeptPainting.h"
+#include "library/PictureLoader.h"
 #include "online/API_Adaptor.h"
 
 /** A picture from a web address or a local file.
@@ -14,10 +15,13 @@
     the vignette and the glow) is painted once and kept as a picture until the size, the picture,
     the colours or the place on screen change.
 
+    Pictures are read through a PictureLoader: one whose header declares too large a size is
+    never decoded, and a large one is decoded off the message thread (nothing shows until then).
+
     Clicks pass through the box to the component below.
 
     Threads: message thread only; downloads run on the web client's tasks and arrive as change
-    messages.
+    messages, large pictures are decoded on the picture decoder and arrive as posted calls.
 */
 class ImageBox : public ColorShiftingComponent,
                  private juce::ChangeListener,
@@ -52,6 +56,9 @@ public:
     /** True while the box waits for its own download. */
     bool isWaitingForDownload() const;
 
+    /** True while a large picture is being decoded for the box. */
+    bool isDecoding() const noexcept;
+
     API_Adaptor& getWebClient() noexcept                       { return webClient; }
 
     void paint (juce::Graphics&) override;
@@ -76,6 +83,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
     void loadFrom (const juce::File& file);
+    void showPicture (const juce::File& file);
     void updateDots();
     void paintLayers (juce::Graphics&);
     juce::uint64 keyOfLayers() const;
@@ -87,6 +95,7 @@ private:
     juce::String source, sourceName, pendingFile;
     bool vignette = false;
     KeptPainting kept;
+    PictureLoader pictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageBox)
 };

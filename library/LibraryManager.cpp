@@ -10,7 +10,7 @@
 #include "library/LibraryReader.h"
 #include "library/PackDownloader.h"
 #include "library/PackInstallWorker.h"
-#include "library/PackInstaller.h"
+#include "framework/state/PackInstaller.h"
 #include "online/API_Adaptor.h"
 
 namespace

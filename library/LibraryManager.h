@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/state/ContentServices.h"
-#include "library/PackInstaller.h"
+#include "framework/state/PackInstaller.h"
 #include "library/PathIndex.h"
 #include "online/API_Adaptor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/PackInstaller.h"
+#include "framework/state/PackInstaller.h"
 
 #include <juce_core/juce_core.h>
 

@@ -28,17 +28,15 @@ namespace
         return supportFolder (SupportArea::content).getChildFile ("Downloads");
     }
 
-    juce::Image loadPictureIn (const juce::File& folder, juce::String& fileName)
+    /** The first picture file of a folder whose header declares a size that may be decoded. */
+    juce::File pictureIn (const juce::File& folder)
     {
         if (! folder.isDirectory())
             return {};
 
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.png;*.jpg;*.jpeg"))
-            if (auto picture = juce::ImageFileFormat::loadFrom (f); picture.isValid())
-            {
-                fileName = f.getFullPathName();
-                return picture;
-            }
+            if (PictureLoader::isAcceptableSize (PictureLoader::readDeclaredSize (f)))
+                return f;
 
         return {};
     }
@@ -224,21 +222,47 @@ void PackItem::loadStorePicture()
         return;
     }
 
-    if (f.getFullPathName() != imageFile || ! image.isValid())
+    if ((f.getFullPathName() != imageFile || ! image.isValid()) && ! pictures.isLoading())
     {
         imageRequested = false;
 
-        if (auto picture = juce::ImageFileFormat::loadFrom (f); picture.isValid())
+        // A picture that declares too large a size is never decoded, nor fetched again.
+        if (const auto declared = PictureLoader::readDeclaredSize (f); ! declared.isEmpty() && ! PictureLoader::isAcceptableSize (declared))
+            return;
+
+        pictures.load (f, [this, f] (const juce::Image& picture)
         {
-            imageFile = f.getFullPathName();
-            image = picture;
-        }
-        else if (f.getSize() > 0 && mayDelete())
-        {
-            f.deleteFile();
-            startTimer (retryIntervalMs);
-        }
+            if (picture.isValid())
+            {
+                imageFile = f.getFullPathName();
+                image = picture;
+                resized();
+                repaint();
+            }
+            else if (f.getSize() > 0 && f.isAChildOf (downloadsFolder()) && library.getWebClient().wasDownloadedHere (f))
+            {
+                f.deleteFile();
+                startTimer (retryIntervalMs);
+            }
+        });
     }
+}
+
+void PackItem::showLocalPicture (const juce::File& file)
+{
+    if (file == juce::File() || pictures.isLoading())
+        return;
+
+    pictures.load (file, [this, file] (const juce::Image& picture)
+    {
+        if (! picture.isValid())
+            return;
+
+        imageFile = file.getFullPathName();
+        image = picture;
+        resized();
+        repaint();
+    });
 }
 
 void PackItem::loadLocalPicture()
@@ -250,7 +274,7 @@ void PackItem::loadLocalPicture()
 
     if (item.hasProperty ("producer"))
     {
-        image = loadPictureIn (supportFolder (SupportArea::content).getChildFile ("Samples").getChildFile (pack), imageFile);
+        showLocalPicture (pictureIn (supportFolder (SupportArea::content).getChildFile ("Samples").getChildFile (pack)));
         return;
     }
 
@@ -262,7 +286,7 @@ void PackItem::loadLocalPicture()
     for (const auto& root : { PresetFiles::getCommonPresetsFolder(), PresetFiles::getUserPresetsFolder() })
         if (const auto folder = root.getChildFile (product).getChildFile (pack); folder.isDirectory())
         {
-            image = loadPictureIn (folder, imageFile);
+            showLocalPicture (pictureIn (folder));
             return;
         }
 }

@@ -2,6 +2,7 @@
 
 #include "gui/look/ColorShiftingComponent.h"
 #include "library/BrowserLibrary.h"
+#include "library/PictureLoader.h"
 
 /** A pack tile of the result columns: the pack's picture (from the store through the download
     cache, else from its local folder), its name and preset count, the progress of its download,
@@ -65,6 +66,7 @@ private:
     void updateNow();
     void loadStorePicture();
     void loadLocalPicture();
+    void showLocalPicture (const juce::File& file);
     juce::String getLabel() const;
     juce::String getProduct() const;
 
@@ -74,6 +76,7 @@ private:
     juce::Image image;
     bool imageRequested = false;
     int retries = 0;
+    PictureLoader pictures;     // last: its deliveries end before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackItem)
 };

@@ -537,8 +537,9 @@ void API_Adaptor::startDownload (const juce::URL& url, const juce::File& request
     if (target.getFileName().containsChar ('_'))
         target = target.getSiblingFile (target.getFileName().replaceCharacter ('_', ' '));
 
-    // A present preset is fetched again (and replaced on success); other present files stay.
-    if (target.existsAsFile() && ! isPreset (target))
+    // A present preset is fetched again (and replaced on success); other present files stay, and
+    // so do the user's own presets, which no download replaces.
+    if (target.existsAsFile() && (! isPreset (target) || PresetFiles::isUsersOwnPreset (target)))
         return;
 
     if (isDownloading (target.getFullPathName()))

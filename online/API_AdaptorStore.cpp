@@ -1,5 +1,6 @@
 #include "online/API_Adaptor.h"
 
+#include "framework/state/ContentNames.h"
 #include "framework/state/Notifications.h"
 #include "framework/state/PresetFiles.h"
 #include "online/JsonToJuceReader.h"
@@ -393,15 +394,20 @@ bool API_Adaptor::purchasePreset (int presetId)    { return purchase ("presets/p
 juce::File API_Adaptor::getPresetDownloadTarget (const juce::String& name, const juce::String& product,
                                                  const juce::String& pack)
 {
+    // The pack comes from a store record: made one folder name. The preset's name must stay as
+    // it is (lookups find the file by it), so a name that is no legal file name is refused.
     const auto proper = toProperName (name);
     const auto productName = productFolderName (product);
+    // Any spelling of the user's own pack is that one folder, whose files no download replaces.
+    auto packFolder = ContentNames::toLegalSegment (pack);
 
-    if (! PresetFiles::isAcceptableName (proper) || ! PresetFiles::isAcceptableName (productName)
-        || ! PresetFiles::isAcceptableName (pack))
+    if (PresetFiles::isUsersOwnPack (packFolder))
+        packFolder = "User";
+
+    if (! PresetFiles::isAcceptableName (proper) || ! PresetFiles::isAcceptableName (productName) || packFolder.isEmpty())
         return {};
 
-    return PresetFiles::getUserPresetsFolder().getChildFile (productName).getChildFile (pack)
-                                              .getChildFile (proper + ".fx");
+    return ContentNames::childInside (PresetFiles::getUserPresetsFolder(), { productName, packFolder, proper + ".fx" });
 }
 
 void API_Adaptor::downloadPreset (const juce::String& name, const juce::String& product, const juce::String& pack)

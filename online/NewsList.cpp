@@ -1,5 +1,6 @@
 #include "online/NewsList.h"
 
+#include "framework/state/Notifications.h"
 #include "gui/look/StyleSheet.h"
 #include "library/BrowserLibrary.h"
 #include "library/ImageBox.h"
@@ -14,6 +15,12 @@ namespace
 
         const juce::URL url (address);
         return url.getScheme() == "https" && address.startsWith ("https://") && url.getDomain().isNotEmpty();
+    }
+
+    bool isSha256 (const juce::String& text)
+    {
+        const auto hex = text.trim();
+        return hex.length() == 64 && hex.containsOnly ("0123456789abcdefABCDEF");
     }
 }
 
@@ -44,13 +51,16 @@ NewsList::Action NewsList::actionFor (const juce::String& address)
     return address.endsWith (".zip") ? Action::installPack : Action::openBrowser;
 }
 
-void NewsList::runAction (const juce::String& address)
+void NewsList::runAction (const juce::String& address, const juce::String& sha256)
 {
     switch (actionFor (address))
     {
         case Action::installPack:
-            if (auto* library = BrowserLibrary::getManager())
-                library->downloadFile (juce::URL (address));
+            // Like every pack: from the service's own host, and only with the checksum it must match.
+            if (! API_Adaptor::isServiceLink (address) || ! isSha256 (sha256))
+                showNotification ("Install Failed");
+            else if (auto* library = BrowserLibrary::getManager())
+                library->downloadFile (juce::URL (address), sha256.trim().toLowerCase());
             break;
 
         case Action::openBrowser:
@@ -149,7 +159,7 @@ void NewsList::NewsItem::updateActionButton()
 
 void NewsList::NewsItem::buttonClicked (juce::Button*)
 {
-    owner.runAction (entry["action_url"].toString());
+    owner.runAction (entry["action_url"].toString(), entry["sha256"].toString());
 }
 
 void NewsList::NewsItem::paint (juce::Graphics& g)

@@ -15,8 +15,10 @@ class ImageBox;
     width / 2.5 high; the list grows to hold them and never shrinks by itself.
 
     An action opens only https addresses. One that ends in ".zip" (exactly so, in lower case) is
-    a content pack: it goes to the content library's checked download and install; any other
-    https address goes to the browser launcher. Anything else does nothing.
+    a content pack: it goes to the content library's checked download and install, but only from
+    the web service's own host and with the entry's "sha256" (64 hex digits), which the pack must
+    match; otherwise it is refused with "Install Failed". Any other https address goes to the
+    browser launcher. Anything else does nothing.
 
     Threads: message thread only; the request runs on the web client's worker.
 */
@@ -42,8 +44,10 @@ public:
     enum class Action { nothing, installPack, openBrowser };
     static Action actionFor (const juce::String& address);
 
-    /** Runs an entry's action address (see the class comment). */
-    void runAction (const juce::String& address);
+    /** Runs an entry's action address (see the class comment); sha256 is the entry's checksum
+        of a pack.
+    */
+    void runAction (const juce::String& address, const juce::String& sha256 = {});
 
     void paint (juce::Graphics&) override;
     void resized() override;

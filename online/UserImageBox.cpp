@@ -80,16 +80,21 @@ void UserImageBox::setImage (const juce::Image& newImage)
 
 bool UserImageBox::loadImageFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! file.existsAsFile() || ! PictureLoader::isAcceptableSize (PictureLoader::readDeclaredSize (file)))
         return false;
 
-    const auto loaded = juce::ImageFileFormat::loadFrom (file);
+    // A small picture shows at once; a large one when the decoder has it.
+    const auto shown = std::make_shared<bool> (false);
 
-    if (! loaded.isValid())
-        return false;
+    pictures.load (file, [this, shown] (const juce::Image& loaded)
+    {
+        if (loaded.isValid())
+            setImage (loaded);
 
-    setImage (loaded);
-    return true;
+        *shown = loaded.isValid();
+    });
+
+    return *shown || pictures.isLoading();
 }
 
 bool UserImageBox::showsSignedInUser() const
@@ -122,7 +127,7 @@ bool UserImageBox::useProfileImageFile (const juce::File& chosen)
 
     juce::FileInputStream input (chosen);
 
-    if (! input.openedOk())
+    if (! input.openedOk() || ! PictureLoader::isAcceptableSize (PictureLoader::readDeclaredSize (chosen)))
         return false;
 
     const auto decoded = format->decodeImage (input);

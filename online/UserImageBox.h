@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/PictureLoader.h"
 #include "online/API_Adaptor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,7 +36,10 @@ public:
     void setImage (const juce::Image& newImage);
     const juce::Image& getImage() const noexcept                { return image; }
 
-    /** Loads a picture file into the box; false when it is no readable picture. */
+    /** Loads a picture file into the box through a PictureLoader (a picture declaring too large
+        a size is never decoded; a large one is decoded off the message thread and shows when it
+        arrives); false when it is no readable picture of an acceptable size.
+    */
     bool loadImageFile (const juce::File& file);
 
     /** Makes a chosen picture the account's: crops, scales, writes getProfileImageFile and
@@ -82,6 +86,7 @@ private:
     int userId = -1;
     bool hasPicture = false;   // false while the image is only the cleared placeholder
     std::unique_ptr<juce::FileChooser> chooser;
+    PictureLoader pictures;     // last: its deliveries end before anything else goes
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UserImageBox)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserImageBox)

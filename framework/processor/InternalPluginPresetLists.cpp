@@ -3,6 +3,7 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/PresetSearcher.h"
 
+#include "framework/state/ContentNames.h"
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PresetFiles.h"
@@ -48,12 +49,8 @@ namespace
     /** A pack name made into one legal folder name; "User" when nothing usable is left. */
     juce::String legalPackFolderName (const juce::String& pack)
     {
-        const auto legal = juce::File::createLegalFileName (pack.trim()).trim();
-
-        if (legal.isEmpty() || legal.containsOnly (".") || ! PresetFiles::isAcceptableName (legal))
-            return "User";
-
-        return legal;
+        const auto legal = ContentNames::toLegalSegment (pack);
+        return legal.isNotEmpty() ? legal : juce::String ("User");
     }
 
     /** Renames a file that cannot be read out of the way (never deletes it). */
@@ -70,7 +67,7 @@ namespace
         if (file.getSize() > PresetFiles::maxPresetFileSize)
             return PresetRead::tooLarge;
 
-        const auto xml = juce::parseXML (file);
+        const auto xml = PresetFiles::parsePresetFile (file);
 
         if (xml == nullptr)
             return PresetRead::unreadable;
@@ -274,10 +271,11 @@ juce::File InternalPlugin::filePresetIntoPack (const juce::File& file)
 
     if (file.getParentDirectory() == productFolder)
     {
-        const auto folder = productFolder.getChildFile (legalPackFolderName (tree.getProperty ("pack", "User").toString()));
+        const auto moved = ContentNames::childInside (productFolder, { legalPackFolderName (tree.getProperty ("pack", "User").toString()),
+                                                                      file.getFileName() });
 
-        if (folder.createDirectory().wasOk() && file.moveFileTo (folder.getChildFile (file.getFileName())))
-            target = folder.getChildFile (file.getFileName());
+        if (moved != juce::File() && moved.getParentDirectory().createDirectory().wasOk() && file.moveFileTo (moved))
+            target = moved;
     }
 
     const juce::ScopedLock sl (presetLock);

@@ -4,6 +4,7 @@
 
 #include "framework/processor/ContentRescanner.h"
 #include "framework/processor/StoreReplyInbox.h"
+#include "framework/state/ContentNames.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/Notifications.h"
 #include "framework/state/PresetFiles.h"
@@ -191,14 +192,13 @@ juce::ValueTree InternalPlugin::packRecordOf (const juce::String& name)
 
 juce::File InternalPlugin::getDownloadedPackFolder (const juce::String& pack) const
 {
-    const auto legal = juce::File::createLegalFileName (pack).trim();
+    // The pack comes from the downloaded file; the user's own pack is never a download's folder.
+    const auto legal = ContentNames::toLegalSegment (pack);
 
-    if (legal.isEmpty() || legal == "." || ! PresetFiles::isAcceptableName (legal) || ! PresetFiles::isAcceptableName (getName()))
+    if (legal.isEmpty() || PresetFiles::isUsersOwnPack (legal) || ! PresetFiles::isAcceptableName (getName()))
         return {};
 
-    const auto productFolder = PresetFiles::getUserPresetsFolder().getChildFile (getName());
-    const auto folder = productFolder.getChildFile (legal);
-    return folder.getParentDirectory() == productFolder ? folder : juce::File();
+    return ContentNames::childInside (PresetFiles::getUserPresetsFolder(), { getName(), legal });
 }
 
 void InternalPlugin::fileDownloadedPreset (const juce::File& downloaded)
@@ -215,7 +215,7 @@ void InternalPlugin::fileDownloadedPreset (const juce::File& downloaded)
 
     juce::String pack;
 
-    if (const auto xml = juce::parseXML (file))
+    if (const auto xml = PresetFiles::parsePresetFile (file))
         pack = xml->getStringAttribute ("pack");
 
     if (pack.isNotEmpty())

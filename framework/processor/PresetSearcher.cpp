@@ -3,7 +3,9 @@
 #include "core/threads/ThreadStopping.h"
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
+#include "framework/state/Notifications.h"
 #include "framework/state/PresetFiles.h"
+#include "framework/state/SafeFileWriter.h"
 #include "framework/state/StoreOnlyFlags.h"
 
 #include <unordered_map>
@@ -468,16 +470,35 @@ void InternalPlugin::PresetSearcher::runLibraryCompletion (const juce::String& p
         }
     }
 
+    // A preset that cannot be read is moved out of the scan (never read again at a start), and
+    // the user told once, after the pass, of all of them.
+    juce::StringArray setAside;
+    const auto tellOfSetAside = [&setAside]
+    {
+        if (setAside.size() == 1)
+            showNotification ("The preset \"" + setAside[0] + "\" could not be read and was set aside");
+        else if (setAside.size() > 1)
+            showNotification (juce::String (setAside.size()) + " presets could not be read and were set aside");
+    };
+
     for (int start = 0; start < incomplete.size(); start += entriesPerBatch)
     {
         if (shouldStop())
+        {
+            tellOfSetAside();
             return;
+        }
 
         const auto end = juce::jmin (incomplete.size(), start + entriesPerBatch);
         std::vector<PreparedRecord> records;
 
         for (int i = start; i < end; ++i)
+        {
             records.push_back (prepareRecord (incompleteFiles[i]));
+
+            if (records.back().setAside)
+                setAside.add (incompleteFiles[i].getFileNameWithoutExtension());
+        }
 
         const juce::ScopedLock sl (lock);
 
@@ -485,6 +506,8 @@ void InternalPlugin::PresetSearcher::runLibraryCompletion (const juce::String& p
             if (const auto& record = records[(size_t) (i - start)]; record.valid)
                 completeEntry (incomplete.getReference (i), record);
     }
+
+    tellOfSetAside();
 
     if (shouldStop())
         return;
@@ -506,7 +529,10 @@ InternalPlugin::PresetSearcher::PreparedRecord InternalPlugin::PresetSearcher::p
     auto record = PresetFiles::loadPresetXml (file);
 
     if (! record.isValid())
+    {
+        prepared.setAside = file.existsAsFile() && SafeFileWriter::moveAside (file) != juce::File();
         return prepared;
+    }
 
     record.removeChild (record.getChildWithName ("state"), nullptr);
     StoreOnlyFlags::removeFrom (record);

@@ -86,6 +86,7 @@ private:
         juce::NamedValueSet properties, asset;
         juce::String path;
         bool valid = false;
+        bool setAside = false;     // the file could not be read and was moved out of the scan
     };
 
     void runLibraryCompletion (const juce::String& product);

@@ -1,5 +1,6 @@
 #include "framework/state/PresetFiles.h"
 
+#include "framework/state/ContentNames.h"
 #include "framework/state/SafeFileWriter.h"
 #include "framework/state/SupportFolders.h"
 
@@ -51,18 +52,18 @@ juce::File PresetFiles::getCommonPresetsFolder()
 
 bool PresetFiles::isAcceptableName (const juce::String& name)
 {
-    if (name.trim().isEmpty() || name.contains ("..") || name.length() > 200)
-        return false;
+    return ContentNames::isLegalSegment (name);
+}
 
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto ch = p.getAndAdvance();
+bool PresetFiles::isUsersOwnPack (const juce::String& packFolderName)
+{
+    return packFolderName.equalsIgnoreCase ("User");
+}
 
-        if (ch < 32 || ch == 127 || juce::String ("/\\:*?\"<>|").containsChar (ch))
-            return false;
-    }
-
-    return true;
+bool PresetFiles::isUsersOwnPreset (const juce::File& file)
+{
+    const auto pack = file.getParentDirectory();
+    return isUsersOwnPack (pack.getFileName()) && pack.getParentDirectory().getParentDirectory() == getUserPresetsFolder();
 }
 
 juce::Array<juce::File> PresetFiles::findFilesNamed (const juce::File& folder, const juce::String& fileName)
@@ -113,6 +114,133 @@ juce::File PresetFiles::findPresetFile (const juce::String& productName, const j
     return {};
 }
 
+int PresetFiles::nestingDepthOf (const juce::String& xmlText, int limit)
+{
+    auto p = xmlText.getCharPointer();
+    int depth = 0, deepest = 0;
+
+    // Skips to just past the text that ends a section; false when it never ends.
+    const auto skipPast = [&p] (const char* end)
+    {
+        const auto at = p.indexOf (juce::CharPointer_UTF8 (end));
+
+        if (at < 0)
+            return false;
+
+        p += at + (int) strlen (end);
+        return true;
+    };
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        {
+            if (! skipPast ("-->"))
+                return -1;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        {
+            if (! skipPast ("]]>"))
+                return -1;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
+        {
+            if (! skipPast ("?>"))
+                return -1;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0)
+        {
+            return -1;   // a document type: presets have none
+        }
+        else
+        {
+            const auto closing = p[1] == '/';
+            juce::juce_wchar quote = 0, last = 0;
+
+            // To the end of the tag; a ">" inside a quoted attribute value does not end it.
+            for (++p;; ++p)
+            {
+                if (p.isEmpty())
+                    return -1;
+
+                const auto ch = *p;
+
+                if (quote != 0)
+                {
+                    if (ch == quote)
+                        quote = 0;
+                }
+                else if (ch == '"' || ch == '\'')
+                {
+                    quote = ch;
+                }
+                else if (ch == '>')
+                {
+                    break;
+                }
+
+                last = ch;
+            }
+
+            ++p;
+
+            if (closing)
+                --depth;
+            else if (last != '/' && ++depth > deepest)
+                deepest = depth;
+
+            if (depth < 0)
+                return -1;
+
+            if (deepest > limit)
+                return deepest;
+        }
+    }
+
+    return deepest;
+}
+
+std::unique_ptr<juce::XmlElement> PresetFiles::parsePresetFile (const juce::File& file, juce::String* error)
+{
+    const auto fail = [error] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
+    {
+        if (error != nullptr)
+            *error = why;
+
+        return {};
+    };
+
+    if (! file.existsAsFile())
+        return fail ("no such file");
+
+    if (file.getSize() > maxPresetFileSize)
+        return fail ("the file is too large");
+
+    // Read once and checked before parsing: the parser recurses once per level of nesting.
+    const auto text = file.loadFileAsString();
+    const auto depth = nestingDepthOf (text, maxPresetDepth);
+
+    if (depth < 0)
+        return fail ("not XML");
+
+    if (depth > maxPresetDepth)
+        return fail ("its elements nest too deeply");
+
+    juce::XmlDocument document (text);
+    auto xml = document.getDocumentElement();
+
+    if (xml == nullptr)
+        return fail (document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("not XML"));
+
+    return xml;
+}
+
 juce::ValueTree PresetFiles::loadPresetXml (const juce::File& file, juce::String* error)
 {
     const auto fail = [error, &file] (const juce::String& why)
@@ -123,18 +251,11 @@ juce::ValueTree PresetFiles::loadPresetXml (const juce::File& file, juce::String
         return juce::ValueTree();
     };
 
-    if (! file.existsAsFile())
-        return fail ("no such file");
-
-    if (file.getSize() > maxPresetFileSize)
-        return fail ("the file is too large");
-
-    juce::XmlDocument document (file);
-    const auto xml = document.getDocumentElement();
+    juce::String why;
+    const auto xml = parsePresetFile (file, &why);
 
     if (xml == nullptr)
-        return fail (document.getLastParseError().isNotEmpty() ? document.getLastParseError()
-                                                               : juce::String ("not XML"));
+        return fail (why);
 
     if (xml->getFirstChildElement() == nullptr)
         return fail ("it holds no state");

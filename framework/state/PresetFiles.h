@@ -23,10 +23,20 @@ public:
     static juce::File getUserPresetsFolder();
     static juce::File getCommonPresetsFolder();
 
-    /** True for a name usable as a product, pack or preset file name: not empty, no path
-        separators, no "..", no wildcard or other characters that file systems refuse.
+    /** True for a name usable as a product, pack or preset file name as it stands: one legal
+        file-name segment (ContentNames::isLegalSegment).
     */
     static bool isAcceptableName (const juce::String& name);
+
+    /** True for the pack folder of the user's own presets ("User", in any case). Nothing that
+        arrives from outside (downloads, packs) replaces a file there.
+    */
+    static bool isUsersOwnPack (const juce::String& packFolderName);
+
+    /** True for a file in the user's own pack of a product: Presets / <product> / User / file
+        below the user folder.
+    */
+    static bool isUsersOwnPreset (const juce::File& file);
 
     /** The preset file of a preset name in a product: the exact file name toProperName (name)
         + ".fx" in any pack below the user folder, else below the common folder; the newest one
@@ -44,6 +54,18 @@ public:
     */
     static juce::ValueTree loadPresetXml (const juce::File& file, juce::String* error = nullptr);
 
+    /** Parses a preset file as XML after checking, before any parsing, that it is no larger than
+        maxPresetFileSize, nests its elements no deeper than maxPresetDepth and declares no
+        document type (whose entities could expand without bound). Null, with the reason in error,
+        when it cannot be read or fails a check.
+    */
+    static std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file, juce::String* error = nullptr);
+
+    /** The deepest element nesting of an XML text, without parsing it; -1 when the text is not
+        well-formed enough to tell or declares a document type. Stops counting past limit.
+    */
+    static int nestingDepthOf (const juce::String& xmlText, int limit);
+
     /** Writes a preset tree as XML (UTF-8 header, lines wrapped at 60, CR LF line ends) through a
         temporary file. False, with the old file untouched, when it could not.
     */
@@ -54,6 +76,7 @@ public:
     */
     static juce::String writeTreeText (const juce::ValueTree& tree, int depth = 0);
 
-    /** Preset files larger than this are not read. */
+    /** Preset files larger than this, or nesting elements deeper than this, are not read. */
     static constexpr juce::int64 maxPresetFileSize = 32 * 1024 * 1024;
+    static constexpr int maxPresetDepth = 128;
 };

@@ -1,17 +1,29 @@
 #include "framework/state/SafeFileWriter.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
 {
-    void restrictToOwner (const juce::File& file)
+    /** Creates the file readable and writable by its owner alone from its first moment (never
+        widened and narrowed later, when another user could already have opened it). False when
+        it exists already or cannot be made.
+    */
+    bool createOwnerOnly (const juce::File& file)
     {
        #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-        ::chmod (file.getFullPathName().toRawUTF8(), S_IRUSR | S_IWUSR);
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+
+        if (fd < 0)
+            return false;
+
+        ::close (fd);
+        return true;
        #else
-        juce::ignoreUnused (file);
+        return file.create().wasOk();
        #endif
     }
 }
@@ -28,14 +40,14 @@ bool SafeFileWriter::write (const juce::File& target,
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
+    if (ownerOnly && ! createOwnerOnly (temp.getFile()))
+        return false;
+
     {
         juce::FileOutputStream out (temp.getFile(), bufferSize);
 
         if (! out.openedOk())
             return false;
-
-        if (ownerOnly)
-            restrictToOwner (temp.getFile());
 
         if (! writeContent (out))
             return false;

@@ -16,7 +16,8 @@ class SafeFileWriter
 {
 public:
     /** Writes the stream that writeContent fills to target. writeContent returns false to abandon
-        the write. ownerOnly makes the new file readable and writable by its owner alone.
+        the write. ownerOnly makes the new file readable and writable by its owner alone from the
+        moment it is created.
         Returns false (target untouched) when anything failed.
     */
     static bool write (const juce::File& target,

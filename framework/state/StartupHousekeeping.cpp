@@ -1,5 +1,7 @@
 #include "framework/state/StartupHousekeeping.h"
 
+#include "framework/state/PackInstaller.h"
+
 juce::StringArray StartupHousekeeping::run (const juce::File& housekeepingFolder, const juce::File& contentFolder)
 {
     auto problems = unpackArchives (housekeepingFolder, contentFolder);
@@ -18,34 +20,15 @@ juce::StringArray StartupHousekeeping::unpackArchives (const juce::File& houseke
 
     for (const auto& archive : housekeepingFolder.findChildFiles (juce::File::findFiles, false, "*.zip"))
     {
-        juce::ZipFile zip (archive);
+        // The same checks as every pack, whole or not at all; what the user changed since the
+        // archive was made stays.
+        PackInstaller::Control control;
+        control.keepNewerFiles = true;
 
-        if (zip.getNumEntries() == 0)
-        {
-            problems.add ("\"" + archive.getFileName() + "\" is not a readable archive");
-            continue;
-        }
+        if (const auto result = PackInstaller::install (archive, contentFolder, {}, {}, control); result.failed())
+            problems.add ("\"" + archive.getFileName() + "\" was not unpacked: " + result.getErrorMessage());
 
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-        {
-            const auto* entry = zip.getEntry (i);
-            const auto target = contentFolder.getChildFile (entry->filename.replaceCharacter ('\\', '/'));
-
-            if (! target.isAChildOf (contentFolder))
-            {
-                problems.add ("\"" + archive.getFileName() + "\": entry \"" + entry->filename + "\" points outside the folder");
-                continue;
-            }
-
-            if (target.existsAsFile() && target.getLastModificationTime() >= entry->fileTime)
-                continue;
-
-            if (const auto result = zip.uncompressEntry (i, contentFolder, juce::ZipFile::OverwriteFiles::yes,
-                                                         juce::ZipFile::FollowSymlinks::no);
-                result.failed())
-                problems.add ("\"" + archive.getFileName() + "\": " + result.getErrorMessage());
-        }
-
+        // Set aside either way, so that no later start unpacks (or tries) it again.
         setAside.createDirectory();
         const auto destination = setAside.getChildFile (archive.getFileName());
 

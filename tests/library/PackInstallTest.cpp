@@ -4,6 +4,7 @@
 #include "library/PackTestSupport.h"
 #include "online/API_Adaptor.h"
 #include "support/MessageLoop.h"
+#include "support/RedirectedHome.h"
 #include "support/StandInService.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -184,4 +185,85 @@ TEST (PackInstall, EntryNamesAreCheckedSegmentBySegment)
 
     for (const auto& [name, expected] : cases)
         EXPECT_EQ (PackInstaller::checkedEntryPath (name), juce::String (expected)) << name;
+}
+
+//==============================================================================
+// Packs that must install whole or not at all: each is refused, the user folder is left exactly
+// as it was (the user's own preset, an earlier pack's file and the account file included) and
+// nothing is written outside it, not even where a "~" would lead.
+TEST (PackInstall, AHostilePackInstallsWholeOrNotAtAllAndKeepsTheUsersFiles)
+{
+    RedirectedHome home;
+    PackInstaller::Limits noRoom;
+    noRoom.keepFreeBytes = (juce::int64) 1 << 62;
+
+    struct HostileCase
+    {
+        const char* label;
+        juce::MemoryBlock zip;
+        PackInstaller::Limits limits {};
+    };
+
+    const HostileCase cases[] =
+    {
+        { "two entries of one name", makeZip ({ { "Presets/Morvel/Gift/A.fx", "<first/>" }, { "Presets/Morvel/Gift/A.fx", "<second/>" } }) },
+        { "two entries of one name but for case", makeZip ({ { "Presets/Morvel/Gift/B.fx", "<b/>" }, { "Presets/Morvel/gift/b.fx", "<B/>" } }) },
+        { "a folder and a file of one name", makeZip ({ { "Presets/Morvel/Gift/D/", {} }, { "Presets/Morvel/Gift/D", "<d/>" } }) },
+        { "a later entry that cannot be placed", makeZip ({ { "Presets/Morvel/Gift/A.fx", "<replaced/>" },
+                                                            { "Presets/Morvel/Blocked/C.fx", "<c/>" } }) },
+        { "a zip bomb", makeDeflatedZeros ("Samples/Bomb/zeros.wav", (size_t) 64 << 20) },
+        { "a wrong CRC-32", makeZip ({ { "Presets/Morvel/Gift/E.fx", "<e/>" }, { "Presets/Morvel/Gift/F.fx", "<f/>", false, true } }) },
+        { "no free space left", makeZip ({ { "Presets/Morvel/Gift/G.fx", "<g/>" } }), noRoom },
+        { "the user's own preset", makeZip ({ { "Presets/Morvel/Gift/H.fx", "<h/>" }, { "Presets/Morvel/User/Mine.fx", "<pack/>" } }) },
+        { "the user's own preset in other case", makeZip ({ { "Presets/Morvel/user/Mine.fx", "<pack/>" } }) },
+        { "a home folder segment", makeZip ({ { "Presets/~/A.fx", "<home/>" } }) },
+        { "another user's home", makeZip ({ { "Presets/~root/A.fx", "<home/>" } }) },
+        { "a device name", makeZip ({ { "Presets/Morvel/CON", "<con/>" } }) },
+        { "a name too long", makeZip ({ { "Presets/Morvel/" + juce::String::repeatedString ("n", 300) + ".fx", "<long/>" } }) },
+    };
+
+    juce::TemporaryFile root;
+    const auto user = root.getFile().getChildFile ("U");
+    const std::pair<const char*, const char*> kept[] = { { "Settings/user", "account" },
+                                                         { "Presets/Morvel/User/Mine.fx", "<mine/>" },
+                                                         { "Presets/Morvel/user/Mine.fx", "<mine too/>" },
+                                                         { "Presets/Morvel/Gift/A.fx", "<from an earlier pack/>" },
+                                                         { "Presets/Morvel/Blocked", "a file where a folder would go" } };
+
+    for (const auto& [path, text] : kept)
+    {
+        user.getChildFile (path).getParentDirectory().createDirectory();
+        user.getChildFile (path).replaceWithText (text);
+    }
+
+    const auto zip = root.getFile().getChildFile ("pack.zip");
+    const auto before = listing (user);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (zip.replaceWithData (c.zip.getData(), c.zip.getSize()));
+
+        const auto result = PackInstaller::install (zip, user, {}, c.limits);
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (listing (user).joinIntoString (", "), before.joinIntoString (", "));
+
+        for (const auto& [path, text] : kept)
+            EXPECT_EQ (user.getChildFile (path).loadFileAsString(), juce::String (text)) << path;
+
+        EXPECT_TRUE (home.written().isEmpty()) << home.written().joinIntoString (", ");
+        EXPECT_FALSE (juce::File ("/root/A.fx").exists());
+    }
+
+    // A good pack still replaces an earlier pack's file.
+    const auto good = makeZip ({ { "Presets/Morvel/Gift/A.fx", "<new/>" }, { "Presets/Morvel/Gift/New.fx", "<added/>" } });
+    ASSERT_TRUE (zip.replaceWithData (good.getData(), good.getSize()));
+    EXPECT_TRUE (PackInstaller::install (zip, user, {}, {}).wasOk());
+    EXPECT_EQ (user.getChildFile ("Presets/Morvel/Gift/A.fx").loadFileAsString(), "<new/>");
+    EXPECT_EQ (user.getChildFile ("Presets/Morvel/Gift/New.fx").loadFileAsString(), "<added/>");
+    EXPECT_EQ (user.getChildFile ("Presets/Morvel/User/Mine.fx").loadFileAsString(), "<mine/>");
+    EXPECT_FALSE (user.getChildFile (PackInstaller::stagingFolderName).exists());
+
+    root.getFile().deleteRecursively();
 }

@@ -13,6 +13,7 @@ namespace PackTestSupport
     {
         juce::String name, content;
         bool symbolicLink = false;
+        bool wrongCrc = false;          // the index and header give a CRC-32 the content does not have
     };
 
     inline juce::uint32 crc32Of (const juce::String& text)
@@ -44,7 +45,7 @@ namespace PackTestSupport
             const auto offset = (juce::uint32) out.getPosition();
             const auto size = (juce::uint32) e.content.getNumBytesAsUTF8();
             const auto nameBytes = (int) e.name.getNumBytesAsUTF8();
-            const auto crc = crc32Of (e.content);
+            const auto crc = crc32Of (e.content) ^ (e.wrongCrc ? 0x5a5a5a5au : 0u);
 
             u32 (out, 0x04034b50u); u16 (out, 20); u16 (out, 0); u16 (out, 0); u16 (out, 0); u16 (out, 0x21);
             u32 (out, crc); u32 (out, size); u32 (out, size); u16 (out, nameBytes); u16 (out, 0);
@@ -63,6 +64,17 @@ namespace PackTestSupport
         out.write (central.getData(), central.getDataSize());
         u32 (out, 0x06054b50u); u16 (out, 0); u16 (out, 0); u16 (out, (int) entries.size()); u16 (out, (int) entries.size());
         u32 (out, (juce::uint32) central.getDataSize()); u32 (out, centralOffset); u16 (out, 0);
+        return out.getMemoryBlock();
+    }
+
+    /** A deflated zip of one entry of that many zero bytes: a few kilobytes that unpack to a lot. */
+    inline juce::MemoryBlock makeDeflatedZeros (const juce::String& name, size_t size)
+    {
+        juce::MemoryBlock zeros (size, true);
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (zeros, false), 9, name, juce::Time::getCurrentTime());
+        juce::MemoryOutputStream out;
+        builder.writeToStream (out, nullptr);
         return out.getMemoryBlock();
     }
 

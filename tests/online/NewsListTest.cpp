@@ -4,7 +4,12 @@
 #include "gui/ScopedStyleSheet.h"
 #include "library/BrowserTestSupport.h"
 #include "library/ImageBox.h"
+#include "library/PackTestSupport.h"
+#include "framework/state/Notifications.h"
+#include "framework/state/SupportFolders.h"
 #include "support/ComponentSnapshot.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 namespace
 {
@@ -20,7 +25,7 @@ namespace
     }
 
     juce::String entryJson (const juce::String& headline, const juce::String& action, const juce::String& address,
-                            const juce::String& image = {})
+                            const juce::String& image = {}, const juce::String& sha256 = {})
     {
         auto* object = new juce::DynamicObject();
         object->setProperty ("headline", headline);
@@ -31,6 +36,9 @@ namespace
 
         if (image.isNotEmpty())
             object->setProperty ("news_image", image);
+
+        if (sha256.isNotEmpty())
+            object->setProperty ("sha256", sha256);
 
         return juce::JSON::toString (juce::var (object), true);
     }
@@ -139,7 +147,8 @@ TEST_F (NewsFixture, ClickingAnActionInstallsAZipOpensOtherPagesAndAnEmptyAction
     const auto base = service.getBaseAddress();
     service.setReply (zipPath, "not a zip");
 
-    replyWith ({ entryJson ("A pack", "Install", base + zipPath.substring (1)),
+    const auto sha = juce::SHA256 (juce::String ("not a zip").toUTF8()).toHexString();
+    replyWith ({ entryJson ("A pack", "Install", base + zipPath.substring (1), {}, sha),
                  entryJson ("Capitals", "Read", base + capsPath.substring (1)),
                  entryJson ("No action", "", "https://example.invalid/page") });
 
@@ -212,4 +221,46 @@ TEST_F (NewsFixture, LooksLikeAListOfNews)
 
     EXPECT_TRUE (saveComponentSnapshot (*list, getSnapshotFolder().getChildFile ("NewsList.png"), 1.0f));
     EXPECT_TRUE (saveComponentSnapshot (*list, getSnapshotFolder().getChildFile ("NewsList@2x.png"), 2.0f));
+}
+
+// A news item's pack is installed like every pack: only from the service's own host, and only
+// with the checksum the item gives, which the pack must match.
+TEST_F (NewsFixture, ANewsPackComesOnlyFromTheServiceWithItsChecksum)
+{
+    juce::StringArray notifications;
+    setNotificationSink ([&notifications] (const juce::String& text) { notifications.add (text); });
+
+    StandInService other;
+    const auto path = uniquePath ("pack") + ".zip";
+    StandInService::Reply reply;
+    reply.body = PackTestSupport::makeZip ({ { "Presets/Morvel/News/A.fx", "<Preset/>" } });
+    service.setReply (path, reply);
+    other.setReply (path, reply);
+
+    const auto sha = juce::SHA256 (reply.body.getData(), reply.body.getSize()).toHexString();
+    const auto here = service.getBaseAddress() + path.substring (1), there = other.getBaseAddress() + path.substring (1);
+
+    auto list = makeList (380, 100, 0);
+
+    struct Case { juce::String address, sha256; };
+
+    for (const auto& c : { Case { there, sha }, Case { here, {} }, Case { here, "abc" }, Case { here, sha.substring (1) + "g" } })
+    {
+        SCOPED_TRACE (c.address + " " + c.sha256);
+        notifications.clear();
+        list->runAction (c.address, c.sha256);
+        EXPECT_EQ (notifications, juce::StringArray ("Install Failed"));
+    }
+
+    // The one good item, asked for last: once it is installed, every earlier one would have been fetched.
+    notifications.clear();
+    list->runAction (here, sha);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! notifications.isEmpty(); }, 20000));
+
+    EXPECT_EQ (notifications, juce::StringArray ("New Presets Installed"));
+    EXPECT_EQ (other.countRequestsTo (path), 0);
+    EXPECT_EQ (service.countRequestsTo (path), 1);
+
+    setNotificationSink (nullptr);
+    supportFolder (SupportArea::content).getChildFile ("Presets/Morvel/News").deleteRecursively();
 }

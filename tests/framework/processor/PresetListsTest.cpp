@@ -2,6 +2,8 @@
 #include "framework/state/StateTestSupport.h"
 
 #include "framework/state/ContentServices.h"
+#include "framework/state/Notifications.h"
+#include "support/RedirectedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -385,4 +387,125 @@ TEST_F (PresetListsTest, TheLibraryCompletionFillsEntriesFromFilesAndCleansUp)
     EXPECT_FALSE (productPackFile.existsAsFile());
     EXPECT_TRUE (outside.existsAsFile());
     outside.deleteFile();
+}
+
+//==============================================================================
+// A pack name read from a loose preset file is made one legal folder of the product; a "~" never
+// leads into a home folder.
+TEST_F (PresetListsTest, ALoosePresetIsFiledIntoALegalPackFolderWhateverItsPackSays)
+{
+    RedirectedHome home;
+
+    struct Case { const char* pack; const char* expectedFolder; };
+
+    const Case cases[] =
+    {
+        { "~", "User" },
+        { "~root", "root" },
+        { "~/..", "User" },
+        { "CON", "CON_" },
+        { "", "User" },
+        { "a/b", "ab" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pack);
+        AppDataFolders::clear();
+        processor.presetsTree.removeAllChildren (nullptr);
+        processor.presetNames.clear();
+
+        const auto loose = writePresetFile (userFolder().getChildFile ("Warm Pad.fx"), { { "name", "Warm Pad" }, { "pack", c.pack } });
+        const auto filed = processor.filePresetIntoPack (loose);
+
+        EXPECT_EQ (filed, userFolder().getChildFile (c.expectedFolder).getChildFile ("Warm Pad.fx"));
+        EXPECT_TRUE (filed.existsAsFile());
+        EXPECT_TRUE (home.written().isEmpty()) << home.written().joinIntoString (", ");
+        EXPECT_FALSE (juce::File ("/root/Warm Pad.fx").exists());
+    }
+}
+
+// Presets that would crash or stall the parser at every start: the scan sets each aside (never
+// read at a start again), tells the user once, and completes the good ones.
+TEST_F (PresetListsTest, AHostilePresetIsSetAsideOnceAndTheUserToldOnce)
+{
+    juce::StringArray notifications;
+    setNotificationSink ([&notifications] (const juce::String& text) { notifications.add (text); });
+
+    const auto packFolder = userFolder().getChildFile ("Keys");
+    packFolder.createDirectory();
+
+    const auto deep = juce::String::repeatedString ("<a>", 1000000) + juce::String::repeatedString ("</a>", 1000000);
+    const auto entities = juce::String ("<?xml version=\"1.0\"?><!DOCTYPE Preset [<!ENTITY a \"aaaaaaaaaa\">"
+                                        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>")
+                           + "<Preset name=\"Entities\" author=\"&c;\"><state/></Preset>";
+
+    struct Case { const char* name; juce::String text; };
+
+    const Case hostile[] =
+    {
+        { "Deep", "<Preset name=\"Deep\"><state>" + deep + "</state></Preset>" },
+        { "Deep Attributes", "<Preset name=\"Deep Attributes\" note=\"<a><a><a>\"><state>" + deep.substring (0, 3000) + "</state></Preset>" },
+        { "Entities", entities },
+        { "Cut Short", "<Preset name=\"Cut Short\"><state><a" },
+    };
+
+    {
+        const juce::ScopedLock sl (library().getLock());
+        auto tree = libraryPresets();
+
+        for (const auto& c : hostile)
+        {
+            packFolder.getChildFile (juce::String (c.name) + ".fx").replaceWithText (c.text);
+            tree.appendChild (makeTree ("Preset", { { "name", c.name } }), nullptr);
+        }
+
+        tree.appendChild (makeTree ("Preset", { { "name", "Warm Pad" } }), nullptr);
+    }
+
+    writePresetFile (packFolder.getChildFile ("Warm Pad.fx"), { { "name", "Warm Pad" }, { "author", "Ann" } });
+
+    const auto complete = [] (NamedProcessor& p)
+    {
+        p.setAsMasterProcessor (true);
+        auto* searcher = p.getPresetSearcher();
+        runMessageLoopUntil ([&] { return searcher->triggerLibraryCompletion() || searcher->isLibraryCompleted(); });
+        return runMessageLoopUntil ([&] { return searcher->isLibraryCompleted() && ! searcher->isBusy(); }, 30000);
+    };
+
+    ASSERT_TRUE (complete (processor));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! notifications.isEmpty(); }, 20000));
+    runMessageLoopFor (100);
+
+    EXPECT_EQ (notifications, juce::StringArray ("4 presets could not be read and were set aside"));
+
+    for (const auto& c : hostile)
+    {
+        EXPECT_FALSE (packFolder.getChildFile (juce::String (c.name) + ".fx").exists()) << c.name;
+        EXPECT_TRUE (packFolder.getChildFile (juce::String (c.name) + ".fx.unreadable").existsAsFile()) << c.name;
+    }
+
+    {
+        const juce::ScopedLock sl (library().getLock());
+        EXPECT_EQ (libraryPresets().getChildWithProperty ("name", "Warm Pad")["author"].toString(), "Ann");
+    }
+
+    // The next start reads none of them again and says nothing more.
+    notifications.clear();
+    {
+        const juce::ScopedLock sl (library().getLock());
+
+        for (const auto& c : hostile)
+            if (! libraryPresets().getChildWithProperty ("name", c.name).isValid())
+                libraryPresets().appendChild (makeTree ("Preset", { { "name", c.name } }), nullptr);
+    }
+    {
+        NamedProcessor again { product };
+        ASSERT_TRUE (complete (again));
+        runMessageLoopFor (200);
+        again.stopWorkerThreads();
+    }
+
+    EXPECT_TRUE (notifications.isEmpty()) << notifications.joinIntoString (", ");
+    setNotificationSink (nullptr);
 }

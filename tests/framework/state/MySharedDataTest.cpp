@@ -5,7 +5,9 @@
 #include "framework/state/StartupHousekeeping.h"
 #include "framework/state/SupportFolders.h"
 #include "framework/state/ValueTreeData.h"
+#include "library/PackTestSupport.h"
 #include "support/MessageLoop.h"
+#include "support/RedirectedHome.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +258,8 @@ TEST (StartupHousekeeping, UnpacksArchivesOnceInsideTheFolderAndEmptiesUpdates)
         builder.writeToStream (out, nullptr);
     };
 
-    makeZip ("content.zip", { { "Presets/Gain/Core/New.fx", "<Preset/>" }, { "../outside.txt", "escaped" } });
+    makeZip ("content.zip", { { "Presets/Gain/Core/New.fx", "<Preset/>" } });
+    makeZip ("climbing.zip", { { "../outside.txt", "escaped" } });
 
     // A file the user changed after the archive was made stays as it is.
     const auto kept = folder.getChildFile ("Presets/Gain/Core/Kept.fx");
@@ -284,6 +287,76 @@ TEST (StartupHousekeeping, UnpacksArchivesOnceInsideTheFolderAndEmptiesUpdates)
 
     folder.deleteRecursively();
     folder.getSiblingFile ("outside.txt").deleteFile();
+}
+
+// Archives found at start get every check a pack gets: each hostile one is refused whole, reported,
+// set aside, and leaves the content folder (and the account file in it) as it was.
+TEST (StartupHousekeeping, AHostileArchiveIsRefusedWholeAndSetAside)
+{
+    RedirectedHome home;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("housekeeping", {});
+    const auto account = folder.getChildFile ("Settings/user");
+    const auto mine = folder.getChildFile ("Presets/Gain/User/Mine.fx");
+
+    const auto later = juce::Time::getCurrentTime() + juce::RelativeTime::days (1);
+    const auto builtZip = [later] (std::initializer_list<std::pair<const char*, const char*>> entries)
+    {
+        juce::ZipFile::Builder builder;
+
+        for (const auto& [name, text] : entries)
+            builder.addEntry (new juce::MemoryInputStream (text, strlen (text), true), 0, name, later);
+
+        juce::MemoryOutputStream out;
+        builder.writeToStream (out, nullptr);
+        return out.getMemoryBlock();
+    };
+
+    struct Case { const char* label; juce::MemoryBlock zip; };
+
+    const Case cases[] =
+    {
+        { "a symbolic link", PackTestSupport::makeZip ({ { "Presets/Gain/Core/A.fx", "<a/>" },
+                                                         { "Presets/Gain/Core/Link.fx", "/etc/passwd", true } }) },
+        { "the account file", builtZip ({ { "Presets/Gain/Core/A.fx", "<a/>" }, { "Settings/user", "stolen" } }) },
+        { "climbing out", builtZip ({ { "Presets/Gain/Core/A.fx", "<a/>" }, { "Presets/../../outside.txt", "escaped" } }) },
+        { "two entries of one name", builtZip ({ { "Presets/Gain/Core/A.fx", "<a/>" }, { "Presets/Gain/Core/A.fx", "<b/>" } }) },
+        { "the user's own preset", builtZip ({ { "Presets/Gain/Core/A.fx", "<a/>" }, { "Presets/Gain/User/Mine.fx", "<pack/>" } }) },
+        { "a home folder", builtZip ({ { "Presets/~/A.fx", "<a/>" } }) },
+        { "a wrong CRC-32", PackTestSupport::makeZip ({ { "Presets/Gain/Core/A.fx", "<a/>", false, true } }) },
+        { "a zip bomb", PackTestSupport::makeDeflatedZeros ("Samples/Bomb/zeros.wav", (size_t) 64 << 20) },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        folder.deleteRecursively();
+        account.getParentDirectory().createDirectory();
+        account.replaceWithText ("account");
+        mine.getParentDirectory().createDirectory();
+        mine.replaceWithText ("<mine/>");
+        const auto before = PackTestSupport::listing (folder);
+
+        const auto name = "archive" + juce::String (++n) + ".zip";
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (c.zip.getData(), c.zip.getSize()));
+
+        const auto problems = StartupHousekeeping::run (folder, folder);
+
+        EXPECT_TRUE (problems.joinIntoString ("\n").contains (name)) << problems.joinIntoString ("\n");
+        EXPECT_TRUE (folder.getChildFile ("Unpacked Archives").getChildFile (name).existsAsFile());
+
+        auto after = PackTestSupport::listing (folder);
+        after.removeString ("Unpacked Archives/");
+        after.removeString ("Unpacked Archives/" + name);
+        EXPECT_EQ (after.joinIntoString (", "), before.joinIntoString (", "));
+        EXPECT_EQ (account.loadFileAsString(), "account");
+        EXPECT_EQ (mine.loadFileAsString(), "<mine/>");
+        EXPECT_FALSE (folder.getSiblingFile ("outside.txt").exists());
+        EXPECT_TRUE (home.written().isEmpty()) << home.written().joinIntoString (", ");
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F (SharedDataTest, ArchivesInTheCacheAreUnpackedIntoTheUsersContentAtStart)
