@@ -83,9 +83,25 @@ void EffectChainList::makeCards()
 void EffectChainList::layOutCards()
 {
     if (layingOut)
+    {
+        movedWhileLayingOut = true;   // e.g. a row that sized itself to its new editor
         return;
+    }
 
     const juce::ScopedValueSetter<bool> busy (layingOut, true);
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        movedWhileLayingOut = false;
+        layOutPass();
+
+        if (! movedWhileLayingOut)
+            break;
+    }
+}
+
+void EffectChainList::layOutPass()
+{
     const auto width = juce::jmax (0, viewport.getWidth() - viewport.getScrollBarThickness());
     auto columnWidth = width;
     auto y = 0;
@@ -95,10 +111,17 @@ void EffectChainList::layOutCards()
         if (! card->isVisible())
             continue;
 
-        if (dynamic_cast<DynamicControl*> (card) == nullptr)
-            card->setBounds (0, y, width, mixStripHeight);      // the mix card: a strip across the list
+        if (auto* dynamic = dynamic_cast<DynamicControl*> (card))
+        {
+            // As wide as the list within the card's own limits: a row's buttons need the room.
+            const auto& limits = dynamic->getConstrainer();
+            card->setBounds (0, y, juce::jlimit (limits.getMinimumWidth(), juce::jmax (limits.getMinimumWidth(), limits.getMaximumWidth()), width),
+                             card->getHeight());
+        }
         else
-            card->setTopLeftPosition (0, y);
+        {
+            card->setBounds (0, y, width, mixStripHeight);      // the mix card: a strip across the list
+        }
 
         columnWidth = juce::jmax (columnWidth, card->getRight());
         y = card->getBottom() + gap;

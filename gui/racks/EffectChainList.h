@@ -7,7 +7,8 @@ class SettingsWindow;
 
 /** The list view of an effect chain: the chain's cards (EffectsHost::createUI) one under the
     other in a scrolling column, in the chain's order: the mix card as a strip across the top,
-    the controls card, then one effect row per slot. A row shows its slot's effect with the
+    the controls card, then one effect row per slot; each card as wide as the list within its
+    own size limits. A row shows its slot's effect with the
     effect's own editor (or knobs for a hosted plug-in's parameters) and hides itself while its
     slot is empty, taking no room; effects are chosen in the rack's panels or a row's load menu.
 
@@ -45,6 +46,7 @@ public:
 private:
     void makeCards();
     void layOutCards();
+    void layOutPass();
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -55,7 +57,7 @@ private:
     juce::Component column;
     juce::OwnedArray<juce::Component> cards;
     int slotsShown = 0;
-    bool layingOut = false;
+    bool layingOut = false, movedWhileLayingOut = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectChainList)
 };

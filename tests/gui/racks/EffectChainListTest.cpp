@@ -95,6 +95,17 @@ TEST_F (ChainListFixture, ShowsTheChainsCardsWithARowPerLoadedSlotAndFollowsTheS
     runMessageLoopFor (50);
     expectStacked (list);
     EXPECT_GT (row2->getY(), list.getCard (2)->getBottom()) << "slot 2's row moved down below slot 0's";
+
+    // Each row is wide enough that its buttons lie apart, so every one can be pressed.
+    for (auto* row : { dynamic_cast<EffectRowUI*> (list.getCard (2)), row2 })
+    {
+        juce::Component* buttons[] = { &row->getSaveButton(), &row->getBrowseButton(), &row->getViewButton(), &row->getLoadButton() };
+
+        for (auto* a : buttons)
+            for (auto* b : buttons)
+                if (a != b)
+                    EXPECT_FALSE (a->getBounds().intersects (b->getBounds())) << a->getName() << " / " << b->getName();
+    }
     snapshotAtBothScales (list, "EffectChainList");
 
     ASSERT_TRUE (clear (0));
