@@ -1,6 +1,7 @@
 #include "library/PresetSavePanel.h"
 
 #include "framework/processor/InternalPlugin.h"
+#include "framework/processor/PresetAssetUploads.h"
 #include "framework/state/ContentServices.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/Notifications.h"
@@ -178,6 +179,16 @@ bool PresetSavePanel::save()
     tree.setProperty ("product_version", juce::String (p->getVersionNumber(), 2), nullptr);
     tree.setProperty ("shared", shareToggle.getToggleState(), nullptr);
 
+    // A shared preset's own assets go first: the file written next names them.
+    if (shareToggle.getToggleState())
+    {
+        if (auto* uploads = dynamic_cast<PresetAssetUploads*> (p))
+        {
+            useAccountOf (*p);
+            uploads->uploadPresetAssets (developerAccount);
+        }
+    }
+
     p->updatePresetEntry (tree, false);
     const auto written = p->savePreset();
 
@@ -210,15 +221,20 @@ bool PresetSavePanel::fileAndShare (const juce::File& written, const juce::Value
 
     if (shareToggle.getToggleState())
     {
+        useAccountOf (*p);
+
         if (auto* client = dynamic_cast<API_Adaptor*> (&p->getWebClient()))
-        {
-            client->setUserData (sharedData->getUserData());
             client->uploadPreset (record.createCopy(), filed.getFullPathName(), false);
-        }
     }
 
     p->triggerPresetSearch();
     return true;
+}
+
+void PresetSavePanel::useAccountOf (InternalPlugin& p)
+{
+    if (auto* client = dynamic_cast<API_Adaptor*> (&p.getWebClient()))
+        client->setUserData (sharedData->getUserData());
 }
 
 //==============================================================================

@@ -12,7 +12,8 @@ class UserInfoBox;
 
 /** The "Save Preset" form of the top bar's save button: the user names and describes the
     processor's current sound, and saving writes it as a preset into its pack, lists it and, when
-    "share online" is ticked (it is by default), uploads it as the user's shared preset.
+    "share online" is ticked (it is by default), uploads it as the user's shared preset, after
+    the processor has uploaded the assets of its own that the preset needs (PresetAssetUploads).
 
     The pack is "User" for everyone; only the developer account of a developer build picks or
     types another. Saving needs a signed-in user (the button is disabled otherwise) and a name
@@ -69,6 +70,8 @@ private:
         rescan its presets; false when the file could not be filed.
     */
     bool fileAndShare (const juce::File& written, const juce::ValueTree& record);
+    /** The processor's web client uploads as the signed-in user. */
+    void useAccountOf (InternalPlugin&);
 
     juce::WeakReference<InternalPlugin> processor;
     const bool developerAccount;

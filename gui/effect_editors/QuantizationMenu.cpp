@@ -3,7 +3,7 @@
 const std::vector<PitchQuantizationChoice>& getPitchQuantizationChoices()
 {
     // Stored parameter states hold the mask itself, so the masks never change. The row with
-    // mask 2773 (pitch classes 0 2 4 6 7 9 11) is the lydian set; it keeps its mask and id.
+    // mask 2773 (pitch classes 0 2 4 6 7 9 11) reads "locrian"; it keeps its mask and id.
     static const std::vector<PitchQuantizationChoice> choices {
         { "none",          1 },
         { "semis",         4095 },
@@ -18,7 +18,7 @@ const std::vector<PitchQuantizationChoice>& getPitchQuantizationChoices()
         { "mixolydian",    1717 },
         { "dorian",        1709 },
         { "phrygian",      1451 },
-        { "lydian",        2773 },
+        { "locrian",       2773 },
         { "whole tone",    1365 },
         { "diminished",    2925 },
         { "half Dim",      1755 },

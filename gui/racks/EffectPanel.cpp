@@ -6,7 +6,7 @@
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/racks/EffectSelector.h"
-#include "gui/racks/PresetPages.h"
+#include "gui/racks/PresetWindows.h"
 #include "gui/racks/RackIcons.h"
 #include "gui/racks/RackPainting.h"
 #include "gui/racks/XY_EffectPad.h"
@@ -55,7 +55,7 @@ EffectPanel::EffectPanel (PluginReferencer::Ptr slotToShow)
     {
         if (slot != nullptr)
             if (auto* native = slot->getEffect()->getNativeProcessor())
-                PresetPages::showBrowser (*native, 1.0f);
+                PresetWindows::openBrowser (*native, 1.0f);
     };
     addAndMakeVisible (browseButton);
 

@@ -9,7 +9,7 @@
 #include "gui/graphs/AudioLevelIndicator.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/racks/EffectMenu.h"
-#include "gui/racks/PresetPages.h"
+#include "gui/racks/PresetWindows.h"
 #include "gui/racks/RackIcons.h"
 
 namespace
@@ -385,14 +385,14 @@ void EffectRowUI::buttonClicked (juce::Button* b)
     else if (b == &saveButton)
     {
         if (auto* native = fx->getNativeProcessor())
-            PresetPages::showSaver (*native);
+            PresetWindows::openSavePanel (*native, 1.25f);
 
         resized();
     }
     else if (b == &browseButton)
     {
         if (auto* native = fx->getNativeProcessor())
-            PresetPages::showBrowser (*native, 1.25f);
+            PresetWindows::openBrowser (*native, 1.25f);
     }
 }
 
@@ -418,9 +418,13 @@ juce::String EffectRowUI::getTooltip()
 //==============================================================================
 void releaseEditorsOf (InternalPlugin& processor)
 {
-    // Rows live on the message thread, and so does every change of a slot's instance.
+    // Rows live on the message thread, and so does every change of a slot's instance. The
+    // preset pages the racks opened for the processor go with its editors.
     jassert (juce::MessageManager::existsAndIsCurrentThread());
 
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         EffectRowUI::refreshRowsFor (&processor);
+        PresetWindows::closeAllFor (processor);
+    }
 }

@@ -8,6 +8,7 @@
 #include "gui/graphs/FilterGraph.h"
 #include "gui/keyboard/TW_MidiKeyboardComponent.h"
 #include "gui/look/StyleSheet.h"
+#include "gui/racks/EffectChainList.h"
 #include "gui/racks/EffectsRack.h"
 #include "gui/racks/ModRow.h"
 #include "gui/synth/MPE_NoteDisplay.h"
@@ -36,6 +37,23 @@ namespace
         g.setFont (StyleSheet::makeKernedFont (10.0f).italicised());
         g.drawText (title.toUpperCase(), area.reduced (10.0f, 0.0f).withHeight (10.0f), juce::Justification::centred);
     }
+
+    /** A word in a container's title strip that acts as a button: the title's font and colour,
+        brighter while the mouse is over it.
+    */
+    class TitleButton : public juce::Button
+    {
+    public:
+        explicit TitleButton (const juce::String& word) : juce::Button (word) {}
+
+        void paintButton (juce::Graphics& g, bool over, bool down) override
+        {
+            const auto brightness = down ? 1.6f : (over ? 1.3f : 1.0f);
+            g.setColour (findColour (StyleSheet::lightPanelColourId).withMultipliedBrightness (brightness));
+            g.setFont (StyleSheet::makeKernedFont (10.0f).italicised());
+            g.drawText (getButtonText().toUpperCase(), getLocalBounds(), juce::Justification::centredRight);
+        }
+    };
 
     /** A knob group: body from 5 px left of and 15 px above its first knob to its last knob's
         right edge and 5 px below, with a 12 px title strip.
@@ -93,18 +111,32 @@ namespace
 }
 
 //==============================================================================
+/** The rack under the "Effects" title, whose "list" button opens the chain's list view with
+    every effect's own editor.
+*/
 class MorvelUI::EffectsContainer : public juce::Component
 {
 public:
     explicit EffectsContainer (EffectsHost* host) : rack (std::make_unique<EffectsRack> (host))
     {
         addAndMakeVisible (*rack);
+
+        listButton.setComponentID ("effectChainList");
+        listButton.setTooltip ("Effect Chain\nEvery effect of the chain with its own editor");
+        listButton.setWantsKeyboardFocus (false);
+        listButton.onClick = [this]
+        {
+            if (auto* chain = rack->getHost())
+                EffectChainList::openFor (*chain);
+        };
+        addAndMakeVisible (listButton);
     }
 
     void resized() override
     {
         const auto h = getHeight();
         rack->setBounds (0, 10, getWidth(), h > 10 ? h - 10 : 0);
+        listButton.setBounds (juce::jmax (0, getWidth() - 44), 0, 36, 10);
     }
 
     void paint (juce::Graphics& g) override
@@ -113,6 +145,7 @@ public:
     }
 
     std::unique_ptr<EffectsRack> rack;
+    TitleButton listButton { "list" };
 };
 
 //==============================================================================

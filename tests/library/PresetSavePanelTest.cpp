@@ -1,5 +1,8 @@
 #include "library/PresetSavePanel.h"
 
+#include "effects/processors/ImpulseTestSupport.h"
+#include "effects/processors/reverb/CaveglassProcessor.h"
+
 #include "framework/state/Notifications.h"
 #include "framework/state/PresetFiles.h"
 #include "gui/MouseDriver.h"
@@ -271,4 +274,73 @@ TEST_F (SaveFixture, LooksLikeAForm)
 
     EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("PresetSavePanel.png"), 1.0f));
     EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("PresetSavePanel@2x.png"), 2.0f));
+}
+
+TEST_F (SaveFixture, ASharedConvolutionReverbPresetUploadsItsImpulseFirstAndNamesItAsItsAsset)
+{
+    const ImpulseTest::ClipFile impulse ("Night Hall IR.wav", ImpulseTest::noiseDecay (48000.0, 0.05), 48000.0);
+    const auto link = service.getBaseAddress() + "files/Caveglass/Night_Hall_IR.wav";
+    service.setReply ("/clip/upload_audio/", R"({"id": 512, "title": "Night Hall IR", "download_link": ")" + link + R"("})");
+    const auto reverbFolder = PresetFiles::getUserPresetsFolder().getChildFile ("Caveglass");
+    reverbFolder.deleteRecursively();
+
+    struct Case { bool share; int impulseUploads, presetUploads; };
+
+    for (const auto& c : { Case { false, 0, 0 }, Case { true, 1, 1 } })
+    {
+        SCOPED_TRACE (c.share ? "shared" : "not shared");
+        CaveglassProcessor reverb;
+        ASSERT_TRUE (reverb.loadImpulseFromPath (impulse.file.getFullPathName()));
+
+        Shown shown (reverb);
+        shown.panel->getNameEditor().setText ("Night Hall", false);
+        auto& toggle = shown.panel->getShareToggle();
+
+        if (toggle.getToggleState() != c.share)
+            shown.mouse.click (toggle.getBounds().withWidth (20).getCentre().toFloat());
+
+        ASSERT_EQ (toggle.getToggleState(), c.share);
+        shown.clickSave();
+        EXPECT_FALSE (shown.panel->isVisible());
+
+        const auto saved = reverbFolder.getChildFile ("User/Night Hall.fx");
+        ASSERT_TRUE (saved.existsAsFile());
+        EXPECT_EQ (countRequestsTo ("/clip/upload_audio/"), c.impulseUploads);   // sent before the save returns
+
+        if (c.share)
+        {
+            // The impulse went up as a clip of the reverb's pack, as the signed-in user...
+            StandInService::Request upload;
+
+            for (const auto& r : service.getRequests())
+                if (r.path == "/clip/upload_audio/")
+                    upload = r;
+
+            EXPECT_EQ (upload.fields["pack"], "Caveglass");
+            EXPECT_EQ (upload.fields["user_id"], "41");
+            ASSERT_EQ (upload.files.size(), 1);
+            EXPECT_EQ (upload.files[0].size, juce::File (reverb.getImpulsePath()).getSize());
+
+            // ...and the preset saved and shared after it names the uploaded clip as its asset.
+            const auto asset = PresetFiles::loadPresetXml (saved).getChildWithName ("asset");
+            EXPECT_EQ ((int) asset["id"], 512);
+            EXPECT_EQ (asset["download_link"].toString(), link);
+            const auto presetUpload = waitForUpload();
+            ASSERT_EQ (presetUpload.files.size(), 1);
+            EXPECT_EQ (presetUpload.files[0].size, saved.getSize());
+
+            juce::StringArray order;
+
+            for (const auto& r : service.getRequests())
+                if (r.path.contains ("upload"))
+                    order.add (r.path);
+
+            EXPECT_EQ (order.joinIntoString (" "), "/clip/upload_audio/ /presets/upload_preset/");
+        }
+
+        EXPECT_EQ (countRequestsTo ("/presets/upload_preset/"), c.presetUploads);
+        saved.deleteFile();
+    }
+
+    reverbFolder.deleteRecursively();
 }

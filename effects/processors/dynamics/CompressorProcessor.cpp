@@ -56,14 +56,16 @@ CompressorProcessor::CompressorProcessor()
 
     params.add (makeParam ("Ratio", { 0.1f, 1.0f }))->setPlainValue (0.5f);
 
+    // The times are skewed first: a skew keeps the normalised position, so a value given before
+    // it would move (1 ms would become the range's 10 microseconds, 50 ms about 0.1 ms).
     auto* attack = params.add (makeParam ("Attack", { 0.01f, 400.0f }, "ms"));
-    attack->setPlainValue (1.0f);
     attack->setSkew (0.1);
+    attack->setPlainValue (1.0f);
     attack->setDefaultValue (5.0f, false);
 
     auto* release = params.add (makeParam ("Release", { 0.1f, 5000.0f }, "ms"));
-    release->setPlainValue (50.0f);
     release->setSkewForCentre (500.0);
+    release->setPlainValue (50.0f);
     release->setDefaultValue (100.0f, false);
 
     auto* knee = params.add (makeParam ("Knee", { 0.0f, 1.0f }));

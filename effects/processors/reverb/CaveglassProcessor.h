@@ -3,6 +3,7 @@
 #include "effects/processors/dynamics/CompressorProcessor.h"
 #include "effects/processors/eq/MultiBandEQProcessor.h"
 #include "effects/processors/reverb/ConvolutionProcessor.h"
+#include "framework/processor/PresetAssetUploads.h"
 #include "framework/processor/ProcessorPanels.h"
 
 #include <atomic>
@@ -23,7 +24,8 @@
     thread that restores or saves state; impulse files reach the audio thread through the
     convolution stage's mailbox.
 */
-class CaveglassProcessor final : public InternalPlugin
+class CaveglassProcessor final : public InternalPlugin,
+                                 public PresetAssetUploads
 {
 public:
     CaveglassProcessor();
@@ -60,6 +62,9 @@ public:
         "Caveglass" (waiting for the reply) and names the uploaded clip as the preset's asset.
     */
     void prepareForSharing (bool);
+
+    /** A shared preset's asset is its impulse file (prepareForSharing). */
+    void uploadPresetAssets (bool developerAccount) override   { prepareForSharing (developerAccount); }
 
     /** The pre-delay in whole samples for a delay in ms: the delay taken up to the next sample. */
     static int preDelaySamples (double milliseconds, double sampleRate) noexcept;

@@ -91,8 +91,8 @@ void DelayProcessor::createLineParameters (int line)
     gain->setParamName ("Mix " + n, false);
     gain->setUnits ("dB");
     gain->setRange (-80.0f, 0.0f);
+    gain->setSkewForCentre (-12.0);   // first: a skew keeps the normalised position, not the value
     gain->setPlainValue (-10.0f);
-    gain->setSkewForCentre (-12.0);
     gain->setDefaultValue (-6.0f, false);
 
     auto* feedback = add ("Feedback " + n);

@@ -42,7 +42,7 @@ TEST (QuantizationMenu, EachPitchMaskIsTheSumOfItsPitchClasses)
         { "maj blue", { 0, 2, 3, 4, 7, 9 } }, { "min blue", { 0, 3, 5, 6, 7, 10 } },
         { "spanish", { 0, 1, 4, 5, 7, 8, 10 } }, { "gypsy", { 0, 1, 4, 5, 7, 8, 11 } },
         { "mixolydian", { 0, 2, 4, 5, 7, 9, 10 } }, { "dorian", { 0, 2, 3, 5, 7, 9, 10 } },
-        { "phrygian", { 0, 1, 3, 5, 7, 8, 10 } }, { "lydian", { 0, 2, 4, 6, 7, 9, 11 } },
+        { "phrygian", { 0, 1, 3, 5, 7, 8, 10 } }, { "locrian", { 0, 2, 4, 6, 7, 9, 11 } },
         { "whole tone", { 0, 2, 4, 6, 8, 10 } }, { "diminished", { 0, 2, 3, 5, 6, 8, 9, 11 } },
         { "half Dim", { 0, 1, 3, 4, 6, 7, 9, 10 } }, { "Mel Minor Asc", { 0, 2, 3, 5, 7, 9, 11 } } };
 
@@ -60,8 +60,9 @@ TEST (QuantizationMenu, EachPitchMaskIsTheSumOfItsPitchClasses)
         EXPECT_EQ (entries[i].id, 40000 + mask) << rows[i].name;
     }
 
-    // Stored states hold the mask: the lydian row keeps the id it always had.
+    // Stored states hold the mask: the row of mask 2773 reads "locrian" and keeps the id it always had.
     EXPECT_EQ (entries[13].id, 42773);
+    EXPECT_EQ (entries[13].text, "locrian");
 }
 
 TEST (QuantizationMenu, TheCurrentChoiceIsTicked)

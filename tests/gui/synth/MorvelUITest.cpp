@@ -1,10 +1,16 @@
+#include "framework/chain/NativeEffectList.h"
+#include "framework/processor/GainProcessor.h"
 #include "gui/MouseDriver.h"
+#include "gui/editor/Screen.h"
 #include "gui/graphs/FilterGraph.h"
+#include "gui/racks/EffectChainList.h"
+#include "gui/racks/EffectRowUI.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/OscillatorEditor.h"
 #include "gui/synth/SynthOscScope.h"
 #include "gui/synth/SynthEditorFixture.h"
 #include "gui/synth/XYSynthPad.h"
+#include "online/SettingsWindow.h"
 #include "support/ComponentSnapshot.h"
 
 namespace
@@ -343,4 +349,67 @@ TEST_F (MorvelUITest, TheEditorOpensSeededTealUnlessASeedWasSavedForIt)
     }
 
     settings.removeProperty ("UISeedColor", nullptr);
+}
+
+TEST_F (MorvelUITest, TheEffectsTitlesListButtonOpensTheChainsCardsWithEachEffectsEditor)
+{
+    auto ui = makeEditor (*synth);
+    ASSERT_NE (ui, nullptr);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1100, 740 });
+
+    // The chain's second slot holds the built-in gain stage.
+    auto* chain = synth->getEffectsHost();
+    ASSERT_NE (chain, nullptr);
+    juce::KnownPluginList known;
+    NativeEffectList::addNativeEffectDescriptions (known);
+    juce::PluginDescription gain;
+
+    for (const auto& d : known.getTypes())
+        if (d.pluginFormatName == NativeEffectList::formatName && d.uniqueId == GainProcessor::typeId)
+            gain = d;
+
+    chain->getSlot (1)->setPluginDescription (gain, true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return chain->getSlot (1)->hasPluginInstance(); }, 5000));
+
+    auto& container = ui->getEffectsContainer();
+    auto* button = container.findChildWithID ("effectChainList");
+    ASSERT_NE (button, nullptr) << "the effects title offers the list view";
+    ASSERT_TRUE (button->isShowing());
+    mouse.click (ui->getLocalPoint (button, button->getLocalBounds().getCentre()).toFloat());
+
+    Screen* screen = nullptr;
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if ((screen = dynamic_cast<Screen*> (juce::Desktop::getInstance().getComponent (i))) != nullptr)
+                return true;
+
+        return false;
+    }, 5000));
+
+    auto* window = dynamic_cast<SettingsWindow*> (screen->getContent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Effect Chain");
+    auto* list = dynamic_cast<EffectChainList*> (window->getContent());
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getHost(), chain);
+
+    EffectRowUI* shown = nullptr;
+
+    for (int i = 0; i < list->getNumCards(); ++i)
+        if (auto* row = dynamic_cast<EffectRowUI*> (list->getCard (i)); row != nullptr && row->isVisible())
+            shown = row;
+
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getSlot(), chain->getSlot (1).get());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shown->getContent() != nullptr && shown->getContent()->isShowing(); }, 5000));
+
+    runMessageLoopFor (100);
+    snapshot (*ui, "MorvelUIEffectsTitle");
+
+    for (auto scale : { 1.0f, 2.0f })
+        EXPECT_TRUE (saveComponentSnapshot (*window, getSnapshotFolder().getChildFile ("EffectChainWindow@" + juce::String ((int) scale) + "x.png"), scale));
+
+    delete screen;
+    runMessageLoopFor (20);
 }

@@ -431,3 +431,53 @@ TEST (CompressorProcessor, ProcessesWithoutAllocatingOnTheAudioThread)
         EXPECT_EQ (allocations.count(), 0u);
     });
 }
+
+TEST (CompressorProcessor, ANewCompressorWorksWithAnAttackOf1msAndAReleaseOf50ms)
+{
+    // A step up to a level 20 dB over the threshold, held, then silence: the gain reduction
+    // moves 63 % of its way within a small multiple of the time constant each way (the envelope
+    // follows the level, and the reduction its decibels over the threshold).
+    constexpr double rate = 48000.0;
+    Compressor x (rate, 512);
+    x.set (P::thresholdIndex, -30.0f);
+    x.set (P::kneeIndex, 0.0f);
+
+    const auto level = std::pow (10.0f, -10.0f / 20.0f);
+    std::vector<float> gains;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        auto b = constant (2, 512, block < 20 ? level : 0.0f, block < 20 ? level : 0.0f);
+        x.process (b);
+
+        for (int i = 0; i < 512; ++i)
+            gains.push_back (x.c.getGainCurve (0)[i]);
+    }
+
+    const auto decibels = [] (float g) { return 20.0f * std::log10 (juce::jmax (g, 1.0e-6f)); };
+    const auto held = decibels (gains[20 * 512 - 1]);
+    ASSERT_LT (held, -6.0f) << "the held level is compressed";
+
+    // Samples from the step until the reduction has come 63 % of the way from `from` to `to`.
+    const auto timeConstant = [&] (size_t start, float from, float to)
+    {
+        for (auto i = start; i < gains.size(); ++i)
+            if (std::abs (decibels (gains[i]) - from) >= 0.632f * std::abs (to - from))
+                return (double) (i - start);
+
+        return (double) gains.size();
+    };
+
+    struct Case { const char* what; double measuredMs, expectedMs; };
+    const Case cases[] =
+    {
+        { "attack",  1000.0 * timeConstant (0, 0.0f, held) / rate,          1.0 },
+        { "release", 1000.0 * timeConstant (20 * 512, held, 0.0f) / rate,   50.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_GT (c.measuredMs, 0.25 * c.expectedMs) << c.what;
+        EXPECT_LT (c.measuredMs, 2.0 * c.expectedMs) << c.what;
+    }
+}

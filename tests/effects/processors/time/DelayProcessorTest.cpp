@@ -402,3 +402,19 @@ TEST (DelayProcessor, SteadyStateBlocksAllocateNothing)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+TEST (DelayProcessor, ANewDelaysLinesWorkWithTheGainAndTimesTheyAreGiven)
+{
+    // A skew keeps the normalised position, so a value set before its skew would move.
+    DelayProcessor p;
+
+    struct Case { int line; DelayProcessor::LineParameter param; float plain; };
+    const Case cases[] =
+    {
+        { 0, DelayProcessor::gainParam, -10.0f }, { 1, DelayProcessor::gainParam, -10.0f },
+        { 0, DelayProcessor::timeParam, 0.5f },   { 1, DelayProcessor::timeParam, 0.25f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (p.lineParam (c.line, c.param).getPlainValue(), c.plain, 1.0e-3f) << p.lineParam (c.line, c.param).getName (20);
+}

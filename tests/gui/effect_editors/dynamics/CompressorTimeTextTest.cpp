@@ -14,10 +14,15 @@ TEST (CompressorTimeText, AttackAndReleaseKnobsReadTheirTimes)
     auto* attack = compressor.params[CompressorProcessor::attackIndex];
     auto* release = compressor.params[CompressorProcessor::releaseIndex];
 
-    // A new compressor's Attack is its range's start: the value 1 ms is given before the skew,
-    // and the skew keeps the normalised position. Its knob reads that value, 10 microseconds.
-    EXPECT_NEAR (attack->getPlainValue(), 0.01f, 1.0e-4f);
-    EXPECT_EQ (NameAndValueLabel::formatValue (attack), "10 " + micro + "s");
+    // A new compressor works with an Attack of 1 ms and a Release of 50 ms, and its knobs read
+    // those times.
+    struct Start { MidiParam* param; float plain; juce::String text; };
+
+    for (const auto& s : { Start { attack, 1.0f, "1 ms" }, Start { release, 50.0f, "50 ms" } })
+    {
+        EXPECT_NEAR (s.param->getPlainValue(), s.plain, s.plain * 1.0e-4f) << s.param->getName (20);
+        EXPECT_EQ (NameAndValueLabel::formatValue (s.param), s.text) << s.param->getName (20);
+    }
 
     struct Case { MidiParam* param; float plain; juce::String text; };
     const Case cases[] =
