@@ -8,6 +8,7 @@
 #include "standalone/DummyAudioDeviceType.h"
 #include "standalone/QuietJack.h"
 #include "standalone/QuitSignals.h"
+#include "standalone/XErrorLog.h"
 
 #include <iostream>
 
@@ -77,6 +78,10 @@ void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
     QuietJack::silenceLibraryMessages();
 
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::allOrientations);
+
+    // After the desktop opened the display (and JUCE put its own handler in place): an X error,
+    // such as a query about another client's window that has just gone, is logged, never the end.
+    XErrorLog::install();
     shared = MySharedData::getInstance();
 
     openDevice();

@@ -3,6 +3,7 @@
 
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/InternalPlugin.h"
+#include "framework/processor/ProcessorFactory.h"
 #include "framework/state/MySharedData.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/hosting/HostedPluginCreation.h"
@@ -366,7 +367,13 @@ void PluginEffect::retire (std::unique_ptr<juce::AudioPluginInstance> old)
 
     // No editor of a built-in processor outlives it: the rows drop theirs now.
     if (auto* native = dynamic_cast<InternalPlugin*> (old.get()))
+    {
         releaseEditorsOf (*native);
+
+        // Its jobs (a state load, a preset search) end before any of it goes: its own
+        // destructor would wait for them only after its derived members had gone.
+        ProcessorFactory::stopJobsBeforeDeletion (*native);
+    }
 
     old->removeListener (this);
     old->releaseResources();

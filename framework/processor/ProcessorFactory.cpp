@@ -93,6 +93,11 @@ InternalPlugin* ProcessorFactory::create (int typeId)
     return processor;
 }
 
+void ProcessorFactory::stopJobsBeforeDeletion (InternalPlugin& processor)
+{
+    processor.stopWorkerThreads();
+}
+
 InternalPlugin* InternalPlugin::createProcessorOfType (int typeId)
 {
     return ProcessorFactory::create (typeId);

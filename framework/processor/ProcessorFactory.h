@@ -41,6 +41,13 @@ public:
     /** A new registered processor of the type, or null. The caller owns it. Message thread. */
     static InternalPlugin* create (int typeId);
 
+    /** The step before an owner deletes a processor (made here or anywhere else): stops every job
+        that runs on it (a state load, a preset search, a content rescan) and waits for them. A job
+        may be inside the processor's derived code, and a derived class's members are gone before
+        the base destructor could wait for it. Harmless when nothing runs. Message thread.
+    */
+    static void stopJobsBeforeDeletion (InternalPlugin& processor);
+
     /** The id the main processor reports; never created by the factory. */
     static constexpr int mainProcessorId = 34;
 };

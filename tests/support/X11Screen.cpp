@@ -89,6 +89,11 @@ struct X11Screen::Impl
         return owner;
     }
 
+    bool getAttributes (Window w, XWindowAttributes& attributes)
+    {
+        return get<Status (*) (Display*, Window, XWindowAttributes*)> ("XGetWindowAttributes") (display, w, &attributes) != 0;
+    }
+
     Window findWindow (Window parent, const juce::String& title, pid_t owner)
     {
         Window root = 0, parentOut = 0;
@@ -103,8 +108,11 @@ struct X11Screen::Impl
 
         for (unsigned int i = 0; i < count && found == 0; ++i)
         {
+            // Windows of other processes come and go meanwhile: a vanished one fails its queries.
             XWindowAttributes attributes {};
-            get<Status (*) (Display*, Window, XWindowAttributes*)> ("XGetWindowAttributes") (display, children[i], &attributes);
+
+            if (! getAttributes (children[i], attributes))
+                continue;
 
             if (attributes.map_state == IsViewable && titleOf (children[i]) == title
                  && (owner == 0 || ownerOf (children[i]) == owner))
@@ -145,7 +153,10 @@ juce::Rectangle<int> X11Screen::findWindowBounds (const juce::String& title, pid
         return {};
 
     XWindowAttributes a {};
-    impl->get<Status (*) (Display*, Window, XWindowAttributes*)> ("XGetWindowAttributes") (impl->display, w, &a);
+
+    if (! impl->getAttributes (w, a))
+        return {};   // gone since it was found
+
     return { a.x, a.y, a.width, a.height };
 }
 
@@ -158,16 +169,16 @@ juce::Image X11Screen::captureWindow (const juce::String& title, pid_t owner)
 
     // Taken from the screen, so a window larger than the screen gives its visible part.
     const auto root = impl->get<Window (*) (Display*)> ("XDefaultRootWindow") (impl->display);
-    XWindowAttributes screen {};
-    impl->get<Status (*) (Display*, Window, XWindowAttributes*)> ("XGetWindowAttributes") (impl->display, root, &screen);
-
+    XWindowAttributes screen {}, size {};
     int left = 0, top = 0;
     Window child = 0;
-    impl->get<Bool (*) (Display*, Window, Window, int, int, int*, int*, Window*)> ("XTranslateCoordinates")
-        (impl->display, w, root, 0, 0, &left, &top, &child);
 
-    XWindowAttributes size {};
-    impl->get<Status (*) (Display*, Window, XWindowAttributes*)> ("XGetWindowAttributes") (impl->display, w, &size);
+    // The window may be gone since it was found: every query says whether it answered.
+    if (! impl->getAttributes (root, screen)
+        || ! impl->get<Bool (*) (Display*, Window, Window, int, int, int*, int*, Window*)> ("XTranslateCoordinates")
+                 (impl->display, w, root, 0, 0, &left, &top, &child)
+        || ! impl->getAttributes (w, size))
+        return {};
 
     const auto area = juce::Rectangle<int> (left, top, size.width, size.height)
                           .getIntersection ({ 0, 0, screen.width, screen.height });

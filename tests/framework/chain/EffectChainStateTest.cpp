@@ -1,6 +1,7 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "framework/state/PlugLoadSave.h"
 #include "support/MessageLoop.h"
 
 #include "framework/chain/EffectChainTestServices.h"
@@ -363,4 +364,85 @@ TEST (EffectChainState, ArbitraryTreesNeverBreakTheChain)
 
     for (int i = 0; i < 512; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+//==============================================================================
+// A built-in processor deleted with its slot while its own state load runs: the load ends before
+// any of the processor goes. The load below holds on inside the processor's own code until the
+// processor asks its jobs to stop, and notes whether the processor's derived part was already gone.
+namespace
+{
+    struct LoadProbe
+    {
+        juce::WaitableEvent entered;
+        std::atomic<bool> derivedPartGone { false };
+        std::atomic<int> loadsOutlivingTheirProcessor { 0 };
+    };
+
+    class SlowLoadingProcessor final : public InternalPlugin
+    {
+    public:
+        explicit SlowLoadingProcessor (std::shared_ptr<LoadProbe> p)
+            : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                               .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+              probe (std::move (p))
+        {
+            processorTypeId = GainProcessor::typeId;
+            params.add (new MidiParam ("Amount", juce::NormalisableRange<float> (0.0f, 1.0f)));
+            loadDefaultPresetOnPrepare = false;
+        }
+
+        ~SlowLoadingProcessor() override                      { probe->derivedPartGone = true; }
+
+        const juce::String getName() const override          { return "Gain"; }
+        void prepareToProcess (double, int) override         {}
+        juce::Component* createProcessorUI() override        { return nullptr; }
+        void processInternal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+        void loadExtraState (juce::ValueTree) override
+        {
+            // Copies: the object may be half gone when the wait ends (this job's thread is not).
+            const auto p = probe;
+            auto* job = loadSaveThread.get();
+            p->entered.signal();
+
+            for (int i = 0; i < 3000 && ! job->shouldStopJob(); ++i)
+                job->wait (10);
+
+            if (p->derivedPartGone)
+                ++p->loadsOutlivingTheirProcessor;
+        }
+
+    private:
+        std::shared_ptr<LoadProbe> probe;
+    };
+}
+
+TEST (EffectChainState, ASlotDeletedDuringItsProcessorsStateLoadWaitsForTheLoadFirst)
+{
+    auto services = std::make_shared<TestChainServices>();
+    auto probe = std::make_shared<LoadProbe>();
+    services->makeNative = [probe] (int) -> InternalPlugin* { return new SlowLoadingProcessor (probe); };
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        probe->entered.reset();
+        probe->derivedPartGone = false;
+
+        {
+            Chain chain (services, 1);
+            ASSERT_TRUE (chain.choose (0, services->builtIn (GainProcessor::typeId)));
+            auto* processor = chain.host.getPluginInstance (0);
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return probe->entered.wait (0); }, 30000));
+        }   // the slot and its processor go here, in the middle of the load
+
+        EXPECT_TRUE (probe->derivedPartGone);
+    }
+
+    EXPECT_EQ (probe->loadsOutlivingTheirProcessor.load(), 0);
 }

@@ -8,29 +8,8 @@
 #include "framework/hosting/PluginWindow.h"
 #include "support/MessageLoop.h"
 
-#include <dlfcn.h>
-
 namespace
 {
-    /** X errors become harmless, as in a JUCE application: on a display without a window manager
-        (Xvfb) JUCE asks about window-manager atoms that do not exist, and Xlib's default handler
-        would end the process. A standalone JUCE program installs such a handler itself; this test
-        process is not one, so it installs its own before windows are created.
-    */
-    void ignoreXErrors()
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        {
-            if (auto setHandler = reinterpret_cast<SetErrorHandler> (::dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-
-            ::dlclose (x11);
-        }
-    }
-
     struct AmountParameter : public juce::AudioPluginInstance::HostedParameter
     {
         float getValue() const override                           { return value; }
@@ -88,8 +67,7 @@ namespace
             if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
                 GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
 
-            juce::Desktop::getInstance();   // opens the display (and loads Xlib)
-            ignoreXErrors();
+            juce::Desktop::getInstance();   // opens the display (X errors are logged by the runner)
         }
 
         // Windows close before the instances they show are deleted.
