@@ -59,7 +59,6 @@ PresetSavePanel::PresetSavePanel (InternalPlugin* p, bool developer)
     saveButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
 
     addAndMakeVisible (shareToggle);
-    shareToggle.setToggleState ((bool) presetInfo.getProperty ("shared", true), juce::dontSendNotification);
 
     producerBox = std::make_unique<UserInfoBox> (-1);
     producerBox->setUserInfo (sharedData->getUserData());
@@ -68,7 +67,10 @@ PresetSavePanel::PresetSavePanel (InternalPlugin* p, bool developer)
     if (p != nullptr)
         p->addChangeListener (this);
 
-    updateSaveButton();
+    account = sharedData->getUserData();
+    account.addListener (this);
+
+    updateShareToggle();
     setSize (defaultWidth, defaultHeight);
 }
 
@@ -77,6 +79,7 @@ PresetSavePanel::~PresetSavePanel()
     if (auto* p = processor.get())
         p->removeChangeListener (this);
 
+    account.removeListener (this);
     saveButton.removeListener (this);
     nameEditor.removeListener (this);
 }
@@ -119,9 +122,20 @@ void PresetSavePanel::fillPackBox()
     }
 }
 
-void PresetSavePanel::updateSaveButton()
+void PresetSavePanel::updateShareToggle()
 {
-    saveButton.setEnabled (sharedData->isLoggedIn());
+    const auto signedIn = sharedData->isLoggedIn();
+
+    // The user's own click stands until the account changes.
+    if (sharingOffered == signedIn)
+        return;
+
+    sharingOffered = signedIn;
+    shareToggle.setEnabled (signedIn);
+    shareToggle.setToggleState (signedIn && (bool) presetInfo.getProperty ("shared", true), juce::dontSendNotification);
+    shareToggle.setButtonText (signedIn ? "share online" : "share online (sign in to share)");
+    shareToggle.setTooltip (signedIn ? "Uploads the preset as your shared preset"
+                                     : "Sharing needs an account: sign in on the account page. Saving keeps the preset on this computer without one.");
 }
 
 //==============================================================================
@@ -176,7 +190,9 @@ bool PresetSavePanel::save()
     tree.setProperty ("pack", developerAccount ? packBox.getText() : juce::String ("User"), nullptr);
     tree.setProperty ("product_name", p->getName(), nullptr);
     tree.setProperty ("product_version", juce::String (p->getVersionNumber(), 2), nullptr);
-    tree.setProperty ("shared", shareToggle.getToggleState(), nullptr);
+    // Signed out, the preset keeps the choice it had for when the user signs in.
+    if (shareToggle.isEnabled())
+        tree.setProperty ("shared", shareToggle.getToggleState(), nullptr);
 
     p->updatePresetEntry (tree, false);
     const auto written = p->savePreset();
@@ -208,7 +224,7 @@ bool PresetSavePanel::fileAndShare (const juce::File& written, const juce::Value
         return false;
     }
 
-    if (shareToggle.getToggleState())
+    if (shareToggle.isEnabled() && shareToggle.getToggleState() && sharedData->isLoggedIn())
     {
         if (auto* client = dynamic_cast<API_Adaptor*> (&p->getWebClient()))
         {
@@ -227,7 +243,13 @@ void PresetSavePanel::changeListenerCallback (juce::ChangeBroadcaster*)
     if (auto* p = processor.get())
         presetInfo = p->getLoadedPresetTree();
 
-    updateSaveButton();
+    updateShareToggle();
+}
+
+void PresetSavePanel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == juce::Identifier ("id"))
+        updateShareToggle();
 }
 
 void PresetSavePanel::buttonClicked (juce::Button* button)
