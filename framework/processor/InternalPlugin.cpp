@@ -226,6 +226,10 @@ bool InternalPlugin::addEffect (std::unique_ptr<juce::PluginDescription> descrip
 
 bool InternalPlugin::isLoading()
 {
+    // A state handed over is loading from then on, also while its job waits to be started.
+    if (postedStateJobs.load() > 0)
+        return true;
+
     if (loadSaveThread != nullptr && loadSaveThread->hasLoadingJob())
         return true;
 
