@@ -154,8 +154,10 @@ TEST_F (EditorFixture, SizeAndSeedAreSavedPerProcessorAndTheEditorKeepsItsOwnSee
     settings.setProperty ("UISeedColor", ownSeed.toString(), nullptr);
 
     {
+        const auto programSeed = StyleSheet::getDefault()->findColour (StyleSheet::seedColourId);
         auto editor = open (new Panel (600, 300));
-        EXPECT_EQ (StyleSheet::getDefault()->findColour (StyleSheet::seedColourId), ownSeed);
+        EXPECT_EQ (editor->findColour (StyleSheet::seedColourId), ownSeed);
+        EXPECT_EQ (StyleSheet::getDefault()->findColour (StyleSheet::seedColourId), programSeed);   // an effect's editor keeps its seed to itself
         editor->setSize (912, 0);
 
         // Another editor of the process re-seeds the shared look-and-feel meanwhile.
