@@ -163,7 +163,7 @@ TEST (PluginListFile, AFreshFolderGetsTheBuiltInsWrittenOnceTheLoopHasRun)
     // The next start reads the list back.
     juce::KnownPluginList reread;
     PluginListFile again (reread, file);
-    EXPECT_EQ (reread.getNumTypes(), 21);
+    EXPECT_EQ (reread.getNumTypes(), (int) NativeEffectList::getEntries().size() + 1);
 
     folder.deleteRecursively();
 }
