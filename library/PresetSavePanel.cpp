@@ -60,7 +60,6 @@ PresetSavePanel::PresetSavePanel (InternalPlugin* p, bool developer)
     saveButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
 
     addAndMakeVisible (shareToggle);
-    shareToggle.setToggleState ((bool) presetInfo.getProperty ("shared", true), juce::dontSendNotification);
 
     producerBox = std::make_unique<UserInfoBox> (-1);
     producerBox->setUserInfo (sharedData->getUserData());
@@ -69,7 +68,10 @@ PresetSavePanel::PresetSavePanel (InternalPlugin* p, bool developer)
     if (p != nullptr)
         p->addChangeListener (this);
 
-    updateSaveButton();
+    account = sharedData->getUserData();
+    account.addListener (this);
+
+    updateShareToggle();
     setSize (defaultWidth, defaultHeight);
 }
 
@@ -78,6 +80,7 @@ PresetSavePanel::~PresetSavePanel()
     if (auto* p = processor.get())
         p->removeChangeListener (this);
 
+    account.removeListener (this);
     saveButton.removeListener (this);
     nameEditor.removeListener (this);
 }
@@ -120,9 +123,20 @@ void PresetSavePanel::fillPackBox()
     }
 }
 
-void PresetSavePanel::updateSaveButton()
+void PresetSavePanel::updateShareToggle()
 {
-    saveButton.setEnabled (sharedData->isLoggedIn());
+    const auto signedIn = sharedData->isLoggedIn();
+
+    // The user's own click stands until the account changes.
+    if (sharingOffered == signedIn)
+        return;
+
+    sharingOffered = signedIn;
+    shareToggle.setEnabled (signedIn);
+    shareToggle.setToggleState (signedIn && (bool) presetInfo.getProperty ("shared", true), juce::dontSendNotification);
+    shareToggle.setButtonText (signedIn ? "share online" : "share online (sign in to share)");
+    shareToggle.setTooltip (signedIn ? "Uploads the preset as your shared preset"
+                                     : "Sharing needs an account: sign in on the account page. Saving keeps the preset on this computer without one.");
 }
 
 //==============================================================================
@@ -177,7 +191,9 @@ bool PresetSavePanel::save()
     tree.setProperty ("pack", developerAccount ? packBox.getText() : juce::String ("User"), nullptr);
     tree.setProperty ("product_name", p->getName(), nullptr);
     tree.setProperty ("product_version", juce::String (p->getVersionNumber(), 2), nullptr);
-    tree.setProperty ("shared", shareToggle.getToggleState(), nullptr);
+    // Signed out, the preset keeps the choice it had for when the user signs in.
+    if (shareToggle.isEnabled())
+        tree.setProperty ("shared", shareToggle.getToggleState(), nullptr);
 
     // A shared preset's own assets go first: the file written next names them.
     if (shareToggle.getToggleState())
@@ -219,7 +235,7 @@ bool PresetSavePanel::fileAndShare (const juce::File& written, const juce::Value
         return false;
     }
 
-    if (shareToggle.getToggleState())
+    if (shareToggle.isEnabled() && shareToggle.getToggleState() && sharedData->isLoggedIn())
     {
         useAccountOf (*p);
 
@@ -243,7 +259,13 @@ void PresetSavePanel::changeListenerCallback (juce::ChangeBroadcaster*)
     if (auto* p = processor.get())
         presetInfo = p->getLoadedPresetTree();
 
-    updateSaveButton();
+    updateShareToggle();
+}
+
+void PresetSavePanel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == juce::Identifier ("id"))
+        updateShareToggle();
 }
 
 void PresetSavePanel::buttonClicked (juce::Button* button)

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 class InternalPlugin;
 class UserInfoBox;
@@ -16,8 +17,9 @@ class UserInfoBox;
     the processor has uploaded the assets of its own that the preset needs (PresetAssetUploads).
 
     The pack is "User" for everyone; only the developer account of a developer build picks or
-    types another. Saving needs a signed-in user (the button is disabled otherwise) and a name
-    other than the untouched "name". The file uploaded is the one the save wrote, never a search
+    types another. Saving needs a name other than the untouched "name", and no account: the preset
+    is the user's own. Only sharing needs a signed-in user; signed out, "share online" is off and
+    disabled and says why, and it comes back (as the preset had it) when the user signs in. The file uploaded is the one the save wrote, never a search
     by name; when nothing was written the user is told why, nothing is uploaded and the form
     stays open. Renaming a preset makes it a new one: its store ids ("id", "AssetId", "userId",
     "pack_id") go; keeping the name keeps them.
@@ -29,7 +31,8 @@ class UserInfoBox;
 class PresetSavePanel : public ColorShiftingComponent,
                         private juce::ChangeListener,
                         private juce::Button::Listener,
-                        private juce::TextEditor::Listener
+                        private juce::TextEditor::Listener,
+                        private juce::ValueTree::Listener
 {
 public:
     /** The developer account is the shared state's (only ever true in a developer build). */
@@ -64,8 +67,11 @@ private:
     void buttonClicked (juce::Button*) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
 
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
     void fillPackBox();
-    void updateSaveButton();
+    /** Sharing follows the account: offered only while someone is signed in. */
+    void updateShareToggle();
     /** Files the written preset into its pack, uploads it when sharing, and has the processor
         rescan its presets; false when the file could not be filed.
     */
@@ -76,6 +82,8 @@ private:
     juce::WeakReference<InternalPlugin> processor;
     const bool developerAccount;
     juce::ValueTree presetInfo;
+    juce::ValueTree account;
+    std::optional<bool> sharingOffered;
 
     TW_ComboBox packBox { "pack" };
     juce::TextEditor nameEditor { "name" }, tagsEditor { "tags" }, commentsEditor { "comments" };

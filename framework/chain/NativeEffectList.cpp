@@ -1,15 +1,15 @@
 #include "framework/chain/NativeEffectList.h"
 
-const std::array<NativeEffectList::Entry, 20>& NativeEffectList::getEntries()
+const std::array<NativeEffectList::Entry, 19>& NativeEffectList::getEntries()
 {
-    static const std::array<Entry, 20> entries {{
+    static const std::array<Entry, 19> entries {{
         { "Flowfilter", 2 },         { "Multi Band EQ", 5 },     { "Compressor", 40 },
         { "Reverb", 10 },            { "Flanger", 8 },           { "Tremolo", 37 },
         { "Vibrato", 38 },           { "BitCrusher", 17 },       { "Chorus", 15 },
-        { "Limiter", 16 },           { "Delay", 4 },             { "Glitch Machine", 11 },
-        { "RingMod", 35 },           { "Overdrive 5", 18 },      { "Gain", 43 },
-        { "Graphic Equalizer", 42 }, { "Tessel EQ", 6 },         { "Brasca", 41 },
-        { "Stutter", 52 },           { "Stereoizer", 54 }
+        { "Delay", 4 },              { "Glitch Machine", 11 },   { "RingMod", 35 },
+        { "Overdrive 5", 18 },       { "Gain", 43 },             { "Graphic Equalizer", 42 },
+        { "Tessel EQ", 6 },          { "Brasca", 41 },           { "Stutter", 52 },
+        { "Stereoizer", 54 }
     }};
 
     return entries;

@@ -26,8 +26,10 @@ public:
         int typeId;
     };
 
-    /** The built-in effects, in menu order. */
-    static const std::array<Entry, 20>& getEntries();
+    /** The built-in effects, in menu order: only effects the processor factory makes (an old
+        chain's "Limiter", which it never made, loads nothing and says so).
+    */
+    static const std::array<Entry, 19>& getEntries();
 
     /** A built-in effect's description. */
     static juce::PluginDescription createDescription (const juce::String& name, int typeId);

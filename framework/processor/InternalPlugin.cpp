@@ -226,6 +226,10 @@ bool InternalPlugin::addEffect (std::unique_ptr<juce::PluginDescription> descrip
 
 bool InternalPlugin::isLoading()
 {
+    // A state handed over is loading from then on, also while its job waits to be started.
+    if (postedStateJobs.load() > 0)
+        return true;
+
     if (loadSaveThread != nullptr && loadSaveThread->hasLoadingJob())
         return true;
 
@@ -255,12 +259,22 @@ void InternalPlugin::markStateAsSaved()
 
 void InternalPlugin::setLiveMode (bool live)
 {
+    // Leaving "Live" leaves the processor on: it was off only because no control was held.
+    const auto leavingLive = ! live && enabledParam.buttonMode == 2;
+
     enabledParam.getValueObject()->setColour (live ? liveColour : enabledColour, true);
     liveParam.setPlainValue (live ? 1.0f : 0.0f);
     enabledParam.buttonMode = live ? 2 : 1;
     enabledParam.setValueRange (0.0f, 1.0f);
     enabledParam.setRange (0.0f, 1.0f);
     enabledParam.getValueObject()->setSwitch (true);
+
+    if (leavingLive && enabledParam.getPlainValue() == 0.0f)
+    {
+        enabledParam.beginGesture();
+        enabledParam.setNormalisedValue (1.0f, true, 0.0f);
+        enabledParam.endGesture();
+    }
 }
 
 void InternalPlugin::updateLiveEnable()

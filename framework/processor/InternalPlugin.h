@@ -152,7 +152,7 @@ public:
     */
     void markStateAsSaved();
 
-    /** Sets "Live": with it on, the processor is enabled only while one of its controls is held. */
+    /** Sets "Live": on, the processor is enabled only while a control is held; off switches it on. */
     void setLiveMode (bool live);
 
     //==============================================================================

@@ -90,8 +90,8 @@ juce::Component* createDelayPanel (DelayProcessor& processor);
 juce::Component* createReverbPanel (ReverbProcessor& processor);
 juce::Component* createConvolutionPanel (ConvolutionProcessor& processor);
 
-/** Re-seeds the process look-and-feel's colour scheme (an editor about to open in its own colours).
-    Message thread.
+/** The seed of the editor about to open (unless one was saved): the master's editor seeds the
+    program's colours with it, any other editor only its own window. Message thread.
 */
 void seedEditorColourScheme (juce::Colour seed);
 

@@ -117,6 +117,10 @@ void PresetsComboBox::rebuildMenu()
     if (packs.size() > 1)
         addPackMenus (*p, packs, current);
 
+    // An empty menu would not open at all: it says why it is empty instead.
+    if (menu.getNumItems() == 0)
+        menu.addItem (noPresetsItem, "No presets yet: save one with the save button", false);
+
     repaint();
 }
 

@@ -42,6 +42,9 @@ public:
     void handleMenuResult (int result);
 
     const juce::PopupMenu& getMenu() const noexcept          { return menu; }
+
+    /** The one item (disabled) of a menu without presets, so that the menu still opens. */
+    static constexpr int noPresetsItem = -1;
     const juce::String& getLabel() const noexcept           { return label; }
 
     /** The preset name an item id stands for (empty for an unknown id). */

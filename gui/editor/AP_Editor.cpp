@@ -5,9 +5,19 @@
 #include "framework/state/MySharedData.h"
 #include "gui/look/StyleSheet.h"
 
+#include <optional>
+#include <utility>
+
 namespace
 {
     const juce::Identifier miniViewProperty { "miniview" };
+
+    /** The seed a processor asked for just before creating its editor (message thread). */
+    std::optional<juce::Colour>& nextEditorSeed()
+    {
+        static std::optional<juce::Colour> seed;
+        return seed;
+    }
 
     /** The product's look-and-feel, installed first, so the layout is built in its colours. */
     juce::AudioPluginInstance* installingLookAndFeel (juce::AudioPluginInstance* p)
@@ -27,20 +37,8 @@ AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance
     setWantsKeyboardFocus (true);
     setFocusContainerType (FocusContainerType::focusContainer);
 
+    seedColours();
     auto settings = processor != nullptr ? sharedData->getSettings (processor->getName()) : juce::ValueTree();
-    auto* sheet = StyleSheet::getDefault();
-
-    if (settings.isValid() && sheet != nullptr)
-    {
-        const auto seedText = settings.getProperty ("UISeedColor", sheet->findColour (StyleSheet::seedColourId).toString()).toString();
-
-        if (seedText.isNotEmpty())
-        {
-            sheet->setColourScheme (juce::Colour::fromString (seedText));
-            layout.setSeed (sheet->findColour (StyleSheet::seedColourId));
-            sendLookAndFeelChange();
-        }
-    }
 
     addChildComponent (d2dButton);
     d2dButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::green);
@@ -79,9 +77,46 @@ AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance
     addMouseListener (this, true);
 }
 
+void AP_Editor::setNextEditorSeed (juce::Colour seed)
+{
+    nextEditorSeed() = seed;
+}
+
+void AP_Editor::seedColours()
+{
+    const auto asked = std::exchange (nextEditorSeed(), std::nullopt);
+    auto* programSheet = StyleSheet::getDefault();
+
+    if (programSheet == nullptr)
+        return;
+
+    auto seed = asked.value_or (programSheet->findColour (StyleSheet::seedColourId));
+
+    if (processor != nullptr)
+        if (const auto saved = sharedData->getSettings (processor->getName())["UISeedColor"].toString(); saved.isNotEmpty())
+            seed = juce::Colour::fromString (saved);
+
+    const auto ownColours = processor != nullptr && ! processor->isMasterProcessor();
+    auto* sheet = programSheet;
+
+    if (ownColours)
+    {
+        ownSheet = std::make_unique<StyleSheet>();
+        ownSheet->contrast = programSheet->contrast;
+        ownSheet->sat = programSheet->sat;
+        sheet = ownSheet.get();
+        setLookAndFeel (sheet);
+    }
+
+    sheet->setColourScheme (seed);
+    layout.setSeed (sheet->findColour (StyleSheet::seedColourId));
+    sendLookAndFeelChange();
+}
+
 AP_Editor::~AP_Editor()
 {
     removeMouseListener (this);
+    setLookAndFeel (nullptr);
 
     if (processor != nullptr)
     {
@@ -91,7 +126,7 @@ AP_Editor::~AP_Editor()
         {
             settings.setProperty ("UISeedColor", layout.getSeed().toString(), nullptr);
 
-            if (auto* sheet = StyleSheet::getDefault())
+            if (auto* sheet = ownSheet != nullptr ? ownSheet.get() : StyleSheet::getDefault())
             {
                 settings.setProperty ("contrast", sheet->contrast, nullptr);
                 settings.setProperty ("sat", sheet->sat, nullptr);

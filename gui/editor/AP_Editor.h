@@ -8,6 +8,7 @@
 
 class InternalPlugin;
 class MySharedData;
+class StyleSheet;
 
 /** The editor window of every processor: the processor's panel inside the top-bar layout,
     scaled to the window with the layout's proportions kept.
@@ -17,6 +18,11 @@ class MySharedData;
     property) or snaps back. A saved width restores the size, kept within 0.95 of the tallest
     display. The seed colour, contrast, saturation and size are saved per processor when the
     editor closes; the seed saved is the one this editor showed.
+
+    Colours: the master processor's editor seeds the process-wide look-and-feel (the program's
+    colours). Any other processor's editor (an effect opened in its own window) draws with a
+    look-and-feel of its own, seeded from its saved seed or the seed its processor asked for
+    (setNextEditorSeed), so opening it never recolours the rest of the program.
 
     With "Live" on, the processor runs only while the mouse button is held anywhere in the editor.
     Single-character keys are consumed (they do not reach the host). Its paint tells the shared
@@ -41,6 +47,14 @@ public:
     */
     static juce::Point<int> restoredSize (int savedWidth, juce::Point<int> naturalSize, int tallestDisplayHeight);
 
+    /** The seed the next editor made on the message thread opens in, unless a seed was saved for
+        its processor.
+    */
+    static void setNextEditorSeed (juce::Colour seed);
+
+    /** The look-and-feel of an editor that has its own colours (not the master's); else nullptr. */
+    StyleSheet* getOwnStyleSheet() const noexcept            { return ownSheet.get(); }
+
     /** The tallest user area among the desktop's displays (total area when a display has none). */
     static int getTallestDisplayHeight();
 
@@ -63,6 +77,10 @@ private:
     /** One pass of the size rules; true when it changed the editor's size. */
     bool applySizeRules();
 
+    /** The colours: the program's for the master's editor, else this editor's own. */
+    void seedColours();
+
+    std::unique_ptr<StyleSheet> ownSheet;
     AP_Layout layout;
     std::shared_ptr<MySharedData> sharedData;
     juce::TextButton d2dButton { "D2D" };

@@ -15,8 +15,8 @@
     scroll bars, tooltips, tabs, table headers, tree views and window frames) follows the palette.
 
     One instance is the process default (`installAsDefault`); all plug-in instances in a process
-    share it, and the last editor opened re-seeds it. Panels may own a private instance with a seed
-    of their own.
+    share it, and the master processor's editor seeds it. Other editors (effects in their own
+    windows) and some panels own a private instance with a seed of their own.
 
     Threads: message thread only. Only the typeface pair is shared between instances; it is made
     once per process under a lock and never changes.

@@ -195,7 +195,7 @@ TEST_F (SaveFixture, WithSharingOffNothingIsUploaded)
     EXPECT_FALSE (next.panel->getShareToggle().getToggleState());
 }
 
-TEST_F (SaveFixture, NoNameNoFileOrNoAccountSaveNothing)
+TEST_F (SaveFixture, NoNameOrNoFileSavesNothing)
 {
     struct Case { const char* typed; const char* message; };
 
@@ -217,14 +217,44 @@ TEST_F (SaveFixture, NoNameNoFileOrNoAccountSaveNothing)
     }
 
     EXPECT_FALSE (productFolder.getChildFile ("User").exists());
+}
 
-    // Signed out: the button cannot be pressed.
+TEST_F (SaveFixture, SignedOutTheUserStillSavesAndOnlySharingWaitsForAnAccount)
+{
     shared->clearUserData();
     loadStorePreset ("Warm Pad");
     Shown shown (processor);
-    EXPECT_FALSE (shown.panel->getSaveButton().isEnabled());
+    auto& panel = *shown.panel;
+    auto& toggle = panel.getShareToggle();
+
+    EXPECT_TRUE (panel.getSaveButton().isEnabled());
+    EXPECT_FALSE (toggle.isEnabled());
+    EXPECT_FALSE (toggle.getToggleState());
+    EXPECT_TRUE (toggle.getButtonText().containsIgnoreCase ("sign in"));
+    EXPECT_TRUE (toggle.getTooltip().containsIgnoreCase ("sign in"));
+
+    EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("PresetSavePanelSignedOut.png"), 1.0f));
+    EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("PresetSavePanelSignedOut@2x.png"), 2.0f));
+
+    shown.mouse.click (toggle.getBounds().withWidth (20).getCentre().toFloat());   // a disabled toggle ignores it
+    EXPECT_FALSE (toggle.getToggleState());
+
+    panel.getNameEditor().setText ("Night Pad", false);
     shown.clickSave();
-    EXPECT_FALSE (productFolder.getChildFile ("User").exists());
+
+    EXPECT_TRUE (productFolder.getChildFile ("User/Night Pad.fx").existsAsFile());
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_EQ (processorClient().getNumQueuedRequests(), 0);
+    EXPECT_FALSE (processorClient().isThreadRunning());
+    EXPECT_TRUE (notifications.isEmpty()) << notifications.joinIntoString ("\n");
+
+    // Signing in while a form is open offers sharing again, as the preset had it.
+    Shown next (processor);
+    EXPECT_FALSE (next.panel->getShareToggle().isEnabled());
+    signIn();
+    EXPECT_TRUE (next.panel->getShareToggle().isEnabled());
+    EXPECT_TRUE (next.panel->getShareToggle().getToggleState());
+    EXPECT_EQ (next.panel->getShareToggle().getButtonText(), "share online");
 }
 
 TEST_F (SaveFixture, OnlyTheDeveloperAccountPicksThePack)

@@ -1,10 +1,9 @@
 #include "framework/processor/ProcessorPanels.h"
+#include "gui/editor/AP_Editor.h"
 #include "gui/look/StyleSheet.h"
 
 void seedEditorColourScheme (juce::Colour seed)
 {
     installProductLookAndFeel();
-
-    if (auto* sheet = StyleSheet::getDefault())
-        sheet->setColourScheme (seed);
+    AP_Editor::setNextEditorSeed (seed);
 }

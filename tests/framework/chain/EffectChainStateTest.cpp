@@ -226,9 +226,6 @@ TEST (EffectChainState, EveryBuiltInEffectComesBackFromItsSavedName)
         ASSERT_NE (found, nullptr);
         EXPECT_EQ (found->uniqueId, e.typeId);
 
-        if (e.typeId == 16)
-            continue;   // no processor: covered by the "Limiter" test of the slot
-
         Chain first (services, 1);
         ASSERT_TRUE (first.choose (0, services->builtIn (e.typeId)));
         const auto parent = saveChain (first.host);

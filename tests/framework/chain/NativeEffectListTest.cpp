@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/chain/NativeEffectList.h"
+#include "framework/processor/InternalPlugin.h"
+#include "framework/processor/ProcessorFactory.h"
 #include "framework/hosting/PluginListCommands.h"
 #include "framework/hosting/PluginListFile.h"
 #include "support/MessageLoop.h"
@@ -38,12 +40,12 @@ namespace
     }
 }
 
-TEST (NativeEffectList, DescribesTwentyBuiltInStereoEffects)
+TEST (NativeEffectList, DescribesNineteenBuiltInStereoEffects)
 {
     juce::KnownPluginList list;
     NativeEffectList::addNativeEffectDescriptions (list);
 
-    ASSERT_EQ (list.getNumTypes(), 20);
+    ASSERT_EQ (list.getNumTypes(), 19);
 
     for (const auto& entry : NativeEffectList::getEntries())
     {
@@ -60,12 +62,22 @@ TEST (NativeEffectList, DescribesTwentyBuiltInStereoEffects)
         EXPECT_TRUE (NativeEffectList::isNative (*type));
     }
 
-    EXPECT_EQ (NativeEffectList::getEffectPluginTypes (list).size(), 20);
+    EXPECT_EQ (NativeEffectList::getEffectPluginTypes (list).size(), 19);
     EXPECT_TRUE (NativeEffectList::getInstrumentPluginTypes (list).isEmpty());
 
     // Adding again replaces, it never duplicates.
     NativeEffectList::addNativeEffectDescriptions (list);
-    EXPECT_EQ (list.getNumTypes(), 20);
+    EXPECT_EQ (list.getNumTypes(), 19);
+}
+
+TEST (NativeEffectList, OffersOnlyEffectsTheFactoryMakes)
+{
+    for (const auto& entry : NativeEffectList::getEntries())
+    {
+        SCOPED_TRACE (entry.name);
+        const std::unique_ptr<InternalPlugin> made (ProcessorFactory::create (entry.typeId));
+        EXPECT_NE (made, nullptr);
+    }
 }
 
 TEST (NativeEffectList, RebuildingReplacesOnlyTheBuiltInsAndKeepsScannedPlugins)
@@ -78,7 +90,7 @@ TEST (NativeEffectList, RebuildingReplacesOnlyTheBuiltInsAndKeepsScannedPlugins)
 
     NativeEffectList::rebuildNativeEffectList (list);
 
-    EXPECT_EQ (list.getNumTypes(), 21);
+    EXPECT_EQ (list.getNumTypes(), (int) NativeEffectList::getEntries().size() + 1);   // the built-ins and the scanned one
     EXPECT_NE (list.getTypeForFile ("/plugins/Scanned.vst3"), nullptr);
     EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray ("/plugins/Broken.vst3"));
     EXPECT_EQ (NativeEffectList::getInstrumentPluginTypes (list).size(), 0);
@@ -133,7 +145,7 @@ TEST (PluginListFile, AFreshFolderGetsTheBuiltInsWrittenOnceTheLoopHasRun)
         ASSERT_TRUE (runMessageLoopUntil ([&]
         {
             const auto xml = juce::parseXML (file);
-            return xml != nullptr && countEntries (*xml, "custom") == 20;
+            return xml != nullptr && countEntries (*xml, "custom") == (int) NativeEffectList::getEntries().size();
         }));
 
         // A scan adds to the file; rebuilding the built-ins keeps it.
@@ -145,13 +157,13 @@ TEST (PluginListFile, AFreshFolderGetsTheBuiltInsWrittenOnceTheLoopHasRun)
     const auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("KNOWNPLUGINS"));
-    EXPECT_EQ (countEntries (*xml, "custom"), 20);
+    EXPECT_EQ (countEntries (*xml, "custom"), (int) NativeEffectList::getEntries().size());
     EXPECT_EQ (countEntries (*xml, "VST3"), 1);
 
     // The next start reads the list back.
     juce::KnownPluginList reread;
     PluginListFile again (reread, file);
-    EXPECT_EQ (reread.getNumTypes(), 21);
+    EXPECT_EQ (reread.getNumTypes(), (int) NativeEffectList::getEntries().size() + 1);
 
     folder.deleteRecursively();
 }

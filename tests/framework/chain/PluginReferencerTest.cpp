@@ -90,7 +90,8 @@ TEST (PluginReferencer, ChoosingLimiterChangesNothingAndSaysSo)
     ASSERT_TRUE (f.choose (f.services->addFake ("Invert", -1.0f, 9002)));
     auto* instance = f.effect().getInstance();
 
-    f.slot().setPluginDescription (f.services->builtIn (16), true);
+    // The menu no longer offers it; an older list or chain may still name it.
+    f.slot().setPluginDescription (NativeEffectList::createDescription ("Limiter", 16), true);
     runMessageLoopUntil ([&] { return ! f.services->messages.isEmpty(); }, 2000);
 
     ASSERT_EQ (f.services->messages.size(), 1);

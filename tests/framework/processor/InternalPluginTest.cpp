@@ -120,13 +120,15 @@ TEST (InternalPlugin, LiveModeEnablesWhileAControlIsHeld)
     b.endGesture();
     EXPECT_EQ (p.enabledParam.getPlainValue(), 0.0f);
 
+    // Leaving "Live" switches the processor on again, and a held control no longer moves it.
     p.liveParam.setPlainValue (0.0f);
     EXPECT_EQ (p.enabledParam.buttonMode, 1);
+    EXPECT_EQ (p.enabledParam.getPlainValue(), 1.0f);
 
     a.beginGesture();
-    EXPECT_EQ (p.enabledParam.getPlainValue(), 0.0f);
+    EXPECT_EQ (p.enabledParam.getPlainValue(), 1.0f);
     a.endGesture();
-    EXPECT_EQ (p.enabledParam.getPlainValue(), 0.0f);
+    EXPECT_EQ (p.enabledParam.getPlainValue(), 1.0f);
 }
 
 TEST (InternalPlugin, FirstParameterChangeAfterALoadSendsOneChangeMessage)

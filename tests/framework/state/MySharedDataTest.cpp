@@ -408,6 +408,6 @@ TEST_F (SharedDataTest, KnowsTheBuiltInEffectsAndKeepsThemInPluginsXml)
         if (plugin->getStringAttribute ("format") == "custom")
             ++builtIns;
 
-    EXPECT_EQ (builtIns, 20);
+    EXPECT_EQ (builtIns, (int) NativeEffectList::getEntries().size());
     EXPECT_TRUE (NativeEffectList::getInstrumentPluginTypes (shared->knownPluginList).isEmpty());
 }

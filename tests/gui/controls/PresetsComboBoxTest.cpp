@@ -74,11 +74,20 @@ namespace
     };
 }
 
-TEST_F (PresetBoxFixture, WithoutPackFoldersTheMenuIsEmpty)
+TEST_F (PresetBoxFixture, WithoutPackFoldersAClickStillOpensTheMenuAndItSaysWhy)
 {
     processor->presetNames = { "Alpha", "Beta" };
     openBox();
-    EXPECT_EQ (box->getMenu().getNumItems(), 0);
+    ASSERT_EQ (box->getMenu().getNumItems(), 1);
+
+    juce::PopupMenu::MenuItemIterator it (box->getMenu());
+    ASSERT_TRUE (it.next());
+    EXPECT_FALSE (it.getItem().isEnabled);
+    EXPECT_TRUE (it.getItem().text.containsIgnoreCase ("no presets"));
+
+    driver->click (box->getLocalBounds().getCentre().toFloat());
+    EXPECT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 5000));
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 
 TEST_F (PresetBoxFixture, OnePackAndTheListedPresetsOutsideItAreGroupedWithIdsOfTheList)

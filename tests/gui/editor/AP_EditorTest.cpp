@@ -154,8 +154,10 @@ TEST_F (EditorFixture, SizeAndSeedAreSavedPerProcessorAndTheEditorKeepsItsOwnSee
     settings.setProperty ("UISeedColor", ownSeed.toString(), nullptr);
 
     {
+        const auto programSeed = StyleSheet::getDefault()->findColour (StyleSheet::seedColourId);
         auto editor = open (new Panel (600, 300));
-        EXPECT_EQ (StyleSheet::getDefault()->findColour (StyleSheet::seedColourId), ownSeed);
+        EXPECT_EQ (editor->findColour (StyleSheet::seedColourId), ownSeed);
+        EXPECT_EQ (StyleSheet::getDefault()->findColour (StyleSheet::seedColourId), programSeed);   // an effect's editor keeps its seed to itself
         editor->setSize (912, 0);
 
         // Another editor of the process re-seeds the shared look-and-feel meanwhile.
@@ -204,6 +206,30 @@ TEST_F (EditorFixture, WithLiveOnTheProcessorRunsOnlyWhileTheMouseIsHeld)
 
     processor->liveParam.setNormalisedValue (0.0f, true, 0.0f);
     processor->enabledParam.setNormalisedValue (1.0f, true, 0.0f);
+}
+
+TEST_F (EditorFixture, LiveSwitchedOnAndOffByItsButtonLeavesTheProcessorOn)
+{
+    auto editor = open (new Panel (600, 300));
+    MouseDriver mouse (*editor, { 0, 0 }, { 700, 400 });
+    auto& live = *editor->getLayout().liveButton;
+    const auto button = editor->getLocalPoint (&live, live.getLocalBounds().getCentre()).toFloat();
+    const juce::Point<float> panel { 300.0f, 200.0f };
+
+    ASSERT_EQ (processor->enabledParam.getPlainValue(), 1.0f);
+
+    mouse.click (button);
+    EXPECT_EQ (processor->liveParam.getPlainValue(), 1.0f);
+    mouse.click (panel);   // played while held, off again after
+    EXPECT_EQ (processor->enabledParam.getPlainValue(), 0.0f);
+
+    mouse.click (button);
+    EXPECT_EQ (processor->liveParam.getPlainValue(), 0.0f);
+    EXPECT_EQ (processor->enabledParam.getPlainValue(), 1.0f);
+    EXPECT_FALSE (processor->enabledParam.isInGesture());
+
+    mouse.click (panel);
+    EXPECT_EQ (processor->enabledParam.getPlainValue(), 1.0f);
 }
 
 TEST_F (EditorFixture, TheMenuOffersDeviceSettingsOnlyOutsidePlugInsAndAdminOnlyToDevelopers)

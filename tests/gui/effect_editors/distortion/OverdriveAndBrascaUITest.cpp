@@ -79,7 +79,7 @@ TEST (OverdriveUI, OpensInOliveAndLeavesPictures)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (overdrive.createEditor());
         ASSERT_NE (editor, nullptr);
-        const auto seeded = StyleSheet::getDefault()->findColour (StyleSheet::seedColourId);
+        const auto seeded = editor->findColour (StyleSheet::seedColourId);   // its own window's colours
         EXPECT_NEAR (seeded.getHue(), juce::Colour (0xff6b8e23).getHue(), 0.01f);
     }
 

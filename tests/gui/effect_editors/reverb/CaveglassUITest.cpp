@@ -420,9 +420,8 @@ TEST (CaveglassEditor, OpensInItsOwnColoursAndResizesFreely)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
 
-    auto* look = StyleSheet::getDefault();
-    ASSERT_NE (look, nullptr);
-    EXPECT_EQ (look->findColour (StyleSheet::seedColourId), juce::Colour (0xff202530).withBrightness (0.1f));
+    // Its own window's colours, not the program's.
+    EXPECT_EQ (editor->findColour (StyleSheet::seedColourId), juce::Colour (0xff202530).withBrightness (0.1f));
     ASSERT_NE (editor->getConstrainer(), nullptr);
     EXPECT_EQ (editor->getConstrainer()->getMaximumWidth(), 10000);
     EXPECT_EQ (editor->getConstrainer()->getMaximumHeight(), 10000);
