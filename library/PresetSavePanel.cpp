@@ -196,7 +196,7 @@ bool PresetSavePanel::save()
         tree.setProperty ("shared", shareToggle.getToggleState(), nullptr);
 
     // A shared preset's own assets go first: the file written next names them.
-    if (shareToggle.getToggleState())
+    if (isSharing())
     {
         if (auto* uploads = dynamic_cast<PresetAssetUploads*> (p))
         {
@@ -235,7 +235,7 @@ bool PresetSavePanel::fileAndShare (const juce::File& written, const juce::Value
         return false;
     }
 
-    if (shareToggle.isEnabled() && shareToggle.getToggleState() && sharedData->isLoggedIn())
+    if (isSharing())
     {
         useAccountOf (*p);
 
@@ -245,6 +245,11 @@ bool PresetSavePanel::fileAndShare (const juce::File& written, const juce::Value
 
     p->triggerPresetSearch();
     return true;
+}
+
+bool PresetSavePanel::isSharing() const
+{
+    return shareToggle.isEnabled() && shareToggle.getToggleState() && sharedData->isLoggedIn();
 }
 
 void PresetSavePanel::useAccountOf (InternalPlugin& p)

@@ -78,6 +78,7 @@ private:
     bool fileAndShare (const juce::File& written, const juce::ValueTree& record);
     /** The processor's web client uploads as the signed-in user. */
     void useAccountOf (InternalPlugin&);
+    bool isSharing() const;   // "share online" offered, ticked, and the user signed in
 
     juce::WeakReference<InternalPlugin> processor;
     const bool developerAccount;
