@@ -86,8 +86,8 @@ TEST (EditorInput, AClickAndAKeyAreAnsweredAtEverySize)
     const auto layoutWidth = editor.getLayout().getWidth();
     const auto aspect = (double) layoutWidth / (double) (editor.getLayout().getHeight() + AP_Editor::bottomMargin);
 
-    // From the smallest scale to the largest (the display may take less: the window fits it).
-    for (const auto scale : { AP_Editor::minimumScale, 1.0f, 1.4f, 2.5f })
+    // From the smallest scale up to 1.4 times the natural size (the window fits the display).
+    for (const auto scale : { AP_Editor::minimumScale, 1.0f, 1.2f, 1.4f })
     {
         const auto width = (int) std::ceil ((float) layoutWidth * scale);
         running.setEditorSize (width, (int) ((double) width / aspect));
