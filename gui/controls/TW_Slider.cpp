@@ -11,6 +11,7 @@
 #include "gui/look/StyleSheet.h"
 #include "online/SettingsWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -706,6 +707,18 @@ void TW_Slider::openParameterEditor (MidiParam& p)
     new Screen (new SettingsWindow ("Parameter", new ParameterEditor (&p), 1.25f), nullptr);
 }
 
+namespace
+{
+    /** The timer's repaints: none in a hidden or minimised window (the window is asked only
+        when a repaint is wanted).
+    */
+    void repaintIfShowing (juce::Component& c)
+    {
+        if (c.isShowing())
+            c.repaint();
+    }
+}
+
 //==============================================================================
 void TW_Slider::timerCallback()
 {
@@ -721,8 +734,15 @@ void TW_Slider::timerCallback()
         layers[2].dirty = true;
     }
 
+    // A modulated value is shown as it moves: repainted when it moved since the last tick.
     if (p->isModulated())
-        repaint();
+    {
+        if (const auto m = p->getModulatedValue(); m != shownModulatedValue)
+        {
+            shownModulatedValue = m;
+            repaintIfShowing (*this);
+        }
+    }
 
     recordModulation();
 }
@@ -735,13 +755,19 @@ void TW_Slider::recordModulation()
 
     if (std::abs (hi) > 1.0e-6f || std::abs (lo) > 1.0e-6f)
     {
+        // A ring full of these same extremes already draws this trail: nothing to repaint.
+        const auto steady = modHistory.count >= ModRing::size
+                             && std::all_of (modHistory.maxima.begin(), modHistory.maxima.end(), [hi] (float v) { return v == hi; })
+                             && std::all_of (modHistory.minima.begin(), modHistory.minima.end(), [lo] (float v) { return v == lo; });
         const auto slot = (size_t) (modHistory.count % ModRing::size);
         modHistory.maxima[slot] = hi;
         modHistory.minima[slot] = lo;
         modTrail.count = 0;
         modTrail.fade = 0.0f;
         ++modHistory.count;
-        repaint();
+
+        if (! steady)
+            repaintIfShowing (*this);
     }
     else if (modHistory.count > 0)
     {
@@ -758,7 +784,7 @@ void TW_Slider::recordModulation()
         modTrail.count = n;
         modTrail.fade = 1.0f;
         modHistory.count = 0;
-        repaint();
+        repaintIfShowing (*this);
     }
 
     if (modTrail.count > 0)
@@ -771,7 +797,7 @@ void TW_Slider::recordModulation()
             modTrail.fade = 0.0f;
         }
 
-        repaint();
+        repaintIfShowing (*this);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "gui/look/ColorShiftingComponent.h"
 
 #include <array>
+#include <limits>
 #include <optional>
 
 class ObjectWithParamArray;
@@ -16,7 +17,8 @@ class ObjectWithParamArray;
     It keeps no value of its own: it reads the parameter when painting, writes it inside host
     change gestures while the user drags, clicks or picks from its menus, and follows changes made
     elsewhere through the parameter's change broadcaster (an asynchronous update). A 33 ms timer
-    records the extremes of the modulation for the trail drawn around the value. The owned
+    records the extremes of the modulation for the trail drawn around the value and repaints a
+    modulated value only when it moved. The owned
     NameAndValueLabel shows the name and briefly the value.
 
     Style 7 chooses the shape from the aspect (knob, bar, or a tall bar drawn turned); style 1 is a
@@ -159,6 +161,7 @@ protected:
     std::array<KnobLayer, 4> layers;
     float lastAngle = -1.0f;
     int lastScreenX = 0, lastScreenY = 0;
+    float shownModulatedValue = std::numeric_limits<float>::quiet_NaN();   // the timer's last look
     juce::Path valueArc;
     std::array<float, 4> valueArcKey { -1.0f, 0.0f, 0.0f, 0.0f };
     ModRing modHistory, modTrail;

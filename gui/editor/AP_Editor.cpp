@@ -5,6 +5,8 @@
 #include "framework/state/MySharedData.h"
 #include "gui/look/StyleSheet.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -60,7 +62,8 @@ AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance
     if (mini)
         setResizeLimits ((int) (w * 0.25), (int) (eh * 0.25), (int) (w * 2.5), (int) (eh * 2.5));
     else
-        setResizeLimits (w, eh, (int) (w * 2.5), (int) (eh * 2.5));
+        setResizeLimits ((int) std::ceil ((float) w * minimumScale - 0.001f), (int) std::ceil ((float) eh * minimumScale - 0.001f),
+                         (int) (w * 2.5), (int) (eh * 2.5));
 
     getConstrainer()->setFixedAspectRatio ((double) w / (double) eh);
 
@@ -163,6 +166,35 @@ int AP_Editor::getTallestDisplayHeight()
     return tallest;
 }
 
+float AP_Editor::fittingScale (juce::Point<int> layoutSize, juce::Rectangle<int> workArea, juce::Point<int> frame) noexcept
+{
+    if (workArea.isEmpty() || layoutSize.x <= 0 || layoutSize.y <= 0)
+        return std::numeric_limits<float>::max();
+
+    return juce::jmin ((float) (workArea.getWidth() - frame.x) / (float) layoutSize.x,
+                       (float) (workArea.getHeight() - frame.y) / (float) layoutSize.y);
+}
+
+float AP_Editor::getDisplayFittingScale() const
+{
+    // The editor's own window (a host's), or a window that follows the editor's size; inside
+    // anything else it has no say over the window's size.
+    auto* top = getTopLevelComponent();
+    auto* window = dynamic_cast<juce::ResizableWindow*> (top);
+
+    if (top == nullptr || ! top->isOnDesktop() || (top != this && (window == nullptr || window->getContentComponent() != this)))
+        return std::numeric_limits<float>::max();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+
+    if (display == nullptr)
+        return std::numeric_limits<float>::max();
+
+    const auto area = display->userArea.isEmpty() ? display->totalArea : display->userArea;
+    const juce::Point<int> frame { top->getWidth() - getWidth(), top->getHeight() - getHeight() };
+    return fittingScale ({ layout.getWidth(), layout.getY() + layout.getHeight() + bottomMargin }, area, frame);
+}
+
 bool AP_Editor::supportsMiniView() const
 {
     return layout.processorPanel != nullptr && (bool) layout.processorPanel->getProperties().getWithDefault (miniViewProperty, false);
@@ -201,19 +233,27 @@ bool AP_Editor::applySizeRules()
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio ((double) lw / (double) (lh + bottomMargin));
 
-    const auto scale = (float) getWidth() / (float) lw;
+    const auto mini = supportsMiniView();
+    const auto smallestWidth = (int) std::ceil ((float) lw * (mini ? compactScale : minimumScale) - 0.001f);
+    auto width = getWidth();
 
-    if (scale >= compactScale)
+    // Too wide or too tall for the display: both shrink, down to the smallest scale.
+    if (const auto fitting = getDisplayFittingScale(); (float) width > (float) lw * fitting)
+        width = juce::jmax (smallestWidth, (int) std::floor ((float) lw * fitting));
+
+    // Narrower than the smallest scale: the compact view, or back to the smallest scale.
+    if (width >= smallestWidth || ! mini)
     {
+        width = juce::jmax (width, smallestWidth);
         layout.miniView = false;
-        layout.setTransform (juce::AffineTransform::scale (scale));
+        layout.setTransform (juce::AffineTransform::scale ((float) width / (float) lw));
         layout.resized();
 
-        const auto height = (int) ((float) (layout.getY() + layout.getHeight() + bottomMargin) * scale);
+        const auto height = (int) ((float) (layout.getY() + layout.getHeight() + bottomMargin) * (float) width / (float) lw);
 
-        if (getHeight() != height)
+        if (getWidth() != width || getHeight() != height)
         {
-            setSize (getWidth(), height);
+            setSize (width, height);
             return true;
         }
 
@@ -221,23 +261,8 @@ bool AP_Editor::applySizeRules()
     }
 
     layout.setTransform ({});
-
-    if (supportsMiniView())
-    {
-        layout.miniView = true;
-        layout.resized();
-        return false;
-    }
-
-    layout.miniView = false;
+    layout.miniView = true;
     layout.resized();
-
-    if (getWidth() != layout.getWidth() || getHeight() != layout.getHeight())
-    {
-        setSize (layout.getWidth(), layout.getHeight());
-        return true;
-    }
-
     return false;
 }
 

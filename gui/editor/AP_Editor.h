@@ -13,10 +13,12 @@ class StyleSheet;
 /** The editor window of every processor: the processor's panel inside the top-bar layout,
     scaled to the window with the layout's proportions kept.
 
-    Sizes: the window scales the layout between its natural size and 2.5 times that; narrower than
-    0.985 of the natural width it switches to the compact view (a panel with the "miniview"
-    property) or snaps back. A saved width restores the size, kept within 0.95 of the tallest
-    display. The seed colour, contrast, saturation and size are saved per processor when the
+    Sizes: the window scales the layout between 0.9 of its natural size and 2.5 times that, and
+    never beyond the work area of the display it is on (the window around the editor included;
+    width and height shrink together, so a maximised window keeps the proportions). A panel with
+    the "miniview" property switches to its compact view narrower than 0.985 of the natural width;
+    any other editor snaps back to its smallest scale. A saved width restores the size, kept
+    within 0.95 of the tallest display. The seed colour, contrast, saturation and size are saved per processor when the
     editor closes; the seed saved is the one this editor showed.
 
     Colours: the master processor's editor seeds the process-wide look-and-feel (the program's
@@ -36,8 +38,19 @@ public:
     AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance* processorToEdit);
     ~AP_Editor() override;
 
-    /** Scale below which the editor shows the compact view or snaps back. */
+    /** Scale below which an editor with a compact view shows it. */
     static constexpr float compactScale = 0.985f;
+
+    /** The smallest scale of an editor without a compact view: the synthesiser's editor at this
+        scale, in its window, fits a 1366 x 768 display with room for a desktop panel.
+    */
+    static constexpr float minimumScale = 0.9f;
+
+    /** The largest scale at which an editor of a layout size (margin included) fits a work
+        area when the window around it adds a frame (width and height). No limit for an
+        empty area.
+    */
+    static float fittingScale (juce::Point<int> layoutSize, juce::Rectangle<int> workArea, juce::Point<int> frame) noexcept;
 
     /** The margin under the layout, in layout pixels (scaled with it). */
     static constexpr int bottomMargin = 4;
@@ -79,6 +92,11 @@ private:
 
     /** The colours: the program's for the master's editor, else this editor's own. */
     void seedColours();
+
+    /** The largest scale at which the editor's window fits the work area of its display (no
+        limit while the editor is not on the desktop).
+    */
+    float getDisplayFittingScale() const;
 
     std::unique_ptr<StyleSheet> ownSheet;
     AP_Layout layout;

@@ -484,6 +484,11 @@ void CurveEditor::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds().toFloat(), 2.5f);
 }
 
+bool CurveEditor::hasNewFrame()
+{
+    return curve != nullptr && (! drawnOnce || drawnBusy || curve->getGeneration() != drawnGeneration);
+}
+
 void CurveEditor::drawCurve (juce::Graphics& g)
 {
     if (curve == nullptr || getWidth() <= 8 || getHeight() <= 8)
@@ -493,10 +498,14 @@ void CurveEditor::drawCurve (juce::Graphics& g)
         // A busy curve (a load in progress) is drawn as it was last seen; the next frame tries again.
         const juce::ScopedTryLock tryLock (curve->getLock());
 
+        drawnBusy = ! tryLock.isLocked();
+
         if (tryLock.isLocked())
         {
             sync();
             lastPath = curve->getPath();
+            drawnGeneration = curve->getGeneration();
+            drawnOnce = true;
         }
     }
 

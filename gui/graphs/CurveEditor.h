@@ -3,6 +3,7 @@
 #include "framework/modulation/Curve.h"
 #include "gui/look/SyncRepaintComponent.h"
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+
+    /** A new picture only when the curve changed since it was drawn, or was busy then. */
+    bool hasNewFrame() override;
 
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool, juce::Component*) override     { return false; }
@@ -101,6 +105,8 @@ private:
     std::vector<CurvePoint> clipboard;
     float xMin = 0.0f, xMax = 1.0f;
     juce::Path lastPath;                // what the last drawing that got the curve saw
+    std::uint64_t drawnGeneration = 0;  // the curve's generation then
+    bool drawnOnce = false, drawnBusy = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveEditor)
 };

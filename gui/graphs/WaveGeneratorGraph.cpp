@@ -3,6 +3,7 @@
 #include "gui/editor/GraphPathPainter.h"
 #include "gui/look/StyleSheet.h"
 
+#include <algorithm>
 #include <cmath>
 
 WaveGeneratorGraph::WaveGeneratorGraph (std::shared_ptr<WaveGenerator> g)
@@ -88,7 +89,21 @@ bool WaveGeneratorGraph::needsRepaint()
         return false;
 
     if (liveQueue != nullptr)
-        return liveQueue->getNumReady() > 0;
+    {
+        if (liveQueue->getNumReady() <= 0)
+            return false;
+
+        // New values scroll the line, unless it is flat and they continue it where it is.
+        const auto isFlatAt = [this] (float level)
+        {
+            return std::all_of (values.begin(), values.end(), [level] (float v) { return v == level; });
+        };
+
+        const auto level = values.isEmpty() ? 0.0f : values.getFirst();
+        const auto wasFlat = isFlatAt (level);
+        updateValues();
+        return ! (wasFlat && isFlatAt (level));
+    }
 
     return ! (readWaveState() == drawnWave);
 }

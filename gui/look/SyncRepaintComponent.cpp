@@ -9,7 +9,8 @@ SyncRepaintComponent::~SyncRepaintComponent() = default;
 
 bool SyncRepaintComponent::onVBlank (double nowSeconds)
 {
-    if (! isEnabled() || ! hasNewFrame() || ! pacer.isDue (nowSeconds))
+    // Asked last: whether a window is minimised is a question to the windowing system.
+    if (! isEnabled() || ! hasNewFrame() || ! pacer.isDue (nowSeconds) || ! isShowing())
         return false;
 
     repaint();

@@ -6,8 +6,8 @@
 #include "gui/look/TW_VBlankAttachment.h"
 
 /** A ColorShiftingComponent that repaints in step with the display refresh, at most 40 times a
-    second (while enabled), from the moment it exists. Base of graphs, meters, scopes and curve
-    editors. Its edge fade is active once an owner installs it with setComponentEffect
+    second (while enabled and showing: never in a hidden or minimised window), from the moment it
+    exists. Base of graphs, meters, scopes and curve editors. Its edge fade is active once an owner installs it with setComponentEffect
     (&edgeFade). "No Graph Painting" does not stop it (it stops SyncRepaintProxy).
 
     Threads: message thread only.

@@ -13,7 +13,7 @@ SyncRepaintProxy::~SyncRepaintProxy() = default;
 
 bool SyncRepaintProxy::onVBlank (double nowSeconds)
 {
-    if (sharedData->noGraphPainting.load() || ! target.isEnabled() || ! pacer.isDue (nowSeconds))
+    if (sharedData->noGraphPainting.load() || ! target.isEnabled() || ! pacer.isDue (nowSeconds) || ! target.isShowing())
         return false;
 
     target.repaint();

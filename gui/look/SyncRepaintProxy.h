@@ -9,7 +9,7 @@ class MySharedData;
 
 /** Display-synchronised repainting for a plain component that cannot derive from
     SyncRepaintComponent: repaints its target at most 40 times a second while the target is
-    enabled and "No Graph Painting" is off. The target must outlive the proxy.
+    enabled and showing (not in a hidden or minimised window) and "No Graph Painting" is off. The target must outlive the proxy.
 
     Threads: message thread only.
 */

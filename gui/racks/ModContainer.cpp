@@ -460,12 +460,14 @@ void ModContainer::paint (juce::Graphics& g)
     g.setFont (StyleSheet::makeKernedFont (12.0f).italicised());
     g.drawText (getDisplayName (*mod).toUpperCase(), 0, 4, getWidth(), 12, juce::Justification::centred, true);
 
+    shown = whatIsShownNow();
+    paintedOnce = true;
+
     if (selected || ! active || isPinned())
         return;
 
-    mod->drainDisplayFifo();
-    const auto& ring = mod->displayHistory;
-    const auto n = ring.size();
+    const auto& values = shown.values;
+    const auto n = values.size();
 
     if (n < 2)
         return;
@@ -476,7 +478,7 @@ void ModContainer::paint (juce::Graphics& g)
 
     for (int i = 0; i < n; ++i)
     {
-        const auto v = -ring[(mod->displayHistoryPos + i) % n];
+        const auto v = -values.getUnchecked (i);
 
         if (i == 0)
             trace.startNewSubPath (0.0f, v);
@@ -493,6 +495,22 @@ void ModContainer::paint (juce::Graphics& g)
         g.strokePath (trace, juce::PathStrokeType (1.33f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
                       juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit).getTransformToFit (bounds, area));
     }
+}
+
+ModContainer::Shown ModContainer::whatIsShownNow()
+{
+    Shown now { isSelected(), isActive(), isPinned(), {} };
+
+    // Only a closed, active container draws the trace.
+    if (mod != nullptr && now.active && ! now.selected && ! now.pinned)
+        now.values = getDisplayHistory (*mod);
+
+    return now;
+}
+
+bool ModContainer::hasNewFrame()
+{
+    return mod != nullptr && (! paintedOnce || ! (whatIsShownNow() == shown));
 }
 
 //==============================================================================

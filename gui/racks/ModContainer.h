@@ -63,6 +63,7 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+    bool hasNewFrame() override;
     void resized() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -103,6 +104,21 @@ private:
     juce::WeakReference<juce::LookAndFeel> lookAndFeelAlive;
     std::unique_ptr<juce::Component> editor;
     juce::Path trace;
+
+    /** What the last paint showed: the state it was drawn in and the trace's values, oldest
+        first. The display refresh repaints only when one of them moved.
+    */
+    struct Shown
+    {
+        bool selected = false, active = false, pinned = false;
+        juce::Array<float> values;
+
+        bool operator== (const Shown& o) const   { return selected == o.selected && active == o.active && pinned == o.pinned && values == o.values; }
+    };
+
+    Shown whatIsShownNow();
+    Shown shown;
+    bool paintedOnce = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModContainer)
 };

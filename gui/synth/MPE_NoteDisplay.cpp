@@ -42,7 +42,8 @@ void MPE_NoteDisplay::update()
 {
     const auto n = processor.getNoteSnapshot().numNotes;
 
-    if (n > 0 || lastNoteCount > 0)
+    // Nothing to show in a hidden or minimised window (asked only while notes sound).
+    if ((n > 0 || lastNoteCount > 0) && isShowing())
         repaint();
 
     lastNoteCount = n;

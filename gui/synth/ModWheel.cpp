@@ -8,6 +8,9 @@ ModWheel::ModWheel (const juce::String&, MidiParam* parameter)
     setOpaque (true);
     showLabel = false;
     getLabel().setVisible (false);
+
+    // The wheel draws its value only, never the modulation the slider's timer looks for.
+    stopTimer();
 }
 
 void ModWheel::paint (juce::Graphics& g)

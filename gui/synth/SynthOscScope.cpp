@@ -110,7 +110,10 @@ void SynthOscScope::run()
 {
     while (! threadShouldExit())
     {
-        drawPass();
+        // A frame nobody painted yet (the scope hidden or minimised) is not drawn over.
+        if (framesDrawn.load() == framesPainted.load())
+            drawPass();
+
         wait (25);
     }
 }
@@ -141,11 +144,14 @@ bool SynthOscScope::buildTrace (int w, int h)
     trace.preallocateSpace (3 * (n + 2));
     const auto step = (float) w / (float) n;
     const auto ringSize = samples.size();
+    tracePeak = 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
         const auto index = ((writeIndex - i) % ringSize + ringSize) % ringSize;
-        const auto y = samples.getUnchecked (index) * 0.1f * (float) h + 0.5f * (float) h;
+        const auto value = samples.getUnchecked (index);
+        tracePeak = juce::jmax (tracePeak, std::abs (value));
+        const auto y = value * 0.1f * (float) h + 0.5f * (float) h;
 
         if (i == 0)
             trace.startNewSubPath (0.0f, y);
@@ -154,6 +160,11 @@ bool SynthOscScope::buildTrace (int w, int h)
     }
 
     return true;
+}
+
+bool SynthOscScope::traceIsSilent() const noexcept
+{
+    return tracePeak <= 1.0e-4f;
 }
 
 bool SynthOscScope::drawPass()
@@ -166,6 +177,12 @@ bool SynthOscScope::drawPass()
     const auto w = backImageA.getWidth(), h = backImageA.getHeight();
 
     if (! buildTrace (w, h) || trace.isEmpty() || trace.getBounds().getWidth() <= 0.01f)
+        return false;
+
+    // Silence draws a flat line: once the trail before it has faded the picture stays as it is.
+    silentPasses = traceIsSilent() ? juce::jmin (silentPasses + 1, silentPassesToSettle + 1) : 0;
+
+    if (silentPasses > silentPassesToSettle)
         return false;
 
     auto& target = drawIntoA ? backImageA : backImageB;
@@ -220,7 +237,7 @@ bool SynthOscScope::drawPass()
 //==============================================================================
 bool SynthOscScope::hasNewFrame()
 {
-    return framesDrawn.load() != framesPainted;
+    return framesDrawn.load() != framesPainted.load();
 }
 
 void SynthOscScope::paint (juce::Graphics& g)

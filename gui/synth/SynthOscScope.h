@@ -19,7 +19,10 @@ class MorvelAP;
     resizes it) into a ring of its own, the display pitch from the synthesiser's published note
     snapshot and the level from the strip's atomics; the colours it uses are copied on the message
     thread. Finished frames are handed over under frontLock; the component repaints (from the
-    display refresh) only when a new frame is there, so a silent synthesiser costs no repaints.
+    display refresh) only when a new frame is there. A silent output (a running device with
+    nothing playing) is drawn only until the last trail has faded, and the thread draws the next
+    frame only once the last one was painted, so a silent synthesiser, or a scope that is hidden
+    or minimised, costs no drawing and no repaints.
 
     Threads: the component on the message thread; drawing passes on the scope's thread.
 */
@@ -35,8 +38,15 @@ public:
     void lookAndFeelChanged() override;
     bool hasNewFrame() override;
 
-    /** One drawing pass (what the thread runs every 25 ms); returns whether it drew a frame. */
+    /** One drawing pass (what the thread runs every 25 ms, once the last frame was painted);
+        returns whether it drew a frame.
+    */
     bool drawPass();
+
+    /** Passes drawn after the output fell silent: enough for the trail to fade out (each pass
+        keeps at most 0.9 of the last picture).
+    */
+    static constexpr int silentPassesToSettle = 60;
 
     //==============================================================================
     /** The back images' size for a component size: half of it, at most 640 x 360. */
@@ -59,6 +69,7 @@ private:
     void run() override;
     void refreshColours();
     bool buildTrace (int imageWidth, int imageHeight);
+    bool traceIsSilent() const noexcept;
 
     juce::Image backImageA, backImageB, frontImage;
     PictureDoubler doubler;   // message thread: the half-size frame up to the screen
@@ -74,12 +85,13 @@ private:
     float zoomOffsetX = 0.0f, zoomOffsetY = 0.0f, turnOffsetX = 0.0f, turnOffsetY = 0.0f;
     float turnAngle = 0.0f, fade = 0.95f;          // the render thread's own
     std::atomic<float> publishedFade { 0.95f };   // its last value, for any thread
-    float smoothedLength = -1.0f;
+    float smoothedLength = -1.0f, tracePeak = 0.0f;
+    int silentPasses = silentPassesToSettle;       // the render thread's own: nothing to fade at first
     juce::Random random;
 
     std::atomic<juce::uint32> backgroundArgb { 0xff101010 }, traceArgb { 0xffe0e0e0 };
     std::atomic<int> framesDrawn { 0 };
-    int framesPainted = 0;
+    std::atomic<int> framesPainted { 0 };
     float fps = 0.0f;
     double lastPaintTime = 0.0;
 

@@ -1,6 +1,7 @@
 // The built standalone program's window as the desktop shows it, at the desktop's scale 1 and 2,
 // left in the snapshot folder for a person to look at.
 
+#include "gui/editor/AP_Editor.h"
 #include "standalone/StandaloneRun.h"
 #include "support/ComponentSnapshot.h"
 #include "support/DesktopLock.h"
@@ -82,7 +83,13 @@ TEST (StandaloneProgramPicture, TheProgramsWindowAtScaleOneAndTwo)
         if (scale == 1)
             sizeAtOne = bounds;
         else
-            EXPECT_NEAR ((double) bounds.getWidth(), 2.0 * sizeAtOne.getWidth(), 8.0) << "the window follows the desktop's scale";
+        {
+            // Twice the size, or, where that does not fit the display, twice a smaller scale
+            // of the editor (down to its smallest) with the same proportions.
+            EXPECT_LE ((double) bounds.getWidth(), 2.0 * sizeAtOne.getWidth() + 8.0) << "the window follows the desktop's scale";
+            EXPECT_GE ((double) bounds.getWidth(), 2.0 * AP_Editor::minimumScale * sizeAtOne.getWidth() - 8.0) << "the window follows the desktop's scale";
+            EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), (double) sizeAtOne.getWidth() / sizeAtOne.getHeight(), 0.02);
+        }
 
         const auto name = scale == 1 ? juce::String ("StandaloneProgram.png") : juce::String ("StandaloneProgram@2x.png");
         const auto file = getSnapshotFolder().getChildFile (name);

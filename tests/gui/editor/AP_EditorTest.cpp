@@ -114,8 +114,9 @@ TEST_F (EditorFixture, BelowTheCompactScaleTheEditorSnapsBackOrShowsTheCompactVi
 {
     struct Case { int width; bool mini; int expectedWidth; bool miniView; };
 
-    // Layout width 1000 (a 992-pixel panel).
-    for (const auto c : { Case { 985, false, 985, false }, Case { 984, false, 1000, false },
+    // Layout width 1000 (a 992-pixel panel): without a compact view it scales down to 0.9.
+    for (const auto c : { Case { 985, false, 985, false }, Case { 984, false, 984, false },
+                          Case { 900, false, 900, false }, Case { 899, false, 900, false },
                           Case { 985, true, 985, false }, Case { 984, true, 984, true } })
     {
         SCOPED_TRACE (juce::String (c.width) + (c.mini ? " mini" : ""));
@@ -146,6 +147,21 @@ TEST (AP_Editor, ASavedWidthOpensWithTheProportionsKeptAndWithinTheDisplay)
         SCOPED_TRACE (c.saved);
         EXPECT_EQ (AP_Editor::restoredSize (c.saved, natural, 1040), c.expected);
     }
+}
+
+TEST (AP_Editor, TheScaleThatFitsAWorkAreaIsTheSmallerOfWidthAndHeight)
+{
+    struct Case { juce::Point<int> layout; juce::Rectangle<int> area; juce::Point<int> frame; float expected; };
+    const Case cases[] = {
+        { { 1086, 748 }, { 0, 0, 1920, 1080 }, { 8, 28 }, (1080.0f - 28.0f) / 748.0f },   // height decides
+        { { 1086, 748 }, { 0, 0, 1366, 1768 }, { 8, 28 }, (1366.0f - 8.0f) / 1086.0f },   // width decides
+        { { 1000, 500 }, { 0, 0, 2000, 1000 }, { 0, 0 }, 2.0f }
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (AP_Editor::fittingScale (c.layout, c.area, c.frame), c.expected) << c.area.toString();
+
+    EXPECT_GT (AP_Editor::fittingScale ({ 1000, 500 }, {}, {}), 1.0e6f) << "no area, no limit";
 }
 
 TEST_F (EditorFixture, SizeAndSeedAreSavedPerProcessorAndTheEditorKeepsItsOwnSeed)

@@ -23,6 +23,29 @@ namespace
         return repaints;
     }
 
+    /** A component shown in a window of its own on the display (refresh-driven repaints happen
+        only there). The test feeds the time stamps itself: it runs no message loop meanwhile.
+    */
+    struct OnScreen
+    {
+        explicit OnScreen (juce::Component& c) : content (c)
+        {
+            window.setBounds (100, 100, 200, 150);
+            window.addAndMakeVisible (content);
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
+
+        ~OnScreen()
+        {
+            window.removeChildComponent (&content);
+            window.removeFromDesktop();
+        }
+
+        juce::Component& content;
+        juce::Component window;
+    };
+
     class CountingPanel final : public ColorShiftingComponent
     {
     public:
@@ -38,14 +61,30 @@ TEST (SyncRepaintComponent, RepaintsAtMostFortyTimesASecondWhateverTheDisplayRat
     for (const auto& c : { Case { 144.0, 34, 40 }, Case { 60.0, 30, 40 }, Case { 30.0, 30, 30 } })
     {
         SyncRepaintComponent component;
+        OnScreen shown (component);
         const auto repaints = repaintsInOneSecond (component, c.displayHz);
         EXPECT_GE (repaints, c.fewest) << c.displayHz;
         EXPECT_LE (repaints, c.most) << c.displayHz;
     }
 
     SyncRepaintComponent disabled;
+    OnScreen shownDisabled (disabled);
     disabled.setEnabled (false);
     EXPECT_EQ (repaintsInOneSecond (disabled, 144.0), 0);
+}
+
+TEST (SyncRepaintComponent, NeitherItNorAProxyRepaintsInAHiddenWindowOrOffScreen)
+{
+    SyncRepaintComponent inHidden, offScreen;
+    juce::Component target;
+    OnScreen shown (inHidden), shownTarget (target);
+    shown.window.setVisible (false);
+    shownTarget.window.setVisible (false);
+    SyncRepaintProxy proxy (target);
+
+    EXPECT_EQ (repaintsInOneSecond (inHidden, 60.0), 0);
+    EXPECT_EQ (repaintsInOneSecond (offScreen, 60.0), 0);
+    EXPECT_EQ (repaintsInOneSecond (proxy, 60.0), 0);
 }
 
 TEST (SyncRepaintProxy, NoGraphPaintingFreezesTheProxyButNotTheBase)
@@ -56,6 +95,7 @@ TEST (SyncRepaintProxy, NoGraphPaintingFreezesTheProxyButNotTheBase)
     juce::Component target;
     SyncRepaintProxy proxy (target);
     SyncRepaintComponent base;
+    OnScreen shownTarget (target), shownBase (base);
 
     EXPECT_EQ (repaintsInOneSecond (proxy, 60.0), 0);
     EXPECT_GT (repaintsInOneSecond (base, 60.0), 0);

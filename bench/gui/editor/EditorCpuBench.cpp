@@ -1,0 +1,106 @@
+// What the synthesiser's open editor costs the process while the program otherwise waits: the
+// standalone window with the editor on the virtual display, its processor played by a running
+// silent device, and the process's CPU time (every thread: message, audio, drawing) over 10 s of
+// the message loop, against an empty window of the same size. Idle: nothing plays; held note: one
+// note sounds, so the scope and the meters move. Widths from the smallest scale to 2.5 times the
+// natural size (a width the display cannot take is shrunk to fit it: the counters give the size
+// measured). The time reported is CPU seconds per 10 s; "cpu_percent" the share of one core.
+//
+// Run on a virtual display large enough for the widest case, e.g.
+//   xvfb-run -a -s "-screen 0 3840x2160x24" build/bench/morvel_bench --benchmark_filter=WindowCpu
+
+#include <benchmark/benchmark.h>
+
+#include "gui/RunningSynthEditor.h"
+#include "support/RatioReport.h"
+
+#include <sys/resource.h>
+
+namespace
+{
+    constexpr int measuredMs = 10000, settleMs = 3000;
+
+    double processCpuSeconds()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+    }
+
+    /** Runs the message loop for the measured time; returns the CPU seconds the process used. */
+    double measure (benchmark::State& state, juce::Rectangle<int> windowBounds)
+    {
+        runMessageLoopFor (settleMs);
+        const auto startCpu = processCpuSeconds();
+        const auto startWall = juce::Time::getMillisecondCounterHiRes();
+        runMessageLoopFor (measuredMs);
+        const auto cpu = processCpuSeconds() - startCpu;
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 0.001;
+
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["window_w"] = windowBounds.getWidth();
+        state.counters["window_h"] = windowBounds.getHeight();
+        return cpu;
+    }
+
+    void editorCpu (benchmark::State& state, bool holdNote)
+    {
+        for (auto _ : state)
+        {
+            RunningSynthEditor running;
+            const auto natural = running.getEditor().getBounds();
+            const auto width = (int) state.range (0);
+            running.setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+
+            if (holdNote)
+                running.sendNote (57, true);
+
+            state.SetIterationTime (measure (state, running.window->getBounds()));
+
+            if (holdNote)
+                running.sendNote (57, false);
+        }
+    }
+
+    void BM_EditorIdleWindowCpu (benchmark::State& state)        { editorCpu (state, false); }
+    void BM_EditorHeldNoteWindowCpu (benchmark::State& state)    { editorCpu (state, true); }
+
+    /** An empty window of the size the editor's window takes at that width. */
+    void BM_EmptyWindowCpu (benchmark::State& state)
+    {
+        juce::Rectangle<int> bounds;
+
+        {
+            RunningSynthEditor sizing (false);
+            const auto natural = sizing.getEditor().getBounds();
+            const auto width = (int) state.range (0);
+            sizing.setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+            bounds = sizing.window->getBounds();
+        }
+
+        for (auto _ : state)
+        {
+            juce::DocumentWindow window ("Morvel", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+            window.setResizable (true, false);
+            window.setBounds (bounds);
+            window.setVisible (true);
+            state.SetIterationTime (measure (state, window.getBounds()));
+        }
+    }
+
+    void widths (benchmark::internal::Benchmark* b)
+    {
+        for (const auto w : { 978, 1086, 1400, 2715 })
+            b->Arg (w);
+
+        b->Iterations (1)->Repetitions (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+    }
+}
+
+BENCHMARK (BM_EmptyWindowCpu)->Apply (widths);
+BENCHMARK (BM_EditorIdleWindowCpu)->Apply (widths);
+BENCHMARK (BM_EditorHeldNoteWindowCpu)->Apply (widths);
+
+MORVEL_BENCHMARK_RATIO (BM_EditorIdleWindowCpu, BM_EmptyWindowCpu);
+MORVEL_BENCHMARK_RATIO (BM_EditorHeldNoteWindowCpu, BM_EmptyWindowCpu);

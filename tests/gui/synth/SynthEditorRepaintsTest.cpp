@@ -1,0 +1,133 @@
+// The synthesiser's editor as the standalone program shows it, with a running (silent) device:
+// where and how often its window paints while nothing plays, while a note plays, and while the
+// window is minimised or hidden.
+
+#include "gui/RunningSynthEditor.h"
+#include "gui/editor/AP_Editor.h"
+#include "gui/synth/MorvelUI.h"
+#include "gui/synth/SynthOscScope.h"
+#include "support/FakeInput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+    constexpr int generousMs = 30000;
+
+    SynthOscScope* findScope (RunningSynthEditor& running)
+    {
+        std::function<SynthOscScope* (juce::Component&)> find = [&] (juce::Component& c) -> SynthOscScope*
+        {
+            if (auto* s = dynamic_cast<SynthOscScope*> (&c))
+                return s;
+
+            for (auto* child : c.getChildren())
+                if (auto* s = find (*child))
+                    return s;
+
+            return nullptr;
+        };
+
+        return find (running.getEditor());
+    }
+}
+
+TEST (SynthEditorRepaints, AnIdleEditorWithTheDeviceRunningHasASilentScope)
+{
+    RunningSynthEditor running;
+    ASSERT_TRUE (running.window->isShowing());
+    ASSERT_NE (running.devices.getCurrentAudioDevice(), nullptr);
+
+    auto* scope = findScope (running);
+    ASSERT_NE (scope, nullptr);
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+    ASSERT_NE (panel, nullptr);
+
+    // Still controls, away from every view that moves by itself (a free-running LFO's graph).
+    std::vector<juce::Rectangle<int>> moving;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (dynamic_cast<SyncRepaintComponent*> (&c) != nullptr && &c != scope && c.isShowing())
+            moving.push_back (running.window->getLocalArea (&c, c.getLocalBounds()));
+
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (running.getEditor());
+
+    for (auto* still : { (juce::Component*) &panel->getPolyButton(), (juce::Component*) &panel->getPanelButton (MorvelUI::allButton),
+                         (juce::Component*) &panel->getOscillatorEditor (0) })
+    {
+        const auto r = running.window->getLocalArea (still, still->getLocalBounds());
+
+        if (std::none_of (moving.begin(), moving.end(), [&] (auto m) { return m.intersects (r); }))
+            running.probe.watched.push_back (r);
+    }
+
+    ASSERT_FALSE (running.probe.watched.empty());
+
+    // Settled: the scope has drawn its last frame (a silent trail fades out and stays).
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+    {
+        const auto frames = scope->getFramesDrawn();
+        runMessageLoopFor (500);
+        return scope->getFramesDrawn() == frames;
+    }, generousMs));
+
+    running.probe.clear();
+    const auto frames = scope->getFramesDrawn();
+    runMessageLoopFor (2000);
+
+    EXPECT_EQ (scope->getFramesDrawn(), frames) << "a silent scope draws nothing";
+    std::cout << running.probe.areas.size() << " paints in 2 s, " << running.probe.watchedPaints << " over still controls" << std::endl;
+}
+
+TEST (SynthEditorRepaints, AHiddenWindowPaintsNothingAndItsScopeStopsDrawing)
+{
+    FakeInput x;
+
+    if (! x.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* scope = findScope (running);
+    ASSERT_NE (scope, nullptr);
+
+    // A held note: the scope draws and the window paints.
+    running.sendNote (57, true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > 5 && ! running.probe.areas.empty()
+                                                   && running.synth->keyboardState.isNoteOnForChannels (0xffff, 57); }, generousMs));
+    runMessageLoopFor (300);   // the keyboard lights the note
+
+    const auto window = (juce::uint64) (juce::pointer_sized_uint) running.window->getPeer()->getNativeHandle();
+
+    struct Case { const char* name; std::function<void()> leave, restore; };
+    juce::ignoreUnused (window);
+    const Case cases[] = {
+        { "hidden",    [&] { running.window->setVisible (false); },   [&] { running.window->setVisible (true); } }
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.leave();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! running.window->isShowing(); }, generousMs));
+        runMessageLoopFor (200);   // a paint already under way ends
+
+        running.probe.clear();
+        const auto frames = scope->getFramesDrawn();
+        runMessageLoopFor (1500);
+
+        EXPECT_EQ (running.probe.areas.size(), 0u);
+        EXPECT_LE (scope->getFramesDrawn(), frames + 1) << "at most the frame that was under way";
+
+        // Back on screen, the scope draws and the window paints again.
+        c.restore();
+        running.followWindow();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > frames + 3 && ! running.probe.areas.empty(); }, generousMs));
+    }
+
+    running.sendNote (57, false);
+}

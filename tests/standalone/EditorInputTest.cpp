@@ -1,0 +1,138 @@
+// The synthesiser's editor in the standalone window answers a real click and a real key press at
+// every size, from the smallest to the largest the display takes: event in (through the X
+// server), state changed, picture on the screen changed. The time each took is printed and
+// recorded; only the order is asserted (with generous waits). The test command also runs these
+// on a 3840 x 2160 display.
+
+#include "gui/RunningSynthEditor.h"
+#include "gui/editor/AP_Editor.h"
+#include "gui/keyboard/TW_MidiKeyboardComponent.h"
+#include "gui/synth/MorvelUI.h"
+#include "support/FakeInput.h"
+#include "support/X11Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+    constexpr int generousMs = 30000;
+
+    /** Whether two pictures differ inside an area (in the pictures' pixels). */
+    bool differ (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return true;
+
+        area = area.getIntersection (a.getBounds());
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    }
+
+    struct Answer
+    {
+        bool stateChanged = false, pictureChanged = false;
+        double stateMs = 0.0, pictureMs = 0.0;
+    };
+
+    /** Sends an event, then waits (bounded) for the state to change and then for the window's
+        picture on the screen to change in an area (window coordinates).
+    */
+    Answer answerTo (const std::function<void()>& send, const std::function<bool()>& stateChanged,
+                     X11Screen& screen, juce::Rectangle<int> area)
+    {
+        const auto before = screen.captureWindow ("Morvel", getpid());
+        Answer answer;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        send();
+
+        answer.stateChanged = runMessageLoopUntil (stateChanged, generousMs);
+        answer.stateMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+        answer.pictureChanged = runMessageLoopUntil ([&] { return differ (before, screen.captureWindow ("Morvel", getpid()), area); }, generousMs);
+        answer.pictureMs = juce::Time::getMillisecondCounterHiRes() - start;
+        return answer;
+    }
+
+    int anyNoteOn (const juce::MidiKeyboardState& state)
+    {
+        for (int n = 0; n < 128; ++n)
+            if (state.isNoteOnForChannels (0xffff, n))
+                return n;
+
+        return -1;
+    }
+}
+
+TEST (EditorInput, AClickAndAKeyAreAnsweredAtEverySize)
+{
+    FakeInput x;
+    X11Screen screen;
+
+    if (! x.isOpen() || ! screen.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto& editor = dynamic_cast<AP_Editor&> (running.getEditor());
+    auto* panel = dynamic_cast<MorvelUI*> (editor.getProcessorPanel());
+    ASSERT_NE (panel, nullptr);
+
+    const auto layoutWidth = editor.getLayout().getWidth();
+    const auto aspect = (double) layoutWidth / (double) (editor.getLayout().getHeight() + AP_Editor::bottomMargin);
+
+    // From the smallest scale up to 1.4 times the natural size (the window fits the display).
+    for (const auto scale : { AP_Editor::minimumScale, 1.0f, 1.2f, 1.4f })
+    {
+        const auto width = (int) std::ceil ((float) layoutWidth * scale);
+        running.setEditorSize (width, (int) ((double) width / aspect));
+        running.window->setTopLeftPosition (0, 0);
+        running.followWindow();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs));
+        runMessageLoopFor (300);
+
+        const auto size = juce::String (running.window->getWidth()) + "x" + juce::String (running.window->getHeight());
+        SCOPED_TRACE (size);
+
+        // A click on "Poly" flips it.
+        auto& poly = panel->getPolyButton();
+        const auto wasPoly = poly.getToggleState();
+        const auto polyArea = running.window->getLocalArea (&poly, poly.getLocalBounds());
+        const auto click = answerTo ([&] { x.click (poly.getScreenBounds().getCentre()); },
+                                     [&] { return poly.getToggleState() != wasPoly; }, screen, polyArea);
+
+        EXPECT_TRUE (click.stateChanged);
+        EXPECT_TRUE (click.pictureChanged);
+        EXPECT_LE (click.stateMs, click.pictureMs);
+
+        // A key of the computer keyboard plays a note on the on-screen keyboard.
+        auto& keys = panel->getKeyboard();
+        x.focus ((juce::uint64) (juce::pointer_sized_uint) running.window->getPeer()->getNativeHandle());
+        keys.grabKeyboardFocus();
+        runMessageLoopUntil ([&] { return keys.hasKeyboardFocus (false); }, generousMs);
+        const auto keysArea = running.window->getLocalArea (&keys, keys.getLocalBounds());
+        const auto key = answerTo ([&] { x.setKeyDown ('a', true); },
+                                   [&] { return anyNoteOn (running.synth->keyboardState) >= 0; }, screen, keysArea);
+        x.setKeyDown ('a', false);
+        runMessageLoopUntil ([&] { return anyNoteOn (running.synth->keyboardState) < 0; }, generousMs);
+
+        EXPECT_TRUE (key.stateChanged);
+        EXPECT_TRUE (key.pictureChanged);
+        EXPECT_LE (key.stateMs, key.pictureMs);
+
+        const auto report = "window " + size + ": click answered in " + juce::String (click.stateMs, 1) + " ms (picture "
+                          + juce::String (click.pictureMs, 1) + " ms), key in " + juce::String (key.stateMs, 1) + " ms (picture "
+                          + juce::String (key.pictureMs, 1) + " ms)";
+        std::cout << report << std::endl;
+        ::testing::Test::RecordProperty (("answer_" + size).toStdString(), report.toStdString());
+
+        // Poly back as it was.
+        x.click (poly.getScreenBounds().getCentre());
+        runMessageLoopUntil ([&] { return poly.getToggleState() == wasPoly; }, generousMs);
+    }
+}
