@@ -19,6 +19,8 @@ packages=(
   libsecret-1-dev gnome-keyring dbus xdg-utils
   # a display and fonts for GUI tests
   xvfb xauth x11-utils fonts-dejavu-core
+  # the XTest extension's client library, through which GUI tests send real clicks and keys
+  libxtst6
   # real third-party VST2 plug-ins that the hosting tests scan, load and run
   dragonfly-reverb-vst lsp-plugins-vst
 )
