@@ -10,7 +10,8 @@
 //   restruck   the three LFOs, and the chord struck again every sixteenth at 120 bpm
 //
 // each at 64- and 512-sample blocks. Each iteration renders one second; the time counted is the
-// processor's block time only. Names carry the motion and the block size, so the runner can set
+// CPU time of the rendering thread (the machine these run on is shared: time the thread spends
+// preempted would otherwise count). Names carry the motion and the block size, so the runner can set
 // each against three baselines measured in the same run:
 //   - the same patch with every render cache off (RenderCaches): the same voices rendered the
 //     plain way, bit for bit the same samples, nothing short-cut (the honest baseline);
@@ -26,6 +27,7 @@
 #include "synth/MorvelAP.h"
 #include "tools/render/OfflineRenderer.h"
 
+#include <ctime>
 #include <string>
 
 namespace
@@ -121,6 +123,13 @@ namespace
         return midi;
     }
 
+    double threadCpuSeconds()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
     void renderChord (benchmark::State& state, Motion motion, int blockSize, bool caches)
     {
         const RenderCaches::ScopedSetting cacheSetting (caches);
@@ -158,9 +167,11 @@ namespace
 
         for (auto _ : state)
         {
+            const auto start = threadCpuSeconds();
             const auto result = renderer.renderPrepared (options, midi);
-            state.SetIterationTime (result.renderSeconds);
-            renderSeconds += result.renderSeconds;
+            const auto seconds = threadCpuSeconds() - start;
+            state.SetIterationTime (seconds);
+            renderSeconds += seconds;
             audioSeconds += result.audioSeconds;
             peak = std::max (peak, result.peak);
         }
