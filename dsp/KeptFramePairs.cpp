@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define MORVEL_KEPT_PAIRS_SSE2 1
+#else
+ #define MORVEL_KEPT_PAIRS_SSE2 0
+#endif
+
 void KeptFramePairs::prepare (int maxReaders)
 {
     numSlots = std::min (maxPairs, std::max (1, maxReaders));
@@ -82,18 +89,48 @@ int KeptFramePairs::builtSlotFor (const FramePair& frames) const noexcept
 
 void KeptFramePairs::build (int index) noexcept
 {
-    // The two level frames, each blended by the frame fraction as every other read blends them.
+    // The two level frames, each blended by the frame fraction as every other read blends them,
+    // written straight into the wrapped layout (point, difference), four points at a time.
     auto& slot = slots[(size_t) index];
     const auto frames = slot.frames;
-    auto* lower = levelFrames.data();
-    auto* upper = lower + frameLength;
+    auto* wrapped = stored.data() + (size_t) index * (size_t) storedLength;
+    const auto* __restrict a = frames.lowerLevel[0];
+    const auto* __restrict b = frames.lowerLevel[1];
+    const auto* __restrict c = frames.upperLevel[0];
+    const auto* __restrict d = frames.upperLevel[1];
+    const auto f = frames.frameFraction;
+    auto* __restrict out = wrapped + 2;      // stored index m holds frame sample m - 1
+
+   #if MORVEL_KEPT_PAIRS_SSE2
+    static_assert (frameLength % 4 == 0);
+    const auto fraction = _mm_set1_ps (f);
+
+    for (int n = 0; n < frameLength; n += 4)
+    {
+        const auto a4 = _mm_loadu_ps (a + n), c4 = _mm_loadu_ps (c + n);
+        const auto lower = _mm_add_ps (a4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (b + n), a4), fraction));
+        const auto upper = _mm_add_ps (c4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (d + n), c4), fraction));
+        const auto difference = _mm_sub_ps (upper, lower);
+        _mm_storeu_ps (out + 2 * n, _mm_unpacklo_ps (lower, difference));
+        _mm_storeu_ps (out + 2 * n + 4, _mm_unpackhi_ps (lower, difference));
+    }
+   #else
+    (void) a; (void) b; (void) c; (void) d; (void) f;
 
     for (int n = 0; n < frameLength; ++n)
-        lower[n] = frames.lowerAt (n);
+    {
+        const auto lower = frames.lowerAt (n);
+        out[2 * n] = lower;
+        out[2 * n + 1] = frames.upperAt (n) - lower;
+    }
+   #endif
 
-    for (int n = 0; n < frameLength; ++n)
-        upper[n] = frames.upperAt (n);
+    // The neighbours: the last sample before the frame, its first three after it.
+    wrapped[0] = out[2 * (frameLength - 1)];
+    wrapped[1] = out[2 * (frameLength - 1) + 1];
 
-    WrappedFrameReader::store (lower, upper, frameLength, stored.data() + (size_t) index * (size_t) storedLength);
+    for (int k = 0; k < 6; ++k)
+        out[2 * frameLength + k] = out[k];
+
     slot.built = true;
 }

@@ -299,8 +299,11 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     const auto plainRuns = ! sync && output.getNumChannels() > 1 && p.spreadMod == nullptr && p.positionMod == nullptr
                            && feedback == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f) && p.pitchMod == nullptr;
 
+    // Taps new in this block (a moving position) are blended into a kept pair once for every
+    // voice when the voices together would read at least a frame's worth of them.
     const auto caches = RenderCaches::areEnabled();
-    const auto shareNewPairs = false;
+    const auto readSpan = std::min ((double) table->samplesPerFrame, (double) numSamples * increment + 4.0);
+    const auto shareNewPairs = caches && (double) numVoices * readSpan >= (double) table->samplesPerFrame;
 
     const BlockSetup setup { p,
                              output.getWritePointer (0, startSample),
@@ -340,6 +343,9 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                 queueHeldRun (j, settings, state, setup, voiceStep.step);
                 continue;
             }
+
+            if (plainRuns && queueKeptRun (j, settings, state, setup, voiceStep.step))
+                continue;
 
             allHeld = false;
             readHeldRuns (states, setup);
