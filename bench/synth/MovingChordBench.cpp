@@ -24,15 +24,13 @@
 #include "framework/modulation/WaveGenMod.h"
 #include "support/MessageLoop.h"
 #include "support/RatioReport.h"
-#include "synth/MorvelAP.h"
-#include "tools/render/OfflineRenderer.h"
+#include "synth/HeavyChord.h"
 
 #include <ctime>
 #include <string>
 
 namespace
 {
-    constexpr int chordNotes[] = { 36, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 };
     constexpr int unison = 8;
     constexpr double sixteenth = 0.125;     // seconds at 120 bpm
 
@@ -69,11 +67,7 @@ namespace
 
     void configure (MorvelAP& synth, Motion motion)
     {
-        for (int k = 0; k < 3; ++k)
-            synth.params[29 + k]->setPlainValue (0.0f);      // "V1..V3 Volume" at 0 dB: all three sound
-
-        synth.params[MorvelAP::unisonStackIndex]->setPlainValue ((float) unison);
-        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+        heavy_chord::configure (synth, unison);
 
         constexpr int firstSkewIndex = 47;                   // "V1..V3 Skew": the wavetable position
 
@@ -114,7 +108,7 @@ namespace
 
         if (motion == Motion::restruck)
             for (double t = 0.0; t < 1.0 - 1.0e-9; t += sixteenth)
-                for (auto note : chordNotes)
+                for (auto note : heavy_chord::notes)
                 {
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), t);
                     midi.addEvent (juce::MidiMessage::noteOff (1, note), t + 0.8 * sixteenth);
@@ -138,21 +132,16 @@ namespace
         auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
 
         OfflineRenderer::Options options;      // 48 kHz
-        options.blockSize = blockSize;
-        options.seconds = 1.0;
 
-        if (const auto prepared = renderer.prepare (options); prepared.failed())
-        {
-            state.SkipWithError (prepared.getErrorMessage().toRawUTF8());
+        if (! heavy_chord::prepareSeconds (renderer, blockSize, options, state))
             return;
-        }
 
         configure (synth, motion);
 
         juce::MidiMessageSequence noteOns;
 
         if (motion != Motion::restruck)
-            for (auto note : chordNotes)
+            for (auto note : heavy_chord::notes)
                 noteOns.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
 
         const auto midi = secondOfMidi (motion);
