@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dsp/RenderCaches.h"
 #include "dsp/ReadyWavetables.h"
 #include "dsp/WaveGenerator.h"
+#include "support/RenderBothWays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,17 +87,7 @@ namespace
 TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
 {
     const auto& c = GetParam();
-    std::vector<float> cached, plain;
-
-    {
-        const RenderCaches::ScopedSetting on (true);
-        cached = render (c);
-    }
-
-    {
-        const RenderCaches::ScopedSetting off (false);
-        plain = render (c);
-    }
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
 
     ASSERT_EQ (cached.size(), plain.size());
     ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f);

@@ -4,10 +4,10 @@
 // them (RenderCaches): the two renders must be the same samples, bit for bit. A cache that misses
 // one of its inputs plays the stale result and fails here.
 
-#include "core/dsp/RenderCaches.h"
-#include "dsp/WavetableManager.h"
+#include "dsp/ReadyWavetables.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "support/MessageLoop.h"
+#include "support/RenderBothWays.h"
 #include "synth/MorvelAP.h"
 #include "tools/render/OfflineRenderer.h"
 
@@ -32,24 +32,6 @@ namespace
     void PrintTo (const MovingCase& c, std::ostream* os)   { *os << c.name; }
 
     constexpr int skew = 47, tone = 44, overtones = 53, volume = 29, pan = 32, phase = 50;
-
-    void waitForAllTables()
-    {
-        auto manager = WavetableManager::getInstance();
-        manager->startWhenSafe();
-
-        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-            manager->requestTable (type);
-
-        ASSERT_TRUE (runMessageLoopUntil ([&manager]
-        {
-            for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-                if (manager->getAlgorithmicTable (type) == nullptr)
-                    return false;
-
-            return true;
-        }, 120000));
-    }
 
     /** Three notes of 8 unison voices each, with the case's LFO; 0.25 s at 48 kHz. */
     std::vector<float> render (const MovingCase& c)
@@ -118,7 +100,7 @@ namespace
     class RenderCachesBothWays : public ::testing::TestWithParam<MovingCase>
     {
     protected:
-        static void SetUpTestSuite()     { waitForAllTables(); }
+        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
     };
 }
 
@@ -126,17 +108,7 @@ TEST_P (RenderCachesBothWays, RenderTheSameSamplesAsThePlainRender)
 {
     const auto& c = GetParam();
 
-    std::vector<float> cached, plain;
-
-    {
-        const RenderCaches::ScopedSetting on (true);
-        cached = render (c);
-    }
-
-    {
-        const RenderCaches::ScopedSetting off (false);
-        plain = render (c);
-    }
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
 
     ASSERT_FALSE (plain.empty());
     const auto peak = *std::max_element (plain.begin(), plain.end());

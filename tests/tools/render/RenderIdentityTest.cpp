@@ -9,7 +9,7 @@
 // listen to what changed, and commit the files.
 
 #include "core/dsp/RenderCaches.h"
-#include "dsp/WavetableManager.h"
+#include "dsp/ReadyWavetables.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 #include "synth/MorvelVoice.h"
@@ -50,24 +50,6 @@ namespace
         return path != nullptr && *path != 0 ? juce::File (path) : juce::File();
     }
 
-    void waitForAllTables()
-    {
-        auto manager = WavetableManager::getInstance();
-        manager->startWhenSafe();
-
-        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-            manager->requestTable (type);
-
-        ASSERT_TRUE (runMessageLoopUntil ([&manager]
-        {
-            for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-                if (manager->getAlgorithmicTable (type) == nullptr)
-                    return false;
-
-            return true;
-        }, 120000));
-    }
-
     /** The initial patch with the case's unison, every voice's filter set to the case's circuit,
         and, when modulated, an LFO moving the cutoff, the first oscillator's pan and the detune.
     */
@@ -94,7 +76,7 @@ namespace
 
     juce::AudioBuffer<float> renderCase (const RenderCase& c)
     {
-        waitForAllTables();
+        EXPECT_TRUE (allTablesReady());
 
         OfflineRenderer renderer;
         OfflineRenderer::Options options;
