@@ -9,6 +9,8 @@ struct UnisonVoiceSettings
     float pan = 0.0f;          // -1..1
     float gain = 1.0f;
     float startPhase = 0.0f;   // degrees; 0 = automatic
+
+    bool operator== (const UnisonVoiceSettings&) const = default;
 };
 
 //==============================================================================

@@ -1,10 +1,12 @@
 #include "dsp/OscillatorRenderState.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/CubicFrameReader.h"
 #include "dsp/PhaseWrap.h"
 #include "dsp/WrappedFrameReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -110,6 +112,8 @@ struct OscillatorRenderState::BlockSetup
     bool saturator;
     bool restart;
     bool plainRuns;              // one segment into a stereo output, nothing to do per sample
+    bool caches;                 // RenderCaches: kept pairs, taps and held blocks may be used
+    bool shareNewPairs;          // taps new in this block are blended once into a kept pair for every voice
 };
 
 OscillatorRenderState::OscillatorRenderState()
@@ -122,9 +126,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
     blendedFrame.assign (2 * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
-    numKeptPairs = std::min (maxKeptPairs, std::max (1, maxVoices));     // a voice reads one pair at a time
-    pairFrames.assign ((size_t) numKeptPairs * (size_t) keptPairLength, 0.0f);
-    keptPairs = {};
+    keptPairs.prepare (maxVoices);
     voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
     heldRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
     heldVoices.assign ((size_t) std::max (1, maxVoices), 0);
@@ -136,12 +138,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 
 void OscillatorRenderState::forgetBlendedFrames() noexcept
 {
-    for (auto& pair : keptPairs)
-    {
-        pair.taps = {};
-        pair.built = false;
-        ++pair.generation;
-    }
+    keptPairs.forget();
 
     for (auto& cached : voiceTaps)
     {
@@ -170,32 +167,10 @@ int OscillatorRenderState::residualLengthForLevel (float level) noexcept
 }
 
 //==============================================================================
-float OscillatorRenderState::FrameTaps::lowerAt (int index) const noexcept
-{
-    return frameLerp (lowerLevel[0][index], lowerLevel[1][index], frameFraction);
-}
-
-float OscillatorRenderState::FrameTaps::upperAt (int index) const noexcept
-{
-    return frameLerp (upperLevel[0][index], upperLevel[1][index], frameFraction);
-}
-
 float OscillatorRenderState::FrameTaps::sampleAt (int index) const noexcept
 {
     const auto lower = lowerAt (index);
     return WrappedFrameReader::blendedPoint (lower, upperAt (index) - lower, levelFraction);
-}
-
-bool OscillatorRenderState::FrameTaps::sharesPairWith (const FrameTaps& other) const noexcept
-{
-    return lowerLevel[0] == other.lowerLevel[0] && lowerLevel[1] == other.lowerLevel[1]
-           && upperLevel[0] == other.upperLevel[0] && upperLevel[1] == other.upperLevel[1]
-           && frameFraction == other.frameFraction;
-}
-
-bool OscillatorRenderState::FrameTaps::operator== (const FrameTaps& other) const noexcept
-{
-    return sharesPairWith (other) && levelFraction == other.levelFraction;
 }
 
 OscillatorRenderState::LevelBlend OscillatorRenderState::levelBlendFor (float levelPosition) const noexcept
@@ -227,11 +202,11 @@ const OscillatorRenderState::VoiceTaps& OscillatorRenderState::tapsOf (int voice
 {
     // A held note's voice reads from the same taps block after block: they are worked out again
     // only when its level or the position moves.
-    if (voice < (int) voiceTaps.size())
+    if (voice < (int) voiceTaps.size() && RenderCaches::areEnabled())
     {
         auto& cached = voiceTaps[(size_t) voice];
 
-        if (cached.valid && cached.levelPosition == levelPosition && cached.position == position)
+        if (cached.valid && cached.inputs == TapsInputs { levelPosition, position })
             return cached.taps;
 
         return workOutTaps (cached, levelPosition, position);
@@ -247,8 +222,7 @@ const OscillatorRenderState::VoiceTaps& OscillatorRenderState::workOutTaps (Cach
 {
     cached.taps.level = levelBlendFor (levelPosition);
     cached.taps.taps = tapsFor (position, cached.taps.level);
-    cached.levelPosition = levelPosition;
-    cached.position = position;
+    cached.inputs = { levelPosition, position };
     cached.valid = true;
     cached.keptPair = -1;
     return cached.taps;
@@ -258,77 +232,6 @@ float OscillatorRenderState::readCubic (const FrameTaps& taps, std::uint64_t pha
 {
     const auto k = cubicIndicesAt (phase, table->samplesPerFrame - 1);
     return CubicFrameReader::cubic (taps.sampleAt (k.i0), taps.sampleAt (k.i1), taps.sampleAt (k.i2), taps.sampleAt (k.i3), k.t);
-}
-
-const float* OscillatorRenderState::keptPairOf (const FrameTaps& taps) noexcept
-{
-    if (table->samplesPerFrame != WavetableGrid::defaultSamplesPerFrame || ! taps.isSet())
-        return nullptr;
-
-    auto freeSlot = -1;
-
-    for (int k = 0; k < numKeptPairs; ++k)
-    {
-        auto& pair = keptPairs[(size_t) k];
-
-        if (pair.taps.isSet() && pair.taps.sharesPairWith (taps))
-        {
-            // Taps that change every block (a moving position) are not worth a pair: it is built
-            // only once they hold for a second render.
-            if (! pair.built && pair.firstSeen == renderCount)
-                return nullptr;
-
-            if (! pair.built)
-                buildPair (k);
-
-            pair.lastUsed = renderCount;
-            return pairStorage (k);
-        }
-
-        // A slot another voice reads in this render is never taken.
-        if (pair.lastUsed != renderCount && (freeSlot < 0 || pair.lastUsed < keptPairs[(size_t) freeSlot].lastUsed))
-            freeSlot = k;
-    }
-
-    if (freeSlot >= 0)
-    {
-        auto& pair = keptPairs[(size_t) freeSlot];
-        pair.taps = taps;
-        pair.built = false;
-        pair.firstSeen = pair.lastUsed = renderCount;
-        ++pair.generation;
-    }
-
-    return nullptr;
-}
-
-int OscillatorRenderState::builtPairFor (const FrameTaps& taps) const noexcept
-{
-    for (int k = 0; k < numKeptPairs; ++k)
-        if (keptPairs[(size_t) k].built && keptPairs[(size_t) k].taps.sharesPairWith (taps))
-            return k;
-
-    return -1;
-}
-
-void OscillatorRenderState::buildPair (int slot) noexcept
-{
-    // The two level frames, each blended by the frame fraction as every other read blends them.
-    auto& pair = keptPairs[(size_t) slot];
-    const auto frameLength = table->samplesPerFrame;
-    auto* lower = blendedFrame.data();
-    auto* upper = lower + frameLength;
-
-    const auto taps = pair.taps;
-
-    for (int n = 0; n < frameLength; ++n)
-        lower[n] = taps.lowerAt (n);
-
-    for (int n = 0; n < frameLength; ++n)
-        upper[n] = taps.upperAt (n);
-
-    WrappedFrameReader::store (lower, upper, frameLength, pairStorage (slot));
-    pair.built = true;
 }
 
 const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, const BlockSetup& setup, std::uint64_t phase,
@@ -378,7 +281,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                                     const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices, bool restart) noexcept
 {
     numCorrections = 0;
-    ++renderCount;
+    keptPairs.startRender();
 
     if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
         || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
@@ -396,6 +299,12 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     const auto plainRuns = ! sync && output.getNumChannels() > 1 && p.spreadMod == nullptr && p.positionMod == nullptr
                            && feedback == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f) && p.pitchMod == nullptr;
 
+    // Taps new in this block (a moving position) are blended into a kept pair once for every
+    // voice when the voices together would read at least a frame's worth of them.
+    const auto caches = RenderCaches::areEnabled();
+    const auto readSpan = std::min ((double) table->samplesPerFrame, (double) numSamples * increment + 4.0);
+    const auto shareNewPairs = caches && (double) numVoices * readSpan >= (double) table->samplesPerFrame;
+
     const BlockSetup setup { p,
                              output.getWritePointer (0, startSample),
                              output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr,
@@ -409,7 +318,9 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                              (float) table->samplesPerFrame / 1200.0f * feedback,
                              feedback != 0.0f,
                              restart,
-                             plainRuns };
+                             plainRuns,
+                             caches,
+                             shareNewPairs };
 
     startedResidualLength = 0;
 
@@ -432,6 +343,9 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                 queueHeldRun (j, settings, state, setup, voiceStep.step);
                 continue;
             }
+
+            if (plainRuns && queueKeptRun (j, settings, state, setup, voiceStep.step))
+                continue;
 
             allHeld = false;
             readHeldRuns (states, setup);
@@ -511,7 +425,7 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
         step += toFixed (frameLength * v.driftValue / juce::MathConstants<double>::twoPi);
 
     // A held note keeps its increment from block to block: its octave is worked out once.
-    if (voiceIncrement != v.octaveIncrement)
+    if (voiceIncrement != v.octaveIncrement || ! setup.caches)
     {
         v.octaveIncrement = voiceIncrement;
         v.incrementOctave = (float) std::log2 (std::max (voiceIncrement, 1.0));
@@ -540,14 +454,33 @@ bool OscillatorRenderState::mayReadKeptFrame (int index, const UnisonVoiceState&
 bool OscillatorRenderState::isHeld (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
 {
     // What renderVoice would find by way of tapsOf and readKeptFrame, in short.
-    if (! mayReadKeptFrame (index, v, setup))
+    if (! setup.caches || ! mayReadKeptFrame (index, v, setup))
         return false;
 
     const auto& p = setup.params;
     const auto& cached = voiceTaps[(size_t) index];
-    return cached.keptPair >= 0 && keptPairs[(size_t) cached.keptPair].generation == cached.keptPairGeneration
-           && cached.levelPosition == v.incrementOctave + p.levelOffset + p.overtoneLevel
-           && cached.position == finiteOr (p.position, 0.5f);
+    return keptPairs.holds (cached.keptPair, cached.keptPairGeneration)
+           && cached.inputs == TapsInputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
+}
+
+bool OscillatorRenderState::queueKeptRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+                                          std::uint64_t step) noexcept
+{
+    if (! setup.caches || ! mayReadKeptFrame (index, v, setup))
+        return false;
+
+    const auto& p = setup.params;
+    const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
+    const auto slot = keptPairs.slotFor (taps.frames(), setup.frameLength, setup.shareNewPairs);
+
+    if (slot < 0)
+        return false;
+
+    auto& cached = voiceTaps[(size_t) index];
+    cached.keptPair = slot;
+    cached.keptPairGeneration = keptPairs.generationOf (slot);
+    queueHeldRun (index, s, v, setup, step);
+    return true;
 }
 
 void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
@@ -555,37 +488,29 @@ void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& 
 {
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     const auto& cached = voiceTaps[(size_t) index];
-    keptPairs[(size_t) cached.keptPair].lastUsed = renderCount;
-    heldRuns[(size_t) numHeldRuns] = { pairStorage (cached.keptPair), cached.taps.taps.levelFraction, v.phase, step,
+    keptPairs.markUsed (cached.keptPair);
+    heldRuns[(size_t) numHeldRuns] = { keptPairs.storage (cached.keptPair), cached.taps.taps.levelFraction, v.phase, step,
                                        s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
     heldVoices[(size_t) numHeldRuns] = index;
     ++numHeldRuns;
 }
 
+OscillatorRenderState::HeldBlockInputs OscillatorRenderState::heldBlockInputsOf (const UnisonVoiceState* states, const BlockSetup& setup,
+                                                                                 int numVoices) const noexcept
+{
+    // What the voices' steps, taps, gains and weights are worked out from, with each voice's
+    // settings. Without drift a voice's step is its ratio times the increment (no sync: plain
+    // runs), and its taps hold while its level position (from that step), the level terms and the
+    // position do.
+    const auto& p = setup.params;
+    return { table, states, numVoices, setup.increment, p.levelOffset, p.overtoneLevel, finiteOr (p.position, 0.5f), p.spread };
+}
+
 bool OscillatorRenderState::sameAsHeldBlock (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) const noexcept
 {
-    // What the voices' steps, taps, gains and weights were worked out from. Without drift a
-    // voice's step is its ratio times the increment (no sync: plain runs), and its taps hold while
-    // its level position (from that step), the level terms and the position do.
-    const auto& p = setup.params;
     const auto& held = heldBlock;
-
-    if (! held.valid || held.table != table || held.states != states || held.numVoices != numVoices
-        || held.increment != setup.increment
-        || held.levelOffset != p.levelOffset || held.overtoneLevel != p.overtoneLevel
-        || held.position != finiteOr (p.position, 0.5f) || held.spread != p.spread)
-        return false;
-
-    for (int j = 0; j < numVoices; ++j)
-    {
-        const auto& a = held.settings[(size_t) j];
-        const auto& b = p.voiceSettings[j];
-
-        if (a.ratio != b.ratio || a.pan != b.pan || a.gain != b.gain)
-            return false;
-    }
-
-    return true;
+    return held.valid && held.inputs == heldBlockInputsOf (states, setup, numVoices)
+           && std::equal (setup.params.voiceSettings, setup.params.voiceSettings + numVoices, held.settings.begin());
 }
 
 void OscillatorRenderState::rememberHeldBlock (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
@@ -598,14 +523,7 @@ void OscillatorRenderState::rememberHeldBlock (const UnisonVoiceState* states, c
     if (! held.valid)
         return;
 
-    held.table = table;
-    held.states = states;
-    held.numVoices = numVoices;
-    held.increment = setup.increment;
-    held.levelOffset = p.levelOffset;
-    held.overtoneLevel = p.overtoneLevel;
-    held.position = finiteOr (p.position, 0.5f);
-    held.spread = p.spread;
+    held.inputs = heldBlockInputsOf (states, setup, numVoices);
     std::copy (p.voiceSettings, p.voiceSettings + numVoices, held.settings.begin());
 
     for (int j = 0; j < numVoices; ++j)
@@ -619,14 +537,14 @@ bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const
 {
     const auto& p = setup.params;
 
-    if (! setup.plainRuns || setup.restart || finiteOr (p.drift, 0.0f) != 0.0f || p.levelMod != nullptr
+    if (! setup.caches || ! setup.plainRuns || setup.restart || finiteOr (p.drift, 0.0f) != 0.0f || p.levelMod != nullptr
         || ! sameAsHeldBlock (states, setup, numVoices))
         return false;
 
     const auto* pairs = heldBlock.pairs.data();
 
     for (int j = 0; j < numVoices; ++j)
-        if (! states[j].hasStarted() || pairs[j].slot < 0 || keptPairs[(size_t) pairs[j].slot].generation != pairs[j].generation)
+        if (! states[j].hasStarted() || ! keptPairs.holds (pairs[j].slot, pairs[j].generation))
             return false;
 
     // The runs queued by the held block (every voice, in order) stand but for their phases.
@@ -634,7 +552,7 @@ bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const
     {
         heldRuns[(size_t) j].phase = states[j].phase;
         heldVoices[(size_t) j] = j;
-        keptPairs[(size_t) pairs[j].slot].lastUsed = renderCount;
+        keptPairs.markUsed (pairs[j].slot);
     }
 
     // Without drift a voice's drift stays 0 (the held block's walk left it there); the generator
@@ -743,15 +661,15 @@ bool OscillatorRenderState::readKeptFrame (int index, const UnisonVoiceSettings&
     if (! mayReadKeptFrame (index, v, setup) || ! taps.isSet())
         return false;
 
-    const auto slot = builtPairFor (taps);
+    const auto slot = keptPairs.builtSlotFor (taps.frames());
 
     if (slot < 0)
         return false;
 
     auto& cached = voiceTaps[(size_t) index];
     cached.keptPair = slot;
-    cached.keptPairGeneration = keptPairs[(size_t) slot].generation;
-    keptPairs[(size_t) slot].lastUsed = renderCount;
+    cached.keptPairGeneration = keptPairs.generationOf (slot);
+    keptPairs.markUsed (slot);
     readFromKeptFrame (index, s, v, setup, step);
     return true;
 }
@@ -760,7 +678,7 @@ void OscillatorRenderState::readFromKeptFrame (int index, const UnisonVoiceSetti
                                                std::uint64_t step) noexcept
 {
     const auto& cached = voiceTaps[(size_t) index];
-    const WrappedFrameReader reader (pairStorage (cached.keptPair), setup.frameLength - 1, cached.taps.taps.levelFraction);
+    const WrappedFrameReader reader (keptPairs.storage (cached.keptPair), setup.frameLength - 1, cached.taps.taps.levelFraction);
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     finishKeptRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
                                                     setup.left, setup.right, setup.numSamples));
@@ -900,8 +818,9 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             return directTail != nullptr;
         };
 
-        if (const auto* kept = keptPairOf (fixedTaps))
+        if (const auto slot = keptPairs.slotFor (fixedTaps.frames(), setup.frameLength, setup.shareNewPairs); slot >= 0)
         {
+            const auto* kept = keptPairs.storage (slot);
             const WrappedFrameReader reader (kept, mask, fixedTaps.levelFraction);
 
             if (plain)

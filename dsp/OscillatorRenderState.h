@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/KeptFramePairs.h"
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/StepEventPlayer.h"
 #include "dsp/WrappedFrameReader.h"
@@ -20,14 +21,18 @@
 
     The wave is read from the table's four neighbouring frames and levels: the two frames around
     the table position are blended at the lower and at the upper band-limit level, and those two
-    by the voice's level fraction. With a fixed position that holds from one block to the next (a
-    held note's voices), the two level frames are kept as a pair (with their wrap-around
-    neighbours, for WrappedFrameReader) that every unison voice at those levels reads with its
-    own level fraction, for the following blocks while they stay the same (a voice's taps, too,
-    are worked out again only when its level or the position moves). Otherwise, and without room
-    for that, a voice's frame is blended once per block (only the span the block will read, when
-    that is short); a position that moves every sample reads the corners directly, sample by
-    sample, which costs about three times as much. All give the same samples, bit for bit.
+    by the voice's level fraction. The two level frames are kept as a pair (KeptFramePairs, with
+    their wrap-around neighbours, for WrappedFrameReader) that every unison voice at those levels
+    reads with its own level fraction. New taps get their pair at once when the block's voices
+    together read at least a frame's worth of them (a position moving from block to block: blended
+    once for all the voices), otherwise once they hold for a second block; a pair stays for the
+    following blocks while nothing it came from moves (a voice's taps, too, are worked out again
+    only when its level or the position moves, and a block in which every voice is held is replayed
+    while its inputs hold). Without a pair,
+    a voice's frame is blended once per block (only the span the block will read, when that is
+    short); a position that moves every sample reads the corners directly, sample by sample,
+    which costs about three times as much. All give the same samples, bit for bit, and with
+    RenderCaches off nothing is kept.
 
     Threads: prepare() allocates (message thread, before audio). render() runs on the audio thread,
     never allocates and never locks.
@@ -94,20 +99,14 @@ private:
     /** The four (frame, level) corners of the table around a position: the frames below and
         above it at the lower and the upper level, and the fractions between them.
     */
-    struct FrameTaps
+    struct FrameTaps : public FramePair
     {
-        const float* lowerLevel[2] {};
-        const float* upperLevel[2] {};
-        float frameFraction = 0.0f, levelFraction = 0.0f;
+        float levelFraction = 0.0f;
 
-        bool isSet() const noexcept     { return lowerLevel[0] != nullptr; }
-        /** The two level frames' sample at index, blended by the frame fraction. */
-        float lowerAt (int index) const noexcept;
-        float upperAt (int index) const noexcept;
+        /** The frame's sample at index: the two level frames blended by the level fraction. */
         float sampleAt (int index) const noexcept;
-        /** The same corners and frame fraction: the same kept pair, whatever the level fraction. */
-        bool sharesPairWith (const FrameTaps&) const noexcept;
-        bool operator== (const FrameTaps&) const noexcept;
+        const FramePair& frames() const noexcept    { return *this; }
+        bool operator== (const FrameTaps&) const = default;
     };
 
     struct LevelBlend
@@ -131,23 +130,21 @@ private:
         FrameTaps taps;
     };
 
-    /** A voice's taps, and the level and position they were worked out for. */
-    struct CachedTaps
+    /** What a voice's taps are worked out from (with the table, whose change forgets them all). */
+    struct TapsInputs
     {
         float levelPosition = 0.0f, position = 0.0f;
+        bool operator== (const TapsInputs&) const = default;
+    };
+
+    /** A voice's taps, and the inputs they were worked out from. */
+    struct CachedTaps
+    {
+        TapsInputs inputs;
         VoiceTaps taps;
         bool valid = false;
         int keptPair = -1;                  // the kept pair these taps read, while its generation holds
         std::uint64_t keptPairGeneration = 0;
-    };
-
-    /** A slot for a pair of level frames kept for every voice that reads the same corners. */
-    struct KeptPair
-    {
-        FrameTaps taps;                       // what it is (or is to be) blended from
-        std::uint64_t generation = 0;         // moves on whenever the slot takes other taps
-        std::uint64_t firstSeen = 0, lastUsed = 0;   // render calls
-        bool built = false;
     };
 
     struct BlockSetup;
@@ -158,14 +155,6 @@ private:
     const VoiceTaps& workOutTaps (CachedTaps&, float levelPosition, float position) noexcept;
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
     const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
-    /** The kept pair of these taps: built when they were asked for in an earlier render call as
-        well; null (the taps noted) when they are new or no slot is free.
-    */
-    const float* keptPairOf (const FrameTaps&) noexcept;
-    /** The slot whose pair is built from these taps, or -1. */
-    int builtPairFor (const FrameTaps&) const noexcept;
-    void buildPair (int slot) noexcept;
-    float* pairStorage (int slot) noexcept       { return pairFrames.data() + (size_t) slot * (size_t) keptPairLength; }
     void forgetBlendedFrames() noexcept;
 
     /** A voice's read step this block, and its increment without drift. */
@@ -184,6 +173,10 @@ private:
         are the cached ones, and the pair they were found to read is still kept.
     */
     bool isHeld (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
+    /** Queues the plain run of a voice whose taps moved, from the kept pair of its new taps (built
+        now when the block shares new pairs); false (nothing queued) when there is none.
+    */
+    bool queueKeptRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     /** Queues a held voice's run; the queue is read by readHeldRuns, in the voices' order. */
     void queueHeldRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     void readHeldRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
@@ -194,15 +187,21 @@ private:
         no drift) gives every voice the step, pair, gain and weights of that block again: it
         queues the same runs at the voices' new phases instead of working each voice out anew.
     */
-    struct HeldBlock
+    struct HeldBlockInputs
     {
-        bool valid = false;
         const WavetableGrid* table = nullptr;
         const UnisonVoiceState* states = nullptr;
         int numVoices = 0;
         double increment = 0.0;
         float levelOffset = 0.0f, overtoneLevel = 0.0f, position = 0.0f, spread = 0.0f;
-        std::vector<UnisonVoiceSettings> settings;      // sized when prepared
+        bool operator== (const HeldBlockInputs&) const = default;
+    };
+
+    struct HeldBlock
+    {
+        bool valid = false;
+        HeldBlockInputs inputs;
+        std::vector<UnisonVoiceSettings> settings;      // and each voice's settings; sized when prepared
 
         /** The kept pair each voice read, side by side: a replay checks them without the taps. */
         struct Pair
@@ -214,6 +213,7 @@ private:
         std::vector<Pair> pairs;                        // sized when prepared
     };
 
+    HeldBlockInputs heldBlockInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
     bool sameAsHeldBlock (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
     void rememberHeldBlock (const UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     /** Queues every voice's run as the held block did, when it can; false (nothing done) otherwise. */
@@ -242,13 +242,8 @@ private:
     //==============================================================================
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
-    std::vector<float> blendedFrame;     // one voice's corners blended for the current segment; a pair's two levels
-    static constexpr int maxKeptPairs = 4;
-    static constexpr int keptPairLength = WrappedFrameReader::storedLength (WavetableGrid::defaultSamplesPerFrame);
-    std::vector<float> pairFrames;                     // numKeptPairs pairs of level frames, wrapped
-    std::array<KeptPair, maxKeptPairs> keptPairs {};
-    int numKeptPairs = 1;                              // no more than the voices prepared for
-    std::uint64_t renderCount = 1;
+    std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
+    KeptFramePairs keptPairs;
     std::vector<CachedTaps> voiceTaps;       // each voice's taps, kept while its level and the position hold
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> heldRuns;   // held voices' runs queued in this block

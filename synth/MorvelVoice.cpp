@@ -1,5 +1,6 @@
 #include "synth/MorvelVoice.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/MidiMod.h"
 #include "framework/processor/CustomPlayHead.h"
@@ -730,6 +731,9 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     const auto wasActive = isGainEnvelopeActive();
 
+    if (! RenderCaches::areEnabled())
+        forgetBlockConversions();
+
     updatePitchAndShape (numSamples);
     processModulation (numSamples, startSample);
     applyPitchAndShape (numSamples);
@@ -783,6 +787,21 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
         output.addFrom (c, startSample, voiceBuffer, c, 0, numSamples);
+}
+
+void MorvelVoice::forgetBlockConversions() noexcept
+{
+    for (int k = 0; k < numOscillators; ++k)
+    {
+        pitchFactors[(size_t) k].forget();
+        toneRatios[(size_t) k].forget();
+        volumeGains[(size_t) k].forget();
+        panProportions[(size_t) k].forget();
+    }
+
+    curveFollow.forget();
+    laidOutUnison = {};
+    frequencyPitch = -1.0e9;
 }
 
 void MorvelVoice::handValuesToFilter (int numSamples) noexcept

@@ -355,6 +355,9 @@ private:
 
     UnisonLayoutInputs laidOutUnison;      // what the ratios and pans of unison were laid out for
 
+    /** Every conversion and layout kept from the last block is worked out again (RenderCaches off). */
+    void forgetBlockConversions() noexcept;
+
     // Per-block conversions of values a held note keeps: worked out again only when they move.
     std::array<LastResult<double, double>, numOscillators> pitchFactors;      // semitones -> 2^(s / 12)
     std::array<LastResult<float, float>, numOscillators> toneRatios;          // tone semitones -> 2^(t / 12)

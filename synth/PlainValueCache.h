@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/RenderCaches.h"
 #include "framework/parameters/ParameterValueObject.h"
 
 #include <array>
@@ -33,7 +34,7 @@ public:
         auto& e = entries[(size_t) p];
         const auto& r = unit.scaleRange;
 
-        if (unit.customMapping || proportion != e.proportion || r.start != e.start || r.end != e.end
+        if (! RenderCaches::areEnabled() || unit.customMapping || proportion != e.proportion || r.start != e.start || r.end != e.end
             || r.skew != e.skew || r.interval != e.interval || r.symmetricSkew != e.symmetricSkew)
         {
             e = { proportion, r.start, r.end, r.skew, r.interval, r.symmetricSkew, r.convertFrom0to1 (proportion) };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/RenderCaches.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ParameterValueObject.h"
 
@@ -61,7 +62,7 @@ public:
             const auto generation = e.object->getRangesGeneration();
             const auto proportion = juce::jlimit (0.0f, 1.0f, e.object->getNormalisedValue());
 
-            if (! (e.hasBase && e.baseObject == e.object && e.baseReplacements == replacements
+            if (! (RenderCaches::areEnabled() && e.hasBase && e.baseObject == e.object && e.baseReplacements == replacements
                    && e.baseGeneration == generation && e.baseProportion == proportion))
             {
                 const auto ranges = e.object->readRanges();

@@ -18,22 +18,11 @@
 #include <chrono>
 
 #include "support/RatioReport.h"
+#include "synth/HeavyChord.h"
 #include "synth/NaiveInstrument.h"
-#include "synth/MorvelAP.h"
-#include "tools/render/OfflineRenderer.h"
 
 namespace
 {
-    constexpr int heldNotes[] = { 36, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 };
-
-    void configure (MorvelAP& synth, int unison)
-    {
-        for (int k = 0; k < 3; ++k)
-            synth.params[29 + k]->setPlainValue (0.0f);      // "V1..V3 Volume" at 0 dB: all three sound
-
-        synth.params[MorvelAP::unisonStackIndex]->setPlainValue ((float) unison);
-        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
-    }
 
     void renderInstrument (benchmark::State& state, bool withNotes)
     {
@@ -43,23 +32,18 @@ namespace
 
         OfflineRenderer renderer;
         auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
-        configure (synth, unison);
+        heavy_chord::configure (synth, unison);
 
         OfflineRenderer::Options options;      // 48 kHz
-        options.blockSize = blockSize;
-        options.seconds = 1.0;
 
-        if (const auto prepared = renderer.prepare (options); prepared.failed())
-        {
-            state.SkipWithError (prepared.getErrorMessage().toRawUTF8());
+        if (! heavy_chord::prepareSeconds (renderer, blockSize, options, state))
             return;
-        }
 
         juce::MidiMessageSequence noteOns;
 
         if (withNotes)
             for (int i = 0; i < voices; ++i)
-                noteOns.addEvent (juce::MidiMessage::noteOn (1, heldNotes[i], (juce::uint8) 100), 0.0);
+                noteOns.addEvent (juce::MidiMessage::noteOn (1, heavy_chord::notes[i], (juce::uint8) 100), 0.0);
 
         // The notes start and the attack passes; tables the voices ask for get rendered.
         renderer.renderPrepared (options, noteOns);

@@ -1,5 +1,7 @@
 #include "framework/processor/AudioNode.h"
 
+#include "core/dsp/RenderCaches.h"
+
 #include "framework/state/MySharedData.h"
 
 #include <cmath>
@@ -147,6 +149,9 @@ float AudioNode::panProportion() noexcept
 
     const auto generation = vo->getRangesGeneration();
     const auto plain = vo->getPlainValue();
+
+    if (! RenderCaches::areEnabled())
+        lastPan.forget();
 
     return lastPan.get ({ plain, generation, replacements }, [vo] (const auto& key)
     {

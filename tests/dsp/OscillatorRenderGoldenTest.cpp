@@ -2,12 +2,14 @@
 // (fixed and moving table position, sync with step corrections and with crossfades, phase
 // modulation, feedback, level and spread modulation, odd block lengths). The expected values are
 // fingerprints of the output's bits recorded from the plain per-sample reader: a faster read must
-// produce exactly the same samples.
+// produce exactly the same samples. Every case renders with the render caches and without them
+// (RenderCaches); both must give the recorded samples.
 
 #include <gtest/gtest.h>
 
 #include "support/SampleFingerprint.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "dsp/ReadyWavetables.h"
 #include "dsp/WaveGenerator.h"
 
@@ -24,6 +26,9 @@ namespace
         bool positionMod, phaseMod, feedback, levelMod, spreadMod;
         float position;
         std::uint64_t expected;
+        float positionPerBlock = 0.0f;      // the block-rate position moves on by this each block
+        float incrementPerBlock = 0.0f;     // the increment is scaled by 1 + this each block (vibrato)
+        float drift = 0.3f;
     };
 
     void PrintTo (const GoldenCase& c, std::ostream* os)   { *os << c.name; }
@@ -63,7 +68,7 @@ namespace
         p.overtoneLevel = 1.0f;
         p.position = c.position;
         p.spread = 0.8f;
-        p.drift = 0.3f;
+        p.drift = c.drift;
 
         if (c.phaseMod)
             p.phaseModDepth = 2048.0f / 1200.0f;
@@ -88,6 +93,8 @@ namespace
             p.spreadMod = c.spreadMod ? spreads.data() + offset : nullptr;
             p.ownerPhase = ownerPhase;
             p.masterStart = ownerPhase;
+            p.position = c.position + c.positionPerBlock * (float) b;
+            p.increment = c.increment * (1.0 + c.incrementPerBlock * (double) b);
 
             block.clear();
             generator.renderUnisonBlock (block, p);
@@ -114,10 +121,19 @@ namespace
         { "phaseModFeedbackLevelSpread",          2,   8,    512,  3,     5.0,      1.0f,  true,  true,  true,  true,  true,  0.5f, 0xcd4dc96a8312d384ull },
         { "feedbackOnly",                         3,   2,    128,  8,     11.0,     1.0f,  false, false, true,  false, false, 0.2f, 0x742f4b05892663abull },
         { "phaseModWithSync",                     4,   6,    512,  3,     8.0,      1.6f,  false, true,  false, false, true,  0.9f, 0x97879779df943edaull },
+        { "heldWithoutDrift",                     2,   8,    128,  8,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0x26803e7969bfb660ull, 0.0f, 0.0f, 0.0f },
+        // Block-rate motion without drift: every block reads a pair of frames no earlier block read.
+        { "positionMovingEveryBlock",             2,   8,    128,  12,    7.3,      1.0f,  false, false, false, false, false, 0.2f, 0x47572dae572699full, 0.013f, 0.0f, 0.0f },
+        { "positionMovingEveryShortBlock",        3,   8,    32,   24,    2.1,      1.0f,  false, false, false, false, false, 0.6f, 0xbde5a81947b88b4eull, -0.007f, 0.0f, 0.0f },
+        { "positionMovingSingleVoice",            2,   1,    512,  6,     7.3,      1.0f,  false, false, false, false, false, 0.3f, 0xafc209693438c981ull, 0.021f, 0.0f, 0.0f },
+        { "positionMovingWithSync",               4,   4,    256,  6,     9.0,      2.2f,  false, false, false, false, false, 0.4f, 0xe6a52bb8cfa66886ull, 0.017f, 0.0f, 0.0f },
+        { "positionAndPitchMovingWithDrift",      2,   8,    128,  10,    5.0,      1.0f,  false, false, false, true,  false, 0.5f, 0x782e0f631da0280bull, 0.011f, 0.002f, 0.3f },
+        { "pitchMovingEveryBlock",                2,   8,    128,  12,    6.1,      1.0f,  false, false, false, false, false, 0.45f, 0x84b13ac61626c62dull, 0.0f, 0.0023f, 0.0f },
+        { "heldThenMovingSlowly",                 4,   8,    64,   16,    3.3,      1.0f,  false, false, false, false, false, 0.75f, 0x99ea9b21be3f686eull, 0.0004f, 0.0f, 0.0f },
     };
 }
 
-class OscillatorRenderGolden : public ::testing::TestWithParam<GoldenCase>
+class OscillatorRenderGolden : public ::testing::TestWithParam<std::tuple<GoldenCase, bool>>
 {
 protected:
     static void SetUpTestSuite()     { manager = managerWithTables ({ 0, 2, 3, 4 }); }
@@ -128,12 +144,16 @@ protected:
 
 TEST_P (OscillatorRenderGolden, RendersTheRecordedSamplesBitForBit)
 {
-    const auto& c = GetParam();
+    const auto& [c, caches] = GetParam();
+    const RenderCaches::ScopedSetting cacheSetting (caches);
     const auto rendered = renderCase (c);
     const auto hash = sampleFingerprint (rendered);
 
     EXPECT_EQ (hash, c.expected) << c.name << ": 0x" << std::hex << hash << "ull";
 }
 
-INSTANTIATE_TEST_SUITE_P (Patches, OscillatorRenderGolden, ::testing::ValuesIn (goldenCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Patches, OscillatorRenderGolden, ::testing::Combine (::testing::ValuesIn (goldenCases), ::testing::Bool()),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) ? "_cachesOn" : "_cachesOff");
+                          });

@@ -28,3 +28,24 @@ inline std::shared_ptr<WavetableManager> managerWithTables (std::initializer_lis
 
     return manager;
 }
+
+/** Every built-in table rendered (the message loop runs until they are installed, at most two
+    minutes); false when they did not all arrive.
+*/
+inline bool allTablesReady()
+{
+    auto manager = WavetableManager::getInstance();
+    manager->startWhenSafe();
+
+    for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+        manager->requestTable (type);
+
+    return runMessageLoopUntil ([&manager]
+    {
+        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
+            if (manager->getAlgorithmicTable (type) == nullptr)
+                return false;
+
+        return true;
+    }, 120000);
+}

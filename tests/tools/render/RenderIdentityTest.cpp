@@ -1,13 +1,15 @@
 // The instrument's sound is pinned down by reference renders: a table of patches (unison 1 and 8,
 // three filter circuits, a modulation source linked or none) is rendered offline and compared with
 // the renders stored beside this file. Work on the engine's speed must leave every one of them
-// within -90 dB (the energy of the difference against the energy of the reference).
+// within -90 dB (the energy of the difference against the energy of the reference). Every case
+// renders twice: with the render caches and without them (RenderCaches), which must both match.
 //
 // To record new references after a deliberate change of sound, run this suite with
 // MORVEL_WRITE_RENDER_REFERENCES set to the folder to write into (tests/tools/render/references),
 // listen to what changed, and commit the files.
 
-#include "dsp/WavetableManager.h"
+#include "core/dsp/RenderCaches.h"
+#include "dsp/ReadyWavetables.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 #include "synth/MorvelVoice.h"
@@ -48,24 +50,6 @@ namespace
         return path != nullptr && *path != 0 ? juce::File (path) : juce::File();
     }
 
-    void waitForAllTables()
-    {
-        auto manager = WavetableManager::getInstance();
-        manager->startWhenSafe();
-
-        for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-            manager->requestTable (type);
-
-        ASSERT_TRUE (runMessageLoopUntil ([&manager]
-        {
-            for (int type = 0; type < WavetableManager::numAlgorithmicTypes; ++type)
-                if (manager->getAlgorithmicTable (type) == nullptr)
-                    return false;
-
-            return true;
-        }, 120000));
-    }
-
     /** The initial patch with the case's unison, every voice's filter set to the case's circuit,
         and, when modulated, an LFO moving the cutoff, the first oscillator's pan and the detune.
     */
@@ -92,7 +76,7 @@ namespace
 
     juce::AudioBuffer<float> renderCase (const RenderCase& c)
     {
-        waitForAllTables();
+        EXPECT_TRUE (allTablesReady());
 
         OfflineRenderer renderer;
         OfflineRenderer::Options options;
@@ -163,17 +147,18 @@ namespace
         return 10.0 * std::log10 (std::max (difference, 1.0e-30) / std::max (energy, 1.0e-30));
     }
 
-    class RenderIdentity : public ::testing::TestWithParam<RenderCase> {};
+    class RenderIdentity : public ::testing::TestWithParam<std::tuple<RenderCase, bool>> {};
 }
 
 TEST_P (RenderIdentity, MatchesTheReferenceRender)
 {
-    const auto& c = GetParam();
+    const auto& [c, caches] = GetParam();
+    const RenderCaches::ScopedSetting cacheSetting (caches);
     const auto render = renderCase (c);
     ASSERT_EQ (render.getNumChannels(), 2);
     ASSERT_GT (render.getMagnitude (0, render.getNumSamples()), 1.0e-3f) << "the patch is silent";
 
-    if (const auto folder = folderToRecordInto(); folder != juce::File())
+    if (const auto folder = folderToRecordInto(); folder != juce::File() && caches)
     {
         folder.createDirectory();
         writeFlac (folder.getChildFile (c.name() + ".flac"), render);
@@ -194,7 +179,7 @@ TEST_P (RenderIdentity, MatchesTheReferenceRender)
 // (The saturated circuit with randomised component tolerances draws them anew for each instance,
 // so no two renders of it match; it is left out.)
 INSTANTIATE_TEST_SUITE_P (Patches, RenderIdentity,
-                          ::testing::Values (RenderCase { 1, CreativeFilter::defaultType, false },
+                          ::testing::Combine (::testing::Values (RenderCase { 1, CreativeFilter::defaultType, false },
                                              RenderCase { 8, CreativeFilter::defaultType, false },
                                              RenderCase { 1, CreativeFilter::defaultType, true },
                                              RenderCase { 8, CreativeFilter::defaultType, true },
@@ -206,4 +191,8 @@ INSTANTIATE_TEST_SUITE_P (Patches, RenderIdentity,
                                              RenderCase { 8, 11, true },
                                              RenderCase { 8, 0, false },
                                              RenderCase { 8, 0, true }),
-                          [] (const auto& info) { return info.param.name().toStdString(); });
+                                              ::testing::Bool()),
+                          [] (const auto& info)
+                          {
+                              return (std::get<0> (info.param).name() + (std::get<1> (info.param) ? "_cachesOn" : "_cachesOff")).toStdString();
+                          });

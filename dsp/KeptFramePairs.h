@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dsp/WavetableGrid.h"
+#include "dsp/WrappedFrameReader.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+/** Four frames of a wavetable around a table position: the frames below and above it at a lower
+    and at an upper band-limit level, and the fraction between the two frames. Blended by that
+    fraction they give a pair of level frames, which a reader blends by its own level fraction.
+*/
+struct FramePair
+{
+    const float* lowerLevel[2] {};
+    const float* upperLevel[2] {};
+    float frameFraction = 0.0f;
+
+    bool isSet() const noexcept                     { return lowerLevel[0] != nullptr; }
+
+    /** The lower (upper) level frame's sample at index: its two frames blended by the fraction. */
+    float lowerAt (int index) const noexcept        { return lerp (lowerLevel[0][index], lowerLevel[1][index]); }
+    float upperAt (int index) const noexcept        { return lerp (upperLevel[0][index], upperLevel[1][index]); }
+
+    /** The whole input of a kept pair: the same four frames and the same fraction. */
+    bool operator== (const FramePair&) const = default;
+
+private:
+    float lerp (float from, float to) const noexcept    { return from + (to - from) * frameFraction; }
+};
+
+//==============================================================================
+/** The pairs of level frames an oscillator keeps for its unison voices: each is built once (the
+    frames blended, stored for WrappedFrameReader) and read by every voice whose taps have the same
+    four frames and fraction, each with its own level fraction, for as long as it stays kept.
+
+    A slot is identified by its index while its generation holds: the generation moves on whenever
+    the slot takes other frames, so a reader that noted (slot, generation) knows whether its pair is
+    still there. Within one render (between startRender() calls) a slot that a reader asked for is
+    never given to other frames.
+
+    With RenderCaches off nothing is kept: every look-up finds nothing.
+
+    Threads: prepare() allocates (message thread, before audio); everything else runs on the
+    audio thread and never allocates or locks.
+*/
+class KeptFramePairs
+{
+public:
+    static constexpr int maxPairs = 4;
+    static constexpr int frameLength = WavetableGrid::defaultSamplesPerFrame;     // the only length kept
+    static constexpr int storedLength = WrappedFrameReader::storedLength (frameLength);
+
+    /** Room for as many pairs as readers (at most maxPairs): a reader reads one pair at a time. */
+    void prepare (int maxReaders);
+
+    /** Drops every pair (a new table): every slot's generation moves on. */
+    void forget() noexcept;
+
+    /** A new render call begins. */
+    void startRender() noexcept                              { ++renderCount; }
+
+    /** The slot kept for these frames (of frameLength samples), marked as used in this render:
+        built if it was asked for in an earlier render as well, or at once with buildNow. -1 when
+        the frames are new and not to be built now (they are noted, when a slot is free), when no
+        slot is free, when frameLength is not the kept length, or with the caches off.
+    */
+    int slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept;
+
+    /** The slot whose pair is built from these frames, or -1 (also with the caches off). */
+    int builtSlotFor (const FramePair& frames) const noexcept;
+
+    const float* storage (int slot) const noexcept           { return stored.data() + (size_t) slot * (size_t) storedLength; }
+    std::uint64_t generationOf (int slot) const noexcept     { return slots[(size_t) slot].generation; }
+    bool holds (int slot, std::uint64_t generation) const noexcept
+    {
+        return slot >= 0 && slot < numSlots && slots[(size_t) slot].generation == generation;
+    }
+
+    /** Keeps a slot from being given to other frames in this render. */
+    void markUsed (int slot) noexcept                        { slots[(size_t) slot].lastUsed = renderCount; }
+
+private:
+    struct Slot
+    {
+        FramePair frames;                                    // what it is (or is to be) built from
+        std::uint64_t generation = 0;
+        std::uint64_t firstSeen = 0, lastUsed = 0;           // render calls
+        bool built = false;
+    };
+
+    void build (int slot) noexcept;
+
+    std::array<Slot, maxPairs> slots {};
+    int numSlots = 1;
+    std::uint64_t renderCount = 1;
+    std::vector<float> stored;                               // numSlots pairs, wrapped
+    std::vector<float> levelFrames;                          // the two level frames of a pair being built
+};

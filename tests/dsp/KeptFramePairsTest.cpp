@@ -1,0 +1,172 @@
+// The kept pairs of level frames: a pair is found again only for exactly the frames and fraction
+// it was built from (any one of them moved reads a pair built anew), new frames are built at once
+// only when asked, a slot in use in this render is never given away, and with the render caches
+// off nothing is kept.
+
+#include "core/dsp/RenderCaches.h"
+#include "dsp/KeptFramePairs.h"
+#include "dsp/WrappedFrameReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr int length = KeptFramePairs::frameLength;
+
+    /** Eight distinct frames of a wave. */
+    struct Frames
+    {
+        Frames() : data (8 * (size_t) length)
+        {
+            for (int f = 0; f < 8; ++f)
+                for (int n = 0; n < length; ++n)
+                    data[(size_t) (f * length + n)] = (float) std::sin (0.003 * (f + 1) * n + f);
+        }
+
+        const float* frame (int f) const     { return data.data() + (size_t) f * length; }
+
+        FramePair pair (float fraction = 0.25f) const
+        {
+            FramePair p;
+            p.lowerLevel[0] = frame (0);
+            p.lowerLevel[1] = frame (1);
+            p.upperLevel[0] = frame (2);
+            p.upperLevel[1] = frame (3);
+            p.frameFraction = fraction;
+            return p;
+        }
+
+        std::vector<float> data;
+    };
+
+    /** A sample read from a kept slot at a level fraction. */
+    float readAt (const KeptFramePairs& pairs, int slot, int index, float levelFraction)
+    {
+        return WrappedFrameReader (pairs.storage (slot), length - 1, levelFraction).at ((std::uint64_t) index << 32);
+    }
+
+    struct MovedInput
+    {
+        const char* name;
+        void (*move) (FramePair&, const Frames&);
+    };
+
+    void PrintTo (const MovedInput& c, std::ostream* os)   { *os << c.name; }
+
+    class KeptFramePairsInputs : public ::testing::TestWithParam<MovedInput> {};
+}
+
+TEST_P (KeptFramePairsInputs, AMovedInputReadsAPairBuiltFromIt)
+{
+    const Frames frames;
+    KeptFramePairs pairs;
+    pairs.prepare (8);
+
+    auto original = frames.pair();
+    pairs.startRender();
+    const auto first = pairs.slotFor (original, length, true);
+    ASSERT_GE (first, 0);
+
+    auto moved = original;
+    GetParam().move (moved, frames);
+    ASSERT_FALSE (moved == original);
+
+    pairs.startRender();
+    EXPECT_EQ (pairs.builtSlotFor (moved), -1);
+    const auto second = pairs.slotFor (moved, length, true);
+    ASSERT_GE (second, 0);
+    EXPECT_NE (second, first);
+
+    // The new pair holds the moved frames, blended as any other read blends them.
+    for (int n : { 0, 1, 700, length - 1 })
+    {
+        const auto lower = moved.lowerAt (n);
+        const auto expected = WrappedFrameReader::blendedPoint (lower, moved.upperAt (n) - lower, 0.375f);
+        EXPECT_EQ (readAt (pairs, second, n, 0.375f), expected) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryInput, KeptFramePairsInputs, ::testing::Values (
+    MovedInput { "lowerLevelLowerFrame", [] (FramePair& p, const Frames& f) { p.lowerLevel[0] = f.frame (4); } },
+    MovedInput { "lowerLevelUpperFrame", [] (FramePair& p, const Frames& f) { p.lowerLevel[1] = f.frame (5); } },
+    MovedInput { "upperLevelLowerFrame", [] (FramePair& p, const Frames& f) { p.upperLevel[0] = f.frame (6); } },
+    MovedInput { "upperLevelUpperFrame", [] (FramePair& p, const Frames& f) { p.upperLevel[1] = f.frame (7); } },
+    MovedInput { "frameFraction",        [] (FramePair& p, const Frames&)   { p.frameFraction = std::nextafter (p.frameFraction, 1.0f); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (KeptFramePairs, NewFramesAreBuiltAtOnceOnlyWhenAsked)
+{
+    const Frames frames;
+    KeptFramePairs pairs;
+    pairs.prepare (8);
+
+    pairs.startRender();
+    EXPECT_EQ (pairs.slotFor (frames.pair (0.5f), length, false), -1);     // noted, not built
+    EXPECT_EQ (pairs.slotFor (frames.pair (0.5f), length, false), -1);     // still the same render
+    EXPECT_EQ (pairs.builtSlotFor (frames.pair (0.5f)), -1);
+
+    pairs.startRender();
+    const auto slot = pairs.slotFor (frames.pair (0.5f), length, false);     // asked again: built
+    ASSERT_GE (slot, 0);
+    EXPECT_EQ (pairs.builtSlotFor (frames.pair (0.5f)), slot);
+    EXPECT_EQ (readAt (pairs, slot, 9, 0.0f), frames.pair (0.5f).lowerAt (9));
+
+    pairs.startRender();
+    const auto now = pairs.slotFor (frames.pair (0.75f), length, true);
+    ASSERT_GE (now, 0);
+    EXPECT_EQ (readAt (pairs, now, 9, 1.0f), frames.pair (0.75f).upperAt (9));
+}
+
+TEST (KeptFramePairs, ASlotInUseInThisRenderIsNeverGivenAway)
+{
+    const Frames frames;
+    KeptFramePairs pairs;
+    pairs.prepare (KeptFramePairs::maxPairs);
+
+    pairs.startRender();
+    std::vector<int> slots;
+    std::vector<std::uint64_t> generations;
+
+    for (int k = 0; k < KeptFramePairs::maxPairs; ++k)
+    {
+        slots.push_back (pairs.slotFor (frames.pair (0.1f * (float) k), length, true));
+        ASSERT_GE (slots.back(), 0);
+        generations.push_back (pairs.generationOf (slots.back()));
+    }
+
+    EXPECT_EQ (pairs.slotFor (frames.pair (0.9f), length, true), -1);       // every slot is in use
+
+    for (int k = 0; k < KeptFramePairs::maxPairs; ++k)
+        EXPECT_TRUE (pairs.holds (slots[(size_t) k], generations[(size_t) k]));
+
+    pairs.startRender();
+    const auto reused = pairs.slotFor (frames.pair (0.9f), length, true);   // a new render frees the oldest
+    ASSERT_GE (reused, 0);
+    EXPECT_FALSE (pairs.holds (reused, generations[(size_t) reused]));
+}
+
+TEST (KeptFramePairs, KeepsNothingWithTheRenderCachesOffOrForOtherLengths)
+{
+    const Frames frames;
+    KeptFramePairs pairs;
+    pairs.prepare (8);
+    pairs.startRender();
+    EXPECT_EQ (pairs.slotFor (frames.pair(), length / 2, true), -1);
+
+    const auto slot = pairs.slotFor (frames.pair(), length, true);
+    ASSERT_GE (slot, 0);
+
+    {
+        const RenderCaches::ScopedSetting off (false);
+        pairs.startRender();
+        EXPECT_EQ (pairs.builtSlotFor (frames.pair()), -1);
+        EXPECT_EQ (pairs.slotFor (frames.pair(), length, true), -1);
+    }
+
+    pairs.forget();
+    EXPECT_FALSE (pairs.holds (slot, pairs.generationOf (slot) - 1));
+    EXPECT_EQ (pairs.builtSlotFor (frames.pair()), -1);
+}

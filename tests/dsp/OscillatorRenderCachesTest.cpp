@@ -1,0 +1,119 @@
+// The unison render keeps a held note's work from block to block (its taps, its kept frame pairs,
+// and whole blocks replayed while nothing moves). Each case holds a note for a few blocks, then
+// moves one input the kept results were worked out from, and holds again: the samples must be
+// those of the same blocks rendered with the render caches off, bit for bit. A kept result that
+// misses the moved input replays the stale block and fails.
+
+#include <gtest/gtest.h>
+
+#include "dsp/ReadyWavetables.h"
+#include "dsp/WaveGenerator.h"
+#include "support/RenderBothWays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    struct MovedInput
+    {
+        const char* name;
+        void (*move) (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&);
+    };
+
+    void PrintTo (const MovedInput& c, std::ostream* os)   { *os << c.name; }
+
+    constexpr int unison = 6, blockSize = 96, heldBlocks = 4;
+
+    /** Held blocks, the move, then held blocks again; both channels of every block. */
+    std::vector<float> render (const MovedInput& c)
+    {
+        WaveGenerator generator;
+        generator.prepare (blockSize, 16);
+        generator.setWaveType (2);
+        generator.setRandomSeed (5);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) unison);
+
+        for (int j = 0; j < unison; ++j)
+        {
+            const auto g = j == 0 ? 0.0f : (float) ((j + 1) / 2) * (j % 2 == 1 ? -1.0f : 1.0f) / 3.0f;
+            voices[(size_t) j] = { std::exp2 (g * 15.0f / 1200.0f), g, 1.0f, 0.0f };
+        }
+
+        OscillatorBlockParams p;
+        p.unisonCount = unison;
+        p.increment = 6.7;
+        p.baseIncrement = 6.7f;
+        p.voiceSettings = voices.data();
+        p.overtoneLevel = 1.5f;
+        p.position = 0.4f;
+        p.spread = 0.7f;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, blockSize);
+        double ownerPhase = 100.0;
+
+        for (int b = 0; b < 2 * heldBlocks; ++b)
+        {
+            if (b == heldBlocks)
+                c.move (p, voices, generator);
+
+            p.voiceSettings = voices.data();
+            p.ownerPhase = p.masterStart = ownerPhase;
+            block.clear();
+            generator.renderUnisonBlock (block, p);
+            ownerPhase = std::fmod (ownerPhase + blockSize * p.increment, 2048.0);
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+        }
+
+        return rendered;
+    }
+
+    class HeldRenderInputs : public ::testing::TestWithParam<MovedInput>
+    {
+    protected:
+        static void SetUpTestSuite()     { manager = managerWithTables ({ 2, 4 }); }
+        static void TearDownTestSuite()  { manager.reset(); }
+
+        static inline std::shared_ptr<WavetableManager> manager;
+    };
+}
+
+TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
+
+    ASSERT_EQ (cached.size(), plain.size());
+    ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f);
+
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ (std::memcmp (&cached[i], &plain[i], sizeof (float)), 0)
+            << c.name << ": sample " << i << " of block " << i / (2 * blockSize) << " is " << cached[i] << ", plainly " << plain[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
+    MovedInput { "nothing",        [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {} },
+    MovedInput { "increment",      [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } },
+    MovedInput { "levelOffset",    [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.levelOffset = 0.6f; } },
+    MovedInput { "overtoneLevel",  [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.overtoneLevel = 0.4f; } },
+    MovedInput { "position",       [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.position = 0.43f; } },
+    MovedInput { "spread",         [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.spread = 0.2f; } },
+    MovedInput { "fewerVoices",    [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.unisonCount = 4; } },
+    MovedInput { "voiceRatio",     [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[3].ratio *= 1.01f; } },
+    MovedInput { "voicePan",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[2].pan = 0.9f; } },
+    MovedInput { "voiceGain",      [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[5].gain = 0.5f; } },
+    MovedInput { "drift",          [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.5f; } },
+    MovedInput { "clarity",        [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&)
+                 {
+                     static const std::vector<float> levels ((size_t) blockSize, 0.5f);
+                     p.levelMod = levels.data();
+                 } },
+    MovedInput { "pitchRatio",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.pitchRatio = 1.5f; } },
+    MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } }),
+    [] (const auto& info) { return std::string (info.param.name); });

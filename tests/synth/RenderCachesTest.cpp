@@ -1,0 +1,144 @@
+// Every result the render keeps from block to block must be worked out again when anything it came
+// from moves. The whole instrument renders a chord with one input in motion (an LFO on one kind
+// of parameter, per voice, or the chord struck again and again) with the render caches and without
+// them (RenderCaches): the two renders must be the same samples, bit for bit. A cache that misses
+// one of its inputs plays the stale result and fails here.
+
+#include "dsp/ReadyWavetables.h"
+#include "framework/modulation/WaveGenMod.h"
+#include "support/MessageLoop.h"
+#include "support/RenderBothWays.h"
+#include "synth/MorvelAP.h"
+#include "tools/render/OfflineRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    struct MovingCase
+    {
+        const char* name;
+        std::vector<int> targets;     // parameters one LFO moves
+        float depth;
+        float hz;
+        bool restruck = false;        // the chord struck every 60 ms
+        int blockSize = 64;
+    };
+
+    void PrintTo (const MovingCase& c, std::ostream* os)   { *os << c.name; }
+
+    constexpr int skew = 47, tone = 44, overtones = 53, volume = 29, pan = 32, phase = 50;
+
+    /** Three notes of 8 unison voices each, with the case's LFO; 0.25 s at 48 kHz. */
+    std::vector<float> render (const MovingCase& c)
+    {
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.blockSize = c.blockSize;
+        options.seconds = 0.25;
+
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+        EXPECT_TRUE (renderer.prepare (options).wasOk());
+
+        for (int k = 0; k < 3; ++k)
+            synth.params[volume + k]->setPlainValue (0.0f);     // all three oscillators sound
+
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (8.0f);
+        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+        synth.params[MorvelAP::unisonDetuneIndex + 4]->setPlainValue (0.0f);    // "Unison Drift": none, so held blocks replay
+
+        auto source = synth.createMod (AutoMod::lfoType);
+
+        if (auto* lfo = dynamic_cast<WaveGenMod*> (source.get()))
+        {
+            lfo->amp->setPlainValue (100.0f);
+            lfo->freq->setPlainValue (c.hz);
+        }
+
+        for (auto target : c.targets)
+            source->addLink (synth.params[target], c.depth);
+
+        runMessageLoopFor (20);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        juce::MidiMessageSequence midi;
+
+        for (double t = 0.0; t < (c.restruck ? options.seconds : 0.001); t += 0.06)
+            for (auto note : { 48, 55, 64 })
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), t);
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), t + (c.restruck ? 0.04 : 0.2));
+            }
+
+        juce::AudioBuffer<float> output;
+        const auto result = renderer.renderPrepared (options, midi, &output);
+        EXPECT_TRUE (result.status.wasOk()) << result.status.getErrorMessage();
+
+        std::vector<float> samples;
+
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            samples.insert (samples.end(), output.getReadPointer (ch), output.getReadPointer (ch) + output.getNumSamples());
+
+        return samples;
+    }
+
+    /** The first sample where a and b differ (as bits), or -1. */
+    int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
+                return (int) i;
+
+        return a.size() == b.size() ? -1 : (int) std::min (a.size(), b.size());
+    }
+
+    class RenderCachesBothWays : public ::testing::TestWithParam<MovingCase>
+    {
+    protected:
+        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
+    };
+}
+
+TEST_P (RenderCachesBothWays, RenderTheSameSamplesAsThePlainRender)
+{
+    const auto& c = GetParam();
+
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
+
+    ASSERT_FALSE (plain.empty());
+    const auto peak = *std::max_element (plain.begin(), plain.end());
+    ASSERT_GT (peak, 1.0e-3f) << "the patch is silent";
+
+    const auto at = firstDifference (cached, plain);
+    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+}
+
+INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
+    MovingCase { "heldChord",           {},                                       0.0f,  1.0f },
+    MovingCase { "heldChordLongBlocks", {},                                       0.0f,  1.0f, false, 512 },
+    MovingCase { "position",            { skew, skew + 1, skew + 2 },             0.5f,  3.0f },
+    MovingCase { "positionLongBlocks",  { skew, skew + 1, skew + 2 },             0.5f,  3.0f, false, 512 },
+    MovingCase { "finePitch",           { MorvelAP::firstFineIndex },             0.2f,  5.0f },
+    MovingCase { "semitone",            { MorvelAP::firstSemiIndex + 1 },         0.3f,  4.0f },
+    MovingCase { "overtones",           { overtones, overtones + 2 },             0.6f,  2.0f },
+    MovingCase { "tone",                { tone },                                 0.4f,  2.0f },
+    MovingCase { "volume",              { volume + 1 },                           0.5f,  6.0f },
+    MovingCase { "pan",                 { pan },                                  0.8f,  6.0f },
+    MovingCase { "phase",               { phase + 2 },                            0.8f,  6.0f },
+    MovingCase { "cutoff",              { MorvelAP::filterFreqIndex },            0.3f,  2.0f },
+    MovingCase { "resonance",           { MorvelAP::filterResIndex },             0.3f,  2.0f },
+    MovingCase { "unisonDetune",        { MorvelAP::unisonDetuneIndex },          0.4f,  3.0f },
+    MovingCase { "unisonSpread",        { MorvelAP::unisonDetuneIndex + 1 },      0.8f,  3.0f },
+    MovingCase { "unisonGravity",       { MorvelAP::unisonDetuneIndex + 2 },      0.8f,  3.0f },
+    MovingCase { "unisonFocus",         { MorvelAP::unisonDetuneIndex + 3 },      0.8f,  3.0f },
+    MovingCase { "unisonClarity",       { MorvelAP::unisonClarityIndex },         0.8f,  3.0f },
+    MovingCase { "voiceGain",           { MorvelAP::voiceGainIndex },             0.3f,  4.0f },
+    MovingCase { "restruckWithPosition", { skew, skew + 1, skew + 2 },            0.5f,  3.0f, true },
+    MovingCase { "restruckWithPitch",   { MorvelAP::firstFineIndex + 2 },         0.2f,  5.0f, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
