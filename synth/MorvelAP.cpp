@@ -156,6 +156,25 @@ float MorvelAP::getPitchBendValue() const
 void MorvelAP::setPitchBendValue (float normalised)
 {
     params[pitchBendIndex]->setNormalisedValue (normalised, false, 0.0f);
+
+    // The wheel's own messages bent the notes already.
+    appliedPitchBend.store (params[pitchBendIndex]->getValue(), std::memory_order_relaxed);
+}
+
+void MorvelAP::followPitchBendParameter()
+{
+    const auto value = params.getUnchecked (pitchBendIndex)->getValue();
+
+    if (value == appliedPitchBend.exchange (value, std::memory_order_relaxed))
+        return;
+
+    // A host's "Pitch Bend" bends the notes as the wheel does: on the zone's master channel in
+    // MPE mode, on every channel otherwise. Three-byte messages: no allocation.
+    const auto position = juce::jlimit (0, 16383, juce::roundToInt (value * 16383.0f));
+    const auto lastChannel = appliedMpe == 1 ? 1 : 16;
+
+    for (int channel = 1; channel <= lastChannel; ++channel)
+        synthesiser->handleMidiEvent (juce::MidiMessage::pitchWheel (channel, position));
 }
 
 //==============================================================================
@@ -481,6 +500,7 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         params.getUnchecked (i)->getValueObject()->setBlockModOffset (0.0f);
 
     takeEditorMidi();
+    followPitchBendParameter();
 
     const auto numSamples = buffer.getNumSamples();
     glideState.advance ((float) (numSamples * 1000.0 / processingRate));

@@ -66,6 +66,11 @@ public:
     */
     static constexpr float voiceSumGainDb = -18.0f;
 
+    /** Where a new synthesiser centres "Voice Gain"'s velocity curve, and where a state saved
+        before the centre was kept with it has it (dB).
+    */
+    static constexpr double newVoiceGainCentreDb = -24.0, legacyVoiceGainCentreDb = -12.0;
+
     /** Parameter indices that code addresses by number. */
     enum ParamIndex
     {
@@ -260,7 +265,16 @@ private:
     //==============================================================================
     // State (MorvelAPState.cpp).
     void repairLoadedParameters();
-    void centreLoadedVoiceGain();
+
+    /** The centre of "Voice Gain"'s velocity curve a state was saved with: its "voiceGainCentre",
+        or -12 dB for a state written before the centre was saved.
+    */
+    static double voiceGainCentreOf (const juce::ValueTree& state);
+
+    /** Moves "Voice Gain"'s velocity curve to centre at the given gain, keeping its value in dB;
+        nothing changes while the curve already centres there. Not the audio thread.
+    */
+    void centreVoiceGain (double centreDb);
     void migrateLegacyPitch (const juce::ValueTree& tree);
 
     /** Builds, on the calling thread, the wavetables of the voices' wave types, of those a voice
@@ -279,6 +293,11 @@ private:
     bool isAudioIdle() const noexcept;
     void applyLegacyBendRange (int semitones);
     void takeEditorMidi();
+
+    /** Audio thread, at a block start: a "Pitch Bend" value the notes have not been bent by yet
+        (a host's automation, a restored state) goes to the synthesiser as the wheel's message.
+    */
+    void followPitchBendParameter();
     void publishNoteSnapshot();
 
     std::unique_ptr<TW_MPEInstrument> instrument;
@@ -323,9 +342,15 @@ private:
 
     IdleRetry idleRetry { *this };
 
+    /** Where "Voice Gain"'s velocity curve centres now, in dB (saved with the state). */
+    std::atomic<double> voiceGainCentre { newVoiceGainCentreDb };
+
     /** Pitch-bend range asked for by a parameter change (-1 none), applied by the audio thread. */
     std::atomic<int> requestedBendRange { -1 };
     std::atomic<int> appliedBendRange { 2 };
+
+    /** The "Pitch Bend" (host value) the notes were last bent by: the wheel's centre at first. */
+    std::atomic<float> appliedPitchBend { 0.5f };
 
     /** The editor's MIDI (message thread to audio thread) and the notes published per block. */
     struct EditorMidiEvent

@@ -178,7 +178,7 @@ void MorvelAP::createParameters()
 {
     // 0..2: the output strip's volume, the voice gain, the output strip's pan.
     params.add (makeMirror ({ "Volume", nullptr, -100, 6, Skew::centre, -20, dB, 0, 0, false, false, true }, &outNode.volume));
-    params.add (makeParam ({ "Voice Gain", nullptr, -120, 0, Skew::centre, -24, dB, -80, 0, true }));
+    params.add (makeParam ({ "Voice Gain", nullptr, -120, 0, Skew::centre, MorvelAP::newVoiceGainCentreDb, dB, MorvelVoice::voiceGainRestDb, 0, true }));
     params.add (makeMirror ({ "Pan" }, &outNode.pan));
 
     const auto filterLFO = getModForParam (AutoMod::lfoType, nullptr);     // takes the list's empty first slot
@@ -270,8 +270,10 @@ void MorvelAP::createParameters()
 
     // 79..82.
     params.add (makeParam (pitchBendRow));
-    // The mod wheel drives "Filter Freq"; its own host name and identifier keep the two apart.
-    params.add (makeMirror ({ "Mod Wheel", "Mod Wheel", none, none, Skew::linear, 1, nullptr, none, 0.5f, true }, params[filterFreqIndex]));
+    // The mod wheel opens "Filter Freq" towards the top of its range (the voices add it): a value
+    // of its own, so that a host keeps the two apart. States saved while it shared the cutoff's
+    // value stored that under "ModWheel": a child of another name leaves the wheel at rest.
+    params.add (makeParam ({ "Mod Wheel", "Mod Wheel", 0, 1, Skew::linear, 1, nullptr, 0, 0, true, false, true, "ModWheelPosition" }));
     params.add (makeParam (pitchBendAmountRow));
     params[pitchBendAmountIndex]->getValueObject()->setSwitch (true);   // whole semitones
     params.add (makeParam (portamentoRow));

@@ -6,8 +6,13 @@
 
 #include <cmath>
 
-// The synthesiser's part of the state tree: its chain, "poly", "voiceTree", and the repairs and
-// migrations of states that older versions wrote.
+// The synthesiser's part of the state tree: its chain, "poly", "voiceGainCentre", "voiceTree",
+// and the repairs and migrations of states that older versions wrote.
+
+namespace
+{
+    const juce::Identifier voiceGainCentreProperty { "voiceGainCentre" };
+}
 
 void MorvelAP::saveExtraState (juce::ValueTree tree)
 {
@@ -15,6 +20,7 @@ void MorvelAP::saveExtraState (juce::ValueTree tree)
         effectsHost->saveState (tree);
 
     tree.setProperty ("poly", polyMode.load(), nullptr);
+    tree.setProperty (voiceGainCentreProperty, voiceGainCentre.load(), nullptr);
 
     auto child = tree.getOrCreateChildWithName ("voiceTree", nullptr);
 
@@ -45,7 +51,12 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
     prepareVoices();
     repairLoadedParameters();
-    centreLoadedVoiceGain();
+    centreVoiceGain (voiceGainCentreOf (tree));
+
+    // The base value of "Voice Gain" went unheard in the versions before its curve's centre was
+    // saved: an older state's comes in at the rest value, so that the state plays as it did.
+    if (! tree.hasProperty (voiceGainCentreProperty))
+        params[voiceGainIndex]->setPlainValue (MorvelVoice::voiceGainRestDb);
     ensureGainEnvelopeLink();
     migrateLegacyPitch (tree);
 
@@ -55,6 +66,10 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
 void MorvelAP::prepareForState (const juce::ValueTree& state)
 {
+    // The state's values are applied next, on this thread, through the curve they were saved
+    // with: a host reads them as the saving instance had them.
+    centreVoiceGain (voiceGainCentreOf (state));
+
     // The voices go on playing their tables while the new shapes' tables are built.
     buildWavetables (state.getChildWithName ("voiceTree"));
 }
@@ -102,15 +117,24 @@ void MorvelAP::repairLoadedParameters()
         params[firstToneIndex + n]->setPitchQIndex (1);
 }
 
-/** A loaded state centres "Voice Gain" at -12 dB (a new processor at -24 dB), which moves the
-    velocity curve the voices read through it. The skew changes where the knob shows a gain,
+double MorvelAP::voiceGainCentreOf (const juce::ValueTree& state)
+{
+    const auto centre = (double) state.getProperty (voiceGainCentreProperty, legacyVoiceGainCentreDb);
+    return std::isfinite (centre) && centre > -120.0 && centre < 0.0 ? centre : legacyVoiceGainCentreDb;
+}
+
+/** The centre moves the velocity curve the voices read through "Voice Gain" (a new processor
+    centres it at -24 dB, a state keeps its own). The skew changes where the knob shows a gain,
     never the gain itself.
 */
-void MorvelAP::centreLoadedVoiceGain()
+void MorvelAP::centreVoiceGain (double centreDb)
 {
+    if (voiceGainCentre.exchange (centreDb) == centreDb)
+        return;
+
     auto* gain = params[voiceGainIndex];
     const auto plainGain = gain->getPlainValue();
-    gain->setSkewForCentre (-12.0);
+    gain->setSkewForCentre (centreDb);
     gain->setPlainValue (plainGain);
 }
 

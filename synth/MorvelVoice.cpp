@@ -337,11 +337,27 @@ bool MorvelVoice::isGainEnvelopeActive() const noexcept
     return amp != nullptr && amp->active;
 }
 
+float MorvelVoice::modWheelPosition() const noexcept
+{
+    if (processor == nullptr)
+        return 0.0f;
+
+    const auto* vo = processor->params.getUnchecked (MorvelAP::modWheelIndex)->getValueObject();
+    return vo != nullptr ? juce::jlimit (0.0f, 1.0f, vo->getNormalisedValue()) : 0.0f;
+}
+
 float MorvelVoice::gainForVelocity (float velocity) const noexcept
 {
-    return withActiveUnit (voiceGainParam, [velocity] (const auto& unit)
+    // The base value (its unmodulated proportion: the gain envelope's offsets are not part of it)
+    // moves every velocity's gain by its distance from the rest value.
+    const auto base = juce::jlimit (0.0f, 1.0f, valueObject (voiceGainParam)->getNormalisedValue());
+
+    return withActiveUnit (voiceGainParam, [velocity, base] (const auto& unit)
     {
-        return gainFromDecibels (unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, velocity)));
+        const auto trim = unit.scaleRange.convertFrom0to1 (base) - voiceGainRestDb;
+        const auto curve = unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, velocity));
+        // Within a rounding step of the rest value the curve plays as it is.
+        return gainFromDecibels (std::abs (trim) < 1.0e-3f ? curve : juce::jmin (0.0f, curve + trim));
     });
 }
 
@@ -376,6 +392,9 @@ void MorvelVoice::noteStarted()
 
         for (auto& f : feedback)
             f.smoothed = 0.0f;
+
+        for (auto& c : curveStates)
+            c.levelStartsAtTarget = true;
 
         const auto gain = gainForVelocity (velocity);
         gainSmoother.setCurrentAndTargetValue (gain);
@@ -619,6 +638,17 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         }
     }
 
+    // The mod wheel opens the cutoff from its value towards the top of its range.
+    cutoffWheelOffset = 0.0f;
+
+    if (const auto wheel = modWheelPosition(); wheel > 0.0f)
+    {
+        constexpr auto cutoff = (size_t) firstFilterKnobParam;
+        cutoffWheelOffset = wheel * (1.0f - juce::jlimit (0.0f, 1.0f, objects[cutoff]->getNormalisedValue()));
+        sums[cutoff] += cutoffWheelOffset;
+        summed |= std::uint64_t (1) << cutoff;
+    }
+
     // The ranges are read through the processor's readers of this block when it renders us, else
     // through a counted reader of our own per value.
     const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
@@ -844,7 +874,7 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
         return nullptr;
 
     auto* curve = filterCurves.data() + (size_t) knob * (size_t) maxBlockSize;
-    const auto base = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue());
+    const auto base = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue()) + (knob == 0 ? cutoffWheelOffset : 0.0f);
     juce::FloatVectorOperations::add (curve, sources, base, numSamples);
 
     if (followers != nullptr)

@@ -67,6 +67,11 @@ class MorvelVoice : public TW_SynthVoice,
 public:
     /** The parameters a voice shares with its processor (processor indices 1..62). */
     static constexpr int numSharedParams = 62;
+
+    /** The "Voice Gain" (dB) at which a note plays at its velocity curve's gain: above it every
+        note is raised by the difference (never past 0 dB), below it lowered.
+    */
+    static constexpr float voiceGainRestDb = -80.0f;
     static constexpr int numOscillators = 3;
     static constexpr int maxUnison = 9;
     /** The longest block one render call covers; the curves and buffers hold this many samples. */
@@ -234,6 +239,11 @@ private:
         float pitchSmoothing = 0.0f;
         float clarityValue = 0.5f, spreadValue = 1.0f;
         float claritySlew = 1.0f, spreadSlew = 0.5f, volumeSlew = 1.0f, panSlew = 0.0f;
+
+        /** A note struck from silence starts at the oscillator's level and place, never sliding
+            from where an earlier note left them (audio thread).
+        */
+        bool levelStartsAtTarget = false;
     };
 
     void buildParameters();
@@ -246,6 +256,9 @@ private:
     bool isGainEnvelopeActive() const noexcept;
     bool anyEnabledSourceActive() const noexcept;
     float gainForVelocity (float velocity) const noexcept;
+
+    /** The processor's "Mod Wheel" (0..1; 0 without a processor). */
+    float modWheelPosition() const noexcept;
     ModulationLists::BlockContext makeContext (int startSample) const noexcept;
     double getTempo() const noexcept;
     void handValuesToFilter (int numSamples) noexcept;
@@ -335,6 +348,7 @@ private:
     // Curves of the oscillator being rendered, and per-oscillator audio-rate modulation arrays.
     std::vector<float> pitchCurve, clarityCurve, spreadCurve, volumeCurve, panCurve, gainRamp;
     std::vector<float> filterCurves;    // the filter's four knobs as this voice plays them, maxBlockSize each
+    float cutoffWheelOffset = 0.0f;     // the block's opening of the cutoff by the mod wheel (a proportion)
     bool filterSnapPending = false;     // a fresh note: the filter jumps to the voice's values
     std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
     std::array<OscillatorCurveState, numOscillators> curveStates;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
 // one oscillator with its per-sample curves (pitch offsets, clarity, spread, volume, pan).
@@ -333,6 +334,12 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
         return juce::jlimit (0.0f, 1.0f, panRanges->active().scaleRange.convertTo0to1 (std::get<0> (key)));
     }));
     osc.setPhaseAngleTarget (getModulatedValue (firstPhaseParam + c) * juce::MathConstants<float>::pi / 180.0f);
+
+    if (std::exchange (s.levelStartsAtTarget, false))
+    {
+        s.volumeSlew = juce::jlimit (0.0f, 2.0f, osc.getVolume());
+        s.panSlew = juce::jlimit (-1.0f, 1.0f, osc.getPan() * 2.0f - 1.0f);
+    }
 
     values.volume = buildCurve (volumeCurve.data(), numSamples, osc.getVolume(), modulationOf (volumeArray), 1.0f,
                                 0.0f, 2.0f, false, maxStep, s.volumeSlew);

@@ -901,6 +901,12 @@ void MidiParam::syncToMessageThread()
     if (stateValuePending.exchange (false))
         writeStateValue();
 
+    // A value asked for between a discrete parameter's steps was stored as the nearest step:
+    // the host is told which, so that it shows and saves what the processor plays.
+    if (auto asked = lastSetValue.load(); asked >= 0.0f && getParameterIndex() >= 0 && isDiscrete())
+        if (const auto stored = getValue(); asked != stored && lastSetValue.compare_exchange_strong (asked, stored))
+            sendValueChangedMessageToListeners (stored);
+
     if (changePending.exchange (false))
         sendChangeMessage();
 }

@@ -233,12 +233,13 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
         }
     }
 
+    // First: what the state's values are read through may depend on the state itself.
+    prepareForState (state);
+
     // Hosts read the parameters as soon as a state is handed over: their values are applied here,
     // on the caller's thread; the rest of the state follows on the load/save thread.
     if (taken)
         applyParameterValues (state);
-
-    prepareForState (state);
 
     stateLoadPending = true;
     return true;

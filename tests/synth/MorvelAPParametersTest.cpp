@@ -77,7 +77,7 @@ namespace
         { 63, "(slot macro)", "synthFX00", any, any, nullptr, any, any, false, false, "Effects" },
         { 78, "(slot macro)", "synthFX33", any, any, nullptr, any, any, false, false, "Effects" },
         { 79, "Pitch Bend", "PitchBend", -1, 1, "", 0, 0.5f, false, false, "Synth - Advanced" },
-        { 80, "Mod Wheel", "ModWheel", 20, 20000, "Hz", any, 0.5f, false, true, "Synth - Advanced" },
+        { 80, "Mod Wheel", "ModWheelPosition", 0, 1, "", 0, 0, false, false, "Synth - Advanced" },
         { 81, "Pitch Bend Amount", "PitchBendAmount", 0, 24, "", 2, 2, true, false, "Synth - Advanced" },
         { 82, "Portamento Speed", "PortamentoSpeed", 1, 500, "", 500, 0.5f, false, false, "Synth - Advanced" },
     };
@@ -184,7 +184,6 @@ TEST (MorvelAPParameters, SharedPairsMoveTogether)
     auto& lfo = dynamic_cast<WaveGenMod&> (*synth.getFilterLFO());
 
     const std::pair<int, MidiParam*> pairs[] = {
-        { 80, synth.params[11] },
         { 3, gain.attack }, { 4, gain.decay }, { 5, gain.sustain }, { 6, gain.release },
         { 7, gain.attackSlope }, { 8, gain.decaySlope }, { 9, gain.releaseSlope },
         { 19, filter.attack }, { 20, filter.decay }, { 21, filter.sustain }, { 22, filter.release },
@@ -204,6 +203,20 @@ TEST (MorvelAPParameters, SharedPairsMoveTogether)
         other->setNormalisedValue (0.7f, false, 0.0f);
         EXPECT_NEAR (p->getNormalisedValue(), 0.7f, 1e-6f);
     }
+}
+
+TEST (MorvelAPParameters, TheModWheelKeepsAValueApartFromTheCutoff)
+{
+    // A host sets and reads the two apart: the wheel opens the cutoff in the voices instead.
+    MorvelAP synth;
+    auto* wheel = synth.params[MorvelAP::modWheelIndex];
+    auto* cutoff = synth.params[MorvelAP::filterFreqIndex];
+    ASSERT_NE (wheel->getValueObject(), cutoff->getValueObject());
+
+    cutoff->setNormalisedValue (0.3f, false, 0.0f);
+    wheel->setNormalisedValue (0.8f, false, 0.0f);
+    EXPECT_NEAR (cutoff->getNormalisedValue(), 0.3f, 1e-6f);
+    EXPECT_NEAR (wheel->getNormalisedValue(), 0.8f, 1e-6f);
 }
 
 TEST (MorvelAPParameters, PitchBendAmountIsWholeSemitonesAndResetsToTwo)

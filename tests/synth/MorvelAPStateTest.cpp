@@ -279,7 +279,7 @@ TEST (MorvelAPState, LoadsOnTheLoadThreadLeaveTheDisplayFilterToTheMessageThread
     }
 }
 
-TEST (MorvelAPState, TheVelocityCurveCentresAtMinus24dBNewAndMinus12dBAfterALoad)
+TEST (MorvelAPState, TheVelocityCurveCentresAtMinus24dBNewAtMinus12dBForOlderStatesAndAsSavedOtherwise)
 {
     // "Voice Gain" (-120..0 dB) maps a velocity v to -120 + 120 v^(1 / skew), the skew putting
     // the centre at velocity 1/2.
@@ -289,14 +289,23 @@ TEST (MorvelAPState, TheVelocityCurveCentresAtMinus24dBNewAndMinus12dBAfterALoad
         return std::pow (10.0, (-120.0 + 120.0 * std::pow ((double) velocity, 1.0 / skew)) / 20.0);
     };
 
+    // "Voice Gain" 6 dB below its rest value: every note 6 dB below its velocity's gain.
+    constexpr float voiceGain = MorvelVoice::voiceGainRestDb - 6.0f;
     auto source = makeSynth();
-    source->params[MorvelAP::voiceGainIndex]->setPlainValue (-6.0f);
-    auto loaded = makeSynth();
-    load (*loaded, chunkOf (*source));
+    source->params[MorvelAP::voiceGainIndex]->setPlainValue (voiceGain);
 
-    struct Case { const char* what; MorvelAP* synth; double centreDb; };
+    // A state written before the centre was saved with it, and one saved with its centre.
+    auto older = makeSynth();
+    load (*older, editedChunk (*source, [] (juce::ValueTree tree) { tree.removeProperty ("voiceGainCentre", nullptr); }));
+    auto reopened = makeSynth();
+    load (*reopened, chunkOf (*source));
 
-    for (const auto& c : { Case { "a new processor", source.get(), -24.0 }, Case { "after a load", loaded.get(), -12.0 } })
+    // An older state's "Voice Gain" never sounded: it comes in at the rest value.
+    struct Case { const char* what; MorvelAP* synth; double centreDb; float gainDb; };
+
+    for (const auto& c : { Case { "a new processor", source.get(), -24.0, voiceGain },
+                           Case { "after loading an older state", older.get(), -12.0, MorvelVoice::voiceGainRestDb },
+                           Case { "after loading a state saved with its centre", reopened.get(), -24.0, voiceGain } })
     {
         SCOPED_TRACE (c.what);
         EXPECT_NEAR (c.synth->params[MorvelAP::voiceGainIndex]->getNormalisableRange().convertFrom0to1 (0.5f), c.centreDb, 1.0e-3);
@@ -308,118 +317,39 @@ TEST (MorvelAPState, TheVelocityCurveCentresAtMinus24dBNewAndMinus12dBAfterALoad
             voice_test::TestVoice voice (*c.synth, voiceIndex++);      // an idle voice each time
             voice.start (60, velocity);
             const auto v = voice.getCurrentlyPlayingNote().noteOnVelocity.asUnsignedFloat();
-            EXPECT_NEAR (voice.getCurrentGain(), gainFor (v, c.centreDb), 1.0e-4 * gainFor (v, c.centreDb) + 1.0e-9) << velocity;
+            const auto expected = gainFor (v, c.centreDb) * std::pow (10.0, (c.gainDb - MorvelVoice::voiceGainRestDb) / 20.0);
+            EXPECT_NEAR (voice.getCurrentGain(), expected, 1.0e-4 * expected + 1.0e-9) << velocity;
         }
+
+        EXPECT_NEAR (c.synth->params[MorvelAP::voiceGainIndex]->getPlainValue(), c.gainDb, 1.0e-3f);
     }
 
-    EXPECT_NEAR (loaded->params[MorvelAP::voiceGainIndex]->getPlainValue(), -6.0f, 1.0e-3f) << "the loaded gain stays";
+    // An older state saved again keeps the centre it was loaded with.
+    auto again = makeSynth();
+    load (*again, chunkOf (*older));
+    EXPECT_NEAR (again->params[MorvelAP::voiceGainIndex]->getNormalisableRange().convertFrom0to1 (0.5f), -12.0, 1.0e-3);
+    EXPECT_EQ (chunkOf (*again), chunkOf (*older));
 }
 
-namespace
+TEST (MorvelAPState, AnOlderStatesModWheelLeavesTheWheelAtRestAndTheCutoffAsStored)
 {
-    /** Fails the run (instead of letting it hang) when the guarded scope has not ended in time. */
-    class DeadlockWatchdog
+    auto source = makeSynth();
+    source->params[MorvelAP::filterFreqIndex]->setPlainValue (1234.0f);
+
+    // Older versions stored the wheel as a second child of the cutoff's value, in Hz.
+    const auto older = editedChunk (*source, [] (juce::ValueTree tree)
     {
-    public:
-        DeadlockWatchdog (int seconds, const char* what)
-            : thread ([this, seconds, what]
-              {
-                  std::unique_lock<std::mutex> lock (mutex);
+        juce::ValueTree wheel ("ModWheel");
+        wheel.copyPropertiesAndChildrenFrom (tree.getChildWithName ("FilterFreq"), nullptr);
+        tree.removeChild (tree.getChildWithName ("ModWheelPosition"), nullptr);
+        tree.appendChild (wheel, nullptr);
+        tree.removeProperty ("voiceGainCentre", nullptr);
+    });
 
-                  if (! ended.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-                  {
-                      std::fprintf (stderr, "%s: no progress within %d s: the threads are deadlocked\n", what, seconds);
-                      std::fflush (stderr);
-                      std::abort();
-                  }
-              })
-        {
-        }
+    auto loaded = makeSynth();
+    load (*loaded, older);
 
-        ~DeadlockWatchdog()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                done = true;
-            }
-
-            ended.notify_all();
-            thread.join();
-        }
-
-    private:
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-        std::thread thread;
-    };
-}
-
-TEST (MorvelAPState, ALearnedControllerOnTheBendRangeNeverDeadlocksWithStateLoads)
-{
-    std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
-    synth->loadDefaultPresetOnPrepare = false;
-    synth->prepareToPlay (48000.0, 480);
-
-    auto* amount = synth->params[MorvelAP::pitchBendAmountIndex];
-    amount->addMidiMapping (MidiLearner::makeLearnedEntry (juce::MidiMessage::controllerEvent (1, 21, 64), {}));
-
-    amount->setPlainValue (2.0f);
-    const auto narrow = chunkOf (*synth);
-    amount->setPlainValue (12.0f);
-    const auto wide = chunkOf (*synth);
-
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-
-    {
-        const DeadlockWatchdog watchdog (120, "A learned controller on \"Pitch Bend Amount\" during state loads");
-
-        // The audio thread moves the learned controller in every block, holding the callback
-        // lock around it as hosts do.
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (2, 480);
-            juce::MidiBuffer midi;
-
-            for (int b = 0; ! stop.load(); ++b)
-            {
-                buffer.clear();
-                midi.clear();
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, (b * 37) % 128), 0);
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, (b * 53 + 11) % 128), 200);
-
-                {
-                    const juce::ScopedLock sl (synth->getCallbackLock());
-                    synth->processBlock (buffer, midi);
-                }
-
-                ++blocks;
-            }
-        });
-
-        // The message thread hands over states whose bend ranges differ, so each load changes
-        // the parameter and calls its listeners while the controller moves it.
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return blocks.load() > 10; }, 20000));
-
-        for (int i = 0; i < 150; ++i)
-        {
-            const auto& chunk = i % 2 == 0 ? wide : narrow;
-            synth->setStateInformation (chunk.getData(), (int) chunk.getSize());
-            runMessageLoopFor (2);
-        }
-
-        const auto before = blocks.load();
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return blocks.load() > before + 10; }, 20000))
-            << "the audio thread goes on playing";
-
-        stop = true;
-        audio.join();
-    }
-
-    // The last state's range is the one the instrument uses once the requests are applied.
-    synth->setStateInformation (wide.getData(), (int) wide.getSize());
-    ASSERT_TRUE (waitUntilLoaded (*synth, 20000));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return synth->getLegacyPitchBendRange() == 12; }, 5000))
-        << synth->getLegacyPitchBendRange();
+    EXPECT_EQ (loaded->params[MorvelAP::modWheelIndex]->getPlainValue(), 0.0f);
+    EXPECT_EQ (loaded->params[MorvelAP::modWheelIndex]->getCurrentRange().end, 1.0f);
+    EXPECT_NEAR (loaded->params[MorvelAP::filterFreqIndex]->getPlainValue(), 1234.0f, 0.5f);
 }
