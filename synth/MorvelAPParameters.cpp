@@ -5,74 +5,17 @@
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/parameters/ParameterNames.h"
 #include "framework/parameters/SharedValueRanges.h"
-
-#include <cmath>
-#include <limits>
+#include "synth/SynthParamRows.h"
 
 // The synthesiser's fixed parameter table and its built-in modulation sources.
 
 namespace
 {
-    constexpr float none = std::numeric_limits<float>::quiet_NaN();
-
-    enum class Skew { linear, centre, exponent };
-
-    /** One row of the parameter table. Unset entries (NaN, null) keep what construction gave. */
-    struct ParamSpec
-    {
-        const char* name;
-        const char* displayName = nullptr;
-        float min = none, max = none;
-        Skew skewKind = Skew::linear;
-        double skew = 1.0;
-        const char* units = nullptr;
-        float initial = none;
-        float defaultValue = none;
-        bool defaultNormalised = false;
-        bool audioRate = false;
-        bool alsoValueRange = false;
-        const char* identifier = nullptr;
-    };
-
-    void configure (MidiParam& p, const ParamSpec& s)
-    {
-        if (s.alsoValueRange)
-            p.setValueRange (s.min, s.max);
-
-        if (! std::isnan (s.min))
-            p.setRange (s.min, s.max);
-
-        if (s.skewKind == Skew::centre)
-            p.setSkewForCentre (s.skew);
-        else if (s.skewKind == Skew::exponent)
-            p.setSkew (s.skew);
-
-        if (s.units != nullptr)
-            p.setUnits (juce::CharPointer_UTF8 (s.units));
-
-        if (! std::isnan (s.initial))
-            p.setPlainValue (s.initial);
-
-        if (! std::isnan (s.defaultValue))
-            MorvelAP::setDefaultInUnitsOrNormalised (p, s.defaultValue, s.defaultNormalised);
-
-        if (s.displayName != nullptr)
-            p.setParamName (s.displayName, false);
-
-        if (s.identifier != nullptr)
-            p.setNameAndID (s.identifier);
-
-        if (s.audioRate)
-            p.getValueObject()->sampleModEnabled = true;
-    }
-
-    /** A parameter of its own over 0..1, then configured by its row. */
-    MidiParam* makeParam (const ParamSpec& s)
-    {
-        auto* p = new MidiParam (s.name, juce::NormalisableRange<float> (0.0f, 1.0f));
-        configure (*p, s);
-        return p;
-    }
+    using SynthParamRows::Skew;
+    using SynthParamRows::configure;
+    using SynthParamRows::makeParam;
+    using SynthParamRows::none;
+    using ParamSpec = SynthParamRows::Row;
 
     /** A parameter that shows another's value object under a name of its own (its label too,
         unless its row gives one).
@@ -129,37 +72,6 @@ namespace
         { "Filter Attack Slope", nullptr, -100, 100, Skew::linear, 1, pct },
         { "Filter Decay Slope", nullptr, -100, 100, Skew::linear, 1, pct },
         { "Filter Release Slope", nullptr, -100, 100, Skew::linear, 1, pct },
-    };
-
-    /** The per-oscillator rows 29..55, one entry per group of three ("%d" is the oscillator). */
-    struct OscillatorRow
-    {
-        const char* name;          // "V%d Volume"
-        const char* displayName;   // "OSC%d Volume"
-        ParamSpec spec;
-    };
-
-    const OscillatorRow oscillatorRows[] = {
-        { "V%d Volume", "OSC%d Volume", { "", nullptr, -100, 0, Skew::exponent, 5, dB, 0, 1, true, true } },
-        { "V%d Pan", "OSC%d Pan", { "", nullptr, -100, 100, Skew::linear, 1, pct, 0, 0.5f, true, true } },
-        { "V%d Octave", "OSC%d Octave", { "", nullptr, -4, 4, Skew::linear, 1, nullptr, 0, 0.5f, true, true } },
-        { "V%d Semi", "OSC%d Semi", { "", nullptr, -12, 12, Skew::linear, 1, nullptr, 0, 0.5f, true, true } },
-        { "V%d Fine", "OSC%d Fine", { "", nullptr, -100, 100, Skew::linear, 1, nullptr, 0, 0.5f, true, true } },
-        { "V%d Tone", "OSC%d Tone", { "", nullptr, 0, 24, Skew::linear, 1, nullptr, 0, 0, true } },
-        { "V%d Skew", "OSC%d Skew", { "", nullptr, -100, 100, Skew::linear, 1, pct, 0, 0.5f, true } },
-        { "V%d Phase", "OSC%d Phase", { "", nullptr, -180, 180, Skew::linear, 1, "\xc2\xb0", 0, 0.5f, true } },
-        // Named apart from the tone rows: display names identify a parameter's MIDI maps.
-        { "V%d Overtones", "OSC%d Overtones", { "", nullptr, 0, 100, Skew::linear, 1, pct, none, 0.5f, true } },
-    };
-
-    const ParamSpec unisonRows[] = {
-        { "Unison Stack", "Stack", 1, 9, Skew::linear, 1, nullptr, 1, 3 },
-        { "Unison Detune", "Detune", 0, 100, Skew::centre, 15, "cents", 10, 10, false, true },
-        { "Unison Spread", "Spread", 0, 100, Skew::linear, 1, pct, 100, 100, false, true },
-        { "Unison Gravity", "Gravity", 0, 100, Skew::linear, 1, nullptr, 0, 0, false, true },
-        { "Unison Focus", "Focus", 0, 100, Skew::centre, 85, pct, 85, 85, false, false, true },
-        { "Unison Drift", "Drift", 0, 100, Skew::centre, 30, pct, 10, 10 },
-        { "Unison Clarity", "Clarity", 0, 100, Skew::linear, 1, pct, 50, 50, false, true },
     };
 
     const ParamSpec pitchBendRow          { "Pitch Bend", nullptr, -1, 1, Skew::linear, 1, nullptr, 0, 0.5f, true };
@@ -232,18 +144,9 @@ void MorvelAP::createParameters()
     params.add (makeParam ({ "Detune Decay", "Detune Decay", 5, 500, Skew::linear, 1, ms }));
 
     // 29..55: three oscillators, row by row.
-    for (const auto& row : oscillatorRows)
-    {
-        for (int n = 1; n <= 3; ++n)
-        {
-            const auto name = juce::String (row.name).replace ("%d", juce::String (n));
-            const auto display = juce::String (row.displayName).replace ("%d", juce::String (n));
-            auto spec = row.spec;
-            spec.name = name.toRawUTF8();
-            spec.displayName = display.toRawUTF8();
-            params.add (makeParam (spec));
-        }
-    }
+    for (const auto& row : SynthParamRows::oscillatorRows())
+        for (int n = 1; n <= SynthParamRows::numOscillators; ++n)
+            params.add (SynthParamRows::makeOscillatorParam (row, n));
 
     for (int n = 0; n < 3; ++n)
     {
@@ -253,7 +156,7 @@ void MorvelAP::createParameters()
     }
 
     // 56..62: unison.
-    for (const auto& row : unisonRows)
+    for (const auto& row : SynthParamRows::unisonRows())
         params.add (makeParam (row));
 
     // 63..78: the first four macro parameters of every effect slot.

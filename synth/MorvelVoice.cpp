@@ -6,6 +6,7 @@
 #include "framework/processor/CustomPlayHead.h"
 #include "framework/state/MySharedData.h"
 #include "synth/MorvelAP.h"
+#include "synth/SynthParamRows.h"
 #include "synth/VoiceRangeReaders.h"
 
 #include <algorithm>
@@ -20,86 +21,6 @@
 
 namespace
 {
-    constexpr float unset = std::numeric_limits<float>::quiet_NaN();
-
-    /** One row of the voice's own parameter table (used until the processor links the voice). */
-    struct VoiceParamSpec
-    {
-        const char* name;
-        float min = 0.0f, max = 1.0f;
-        double skewCentre = 0.0;       // > 0: skew with this centre
-        double skewExponent = 1.0;
-        const char* units = nullptr;
-        float defaultValue = unset;
-        bool defaultNormalised = false;
-        float initial = unset;
-        bool audioRate = false;
-        const char* displayName = nullptr;
-    };
-
-    const char* const oscillatorNames[][3] = {
-        { "OSC1 Volume", "OSC2 Volume", "OSC3 Volume" },
-        { "OSC1 Pan", "OSC2  Pan", "OSC3 Pan" },
-        { "OSC1 Octave", "OSC2 Octave", "OSC3 Octave" },
-        { "OSC1 Semi", "OSC2 Semi", "OSC3 Semi" },
-        { "OSC1 Fine", "OSC2 Fine", "OSC3 Fine" },
-        { "OSC1 Tone", "OSC2 Tone", "OSC3 Tone" },
-        { "OSC1 Skew", "OSC2  Skew", "OSC3 Skew" },
-        { "OSC1 Phase", "OSC2 Phase", "OSC3 Phase" },
-        { "OSC1 Overtones", "OSC2 Overtones", "OSC3 Overtones" },
-    };
-
-    /** The oscillator rows 28..54, one per group of three. */
-    const VoiceParamSpec oscillatorRows[] = {
-        { "", -100, 0, 0, 5, "dB", 1, true, 0, true },
-        { "", -100, 100, 0, 1, "%", 0.5f, true, 0, true },
-        { "", -4, 4, 0, 1, nullptr, 0.5f, true, 0, true },
-        { "", -12, 12, 0, 1, nullptr, 0.5f, true, 0, true },
-        { "", -100, 100, 0, 1, nullptr, 0.5f, true, 0, true },
-        { "", 0, 24, 0, 1, nullptr, 0, true, 0 },
-        { "", -100, 100, 0, 1, "%", 0.5f, true, 0 },
-        { "", -180, 180, 0, 1, "\xc2\xb0", 0.5f, true, 0 },
-        { "", 0, 100, 0, 1, "%", 0.5f, true },
-    };
-
-    const VoiceParamSpec unisonRows[] = {
-        { "Unison Stack", 1, 9, 0, 1, nullptr, 3, false, 1, false, "Stack" },
-        { "Unison Detune", 0, 100, 15, 1, "cents", 10, false, 10, false, "Detune" },
-        { "Unison Spread", 0, 100, 0, 1, "%", 100, false, 100, false, "Spread" },
-        { "Unison Gravity", 0, 100, 0, 1, nullptr, 0, false, 0, false, "Gravity" },
-        { "Unison Focus", 0, 100, 85, 1, "%", 85, false, 85, false, "Focus" },
-        { "Unison Drift", 0, 100, 30, 1, "%", 10, false, 10, false, "Drift" },
-        { "Unison Clarity", 0, 100, 0, 1, "%", 50, false, 50, false, "Clarity" },
-    };
-
-    MidiParam* makeParam (const VoiceParamSpec& s, const juce::String& name)
-    {
-        auto* p = new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f));
-        p->setRange (s.min, s.max);
-
-        if (s.skewCentre > 0.0)
-            p->setSkewForCentre (s.skewCentre);
-        else if (s.skewExponent != 1.0)
-            p->setSkew (s.skewExponent);
-
-        if (s.units != nullptr)
-            p->setUnits (juce::CharPointer_UTF8 (s.units));
-
-        if (! std::isnan (s.defaultValue))
-            p->setDefaultValue (s.defaultNormalised ? s.defaultValue : p->getCurrentRange().convertTo0to1 (s.defaultValue), true);
-
-        if (! std::isnan (s.initial))
-            p->setPlainValue (s.initial);
-
-        if (s.displayName != nullptr)
-            p->setParamName (s.displayName, false);
-
-        if (s.audioRate)
-            p->getValueObject()->sampleModEnabled = true;
-
-        return p;
-    }
-
     /** Parameters whose values are whole numbers. */
     bool isIntegerParam (int p) noexcept
     {
@@ -217,12 +138,15 @@ void MorvelVoice::buildParameters()
                         "Detune Amount", "Detune Decay" })
         plain (name);
 
-    for (int row = 0; row < 9; ++row)
-        for (int n = 0; n < numOscillators; ++n)
-            params.add (makeParam (oscillatorRows[row], oscillatorNames[row][n]));
+    // The oscillator and unison rows are the processor's own (it links the voice to them later).
+    static_assert (SynthParamRows::numOscillators == numOscillators);
 
-    for (const auto& row : unisonRows)
-        params.add (makeParam (row, row.name));
+    for (const auto& row : SynthParamRows::oscillatorRows())
+        for (int n = 1; n <= numOscillators; ++n)
+            params.add (SynthParamRows::makeOscillatorParam (row, n));
+
+    for (const auto& row : SynthParamRows::unisonRows())
+        params.add (SynthParamRows::makeParam (row));
 
     jassert (params.size() == numSharedParams);
 }

@@ -5,32 +5,20 @@
 #include <benchmark/benchmark.h>
 
 #include "support/RatioReport.h"
+#include "support/StubProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 namespace
 {
-    struct IdleProcessor : juce::AudioProcessor
+    struct IdleProcessor : StubProcessor<>
     {
-        IdleProcessor() : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                                                 .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+        IdleProcessor() : StubProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                          .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
 
         const juce::String getName() const override                 { return "Idle"; }
-        void prepareToPlay (double, int) override                   {}
-        void releaseResources() override                            {}
         void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override   { benchmark::DoNotOptimize (b.getReadPointer (0)); }
-        double getTailLengthSeconds() const override                { return 0.0; }
         bool acceptsMidi() const override                           { return true; }
-        bool producesMidi() const override                          { return false; }
-        juce::AudioProcessorEditor* createEditor() override         { return nullptr; }
-        bool hasEditor() const override                             { return false; }
-        int getNumPrograms() override                               { return 1; }
-        int getCurrentProgram() override                            { return 0; }
-        void setCurrentProgram (int) override                       {}
-        const juce::String getProgramName (int) override            { return {}; }
-        void changeProgramName (int, const juce::String&) override  {}
-        void getStateInformation (juce::MemoryBlock&) override      {}
-        void setStateInformation (const void*, int) override        {}
     };
 
     constexpr int blockSize = 512;

@@ -28,13 +28,8 @@ AdvancedComb::AdvancedComb()
     setParameters (knobs[0].defaultValue, knobs[1].defaultValue, knobs[2].defaultValue, knobs[3].defaultValue);
 }
 
-void AdvancedComb::prepare (const juce::dsp::ProcessSpec& spec)
+void AdvancedComb::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     loop.prepare (sampleRate);
     clearLoopFilter();
     setParameters (lastKnobs[0], lastKnobs[1], lastKnobs[2], lastKnobs[3]);

@@ -17,7 +17,6 @@ class AdvancedComb : public FilterTopology
 public:
     AdvancedComb();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float tone, float shapeOrBoost, float tuning) noexcept override;
@@ -36,6 +35,9 @@ public:
     float getEffectiveFeedback() const noexcept     { return effectiveFeedback; }
     float getLoopDamping() const noexcept           { return svfK; }
 
+protected:
+    void rateChanged() override;
+
 private:
     static constexpr double stateLeak = 0.9999;
     static constexpr double stateLimit = 10.0;
@@ -43,7 +45,6 @@ private:
 
     void clearLoopFilter() noexcept;
 
-    double sampleRate = defaultSampleRate;
     CombDelayLoop loop;
     float inputGain = 1.0f;
     float feedback = 0.5f;

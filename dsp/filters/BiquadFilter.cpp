@@ -27,13 +27,8 @@ BiquadFilter::BiquadFilter()
     }};
 }
 
-void BiquadFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void BiquadFilter::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     coefficientsDirty = true;
     reset();
 }

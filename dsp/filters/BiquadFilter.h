@@ -16,7 +16,6 @@ class BiquadFilter : public FilterTopology
 public:
     BiquadFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void processBlock (float* samples, int numSamples) noexcept override;
@@ -29,13 +28,15 @@ public:
     /** How many sections run (the next whole number above the count). */
     int getNumActiveSections() const noexcept;
 
+protected:
+    void rateChanged() override;
+
 private:
     /** b0, b1, b2, a1, a2 (a0 = 1) of one section, makeup gain included. */
     using SectionCoefficients = std::array<double, 5>;
 
     SectionCoefficients design (double rate) const noexcept;
 
-    double sampleRate = defaultSampleRate;
     SectionCoefficients coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 };
     std::array<std::array<double, 2>, maxStages> state {};   // transposed direct form II
 

@@ -189,17 +189,11 @@ CleanSVF::CleanSVF (DisplayReference reference)
 }
 
 //==============================================================================
-void CleanSVF::prepare (const juce::dsp::ProcessSpec& spec)
+void CleanSVF::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-    {
-        sampleRate = (float) spec.sampleRate;
-        invSampleRate = 1.0f / sampleRate;
-        maxCutoff = 0.49f * sampleRate;
-    }
-
+    floatSampleRate = (float) sampleRate;
+    invSampleRate = 1.0f / floatSampleRate;
+    maxCutoff = 0.49f * floatSampleRate;
     setFilterMode (filterMode);
     reset();
 }
@@ -339,7 +333,7 @@ void CleanSVF::updateCoefficients() noexcept
     updateDamping();
 
     // All sections, so that sections switched on at the next tick start from valid coefficients.
-    const auto g = warpedFrequency (cutoff * spreadFactor, sampleRate, maxCutoff);
+    const auto g = warpedFrequency (cutoff * spreadFactor, floatSampleRate, maxCutoff);
 
     for (size_t i = 0; i < (size_t) maxStages; ++i)
     {
@@ -369,7 +363,7 @@ void CleanSVF::updateDamping() noexcept
 
 void CleanSVF::updateFrequency() noexcept
 {
-    const auto g = warpedFrequency (cutoff * spreadFactor, sampleRate, maxCutoff);
+    const auto g = warpedFrequency (cutoff * spreadFactor, floatSampleRate, maxCutoff);
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
     {
@@ -517,7 +511,7 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
 bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept
 {
     return spreadFactor == other.spreadFactor && activeStages == other.activeStages
-        && sampleRate == other.sampleRate && maxCutoff == other.maxCutoff
+        && floatSampleRate == other.floatSampleRate && maxCutoff == other.maxCutoff
         && stageDamping == other.stageDamping;
 }
 
@@ -577,12 +571,12 @@ void CleanSVF::processRun (CleanSVF* twin, float* left, float* right, int numSam
                 if (onlyFrequencyMoves (r, d, s) && (! stereo || twin->onlyFrequencyMoves (r, d, s)))
                 {
                     storeKnobsAndCount (c, r, d, s);
-                    gLeft = warpedFrequency (cutoff * spreadFactor, sampleRate, maxCutoff);
+                    gLeft = warpedFrequency (cutoff * spreadFactor, floatSampleRate, maxCutoff);
 
                     if constexpr (stereo)
                     {
                         twin->storeKnobsAndCount (c, r, d, s);
-                        gRight = shared ? gLeft : twin->warpedFrequency (twin->cutoff * twin->spreadFactor, twin->sampleRate, twin->maxCutoff);
+                        gRight = shared ? gLeft : twin->warpedFrequency (twin->cutoff * twin->spreadFactor, twin->floatSampleRate, twin->maxCutoff);
                     }
 
                     pending = true;

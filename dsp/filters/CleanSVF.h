@@ -28,7 +28,6 @@ class CleanSVF : public FilterTopology
 public:
     CleanSVF();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void processBlock (float* samples, int numSamples) noexcept override;
@@ -61,6 +60,8 @@ public:
     }
 
 protected:
+    void rateChanged() override;
+
     /** Which cutoff the display draws: this instance's own (spread included) or the knob's. */
     enum class DisplayReference { ownCutoff, knobCutoff };
 
@@ -114,7 +115,7 @@ private:
     std::array<float, maxStages> stageBandWeight {};
     float invStages = 1.0f;
     int activeStages = 1;
-    float sampleRate = (float) defaultSampleRate;
+    float floatSampleRate = (float) defaultSampleRate;     // the stored rate, as the coefficients use it
     float invSampleRate = 1.0f / (float) defaultSampleRate;
     float maxCutoff = 0.49f * (float) defaultSampleRate;
     std::array<float, maxStages> s1 {}, s2 {};

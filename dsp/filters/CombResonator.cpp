@@ -29,13 +29,8 @@ CombResonator::CombResonator()
     setParameters (knobs[0].defaultValue, knobs[1].defaultValue, knobs[2].defaultValue, knobs[3].defaultValue);
 }
 
-void CombResonator::prepare (const juce::dsp::ProcessSpec& spec)
+void CombResonator::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     loop.prepare (sampleRate);
     dampingState = 0.0f;
 

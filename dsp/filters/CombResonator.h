@@ -16,7 +16,6 @@ class CombResonator : public FilterTopology
 public:
     CombResonator();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float pitchHz, float resonance, float drive, float brightness) noexcept override;
@@ -31,10 +30,12 @@ public:
     float getInputGain() const noexcept         { return inputGain; }
     float getDampingCutoff() const noexcept     { return dampingCutoff; }
 
+protected:
+    void rateChanged() override;
+
 private:
     void updateDelayCompensation() noexcept;
 
-    double sampleRate = defaultSampleRate;
     CombDelayLoop loop;
     float inputGain = 1.0f;
     float feedback = 0.5f;

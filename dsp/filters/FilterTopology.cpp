@@ -6,6 +6,16 @@ FilterTopology::FilterTopology() noexcept
 {
 }
 
+void FilterTopology::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    jassert (spec.sampleRate > 0.0);
+
+    if (spec.sampleRate > 0.0)
+        sampleRate = spec.sampleRate;
+
+    rateChanged();
+}
+
 void FilterTopology::processBlock (float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)

@@ -73,8 +73,10 @@ public:
     virtual ~FilterTopology() = default;
 
     //==============================================================================
-    /** Stores the sample rate and prepares the circuit's state for it. Not on the audio thread. */
-    virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
+    /** Stores the sample rate (a spec without a positive rate keeps the one before) and brings
+        the circuit's coefficients and state to it (rateChanged). Not on the audio thread.
+    */
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Clears the signal state (integrators, delay lines, envelopes); keeps parameters. */
     virtual void reset() = 0;
@@ -162,6 +164,11 @@ public:
     static const std::array<ParamDescriptor, 4>& standardShelfKnobs() noexcept;
 
 protected:
+    /** Called by prepare once the rate is stored: recomputes what follows from the rate and
+        clears the signal state as the circuit needs. Not on the audio thread.
+    */
+    virtual void rateChanged() = 0;
+
     /** Fills mixWeights from the standard mode table. */
     void applyStandardModeTable (int mode) noexcept;
 
@@ -171,6 +178,7 @@ protected:
     */
     void applyCascadeModeTable (int mode) noexcept;
 
+    double sampleRate = defaultSampleRate;
     int filterMode = FilterModes::lowPass;
     float stageG[maxStages] {};
     float stageR[maxStages] { 0.707f };

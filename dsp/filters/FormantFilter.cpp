@@ -43,13 +43,8 @@ FormantFilter::FormantFilter()
     updateCoefficients();
 }
 
-void FormantFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void FormantFilter::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     updateCoefficients();
     reset();
 }

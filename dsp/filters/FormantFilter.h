@@ -17,7 +17,6 @@ public:
 
     FormantFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float shift, float sharpness, float level, float vowel) noexcept override;
@@ -30,10 +29,12 @@ public:
     float getFormantDamping (int formant) const noexcept     { return formantK[(size_t) juce::jlimit (0, numFormants - 1, formant)]; }
     float getOutputGain() const noexcept                     { return outputGain; }
 
+protected:
+    void rateChanged() override;
+
 private:
     static constexpr double stateLeak = 0.999999;
 
-    double sampleRate = defaultSampleRate;
     std::array<double, numFormants> formantState1 {}, formantState2 {};
     std::array<float, numFormants> formantG {};
     std::array<float, numFormants> formantK { 0.707f };

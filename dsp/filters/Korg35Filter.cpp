@@ -10,13 +10,8 @@ float Korg35Filter::clip (float x) noexcept
 }
 
 //==============================================================================
-void Korg35Filter::prepare (const juce::dsp::ProcessSpec& spec)
+void Korg35Filter::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     updateCoefficients();      // the knobs stay; their coefficients follow the new rate
     reset();
 }

@@ -20,7 +20,6 @@ class Korg35Filter : public FilterTopology
 public:
     Korg35Filter() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float resonance, float drive, float slope) noexcept override;
@@ -36,8 +35,10 @@ public:
     */
     static float clip (float x) noexcept;
 
+protected:
+    void rateChanged() override;
+
 private:
-    double sampleRate = defaultSampleRate;
     double state1 = 0.0, state2 = 0.0;
     double feedback = 0.0;
     float cutoff = 1000.0f;

@@ -40,13 +40,8 @@ LadderFilter::LadderFilter (const Variant& v)
     updateCoefficients();
 }
 
-void LadderFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void LadderFilter::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     updateCoefficients();      // the knobs stay; their coefficients follow the new rate
     reset();
 }

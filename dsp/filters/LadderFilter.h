@@ -24,7 +24,6 @@ class LadderFilter : public FilterTopology
 public:
     LadderFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float knob2, float knob3, float knob4) noexcept override;
@@ -39,6 +38,8 @@ public:
     float getDriveGain() const noexcept         { return driveGain; }
 
 protected:
+    void rateChanged() override;
+
     /** What sets the two ladders apart. */
     struct Variant
     {
@@ -60,7 +61,6 @@ private:
 
     const Variant variant;
 
-    double sampleRate = defaultSampleRate;
     float cutoff = 1000.0f;
     float resonance = 0.707f;
     float driveGain = 1.0f;

@@ -20,13 +20,8 @@ MirrorSVF::MirrorSVF()
     setFilterMode (filterMode);
 }
 
-void MirrorSVF::prepare (const juce::dsp::ProcessSpec& spec)
+void MirrorSVF::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     updateRange();
     setFilterMode (filterMode);
     reset();

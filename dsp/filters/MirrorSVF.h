@@ -21,7 +21,6 @@ class MirrorSVF : public FilterTopology
 public:
     MirrorSVF();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float knob2, float center, float slope) noexcept override;
@@ -39,6 +38,8 @@ public:
     int getActiveSections() const noexcept          { return activeSections; }
 
 protected:
+    void rateChanged() override;
+
     /** How the two filters of a section are combined. */
     struct OutputMix
     {
@@ -77,7 +78,6 @@ private:
     };
 
     const FilterTables& tables;
-    double sampleRate = defaultSampleRate;
     std::array<double, maxStages> stateA1 {}, stateA2 {}, stateB1 {}, stateB2 {};
     std::array<double, numMixWeights> weightsA {}, weightsB {};
     std::array<Section, maxStages> sections {};

@@ -9,13 +9,8 @@ MorphingCascade::MorphingCascade()
 {
 }
 
-void MorphingCascade::prepare (const juce::dsp::ProcessSpec& spec)
+void MorphingCascade::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     setFilterMode (filterMode);
     reset();
 }

@@ -21,7 +21,6 @@ class MorphingCascade : public FilterTopology
 public:
     static constexpr int controlInterval = 64;
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void setParameters (float cutoff, float second, float third, float fourth) noexcept override;
     void updateCoefficients() noexcept override;
     void updateSecondaryCoefficients() noexcept override;
@@ -41,6 +40,8 @@ public:
     float getStageDamping (int stage) const noexcept    { return stageR[(size_t) juce::jlimit (0, maxStages - 1, stage)]; }
 
 protected:
+    void rateChanged() override;
+
     MorphingCascade();
 
     /** Turns the stored knobs into cutoff, resonance, shelfGainDb, stages and morphPosition (and
@@ -68,7 +69,6 @@ protected:
 
     const FilterTables& tables;
     std::array<float, 4> knob { 1000.0f, 0.707f, 0.0f, 12.0f };
-    double sampleRate = defaultSampleRate;
 
     float cutoff = 1000.0f;
     float resonance = 0.707f;

@@ -6,13 +6,8 @@
 
 MultiPeakFilter::MultiPeakFilter() = default;
 
-void MultiPeakFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void MultiPeakFilter::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     updateCoefficients();
     reset();
 }

@@ -18,7 +18,6 @@ public:
 
     MultiPeakFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float knob2, float knob3, float slope) noexcept override;
@@ -28,13 +27,15 @@ public:
     /** The frequency voice i is tuned to, after the limit below Nyquist. */
     float getVoiceFrequency (int voice) const noexcept;
 
+protected:
+    void rateChanged() override;
+
 private:
     static constexpr double stateLeak = 0.9999989867210388;
 
     void readKnobs() noexcept;
     void updateVoices() noexcept;
 
-    double sampleRate = defaultSampleRate;
     std::array<double, numVoices> bandState1 {}, bandState2 {};
     std::array<float, numVoices> bandG {};
     std::array<float, numVoices> bandK { 0.707f };

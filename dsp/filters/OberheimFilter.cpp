@@ -11,13 +11,8 @@ OberheimFilter::OberheimFilter()
     setFilterMode (filterMode);
 }
 
-void OberheimFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void OberheimFilter::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     updateCoefficients();      // the knobs stay; their coefficients follow the new rate
     reset();
 }

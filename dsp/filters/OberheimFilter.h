@@ -22,7 +22,6 @@ class OberheimFilter : public FilterTopology
 public:
     OberheimFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float resonance, float drive, float slope) noexcept override;
@@ -37,6 +36,9 @@ public:
     float getStageQ() const noexcept                    { return stageQ; }
     float getDriveGain() const noexcept                 { return driveGain; }
 
+protected:
+    void rateChanged() override;
+
 private:
     static constexpr double stateLeak = 0.999999;
     // Newton converges quadratically: after a step this small the root is within about its
@@ -49,7 +51,6 @@ private:
 
     const FilterTables& tables;
 
-    double sampleRate = defaultSampleRate;
     std::array<double, maxStages> bandState {}, lowState {};
 
     float cutoff = 1000.0f;

@@ -18,13 +18,8 @@ SallenKeyFilter::SallenKeyFilter()
     setFilterMode (filterMode);
 }
 
-void SallenKeyFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void SallenKeyFilter::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     setFilterMode (filterMode);
     reset();
 }

@@ -21,7 +21,6 @@ class SallenKeyFilter : public FilterTopology
 public:
     SallenKeyFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float resonance, float drive, float saturation) noexcept override;
@@ -36,11 +35,13 @@ public:
     /** The factor (minus 1) by which the shelf and peak outputs are added to the input. */
     double getShelfAmount() const noexcept      { return shelfAmount; }
 
+protected:
+    void rateChanged() override;
+
 private:
     void readKnobs() noexcept;
     void updateOutputWeights() noexcept;
 
-    double sampleRate = defaultSampleRate;
     double state1 = 0.0, state2 = 0.0;
     double feedback = 0.0;
     float cutoff = 1000.0f;

@@ -28,13 +28,8 @@ void SaturatedSVF::drawTolerances (juce::int64 seed) noexcept
 }
 
 //==============================================================================
-void SaturatedSVF::prepare (const juce::dsp::ProcessSpec& spec)
+void SaturatedSVF::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     setFilterMode (filterMode);     // rebuilds the structure and coefficients at the new rate
     reset();
 }

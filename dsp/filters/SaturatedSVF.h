@@ -26,7 +26,6 @@ public:
     /** Draws the section tolerances from a generator with this seed (reproducible). */
     explicit SaturatedSVF (juce::int64 toleranceSeed);
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float resonance, float drive, float slope) noexcept override;
@@ -43,6 +42,9 @@ public:
     int getActiveStages() const noexcept                { return layout.activeStages; }
     double getDriveGain() const noexcept                { return driveGain; }
 
+protected:
+    void rateChanged() override;
+
 private:
     static constexpr int controlInterval = 64;
     static constexpr double stateLeak = 0.999999;
@@ -57,7 +59,6 @@ private:
     const FilterTables& tables;
     CascadeLayout layout;
 
-    double sampleRate = defaultSampleRate;
     std::array<double, maxStages> s1 {}, s2 {};
     std::array<float, maxStages> tolerance {};
     std::array<float, maxStages> stageQ { 0.707f };

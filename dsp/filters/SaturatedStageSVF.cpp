@@ -17,17 +17,10 @@ SaturatedStageSVF::SaturatedStageSVF()
 }
 
 //==============================================================================
-void SaturatedStageSVF::prepare (const juce::dsp::ProcessSpec& spec)
+void SaturatedStageSVF::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-    {
-        sampleRate = spec.sampleRate;
-        invSampleRate = (float) (1.0 / sampleRate);
-        maxCutoff = 0.49f * (float) sampleRate;
-    }
-
+    invSampleRate = (float) (1.0 / sampleRate);
+    maxCutoff = 0.49f * (float) sampleRate;
     setFilterMode (filterMode);
     reset();
 }

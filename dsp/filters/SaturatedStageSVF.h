@@ -23,7 +23,6 @@ class SaturatedStageSVF : public FilterTopology
 public:
     SaturatedStageSVF();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float resonance, float drive, float slope) noexcept override;
@@ -38,6 +37,9 @@ public:
     double getDriveGain() const noexcept        { return driveGain; }
     int getActiveStages() const noexcept        { return layout.activeStages; }
 
+protected:
+    void rateChanged() override;
+
 private:
     static constexpr int controlInterval = 64;
     static constexpr double dcCoefficient = 0.9995;
@@ -48,7 +50,6 @@ private:
     const FilterTables& tables;
     CascadeLayout layout;
 
-    double sampleRate = defaultSampleRate;
     float invSampleRate = 1.0f / (float) defaultSampleRate;
     float maxCutoff = 0.49f * (float) defaultSampleRate;
     std::array<double, maxStages> s1 {}, s2 {}, dcState {};

@@ -9,13 +9,8 @@ UnifiedSVF::UnifiedSVF()
     updateCoefficients();
 }
 
-void UnifiedSVF::prepare (const juce::dsp::ProcessSpec& spec)
+void UnifiedSVF::rateChanged()
 {
-    jassert (spec.sampleRate > 0.0);
-
-    if (spec.sampleRate > 0.0)
-        sampleRate = spec.sampleRate;
-
     updateCoefficients();
     reset();
 }

@@ -24,7 +24,6 @@ public:
 
     UnifiedSVF();
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     float processSample (float input) noexcept override;
     void setParameters (float cutoff, float knob2, float knob3, float slope) noexcept override;
@@ -45,12 +44,14 @@ public:
     float getG() const noexcept                 { return g; }
     float getDamping() const noexcept           { return k; }
 
+protected:
+    void rateChanged() override;
+
 private:
     static constexpr double stateLeak = 0.999999;
 
     double mixOutput (double in, double hp, double bp, double lp) const noexcept;
 
-    double sampleRate = defaultSampleRate;
     std::array<double, maxStages> s1 {}, s2 {};
     std::array<double, maxStages + 1> outputs {};
 

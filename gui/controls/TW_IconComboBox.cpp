@@ -5,6 +5,7 @@
 #include "gui/look/StyleSheet.h"
 
 TW_IconComboBox::TW_IconComboBox (const juce::String& name)
+    : WaveTypePicker (0)
 {
     setName (name);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -31,20 +32,6 @@ void TW_IconComboBox::addIconItem (const juce::Drawable* icon, int id, const juc
 
     itemTexts.add (text);
     itemIds.add (id == -1 ? itemIds.size() + 1 : id);
-}
-
-void TW_IconComboBox::setSelectedWaveType (int index)
-{
-    if (index == selectedIndex)
-        return;
-
-    selectedIndex = index;
-
-    if (onChange != nullptr)
-        onChange();
-
-    sendChangeMessage();
-    repaint();
 }
 
 void TW_IconComboBox::handleMenuResult (int result)

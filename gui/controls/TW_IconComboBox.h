@@ -1,8 +1,6 @@
 #pragma once
 
-#include "gui/look/ColorShiftingComponent.h"
-
-#include <functional>
+#include "gui/controls/WaveTypePicker.h"
 
 /** A picker whose items are vector icons with texts. A click opens a pop-up menu of the items
     (icon, text and a tick on the selected one); choosing another item selects it, runs onChange
@@ -12,9 +10,8 @@
     Threads: message thread only. The pop-up is asynchronous; its result is dropped when the picker
     is gone by then.
 */
-class TW_IconComboBox : public ColorShiftingComponent,
-                        public juce::SettableTooltipClient,
-                        public juce::ChangeBroadcaster
+class TW_IconComboBox : public WaveTypePicker,
+                        public juce::SettableTooltipClient
 {
 public:
     explicit TW_IconComboBox (const juce::String& name);
@@ -25,12 +22,8 @@ public:
     */
     void addIconItem (const juce::Drawable* icon, int id, const juce::String& text);
 
-    /** Selects an item: when it differs from the selection, onChange runs, a change message goes
-        out and the picker repaints. The index is not checked (an invalid one draws only the box).
-    */
-    void setSelectedWaveType (int index);
+    // An invalid selected index draws only the box.
 
-    int getSelectedIndex() const noexcept                   { return selectedIndex; }
     int getNumItems() const noexcept                        { return itemIds.size(); }
 
     /** What the pop-up's result r does: nothing for 0 or the selected item, else selects r - 1. */
@@ -51,11 +44,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    int selectedIndex = 0;
+    using WaveTypePicker::selectedIndex;
     juce::OwnedArray<juce::DrawablePath> icons;
     juce::Array<int> itemIds;
     juce::StringArray itemTexts;
-    std::function<void()> onChange;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_IconComboBox)

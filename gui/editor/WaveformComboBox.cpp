@@ -8,7 +8,8 @@
 #include <tuple>
 
 WaveformComboBox::WaveformComboBox (const juce::String& name)
-    : wavetables (WavetableManager::getInstance())
+    : WaveTypePicker (-1),
+      wavetables (WavetableManager::getInstance())
 {
     setName (name);
     wavetables->startWhenSafe();
@@ -33,20 +34,6 @@ void WaveformComboBox::setWaveGenerator (std::shared_ptr<WaveGenerator> g)
     requestTables();
     settleTicks = settleTicksAfterNewGenerator;
     rebuildPreviews();
-}
-
-void WaveformComboBox::setSelectedWaveType (int index)
-{
-    if (index == selectedIndex)
-        return;
-
-    selectedIndex = index;
-
-    if (onChange != nullptr)
-        onChange();
-
-    sendChangeMessage();
-    repaint();
 }
 
 void WaveformComboBox::requestTables()

@@ -2,11 +2,10 @@
 
 #include "dsp/WaveGenerator.h"
 #include "dsp/WavetableManager.h"
-#include "gui/look/ColorShiftingComponent.h"
+#include "gui/controls/WaveTypePicker.h"
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 
 /** The wave-type picker of an oscillator or LFO: item i stands for wave type i. Items 1 to 5 are
@@ -26,8 +25,7 @@
 
     Threads: message thread, except the preview job (which touches no member of the picker).
 */
-class WaveformComboBox : public ColorShiftingComponent,
-                         public juce::ChangeBroadcaster,
+class WaveformComboBox : public WaveTypePicker,
                          private juce::Timer,
                          private juce::ChangeListener
 {
@@ -45,12 +43,6 @@ public:
     /** Follows a generator (asks for its six tables and redraws the pictures). */
     void setWaveGenerator (std::shared_ptr<WaveGenerator> generator);
     std::shared_ptr<WaveGenerator> getWaveGenerator() const     { return generator; }
-
-    /** Selects a wave type: when it changes, onChange runs, a change message goes out and the
-        picker repaints.
-    */
-    void setSelectedWaveType (int index);
-    int getSelectedIndex() const noexcept                      { return selectedIndex; }
 
     /** The menu items as built from the pictures (0 before the picker first had a size). */
     int getNumItems() const noexcept                           { return items.size(); }
@@ -77,8 +69,6 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    std::function<void()> onChange;
-
 private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -98,7 +88,6 @@ private:
     std::atomic<bool> jobRunning { false };
     int jobsStarted = 0;
     int settleTicks = 0;
-    int selectedIndex = -1;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformComboBox)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComboBox)

@@ -4,29 +4,14 @@
 #include "framework/state/MySharedData.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/StyleSheet.h"
-#include "gui/racks/ModRow.h"
 #include "gui/racks/PanelButtons.h"
 
 MetaModPanel::MetaModPanel (InternalPlugin* processorToShow)
-    : processor (processorToShow)
+    : ModSourcePanel (processorToShow, { "MetaModPanel", "<<", ">>", "linkMeta", "Link this meta knob to a slider or knob" })
 {
-    setName ("MetaModPanel");
-
-    PanelButtons::setUpCollapseButton (collapseButton);
-    collapseButton.onClick = [this] { setCollapsed (collapseButton.getToggleState()); };
-    addAndMakeVisible (collapseButton);
-
-    PanelButtons::setUpLinkButton (linkButton, "Link this meta knob to a slider or knob");
-    linkButton.onClick = [this] { linkClicked(); };
-    addChildComponent (linkButton);
-
-    ModLinkTools::Router::getInstance().addClient (this);
 }
 
-MetaModPanel::~MetaModPanel()
-{
-    ModLinkTools::Router::getInstance().removeClient (this);
-}
+MetaModPanel::~MetaModPanel() = default;
 
 //==============================================================================
 void MetaModPanel::rebuild()
@@ -72,22 +57,6 @@ void MetaModPanel::rebuild()
     resized();
 }
 
-void MetaModPanel::setCollapsed (bool shouldBeCollapsed)
-{
-    collapsed = shouldBeCollapsed;
-    collapseButton.setToggleState (collapsed, juce::dontSendNotification);
-    collapseButton.setButtonText (collapsed ? ">>" : "<<");
-    resized();
-    relayOutRow();
-    repaint();
-}
-
-void MetaModPanel::relayOutRow()
-{
-    if (auto* row = findParentComponentOfClass<ModRow>())
-        row->resized();
-}
-
 //==============================================================================
 void MetaModPanel::resized()
 {
@@ -127,31 +96,9 @@ void MetaModPanel::resized()
     refreshLinkButton();
 }
 
-void MetaModPanel::refreshLinkButton()
+AutoMod* MetaModPanel::getLinkSource() const
 {
-    if (! juce::isPositiveAndBelow (selectedIndex, metaMods.size()))
-    {
-        linkButton.setVisible (false);
-        return;
-    }
-
-    linkButton.setVisible (! collapsed);
-    linkButton.setToggleState (sharedData->linkModeActive && sharedData->getSelectedMod() == metaMods[selectedIndex],
-                               juce::dontSendNotification);
-}
-
-void MetaModPanel::linkClicked()
-{
-    if (! juce::isPositiveAndBelow (selectedIndex, metaMods.size()))
-        return;
-
-    auto* source = metaMods[selectedIndex];
-    sharedData->linkModeActive = linkButton.getToggleState();
-    sharedData->linkModeColour = findColour (StyleSheet::textColourId);
-    sharedData->linkSourceIsAudioRate = false;
-    sharedData->setSelectedMod (source);
-    refreshLinkButton();
-    ModLinkTools::Router::getInstance().notifyLinkStateChanged();
+    return juce::isPositiveAndBelow (selectedIndex, metaMods.size()) ? metaMods[selectedIndex] : nullptr;
 }
 
 //==============================================================================
@@ -210,12 +157,4 @@ void MetaModPanel::globalMouseDown (const juce::MouseEvent& e)
 
     refreshLinkButton();
     repaint();
-}
-
-void MetaModPanel::linkModeEnded (AutoMod&)
-{
-    sharedData->linkModeActive = false;
-    sharedData->setSelectedMod (nullptr);
-    linkButton.setToggleState (false, juce::dontSendNotification);
-    refreshLinkButton();
 }

@@ -3,8 +3,6 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
 #include "gui/graphs/CurveEditor.h"
-#include "gui/look/StyleSheet.h"
-#include "gui/racks/ModRow.h"
 #include "gui/racks/PanelButtons.h"
 #include "gui/racks/RackIcons.h"
 
@@ -14,25 +12,11 @@ namespace
 }
 
 MidiModPanel::MidiModPanel (InternalPlugin* processorToShow)
-    : processor (processorToShow)
+    : ModSourcePanel (processorToShow, { "MidiModPanel", ">>", "<<", "linkMidi", "Link this MIDI mod to a slider or knob" })
 {
-    setName ("MidiModPanel");
-
-    PanelButtons::setUpCollapseButton (collapseButton);
-    collapseButton.onClick = [this] { setCollapsed (collapseButton.getToggleState()); };
-    addAndMakeVisible (collapseButton);
-
-    PanelButtons::setUpLinkButton (linkButton, "Link this MIDI mod to a slider or knob");
-    linkButton.onClick = [this] { linkClicked(); };
-    addChildComponent (linkButton);
-
-    ModLinkTools::Router::getInstance().addClient (this);
 }
 
-MidiModPanel::~MidiModPanel()
-{
-    ModLinkTools::Router::getInstance().removeClient (this);
-}
+MidiModPanel::~MidiModPanel() = default;
 
 const juce::StringArray& MidiModPanel::getSourceNames()
 {
@@ -114,22 +98,6 @@ void MidiModPanel::selectSource (int index)
     refreshLinkButton();
 }
 
-void MidiModPanel::setCollapsed (bool shouldBeCollapsed)
-{
-    collapsed = shouldBeCollapsed;
-    collapseButton.setToggleState (collapsed, juce::dontSendNotification);
-    collapseButton.setButtonText (collapsed ? "<<" : ">>");
-    resized();
-    relayOutRow();
-    repaint();
-}
-
-void MidiModPanel::relayOutRow()
-{
-    if (auto* row = findParentComponentOfClass<ModRow>())
-        row->resized();
-}
-
 //==============================================================================
 void MidiModPanel::resized()
 {
@@ -173,27 +141,6 @@ void MidiModPanel::resized()
     }
 }
 
-void MidiModPanel::refreshLinkButton()
-{
-    linkButton.setVisible (selected != nullptr && ! collapsed);
-    linkButton.setToggleState (selected != nullptr && sharedData->linkModeActive
-                                   && sharedData->getSelectedMod() == selected.get(),
-                               juce::dontSendNotification);
-}
-
-void MidiModPanel::linkClicked()
-{
-    if (selected == nullptr)
-        return;
-
-    sharedData->linkModeActive = linkButton.getToggleState();
-    sharedData->linkModeColour = findColour (StyleSheet::textColourId);
-    sharedData->linkSourceIsAudioRate = false;
-    sharedData->setSelectedMod (selected.get());
-    refreshLinkButton();
-    ModLinkTools::Router::getInstance().notifyLinkStateChanged();
-}
-
 //==============================================================================
 void MidiModPanel::paint (juce::Graphics& g)
 {
@@ -217,12 +164,4 @@ void MidiModPanel::globalMouseDown (const juce::MouseEvent& e)
 {
     if (collapsed && e.originalComponent != &collapseButton && isShowing())
         setCollapsed (false);
-}
-
-void MidiModPanel::linkModeEnded (AutoMod&)
-{
-    sharedData->linkModeActive = false;
-    sharedData->setSelectedMod (nullptr);
-    linkButton.setToggleState (false, juce::dontSendNotification);
-    refreshLinkButton();
 }

@@ -1,6 +1,7 @@
 #include "standalone/DummyAudioDeviceType.h"
 #include "standalone/PlayerConnection.h"
 #include "support/MessageLoop.h"
+#include "support/StubProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,13 @@ namespace
     };
 
     /** A processor that counts its blocks. */
-    struct CountingProcessor : juce::AudioProcessor
+    struct CountingProcessor : StubProcessor<>
     {
-        CountingProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+        CountingProcessor() : StubProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())) {}
 
         const juce::String getName() const override                 { return "Counting"; }
-        void prepareToPlay (double, int) override                   {}
-        void releaseResources() override                            {}
         void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override   { b.clear(); ++blocks; }
-        double getTailLengthSeconds() const override                { return 0.0; }
         bool acceptsMidi() const override                           { return true; }
-        bool producesMidi() const override                          { return false; }
-        juce::AudioProcessorEditor* createEditor() override         { return nullptr; }
-        bool hasEditor() const override                             { return false; }
-        int getNumPrograms() override                               { return 1; }
-        int getCurrentProgram() override                            { return 0; }
-        void setCurrentProgram (int) override                       {}
-        const juce::String getProgramName (int) override            { return {}; }
-        void changeProgramName (int, const juce::String&) override  {}
-        void getStateInformation (juce::MemoryBlock&) override      {}
-        void setStateInformation (const void*, int) override        {}
 
         std::atomic<int> blocks { 0 };
     };

@@ -12,15 +12,22 @@ void runOnAudioThread (const std::function<void()>& work)
 
 std::size_t allocationsOnAudioThread (const std::function<void()>& work, int warmUpRuns)
 {
+    return allocationsOnAudioThread ([&]
+    {
+        for (int i = 0; i < warmUpRuns; ++i)
+            work();
+    }, work);
+}
+
+std::size_t allocationsOnAudioThread (const std::function<void()>& warmUp, const std::function<void()>& counted)
+{
     std::size_t count = 0;
 
     runOnAudioThread ([&]
     {
-        for (int i = 0; i < warmUpRuns; ++i)
-            work();
-
+        warmUp();
         const AllocationCounter allocations;
-        work();
+        counted();
         count = allocations.count();
     });
 

@@ -17,6 +17,12 @@ void runOnAudioThread (const std::function<void()>& work);
 */
 std::size_t allocationsOnAudioThread (const std::function<void()>& work, int warmUpRuns = 1);
 
+/** Runs warmUp and then counted on an audio thread, and returns the allocations that counted
+    makes there (always 0 where AllocationCounter::isCounting() is false). What counted uses is
+    best made before, on the calling thread, or in warmUp.
+*/
+std::size_t allocationsOnAudioThread (const std::function<void()>& warmUp, const std::function<void()>& counted);
+
 /** Block MIDI that drives parameters the way a player and a host do: a note on and off, a
     controller (cc, on channel 1) whose value moves with block, a program change that steps
     up or down, and a pitch bend. Fits in 256 reserved bytes.

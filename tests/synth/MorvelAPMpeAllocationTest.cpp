@@ -61,23 +61,23 @@ TEST (MorvelAPMpe, NotesBendsPressureAndTimbreOnMemberChannelsAllocateNothing)
     bool finite = true;
     bool wasMpe = false;
 
-    runOnAudioThread ([&]
+    const auto play = [&] (int i)
     {
-        const auto play = [&] (int i)
-        {
-            const juce::ScopedLock sl (synth->getCallbackLock());
-            fillMpeBlock (midi, i, synth->getNumVoices());
-            buffer.clear();
-            synth->processBlock (buffer, midi);
-        };
+        const juce::ScopedLock sl (synth->getCallbackLock());
+        fillMpeBlock (midi, i, synth->getNumVoices());
+        buffer.clear();
+        synth->processBlock (buffer, midi);
+    };
 
+    allocations = allocationsOnAudioThread ([&]
+    {
         // Two phrases to warm up (the set-up reaches the synthesiser at the first block).
         for (int i = 0; i < 64; ++i)
             play (i);
 
         wasMpe = synth->getMPEInstrument().getZoneLayout().isActive();
-        const AllocationCounter counter;
-
+    }, [&]
+    {
         for (int i = 0; i < 64; ++i)
         {
             play (i);
@@ -89,8 +89,6 @@ TEST (MorvelAPMpe, NotesBendsPressureAndTimbreOnMemberChannelsAllocateNothing)
                 for (int s = 0; s < block; ++s)
                     finite = finite && std::isfinite (buffer.getSample (c, s));
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_TRUE (wasMpe) << "the instrument tracks MPE zones";

@@ -303,3 +303,29 @@ TEST (MorvelAPParameters, BlockModulationIsPublishedOnlyOnceTheProcessorIsMaster
     for (auto* p : synth.params)
         EXPECT_TRUE (p->acceptsBlockModulation);
 }
+
+TEST (MorvelAPParameters, AnUnlinkedVoiceConfiguresItsOscillatorAndUnisonRowsAsTheProcessorDoes)
+{
+    // A voice uses its own parameters until the processor links it to the processor's: the
+    // rows it configures itself must say what the processor's say.
+    MorvelAP synth;
+    MorvelVoice voice (0);
+    ASSERT_EQ (voice.params.size(), MorvelVoice::numSharedParams);
+
+    for (int j = MorvelVoice::firstVolumeParam; j < MorvelVoice::numSharedParams; ++j)
+    {
+        auto* own = voice.params[j];
+        auto* processors = synth.params[j + 1];
+        SCOPED_TRACE (juce::String (j) + " " + processors->getName (64));
+
+        EXPECT_EQ (own->getName (64), processors->getName (64));
+        EXPECT_EQ (own->identifier.toString(), processors->identifier.toString());
+        EXPECT_EQ (own->getUnits(), processors->getUnits());
+        EXPECT_EQ (own->getValueObject()->sampleModEnabled, processors->getValueObject()->sampleModEnabled);
+        EXPECT_EQ (own->getMaxRange().start, processors->getMaxRange().start);
+        EXPECT_EQ (own->getMaxRange().end, processors->getMaxRange().end);
+        EXPECT_EQ (own->getCurrentRange().skew, processors->getCurrentRange().skew);
+        EXPECT_EQ (own->getDefaultValue(), processors->getDefaultValue());
+        EXPECT_EQ (own->getPlainValue(), processors->getPlainValue());
+    }
+}

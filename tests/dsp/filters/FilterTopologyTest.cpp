@@ -367,3 +367,39 @@ TEST (FilterTables, ButterworthQualitiesAndBoundedReads)
     EXPECT_NEAR (tables.melPosition (255), 1.0f, 1e-6f);
     EXPECT_EQ (tables.melPosition (400), tables.melPosition (255));
 }
+
+TEST (FilterTopologyFactory, EveryCircuitPreparedWithoutARateKeepsTheRateBefore)
+{
+    const auto input = AnalogNoise::make (2048);
+
+    for (int index = 0; index < numFilterTopologies; ++index)
+    {
+        SCOPED_TRACE ("index " + juce::String (index));
+
+        // Fixed component tolerances for the "Analog" cascade, so that two instances match.
+        const auto make = [index]() -> std::unique_ptr<FilterTopology>
+        {
+            return index == 1 ? std::make_unique<SaturatedSVF> (9) : createFilterTopology (index);
+        };
+
+        auto kept = make(), prepared = make();
+        const auto knobs = defaultKnobs (*kept, 1);
+
+        for (auto* circuit : { kept.get(), prepared.get() })
+        {
+            circuit->prepare ({ 96000.0, 512, 1 });
+            circuit->restartControlCounter();
+            circuit->setParameters (knobs[0], knobs[1], knobs[2], 24.0f);
+        }
+
+        kept->prepare ({ 0.0, 512, 1 });
+        prepared->prepare ({ 96000.0, 512, 1 });
+
+        EXPECT_EQ (kept->getMagnitudeForFrequency (1000.0f, 96000.0f), prepared->getMagnitudeForFrequency (1000.0f, 96000.0f));
+
+        auto a = input, b = input;
+        kept->processBlock (a.data(), (int) a.size());
+        prepared->processBlock (b.data(), (int) b.size());
+        EXPECT_EQ (a, b);
+    }
+}

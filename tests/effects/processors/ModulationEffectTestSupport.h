@@ -78,22 +78,17 @@ inline std::size_t allocationsWhileProcessing (InternalPlugin& processor, int ma
 {
     std::size_t allocations = 0;
 
-    runOnAudioThread ([&]
+    auto input = makeSignal (2, maxBlock, [] (int c, int i) { return 0.25f * (float) std::sin (0.01 * i + c); });
+    juce::MidiBuffer midi;
+
+    allocations = allocationsOnAudioThread ([&] { processor.processBlock (input, midi); }, [&]
     {
-        auto input = makeSignal (2, maxBlock, [] (int c, int i) { return 0.25f * (float) std::sin (0.01 * i + c); });
-        juce::MidiBuffer midi;
-        processor.processBlock (input, midi);
-
-        AllocationCounter counter;
-
         for (int i = 0; i < 200; ++i)
         {
             MySharedData::getInstance()->playHead.setBpm ((float) tempos[(size_t) i % tempos.size()]);
             juce::AudioBuffer<float> view (input.getArrayOfWritePointers(), 2, 0, 1 + (i * 37) % maxBlock);
             processor.processBlock (view, midi);
         }
-
-        allocations = counter.count();
     });
 
     MySharedData::getInstance()->playHead.setBpm (120.0f);

@@ -9,6 +9,8 @@
 #include "framework/chain/NativeEffectList.h"
 #include "framework/chain/PluginEffect.h"
 
+#include "support/StubProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -19,18 +21,16 @@
 /** A hosted plug-in made in memory: multiplies channels 0 and 1 by its gain and keeps its state
     as raw bytes.
 */
-class FakeHostedPlugin final : public juce::AudioPluginInstance
+class FakeHostedPlugin final : public StubProcessor<juce::AudioPluginInstance>
 {
 public:
     FakeHostedPlugin (const juce::PluginDescription& d, float gainToUse)
-        : AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+        : StubProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                                 .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
           description (d), gain (gainToUse) {}
 
     void fillInPluginDescription (juce::PluginDescription& d) const override  { d = description; }
     const juce::String getName() const override                              { return description.name; }
-    void prepareToPlay (double, int) override                                {}
-    void releaseResources() override                                         {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
@@ -42,16 +42,6 @@ public:
 
     using AudioPluginInstance::processBlock;
 
-    double getTailLengthSeconds() const override                             { return 0.0; }
-    bool acceptsMidi() const override                                        { return false; }
-    bool producesMidi() const override                                       { return false; }
-    juce::AudioProcessorEditor* createEditor() override                      { return nullptr; }
-    bool hasEditor() const override                                          { return false; }
-    int getNumPrograms() override                                            { return 1; }
-    int getCurrentProgram() override                                         { return 0; }
-    void setCurrentProgram (int) override                                    {}
-    const juce::String getProgramName (int) override                         { return {}; }
-    void changeProgramName (int, const juce::String&) override               {}
     void getStateInformation (juce::MemoryBlock& m) override                 { m.replaceAll (state.getData(), state.getSize()); }
     void setStateInformation (const void* data, int size) override           { state = juce::MemoryBlock (data, (size_t) size); }
 

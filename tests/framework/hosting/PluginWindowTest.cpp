@@ -7,6 +7,7 @@
 #include "framework/hosting/PluginListWindow.h"
 #include "framework/hosting/PluginWindow.h"
 #include "support/MessageLoop.h"
+#include "support/StubProcessor.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ namespace
     };
 
     /** A minimal instance with one parameter and, optionally, an editor of its own. */
-    class TestInstance : public juce::AudioPluginInstance
+    class TestInstance : public StubProcessor<juce::AudioPluginInstance>
     {
     public:
         explicit TestInstance (bool withEditor) : hasOwnEditor (withEditor)
@@ -39,21 +40,9 @@ namespace
 
         const juce::String getName() const override                  { return "Test Instance"; }
         void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
-        void prepareToPlay (double, int) override                     {}
-        void releaseResources() override                              {}
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override                  { return 0.0; }
-        bool acceptsMidi() const override                             { return false; }
-        bool producesMidi() const override                            { return false; }
         juce::AudioProcessorEditor* createEditor() override           { return hasOwnEditor ? new OwnEditor (*this) : nullptr; }
         bool hasEditor() const override                               { return hasOwnEditor; }
-        int getNumPrograms() override                                 { return 1; }
-        int getCurrentProgram() override                              { return 0; }
-        void setCurrentProgram (int) override                         {}
-        const juce::String getProgramName (int) override              { return {}; }
-        void changeProgramName (int, const juce::String&) override    {}
-        void getStateInformation (juce::MemoryBlock&) override        {}
-        void setStateInformation (const void*, int) override          {}
 
     private:
         const bool hasOwnEditor;

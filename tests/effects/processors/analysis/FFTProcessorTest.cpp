@@ -389,15 +389,15 @@ TEST (FFTProcessor, AudioPathNeverAllocates)
 
     std::size_t allocations = 1;
 
-    runOnAudioThread ([&]
+    juce::AudioBuffer<float> block (2, 512), reference (2, 300);
+    juce::MidiBuffer midi;
+
+    allocations = allocationsOnAudioThread ([&]
     {
-        juce::AudioBuffer<float> block (2, 512), reference (2, 300);
-        juce::MidiBuffer midi;
         fillSines (block, 0, 44100.0, 300.0, 500.0);
         tap.processBlock (block, midi);
-
-        AllocationCounter counter;
-
+    }, [&]
+    {
         for (int i = 0; i < 400; ++i)
         {
             if (i == 200)
@@ -410,8 +410,6 @@ TEST (FFTProcessor, AudioPathNeverAllocates)
             if (i % 50 == 0)
                 tap.requestHistoryClear();
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

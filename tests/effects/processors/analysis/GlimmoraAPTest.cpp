@@ -70,35 +70,32 @@ TEST (GlimmoraAP, AudioPassesBitExactlyWithoutAllocating)
     bool exact = true;
     std::size_t allocations = 1;
 
-    runOnAudioThread ([&]
+    juce::MidiBuffer midi;
+    const auto run = [&] (int samples)
     {
-        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, samples);
 
-        const auto run = [&] (int samples)
-        {
-            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, samples);
+        for (int c = 0; c < 2; ++c)
+            view.copyFrom (c, 0, input, c, 0, samples);
 
-            for (int c = 0; c < 2; ++c)
-                view.copyFrom (c, 0, input, c, 0, samples);
+        glimmora.processBlock (view, midi);
+        transport.advance (samples);
 
-            glimmora.processBlock (view, midi);
-            transport.advance (samples);
+        for (int c = 0; c < 2; ++c)
+            exact = exact && std::memcmp (view.getReadPointer (c), input.getReadPointer (c), sizeof (float) * (size_t) samples) == 0;
+    };
 
-            for (int c = 0; c < 2; ++c)
-                exact = exact && std::memcmp (view.getReadPointer (c), input.getReadPointer (c), sizeof (float) * (size_t) samples) == 0;
-        };
-
+    allocations = allocationsOnAudioThread ([&]
+    {
         // The frame fades in over its first 50 ms; after that the signal passes untouched.
         for (int i = 0; i < 20; ++i)
             run (512);
 
         exact = true;
-        AllocationCounter counter;
-
+    }, [&]
+    {
         for (int i = 0; i < 200; ++i)
             run (i % 3 == 0 ? 512 : 100 + i);
-
-        allocations = counter.count();
     });
 
     EXPECT_TRUE (exact);

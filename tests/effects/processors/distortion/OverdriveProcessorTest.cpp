@@ -132,12 +132,10 @@ TEST (OverdriveProcessor, EveryDistortionOnStaysBoundedWithoutAllocating)
     b.applyGain (15.8f);   // what +24 dB of drive makes of a full-scale input
     auto worst = 0.0f;
 
-    runOnAudioThread ([&]
-    {
-        juce::AudioBuffer<float> work (b);
-        x.process (work);
-        AllocationCounter allocations;
+    juce::AudioBuffer<float> work (b);
 
+    const auto allocations = allocationsOnAudioThread ([&] { x.process (work); }, [&]
+    {
         for (int n : { 512, 64, 1000, 2000, 7 })
         {
             juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, 0, n);
@@ -146,9 +144,9 @@ TEST (OverdriveProcessor, EveryDistortionOnStaysBoundedWithoutAllocating)
             x.process (block);
             worst = juce::jmax (worst, block.getMagnitude (0, n));
         }
-
-        EXPECT_EQ (allocations.count(), 0u);
     });
+
+    EXPECT_EQ (allocations, 0u);
 
     EXPECT_TRUE (std::isfinite (worst));
     EXPECT_LT (worst, 20.0f);

@@ -417,19 +417,16 @@ TEST (CompressorProcessor, ProcessesWithoutAllocatingOnTheAudioThread)
     juce::AudioBuffer<float> longBlock (4, 3000);
     longBlock.clear();
 
-    runOnAudioThread ([&]
+    const auto allocations = allocationsOnAudioThread ([&] { x.process (b); }, [&]
     {
-        x.process (b);
-        AllocationCounter allocations;
-
         for (int i = 0; i < 8; ++i)
         {
             x.process (b);
             x.process (longBlock);
         }
-
-        EXPECT_EQ (allocations.count(), 0u);
     });
+
+    EXPECT_EQ (allocations, 0u);
 }
 
 TEST (CompressorProcessor, ANewCompressorWorksWithAnAttackOf1msAndAReleaseOf50ms)

@@ -399,18 +399,15 @@ TEST (FlowFilterProcessor, SteadyStateBlocksAllocateNothing)
     juce::AudioBuffer<float> buffer (2, block);
     size_t allocations = 1;
 
-    runOnAudioThread ([&]
-    {
-        juce::MidiBuffer midi;
-        AllocationCounter counter;
+    juce::MidiBuffer midi;
 
+    allocations = allocationsOnAudioThread ([] {}, [&]
+    {
         for (int b = 0; b < 100; ++b)
         {
             fillSines (buffer, b * block, rate, 440.0, 660.0);
             flow.processor.processBlock (buffer, midi);
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

@@ -208,13 +208,11 @@ TEST (GraphicEQProcessor, ProcessesWithoutAllocatingOnTheAudioThread)
     g.setBand (3, -12.0f);
     runMessageLoopFor (50);
 
-    runOnAudioThread ([&]
+    const auto allocations = allocationsOnAudioThread ([] {}, [&]
     {
-        AllocationCounter allocations;
-
         for (int i = 0; i < 8; ++i)
             g.eq->processBlock (buffer, midi);
-
-        EXPECT_EQ (allocations.count(), 0u);
     });
+
+    EXPECT_EQ (allocations, 0u);
 }

@@ -154,17 +154,17 @@ TEST (MultiBandEQProcessor, ProcessesWithoutAllocatingOnTheAudioThread)
     auto buffer = EQTest::sine (440.0, 48000.0, 256);
     juce::MidiBuffer midi;
 
-    runOnAudioThread ([&]
+    const auto allocations = allocationsOnAudioThread ([&]
     {
         for (int i = 0; i < 8; ++i)
             x.eq->processBlock (buffer, midi);
 
         x.set (Param::freqLoIndex, 500.0f);   // a glide recomputes coefficients at every sample
-        AllocationCounter allocations;
-
+    }, [&]
+    {
         for (int i = 0; i < 8; ++i)
             x.eq->processBlock (buffer, midi);
-
-        EXPECT_EQ (allocations.count(), 0u);
     });
+
+    EXPECT_EQ (allocations, 0u);
 }

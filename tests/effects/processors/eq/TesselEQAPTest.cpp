@@ -446,17 +446,17 @@ TEST (TesselEQAP, ProcessesWithoutAllocatingOnTheAudioThread)
     auto buffer = EQTest::sine (440.0, rate, block);
     juce::MidiBuffer midi;
 
-    runOnAudioThread ([&]
+    const auto allocations = allocationsOnAudioThread ([&]
     {
         for (int i = 0; i < 8; ++i)
             t.eq.processBlock (buffer, midi);
 
         t.knob (2, 0).setPlainValue (2000.0f);
-        AllocationCounter allocations;
-
+    }, [&]
+    {
         for (int i = 0; i < 8; ++i)
             t.eq.processBlock (buffer, midi);
-
-        EXPECT_EQ (allocations.count(), 0u);
     });
+
+    EXPECT_EQ (allocations, 0u);
 }

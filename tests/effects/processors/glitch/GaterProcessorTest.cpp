@@ -250,14 +250,11 @@ TEST (GaterProcessor, ProcessesEveryBlockLengthWithoutAllocating)
 
     std::size_t allocations = 1;
 
-    runOnAudioThread ([&]
+    auto input = makeSignal (2, 1024, [] (int c, int i) { return 0.25f * (float) std::sin (0.01 * i + c); });
+    juce::MidiBuffer midi;
+
+    allocations = allocationsOnAudioThread ([&] { g.processor.processBlock (input, midi); }, [&]
     {
-        auto input = makeSignal (2, 1024, [] (int c, int i) { return 0.25f * (float) std::sin (0.01 * i + c); });
-        juce::MidiBuffer midi;
-        g.processor.processBlock (input, midi);
-
-        AllocationCounter counter;
-
         for (int i = 0; i < 400; ++i)
         {
             const auto n = 1 + (i * 37) % 1024;
@@ -265,8 +262,6 @@ TEST (GaterProcessor, ProcessesEveryBlockLengthWithoutAllocating)
             g.processor.processBlock (view, midi);
             head.advance (n);
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

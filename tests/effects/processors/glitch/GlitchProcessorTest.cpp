@@ -357,18 +357,14 @@ TEST (GlitchProcessor, TempoZeroAndTinyBlocksNeitherCrashNorAllocate)
         juce::MidiBuffer midi;
         std::size_t allocations = 0;
 
-        runOnAudioThread ([&]
+        allocations = allocationsOnAudioThread ([] {}, [&]
         {
-            AllocationCounter counter;
-
             for (const auto bpm : { 60.0, 173.0, -5.0, 1.0e-9, 240.0 })
             {
                 g.head.position.setBpm (bpm);
                 juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, block);
                 g.processor.processInternal (view, midi);
             }
-
-            allocations = counter.count();
         });
 
         EXPECT_EQ (allocations, 0u) << block;
@@ -388,22 +384,17 @@ TEST (GlitchProcessor, SteadyStateBlocksThroughTheFrameAllocateNothing)
     juce::MidiBuffer midi;
     std::size_t allocations = 0;
 
-    runOnAudioThread ([&]
+    auto runBlock = [&] (int index)
     {
-        auto runBlock = [&] (int index)
-        {
-            fillSines (block, 256 * index, rate, 440.0, 660.0);
-            g.processor.processBlock (block, midi);
-            g.head.advance (256);
-        };
+        fillSines (block, 256 * index, rate, 440.0, 660.0);
+        g.processor.processBlock (block, midi);
+        g.head.advance (256);
+    };
 
-        runBlock (0);
-        AllocationCounter counter;
-
+    allocations = allocationsOnAudioThread ([&] { runBlock (0); }, [&]
+    {
         for (int i = 1; i < 800; ++i)
             runBlock (i);
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

@@ -229,10 +229,8 @@ TEST (StutterProcessor, TempoChangesZeroTempoAndTinyBlocksNeitherCrashNorAllocat
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
 
-        runOnAudioThread ([&]
+        allocations = allocationsOnAudioThread ([] {}, [&]
         {
-            AllocationCounter counter;
-
             for (const auto bpm : { 60.0, 173.0, -5.0, 1.0e-9, 1.0e7, 240.0 })
             {
                 s.head.position.setBpm (bpm);
@@ -243,8 +241,6 @@ TEST (StutterProcessor, TempoChangesZeroTempoAndTinyBlocksNeitherCrashNorAllocat
                     s.processor.processInternal (buffer, midi);
                 }
             }
-
-            allocations = counter.count();
         });
 
         EXPECT_EQ (allocations, 0u) << block;
@@ -269,18 +265,15 @@ TEST (StutterProcessor, SteadyStateBlocksThroughTheFrameAllocateNothing)
     juce::MidiBuffer midi;
     std::size_t allocations = 0;
 
-    runOnAudioThread ([&]
+    auto runBlock = [&] (int index)
     {
-        auto runBlock = [&] (int index)
-        {
-            fillSines (block, 256 * index, rate, 440.0, 660.0);
-            s.processor.processBlock (block, midi);
-            s.head.advance (256);
-        };
+        fillSines (block, 256 * index, rate, 440.0, 660.0);
+        s.processor.processBlock (block, midi);
+        s.head.advance (256);
+    };
 
-        runBlock (0);
-        AllocationCounter counter;
-
+    allocations = allocationsOnAudioThread ([&] { runBlock (0); }, [&]
+    {
         for (int i = 1; i < 800; ++i)
         {
             if (i == 400)
@@ -288,8 +281,6 @@ TEST (StutterProcessor, SteadyStateBlocksThroughTheFrameAllocateNothing)
 
             runBlock (i);
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

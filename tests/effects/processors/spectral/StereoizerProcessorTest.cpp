@@ -254,21 +254,16 @@ TEST (StereoizerProcessor, AudioPathNeverAllocates)
     Widener w (48000.0, 256);
     std::size_t allocations = 1;
 
-    runOnAudioThread ([&]
+    auto input = testSignal (256);
+    juce::MidiBuffer midi;
+
+    allocations = allocationsOnAudioThread ([&] { w.processor.processBlock (input, midi); }, [&]
     {
-        auto input = testSignal (256);
-        juce::MidiBuffer midi;
-        w.processor.processBlock (input, midi);
-
-        AllocationCounter counter;
-
         for (int i = 0; i < 300; ++i)
         {
             juce::AudioBuffer<float> view (input.getArrayOfWritePointers(), 2, 0, 13 + (i * 37) % 243);
             w.processor.processBlock (view, midi);
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

@@ -205,20 +205,17 @@ TEST (Vocoder, SteadyStateBlocksAllocateNothing)
     juce::MidiBuffer midi;
     std::size_t allocations = 0;
 
-    runOnAudioThread ([&]
+    allocations = allocationsOnAudioThread ([&]
     {
         fillSines (block, 0, rate, 440.0, 660.0);
         s.processor.processBlock (block, midi);
-
-        AllocationCounter counter;
-
+    }, [&]
+    {
         for (int i = 0; i < 40; ++i)
         {
             fillSines (block, 256 * (i + 1), rate, 440.0, 660.0);
             s.processor.processBlock (block, midi);
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

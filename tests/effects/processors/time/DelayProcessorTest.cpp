@@ -385,19 +385,16 @@ TEST (DelayProcessor, SteadyStateBlocksAllocateNothing)
     juce::AudioBuffer<float> buffer (2, block);
     size_t allocations = 1;
 
-    runOnAudioThread ([&]
-    {
-        juce::MidiBuffer midi;
-        AllocationCounter counter;
+    juce::MidiBuffer midi;
 
+    allocations = allocationsOnAudioThread ([] {}, [&]
+    {
         for (int b = 0; b < 100; ++b)
         {
             fillSines (buffer, b * block, rate, 440.0, 660.0);
             d.processor.processBlock (buffer, midi);
             d.head.advance (block);
         }
-
-        allocations = counter.count();
     });
 
     EXPECT_EQ (allocations, 0u);

@@ -1,0 +1,298 @@
+#include "framework/modulation/ModulationLists.h"
+
+#include "framework/modulation/AudioMod.h"
+
+#include <cmath>
+
+// The block passes: the processor's own rendering of its sources and their block modulation.
+
+namespace
+{
+    bool rendersInLists (int type) noexcept
+    {
+        return type != AutoMod::emptySlotType && type != AutoMod::audioFollowerType;
+    }
+
+    float snapInto (const juce::NormalisableRange<float>& r, float v) noexcept
+    {
+        return r.start <= r.end ? r.snapToLegalValue (v) : v;
+    }
+
+    /** The plain value that a normalised position gives, snapped and quantised the way a host
+        change is.
+    */
+    float plainForPosition (const ParameterValueObject& v, float x) noexcept
+    {
+        const auto ranges = v.readRanges();
+        const auto& scale = ranges->active().scaleRange;
+        const auto& limit = ranges->active().limitRange;
+
+        auto m = snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, std::isfinite (x) ? x : 0.0f)));
+        m = v.quantise (snapInto (limit, m));
+        m = snapInto (scale, m);
+
+        if (v.isSwitchValue())
+            m = (float) (int) std::round (m);
+
+        return m;
+    }
+
+    void setPlainFromPosition (ParameterValueObject& v, float x) noexcept
+    {
+        const auto plain = plainForPosition (v, x);
+
+        if (plain != v.getPlainValue())
+            v.setPlainValue (plain, false);
+    }
+}
+
+//==============================================================================
+float ModulationLists::blockInputLevel (const juce::AudioBuffer<float>& buffer, const BlockContext& context) noexcept
+{
+    if (context.isInstrument)
+        return context.activeNotes >= 1 ? 1.0f : 0.0f;
+
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0 || buffer.hasBeenCleared())
+        return 0.0f;
+
+    return buffer.getRMSLevel (0, 0, buffer.getNumSamples());
+}
+
+void ModulationLists::processList (const Snapshot& snap, ListId list, int voice, int numSamples,
+                                   bool resizeOutputs, bool writePerSample, const ParameterValueObject* only) noexcept
+{
+    const auto perSampleCount = juce::jmin (numSamples, ParameterValueObject::maxModSamples);
+
+    for (const auto& entry : snap.lists[(size_t) list])
+    {
+        auto* source = entry.source;
+
+        if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+            continue;
+
+        auto* state = voice < 0 ? entry.state : snap.voiceState (entry, voice);
+
+        if (state == nullptr)
+            continue;
+
+        if (resizeOutputs && (int) state->output.size() < numSamples)
+            state->growOutput (numSamples);
+
+        const auto last = state->getLastOutput();
+        const auto hasBlock = (int) state->output.size() >= numSamples;
+
+        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+        {
+            const auto& link = snap.links[(size_t) k];
+
+            if (link.depth == 0.0f || (only != nullptr && link.target != only))
+                continue;
+
+            if (writePerSample && link.acceptsBlockModulation && hasBlock && perSampleCount > 0)
+                juce::FloatVectorOperations::addWithMultiply (link.target->voiceModBuffer.data(), state->output.data(), link.depth, perSampleCount);
+
+            const auto m = last * link.depth;
+            snap.linkAmounts[(size_t) k].store (std::abs (m), std::memory_order_relaxed);
+            link.target->blockModSum += m;
+        }
+    }
+}
+
+void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context)
+{
+    if (! context.runsProcessorPasses)
+        return;
+
+    const auto reader = published.read();
+    const auto& snap = *reader;
+
+    if (! snap.hasModulation)
+        return;
+
+    const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
+
+    for (const auto& list : snap.lists)
+        for (const auto& entry : list)
+        {
+            entry.source->setTransport (context.tempo, context.beatsPerBar);
+            entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
+        }
+
+    // This block's per-sample sums start from zero.
+    for (const auto& target : snap.targets)
+        if (target.acceptsBlockModulation && numSamples > 0)
+            juce::FloatVectorOperations::clear (target.valueObject->voiceModBuffer.data(), numSamples);
+
+    for (const auto& entry : snap.lists[metaList])
+    {
+        if (entry.state != nullptr)
+        {
+            entry.state->blockSize = numSamples;
+            entry.source->process (*entry.state);
+        }
+    }
+
+    float level = 0.0f;
+    bool levelKnown = false;
+
+    for (const auto& entry : snap.lists[modList])
+    {
+        if (entry.state == nullptr)
+            continue;
+
+        if (! levelKnown)
+        {
+            level = blockInputLevel (buffer, context);
+            levelKnown = true;
+        }
+
+        entry.state->blockSize = numSamples;
+        entry.state->inputLevel = level;
+        entry.source->process (*entry.state);
+    }
+
+    // MIDI sources render per voice only: their processor-level states stay silent.
+    processList (snap, modList, -1, numSamples, true, true, nullptr);
+    processList (snap, metaList, -1, numSamples, true, true, nullptr);
+
+    if (! snap.lists[midiList].empty())
+        processList (snap, midiList, -1, numSamples, true, true, nullptr);
+}
+
+void ModulationLists::processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context)
+{
+    const auto reader = published.read();
+    const auto& snap = *reader;
+
+    if (! snap.hasAudioRateSources)
+        return;
+
+    const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
+    const auto tempo = context.tempo > 0.0 ? context.tempo : 120.0;
+
+    auto forEachAudioRateTarget = [&snap] (const Snapshot::Source& entry, auto&& fn)
+    {
+        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                fn (*vo);
+    };
+
+    auto isAudioRate = [] (const Snapshot::Source& entry) { return entry.source->getModType() == AutoMod::audioFollowerType; };
+    const auto& mods = snap.lists[modList];
+
+    for (const auto& entry : mods)
+        if (isAudioRate (entry))
+            forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
+
+    if (! context.runsProcessorPasses)
+        return;
+
+    for (const auto& entry : mods)
+    {
+        if (! isAudioRate (entry))
+            continue;
+
+        entry.source->displayValid = false;
+        const auto voiceSource = entry.source->rendersFromVoiceSource();
+
+        forEachAudioRateTarget (entry, [voiceSource, numSamples] (ParameterValueObject& vo)
+        {
+            vo.modOutputValid = false;
+
+            if (! voiceSource)
+                vo.clearModulationBuffer (numSamples);
+        });
+    }
+
+    for (const auto& entry : mods)
+    {
+        if (! isAudioRate (entry) || ! entry.source->isEnabled())
+            continue;
+
+        if (entry.state != nullptr)
+            entry.state->blockSize = numSamples;
+
+        if (! entry.source->rendersFromVoiceSource())
+            entry.source->processAudio (buffer, context.sampleRate, tempo, entry.state,
+                                        snap.links.data() + entry.firstLink, entry.numLinks);
+
+        forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
+    }
+
+    for (const auto& entry : mods)
+        if (isAudioRate (entry) && ! entry.source->rendersFromVoiceSource())
+            forEachAudioRateTarget (entry, [numSamples] (ParameterValueObject& vo) { vo.applyModulation (numSamples); });
+}
+
+void ModulationLists::resetIdleAudioFollowers (int numSamples)
+{
+    const auto reader = published.read();
+    const auto& snap = *reader;
+
+    if (! snap.hasAudioRateSources)
+        return;
+
+    numSamples = juce::jlimit (0, AutoMod::maxBlockSize, numSamples);
+
+    for (const auto& entry : snap.lists[modList])
+    {
+        if (entry.source->getModType() != AutoMod::audioFollowerType || entry.source->displayValid)
+            continue;
+
+        if (auto* follower = dynamic_cast<AudioMod*> (entry.source))
+            follower->resetDisplay();
+
+        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                vo->clearModulationBuffer (numSamples);
+    }
+}
+
+void ModulationLists::applyBlockModulation (const BlockContext& context)
+{
+    const auto reader = published.read();
+    const auto& snap = *reader;
+
+    if (! context.runsProcessorPasses)
+        return;
+
+    // The three lists' sums are applied once per target. A target whose sum is 0 this block
+    // but was modulated before (depth 0, a disabled source) is brought back to its host value.
+    for (size_t i = 0; i < snap.targets.size(); ++i)
+    {
+        const auto& target = snap.targets[i];
+        auto& vo = *target.valueObject;
+        const auto m = vo.blockModSum;
+        vo.blockModSum = 0.0f;
+
+        if (target.acceptsBlockModulation)
+            vo.setBlockModOffset (m);
+
+        if (m != 0.0f || snap.targetNeedsUpdate[i] != 0)
+            setPlainFromPosition (vo, vo.getNormalisedValue() + m);
+
+        snap.targetNeedsUpdate[i] = m != 0.0f ? 1 : 0;
+    }
+
+    // Targets no source drives any more go back to their host values.
+    for (const auto& r : snap.released)
+    {
+        auto& vo = *r.valueObject;
+        vo.blockModSum = 0.0f;
+
+        if (r.acceptsBlockModulation)
+            vo.setBlockModOffset (0.0f);
+
+        setPlainFromPosition (vo, vo.getNormalisedValue());
+    }
+
+    restoredGeneration.store (snap.generation);
+}
+
+void ModulationLists::publishModulation()
+{
+    const auto reader = published.read();
+
+    for (const auto& target : reader->targets)
+        target.valueObject->publishModulation();
+}
