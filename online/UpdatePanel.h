@@ -63,6 +63,9 @@ public:
     /** The delay before the next attempt after the failures so far (0 before any). */
     juce::RelativeTime getRetryDelay() const noexcept;
 
+    /** True from a request for the versions until its reply (or its failure) has been taken. */
+    bool isWaitingForReply() const noexcept                    { return waitingForReply; }
+
     API_Adaptor& getWebClient() noexcept                       { return adaptor; }
 
     //==============================================================================

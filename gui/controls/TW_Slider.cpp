@@ -290,7 +290,9 @@ bool TW_Slider::acceptsInput() const
 
 void TW_Slider::mouseEnter (const juce::MouseEvent&)
 {
-    label.showValueFor (500);
+    // A disabled knob (an empty effect slot's) has no value to show: its label keeps its name.
+    if (isEnabled())
+        label.showValueFor (500);
 }
 
 void TW_Slider::mouseDown (const juce::MouseEvent& e)

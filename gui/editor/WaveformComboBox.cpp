@@ -180,11 +180,14 @@ void WaveformComboBox::startPreviewJob()
     ++jobsStarted;
 
     PreviewJobPool::getInstance()->addJob ([safe = juce::WeakReference<WaveformComboBox> (this),
-                                            share = generator, basis = shapingOfGenerator(), w, h]
+                                            share = generator, basis = shapingOfGenerator(), w, h]() mutable
     {
         auto finished = computePreviews (share.get(), w, h);
 
-        juce::MessageManager::callAsync ([safe, basis, paths = std::move (finished)]() mutable
+        // The generator goes back with the pictures: when the job holds its last reference (the
+        // picker and the processor went meanwhile), it is deleted on the message thread, where
+        // its timer runs, and never on this one.
+        juce::MessageManager::callAsync ([safe, basis, paths = std::move (finished), kept = std::move (share)]() mutable
         {
             if (auto* picker = safe.get())
                 picker->takePreviews (std::move (paths), basis);

@@ -154,8 +154,11 @@ TEST (SecretStorePlace, AKeyringThatAnswersIsUsed)
     home.createDirectory();
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
+    // The inner run is one test: a sharded outer run's shard settings would leave it to one shard
+    // of its own (the first), so every other shard's inner run ran nothing.
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start ({ "env", "HOME=" + home.getFullPathName(),
+    ASSERT_TRUE (child.start ({ "env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX", "-u", "GTEST_SHARD_STATUS_FILE",
+                                "HOME=" + home.getFullPathName(),
                                 "XDG_DATA_HOME=" + home.getChildFile ("data").getFullPathName(),
                                 "XDG_RUNTIME_DIR=" + home.getFullPathName(),
                                 "MORVEL_KEYRING_SESSION=1",

@@ -208,8 +208,16 @@ TEST_F (UpdateFixture, TheTableSitsInFourColumnsAndThePanelGrowsOnlyForManyRows)
 
 TEST_F (UpdateFixture, FailedRepliesAreAskedAgainAfterTwoSecondsDoublingToAMinute)
 {
-    service.setReply ("/updates/get_all_current_versions/", StandInService::Reply { 500, textBlock ("oops") });
+    // A slow service: each failed reply is taken well after its request was counted, as on a busy
+    // machine. Every step waits for the reply to be taken, not only for the request to be seen:
+    // from the sixth failure on the delay stays at 60 s and cannot tell the replies apart.
+    service.setReply ("/updates/get_all_current_versions/", StandInService::Reply { 500, textBlock ("oops"), 200 });
     auto panel = makePanel();
+
+    const auto failedAndTaken = [&] (int requests)
+    {
+        return versionRequests() == requests && ! panel->isWaitingForReply();
+    };
 
     const int expectedDelays[] = { 2, 4, 8, 16, 32, 60, 60 };
     int asked = 1;
@@ -217,7 +225,8 @@ TEST_F (UpdateFixture, FailedRepliesAreAskedAgainAfterTwoSecondsDoublingToAMinut
     for (const auto seconds : expectedDelays)
     {
         SCOPED_TRACE (seconds);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return versionRequests() == asked && panel->getRetryDelay().inSeconds() == seconds; }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return failedAndTaken (asked); }, 30000));
+        EXPECT_EQ (panel->getRetryDelay().inSeconds(), seconds);
 
         if (asked == 1)
         {
@@ -234,15 +243,17 @@ TEST_F (UpdateFixture, FailedRepliesAreAskedAgainAfterTwoSecondsDoublingToAMinut
         ++asked;
     }
 
-    // A good reply ends the checking.
+    // The eighth request fails too; a good reply to the next one ends the checking.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return failedAndTaken (asked); }, 30000));
+    EXPECT_EQ (panel->getRetryDelay().inSeconds(), 60);
     replyWith ({ rowJson ("Morvel", "9.42", {}) });
     now += juce::RelativeTime::seconds (60);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel->isChecking(); }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel->isChecking(); }, 30000));
     EXPECT_EQ (panel->getRetryDelay().inSeconds(), 0);
-    const auto total = versionRequests();
+    EXPECT_EQ (versionRequests(), 9);
     now += juce::RelativeTime::seconds (600);
     runMessageLoopFor (200);
-    EXPECT_EQ (versionRequests(), total);
+    EXPECT_EQ (versionRequests(), 9);
 }
 
 TEST_F (UpdateFixture, PaintingMakesAndDeletesNothing)

@@ -98,6 +98,16 @@ TEST_F (CardsFixture, RackKnobsAreDashedWhenEmptyAndNamedAfterTheEffectsParamete
     for (int k = 0; k < panel->getNumKnobs(); ++k)
         EXPECT_EQ (shownText (*panel->getKnob (k)), "-") << "empty slot, knob " << k;
 
+    // The pointer over an empty slot's knob (a window opening under it does the same) shows no value.
+    for (int k = 0; k < panel->getNumKnobs(); ++k)
+    {
+        auto* knob = panel->getKnob (k);
+        window.move (rack.getLocalPoint (knob, knob->getLocalBounds().getCentre()).toFloat());
+        EXPECT_EQ (shownText (*knob), "-") << "empty slot under the pointer, knob " << k;
+    }
+
+    window.move ({ 1.0f, 1.0f });
+
     auto slot = host.getSlot (1);
     ASSERT_TRUE (loadFromMenu (*slot, "Gain"));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->getKnob (0)->isEnabled(); }, 3000));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     struct PickerFixture : ::testing::Test
@@ -117,4 +120,53 @@ TEST_F (PickerFixture, DeletingThePickerWhileItsJobRunsIsClean)
 
     EXPECT_TRUE (PreviewJobPool::getInstance()->waitForAllJobs (5000));
     runMessageLoopFor (50);   // the posted hand-overs find their pickers gone
+}
+
+// A processor and its editor can go while a preview job still draws their generator: the job then
+// holds the generator's last reference, and the generator (whose timer the message thread runs)
+// must not be deleted on the job's thread.
+TEST_F (PickerFixture, AGeneratorLeftOnlyToAPreviewJobIsDeletedOnTheMessageThread)
+{
+    // Shared with the job and the deleter, which may outlive this test if it stops early.
+    struct Seen { std::atomic<bool> deleted { false }, deletedOnMessageThread { false }, release { false }; };
+    const auto seen = std::make_shared<Seen>();
+
+    std::shared_ptr<WaveGenerator> sounding (new WaveGenerator(), [seen] (WaveGenerator* g)
+    {
+        seen->deletedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        delete g;
+        seen->deleted = true;
+    });
+
+    // The pool has one thread: held here, the picker's job waits until its owners are gone.
+    PreviewJobPool::getInstance()->addJob ([seen]
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+
+        while (! seen->release.load() && juce::Time::getMillisecondCounter() < giveUpAt)
+            std::this_thread::yield();
+    });
+
+    const struct ReleaseOnExit { std::shared_ptr<Seen> s; ~ReleaseOnExit() { s->release = true; } } releaseOnExit { seen };
+
+    {
+        WaveformComboBox picker ("waveforms");
+        picker.setBounds (0, 0, 200, 60);
+        picker.setWaveGenerator (sounding);
+
+        for (int i = 0; i < WaveformComboBox::settleTicksAfterNewGenerator; ++i)
+            picker.checkGenerator();
+
+        ASSERT_FALSE (sounding->isIdle());
+        sounding->setSkew (0.5f);
+        picker.checkGenerator();
+        ASSERT_TRUE (picker.isJobRunning());
+    }
+
+    sounding.reset();
+    EXPECT_FALSE (seen->deleted.load()) << "the queued job holds the generator";
+    seen->release = true;
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seen->deleted.load(); }, 30000));
+    EXPECT_TRUE (seen->deletedOnMessageThread.load());
 }
