@@ -9,7 +9,7 @@
 #include "gui/editor/Screen.h"
 #include "gui/effect_editors/QuantizationMenu.h"
 #include "gui/look/StyleSheet.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 
 #include <algorithm>
 #include <cmath>
