@@ -23,8 +23,9 @@ namespace
         { "framework", 3 },
         { "effects", 4 },
         { "synth", 5 },
-        { "gui", 6 }, { "online", 6 }, { "library", 6 },
-        { "plugin", 7 }, { "standalone", 7 }, { "tools", 7 },
+        { "online", 6 }, { "library", 6 },
+        { "gui", 7 },
+        { "plugin", 8 }, { "standalone", 8 }, { "tools", 8 },
     };
 
     struct Include
@@ -119,10 +120,13 @@ TEST (Layers, TheCheckFindsAnIncludeThatPointsUp)
         { "effects/processors/eq/TesselEQAP.h", 4, "core/dsp/SimpleLimiter.h" },
         { "gui/look/StyleSheet.cpp", 2, "online/API_Adaptor.h" },
         { "gui/look/StyleSheet.cpp", 3, "MorvelFonts.h" },
+        { "library/LibraryManager.cpp", 4, "gui/browser/SearchLayout.h" },
+        { "online/API_Adaptor.cpp", 6, "library/LibraryManager.h" },
     };
 
     const auto faults = upwardIncludes (includes);
-    ASSERT_EQ (faults.size(), 2u);
+    ASSERT_EQ (faults.size(), 3u);
     EXPECT_EQ (faults[0].rfind ("framework/processor/ProcessorFactory.cpp:3 ", 0), 0u) << faults[0];
     EXPECT_EQ (faults[1].rfind ("dsp/WaveGenerator.cpp:5 ", 0), 0u) << faults[1];
+    EXPECT_EQ (faults[2].rfind ("library/LibraryManager.cpp:4 ", 0), 0u) << faults[2];
 }

@@ -6,10 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "gui/browser/PackColumn.h"
+#include "gui/browser/PresetColumn.h"
 #include "gui/look/StyleSheet.h"
 #include "library/LocalSearch.h"
-#include "library/PackColumn.h"
-#include "library/PresetColumn.h"
 #include "library/SearchResults.h"
 
 #include <chrono>

@@ -4,12 +4,13 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
 #include "gui/controls/ParameterEditor.h"
+#include "gui/controls/SliderStyles.h"
 #include "gui/editor/CustomMenuItem.h"
 #include "gui/editor/ModLinkViewer.h"
 #include "gui/editor/Screen.h"
 #include "gui/effect_editors/QuantizationMenu.h"
 #include "gui/look/StyleSheet.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +232,7 @@ void TW_Slider::resized()
     if (w == 0 || h == 0)
         return;
 
-    if (style == 7)
+    if (style == SliderStyles::automatic)
     {
         for (auto index : { 0, 2, 3 })
             layers[(size_t) index].dirty = true;
@@ -351,7 +352,7 @@ void TW_Slider::dragTo (const juce::MouseEvent& e)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto x = e.position.x, y = e.position.y;
     const auto knobShape = keepsKnobShape();
-    const auto relative = style != 1 && ! (w >= 2.0f * h && ! knobShape) && (h < 2.0f * w || knobShape);
+    const auto relative = style != SliderStyles::fader && ! (w >= 2.0f * h && ! knobShape) && (h < 2.0f * w || knobShape);
     float v;
 
     if (relative)
@@ -361,7 +362,7 @@ void TW_Slider::dragTo (const juce::MouseEvent& e)
     }
     else
     {
-        v = (style != 1 && w >= 2.0f * h && ! knobShape) ? x / w : (h - y) / h;
+        v = (style != SliderStyles::fader && w >= 2.0f * h && ! knobShape) ? x / w : (h - y) / h;
         v = juce::jlimit (0.0f, 1.0f, v);
 
         if (reversed)

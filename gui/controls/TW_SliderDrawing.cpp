@@ -1,6 +1,7 @@
 #include "gui/controls/TW_Slider.h"
 
 #include "framework/state/MySharedData.h"
+#include "gui/controls/SliderStyles.h"
 #include "gui/look/ParameterColour.h"
 #include "gui/look/StyleSheet.h"
 #include "resources/KnobArt.h"
@@ -176,7 +177,7 @@ void TW_Slider::paint (juce::Graphics& g)
 
     if (isSwitch())
         drawSwitch (g);
-    else if (style != 7)
+    else if (style != SliderStyles::automatic)
         drawLinear (g);
     else if (const auto shape = shapeFor (w, h, keepsKnobShape()); shape == Shape::horizontalBar)
         drawBar (g, (float) w, (float) h);

@@ -2,6 +2,9 @@
 
 #include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
+#include "gui/account/AccountUI.h"
+#include "gui/browser/PresetBrowserLayout.h"
+#include "gui/browser/PresetSavePanel.h"
 #include "gui/controls/PresetsComboBox.h"
 #include "gui/controls/TW_Button.h"
 #include "gui/editor/AudioSettingsLayout.h"
@@ -13,10 +16,7 @@
 #include "gui/editor/Screen.h"
 #include "gui/look/NoiseTexture.h"
 #include "gui/look/StyleSheet.h"
-#include "library/PresetBrowserLayout.h"
-#include "library/PresetSavePanel.h"
-#include "online/AccountUI.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 
 namespace
 {

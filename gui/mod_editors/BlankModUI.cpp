@@ -8,12 +8,12 @@ BlankModUI::BlankModUI (AutoMod& source)
     : mod (&source)
 {
     struct Choice { const char* text; int iconSlot, type; };
-    const Choice choices[] { { "adsr", 84, AutoMod::adsrType },
-                             { "lfo", 87, AutoMod::lfoType },
-                             { "Audio", 59, AutoMod::audioFollowerType },
-                             { "env fol", 93, AutoMod::envelopeFollowerType },
-                             { "Seq", 92, AutoMod::sequencerType },
-                             { "Curve", 93, AutoMod::curveType } };
+    const Choice choices[] { { .text = "adsr",    .iconSlot = 84, .type = AutoMod::adsrType },
+                             { .text = "lfo",     .iconSlot = 87, .type = AutoMod::lfoType },
+                             { .text = "Audio",   .iconSlot = 59, .type = AutoMod::audioFollowerType },
+                             { .text = "env fol", .iconSlot = 93, .type = AutoMod::envelopeFollowerType },
+                             { .text = "Seq",     .iconSlot = 92, .type = AutoMod::sequencerType },
+                             { .text = "Curve",   .iconSlot = 93, .type = AutoMod::curveType } };
 
     for (const auto& c : choices)
     {

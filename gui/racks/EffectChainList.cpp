@@ -4,7 +4,7 @@
 #include "gui/look/StyleSheet.h"
 #include "gui/racks/DynamicControl.h"
 #include "gui/racks/PluginRow.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 
 EffectChainList::EffectChainList (EffectsHost* host)
     : referencer (new EffectsReferencer (host))

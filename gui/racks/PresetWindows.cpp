@@ -1,10 +1,10 @@
 #include "gui/racks/PresetWindows.h"
 
 #include "framework/processor/InternalPlugin.h"
+#include "gui/browser/PresetBrowserLayout.h"
+#include "gui/browser/PresetSavePanel.h"
 #include "gui/editor/Screen.h"
-#include "library/PresetBrowserLayout.h"
-#include "library/PresetSavePanel.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 
 #include <algorithm>
 #include <utility>

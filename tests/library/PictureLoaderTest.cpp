@@ -1,7 +1,7 @@
 #include "library/PictureLoader.h"
 
-#include "library/ImageBox.h"
-#include "online/UserImageBox.h"
+#include "gui/account/UserImageBox.h"
+#include "gui/browser/ImageBox.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

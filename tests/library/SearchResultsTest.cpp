@@ -1,5 +1,5 @@
+#include "gui/browser/PackItem.h"
 #include "library/LocalSearch.h"
-#include "library/PackItem.h"
 #include "library/SearchResults.h"
 
 #include <gtest/gtest.h>

@@ -126,12 +126,12 @@ void BitCrusherUI::resized()
 
     const auto a = h - 15;
     goniometer.setBounds (15, 0, a, a);
-    placeSlider (sliders, 4, { 0, 0, 15, a });
-    placeSlider (sliders, 3, { 15, a, a, 15 });
+    placeSlider (sliders, BitCrusherProcessor::rateReductionIndex, { 0, 0, 15, a });
+    placeSlider (sliders, BitCrusherProcessor::bitsIndex, { 15, a, a, 15 });
 
     const auto e = h / 3;
-    placeSlider (sliders, 2, { goniometer.getRight() + 10, h / 12, e, e });
-    placeSlider (sliders, 6, { goniometer.getRight() + 10, h / 12 + h / 2, e, e });
+    placeSlider (sliders, BitCrusherProcessor::noiseIndex, { goniometer.getRight() + 10, h / 12, e, e });
+    placeSlider (sliders, BitCrusherProcessor::spreadIndex, { goniometer.getRight() + 10, h / 12 + h / 2, e, e });
 
     const auto g = goniometer.getRight() + 10 + e + 25;
     const auto c = w - g - 24;
@@ -169,7 +169,7 @@ void BitCrusherUI::resized()
         placeSlider (sliders, BitCrusherProcessor::lfoPhaseIndex, { wx + 2 * ww / 3, wy, ww / 3, 15 });
     }
 
-    placeSlider (sliders, 1, { w - 20, 0, 20, h - 15 });
+    placeSlider (sliders, BitCrusherProcessor::mixIndex, { w - 20, 0, 20, h - 15 });
 }
 
 void BitCrusherUI::paint (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include "effects/processors/distortion/BrascaProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
+#include "gui/controls/SliderStyles.h"
 #include "gui/look/StyleSheet.h"
 
 BrascaProcessorUI::BrascaProcessorUI (BrascaProcessor& p)
@@ -14,7 +15,7 @@ BrascaProcessorUI::BrascaProcessorUI (BrascaProcessor& p)
     for (auto* param : p.params)
     {
         auto* slider = sliders.add (new TW_Slider (param));
-        slider->style = 7;
+        slider->style = SliderStyles::automatic;
         slider->labelBelow = true;
         addAndMakeVisible (slider);
     }

@@ -2,6 +2,7 @@
 
 #include "effects/processors/distortion/OverdriveProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
+#include "gui/controls/SliderStyles.h"
 #include "gui/look/StyleSheet.h"
 
 namespace
@@ -29,7 +30,7 @@ OverdriveUI::OverdriveUI (OverdriveProcessor& p)
     for (auto* param : p.params)
     {
         auto* slider = sliders.add (new TW_Slider (param));
-        slider->style = 7;
+        slider->style = SliderStyles::automatic;
         addAndMakeVisible (slider);
     }
 

@@ -166,10 +166,14 @@ void CompressorUI::setUpButtons()
 
     struct Routing { juce::TextButton* button; bool mid; int routing; const char* tip; int edge; };
 
-    for (const auto& r : { Routing { &midByMidButton, true, CompressorProcessor::byMid, "Use Mid to compress Mid", juce::Button::ConnectedOnBottom },
-                           Routing { &midBySideButton, true, CompressorProcessor::bySide, "Use Mid to compress Side", juce::Button::ConnectedOnBottom },
-                           Routing { &sideByMidButton, false, CompressorProcessor::byMid, "Use Side to compress Mid", juce::Button::ConnectedOnTop },
-                           Routing { &sideBySideButton, false, CompressorProcessor::bySide, "Use Side to compress Side", juce::Button::ConnectedOnTop } })
+    for (const auto& r : { Routing { .button = &midByMidButton, .mid = true, .routing = CompressorProcessor::byMid,
+                                     .tip = "Use Mid to compress Mid", .edge = juce::Button::ConnectedOnBottom },
+                           Routing { .button = &midBySideButton, .mid = true, .routing = CompressorProcessor::bySide,
+                                     .tip = "Use Mid to compress Side", .edge = juce::Button::ConnectedOnBottom },
+                           Routing { .button = &sideByMidButton, .mid = false, .routing = CompressorProcessor::byMid,
+                                     .tip = "Use Side to compress Mid", .edge = juce::Button::ConnectedOnTop },
+                           Routing { .button = &sideBySideButton, .mid = false, .routing = CompressorProcessor::bySide,
+                                     .tip = "Use Side to compress Side", .edge = juce::Button::ConnectedOnTop } })
     {
         auto* b = r.button;
         b->setClickingTogglesState (true);

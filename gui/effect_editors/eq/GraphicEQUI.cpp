@@ -2,6 +2,7 @@
 
 #include "effects/processors/eq/GraphicEQProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
+#include "gui/controls/SliderStyles.h"
 #include "gui/look/StyleSheet.h"
 
 namespace
@@ -32,7 +33,7 @@ GraphicEQUI::GraphicEQUI (GraphicEQProcessor& p)
     for (auto* param : p.params)
     {
         auto* bar = sliders.add (new EQSlider (param));
-        bar->style = 7;
+        bar->style = SliderStyles::automatic;
         bar->hideLabel();
         bar->setInterceptsMouseClicks (false, false);   // a bar only paints: the panel takes its presses
         addAndMakeVisible (bar);

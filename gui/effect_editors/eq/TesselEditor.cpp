@@ -1,5 +1,6 @@
 #include "gui/effect_editors/eq/TesselEditor.h"
 
+#include "dsp/filters/FilterTopology.h"
 #include "effects/processors/eq/TesselEQAP.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "gui/effect_editors/common/EnableIcons.h"
@@ -8,9 +9,16 @@ namespace
 {
     struct ModeItem { const char* name; int id; };
 
-    constexpr ModeItem singleModes[] = { { "LP", 1 }, { "HP", 2 }, { "BP", 3 }, { "Notch", 4 },
-                                         { "Peak", 7 }, { "LS", 5 }, { "HS", 6 } };
-    constexpr ModeItem combinedModes[] = { { "LP-BP-HP", 9 }, { "LP-Notch-HP", 10 }, { "LS-Peak-HS", 11 } };
+    constexpr ModeItem singleModes[] = { { .name = "LP",    .id = FilterModes::lowPass },
+                                         { .name = "HP",    .id = FilterModes::highPass },
+                                         { .name = "BP",    .id = FilterModes::bandPass },
+                                         { .name = "Notch", .id = FilterModes::notch },
+                                         { .name = "Peak",  .id = FilterModes::peak },
+                                         { .name = "LS",    .id = FilterModes::lowShelf },
+                                         { .name = "HS",    .id = FilterModes::highShelf } };
+    constexpr ModeItem combinedModes[] = { { .name = "LP-BP-HP",    .id = FilterModes::lpBpHp },
+                                           { .name = "LP-Notch-HP", .id = FilterModes::lpNotchHp },
+                                           { .name = "LS-Peak-HS",  .id = FilterModes::lsPeakHs } };
 
     CreativeFilter* filterOf (TesselEQAP* p, int band)
     {

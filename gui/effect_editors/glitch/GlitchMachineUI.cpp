@@ -36,8 +36,13 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor& p)
 
     addParameterSliders (*this, processor, sliders);
 
-    const std::pair<int, const char*> labels[] { { 1, "Thru" }, { 2, "Wet" }, { 8, "Chance" }, { 9, "Amount" },
-                                                 { 10, "Ramp" }, { 7, "Reverse" }, { 12, "Mix" } };
+    const std::pair<int, const char*> labels[] { { GlitchProcessor::dryIndex, "Thru" },
+                                                 { GlitchProcessor::wetIndex, "Wet" },
+                                                 { GlitchProcessor::pitchChanceIndex, "Chance" },
+                                                 { GlitchProcessor::pitchShiftIndex, "Amount" },
+                                                 { GlitchProcessor::pitchRampIndex, "Ramp" },
+                                                 { GlitchProcessor::reverseChanceIndex, "Reverse" },
+                                                 { filterRow[0], "Mix" } };
 
     for (const auto& [index, name] : labels)
         if (auto* s = sliderAt (sliders, index))

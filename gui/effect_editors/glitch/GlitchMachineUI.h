@@ -1,13 +1,12 @@
 #pragma once
 
+#include "effects/processors/glitch/GlitchProcessor.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/effect_editors/glitch/ChanceSequenceUI.h"
 #include "gui/effect_editors/glitch/StutterViewer.h"
 #include "gui/graphs/AudioLevelIndicator.h"
 #include "gui/graphs/FilterGraph.h"
 #include "gui/mod_editors/ADSR_ControlUI.h"
-
-class GlitchProcessor;
 
 /** The glitch machine's panel, 720 x 300: the recording (StutterViewer) over the chance steps,
     the "Grain" and "Pitch Shift" knob rows under them; on the right the envelope over the
@@ -36,9 +35,16 @@ public:
     /** Names the filter knobs after the filter's current circuit (the asynchronous update). */
     void handleAsyncUpdate() override;
 
-    static constexpr int grainRow[] { 3, 4, 5, 6 };
-    static constexpr int pitchRow[] { 8, 9, 10, 7 };
-    static constexpr int filterRow[] { 12, 13, 14, 15, 16 };
+    static constexpr int grainRow[] { GlitchProcessor::lengthIndex, GlitchProcessor::repeatsIndex,
+                                      GlitchProcessor::decayIndex, GlitchProcessor::panIndex };
+    static constexpr int pitchRow[] { GlitchProcessor::pitchChanceIndex, GlitchProcessor::pitchShiftIndex,
+                                      GlitchProcessor::pitchRampIndex, GlitchProcessor::reverseChanceIndex };
+    static constexpr int firstFilterParam = GlitchProcessor::firstFilterIndex;
+    static constexpr int filterRow[] { firstFilterParam + FlowFilterProcessor::mixIndex,
+                                       firstFilterParam + FlowFilterProcessor::freqIndex,
+                                       firstFilterParam + FlowFilterProcessor::resIndex,
+                                       firstFilterParam + FlowFilterProcessor::driveIndex,
+                                       firstFilterParam + FlowFilterProcessor::slopeIndex };
 
     StutterViewer viewer;
     ChanceSequenceUI chance;

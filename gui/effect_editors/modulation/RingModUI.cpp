@@ -5,10 +5,18 @@
 
 namespace
 {
+    using Ring = RingModProcessor;
+
+    /** The enable parameter of each section (flanger, chorus, stereo). */
+    constexpr int sectionEnable[3] { Ring::flangerEnableIndex, Ring::chorusEnableIndex, Ring::stereoEnableIndex };
+
     /** The knobs each section switch enables. */
     const std::vector<int>& sectionKnobs (int section)
     {
-        static const std::vector<int> knobs[3] { { 8, 9, 10 }, { 12, 13, 14 }, { 16, 17, 18, 19 } };
+        static const std::vector<int> knobs[3] {
+            { Ring::flangerMixIndex, Ring::flangerFreqIndex, Ring::flangerFeedbackIndex },
+            { Ring::chorusMixIndex, Ring::chorusFreqIndex, Ring::chorusDepthIndex },
+            { Ring::stereoMixIndex, Ring::stereoWidthIndex, Ring::stereoMinIndex, Ring::stereoMaxIndex } };
         return knobs[juce::jlimit (0, 2, section)];
     }
 }
@@ -43,18 +51,20 @@ RingModUI::RingModUI (RingModProcessor& p)
 
     addParameterSliders (*this, processor, sliders);
 
-    for (int i = 8; i < sliders.size(); ++i)
+    for (int i = Ring::flangerMixIndex; i < sliders.size(); ++i)
         sliders[i]->forceKnob = true;
 
-    const std::pair<int, const char*> names[] { { 8, "Mix" }, { 9, "Freq" }, { 10, "Feedback" }, { 12, "Mix" },
-                                                { 13, "Freq" }, { 14, "Depth" }, { 16, "Mix" }, { 17, "Width" },
-                                                { 18, "Min" }, { 19, "Max" } };
+    const std::pair<int, const char*> names[] { { Ring::flangerMixIndex, "Mix" }, { Ring::flangerFreqIndex, "Freq" },
+                                                { Ring::flangerFeedbackIndex, "Feedback" }, { Ring::chorusMixIndex, "Mix" },
+                                                { Ring::chorusFreqIndex, "Freq" }, { Ring::chorusDepthIndex, "Depth" },
+                                                { Ring::stereoMixIndex, "Mix" }, { Ring::stereoWidthIndex, "Width" },
+                                                { Ring::stereoMinIndex, "Min" }, { Ring::stereoMaxIndex, "Max" } };
 
     for (const auto& [index, name] : names)
         if (auto* s = sliderAt (sliders, index))
             s->rename (name);
 
-    for (int i : { 18, 19 })
+    for (int i : { Ring::stereoMinIndex, Ring::stereoMaxIndex })
         if (auto* s = sliderAt (sliders, i))
             s->setVisible (false);
 
@@ -122,7 +132,7 @@ void RingModUI::resized()
     const auto compact = w < minWidth || h < minHeight;
 
     for (auto* c : getChildren())
-        if (c != &scope && ! (c == sliders[18] || c == sliders[19]))
+        if (c != &scope && ! (c == sliders[Ring::stereoMinIndex] || c == sliders[Ring::stereoMaxIndex]))
             c->setVisible (! compact);
 
     if (compact)
@@ -131,9 +141,9 @@ void RingModUI::resized()
         return;
     }
 
-    placeSlider (sliders, 1, { 0, 0, 13, h - 13 });
+    placeSlider (sliders, Ring::mixIndex, { 0, 0, 13, h - 13 });
     modGraph.setBounds (13, 0, 2 * w / 3, h - 13);
-    placeSlider (sliders, 2, { 13, h - 13, modGraph.getWidth(), 13 });
+    placeSlider (sliders, Ring::freqIndex, { 13, h - 13, modGraph.getWidth(), 13 });
 
     const auto right = (float) modGraph.getRight() + 4.0f;
     const auto r = (int) right;
@@ -142,10 +152,10 @@ void RingModUI::resized()
 
     const auto half = (w - modGraph.getRight() - 8) / 2;
     const auto top = waveGraph.getBottom();
-    placeSlider (sliders, 3, { r, top, half, 20 });
-    placeSlider (sliders, 4, { r + half, top, half, 20 });
-    placeSlider (sliders, 5, { r, top + 22, half, 20 });
-    placeSlider (sliders, 6, { r + half, top + 22, half, 20 });
+    placeSlider (sliders, Ring::skewIndex, { r, top, half, 20 });
+    placeSlider (sliders, Ring::phaseIndex, { r + half, top, half, 20 });
+    placeSlider (sliders, Ring::tearIndex, { r, top + 22, half, 20 });
+    placeSlider (sliders, Ring::toneIndex, { r + half, top + 22, half, 20 });
 
     const auto column = (w - r) / 3;
     const auto rowY = top + 22 + 20 + 8;
@@ -155,14 +165,16 @@ void RingModUI::resized()
 
     const auto knobTop = rowY + 20;
     const auto knobHeight = (h - knobTop) / 3;
-    const int columns[3][3] { { 8, 9, 10 }, { 12, 13, 14 }, { 16, 17, -1 } };
+    const int columns[3][3] { { Ring::flangerMixIndex, Ring::flangerFreqIndex, Ring::flangerFeedbackIndex },
+                              { Ring::chorusMixIndex, Ring::chorusFreqIndex, Ring::chorusDepthIndex },
+                              { Ring::stereoMixIndex, Ring::stereoWidthIndex, -1 } };
 
     for (int s = 0; s < 3; ++s)
         for (int k = 0; k < 3; ++k)
             placeSlider (sliders, columns[s][k], { r + s * column, knobTop + k * knobHeight, column, knobHeight });
 
-    // The enable knobs (0, 7, 11, 15) get no place: the switches stand in for them.
-    for (int i : { 0, 7, 11, 15 })
+    // The enable knobs get no place: the switches stand in for them.
+    for (int i : { Ring::enableIndex, Ring::flangerEnableIndex, Ring::chorusEnableIndex, Ring::stereoEnableIndex })
         if (auto* s = sliderAt (sliders, i))
             s->setVisible (false);
 

@@ -32,7 +32,6 @@ public:
     /** The switch of section s (0 flanger, 1 chorus, 2 stereo). */
     juce::TextButton& getSectionButton (int s) noexcept        { return *sectionButtons[(size_t) s]; }
 
-    static constexpr int sectionEnable[3] { 7, 11, 15 };
     static constexpr int minWidth = 620, minHeight = 420;
 
     WaveGeneratorGraph waveGraph;

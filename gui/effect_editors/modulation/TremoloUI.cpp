@@ -18,13 +18,13 @@ TremoloUI::TremoloUI (TremoloProcessor& p)
 void TremoloUI::resized()
 {
     const auto w = getWidth(), h = getHeight();
-    placeSlider (sliders, 3, { 20, 0, w / 2 - 25, 20 });
-    placeSlider (sliders, 0, { w / 2 + 25, 0, w / 2 - 25, 20 });
-    placeSlider (sliders, 1, { 0, 25, 20, h - 45 });
+    placeSlider (sliders, TremoloProcessor::skewIndex, { 20, 0, w / 2 - 25, 20 });
+    placeSlider (sliders, TremoloProcessor::mixIndex, { w / 2 + 25, 0, w / 2 - 25, 20 });
+    placeSlider (sliders, TremoloProcessor::depthIndex, { 0, 25, 20, h - 45 });
 
     const auto b = 20;
     waveGraph->setBounds (b, 25, w - b - 5, h - 45);
-    placeSlider (sliders, 2, { b, waveGraph->getBottom(), waveGraph->getWidth(), 20 });
+    placeSlider (sliders, TremoloProcessor::freqIndex, { b, waveGraph->getBottom(), waveGraph->getWidth(), 20 });
 }
 
 juce::Component* createTremoloPanel (TremoloProcessor& processor)

@@ -21,7 +21,8 @@ void VibratoUI::resized()
     waveGraph->setBounds (0, 0, w, h / 2);
 
     const auto x = w / 5;
-    const int order[] { 0, 3, 1, 2, 4 };
+    const int order[] { VibratoProcessor::mixIndex, VibratoProcessor::freqIndex, VibratoProcessor::delayIndex,
+                        VibratoProcessor::depthIndex, VibratoProcessor::skewIndex };
 
     for (int k = 0; k < 5; ++k)
         placeSlider (sliders, order[k], { k * x, (int) (h / 2 + 4), x, (int) (h / 2 - 8) });

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gui/browser/ImageBox.h"
+#include "gui/browser/SearchLayout.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/effect_editors/reverb/CaveglassThumbnails.h"
 #include "gui/graphs/AudioLevelIndicator.h"
 #include "gui/look/ColorShiftingComponent.h"
-#include "library/ImageBox.h"
-#include "library/SearchLayout.h"
 
 class CaveglassProcessor;
 

@@ -1,7 +1,7 @@
-#include "online/AccountUI.h"
-#include "online/LoginLayout.h"
-#include "online/UserInfoBox.h"
-#include "online/UserProfileLayout.h"
+#include "gui/account/AccountUI.h"
+#include "gui/account/LoginLayout.h"
+#include "gui/account/UserInfoBox.h"
+#include "gui/account/UserProfileLayout.h"
 
 #include "framework/state/MySharedData.h"
 #include "framework/state/Notifications.h"

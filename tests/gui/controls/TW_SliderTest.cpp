@@ -8,7 +8,7 @@
 #include "gui/editor/AP_Editor.h"
 #include "gui/editor/ModLinkViewer.h"
 #include "gui/editor/Screen.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

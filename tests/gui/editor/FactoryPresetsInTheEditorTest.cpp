@@ -3,11 +3,11 @@
 
 #include "framework/state/PresetFiles.h"
 #include "gui/MouseDriver.h"
+#include "gui/browser/SearchCols.h"
+#include "gui/browser/SearchLayout.h"
 #include "gui/controls/PresetsComboBox.h"
 #include "gui/editor/AP_Editor.h"
 #include "gui/synth/SynthEditorFixture.h"
-#include "library/SearchCols.h"
-#include "library/SearchLayout.h"
 #include "support/ComponentSnapshot.h"
 
 namespace

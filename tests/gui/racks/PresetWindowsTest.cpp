@@ -2,14 +2,14 @@
 #include "framework/processor/GainProcessor.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/browser/PresetBrowserLayout.h"
+#include "gui/browser/PresetSavePanel.h"
 #include "gui/editor/Screen.h"
 #include "gui/racks/EffectPanel.h"
 #include "gui/racks/EffectRowUI.h"
 #include "gui/racks/EffectsRack.h"
 #include "gui/racks/RackTestSupport.h"
-#include "library/PresetBrowserLayout.h"
-#include "library/PresetSavePanel.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 
 #include <functional>
 

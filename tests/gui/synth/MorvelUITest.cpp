@@ -7,10 +7,10 @@
 #include "gui/racks/EffectRowUI.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/OscillatorEditor.h"
-#include "gui/synth/SynthOscScope.h"
 #include "gui/synth/SynthEditorFixture.h"
+#include "gui/synth/SynthOscScope.h"
 #include "gui/synth/XYSynthPad.h"
-#include "online/SettingsWindow.h"
+#include "gui/windows/SettingsWindow.h"
 #include "support/ComponentSnapshot.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "effects/processors/reverb/CaveglassProcessor.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/browser/BrowserTestSupport.h"
 #include "gui/effect_editors/reverb/CaveglassUI.h"
-#include "library/BrowserTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "gui/IdleFrames.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
-#include "library/BrowserTestSupport.h"
+#include "gui/browser/BrowserTestSupport.h"
 #include "support/ComponentSnapshot.h"
 
 namespace
