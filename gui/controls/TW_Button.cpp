@@ -1,6 +1,7 @@
 #include "gui/controls/TW_Button.h"
 
 #include "framework/state/MySharedData.h"
+#include "gui/controls/PanelNames.h"
 #include "gui/look/StyleSheet.h"
 
 TW_Button::TW_Button (MidiParam* parameter)
@@ -33,7 +34,7 @@ void TW_Button::link (MidiParam* p)
     if (p == nullptr)
         return;
 
-    setTooltip (p->getName (10));
+    setTooltip (PanelNames::get (*p));
 
     if (p->getValueObject() != nullptr)
         setName (p->getName (1024));

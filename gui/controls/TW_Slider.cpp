@@ -3,6 +3,7 @@
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
+#include "gui/controls/PanelNames.h"
 #include "gui/controls/ParameterEditor.h"
 #include "gui/controls/SliderStyles.h"
 #include "gui/editor/CustomMenuItem.h"
@@ -22,8 +23,7 @@ namespace
 
     juce::String nameOf (const MidiParam& p)
     {
-        const auto shown = p.getName (1024);
-        return shown.isNotEmpty() ? shown : p.getParamName();
+        return PanelNames::get (p);
     }
 
     std::unique_ptr<juce::Drawable> iconDrawable (int slot)

@@ -5,6 +5,7 @@
 #include "gui/account/AccountUI.h"
 #include "gui/browser/PresetBrowserLayout.h"
 #include "gui/browser/PresetSavePanel.h"
+#include "gui/controls/PanelNames.h"
 #include "gui/controls/PresetsComboBox.h"
 #include "gui/controls/TW_Button.h"
 #include "gui/editor/AudioSettingsLayout.h"
@@ -67,6 +68,7 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
         notificationScreen = std::make_unique<NotificationScreen> (processor);
         addChildComponent (*notificationScreen);
 
+        PanelNames::set (processor->enabledParam, "Power");
         powerButton = std::make_unique<TW_Button> (&processor->enabledParam);
         powerButton->onClick = [this]
         {

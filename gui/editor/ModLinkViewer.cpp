@@ -1,6 +1,7 @@
 #include "gui/editor/ModLinkViewer.h"
 
 #include "framework/processor/InternalPlugin.h"
+#include "gui/controls/PanelNames.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/racks/ModLinkTools.h"
@@ -286,7 +287,7 @@ juce::Array<ModLinkViewer::MenuEntry> ModLinkViewer::getAddParamEntries() const
 
         MenuEntry e;
         e.parameter = p;
-        const auto name = p->getName (256);
+        const auto name = PanelNames::get (*p);
         e.text = name.isNotEmpty() ? name : "Param " + juce::String (i);
         e.ticked = ModLinkTools::findLink (*mod, *p) >= 0;
         entries.add (e);

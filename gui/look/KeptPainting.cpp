@@ -32,7 +32,14 @@ juce::Image& KeptPainting::startPainting (int width, int height, float scale, ju
 void KeptPainting::blit (juce::Graphics& g) const
 {
     if (keptScale == 1.0f)
+    {
         g.drawImageAt (kept, 0, 0);
-    else
-        g.drawImageTransformed (kept, juce::AffineTransform::scale (1.0f / keptScale));
+        return;
+    }
+
+    // The picture holds the physical pixels: brought back through the inverse scale it lands on
+    // whole pixels (or a fraction off them, where a nearest-pixel copy is what is wanted).
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (kept, juce::AffineTransform::scale (1.0f / keptScale));
 }

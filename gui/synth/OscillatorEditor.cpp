@@ -1,5 +1,6 @@
 #include "gui/synth/OscillatorEditor.h"
 
+#include "gui/controls/PanelNames.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
 
@@ -21,7 +22,12 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
 {
     const auto bind = [this] (TW_Slider& s, int parameterIndex, const char* label, const char* help, bool knob)
     {
-        s.setParam (parameterAt (parameterIndex + oscIndex));
+        auto* parameter = parameterAt (parameterIndex + oscIndex);
+
+        if (parameter != nullptr)
+            PanelNames::set (*parameter, "Osc " + juce::String (oscIndex + 1) + " " + label);
+
+        s.setParam (parameter);
         s.rename (label);
         s.forceKnob = knob;
 
@@ -46,6 +52,11 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
     bind (volumeSlider, 29, "Volume", nullptr, false);
     bind (bodySlider, 47, "Body", bodyHelp, true);
     bind (toneSlider, MorvelAP::firstOvertonesIndex, "Tone", toneHelp, true);
+
+    // The oscillator's pan and phase have no control here; elsewhere they read as this oscillator's.
+    for (const auto& [first, label] : { std::pair<int, const char*> { 32, "Pan" }, { 50, "Phase" } })
+        if (auto* parameter = parameterAt (first + oscIndex))
+            PanelNames::set (*parameter, "Osc " + juce::String (oscIndex + 1) + " " + label);
 
     for (auto* s : { &octaveSlider, &semisSlider, &fineSlider, &volumeSlider })
         s->style = 1;

@@ -252,10 +252,18 @@ void SynthOscScope::paint (juce::Graphics& g)
         front = frontImage;
     }
 
-    g.fillAll (juce::Colour (backgroundArgb.load()));
+    const auto background = juce::Colour (backgroundArgb.load());
+    auto key = KeptPainting::mix (0, (juce::uint64) framesPainted.load());
+    key = KeptPainting::mix (key, background.getARGB());
+    key = KeptPainting::mix (key, (juce::uint64) (juce::pointer_sized_uint) front.getPixelData());
 
-    if (front.isValid())
-        doubler.draw (g, front, juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f));
+    picture.draw (g, getWidth(), getHeight(), key, [&] (juce::Graphics& kept)
+    {
+        kept.fillAll (background);
+
+        if (front.isValid())
+            doubler.draw (kept, front, juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f));
+    });
 
     if (sharedData->showDebug.load())
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/LockFreeQueue.h"
+#include "gui/look/KeptPainting.h"
 #include "gui/look/PictureDoubler.h"
 #include "gui/look/SyncRepaintComponent.h"
 
@@ -23,6 +24,11 @@ class MorvelAP;
     nothing playing) is drawn only until the last trail has faded, and the thread draws the next
     frame only once the last one was painted, so a silent synthesiser, or a scope that is hidden
     or minimised, costs no drawing and no repaints.
+
+    The frame reaches the screen through a kept picture of the scope's physical pixels, made
+    again only for a new frame, a new size or new colours: a small repaint above the scope (a
+    moving graph, a meter) blits the part of that picture under it instead of bringing the whole
+    frame up to the screen's size again.
 
     Threads: the component on the message thread; drawing passes on the scope's thread.
 */
@@ -63,6 +69,9 @@ public:
     juce::Point<int> getImageSize() const;
     int getRingSize() const;
     int getFramesDrawn() const noexcept                    { return framesDrawn.load(); }
+
+    /** How many times a frame was brought up to the screen's size (message thread). */
+    int getFramesComposed() const noexcept                 { return picture.getNumPaintings(); }
     float getFade() const noexcept                         { return publishedFade.load(); }
 
 private:
@@ -73,6 +82,7 @@ private:
 
     juce::Image backImageA, backImageB, frontImage;
     PictureDoubler doubler;   // message thread: the half-size frame up to the screen
+    KeptPainting picture;     // message thread: the frame at the screen's size, as last composed
     bool drawIntoA = false;
     juce::CriticalSection renderLock, frontLock;
 

@@ -2,11 +2,22 @@
 
 #include "effects/processors/eq/GraphicEQProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
+#include "gui/controls/PanelNames.h"
 #include "gui/controls/SliderStyles.h"
 #include "gui/look/StyleSheet.h"
 
 namespace
 {
+    /** "21 Hz", "1.2 kHz", "20 kHz". */
+    juce::String frequencyName (float hertz)
+    {
+        if (hertz < 1000.0f)
+            return juce::String (juce::roundToInt (hertz)) + " Hz";
+
+        const auto k = hertz / 1000.0f;
+        return (k < 10.0f ? juce::String (k, 1) : juce::String (juce::roundToInt (k))) + " kHz";
+    }
+
     /** The lit panel background: a rounded area in the colour, outlined twice with a diagonal
         glow from a brighter, hue-turned copy of the colour to a darker one (and back).
     */
@@ -37,6 +48,16 @@ GraphicEQUI::GraphicEQUI (GraphicEQProcessor& p)
         bar->hideLabel();
         bar->setInterceptsMouseClicks (false, false);   // a bar only paints: the panel takes its presses
         addAndMakeVisible (bar);
+    }
+
+    // Each band is named by its frequency wherever it is listed (its own names are internal).
+    for (int band = 0; band < getNumBands(); ++band)
+    {
+        const auto name = frequencyName (GraphicEQProcessor::bandFrequency (band, getNumBands()));
+        sliders[band + 2]->rename (name);
+
+        if (auto* gain = sliders[band + 2]->getLiveParam())
+            PanelNames::set (*gain, name);
     }
 
     spectrumView.setFade (0.0f);

@@ -4,13 +4,18 @@
 
 #include "gui/RunningSynthEditor.h"
 #include "gui/editor/AP_Editor.h"
+#include "gui/graphs/WaveGeneratorGraph.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/SynthOscScope.h"
+#include "support/ComponentSnapshot.h"
 #include "support/FakeInput.h"
+#include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace
 {
@@ -82,6 +87,81 @@ TEST (SynthEditorRepaints, AnIdleEditorWithTheDeviceRunningHasASilentScope)
 
     EXPECT_EQ (scope->getFramesDrawn(), frames) << "a silent scope draws nothing";
     std::cout << running.probe.areas.size() << " paints in 2 s, " << running.probe.watchedPaints << " over still controls" << std::endl;
+}
+
+TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
+{
+    RunningSynthEditor running;
+    auto* scope = findScope (running);
+    ASSERT_NE (scope, nullptr);
+
+    auto& editor = dynamic_cast<AP_Editor&> (running.getEditor());
+    const auto layoutWidth = editor.getLayout().getWidth();
+    const auto aspect = (double) layoutWidth / (double) (editor.getLayout().getHeight() + AP_Editor::bottomMargin);
+
+    // At the natural size and at a scale (the scope then reaches the screen through a transform).
+    for (const auto scale : { 1.0f, 1.25f })
+    {
+        const auto width = (int) std::ceil ((float) layoutWidth * scale);
+        running.setEditorSize (width, (int) ((double) width / aspect));
+        SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
+
+        // The filter's LFO runs free: its graph in the modulation rack moves on its own.
+        std::vector<juce::Rectangle<int>> lfoGraphs;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+        {
+            if (dynamic_cast<WaveGeneratorGraph*> (&c) != nullptr && c.isShowing())
+                lfoGraphs.push_back (running.window->getLocalArea (&c, c.getLocalBounds()));
+
+            for (auto* child : c.getChildren())
+                collect (*child);
+        };
+        ASSERT_TRUE (runMessageLoopUntil ([&] { lfoGraphs.clear(); collect (running.getEditor()); return ! lfoGraphs.empty(); }, generousMs))
+            << "the modulation rack shows the filter's LFO";
+
+        const auto withinAGraph = [&] (juce::Rectangle<int> area)
+        {
+            return std::any_of (lfoGraphs.begin(), lfoGraphs.end(), [&] (auto g) { return g.expanded (2).contains (area); });
+        };
+
+        // Settled: the scope's silent trail has faded and its last frame is on the screen, and
+        // the last changes of the start or the resize (the rack's buttons fading out) are painted.
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+        {
+            const auto frames = scope->getFramesDrawn();
+            running.probe.clear();
+            runMessageLoopFor (500);
+            return scope->getFramesDrawn() == frames && ! scope->hasNewFrame()
+                && std::all_of (running.probe.areas.begin(), running.probe.areas.end(), withinAGraph);
+        }, generousMs));
+
+        running.probe.clear();
+        const auto composed = scope->getFramesComposed();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return running.probe.areas.size() >= 10; }, generousMs))
+            << "the LFO's graph repaints while the LFO runs";
+
+        // Each repaint covers no more than the graph (a pixel of rounding each way at a scale).
+        for (const auto& area : running.probe.areas)
+            EXPECT_TRUE (withinAGraph (area)) << "painted " << area.toString() << " beyond the LFO's graph";
+
+        // The scope beneath shows its kept frame: nothing of it is brought to the screen again.
+        EXPECT_EQ (scope->getFramesComposed(), composed) << running.probe.areas.size() << " repaints above the scope";
+
+        // What the screen shows after those repaints, and the editor drawn at 1x and 2x.
+        const auto name = "SynthEditorIdle-" + juce::String (running.window->getWidth());
+
+        if (X11Screen screen; screen.isOpen())
+            if (const auto shot = screen.captureWindow ("Morvel", getpid()); shot.isValid())
+            {
+                const auto file = getSnapshotFolder().getChildFile (name + "-screen.png");
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out));
+            }
+
+        for (const auto pictureScale : { 1.0f, 2.0f })
+            EXPECT_TRUE (saveComponentSnapshot (running.getEditor(), getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) pictureScale) + "x.png"), pictureScale));
+    }
 }
 
 TEST (SynthEditorRepaints, AHiddenWindowPaintsNothingAndItsScopeStopsDrawing)
