@@ -522,45 +522,37 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
             juce::FloatVectorOperations::clear (objects[(size_t) p]->voiceModBuffer.data(), n);
     }
 
-    for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList, (int) ModulationLists::metaList })
-    {
-        for (const auto& entry : snap.lists[(size_t) list])
+    // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
+    // this voice plays it (its middle plays the link as it is).
+    constexpr auto strengthBit = std::uint64_t (1) << filterEnvelopeStrengthParam;
+    auto strengthOffset = 0.0f;
+
+    if ((linked & strengthBit) != 0)
+        forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source&, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
         {
-            // A source without links moves nothing here.
-            if (entry.numLinks == 0)
-                continue;
+            if (p == filterEnvelopeStrengthParam)
+                strengthOffset += state.getLastOutput() * link.depth;
+        });
 
-            const auto type = entry.source->getModType();
+    const auto envelopeScale = 2.0f * withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+    {
+        const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
+        return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
+    });
 
-            if (! entry.source->isEnabled() || type == AutoMod::emptySlotType || type == AutoMod::audioFollowerType)
-                continue;
+    const auto* filterEnvelope = processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
+                               ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
 
-            // The meta knobs render at the processor: their values count for every voice.
-            const auto* state = list == ModulationLists::metaList ? entry.state : snap.voiceState (entry, index);
+    forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
+    {
+        const auto depth = &entry == filterEnvelope && p == firstFilterKnobParam ? link.depth * envelopeScale : link.depth;
 
-            if (state == nullptr)
-                continue;
+        if (n > 0 && (int) state.output.size() >= n)
+            juce::FloatVectorOperations::addWithMultiply (link.target->voiceModBuffer.data(), state.output.data(), depth, n);
 
-            const auto last = state->getLastOutput();
-            const auto hasBlock = n > 0 && (int) state->output.size() >= n;
-
-            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-            {
-                const auto& link = snap.links[(size_t) k];
-                const auto resolved = linkTable.targetOf (k);
-                const auto p = resolved != VoiceLinkTable::unresolved ? resolved : indexOfValueObject (link.target);
-
-                if (link.depth == 0.0f || p < 0)
-                    continue;
-
-                if (hasBlock)
-                    juce::FloatVectorOperations::addWithMultiply (link.target->voiceModBuffer.data(), state->output.data(), link.depth, n);
-
-                sums[(size_t) p] += last * link.depth;
-                summed |= std::uint64_t (1) << p;
-            }
-        }
-    }
+        sums[(size_t) p] += state.getLastOutput() * depth;
+        summed |= std::uint64_t (1) << p;
+    });
 
     // The mod wheel opens the cutoff from its value towards the top of its range.
     cutoffWheelOffset = 0.0f;
@@ -602,6 +594,41 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     if (displayVoice)
         for (int p = 0; p < numSharedParams; ++p)
             objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
+}
+
+template <typename Use>
+void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, Use&& use) noexcept
+{
+    for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList, (int) ModulationLists::metaList })
+    {
+        for (const auto& entry : snap.lists[(size_t) list])
+        {
+            // A source without links moves nothing here.
+            if (entry.numLinks == 0)
+                continue;
+
+            const auto type = entry.source->getModType();
+
+            if (! entry.source->isEnabled() || type == AutoMod::emptySlotType || type == AutoMod::audioFollowerType)
+                continue;
+
+            // The meta knobs render at the processor: their values count for every voice.
+            const auto* state = list == ModulationLists::metaList ? entry.state : snap.voiceState (entry, index);
+
+            if (state == nullptr)
+                continue;
+
+            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+            {
+                const auto& link = snap.links[(size_t) k];
+                const auto resolved = linkTable.targetOf (k);
+                const auto p = resolved != VoiceLinkTable::unresolved ? resolved : indexOfValueObject (link.target);
+
+                if (link.depth != 0.0f && p >= 0)
+                    use (entry, *state, link, p);
+            }
+        }
+    }
 }
 
 float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,

@@ -46,7 +46,12 @@ using OscillatorRenderRequest = OscillatorBlockParams;
     shared value object: each block it works out its own modulated values (the normalised base
     plus the modulation of its own states) and reads only those. Its filter plays them too: the
     voice hands the filter its own cutoff, resonance, drive and slope for every block (per
-    sample while they move), so the filter never reads the shared knobs.
+    sample while they move), so the filter never reads the shared knobs. The filter envelope
+    opens the cutoff by its link's depth times twice "Filter Env Str" as this voice plays it.
+
+    A note starts each oscillator's wave at the oscillator's "Phase" in its cycle; the detune
+    envelope starts at "Detune Env" and falls to 0 over "Detune Decay", each block playing its
+    mean over the block; unison voices after the first drift in pitch by "Unison Drift".
 
     Its modulation states live in the processor's ModulationLists (state index = voice index),
     where they are created with their sources; the voice starts, stops and renders them.
@@ -84,7 +89,7 @@ public:
     enum ParamIndex
     {
         voiceGainParam = 0, panParam = 1, firstEnvelopeParam = 2, firstFilterParam = 9,
-        detuneAmountParam = 26, detuneDecayParam = 27,
+        filterEnvelopeStrengthParam = 22, detuneAmountParam = 26, detuneDecayParam = 27,
         firstVolumeParam = 28, firstOscPanParam = 31, firstOctaveParam = 34, firstSemiParam = 37,
         firstFineParam = 40, firstToneParam = 43, firstSkewParam = 46, firstPhaseParam = 49,
         firstOvertonesParam = 52,
@@ -277,6 +282,15 @@ private:
     void mixOscillator (const juce::AudioBuffer<float>& oscillator, const CurveValues& curves, int numSamples) noexcept;
     int findOscillatorParam (const ParameterValueObject* vo, int& oscillator) const noexcept;
     int indexOfValueObject (const ParameterValueObject* vo) const noexcept;
+
+    /** The position of the filter envelope in the processor's modulation list. */
+    static constexpr size_t filterEnvelopePosition = 2;
+
+    /** use (entry, state, link, p) for every link of an enabled source that drives voice
+        parameter p through a state of this voice (or a meta knob's), in the lists' order.
+    */
+    template <typename Use>
+    void forEachActiveLink (const ModulationLists::Snapshot& snap, Use&& use) noexcept;
 
     /** Value p as this voice plays it: its proportion moved by offset, converted to plain. */
     float modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,

@@ -152,17 +152,30 @@ void MorvelVoice::applyPitchAndShape (int numSamples)
     const auto rate = currentRate > 0.0 ? currentRate : 44100.0;
     const auto t = (float) (numSamples / rate);
 
+    // The block plays the detune envelope's mean over the block, then the envelope moves on: a
+    // decay shorter than a block still bends the block's start.
+    auto detune = 0.0f;
+
     if (detuneEnvelope != 0.0f)
     {
         const auto amount = getModulatedValue (detuneAmountParam) / 100.0f;
         const auto decay = juce::jmax (0.001f, getModulatedValue (detuneDecayParam) / 1000.0f);
         const auto step = std::abs (t / decay * amount);
 
-        detuneEnvelope = std::abs (detuneEnvelope) <= step ? 0.0f
-                                                           : detuneEnvelope - std::copysign (step, detuneEnvelope);
+        if (std::abs (detuneEnvelope) <= step)
+        {
+            // It reaches 0 inside the block after |e| / step of it, falling in a straight line.
+            detune = detuneEnvelope * std::abs (detuneEnvelope) / (2.0f * step);
+            detuneEnvelope = 0.0f;
+        }
+        else
+        {
+            detune = detuneEnvelope - std::copysign (0.5f * step, detuneEnvelope);
+            detuneEnvelope -= std::copysign (step, detuneEnvelope);
+        }
     }
 
-    const auto pitch = currentPitchOffset + detuneEnvelope;
+    const auto pitch = currentPitchOffset + detune;
 
     for (int k = 0; k < numOscillators; ++k)
     {
@@ -379,7 +392,10 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
 
     request.unisonCount = unisonCount;
     request.voiceSettings = unison.data();
-    request.ownerPhase = request.masterStart = phases[(size_t) c];
+    // The oscillator's "Phase" places its wave in the cycle where a note (or a unison voice added
+    // to a sounding note) starts; the owner's phase of exactly 0 is what restarts the voices.
+    request.ownerPhase = phases[(size_t) c];
+    request.masterStart = phases[(size_t) c] + getModulatedValue (firstPhaseParam + c) / 360.0 * tableLength;
     request.increment = increment * tableLength / twoPi;
     request.baseIncrement = (float) (tableLength * noteFrequency() / fs);
     request.pitchRatio = toneRatios[(size_t) c].get (getModulatedValue (firstToneParam + c), [] (float tone) { return std::exp2 (tone / 12.0f); });
@@ -387,6 +403,7 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
     request.position = (getModulatedValue (firstSkewParam + c) / 100.0f + 1.0f) * 0.5f;
     request.spread = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonSpreadParam) / 100.0f);
     request.focus = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonFocusParam) / 100.0f);
+    request.drift = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonDriftParam) / 100.0f);
 
     for (int j = 1; j < unisonCount; ++j)
         unison[(size_t) j].gain = 1.0f;

@@ -453,11 +453,16 @@ INSTANTIATE_TEST_SUITE_P (SynthesiserParameters, Vst3HostAutomation, ::testing::
 
 // Every synthesiser parameter a user sees, moved to each end of its range that is not where a new
 // instance has it, heard in a chord struck with the change (the portamento in a glide, the bend
-// range in a bend); a parameter heard only through another has that one set first. (The default
-// filter circuit plays "Filter Drive" below 1 as 1: only its top end is here. "Filter Env Str" is
-// not here, nor "Detune Env", the oscillators' phases, the overtones of oscillators 2 and 3, the
-// filter's attack slope at its bottom, the unison drift at either end, nor "Filter Freq" at its top
-// with the envelope off: moving them changes nothing yet.)
+// range in a bend); a parameter heard only through another has that one set first:
+// - the filter envelope's shape and the LFO with the cutoff lowered (a new instance's envelope
+//   holds it at the top of its range), and the cutoff's top with the envelope off ("Filter Env
+//   Str" 0); the attack slope's bottom from the cutoff's bottom: from 0.3 its fast start reaches
+//   the top within the part of the attack that the gain envelope still holds quiet;
+// - "Filter Drive" below 1 with the cutoff lowered: the default circuit spreads the two channels'
+//   cutoffs by it (1 is 1 % of an octave), which a cutoff held at the top of the range never shows;
+// - the overtones of oscillators 2 and 3 with their wave synced above the cycle ("Tone"): they
+//   play a sine, which has no overtones to keep or drop at any band limit;
+// - the unison's shape with a stack of voices.
 INSTANTIATE_TEST_SUITE_P (EveryParameterAtBothEnds, Vst3HostAutomation, ::testing::Values (
     AutomationCase { "Volume", 0.0f, Play::chord },
     AutomationCase { "Volume", 1.0f, Play::chord },
@@ -483,6 +488,7 @@ INSTANTIATE_TEST_SUITE_P (EveryParameterAtBothEnds, Vst3HostAutomation, ::testin
     AutomationCase { "Filter Freq", 0.0f, Play::chord },
     AutomationCase { "Filter Res", 0.0f, Play::chord },
     AutomationCase { "Filter Res", 1.0f, Play::chord },
+    AutomationCase { "Filter Drive", 0.0f, Play::chord, "Filter Freq", 0.3f },
     AutomationCase { "Filter Drive", 1.0f, Play::chord },
     AutomationCase { "Filter Slope", 0.0f, Play::chord },
     AutomationCase { "Filter Slope", 1.0f, Play::chord },
@@ -502,11 +508,17 @@ INSTANTIATE_TEST_SUITE_P (EveryParameterAtBothEnds, Vst3HostAutomation, ::testin
     AutomationCase { "Filter Env Sustain", 1.0f, Play::chord, "Filter Freq", 0.3f },
     AutomationCase { "Filter Env Release", 0.0f, Play::chord, "Filter Freq", 0.3f },
     AutomationCase { "Filter Env Release", 1.0f, Play::chord, "Filter Freq", 0.3f },
+    AutomationCase { "Filter Env Str", 0.0f, Play::chord, "Filter Freq", 0.3f },
+    AutomationCase { "Filter Env Str", 1.0f, Play::chord, "Filter Freq", 0.3f },
+    AutomationCase { "Filter Freq", 1.0f, Play::chord, "Filter Env Str", 0.0f },
+    AutomationCase { "Filter Attack Slope", 0.0f, Play::chord, "Filter Freq", 0.0f },
     AutomationCase { "Filter Attack Slope", 1.0f, Play::chord, "Filter Freq", 0.3f },
     AutomationCase { "Filter Decay Slope", 0.0f, Play::chord, "Filter Freq", 0.3f },
     AutomationCase { "Filter Decay Slope", 1.0f, Play::chord, "Filter Freq", 0.3f },
     AutomationCase { "Filter Release Slope", 0.0f, Play::chord, "Filter Freq", 0.3f },
     AutomationCase { "Filter Release Slope", 1.0f, Play::chord, "Filter Freq", 0.3f },
+    AutomationCase { "Detune Env", 0.0f, Play::chord },
+    AutomationCase { "Detune Env", 1.0f, Play::chord },
     AutomationCase { "Detune Decay", 1.0f, Play::chord, "Detune Env", 1.0f },
     AutomationCase { "V1 Volume", 0.0f, Play::chord },
     AutomationCase { "V2 Volume", 0.0f, Play::chord },
@@ -544,7 +556,15 @@ INSTANTIATE_TEST_SUITE_P (EveryParameterAtBothEnds, Vst3HostAutomation, ::testin
     AutomationCase { "V2 Skew", 1.0f, Play::chord },
     AutomationCase { "V3 Skew", 0.0f, Play::chord },
     AutomationCase { "V3 Skew", 1.0f, Play::chord },
+    AutomationCase { "V1 Phase", 0.0f, Play::chord },
+    AutomationCase { "V1 Phase", 1.0f, Play::chord },
+    AutomationCase { "V2 Phase", 0.0f, Play::chord },
+    AutomationCase { "V2 Phase", 1.0f, Play::chord },
+    AutomationCase { "V3 Phase", 0.0f, Play::chord },
+    AutomationCase { "V3 Phase", 1.0f, Play::chord },
     AutomationCase { "V1 Overtones", 1.0f, Play::chord },
+    AutomationCase { "V2 Overtones", 1.0f, Play::chord, "V2 Tone", 1.0f },
+    AutomationCase { "V3 Overtones", 1.0f, Play::chord, "V3 Tone", 1.0f },
     AutomationCase { "Unison Stack", 1.0f, Play::chord },
     AutomationCase { "Unison Detune", 0.0f, Play::chord, "Unison Stack", 1.0f },
     AutomationCase { "Unison Detune", 1.0f, Play::chord, "Unison Stack", 1.0f },
@@ -552,6 +572,8 @@ INSTANTIATE_TEST_SUITE_P (EveryParameterAtBothEnds, Vst3HostAutomation, ::testin
     AutomationCase { "Unison Gravity", 1.0f, Play::chord, "Unison Stack", 1.0f },
     AutomationCase { "Unison Focus", 0.0f, Play::chord, "Unison Stack", 1.0f },
     AutomationCase { "Unison Focus", 1.0f, Play::chord, "Unison Stack", 1.0f },
+    AutomationCase { "Unison Drift", 0.0f, Play::chord, "Unison Stack", 1.0f },
+    AutomationCase { "Unison Drift", 1.0f, Play::chord, "Unison Stack", 1.0f },
     AutomationCase { "Unison Clarity", 0.0f, Play::chord, "Unison Stack", 1.0f },
     AutomationCase { "Unison Clarity", 1.0f, Play::chord, "Unison Stack", 1.0f },
     AutomationCase { "Pitch Bend", 0.0f, Play::chord },

@@ -199,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P (Changes, MorvelAPHeldNoteAcrossSetups, ::testing::Valu
         [] (MorvelAP& s) { setPlain (s, MorvelAP::pitchBendAmountIndex, 12.0f); },
         [] (MorvelAP& s) { setPlain (s, MorvelAP::pitchBendAmountIndex, 48.0f); },
         [] (MorvelAP& s) { setPlain (s, MorvelAP::pitchBendAmountIndex, 2.0f); } } },
+    // Neither detune nor drift ("Unison Drift"): voices in unison hold one level, without beats.
     SetupSequence { "UnisonVoices", {
-        [] (MorvelAP& s) { setPlain (s, MorvelAP::unisonDetuneIndex, 0.0f); setPlain (s, MorvelAP::unisonStackIndex, 4.0f); },
+        [] (MorvelAP& s) { setPlain (s, MorvelAP::unisonDetuneIndex, 0.0f); setPlain (s, MorvelAP::unisonDetuneIndex + 4, 0.0f); setPlain (s, MorvelAP::unisonStackIndex, 4.0f); },
         [] (MorvelAP& s) { setPlain (s, MorvelAP::unisonStackIndex, 8.0f); },
         [] (MorvelAP& s) { setPlain (s, MorvelAP::unisonStackIndex, 1.0f); } } },
     SetupSequence { "EverythingAtOnce", {
