@@ -307,7 +307,8 @@ TEST (MorvelAPParameters, BlockModulationIsPublishedOnlyOnceTheProcessorIsMaster
 TEST (MorvelAPParameters, AnUnlinkedVoiceConfiguresItsOscillatorAndUnisonRowsAsTheProcessorDoes)
 {
     // A voice uses its own parameters until the processor links it to the processor's: the
-    // rows it configures itself must say what the processor's say.
+    // rows it configures itself must say what the processor's say. (The processor then makes
+    // each value it starts with its host default, so defaults are not compared.)
     MorvelAP synth;
     MorvelVoice voice (0);
     ASSERT_EQ (voice.params.size(), MorvelVoice::numSharedParams);
@@ -325,7 +326,6 @@ TEST (MorvelAPParameters, AnUnlinkedVoiceConfiguresItsOscillatorAndUnisonRowsAsT
         EXPECT_EQ (own->getMaxRange().start, processors->getMaxRange().start);
         EXPECT_EQ (own->getMaxRange().end, processors->getMaxRange().end);
         EXPECT_EQ (own->getCurrentRange().skew, processors->getCurrentRange().skew);
-        EXPECT_EQ (own->getDefaultValue(), processors->getDefaultValue());
         EXPECT_EQ (own->getPlainValue(), processors->getPlainValue());
     }
 }
