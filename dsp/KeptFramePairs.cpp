@@ -3,7 +3,6 @@
 #include "core/dsp/RenderCaches.h"
 
 #include <algorithm>
-#include <bit>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -24,13 +23,12 @@ void KeptFramePairs::forget() noexcept
     for (auto& slot : slots)
     {
         slot.frames = {};
-        slot.granted = false;
-        slot.builtChunks = 0;
+        slot.built = false;
         ++slot.generation;
     }
 }
 
-int KeptFramePairs::slotFor (const FramePair& frames, int framesLength, bool buildNow, const RunSpan* run) noexcept
+int KeptFramePairs::slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept
 {
     if (framesLength != frameLength || ! frames.isSet() || ! RenderCaches::areEnabled())
         return -1;
@@ -45,12 +43,13 @@ int KeptFramePairs::slotFor (const FramePair& frames, int framesLength, bool bui
         {
             // Frames new in this render are worth a pair only when built for several readers
             // (buildNow), or once they hold for a second render.
-            if (! slot.granted && slot.firstSeen == renderCount && ! buildNow)
+            if (! slot.built && slot.firstSeen == renderCount && ! buildNow)
                 return -1;
 
-            slot.granted = true;
+            if (! slot.built)
+                build (k);
+
             slot.lastUsed = renderCount;
-            buildChunks (k, run != nullptr ? chunksReadBy (*run) : allChunks);
             return k;
         }
 
@@ -64,16 +63,14 @@ int KeptFramePairs::slotFor (const FramePair& frames, int framesLength, bool bui
 
     auto& slot = slots[(size_t) freeSlot];
     slot.frames = frames;
-    slot.granted = false;
-    slot.builtChunks = 0;
+    slot.built = false;
     slot.firstSeen = slot.lastUsed = renderCount;
     ++slot.generation;
 
     if (! buildNow)
         return -1;
 
-    slot.granted = true;
-    buildChunks (freeSlot, run != nullptr ? chunksReadBy (*run) : allChunks);
+    build (freeSlot);
     return freeSlot;
 }
 
@@ -83,53 +80,19 @@ int KeptFramePairs::builtSlotFor (const FramePair& frames) const noexcept
         return -1;
 
     for (int k = 0; k < numSlots; ++k)
-        if (slots[(size_t) k].granted && slots[(size_t) k].frames == frames)
+        if (slots[(size_t) k].built && slots[(size_t) k].frames == frames)
             return k;
 
     return -1;
 }
 
-std::uint64_t KeptFramePairs::chunksReadBy (const RunSpan& run) noexcept
-{
-    if (run.numSamples <= 0)
-        return 0;
-
-    // The whole samples the phase moves over (its first fraction included), then the cubic's
-    // points around them: one sample before the first index, two after the last.
-    constexpr auto fractionMask = (std::uint64_t (1) << 32) - 1;
-    const auto moved = (run.phase & fractionMask) + run.step * (std::uint64_t) (run.numSamples - 1);
-
-    if (run.numSamples > frameLength || (moved >> 32) >= (std::uint64_t) frameLength)
-        return allChunks;
-
-    const auto first = (int) ((run.phase >> 32) & (std::uint64_t) (frameLength - 1)) - 1;      // may be -1: the last sample
-    const auto count = (int) (moved >> 32) + 4;
-    const auto wrappedFirst = first & (frameLength - 1);
-    const auto numChunks = ((wrappedFirst % chunkLength) + count - 1) / chunkLength + 1;
-
-    if (numChunks >= 64)
-        return allChunks;
-
-    return std::rotl ((std::uint64_t (1) << numChunks) - 1, wrappedFirst / chunkLength);
-}
-
-void KeptFramePairs::buildChunks (int index, std::uint64_t chunks) noexcept
-{
-    auto& slot = slots[(size_t) index];
-    auto* wrapped = stored.data() + (size_t) index * (size_t) storedLength;
-
-    for (auto missing = chunks & ~slot.builtChunks; missing != 0; missing &= missing - 1)
-        buildChunk (slot, wrapped, std::countr_zero (missing));
-
-    slot.builtChunks |= chunks;
-}
-
-void KeptFramePairs::buildChunk (Slot& slot, float* wrapped, int chunk) noexcept
+void KeptFramePairs::build (int index) noexcept
 {
     // The two level frames, each blended by the frame fraction as every other read blends them,
     // written straight into the wrapped layout (point, difference), four points at a time.
-    const auto& frames = slot.frames;
-    const auto begin = chunk * chunkLength;
+    auto& slot = slots[(size_t) index];
+    const auto frames = slot.frames;
+    auto* wrapped = stored.data() + (size_t) index * (size_t) storedLength;
     const auto* __restrict a = frames.lowerLevel[0];
     const auto* __restrict b = frames.lowerLevel[1];
     const auto* __restrict c = frames.upperLevel[0];
@@ -138,10 +101,10 @@ void KeptFramePairs::buildChunk (Slot& slot, float* wrapped, int chunk) noexcept
     auto* __restrict out = wrapped + 2;      // stored index m holds frame sample m - 1
 
    #if MORVEL_KEPT_PAIRS_SSE2
-    static_assert (chunkLength % 4 == 0);
+    static_assert (frameLength % 4 == 0);
     const auto fraction = _mm_set1_ps (f);
 
-    for (int n = begin; n < begin + chunkLength; n += 4)
+    for (int n = 0; n < frameLength; n += 4)
     {
         const auto a4 = _mm_loadu_ps (a + n), c4 = _mm_loadu_ps (c + n);
         const auto lower = _mm_add_ps (a4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (b + n), a4), fraction));
@@ -153,7 +116,7 @@ void KeptFramePairs::buildChunk (Slot& slot, float* wrapped, int chunk) noexcept
    #else
     (void) a; (void) b; (void) c; (void) d; (void) f;
 
-    for (int n = begin; n < begin + chunkLength; ++n)
+    for (int n = 0; n < frameLength; ++n)
     {
         const auto lower = frames.lowerAt (n);
         out[2 * n] = lower;
@@ -161,15 +124,12 @@ void KeptFramePairs::buildChunk (Slot& slot, float* wrapped, int chunk) noexcept
     }
    #endif
 
-    // The neighbours: the last sample before the frame (with the last chunk), its first three
-    // after it (with the first).
-    if (chunk == 63)
-    {
-        wrapped[0] = out[2 * (frameLength - 1)];
-        wrapped[1] = out[2 * (frameLength - 1) + 1];
-    }
+    // The neighbours: the last sample before the frame, its first three after it.
+    wrapped[0] = out[2 * (frameLength - 1)];
+    wrapped[1] = out[2 * (frameLength - 1) + 1];
 
-    if (chunk == 0)
-        for (int k = 0; k < 6; ++k)
-            out[2 * frameLength + k] = out[k];
+    for (int k = 0; k < 6; ++k)
+        out[2 * frameLength + k] = out[k];
+
+    slot.built = true;
 }

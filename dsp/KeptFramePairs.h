@@ -40,11 +40,6 @@ private:
     still there. Within one render (between startRender() calls) a slot that a reader asked for is
     never given to other frames.
 
-    A pair is blended in chunks of 32 samples as its readers need them: a slot handed out for a
-    run (RunSpan) blends only the chunks the run reads, the rest follow when later runs read them,
-    so a position moving every block costs what the block's voices read, not a whole frame each.
-    Every chunk is blended exactly as a whole frame would be.
-
     With RenderCaches off nothing is kept: every look-up finds nothing.
 
     Threads: prepare() allocates (message thread, before audio); everything else runs on the
@@ -56,14 +51,6 @@ public:
     static constexpr int maxPairs = 4;
     static constexpr int frameLength = WavetableGrid::defaultSamplesPerFrame;     // the only length kept
     static constexpr int storedLength = WrappedFrameReader::storedLength (frameLength);
-    static constexpr int chunkLength = frameLength / 64;                          // one bit of a slot's chunk mask each
-
-    /** What one run reads: numSamples samples from a 32.32 phase (in frame samples) at a fixed step. */
-    struct RunSpan
-    {
-        std::uint64_t phase = 0, step = 0;
-        int numSamples = 0;
-    };
 
     /** Room for as many pairs as readers (at most maxPairs): a reader reads one pair at a time. */
     void prepare (int maxReaders);
@@ -77,17 +64,11 @@ public:
     /** The slot kept for these frames (of frameLength samples), marked as used in this render:
         built if it was asked for in an earlier render as well, or at once with buildNow. -1 when
         the frames are new and not to be built now (they are noted, when a slot is free), when no
-        slot is free, when frameLength is not the kept length, or with the caches off. Given a
-        run, only what the run reads is built (buildRun); otherwise the whole pair.
+        slot is free, when frameLength is not the kept length, or with the caches off.
     */
-    int slotFor (const FramePair& frames, int framesLength, bool buildNow, const RunSpan* run = nullptr) noexcept;
+    int slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept;
 
-    /** Builds what a run reads of a slot that slotFor or builtSlotFor handed out, if not built yet. */
-    void buildRun (int slot, const RunSpan& run) noexcept    { buildChunks (slot, chunksReadBy (run)); }
-
-    /** The slot whose pair is (being) built from these frames, or -1 (also with the caches off):
-        before reading, a caller builds what it reads with buildRun.
-    */
+    /** The slot whose pair is built from these frames, or -1 (also with the caches off). */
     int builtSlotFor (const FramePair& frames) const noexcept;
 
     const float* storage (int slot) const noexcept           { return stored.data() + (size_t) slot * (size_t) storedLength; }
@@ -106,16 +87,10 @@ private:
         FramePair frames;                                    // what it is (or is to be) built from
         std::uint64_t generation = 0;
         std::uint64_t firstSeen = 0, lastUsed = 0;           // render calls
-        std::uint64_t builtChunks = 0;                       // bit k: samples [k chunkLength, (k + 1) chunkLength) blended
-        bool granted = false;                                // handed out to readers: blended as they read
+        bool built = false;
     };
 
-    static constexpr std::uint64_t allChunks = ~std::uint64_t (0);
-
-    /** The chunks a run reads: its samples' cubic points, one before each and two after. */
-    static std::uint64_t chunksReadBy (const RunSpan& run) noexcept;
-    void buildChunks (int slot, std::uint64_t chunks) noexcept;
-    void buildChunk (Slot& slot, float* wrapped, int chunk) noexcept;
+    void build (int slot) noexcept;
 
     std::array<Slot, maxPairs> slots {};
     int numSlots = 1;

@@ -299,10 +299,11 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     const auto plainRuns = ! sync && output.getNumChannels() > 1 && p.spreadMod == nullptr && p.positionMod == nullptr
                            && feedback == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f) && p.pitchMod == nullptr;
 
-    // Taps new in this block (a moving position) are blended into a kept pair for every voice:
-    // only the chunks the voices read, so that a short block blends no more than its own reads.
+    // Taps new in this block (a moving position) are blended into a kept pair once for every
+    // voice when the voices together would read at least a frame's worth of them.
     const auto caches = RenderCaches::areEnabled();
-    const auto shareNewPairs = caches;
+    const auto readSpan = std::min ((double) table->samplesPerFrame, (double) numSamples * increment + 4.0);
+    const auto shareNewPairs = caches && (double) numVoices * readSpan >= (double) table->samplesPerFrame;
 
     const BlockSetup setup { p,
                              output.getWritePointer (0, startSample),
@@ -470,8 +471,7 @@ bool OscillatorRenderState::queueKeptRun (int index, const UnisonVoiceSettings& 
 
     const auto& p = setup.params;
     const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
-    const KeptFramePairs::RunSpan run { v.phase, step, setup.numSamples };
-    const auto slot = keptPairs.slotFor (taps.frames(), setup.frameLength, setup.shareNewPairs, &run);
+    const auto slot = keptPairs.slotFor (taps.frames(), setup.frameLength, setup.shareNewPairs);
 
     if (slot < 0)
         return false;
@@ -489,7 +489,6 @@ void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& 
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     const auto& cached = voiceTaps[(size_t) index];
     keptPairs.markUsed (cached.keptPair);
-    keptPairs.buildRun (cached.keptPair, { v.phase, step, setup.numSamples });
     heldRuns[(size_t) numHeldRuns] = { keptPairs.storage (cached.keptPair), cached.taps.taps.levelFraction, v.phase, step,
                                        s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
     heldVoices[(size_t) numHeldRuns] = index;
@@ -554,7 +553,6 @@ bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const
         heldRuns[(size_t) j].phase = states[j].phase;
         heldVoices[(size_t) j] = j;
         keptPairs.markUsed (pairs[j].slot);
-        keptPairs.buildRun (pairs[j].slot, { states[j].phase, heldRuns[(size_t) j].step, setup.numSamples });
     }
 
     // Without drift a voice's drift stays 0 (the held block's walk left it there); the generator
@@ -680,7 +678,6 @@ void OscillatorRenderState::readFromKeptFrame (int index, const UnisonVoiceSetti
                                                std::uint64_t step) noexcept
 {
     const auto& cached = voiceTaps[(size_t) index];
-    keptPairs.buildRun (cached.keptPair, { v.phase, step, setup.numSamples });
     const WrappedFrameReader reader (keptPairs.storage (cached.keptPair), setup.frameLength - 1, cached.taps.taps.levelFraction);
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     finishKeptRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
@@ -821,10 +818,7 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             return directTail != nullptr;
         };
 
-        // A plain run reads only its own span of the pair; anything else may read all of it.
-        const KeptFramePairs::RunSpan span { phase, step, length };
-
-        if (const auto slot = keptPairs.slotFor (fixedTaps.frames(), setup.frameLength, setup.shareNewPairs, plain ? &span : nullptr); slot >= 0)
+        if (const auto slot = keptPairs.slotFor (fixedTaps.frames(), setup.frameLength, setup.shareNewPairs); slot >= 0)
         {
             const auto* kept = keptPairs.storage (slot);
             const WrappedFrameReader reader (kept, mask, fixedTaps.levelFraction);

@@ -23,8 +23,9 @@
     the table position are blended at the lower and at the upper band-limit level, and those two
     by the voice's level fraction. The two level frames are kept as a pair (KeptFramePairs, with
     their wrap-around neighbours, for WrappedFrameReader) that every unison voice at those levels
-    reads with its own level fraction. New taps get their pair at once (a position moving from
-    block to block: blended once for all the voices, and only as far as they read it); a pair stays for the
+    reads with its own level fraction. New taps get their pair at once when the block's voices
+    together read at least a frame's worth of them (a position moving from block to block: blended
+    once for all the voices), otherwise once they hold for a second block; a pair stays for the
     following blocks while nothing it came from moves (a voice's taps, too, are worked out again
     only when its level or the position moves, and a block in which every voice is held is replayed
     while its inputs hold). Without a pair,

@@ -1,8 +1,7 @@
 // The kept pairs of level frames: a pair is found again only for exactly the frames and fraction
 // it was built from (any one of them moved reads a pair built anew), new frames are built at once
-// only when asked, a slot in use in this render is never given away, with the render caches off
-// nothing is kept, and a pair built only as far as its runs read gives those runs the samples of
-// a whole pair.
+// only when asked, a slot in use in this render is never given away, and with the render caches
+// off nothing is kept.
 
 #include "core/dsp/RenderCaches.h"
 #include "dsp/KeptFramePairs.h"
@@ -170,94 +169,4 @@ TEST (KeptFramePairs, KeepsNothingWithTheRenderCachesOffOrForOtherLengths)
     pairs.forget();
     EXPECT_FALSE (pairs.holds (slot, pairs.generationOf (slot) - 1));
     EXPECT_EQ (pairs.builtSlotFor (frames.pair()), -1);
-}
-
-namespace
-{
-    struct RunCase
-    {
-        const char* name;
-        double start, step;      // in frame samples
-        int length;
-    };
-
-    void PrintTo (const RunCase& c, std::ostream* os)   { *os << c.name; }
-
-    std::uint64_t toFixed (double samples)     { return (std::uint64_t) (samples * 4294967296.0); }
-
-    /** A run read from a slot: its samples at a level fraction, gain 1. */
-    std::vector<float> readRun (const KeptFramePairs& pairs, int slot, const KeptFramePairs::RunSpan& run)
-    {
-        std::vector<float> out ((size_t) run.numSamples);
-        WrappedFrameReader (pairs.storage (slot), length - 1, 0.375f).readInto (run.phase, run.step, 1.0f, out.data(), run.numSamples);
-        return out;
-    }
-
-    class KeptFramePairsRuns : public ::testing::TestWithParam<RunCase> {};
-}
-
-TEST_P (KeptFramePairsRuns, APairBuiltForARunReadsAsAWholePair)
-{
-    const Frames frames;
-    const auto& c = GetParam();
-    const KeptFramePairs::RunSpan run { toFixed (c.start), toFixed (c.step), c.length };
-
-    KeptFramePairs whole, partial;
-    whole.prepare (8);
-    partial.prepare (8);
-    whole.startRender();
-    partial.startRender();
-
-    const auto wholeSlot = whole.slotFor (frames.pair(), length, true);
-    const auto partialSlot = partial.slotFor (frames.pair(), length, true, &run);
-    ASSERT_GE (wholeSlot, 0);
-    ASSERT_GE (partialSlot, 0);
-
-    const auto expected = readRun (whole, wholeSlot, run);
-    const auto got = readRun (partial, partialSlot, run);
-
-    for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ (got[i], expected[i]) << "sample " << i;
-
-    // Later runs of the same pair (the next block, another voice) build what they read.
-    const KeptFramePairs::RunSpan later { run.phase + (std::uint64_t) c.length * run.step + toFixed (517.25), run.step, c.length };
-    partial.startRender();
-    ASSERT_EQ (partial.builtSlotFor (frames.pair()), partialSlot);
-    partial.buildRun (partialSlot, later);
-
-    const auto expectedLater = readRun (whole, wholeSlot, later);
-    const auto gotLater = readRun (partial, partialSlot, later);
-
-    for (size_t i = 0; i < expectedLater.size(); ++i)
-        ASSERT_EQ (gotLater[i], expectedLater[i]) << "later sample " << i;
-}
-
-INSTANTIATE_TEST_SUITE_P (EveryReach, KeptFramePairsRuns, ::testing::Values (
-    RunCase { "fromTheFirstSample",       0.0,     1.0,    64 },     // reads the last sample before it
-    RunCase { "acrossTheEnd",             2030.5,  0.73,   64 },     // and the first three after it
-    RunCase { "endingOnTheLastSample",    1983.0,  1.0,    64 },
-    RunCase { "chunkEdges",               31.999,  32.0,   3 },
-    RunCase { "aHighNote",                700.125, 11.37,  64 },
-    RunCase { "longerThanTheFrame",       5.5,     40.0,   64 },
-    RunCase { "oneSample",                1023.75, 2.0,    1 }),
-    [] (const auto& info) { return std::string (info.param.name); });
-
-TEST (KeptFramePairs, ARunBuildsOnlyWhatItReads)
-{
-    const Frames frames;
-    KeptFramePairs pairs;
-    pairs.prepare (8);
-    pairs.startRender();
-
-    // 64 samples at 2 from sample 100 read samples 99..229: the far half of the pair stays unblended.
-    const KeptFramePairs::RunSpan run { toFixed (100.0), toFixed (2.0), 64 };
-    const auto slot = pairs.slotFor (frames.pair(), length, true, &run);
-    ASSERT_GE (slot, 0);
-
-    const auto pointAt = [&] (int sample) { return pairs.storage (slot)[2 * (sample + 1)]; };
-    EXPECT_EQ (pointAt (150), frames.pair().lowerAt (150));
-    EXPECT_EQ (pointAt (1500), 0.0f);
-
-    pairs.buildRun (slot, { toFixed (1490.0), toFixed (1.0), 16 });
-    EXPECT_EQ (pointAt (1500), frames.pair().lowerAt (1500));
 }
