@@ -15,7 +15,6 @@ void KeptFramePairs::prepare (int maxReaders)
 {
     numSlots = std::min (maxPairs, std::max (1, maxReaders));
     stored.assign ((size_t) numSlots * (size_t) storedLength, 0.0f);
-    levelFrames.assign (2 * (size_t) frameLength, 0.0f);
     slots = {};
 }
 

@@ -96,5 +96,4 @@ private:
     int numSlots = 1;
     std::uint64_t renderCount = 1;
     std::vector<float> stored;                               // numSlots pairs, wrapped
-    std::vector<float> levelFrames;                          // the two level frames of a pair being built
 };
