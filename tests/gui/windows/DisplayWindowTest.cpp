@@ -29,6 +29,11 @@ namespace
         {
             MySharedData::installLookAndFeel();
             setNotificationSink ([] (const juce::String& text) { DisplayWindow::show (text); });
+
+            // A toast an earlier test of this process showed goes by itself; none is left to be
+            // taken for this test's.
+            if (! runMessageLoopUntil ([] { return findToast() == nullptr; }, 30000))
+                ADD_FAILURE() << "an earlier toast outlived its animation by more than 28 s";
         }
 
         ~ToastSink() override
