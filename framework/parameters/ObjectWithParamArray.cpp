@@ -28,22 +28,54 @@ namespace
 ObjectWithParamArray::ParamList::~ParamList()
 {
     // Freed last to first, like an OwnedArray; parameters handed to the framework are not ours.
-    for (int i = items.size(); --i >= 0;)
+    for (int i = size(); --i >= 0;)
         if (owned.getUnchecked (i))
-            delete items.getUnchecked (i);
+            delete getUnchecked (i);
 }
 
 MidiParam* ObjectWithParamArray::ParamList::add (MidiParam* param)
 {
-    jassert (param != nullptr && ! items.contains (param));
-    items.add (param);
+    jassert (param != nullptr && ! contains (param));
+    const auto n = count.load (std::memory_order_relaxed);
+
+    if (n == capacity)
+    {
+        // Readers may still walk the old storage: it keeps its place, and the new one is
+        // published only once it holds every parameter the old one did.
+        const auto newCapacity = juce::jmax (16, capacity * 2);
+        auto grown = std::make_unique<MidiParam*[]> ((size_t) newCapacity);
+
+        if (n > 0)
+            std::copy (storage.back().get(), storage.back().get() + n, grown.get());
+
+        storage.push_back (std::move (grown));
+        capacity = newCapacity;
+        slots.store (storage.back().get(), std::memory_order_release);
+    }
+
+    storage.back()[(size_t) n] = param;
     owned.add (true);
+    count.store (n + 1, std::memory_order_release);
     return param;
+}
+
+MidiParam* ObjectWithParamArray::ParamList::outOfRange() noexcept
+{
+    return nullptr;
+}
+
+int ObjectWithParamArray::ParamList::indexOf (const MidiParam* param) const noexcept
+{
+    for (int i = 0, n = size(); i < n; ++i)
+        if (getUnchecked (i) == param)
+            return i;
+
+    return -1;
 }
 
 void ObjectWithParamArray::ParamList::handOver (MidiParam* param)
 {
-    if (const auto index = items.indexOf (param); index >= 0)
+    if (const auto index = indexOf (param); index >= 0)
         owned.set (index, false);
 }
 

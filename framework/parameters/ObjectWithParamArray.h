@@ -4,6 +4,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <iterator>
+#include <memory>
+#include <vector>
+
 /** Owner of an ordered array of parameters with named index groups: processors, voices, effect
     hosts, slots and slot effects derive from it.
 
@@ -14,7 +19,17 @@
 class ObjectWithParamArray
 {
 public:
-    /** The parameters, in order; each one either owned by the list or handed over. */
+    /** The parameters, in order; each one either owned by the list or handed over.
+
+        The list only grows, and it is published whole: an appended parameter becomes visible
+        only once its place is written, and storage that grew is kept (never moved or freed) until
+        the list goes, so a reader on another thread always sees a complete prefix of the list.
+
+        Threads: add and handOver from one thread at a time (the thread that builds or edits the
+        owner: the message thread once the owner is in use); owns on that thread; size, indexing,
+        look-ups and iteration from any thread. An iteration covers the parameters there were
+        when it began.
+    */
     class ParamList
     {
     public:
@@ -29,17 +44,49 @@ public:
         void handOver (MidiParam* param);
         bool owns (int index) const noexcept                      { return juce::isPositiveAndBelow (index, owned.size()) && owned.getUnchecked (index); }
 
-        int size() const noexcept                                 { return items.size(); }
-        bool isEmpty() const noexcept                             { return items.isEmpty(); }
-        MidiParam* operator[] (int index) const noexcept          { return items[index]; }
-        MidiParam* getUnchecked (int index) const noexcept        { return items.getUnchecked (index); }
-        int indexOf (const MidiParam* param) const noexcept       { return items.indexOf (const_cast<MidiParam*> (param)); }
+        int size() const noexcept                                 { return count.load (std::memory_order_acquire); }
+        bool isEmpty() const noexcept                             { return size() == 0; }
+        MidiParam* operator[] (int index) const noexcept          { return juce::isPositiveAndBelow (index, size()) ? getUnchecked (index) : outOfRange(); }
+        MidiParam* getUnchecked (int index) const noexcept        { return slots.load (std::memory_order_acquire)[index]; }
+        int indexOf (const MidiParam* param) const noexcept;
         bool contains (const MidiParam* param) const noexcept     { return indexOf (param) >= 0; }
-        MidiParam* const* begin() const noexcept                  { return items.begin(); }
-        MidiParam* const* end() const noexcept                    { return items.end(); }
+
+        /** Walks the parameters by position, so it stays valid while the list grows. */
+        class Iterator
+        {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = MidiParam*;
+            using difference_type = std::ptrdiff_t;
+            using pointer = MidiParam* const*;
+            using reference = MidiParam*;
+
+            Iterator() = default;
+            Iterator (const ParamList& l, int i) noexcept : list (&l), index (i) {}
+
+            MidiParam* operator*() const noexcept                 { return list->getUnchecked (index); }
+            Iterator& operator++() noexcept                       { ++index; return *this; }
+            Iterator operator++ (int) noexcept                    { auto old = *this; ++index; return old; }
+            bool operator== (const Iterator& other) const noexcept { return index == other.index; }
+            bool operator!= (const Iterator& other) const noexcept { return index != other.index; }
+
+        private:
+            const ParamList* list = nullptr;
+            int index = 0;
+        };
+
+        Iterator begin() const noexcept                           { return { *this, 0 }; }
+        Iterator end() const noexcept                             { return { *this, size() }; }
 
     private:
-        juce::Array<MidiParam*> items;
+        // Null, out of line: a caller's loop over 0..size() - 1 then compiles without the
+        // optimiser chasing a null it cannot rule out (the size is read again for each index).
+        static MidiParam* outOfRange() noexcept;
+
+        std::atomic<MidiParam**> slots { nullptr };     // the current storage
+        std::atomic<int> count { 0 };                   // published after its place is written
+        int capacity = 0;
+        std::vector<std::unique_ptr<MidiParam*[]>> storage; // every storage published; the last is current
         juce::Array<bool> owned;
 
         JUCE_DECLARE_NON_COPYABLE (ParamList)

@@ -95,6 +95,16 @@ InternalPlugin::~InternalPlugin()
         saveSettings();
 }
 
+void InternalPlugin::operator delete (InternalPlugin* processor, std::destroying_delete_t)
+{
+    processor->stopWorkerThreads();
+
+    // The processor may sit inside the allocation behind another base: free the whole object.
+    auto* allocation = dynamic_cast<void*> (processor);
+    processor->~InternalPlugin();
+    ::operator delete (allocation);
+}
+
 void InternalPlugin::stopWorkerThreads()
 {
     // Signal every thread first, so their time-outs run side by side instead of one after another.

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 
 class StoreClient;
 class ContentRescanner;
@@ -61,6 +62,23 @@ public:
 
     explicit InternalPlugin (const BusesProperties& buses);
     ~InternalPlugin() override;
+
+    /** Every delete of a processor, whoever owns it and through whichever base it is held, comes
+        here first: the processor's jobs (a state load, a preset search, a content rescan) run
+        inside its derived code, so they are stopped and waited for while the object is still
+        whole, and only then is it destroyed. A processor on the stack stops them in the base
+        destructor, which is too late for a job inside derived code: give such a processor no jobs.
+    */
+    void operator delete (InternalPlugin* processor, std::destroying_delete_t);
+
+    /** Processors are allocated as the delete above frees them: an over-aligned processor is not
+        allowed (it would need the aligned form).
+    */
+    static void* operator new (std::size_t size)                 { return ::operator new (size); }
+    static void* operator new (std::size_t, std::align_val_t) = delete;
+
+    /** Frees a processor whose constructor threw (a delete of a whole processor takes the one above). */
+    static void operator delete (void* memory) noexcept          { ::operator delete (memory); }
 
     //==============================================================================
     /** The factory: a new processor of the built-in type, or null for an unknown id. The caller
