@@ -647,27 +647,23 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
 
     const auto scale = pixelScale >= 2.0f ? 0.25f : 0.5f;
     const auto wantedWidth = juce::jmax (1, (int) (W * scale));
-    const auto screenSize = juce::Point<int> (juce::jmax (1, juce::roundToInt (W * pixelScale)),
-                                              juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)));
 
     if (backdropDirty || ! backdrop.isValid() || backdrop.getWidth() != wantedWidth)
     {
         renderBackdrop (scale);
-        screenBackdrop = {};
+        ++backdropGeneration;
     }
 
-    // The small render is brought to the screen's pixels once; each paint then only blends it.
-    if (! screenBackdrop.isValid() || screenBackdrop.getWidth() != screenSize.x || screenBackdrop.getHeight() != screenSize.y)
-    {
-        screenBackdrop = backdrop.rescaled (screenSize.x, screenSize.y, juce::Graphics::mediumResamplingQuality);
-        ++backdropRenders;
-    }
-
+    // The small render, brought to the screen's pixels with the grain over it, is kept: each
+    // paint then only blends the kept picture over its clip.
     g.setOpacity (1.0f);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (screenBackdrop, getLocalBounds().toFloat());
-
-    NoiseTexture::fill (g, pixelScale);
+    overlay.draw (g, getWidth(), getHeight(), backdropGeneration, [this] (juce::Graphics& picture)
+    {
+        picture.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        picture.drawImage (backdrop, getLocalBounds().toFloat());
+        NoiseTexture::fill (picture, pixelScale);
+        ++backdropRenders;
+    });
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "gui/editor/MetronomeWidget.h"
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/KeptPainting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -101,7 +102,9 @@ public:
     juce::DrawableButton saveButton { "save program", juce::DrawableButton::ImageFitted };
     juce::DrawableButton browseButton { "browse presets", juce::DrawableButton::ImageFitted };
     juce::DrawableButton refreshButton { "Refresh", juce::DrawableButton::ImageFitted };
-    juce::Image backdrop, screenBackdrop;
+    juce::Image backdrop;
+    KeptPainting overlay { false };   // the backdrop and the grain at the screen's pixels
+    juce::uint64 backdropGeneration = 0;
     bool backdropDirty = true;
     int windowX = 0, windowY = 0;
     float pixelScale = 1.0f;

@@ -80,10 +80,23 @@ namespace
 
 void EdgeFadeFilter::fadeInto (const juce::Image& source, juce::Image& dest)
 {
+    fadeInto (source, dest, source.getBounds());
+}
+
+void EdgeFadeFilter::fadeInto (const juce::Image& source, juce::Image& dest, juce::Rectangle<int> area)
+{
     const auto w = source.getWidth(), h = source.getHeight();
 
     if (! dest.isValid() || dest.getWidth() != w || dest.getHeight() != h || dest.getFormat() != juce::Image::ARGB)
+    {
         dest = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+        area = source.getBounds();   // a new picture has nothing kept outside the area
+    }
+
+    area = area.getIntersection (source.getBounds());
+
+    if (area.isEmpty())
+        return;
 
     auto argbSource = source;
 
@@ -93,15 +106,18 @@ void EdgeFadeFilter::fadeInto (const juce::Image& source, juce::Image& dest)
     const juce::Image::BitmapData maskData (getMask (w, h), juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData from (argbSource, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (dest, juce::Image::BitmapData::writeOnly);
+    const auto x = area.getX();
 
-    for (int y = 0; y < h; ++y)
-        scaleRow (reinterpret_cast<const juce::uint32*> (from.getLinePointer (y)), maskData.getLinePointer (y),
-                  reinterpret_cast<juce::uint32*> (to.getLinePointer (y)), w);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        scaleRow (reinterpret_cast<const juce::uint32*> (from.getPixelPointer (x, y)), maskData.getPixelPointer (x, y),
+                  reinterpret_cast<juce::uint32*> (to.getPixelPointer (x, y)), area.getWidth());
 }
 
 void EdgeFadeFilter::applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float, float alpha)
 {
-    fadeInto (sourceImage, faded);
+    // The context is in the image's pixels here; whatever lies outside its clip is never shown,
+    // so only the clipped part (a pixel wider, against rounding) is faded again.
+    fadeInto (sourceImage, faded, destContext.getClipBounds().expanded (1));
     destContext.setOpacity (alpha);
     destContext.drawImageAt (faded, 0, 0);
 }

@@ -11,7 +11,8 @@ class MySharedData;
     A single-channel mask of the image's size is nine-sliced from the shared 128 x 128 edge-fade
     texture, with a border of fade x the image's width and height (at most 40 pixels); each
     pixel's premultiplied channels are scaled by (m + 1) / 256 in integer arithmetic. The mask is
-    rebuilt only when the image size or the fade changes.
+    rebuilt only when the image size or the fade changes. The faded picture is kept between
+    paints and only the part inside the paint's clip is faded again.
 
     Threads: message thread (where JUCE applies component effects).
 */
@@ -32,6 +33,12 @@ public:
 
     /** Copies source (any format) into dest (ARGB, resized when needed) with the mask applied. */
     void fadeInto (const juce::Image& source, juce::Image& dest);
+
+    /** As above, but only the pixels inside area are written; dest keeps the rest. */
+    void fadeInto (const juce::Image& source, juce::Image& dest, juce::Rectangle<int> area);
+
+    /** The faded picture the last applyEffect drew (kept between paints of the same size). */
+    const juce::Image& getFadedImage() const noexcept      { return faded; }
 
     void applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float scaleFactor, float alpha) override;
 

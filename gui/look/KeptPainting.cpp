@@ -18,8 +18,13 @@ juce::Image& KeptPainting::startPainting (int width, int height, float scale, ju
 {
     const auto pw = (int) std::ceil ((float) width * scale), ph = (int) std::ceil ((float) height * scale);
 
-    if (! kept.isValid() || kept.getWidth() != pw || kept.getHeight() != ph)
-        kept = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+
+    if (! kept.isValid() || kept.getWidth() != pw || kept.getHeight() != ph || kept.getFormat() != format)
+        kept = juce::Image (format, pw, ph, false, juce::SoftwareImageType());
+
+    if (! opaque)
+        kept.clear (kept.getBounds());
 
     keptWidth = width;
     keptHeight = height;

@@ -8,14 +8,17 @@
     a glow, say) paints into this once and then only blits it. The painting is made again when
     the size, the physical pixel scale of the graphics it is drawn into, or the key (a number the
     owner derives from everything else the painting depends on) differ from the kept picture's.
-    The painting must cover every pixel with opaque colour: the picture has no alpha channel, so
-    blitting it is a copy.
+    By default the painting must cover every pixel with opaque colour: the picture has no alpha
+    channel, so blitting it is a copy. A translucent kept painting (an overlay drawn over other
+    components) has an alpha channel, starts clear and is blended.
 
     Threads: message thread only (one instance per component).
 */
 class KeptPainting
 {
 public:
+    explicit KeptPainting (bool opaquePicture = true) noexcept : opaque (opaquePicture) {}
+
     /** Draws the kept picture at the graphics' origin, first painting it again through
         `paint (juce::Graphics&)` (in the component's own coordinates) when it is out of date.
     */
@@ -51,6 +54,7 @@ private:
     juce::Image& startPainting (int width, int height, float scale, juce::uint64 key);
     void blit (juce::Graphics&) const;
 
+    bool opaque;
     juce::Image kept;
     int keptWidth = 0, keptHeight = 0, numPaintings = 0;
     float keptScale = 0.0f;

@@ -66,3 +66,30 @@ TEST (EdgeFadeFilter, AsAComponentEffectItDrawsTheFadedImage)
     EXPECT_EQ (target.getPixelAt (100, 100), juce::Colours::white);
     EXPECT_EQ (target.getPixelAt (0, 0).getAlpha(), 0);
 }
+
+TEST (EdgeFadeFilter, KeepsItsPictureBetweenPaintsAndFadesOnlyTheClip)
+{
+    EdgeFadeFilter filter;
+    juce::Image source (juce::Image::ARGB, 200, 100, true, juce::SoftwareImageType());
+    juce::Image target (juce::Image::ARGB, 200, 100, true, juce::SoftwareImageType());
+
+    const auto paint = [&] (juce::Colour colour, juce::Rectangle<int> clip)
+    {
+        source.clear (source.getBounds(), colour);
+        juce::Graphics g (target);
+        g.reduceClipRegion (clip);
+        filter.applyEffect (source, g, 1.0f, 1.0f);
+    };
+
+    paint (juce::Colours::white, target.getBounds());
+    const auto* kept = filter.getFadedImage().getPixelData();
+    ASSERT_NE (kept, nullptr);
+
+    paint (juce::Colours::red, { 50, 20, 30, 30 });
+    EXPECT_EQ (filter.getFadedImage().getPixelData(), kept) << "no new picture for a paint of the same size";
+    EXPECT_EQ (target.getPixelAt (60, 30), juce::Colours::red);
+    EXPECT_EQ (filter.getFadedImage().getPixelAt (150, 50), juce::Colours::white) << "outside the clip nothing was faded again";
+
+    paint (juce::Colours::red, target.getBounds());
+    EXPECT_EQ (filter.getFadedImage().getPixelAt (150, 50), juce::Colours::red);
+}

@@ -88,3 +88,51 @@ TEST (KeptPainting, KeyStepsDependOnOrderAndEveryValue)
     EXPECT_NE (a, KeptPainting::mix (KeptPainting::mix (0, 1), 3));
     EXPECT_NE (KeptPainting::mix (0, 0), KeptPainting::mix (KeptPainting::mix (0, 0), 0));
 }
+
+TEST (KeptPainting, ATranslucentPaintingBlendsOverWhatIsBelowAsDrawingItDirectlyWould)
+{
+    // An overlay: a see-through gradient over a picture that is not part of the painting.
+    const auto overlay = [] (juce::Graphics& g, int w, int h)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.1f), 0.0f, 0.0f,
+                                                 juce::Colours::navy.withAlpha (0.6f), (float) w, (float) h, false));
+        g.fillAll();
+    };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        KeptPainting kept (false);
+        const int w = 90, h = 60;
+        juce::Image direct (juce::Image::ARGB, (int) ((float) w * scale), (int) ((float) h * scale), true);
+        juce::Image viaKept = direct.createCopy();
+
+        for (auto* target : { &direct, &viaKept })
+        {
+            juce::Graphics g (*target);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillCheckerBoard ({ 0.0f, 0.0f, (float) w, (float) h }, 10.0f, 10.0f, juce::Colours::orange, juce::Colours::darkgreen);
+
+            if (target == &direct)
+                overlay (g, w, h);
+            else
+                kept.draw (g, w, h, 1, [&] (juce::Graphics& picture) { overlay (picture, w, h); });
+        }
+
+        EXPECT_EQ (kept.getNumPaintings(), 1) << scale;
+        const auto centre = direct.getBounds().getCentre();
+        EXPECT_NE (viaKept.getPixelAt (centre.x, centre.y), juce::Colours::orange) << "the overlay was blended";
+
+        int worst = 0;
+
+        for (int y = 0; y < direct.getHeight(); ++y)
+            for (int x = 0; x < direct.getWidth(); ++x)
+            {
+                const auto a = direct.getPixelAt (x, y), b = viaKept.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()) });
+            }
+
+        // At most rounding apart.
+        EXPECT_LE (worst, 2) << scale;
+    }
+}
