@@ -126,14 +126,13 @@ TEST (AP_Editor, AnIdleOpenEditorCostsNoRepaints)
     EXPECT_TRUE (MySharedData::getInstance()->editorOnScreen.load());
 
     // The window's own paints (its first paint, the server's expose after the map) come first: a
-    // loaded machine may deliver them late, so wait until a stretch passes without one.
-    for (int tries = 0; tries < 50; ++tries)
+    // loaded machine may deliver them late (one came after a quiet 150 ms in a parallel run), so
+    // wait until two stretches in a row pass without one.
+    for (int tries = 0, quiet = 0; tries < 50 && quiet < 2; ++tries)
     {
         const auto before = panel->paints;
-        runMessageLoopFor (150);
-
-        if (panel->paints == before)
-            break;
+        runMessageLoopFor (300);
+        quiet = panel->paints == before ? quiet + 1 : 0;
     }
 
     const auto settled = panel->paints;
