@@ -138,6 +138,29 @@ namespace
         a project does, then plays a note with the message loop turning between tries until the
         instance plays it: its load is over. False when either has not happened within 30 s.
     */
+    /** A new instance prepared at the tests' rate and block size and past its start-up work; null
+        when it could not be loaded or did not settle.
+    */
+    std::unique_ptr<juce::AudioPluginInstance> loadSettledMorvel()
+    {
+        auto instance = loadMorvel();
+
+        if (instance == nullptr)
+            return {};
+
+        instance->prepareToPlay (rate, blockSize);
+        return settle (*instance) ? std::move (instance) : nullptr;
+    }
+
+    /** The state of a project saved from the instance, which then stops, as a host closing it. */
+    juce::MemoryBlock saveAndClose (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock saved;
+        instance.getStateInformation (saved);
+        instance.releaseResources();
+        return saved;
+    }
+
     bool reopen (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, const std::function<void()>& atOnce = {})
     {
         const auto handed = runOnHostThread ([&]
@@ -630,26 +653,20 @@ TEST (Vst3HostOscillatorVolumes, AtTheirMinimumAChordIsSilent)
 //==============================================================================
 TEST (Vst3ReopenedProject, PlaysTheSameSamplesAndSavesTheSameBytes)
 {
-    auto saving = loadMorvel();
+    auto saving = loadSettledMorvel();
     ASSERT_NE (saving, nullptr);
-    saving->prepareToPlay (rate, blockSize);
-    ASSERT_TRUE (settle (*saving));
 
     // The same history as the reopened instance: one note played before.
     ASSERT_TRUE (playsANote (*saving));
     const auto played = playVelocities (*saving);
     ASSERT_GT (notePeak (played, 0), 1.0e-4f) << "the softest note sounds";
 
-    juce::MemoryBlock saved;
-    saving->getStateInformation (saved);
-    saving->releaseResources();
+    const auto saved = saveAndClose (*saving);
 
     // The host reopens the project: a new instance, the state handed over from a thread of the
     // host's own.
-    auto reopened = loadMorvel();
+    auto reopened = loadSettledMorvel();
     ASSERT_NE (reopened, nullptr);
-    reopened->prepareToPlay (rate, blockSize);
-    ASSERT_TRUE (settle (*reopened));
     ASSERT_TRUE (reopen (*reopened, saved));
 
     const auto replayed = playVelocities (*reopened);
@@ -672,10 +689,8 @@ TEST (Vst3ReopenedProject, PlaysTheSameSamplesAndSavesTheSameBytes)
 
 TEST (Vst3ReopenedProject, EveryParameterComesBackWithItsOwnValue)
 {
-    auto saving = loadMorvel();
+    auto saving = loadSettledMorvel();
     ASSERT_NE (saving, nullptr);
-    saving->prepareToPlay (rate, blockSize);
-    ASSERT_TRUE (settle (*saving));
 
     const auto& parameters = saving->getParameters();
     ASSERT_GE (parameters.size(), 83);
@@ -696,14 +711,10 @@ TEST (Vst3ReopenedProject, EveryParameterComesBackWithItsOwnValue)
         for (int j = 0; j < i; ++j)
             EXPECT_NE (before[(size_t) i], before[(size_t) j]) << parameters[i]->getName (64) << " and " << parameters[j]->getName (64);
 
-    juce::MemoryBlock saved;
-    saving->getStateInformation (saved);
-    saving->releaseResources();
+    const auto saved = saveAndClose (*saving);
 
-    auto reopened = loadMorvel();
+    auto reopened = loadSettledMorvel();
     ASSERT_NE (reopened, nullptr);
-    reopened->prepareToPlay (rate, blockSize);
-    ASSERT_TRUE (settle (*reopened));
     // The host reads the parameters right after handing the state over, and again once the
     // plug-in has applied the rest of the state on its own threads.
     const auto& restored = reopened->getParameters();
