@@ -15,6 +15,7 @@
 
 #include "effects/processors/ModulationEffectTestSupport.h"
 #include "framework/state/StateTestSupport.h"
+#include "support/EnergyDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,10 @@ namespace
     {
         auto p = std::make_unique<ChorusProcessor>();
         setRate (*p->params[ChorusProcessor::freqIndex], synced, 5, 0.125f, 3.7f);
-        p->lfo.processor.refreshUnits();
+        p->lfo.refreshUnits();
         p->params[ChorusProcessor::depthIndex]->setPlainValue (70.0f);
         p->params[ChorusProcessor::stereoIndex]->setPlainValue (1.0f);
-        p->lfo.processor.generator->setWaveType (2);
+        p->lfo.generator->setWaveType (2);
         return p;
     }
 
@@ -92,7 +93,7 @@ namespace
     {
         auto p = std::make_unique<FlangerProcessor>();
         setRate (*p->params[FlangerProcessor::freqIndex], synced, 5, 0.0625f, 4.3f);
-        p->lfo.processor.refreshUnits();
+        p->lfo.refreshUnits();
         p->params[FlangerProcessor::feedbackIndex]->setPlainValue (40.0f);
         p->params[FlangerProcessor::warpIndex]->setPlainValue (30.0f);
         p->params[FlangerProcessor::toneIndex]->setPlainValue (7.0f);
@@ -104,7 +105,7 @@ namespace
     {
         auto p = std::make_unique<VibratoProcessor>();
         setRate (*p->params[VibratoProcessor::freqIndex], synced, 5, 0.0625f, 6.1f);
-        p->lfo.processor.refreshUnits();
+        p->lfo.refreshUnits();
         p->params[VibratoProcessor::depthIndex]->setPlainValue (80.0f);
         p->params[VibratoProcessor::skewIndex]->setPlainValue (-40.0f);
         return p;
@@ -114,7 +115,7 @@ namespace
     {
         auto p = std::make_unique<TremoloProcessor>();
         setRate (*p->params[TremoloProcessor::freqIndex], synced, 5, 0.03125f, 8.9f);
-        p->lfo.processor.refreshUnits();
+        p->lfo.refreshUnits();
         p->params[TremoloProcessor::depthIndex]->setPlainValue (90.0f);
         p->params[TremoloProcessor::skewIndex]->setPlainValue (25.0f);
         return p;
@@ -124,7 +125,7 @@ namespace
     {
         auto p = std::make_unique<RingModProcessor>();
         setRate (*p->params[RingModProcessor::freqIndex], synced, 3, 0.0078125f, 210.0f);
-        p->carrier.processor.refreshUnits();
+        p->carrier.refreshUnits();
         p->params[RingModProcessor::skewIndex]->setPlainValue (20.0f);
         p->params[RingModProcessor::phaseIndex]->setPlainValue (45.0f);
         p->params[RingModProcessor::tearIndex]->setPlainValue (5.0f);
@@ -213,23 +214,6 @@ namespace
         return true;
     }
 
-    /** The energy of (render - reference) against the reference's energy, in dB. */
-    double differenceDecibels (const juce::AudioBuffer<float>& render, const juce::AudioBuffer<float>& reference)
-    {
-        double difference = 0.0, energy = 0.0;
-
-        for (int c = 0; c < reference.getNumChannels(); ++c)
-            for (int i = 0; i < reference.getNumSamples(); ++i)
-            {
-                const auto r = (double) reference.getSample (c, i);
-                const auto d = (double) render.getSample (c, i) - r;
-                difference += d * d;
-                energy += r * r;
-            }
-
-        return 10.0 * std::log10 (std::max (difference, 1.0e-30) / std::max (energy, 1.0e-30));
-    }
-
     //==============================================================================
     /** Every parameter of p moved off its default, and the LFOs' waves chosen, so that the state
         carries something of each part.
@@ -240,20 +224,20 @@ namespace
             p.params[i]->setNormalisedValue (0.3f + 0.05f * (float) (i % 5), false, 0.0f);
 
         if (auto* chorus = dynamic_cast<ChorusProcessor*> (&p))
-            chorus->lfo.processor.generator->setWaveType (2);
+            chorus->lfo.generator->setWaveType (2);
         else if (auto* flanger = dynamic_cast<FlangerProcessor*> (&p))
-            flanger->lfo.processor.generator->setWaveType (3);
+            flanger->lfo.generator->setWaveType (3);
         else if (auto* vibrato = dynamic_cast<VibratoProcessor*> (&p))
-            vibrato->lfo.processor.generator->setWaveType (4);
+            vibrato->lfo.generator->setWaveType (4);
         else if (auto* tremolo = dynamic_cast<TremoloProcessor*> (&p))
-            tremolo->lfo.processor.generator->setWaveType (1);
+            tremolo->lfo.generator->setWaveType (1);
         else if (auto* ringMod = dynamic_cast<RingModProcessor*> (&p))
         {
-            ringMod->carrier.processor.generator->setWaveType (2);
-            ringMod->carrier.processor.amp->setPlainValue (60.0f);
-            ringMod->carrier.processor.pitchOffset->setPlainValue (-5.0f);
-            ringMod->flanger.lfo.processor.generator->setWaveType (3);
-            ringMod->chorus.lfo.processor.generator->setWaveType (4);
+            ringMod->carrier.generator->setWaveType (2);
+            ringMod->carrier.amp->setPlainValue (60.0f);
+            ringMod->carrier.pitchOffset->setPlainValue (-5.0f);
+            ringMod->flanger.lfo.generator->setWaveType (3);
+            ringMod->chorus.lfo.generator->setWaveType (4);
         }
     }
 
