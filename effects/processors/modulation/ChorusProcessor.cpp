@@ -1,5 +1,7 @@
 #include "effects/processors/modulation/ChorusProcessor.h"
 
+#include "framework/state/MySharedData.h"
+
 ChorusProcessor::ChorusProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -8,17 +10,17 @@ ChorusProcessor::ChorusProcessor()
     processorTypeId = typeId;
 
     lfo.setRateRanges ({ 0.1f, 10.0f }, { 0.125f, 2.0f }, 0.5f, 5, true);
-    lfo.processor.freq->setPlainValue (0.25f);
+    lfo.freq->setPlainValue (0.25f);
 
     params.add (new MidiParam ("Mix", &mixParam));
-    params.add (lfo.share (WaveGenProcessor::freqIndex, "Freq"));
+    params.add (lfo.share (EmbeddedLFO::freqIndex, "Freq"));
 
     auto* delayMs = params.add (new MidiParam ("Delay", { 10.0f, 40.0f }));
     delayMs->setUnits ("ms");
     delayMs->setDefaultValue (0.5f, true);
     delayMs->setNormalisedValue (0.5f, false, 0.0f);
 
-    auto* depth = params.add (lfo.share (WaveGenProcessor::ampIndex, "Amp", "Depth"));
+    auto* depth = params.add (lfo.share (EmbeddedLFO::ampIndex, "Amp", "Depth"));
     depth->setDefaultValue (0.5f, true);
     depth->setPlainValue (50.0f);
 
@@ -37,10 +39,10 @@ void ChorusProcessor::prepareToProcess (double newSampleRate, int maximumBlockSi
     setPlayConfigDetails (2, 2, newSampleRate, maximumBlockSize);
     workBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
     workBuffer.clear();
-    lfo.processor.setWaveMode (1);
+    lfo.setWaveMode (1);
     delay.prepare ((int) newSampleRate, maximumBlockSize, true);
     displayRingLength.store (delay.getRingLength(), std::memory_order_relaxed);
-    lfo.prepare (newSampleRate, maximumBlockSize);
+    lfo.prepare (newSampleRate, maximumBlockSize, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
 }
 
 void ChorusProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -54,7 +56,7 @@ void ChorusProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::M
     const auto depth = juce::jlimit (0.0f, 1.0f, params[depthIndex]->getPlainValue() / 100.0f) * delaySamples;
     const auto stereo = params[stereoIndex]->getPlainValue() != 0.0f;
 
-    const auto* wave = lfo.run (n);
+    const auto* wave = lfo.run (n, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
     juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), channels, n);
     delay.process (buffer, wet, wave, depth, stereo);
     displayDelay.store ((float) delay.getLastDelay (0), std::memory_order_relaxed);
@@ -67,12 +69,6 @@ void ChorusProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::M
 }
 
 //==============================================================================
-void ChorusProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    lfo.setPlayHead (newPlayHead);
-}
-
 void ChorusProcessor::loadExtraState (juce::ValueTree tree)
 {
     lfo.loadState (tree);

@@ -1,45 +1,246 @@
 #include "effects/processors/modulation/EmbeddedLFO.h"
 
-#include <array>
+#include "framework/processor/CustomPlayHead.h"
 
-EmbeddedLFO::EmbeddedLFO()
+#include <cmath>
+
+namespace
 {
-    processor.loadDefaultPresetOnPrepare = false;
-    processor.generator->setWaveType (0);
-    processor.generator->setStereo (false);
-    processor.setWaveMode (1);
-    output.clear();
+    MidiParam* addStepped (MidiParam* p)
+    {
+        p->getValueObject()->setSwitch (true);
+        return p;
+    }
 }
 
 //==============================================================================
-void EmbeddedLFO::prepare (double sampleRate, int blockSize)
+EmbeddedLFO::EmbeddedLFO()
+    : generator (wave.generator),
+      displayQueue (wave.displayQueue)
 {
-    preparedBlockSize = juce::jmax (1, blockSize);
-    output.setSize (2, preparedBlockSize, false, false, false);
-    output.clear();
-    processor.prepareToPlay (sampleRate, preparedBlockSize);
+    // "Freq": measures with their centre at 0.25, or semitones in the pitch units.
+    juce::NormalisableRange<float> measures (0.015625f, 1.0f);
+    measures.skew = (float) (std::log (0.5) / std::log ((0.25 - 1.0 / 64.0) / (1.0 - 1.0 / 64.0)));
+    freq = params.add (new MidiParam ("Freq", measures));
+    freq->setUnitRange (ParameterValueObject::beatMode, measures, 0, 1);
+    freq->setUnitRange (ParameterValueObject::pitchMode, { -24.0f, 24.0f }, 0, 0);
+    freq->setQIndex (1);
+    freq->setDefaultValue (0.5f, false);
+    freq->setPlainValue (0.25f);
+
+    amp = params.add (new MidiParam ("Amp", { 0.0f, 100.0f }));
+    amp->setUnits ("%");
+    amp->setDefaultValue (0.9f, true);
+    amp->setPlainValue (100.0f);
+
+    warp = params.add (new MidiParam ("Warp", { -100.0f, 100.0f }));
+    warp->setUnits ("%");
+    warp->setDefaultValue (0.5f, true);
+    warp->setPlainValue (0.0f);
+    warp->setParamName ("Skew", false);
+
+    phaseParam = addStepped (params.add (new MidiParam ("Phase", { -180.0f, 180.0f })));
+    phaseParam->setUnits (juce::CharPointer_UTF8 ("\xc2\xb0"));
+    phaseParam->setDefaultValue (0.5f, true);
+    phaseParam->setPlainValue (0.0f);
+
+    tone = addStepped (params.add (new MidiParam ("Tone", { 0.0f, 24.0f })));
+    tone->setDefaultValue (0.0f, true);
+    tone->setPlainValue (0.0f);
+    tone->setParamName ("Tear", false);
+
+    toneDepth = addStepped (params.add (new MidiParam ("Tone Depth", { 0.0f, 100.0f, 0.0f, 0.5f })));
+    toneDepth->setUnits ("%");
+    toneDepth->setDefaultValue (0.5f, true);
+    toneDepth->setPlainValue (0.0f);
+    toneDepth->setParamName ("Tone", false);
+
+    pitchOffset = addStepped (params.add (new MidiParam ("Pitch Offset", { -24.0f, 24.0f })));
+    pitchOffset->setUnits ("semis");
+    pitchOffset->setDefaultValue (0.5f, true);
+    pitchOffset->setPlainValue (0.0f);
+
+    for (auto* p : params)
+        p->addChangeListener (this);
+
+    refreshUnits();
+
+    generator->setWaveType (0);
+    generator->setStereo (false);
+    setWaveMode (1);
 }
 
-const float* EmbeddedLFO::run (int numSamples) noexcept
+EmbeddedLFO::~EmbeddedLFO()
 {
-    const auto n = juce::jlimit (0, preparedBlockSize, numSamples);
+    for (auto* p : params)
+        p->removeChangeListener (this);
+}
+
+//==============================================================================
+EmbeddedLFO::Position EmbeddedLFO::readTransport (juce::AudioPlayHead* ownHead, const juce::AudioPlayHead& shared)
+{
+    return ownHead != nullptr ? ownHead->getPosition() : shared.getPosition();
+}
+
+void EmbeddedLFO::prepare (double sampleRate, int blockSize, const Position& position)
+{
+    wave.prepare ({ sampleRate > 0.0 ? sampleRate : 44100.0, (juce::uint32) juce::jmax (1, blockSize), 2 });
+
+    applyShape();
+    settingsChanged = false;
+    wave.setRate (getRate (position));
+    applyLevels();
+    wave.reset();
+}
+
+const float* EmbeddedLFO::run (int numSamples, const Position& position) noexcept
+{
+    const auto n = juce::jlimit (0, wave.getMaximumBlockSize(), numSamples);
 
     if (n > 0)
     {
-        // The LFO's frame works on a view of the first n samples; the storage never changes size.
-        std::array<float*, 2> channels { output.getWritePointer (0), output.getWritePointer (1) };
-        juce::AudioBuffer<float> view (channels.data(), 2, n);
-        noMidi.clear();
-        processor.processBlock (view, noMidi);
+        generator->setStereo (false);
+
+        if (settingsChanged.exchange (false))
+            applyShape();
+
+        wave.setRate (getRate (position));
+        followTransport (position);
+        applyLevels();
+        wave.process (n);
     }
 
-    return output.getReadPointer (0);
+    return wave.getChannel (0);
+}
+
+void EmbeddedLFO::applyShape() noexcept
+{
+    wave.setShape (warp->getPlainValue() / 100.0f, phaseParam->getPlainValue(),
+                   tone->getPlainValue() + pitchOffset->getPlainValue(), tone->getPlainValue() != 0.0f,
+                   toneDepth->getPlainValue());
+}
+
+void EmbeddedLFO::applyLevels() noexcept
+{
+    wave.setLevel (amp->getPlainValue() / 100.0f);
+    wave.setPhaseOffset (phaseParam->getPlainValue());
+    wave.setSyncRatio (getSyncRatio());
+    wave.setToneDepth (toneDepth->getPlainValue());
+}
+
+void EmbeddedLFO::followTransport (const Position& position) noexcept
+{
+    if (! position.hasValue())
+        return;
+
+    const auto playing = position->getIsPlaying();
+
+    // Starting the transport in measures jumps to the phase of the play position.
+    if (playing && ! wasPlaying && freqUnits.load() == FreqUnits::measures)
+        wave.jumpToTime (position->getTimeInSeconds().orFallback (0.0));
+
+    wasPlaying = playing;
+}
+
+//==============================================================================
+EmbeddedLFO::FreqUnits EmbeddedLFO::unitsOf (const MidiParam& p)
+{
+    switch (p.getValueObject()->getUnitMode())
+    {
+        case ParameterValueObject::beatMode:  return FreqUnits::measures;
+        case ParameterValueObject::pitchMode: return FreqUnits::semitones;
+        default: break;
+    }
+
+    const auto units = p.getUnits();
+
+    if (units == "meas")   return FreqUnits::measures;
+    if (units == "Hz")     return FreqUnits::hertz;
+    if (units == "sec")    return FreqUnits::seconds;
+    if (units == "ms")     return FreqUnits::milliseconds;
+    if (units == "semis")  return FreqUnits::semitones;
+    return FreqUnits::other;
+}
+
+void EmbeddedLFO::refreshUnits()
+{
+    freqUnits = unitsOf (*freq);
+}
+
+void EmbeddedLFO::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == freq)
+        refreshUnits();
+
+    // The audio thread reads the parameters and applies them at its next block.
+    if (params.contains (dynamic_cast<MidiParam*> (source)))
+    {
+        settingsChanged = true;
+        sendChangeMessage();
+    }
+}
+
+void EmbeddedLFO::setWaveMode (int mode)
+{
+    generator->setWaveMode (mode);
+    generator->updateWavetable();
+}
+
+//==============================================================================
+double EmbeddedLFO::getRate (const Position& position) const noexcept
+{
+    const auto value = (double) freq->getPlainValue();
+    auto tempo = 120.0, barLength = 4.0;
+
+    if (position.hasValue())
+    {
+        tempo = position->getBpm().orFallback (120.0);
+        barLength = CustomPlayHead::getBarLengthInQuarterNotes (*position);
+    }
+
+    switch (freqUnits.load (std::memory_order_relaxed))
+    {
+        case FreqUnits::measures:     return CustomPlayHead::measuresToHz (value, tempo, barLength);
+        case FreqUnits::hertz:        return value;
+        case FreqUnits::seconds:      return value;
+        case FreqUnits::milliseconds: return value / 1000.0;
+
+        case FreqUnits::semitones:
+        {
+            const auto& r = freq->getCurrentRange();
+            const auto note = r.start <= 0.0f && r.end <= 24.0f ? (int) (value + 60.0) : (int) value;
+            return 440.0 * std::exp2 ((note - 69) / 12.0);
+        }
+
+        case FreqUnits::other:
+        default:                      return CustomPlayHead::measuresToHz (0.5, tempo, barLength);
+    }
+}
+
+float EmbeddedLFO::getSyncRatio() const noexcept
+{
+    return std::exp2 ((tone->getPlainValue() + pitchOffset->getPlainValue()) / 12.0f);
+}
+
+//==============================================================================
+void EmbeddedLFO::loadState (juce::ValueTree tree)
+{
+    generator->loadState (tree.getOrCreateChildWithName ("WaveGenProcessor", nullptr));
+    refreshUnits();
+    settingsChanged = true;
+    sendChangeMessage();
+}
+
+void EmbeddedLFO::saveState (juce::ValueTree tree)
+{
+    auto child = tree.getOrCreateChildWithName ("WaveGenProcessor", nullptr);
+    generator->saveState (child);
 }
 
 //==============================================================================
 MidiParam* EmbeddedLFO::share (int index, const juce::String& identifier, const juce::String& displayName)
 {
-    auto* p = new MidiParam (identifier, processor.params[index]);
+    auto* p = new MidiParam (identifier, params[index]);
 
     if (displayName.isNotEmpty())
         p->setParamName (displayName, true);
@@ -50,7 +251,6 @@ MidiParam* EmbeddedLFO::share (int index, const juce::String& identifier, const 
 void EmbeddedLFO::setRateRanges (juce::NormalisableRange<float> hz, juce::NormalisableRange<float> measures,
                                  float centre, int beatQIndex, bool inMeasures)
 {
-    auto* freq = processor.freq;
     auto* vo = freq->getValueObject();
 
     measures.skew = (float) (std::log (0.5) / std::log ((centre - measures.start) / (measures.end - measures.start)));
@@ -60,5 +260,5 @@ void EmbeddedLFO::setRateRanges (juce::NormalisableRange<float> hz, juce::Normal
 
     freq->setQIndex (inMeasures ? beatQIndex : 0);
 
-    processor.refreshUnits();
+    refreshUnits();
 }

@@ -1,41 +1,68 @@
 #pragma once
 
-#include "effects/processors/modulation/WaveGenProcessor.h"
+#include "dsp/LfoWave.h"
+#include "framework/parameters/MidiParam.h"
+
+#include <atomic>
 
 /** The LFO that a modulation effect (vibrato, chorus, flanger, tremolo) or the ring modulator's
-    carrier owns: a whole WaveGenProcessor run through its own block frame on a stereo buffer of
-    the owner's, once per block.
+    carrier owns: seven parameters, which the owner shares into its own list (share), and the DSP
+    piece LfoWave that renders the wave.
 
-    The owner forwards prepare, play head and extra state, exposes the LFO's parameters as shares
-    of its own (share), and reads the wave from run(). At construction the generator is set to a
-    sine in mode 1, with its stereo flag off, and the LFO never loads a default preset.
+    "Freq" is a cycle length in measures (following the transport's tempo), or a rate in Hz,
+    seconds, milliseconds or semitones. "Amp" scales the wave. "Tone" hard-syncs the wave to the
+    rate at 2^((Tone + Pitch Offset) / 12) times the rate; "Tone Depth" lowers the overtones and
+    the sync steps' brightness. At construction the generator is set to a sine in mode 1, with its
+    stereo flag off.
 
-    Threads: construction, prepare and state on the owner's threads; run on the audio thread,
-    where it never allocates (the buffer is sized in prepare for the owner's largest block).
+    The owner prepares it with its own rate and largest block, and runs it once per block with
+    the transport position it read for the block: run() works out the rate from "Freq" and the
+    tempo, hands the DSP piece its settings and renders.
+
+    Threads: construction, prepare, sharing, ranges and state on the owner's message or loading
+    thread; parameter changes raise an atomic flag (the change callbacks run on the message
+    thread), and run() applies them on the audio thread, where nothing allocates (the output is
+    sized in prepare for the owner's largest block). Change messages go out on the message thread.
 */
-class EmbeddedLFO
+class EmbeddedLFO : public juce::ChangeBroadcaster,
+                    private juce::ChangeListener
 {
+    LfoWave wave;       // first: the references to its generator and queue below bind to it
+
 public:
+    enum ParamIndex { freqIndex = 0, ampIndex, warpIndex, phaseIndex, toneIndex, toneDepthIndex, pitchOffsetIndex, numParams };
+
+    using Position = juce::Optional<juce::AudioPlayHead::PositionInfo>;
+
     EmbeddedLFO();
+    ~EmbeddedLFO() override;
+
+    /** The transport position an owner reads once per block for prepare() and run(): its own play
+        head's, or the shared transport's when it has none.
+    */
+    static Position readTransport (juce::AudioPlayHead* ownHead, const juce::AudioPlayHead& shared);
 
     //==============================================================================
-    void prepare (double sampleRate, int blockSize);
-    void setPlayHead (juce::AudioPlayHead* playHead)            { processor.setPlayHead (playHead); }
+    /** Prepares the wave at the owner's rate and largest block, with the rate that "Freq" gives at
+        the transport position the owner reads now.
+    */
+    void prepare (double sampleRate, int blockSize, const Position& position);
 
     /** Audio thread: runs the LFO over the next n samples (at most the prepared block size; longer
-        requests are cut to it) and returns its channel 0 (channel 1 is getChannel (1)).
+        requests are cut to it) at the transport position the owner read for its block, and
+        returns its channel 0 (channel 1 is getChannel (1)).
     */
-    const float* run (int numSamples) noexcept;
-    int getBlockSize() const noexcept                          { return preparedBlockSize; }
-    const float* getChannel (int channel) const noexcept    { return output.getReadPointer (juce::jlimit (0, 1, channel)); }
+    const float* run (int numSamples, const Position& position) noexcept;
+    int getBlockSize() const noexcept                          { return wave.getMaximumBlockSize(); }
+    const float* getChannel (int channel) const noexcept      { return wave.getChannel (channel); }
 
     /** The generator's settings, in the "WaveGenProcessor" child of tree. */
-    void loadState (juce::ValueTree tree)                       { processor.loadExtraState (tree); }
-    void saveState (juce::ValueTree tree)                       { processor.saveExtraState (tree); }
+    void loadState (juce::ValueTree tree);
+    void saveState (juce::ValueTree tree);
 
-    /** A new parameter of the owner sharing the LFO's parameter index (WaveGenProcessor::ParamIndex):
-        identifier `identifier`, shown and named to the host as `displayName` (the LFO parameter's
-        own display name when empty).
+    /** A new parameter of the owner sharing the LFO's parameter index: identifier `identifier`,
+        shown and named to the host as `displayName` (the LFO parameter's own display name when
+        empty).
     */
     MidiParam* share (int index, const juce::String& identifier, const juce::String& displayName = {});
 
@@ -49,15 +76,52 @@ public:
     /** Sets "Amp" to 100 %: the wave swings over -1..1 (owners whose depth is their own control
         call it at construction and after a state load). Message or loading thread.
     */
-    void setFullAmplitude()                                     { processor.amp->setPlainValue (100.0f); }
+    void setFullAmplitude()                                     { amp->setPlainValue (100.0f); }
+
+    /** The generator's wave mode (the ring modulator's carrier). */
+    void setWaveMode (int mode);
+
+    /** The rate in Hz that "Freq" gives at a transport position (before the 0.001..20000 Hz limit). */
+    double getRate (const Position& position) const noexcept;
+
+    /** The sync ratio 2^((Tone + Pitch Offset) / 12). */
+    float getSyncRatio() const noexcept;
+
+    /** Re-reads the units of "Freq" (Hz, measures, ...) after an owner has switched them. Message
+        thread; a change message from "Freq" does the same later.
+    */
+    void refreshUnits();
 
     //==============================================================================
-    WaveGenProcessor processor;
+    juce::OwnedArray<MidiParam> params;
+    MidiParam* freq = nullptr;
+    MidiParam* amp = nullptr;
+    MidiParam* warp = nullptr;
+    MidiParam* phaseParam = nullptr;
+    MidiParam* tone = nullptr;
+    MidiParam* toneDepth = nullptr;
+    MidiParam* pitchOffset = nullptr;
+
+    /** The wave's generator (its type and shape, shown by the editors' graphs) and the display
+        queue that a graph drains.
+    */
+    const std::shared_ptr<WaveGenerator>& generator;
+    const LockFreeQueue::Ptr& displayQueue;
 
 private:
-    juce::AudioBuffer<float> output { 2, 512 };
-    juce::MidiBuffer noMidi;
-    int preparedBlockSize = 512;
+    enum class FreqUnits { measures, hertz, seconds, milliseconds, semitones, other };
+
+    static FreqUnits unitsOf (const MidiParam& p);
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void applyShape() noexcept;
+    void applyLevels() noexcept;
+    void followTransport (const Position& position) noexcept;
+
+    //==============================================================================
+    bool wasPlaying = false;
+
+    std::atomic<FreqUnits> freqUnits { FreqUnits::measures };
+    std::atomic<bool> settingsChanged { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedLFO)
 };

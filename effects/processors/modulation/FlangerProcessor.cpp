@@ -1,5 +1,7 @@
 #include "effects/processors/modulation/FlangerProcessor.h"
 
+#include "framework/state/MySharedData.h"
+
 #include <cmath>
 
 namespace
@@ -24,8 +26,8 @@ FlangerProcessor::FlangerProcessor()
     delayRing.clear();
 
     lfo.setRateRanges ({ 0.1f, 10.0f }, { 0.015625f, 4.0f }, 0.25f, 5, false);
-    lfo.processor.freq->setDefaultValue (0.17f, false);
-    lfo.processor.freq->setNormalisedValue (0.1f, false, 0.0f);
+    lfo.freq->setDefaultValue (0.17f, false);
+    lfo.freq->setNormalisedValue (0.1f, false, 0.0f);
 
     auto* mix = params.add (new MidiParam ("Mix", &mixParam));
     mix->setPlainValue (100.0f);
@@ -41,10 +43,10 @@ FlangerProcessor::FlangerProcessor()
     feedback->setDefaultValue (5.0f, false);
     feedback->setPlainValue (5.0f);
 
-    params.add (lfo.share (WaveGenProcessor::freqIndex, "Freq"));
-    params.add (lfo.share (WaveGenProcessor::warpIndex, "Warp", "Warp"));
-    params.add (lfo.share (WaveGenProcessor::toneIndex, "Tone"));
-    params.add (lfo.share (WaveGenProcessor::toneDepthIndex, "Tone Depth"));
+    params.add (lfo.share (EmbeddedLFO::freqIndex, "Freq"));
+    params.add (lfo.share (EmbeddedLFO::warpIndex, "Warp", "Warp"));
+    params.add (lfo.share (EmbeddedLFO::toneIndex, "Tone"));
+    params.add (lfo.share (EmbeddedLFO::toneDepthIndex, "Tone Depth"));
 
     auto* spread = params.add (new MidiParam ("Spread", { 0.0f, 200.0f }));
     spread->setUnits ("%");
@@ -71,7 +73,7 @@ void FlangerProcessor::prepareToProcess (double newSampleRate, int maximumBlockS
 
     writePos = 0;
     lastDepth = 0.0f;
-    lfo.prepare (newSampleRate, maximumBlockSize);
+    lfo.prepare (newSampleRate, maximumBlockSize, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
 }
 
 void FlangerProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -88,7 +90,7 @@ void FlangerProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
     const auto longestSweep = (float) length - 3.0f - base;
     const auto depth = juce::jlimit (0.0f, longestSweep, (float) (params[depthIndex]->getPlainValue() * sampleRate / 1000.0));
     const auto half = depth * 0.5f;
-    const auto* wave = lfo.run (n);
+    const auto* wave = lfo.run (n, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
 
     workBuffer.clear();
 
@@ -146,12 +148,6 @@ void FlangerProcessor::applySpread (int n) noexcept
 }
 
 //==============================================================================
-void FlangerProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    lfo.setPlayHead (newPlayHead);
-}
-
 void FlangerProcessor::loadExtraState (juce::ValueTree tree)
 {
     lfo.loadState (tree);

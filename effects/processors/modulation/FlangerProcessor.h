@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/modulation/EmbeddedLFO.h"
 
@@ -32,7 +33,6 @@ public:
     const juce::String getName() const override              { return "Flanger"; }
     void prepareToProcess (double sampleRate, int blockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setPlayHead (juce::AudioPlayHead* playHead) override;
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 

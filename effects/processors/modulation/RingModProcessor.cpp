@@ -1,11 +1,14 @@
 #include "effects/processors/modulation/RingModProcessor.h"
 
+#include "framework/state/MySharedData.h"
+
 #include <array>
 #include <cmath>
 
 namespace
 {
-    const juce::Identifier flangerChild ("flanger"), chorusChild ("chorus");
+    const juce::Identifier flangerChild ("flanger"), chorusChild ("chorus"), carrierChild ("LFO"), enabledChild ("intPlugEnabled"),
+                           waveChild ("WaveGenProcessor");
 
     /** A section's own child of the state, or the state itself for older states that kept one
         LFO child for both sections.
@@ -15,37 +18,82 @@ namespace
         const auto child = tree.getChildWithName (name);
         return child.isValid() ? child : tree;
     }
+
+    /** A parameter's state as a processor saves it, for the default carrier frame below. */
+    juce::ValueTree parameterState (const char* name, double min, double max, const char* units, double value)
+    {
+        juce::ValueTree p (name);
+        p.setProperty ("UnQ_Prop_CurrentRange_min", min, nullptr);
+        p.setProperty ("UnQ_Prop_CurrentRange_max", max, nullptr);
+        p.setProperty ("UnQ_Prop_MaxRange_min", min, nullptr);
+        p.setProperty ("UnQ_Prop_MaxRange_max", max, nullptr);
+        p.setProperty ("units", juce::String (units), nullptr);
+        p.setProperty ("QIndex", 0, nullptr);
+        p.setProperty ("pitch_QIndex", 1, nullptr);
+        p.setProperty ("value", value, nullptr);
+        p.appendChild (juce::ValueTree ("Automator"), nullptr);
+        return p;
+    }
+
+    /** What a carrier state holds besides the LFO's parameters and wave, as a new carrier writes
+        it: the enable switch, the in and out strips and the empty modulation of the processor the
+        carrier used to run in.
+    */
+    juce::ValueTree defaultCarrierFrame()
+    {
+        juce::ValueTree frame (carrierChild);
+        frame.setProperty ("numOfMods", 1, nullptr);
+        frame.setProperty ("numOfMetaMods", 0, nullptr);
+        frame.setProperty ("numOfMidiMods", 0, nullptr);
+        frame.appendChild (parameterState ("intPlugEnabled", 0.0, 1.0, "", 1.0), nullptr);
+
+        for (const auto* name : { "inNode", "outNode" })
+        {
+            juce::ValueTree node (name);
+            node.appendChild (parameterState ("Volume", -80.0, 6.0, "dB", 0.0), nullptr);
+            node.appendChild (parameterState ("Pan", -100.0, 100.0, "%", 0.0), nullptr);
+            node.appendChild (parameterState ("Mute", 0.0, 1.0, "", 0.0), nullptr);
+            node.appendChild (parameterState ("Solo", 0.0, 1.0, "", 0.0), nullptr);
+            frame.appendChild (node, nullptr);
+        }
+
+        juce::ValueTree mod ("mod0");
+        mod.setProperty ("modType", 0, nullptr);
+        frame.appendChild (mod, nullptr);
+        return frame;
+    }
 }
 
 //==============================================================================
 RingModProcessor::RingModProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      carrierFrame (defaultCarrierFrame())
 {
     processorTypeId = typeId;
 
     // The carrier: a sine from 1/256 bar (audio rates) to two bars.
-    auto* rate = carrier.processor.freq;
+    auto* rate = carrier.freq;
     juce::NormalisableRange<float> measures (0.00390625f, 2.0f);
     measures.skew = (float) (std::log (0.5) / std::log ((0.25 - measures.start) / (measures.end - measures.start)));
     rate->setUnitRange (ParameterValueObject::beatMode, measures, 0, 1);
     rate->setQIndex (3);
-    carrier.processor.refreshUnits();
-    carrier.processor.toneDepth->setNormalisedValue (0.0f, false, 0.0f);
+    carrier.refreshUnits();
+    carrier.toneDepth->setNormalisedValue (0.0f, false, 0.0f);
 
     params.add (new MidiParam ({}, &enabledParam));
     params.add (new MidiParam ("Mix", &mixParam));
-    params.add (carrier.share (WaveGenProcessor::freqIndex, "Freq", "Freq"));
-    params.add (carrier.share (WaveGenProcessor::warpIndex, "Warp", "Skew"));
-    params.add (carrier.share (WaveGenProcessor::phaseIndex, "Phase", "Phase"));
-    params.add (carrier.share (WaveGenProcessor::toneIndex, "Tone", "Tear"));
-    params.add (carrier.share (WaveGenProcessor::toneDepthIndex, "Tone Depth", "Tone"));
+    params.add (carrier.share (EmbeddedLFO::freqIndex, "Freq", "Freq"));
+    params.add (carrier.share (EmbeddedLFO::warpIndex, "Warp", "Skew"));
+    params.add (carrier.share (EmbeddedLFO::phaseIndex, "Phase", "Phase"));
+    params.add (carrier.share (EmbeddedLFO::toneIndex, "Tone", "Tear"));
+    params.add (carrier.share (EmbeddedLFO::toneDepthIndex, "Tone Depth", "Tone"));
 
     params.add (shareAs ("Flanger Enable", &flanger.enabledParam));
     params.add (shareAs ("Flanger Mix", flanger.params[FlangerProcessor::mixIndex]));
     params.add (shareAs ("Flanger F", flanger.params[FlangerProcessor::freqIndex]))->setQIndex (3);
-    flanger.lfo.processor.refreshUnits();     // the flanger's rate now counts in measures
+    flanger.lfo.refreshUnits();     // the flanger's rate now counts in measures
     params.add (shareAs ("Flanger Feedback", flanger.params[FlangerProcessor::feedbackIndex]));
 
     params.add (shareAs ("Chorus Enable", &chorus.enabledParam));
@@ -92,9 +140,7 @@ MidiParam* RingModProcessor::shareAs (const juce::String& name, MidiParam* sourc
 //==============================================================================
 bool RingModProcessor::isLoading()
 {
-    return InternalPlugin::isLoading() || carrier.processor.isLoading() || carrier.processor.stateLoadPending.load()
-        || flanger.isLoading()
-        || chorus.isLoading() || stereoizer.isLoading();
+    return InternalPlugin::isLoading() || flanger.isLoading() || chorus.isLoading() || stereoizer.isLoading();
 }
 
 void RingModProcessor::prepareToProcess (double sampleRate, int maximumBlockSize)
@@ -103,7 +149,7 @@ void RingModProcessor::prepareToProcess (double sampleRate, int maximumBlockSize
     stereoizer.prepareToPlay (sampleRate, maximumBlockSize);
     workBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
     workBuffer.clear();
-    carrier.prepare (sampleRate, maximumBlockSize);
+    carrier.prepare (sampleRate, maximumBlockSize, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
     flanger.prepareToPlay (sampleRate, maximumBlockSize);
     chorus.prepareToPlay (sampleRate, maximumBlockSize);
 }
@@ -116,7 +162,7 @@ void RingModProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
     if (channels == 0 || n <= 0)
         return;
 
-    carrier.run (n);
+    carrier.run (n, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
 
     std::array<float*, 2> work { workBuffer.getWritePointer (0), workBuffer.getWritePointer (1) };
     juce::AudioBuffer<float> view (work.data(), channels, n);
@@ -145,7 +191,6 @@ void RingModProcessor::runSection (InternalPlugin& section, juce::AudioBuffer<fl
 void RingModProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     InternalPlugin::setPlayHead (newPlayHead);
-    carrier.setPlayHead (newPlayHead);
     stereoizer.setPlayHead (newPlayHead);
     flanger.setPlayHead (newPlayHead);
     chorus.setPlayHead (newPlayHead);
@@ -153,8 +198,7 @@ void RingModProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 void RingModProcessor::loadExtraState (juce::ValueTree tree)
 {
-    carrier.processor.loadStateWithFade (tree);
-    carrier.processor.generator->setStereo (false);
+    loadCarrierState (tree);
 
     flanger.loadExtraState (sectionState (tree, flangerChild));
     chorus.loadExtraState (sectionState (tree, chorusChild));
@@ -171,10 +215,80 @@ void RingModProcessor::loadExtraState (juce::ValueTree tree)
 
 void RingModProcessor::saveExtraState (juce::ValueTree tree)
 {
-    carrier.processor.addStateTo (tree);
+    saveCarrierState (tree);
     flanger.saveExtraState (tree.getOrCreateChildWithName (flangerChild, nullptr));
     chorus.saveExtraState (tree.getOrCreateChildWithName (chorusChild, nullptr));
     stereoizer.saveExtraState (tree);
+}
+
+//==============================================================================
+void RingModProcessor::loadCarrierState (juce::ValueTree tree)
+{
+    const auto state = tree.getChildWithName (carrierChild);
+
+    if (! state.isValid())
+        return;
+
+    for (auto* p : carrier.params)
+    {
+        p->loadValue (state);
+        p->loadState (state);
+    }
+
+    carrier.loadState (state);
+    carrier.generator->setStereo (false);
+
+    // The rest is kept as it came, to be saved again unchanged.
+    auto frame = state.createCopy();
+
+    for (int i = frame.getNumChildren(); --i >= 0;)
+        if (isCarrierOwnChild (frame.getChild (i).getType()))
+            frame.removeChild (i, nullptr);
+
+    const juce::ScopedLock sl (carrierFrameLock);
+    carrierFrame = frame;
+}
+
+void RingModProcessor::saveCarrierState (juce::ValueTree tree)
+{
+    juce::ValueTree frame;
+
+    {
+        const juce::ScopedLock sl (carrierFrameLock);
+        frame = carrierFrame.createCopy();
+    }
+
+    // The layout of the processor the carrier used to be: its enable switch, its parameters, its
+    // strips and modulation, then its wave.
+    juce::ValueTree state (carrierChild);
+    state.copyPropertiesFrom (frame, nullptr);
+
+    if (const auto enabled = frame.getChildWithName (enabledChild); enabled.isValid())
+        state.appendChild (enabled.createCopy(), nullptr);
+
+    for (auto* p : carrier.params)
+        p->saveState (state);
+
+    for (const auto& child : frame)
+        if (! child.hasType (enabledChild))
+            state.appendChild (child.createCopy(), nullptr);
+
+    carrier.saveState (state);
+
+    auto target = tree.getOrCreateChildWithName (carrierChild, nullptr);
+    target.copyPropertiesAndChildrenFrom (state, nullptr);
+}
+
+bool RingModProcessor::isCarrierOwnChild (const juce::Identifier& type) const
+{
+    if (type == waveChild)
+        return true;
+
+    for (auto* p : carrier.params)
+        if (type == p->getChildName())
+            return true;
+
+    return false;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "effects/processors/modulation/TremoloProcessor.h"
 
+#include "framework/state/MySharedData.h"
+
 TremoloProcessor::TremoloProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -8,15 +10,15 @@ TremoloProcessor::TremoloProcessor()
     processorTypeId = typeId;
 
     lfo.setRateRanges ({ 0.1f, 10.0f }, { 0.00390625f, 0.5f }, 0.25f, 5, true);
-    lfo.processor.freq->setPlainValue (0.1f);
+    lfo.freq->setPlainValue (0.1f);
 
     params.add (new MidiParam ("Mix", &mixParam));
 
-    auto* depth = params.add (lfo.share (WaveGenProcessor::ampIndex, "Amp", "Depth"));
+    auto* depth = params.add (lfo.share (EmbeddedLFO::ampIndex, "Amp", "Depth"));
     depth->setPlainValue (8.0f);
 
-    params.add (lfo.share (WaveGenProcessor::freqIndex, "Freq"));
-    params.add (lfo.share (WaveGenProcessor::warpIndex, "Warp", "Skew"));
+    params.add (lfo.share (EmbeddedLFO::freqIndex, "Freq"));
+    params.add (lfo.share (EmbeddedLFO::warpIndex, "Warp", "Skew"));
 }
 
 TremoloProcessor::~TremoloProcessor() = default;
@@ -25,7 +27,7 @@ TremoloProcessor::~TremoloProcessor() = default;
 void TremoloProcessor::prepareToProcess (double sampleRate, int maximumBlockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
-    lfo.prepare (sampleRate, maximumBlockSize);
+    lfo.prepare (sampleRate, maximumBlockSize, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
 }
 
 void TremoloProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -36,11 +38,12 @@ void TremoloProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
 
     // gain = 1 - d (1 - w) / 2 = (1 - d / 2) + lfo / 2, the LFO being d x w.
     const auto floorGain = 1.0f - 0.5f * d;
+    const auto position = EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead);
 
     for (int start = 0; start < n; start += lfo.getBlockSize())
     {
         const auto k = juce::jmin (lfo.getBlockSize(), n - start);
-        lfo.run (k);
+        lfo.run (k, position);
 
         for (int c = 0; c < channels; ++c)
         {
@@ -51,10 +54,4 @@ void TremoloProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
                 samples[i] *= floorGain + 0.5f * lfoChannel[i];
         }
     }
-}
-
-void TremoloProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    lfo.setPlayHead (newPlayHead);
 }

@@ -1,5 +1,7 @@
 #include "effects/processors/modulation/VibratoProcessor.h"
 
+#include "framework/state/MySharedData.h"
+
 VibratoProcessor::VibratoProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -8,7 +10,7 @@ VibratoProcessor::VibratoProcessor()
     processorTypeId = typeId;
 
     lfo.setRateRanges ({ 0.1f, 10.0f }, { 0.015625f, 2.0f }, 0.25f, 5, true);
-    lfo.processor.freq->setPlainValue (0.25f);
+    lfo.freq->setPlainValue (0.25f);
     lfo.setFullAmplitude();
 
     params.add (new MidiParam ("Mix", &mixParam));
@@ -23,8 +25,8 @@ VibratoProcessor::VibratoProcessor()
     depth->setDefaultValue (0.5f, true);
     depth->setPlainValue (50.0f);
 
-    params.add (lfo.share (WaveGenProcessor::freqIndex, "Freq"));
-    params.add (lfo.share (WaveGenProcessor::warpIndex, "Warp", "Skew"));
+    params.add (lfo.share (EmbeddedLFO::freqIndex, "Freq"));
+    params.add (lfo.share (EmbeddedLFO::warpIndex, "Warp", "Skew"));
 }
 
 VibratoProcessor::~VibratoProcessor() = default;
@@ -37,7 +39,7 @@ void VibratoProcessor::prepareToProcess (double newSampleRate, int maximumBlockS
     workBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
     workBuffer.clear();
     delay.prepare ((int) (2.0 * newSampleRate), maximumBlockSize, false);
-    lfo.prepare (newSampleRate, maximumBlockSize);
+    lfo.prepare (newSampleRate, maximumBlockSize, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
 }
 
 void VibratoProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -50,7 +52,7 @@ void VibratoProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
     const auto delaySamples = (float) (params[delayIndex]->getPlainValue() * sampleRate / 1000.0);
     const auto depth = juce::jlimit (0.0f, 1.0f, params[depthIndex]->getNormalisedValue()) * delaySamples;
 
-    const auto* wave = lfo.run (n);
+    const auto* wave = lfo.run (n, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
     juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), channels, n);
     delay.process (buffer, wet, wave, depth, false);
 
@@ -59,12 +61,6 @@ void VibratoProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
 }
 
 //==============================================================================
-void VibratoProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    lfo.setPlayHead (newPlayHead);
-}
-
 void VibratoProcessor::loadExtraState (juce::ValueTree tree)
 {
     lfo.loadState (tree);

@@ -10,7 +10,7 @@ ChorusUI::ChorusUI (ChorusProcessor& p)
     : processor (p)
 {
     addParameterSliders (*this, processor, sliders);
-    waveGraph = makeLfoGraph (processor.lfo.processor);
+    waveGraph = makeLfoGraph (processor.lfo);
     addAndMakeVisible (*waveGraph);
     setSize (450, 200);
 }

@@ -6,7 +6,7 @@
 using Flanger = FlangerProcessor;
 
 FlangerUI::FlangerUI (FlangerProcessor& p)
-    : waveGraph (p.lfo.processor.generator),
+    : waveGraph (p.lfo.generator),
       goniometer (p.inNode.getMeterQueue (0), p.inNode.getMeterQueue (1)),
       processor (p)
 {
@@ -15,7 +15,7 @@ FlangerUI::FlangerUI (FlangerProcessor& p)
     const auto n = processor.params.size();
     waveGraph.setParameters (n > Flanger::freqIndex ? processor.params[Flanger::freqIndex] : nullptr,
                              n > Flanger::depthIndex ? processor.params[Flanger::depthIndex] : nullptr);
-    waveGraph.liveQueue = processor.lfo.processor.displayQueue;
+    waveGraph.liveQueue = processor.lfo.displayQueue;
 
     // Without the spread parameter only X is linked, and only with the feedback parameter.
     goniometer.setParameters (n > Flanger::feedbackIndex ? processor.params[Flanger::feedbackIndex] : nullptr,

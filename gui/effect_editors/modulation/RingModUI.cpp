@@ -22,7 +22,7 @@ namespace
 }
 
 RingModUI::RingModUI (RingModProcessor& p)
-    : waveGraph (p.carrier.processor.generator),
+    : waveGraph (p.carrier.generator),
       scope (p.outNode.getMeterQueue (0)),
       modGraph (&p, RingModProcessor::freqIndex, RingModProcessor::mixIndex),
       processor (p)
@@ -68,7 +68,7 @@ RingModUI::RingModUI (RingModProcessor& p)
         if (auto* s = sliderAt (sliders, i))
             s->setVisible (false);
 
-    processor.carrier.processor.addChangeListener (this);
+    processor.carrier.addChangeListener (this);
     processor.addChangeListener (this);
 
     for (auto index : sectionEnable)
@@ -84,7 +84,7 @@ RingModUI::~RingModUI()
         processor.params[index]->removeChangeListener (this);
 
     processor.removeChangeListener (this);
-    processor.carrier.processor.removeChangeListener (this);
+    processor.carrier.removeChangeListener (this);
 }
 
 //==============================================================================

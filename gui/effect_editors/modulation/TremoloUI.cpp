@@ -8,7 +8,7 @@ TremoloUI::TremoloUI (TremoloProcessor& p)
     : processor (p)
 {
     addParameterSliders (*this, processor, sliders);
-    waveGraph = makeLfoGraph (processor.lfo.processor);
+    waveGraph = makeLfoGraph (processor.lfo);
     addAndMakeVisible (*waveGraph);
     setWantsKeyboardFocus (false);
     setTooltip ("Tremolo\nA Tremolo creates a subtle audio doubling effect.  We use stereo spreading and feedback to heighten the effect.");

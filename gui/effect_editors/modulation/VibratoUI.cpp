@@ -7,9 +7,9 @@ VibratoUI::VibratoUI (VibratoProcessor& p)
     : processor (p)
 {
     addParameterSliders (*this, processor, sliders);
-    waveGraph = std::make_unique<WaveGeneratorGraph> (processor.lfo.processor.generator);
+    waveGraph = std::make_unique<WaveGeneratorGraph> (processor.lfo.generator);
     waveGraph->setParameters (processor.params[VibratoProcessor::freqIndex], processor.params[VibratoProcessor::depthIndex]);
-    waveGraph->liveQueue = processor.lfo.processor.displayQueue;
+    waveGraph->liveQueue = processor.lfo.displayQueue;
     addAndMakeVisible (*waveGraph);
     setWantsKeyboardFocus (false);
     setSize (450, 200);

@@ -10,6 +10,7 @@
 
 #include "core/dsp/RenderCaches.h"
 #include "dsp/ReadyWavetables.h"
+#include "support/EnergyDifference.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 #include "synth/MorvelVoice.h"
@@ -128,23 +129,6 @@ namespace
 
         audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
         return reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    }
-
-    /** The energy of (render - reference) against the reference's energy, in dB. */
-    double differenceDecibels (const juce::AudioBuffer<float>& render, const juce::AudioBuffer<float>& reference)
-    {
-        double difference = 0.0, energy = 0.0;
-
-        for (int ch = 0; ch < reference.getNumChannels(); ++ch)
-            for (int i = 0; i < reference.getNumSamples(); ++i)
-            {
-                const auto r = (double) reference.getSample (ch, i);
-                const auto d = (double) render.getSample (ch, i) - r;
-                difference += d * d;
-                energy += r * r;
-            }
-
-        return 10.0 * std::log10 (std::max (difference, 1.0e-30) / std::max (energy, 1.0e-30));
     }
 
     class RenderIdentity : public ::testing::TestWithParam<std::tuple<RenderCase, bool>> {};

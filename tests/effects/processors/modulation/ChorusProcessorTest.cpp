@@ -62,7 +62,7 @@ TEST (ChorusProcessor, FactoryMakesItWithItsParameters)
 
     auto* chorus = dynamic_cast<ChorusProcessor*> (p.get());
     ASSERT_NE (chorus, nullptr);
-    EXPECT_EQ (p->params[ChorusProcessor::depthIndex]->getValueObject(), chorus->lfo.processor.amp->getValueObject());
+    EXPECT_EQ (p->params[ChorusProcessor::depthIndex]->getValueObject(), chorus->lfo.amp->getValueObject());
     EXPECT_EQ (p->params[ChorusProcessor::freqIndex]->getUnits(), "meas");
 }
 
@@ -145,7 +145,7 @@ TEST (ChorusProcessor, TheSoundDoesNotDependOnTheHostBlockLength)
     const auto outB = b.process (in, { 100, 37, 513, 3 });
 
     // The LFO has moved by the same number of samples...
-    EXPECT_NEAR (a.processor.lfo.processor.generator->getDisplayPhase(), b.processor.lfo.processor.generator->getDisplayPhase(), 1e-6f);
+    EXPECT_NEAR (a.processor.lfo.generator->getDisplayPhase(), b.processor.lfo.generator->getDisplayPhase(), 1e-6f);
 
     // ... and the taps agree; where the tap moves faster than the input, the reader's anti-alias
     // filter starts each block from the table's own samples, a difference far below the signal.
@@ -157,7 +157,7 @@ TEST (ChorusProcessor, TheSoundDoesNotDependOnTheHostBlockLength)
 TEST (ChorusProcessor, StateKeepsTheLFOAndDepthRange)
 {
     Chorus a, b;
-    a.processor.lfo.processor.generator->setWaveType (2);
+    a.processor.lfo.generator->setWaveType (2);
     a.param (ChorusProcessor::depthIndex).setPlainValue (30.0f);
     a.param (ChorusProcessor::stereoIndex).setPlainValue (1.0f);
 
@@ -165,7 +165,7 @@ TEST (ChorusProcessor, StateKeepsTheLFOAndDepthRange)
     b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (waitUntilLoaded (b.processor));
 
-    EXPECT_EQ (b.processor.lfo.processor.generator->getWaveType(), 2);
+    EXPECT_EQ (b.processor.lfo.generator->getWaveType(), 2);
     EXPECT_NEAR (b.param (ChorusProcessor::depthIndex).getPlainValue(), 30.0f, 1e-3f);
     EXPECT_EQ (b.param (ChorusProcessor::depthIndex).getUnits(), "%");
     EXPECT_EQ (b.param (ChorusProcessor::depthIndex).getCurrentRange().end, 100.0f);

@@ -145,16 +145,16 @@ TEST (FlangerProcessor, TheLongestDepthStaysInsideTheRing)
 TEST (FlangerProcessor, StateKeepsTheLFOAtFullAmplitude)
 {
     Flanger a, b;
-    a.processor.lfo.processor.generator->setWaveType (4);
+    a.processor.lfo.generator->setWaveType (4);
     a.param (FlangerProcessor::feedbackIndex).setPlainValue (30.0f);
-    b.processor.lfo.processor.amp->setPlainValue (40.0f);
+    b.processor.lfo.amp->setPlainValue (40.0f);
 
     const auto chunk = chunkOf (a.processor);
     b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (waitUntilLoaded (b.processor));
 
-    EXPECT_EQ (b.processor.lfo.processor.generator->getWaveType(), 4);
-    EXPECT_FLOAT_EQ (b.processor.lfo.processor.amp->getPlainValue(), 100.0f);
+    EXPECT_EQ (b.processor.lfo.generator->getWaveType(), 4);
+    EXPECT_FLOAT_EQ (b.processor.lfo.amp->getPlainValue(), 100.0f);
     EXPECT_NEAR (b.param (FlangerProcessor::feedbackIndex).getPlainValue(), 30.0f, 1e-3f);
     EXPECT_EQ (b.param (FlangerProcessor::feedbackIndex).getCurrentRange().end, 50.0f);
 }

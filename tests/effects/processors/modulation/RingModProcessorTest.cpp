@@ -1,6 +1,7 @@
 #include "effects/processors/modulation/RingModProcessor.h"
 
 #include "effects/processors/ModulationEffectTestSupport.h"
+#include "framework/processor/CustomPlayHead.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/StateTestSupport.h"
 
@@ -49,7 +50,7 @@ TEST (RingModProcessor, FactoryMakesItWithTwentyParametersAndItsSectionsOff)
     MySharedData::getInstance()->playHead.setBpm (120.0f);
     const auto* flangerRate = r.params[RingModProcessor::flangerFreqIndex];
     EXPECT_EQ (flangerRate->getUnits(), "meas");
-    EXPECT_NEAR (r.flanger.lfo.processor.getRate(), WaveGenProcessor::measuresToHz (flangerRate->getPlainValue(), 120.0, 4.0), 1e-6);
+    EXPECT_NEAR (r.flanger.lfo.getRate (MySharedData::getInstance()->playHead.getPosition()), CustomPlayHead::measuresToHz (flangerRate->getPlainValue(), 120.0, 4.0), 1e-6);
 }
 
 TEST (RingModProcessor, WithItsSectionsOffTheOutputIsTwiceTheInputTimesTheCarrier)
@@ -99,9 +100,9 @@ TEST (RingModProcessor, ASectionsMixIsAppliedOnce)
 TEST (RingModProcessor, StateKeepsTheCarrierAndEachSectionsLFO)
 {
     RingMod a, b;
-    a.processor.carrier.processor.generator->setWaveType (2);
-    a.processor.flanger.lfo.processor.generator->setWaveType (3);
-    a.processor.chorus.lfo.processor.generator->setWaveType (4);
+    a.processor.carrier.generator->setWaveType (2);
+    a.processor.flanger.lfo.generator->setWaveType (3);
+    a.processor.chorus.lfo.generator->setWaveType (4);
     a.param (RingModProcessor::flangerEnableIndex).setPlainValue (1.0f);
     a.param (RingModProcessor::chorusDepthIndex).setPlainValue (40.0f);
     a.param (RingModProcessor::stereoWidthIndex).setPlainValue (0.8f);
@@ -111,13 +112,37 @@ TEST (RingModProcessor, StateKeepsTheCarrierAndEachSectionsLFO)
     b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (waitUntilLoaded (b.processor));
 
-    EXPECT_EQ (b.processor.carrier.processor.generator->getWaveType(), 2);
-    EXPECT_EQ (b.processor.flanger.lfo.processor.generator->getWaveType(), 3);
-    EXPECT_EQ (b.processor.chorus.lfo.processor.generator->getWaveType(), 4);
+    EXPECT_EQ (b.processor.carrier.generator->getWaveType(), 2);
+    EXPECT_EQ (b.processor.flanger.lfo.generator->getWaveType(), 3);
+    EXPECT_EQ (b.processor.chorus.lfo.generator->getWaveType(), 4);
     EXPECT_EQ (b.param (RingModProcessor::flangerEnableIndex).getPlainValue(), 1.0f);
     EXPECT_NEAR (b.param (RingModProcessor::chorusDepthIndex).getPlainValue(), 40.0f, 1e-3f);
     EXPECT_NEAR (b.param (RingModProcessor::stereoWidthIndex).getPlainValue(), 0.8f, 1e-5f);
     EXPECT_NEAR (b.param (RingModProcessor::tearIndex).getPlainValue(), 5.0f, 1e-4f);
+}
+
+TEST (RingModProcessor, TheCarrierTakesItsSettingsFromAStateAndSavesWhatElseItHeldAsItCame)
+{
+    RingMod a, b;
+    a.processor.carrier.amp->setPlainValue (60.0f);
+    a.processor.carrier.pitchOffset->setPlainValue (-5.0f);
+    a.param (RingModProcessor::flangerFreqIndex).setPlainValue (0.25f);
+
+    // A carrier state whose parts that are not the LFO's own differ from a new carrier's.
+    const auto chunk = chunkOf (a.processor);
+    auto root = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto carrierState = root.getChildWithName ("RingMod").getChildWithName ("LFO");
+    auto volume = carrierState.getChildWithName ("outNode").getChildWithName ("Volume");
+    ASSERT_TRUE (volume.isValid());
+    volume.setProperty ("value", -6.0, nullptr);
+    const auto edited = bytesOf (root);
+
+    b.processor.setStateInformation (edited.getData(), (int) edited.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.processor));
+
+    EXPECT_NEAR (b.processor.carrier.amp->getPlainValue(), 60.0f, 1e-4f);
+    EXPECT_NEAR (b.processor.carrier.getSyncRatio(), std::exp2 (-5.0f / 12.0f), 1e-5f);
+    EXPECT_TRUE (chunkOf (b.processor) == edited);
 }
 
 TEST (RingModProcessor, AnOlderStatesSharedLFOChildGoesToBothSections)
@@ -133,8 +158,8 @@ TEST (RingModProcessor, AnOlderStatesSharedLFOChildGoesToBothSections)
     r.processor.loadExtraState (old);
     ASSERT_TRUE (waitUntilLoaded (r.processor));
 
-    EXPECT_EQ (r.processor.flanger.lfo.processor.generator->getWaveType(), 3);
-    EXPECT_EQ (r.processor.chorus.lfo.processor.generator->getWaveType(), 3);
+    EXPECT_EQ (r.processor.flanger.lfo.generator->getWaveType(), 3);
+    EXPECT_EQ (r.processor.chorus.lfo.generator->getWaveType(), 3);
 }
 
 TEST (RingModProcessor, AudioPathNeverAllocatesWithEverySectionOn)

@@ -144,7 +144,7 @@ TEST (VibratoProcessor, StateKeepsTheLFOAndItsFullAmplitude)
 {
     VibratoProcessor a;
     a.loadDefaultPresetOnPrepare = false;
-    a.lfo.processor.generator->setWaveType (3);
+    a.lfo.generator->setWaveType (3);
     a.params[VibratoProcessor::depthIndex]->setPlainValue (70.0f);
     a.params[VibratoProcessor::freqIndex]->setPlainValue (0.5f);
 
@@ -154,10 +154,10 @@ TEST (VibratoProcessor, StateKeepsTheLFOAndItsFullAmplitude)
     b.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (waitUntilLoaded (b));
 
-    EXPECT_EQ (b.lfo.processor.generator->getWaveType(), 3);
+    EXPECT_EQ (b.lfo.generator->getWaveType(), 3);
     EXPECT_NEAR (b.params[VibratoProcessor::depthIndex]->getPlainValue(), 70.0f, 1e-3f);
     EXPECT_NEAR (b.params[VibratoProcessor::freqIndex]->getPlainValue(), 0.5f, 1e-4f);
-    EXPECT_FLOAT_EQ (b.lfo.processor.amp->getPlainValue(), 100.0f);
+    EXPECT_FLOAT_EQ (b.lfo.amp->getPlainValue(), 100.0f);
 }
 
 TEST (VibratoProcessor, AudioPathNeverAllocates)

@@ -1,4 +1,5 @@
-#include "effects/processors/modulation/WaveGenProcessor.h"
+#include "effects/processors/modulation/EmbeddedLFO.h"
+#include "framework/processor/CustomPlayHead.h"
 #include "framework/state/MySharedData.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
@@ -11,12 +12,30 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    class WaveGenProcessorTest : public ::testing::Test
+    EmbeddedLFO::Position transport()
+    {
+        return MySharedData::getInstance()->playHead.getPosition();
+    }
+
+    class EmbeddedLFOTest : public ::testing::Test
     {
     protected:
-        WaveGenProcessorTest()
+        EmbeddedLFOTest()
         {
-            lfo.prepareToPlay (rate, 480);
+            lfo.prepare (rate, 480, transport());
+        }
+
+        // Held for the test, as an effect holds it: the audio thread only reads its transport.
+        const std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+
+        void prepare()
+        {
+            lfo.prepare (rate, 480, transport());
+        }
+
+        void run()
+        {
+            lfo.run (480, shared->playHead.getPosition());
         }
 
         /** n samples of the left (or right) output, rendered in blocks of 480. */
@@ -26,8 +45,8 @@ namespace
 
             for (int done = 0; done < n; done += 480)
             {
-                lfo.render (480);
-                const auto* p = lfo.getOutput().getReadPointer (channel);
+                run();
+                const auto* p = lfo.getChannel (channel);
                 all.insert (all.end(), p, p + 480);
             }
 
@@ -46,11 +65,11 @@ namespace
             return at;
         }
 
-        WaveGenProcessor lfo;
+        EmbeddedLFO lfo;
     };
 }
 
-TEST (WaveGenProcessorRate, MeasuresToHzUsesTheBarLengthAndFloorsTheMeasure)
+TEST (EmbeddedLFORate, MeasuresToHzUsesTheBarLengthAndFloorsTheMeasure)
 {
     const struct { double measures, bpm, barLength, hz; } cases[] = {
         { 0.25,           120.0, 4.0, 2.0 },
@@ -62,15 +81,15 @@ TEST (WaveGenProcessorRate, MeasuresToHzUsesTheBarLengthAndFloorsTheMeasure)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (WaveGenProcessor::measuresToHz (c.measures, c.bpm, c.barLength), c.hz, 1.0e-9) << c.measures;
+        EXPECT_NEAR (CustomPlayHead::measuresToHz (c.measures, c.bpm, c.barLength), c.hz, 1.0e-9) << c.measures;
 }
 
-TEST_F (WaveGenProcessorTest, AQuarterMeasureAt120BpmIn44IsTwoHertz)
+TEST_F (EmbeddedLFOTest, AQuarterMeasureAt120BpmIn44IsTwoHertz)
 {
     MySharedData::getInstance()->playHead.setBpm (120.0f);
     EXPECT_EQ (lfo.freq->getUnits(), "meas");
     EXPECT_FLOAT_EQ (lfo.freq->getPlainValue(), 0.25f);
-    EXPECT_NEAR (lfo.getRate(), 2.0, 1.0e-6);
+    EXPECT_NEAR (lfo.getRate (transport()), 2.0, 1.0e-6);
     EXPECT_NEAR (lfo.generator->getPhaseIncrement(), 2.0 / rate * juce::MathConstants<double>::twoPi, 1.0e-9);
 
     const auto crossings = upwardCrossings (renderChannel (96000));
@@ -80,19 +99,18 @@ TEST_F (WaveGenProcessorTest, AQuarterMeasureAt120BpmIn44IsTwoHertz)
         EXPECT_NEAR (crossings[i] - crossings[i - 1], 24000, 1);
 }
 
-TEST_F (WaveGenProcessorTest, WithoutToneTheOutputIsAmpTimesTheWaveOnBothChannelsAlike)
+TEST_F (EmbeddedLFOTest, WithoutToneTheOutputIsAmpTimesTheWaveOnBothChannelsAlike)
 {
     lfo.amp->setPlainValue (50.0f);
-    lfo.prepareToPlay (rate, 480);
+    prepare();
 
     const auto left = renderChannel (48000, 0);
     EXPECT_EQ (lfo.getSyncRatio(), 1.0f);
 
     for (int i = 0; i < 100; ++i)
     {
-        lfo.render (480);
-        const auto& out = lfo.getOutput();
-        ASSERT_EQ (std::memcmp (out.getReadPointer (0), out.getReadPointer (1), 480 * sizeof (float)), 0);
+        run();
+        ASSERT_EQ (std::memcmp (lfo.getChannel (0), lfo.getChannel (1), 480 * sizeof (float)), 0);
     }
 
     const auto range = juce::FloatVectorOperations::findMinAndMax (left.data(), (int) left.size());
@@ -100,11 +118,11 @@ TEST_F (WaveGenProcessorTest, WithoutToneTheOutputIsAmpTimesTheWaveOnBothChannel
     EXPECT_NEAR (range.getStart(), -0.5f, 1.0e-3f);
 }
 
-TEST_F (WaveGenProcessorTest, ToneTwelveDoublesTheSyncedWaveAndToneDepthSetsTheOvertones)
+TEST_F (EmbeddedLFOTest, ToneTwelveDoublesTheSyncedWaveAndToneDepthSetsTheOvertones)
 {
     lfo.tone->setPlainValue (12.0f);
     lfo.toneDepth->setPlainValue (100.0f);
-    lfo.prepareToPlay (rate, 480);
+    prepare();
 
     EXPECT_FLOAT_EQ (lfo.getSyncRatio(), 2.0f);
     EXPECT_FLOAT_EQ (lfo.generator->getPitchRatio(), 2.0f);
@@ -117,17 +135,17 @@ TEST_F (WaveGenProcessorTest, ToneTwelveDoublesTheSyncedWaveAndToneDepthSetsTheO
         EXPECT_NEAR (crossings[i] - crossings[i - 1], 12000, 2);
 
     lfo.toneDepth->setPlainValue (0.0f);
-    lfo.prepareToPlay (rate, 480);
+    prepare();
     EXPECT_FLOAT_EQ (lfo.generator->getTableParameter(), 100.0f);
 }
 
-TEST_F (WaveGenProcessorTest, PitchOffsetAddsToToneInsteadOfCompounding)
+TEST_F (EmbeddedLFOTest, PitchOffsetAddsToToneInsteadOfCompounding)
 {
     for (float offset : { 1.0f, 2.0f })
     {
         lfo.pitchOffset->setPlainValue (offset);
         runMessageLoopFor (50);         // the change callback raises the flag
-        lfo.render (480);               // the audio thread applies it
+        run();                          // the audio thread applies it
     }
 
     EXPECT_FLOAT_EQ (lfo.getSyncRatio(), std::exp2 (2.0f / 12.0f));
@@ -135,83 +153,89 @@ TEST_F (WaveGenProcessorTest, PitchOffsetAddsToToneInsteadOfCompounding)
     EXPECT_FLOAT_EQ (lfo.generator->getToneOffset(), 2.0f);
 }
 
-TEST_F (WaveGenProcessorTest, RatesInOtherUnits)
+TEST_F (EmbeddedLFOTest, RatesInOtherUnits)
 {
     lfo.freq->setQIndex (0);
     lfo.freq->setUnits ("Hz");
     lfo.freq->setRange (0.0f, 100.0f);
     lfo.freq->setPlainValue (5.0f);
-    lfo.changeListenerCallback (lfo.freq);
-    EXPECT_NEAR (lfo.getRate(), 5.0, 1.0e-6);
+    lfo.refreshUnits();
+    EXPECT_NEAR (lfo.getRate (transport()), 5.0, 1.0e-6);
 
     lfo.freq->setUnits ("ms");
-    lfo.changeListenerCallback (lfo.freq);
-    EXPECT_NEAR (lfo.getRate(), 0.005, 1.0e-6);
+    lfo.refreshUnits();
+    EXPECT_NEAR (lfo.getRate (transport()), 0.005, 1.0e-6);
 
     // An increment stays within 0.001..20000 Hz.
     lfo.freq->setPlainValue (0.0f);
-    lfo.render (480);
+    run();
     EXPECT_NEAR (lfo.generator->getPhaseIncrement(), 0.001 / rate * juce::MathConstants<double>::twoPi, 1.0e-12);
 }
 
-TEST_F (WaveGenProcessorTest, TheDisplayQueueHoldsTheNegatedSamplesEveryMillisecond)
+TEST_F (EmbeddedLFOTest, TheDisplayQueueHoldsTheNegatedSamplesEveryMillisecond)
 {
+    // Past the fade-in that follows the prepare, the output is the wave the queue shows.
+    for (int i = 0; i < 10; ++i)
+        run();
+
     while (lfo.displayQueue->getNumReady() > 0)
     {
         float v;
         lfo.displayQueue->read (&v, 1);
     }
 
-    lfo.render (480);
+    run();
     ASSERT_EQ (lfo.displayQueue->getNumReady(), 10);
 
     float queued[10];
     lfo.displayQueue->read (queued, 10);
 
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (queued[i], -lfo.getOutput().getSample (0, i * 48)) << i;
+        EXPECT_EQ (queued[i], -lfo.getChannel (0)[i * 48]) << i;
 }
 
-TEST_F (WaveGenProcessorTest, GeneratorStateRoundTripsThroughItsChild)
+TEST_F (EmbeddedLFOTest, GeneratorStateRoundTripsThroughItsChild)
 {
     lfo.generator->setWaveType (3);
     lfo.generator->setSkew (0.25f);
 
     juce::ValueTree state ("state");
-    lfo.saveExtraState (state);
+    lfo.saveState (state);
     ASSERT_TRUE (state.getChildWithName ("WaveGenProcessor").isValid());
 
-    WaveGenProcessor copy;
-    copy.loadExtraState (state.createCopy());
+    EmbeddedLFO copy;
+    copy.loadState (state.createCopy());
     EXPECT_EQ (copy.generator->getWaveType(), 3);
 
     juce::ValueTree again ("state");
-    copy.saveExtraState (again);
+    copy.saveState (again);
     EXPECT_TRUE (again.isEquivalentTo (state));
 }
 
-TEST_F (WaveGenProcessorTest, RunsAsAProcessorOnTheAudioThreadWithoutAllocating)
+TEST_F (EmbeddedLFOTest, RunsOnTheAudioThreadWithoutAllocating)
 {
     lfo.amp->setPlainValue (80.0f);
-    lfo.prepareToPlay (rate, 480);
+    prepare();
 
-    juce::AudioBuffer<float> buffer (2, 480);
-    juce::MidiBuffer midi;
     std::size_t allocations = 0;
     float peak = 0.0f;
 
     std::thread audio ([&]
     {
         for (int i = 0; i < 20; ++i)
-            lfo.processBlock (buffer, midi);
+            run();
 
         AllocationCounter counter;
 
         for (int i = 0; i < 200; ++i)
         {
-            buffer.clear();
-            lfo.processBlock (buffer, midi);
-            peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 480));
+            run();
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto range = juce::FloatVectorOperations::findMinAndMax (lfo.getChannel (c), 480);
+                peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+            }
         }
 
         allocations = counter.count();

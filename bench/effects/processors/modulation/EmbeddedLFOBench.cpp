@@ -1,10 +1,11 @@
 // The LFO's wave reads: readWavetable per sample (the sine's table, as every LFO source reads it)
-// against std::sin at the same phases, and the LFO processor's whole render (smoothed rate, phase
-// offset and gains, both channels, the display queue, which fills and then drops) against the same std::sin loop.
+// against std::sin at the same phases, and an effect's LFO's whole run (its parameters read, the
+// smoothed rate, phase offset and gains, both channels, the display queue, which fills and then
+// drops) against the same std::sin loop.
 
 #include <benchmark/benchmark.h>
 
-#include "effects/processors/modulation/WaveGenProcessor.h"
+#include "effects/processors/modulation/EmbeddedLFO.h"
 #include "support/RatioReport.h"
 #include "support/SineTable.h"
 
@@ -54,17 +55,17 @@ namespace
         readPerSample (state, [] (float phase) { return std::sin (phase); });
     }
 
-    void BM_WaveGenProcessorRender (benchmark::State& state)
+    void BM_EmbeddedLFORun (benchmark::State& state)
     {
         const auto manager = managerWithSineTable();
         const auto n = (int) state.range (0);
-        WaveGenProcessor lfo;
-        lfo.prepareToPlay (48000.0, n);
+        EmbeddedLFO lfo;
+        const EmbeddedLFO::Position noTransport;
+        lfo.prepare (48000.0, n, noTransport);
 
         for (auto _ : state)
         {
-            lfo.render (n);
-            benchmark::DoNotOptimize (lfo.getOutput().getReadPointer (0));
+            benchmark::DoNotOptimize (lfo.run (n, noTransport));
             benchmark::ClobberMemory();
         }
 
@@ -74,7 +75,7 @@ namespace
 
 BENCHMARK (BM_ReadWavetablePerSample)->Arg (512)->Arg (8192);
 BENCHMARK (BM_SinPerSampleBaseline)->Arg (512)->Arg (8192);
-BENCHMARK (BM_WaveGenProcessorRender)->Arg (512)->Arg (8192);
+BENCHMARK (BM_EmbeddedLFORun)->Arg (512)->Arg (8192);
 
 MORVEL_BENCHMARK_RATIO (BM_ReadWavetablePerSample, BM_SinPerSampleBaseline);
-MORVEL_BENCHMARK_RATIO (BM_WaveGenProcessorRender, BM_SinPerSampleBaseline);
+MORVEL_BENCHMARK_RATIO (BM_EmbeddedLFORun, BM_SinPerSampleBaseline);

@@ -1,0 +1,317 @@
+// The LFO effects' sound and saved states are pinned down by references stored beside this file:
+// each effect renders a short passage (tempo-synced and free-running) and must match its stored
+// render sample for sample; a stored state chunk must load and save back byte for byte, and an
+// effect set up the same way today must save the same bytes.
+//
+// To record new references after a deliberate change, run this suite with
+// MORVEL_WRITE_EFFECT_REFERENCES set to the folder to write into
+// (tests/effects/processors/modulation/references), listen to what changed, and commit the files.
+
+#include "effects/processors/modulation/ChorusProcessor.h"
+#include "effects/processors/modulation/FlangerProcessor.h"
+#include "effects/processors/modulation/RingModProcessor.h"
+#include "effects/processors/modulation/TremoloProcessor.h"
+#include "effects/processors/modulation/VibratoProcessor.h"
+
+#include "effects/processors/ModulationEffectTestSupport.h"
+#include "framework/state/StateTestSupport.h"
+#include "support/EnergyDifference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace
+{
+    constexpr double renderRate = 48000.0;
+    constexpr int renderLength = 7200;      // 150 ms
+    constexpr int preparedBlock = 512;
+
+    juce::File referenceFolder()
+    {
+        return juce::File (MORVEL_SOURCE_DIR).getChildFile ("tests/effects/processors/modulation/references");
+    }
+
+    juce::File folderToRecordInto()
+    {
+        const auto* path = std::getenv ("MORVEL_WRITE_EFFECT_REFERENCES");
+        return path != nullptr && *path != 0 ? juce::File (path) : juce::File();
+    }
+
+    /** A host transport at a chosen tempo, position and play state. */
+    class StubHostTransport final : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override   { return position; }
+
+        void set (double bpm, double seconds, bool playing)
+        {
+            position.setBpm (bpm);
+            position.setTimeInSeconds (seconds);
+            position.setTimeInSamples ((juce::int64) (seconds * renderRate));
+            position.setPpqPosition (seconds * bpm / 60.0);
+            position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 4 });
+            position.setIsPlaying (playing);
+        }
+
+    private:
+        PositionInfo position;
+    };
+
+    //==============================================================================
+    /** An effect of the table: made, set up (before its prepare, so that the LFO takes every
+        setting at once), and named.
+    */
+    struct EffectCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<InternalPlugin> (bool synced)> make;
+    };
+
+    /** "Freq" in measures (synced) or in Hz at the rate given. */
+    void setRate (MidiParam& freq, bool synced, int beatQIndex, float measures, float hz)
+    {
+        freq.setQIndex (synced ? beatQIndex : 0);
+        freq.setPlainValue (synced ? measures : hz);
+    }
+
+    std::unique_ptr<InternalPlugin> makeChorus (bool synced)
+    {
+        auto p = std::make_unique<ChorusProcessor>();
+        setRate (*p->params[ChorusProcessor::freqIndex], synced, 5, 0.125f, 3.7f);
+        p->lfo.refreshUnits();
+        p->params[ChorusProcessor::depthIndex]->setPlainValue (70.0f);
+        p->params[ChorusProcessor::stereoIndex]->setPlainValue (1.0f);
+        p->lfo.generator->setWaveType (2);
+        return p;
+    }
+
+    std::unique_ptr<InternalPlugin> makeFlanger (bool synced)
+    {
+        auto p = std::make_unique<FlangerProcessor>();
+        setRate (*p->params[FlangerProcessor::freqIndex], synced, 5, 0.0625f, 4.3f);
+        p->lfo.refreshUnits();
+        p->params[FlangerProcessor::feedbackIndex]->setPlainValue (40.0f);
+        p->params[FlangerProcessor::warpIndex]->setPlainValue (30.0f);
+        p->params[FlangerProcessor::toneIndex]->setPlainValue (7.0f);
+        p->params[FlangerProcessor::toneDepthIndex]->setPlainValue (40.0f);
+        return p;
+    }
+
+    std::unique_ptr<InternalPlugin> makeVibrato (bool synced)
+    {
+        auto p = std::make_unique<VibratoProcessor>();
+        setRate (*p->params[VibratoProcessor::freqIndex], synced, 5, 0.0625f, 6.1f);
+        p->lfo.refreshUnits();
+        p->params[VibratoProcessor::depthIndex]->setPlainValue (80.0f);
+        p->params[VibratoProcessor::skewIndex]->setPlainValue (-40.0f);
+        return p;
+    }
+
+    std::unique_ptr<InternalPlugin> makeTremolo (bool synced)
+    {
+        auto p = std::make_unique<TremoloProcessor>();
+        setRate (*p->params[TremoloProcessor::freqIndex], synced, 5, 0.03125f, 8.9f);
+        p->lfo.refreshUnits();
+        p->params[TremoloProcessor::depthIndex]->setPlainValue (90.0f);
+        p->params[TremoloProcessor::skewIndex]->setPlainValue (25.0f);
+        return p;
+    }
+
+    std::unique_ptr<InternalPlugin> makeRingMod (bool synced)
+    {
+        auto p = std::make_unique<RingModProcessor>();
+        setRate (*p->params[RingModProcessor::freqIndex], synced, 3, 0.0078125f, 210.0f);
+        p->carrier.refreshUnits();
+        p->params[RingModProcessor::skewIndex]->setPlainValue (20.0f);
+        p->params[RingModProcessor::phaseIndex]->setPlainValue (45.0f);
+        p->params[RingModProcessor::tearIndex]->setPlainValue (5.0f);
+        p->params[RingModProcessor::flangerEnableIndex]->setPlainValue (1.0f);
+        p->params[RingModProcessor::chorusEnableIndex]->setPlainValue (1.0f);
+        p->params[RingModProcessor::chorusFreqIndex]->setPlainValue (synced ? 0.25f : 1.5f);
+        return p;
+    }
+
+    const EffectCase effectCases[] = {
+        { "Chorus",  makeChorus },
+        { "Flanger", makeFlanger },
+        { "Vibrato", makeVibrato },
+        { "Tremolo", makeTremolo },
+        { "RingMod", makeRingMod },
+    };
+
+    juce::AudioBuffer<float> inputSignal()
+    {
+        return makeSignal (2, renderLength, [] (int c, int i)
+        {
+            return 0.3f * (float) std::sin (0.031 * i + c) + 0.2f * (float) std::sin (0.0071 * i * (c + 1));
+        });
+    }
+
+    /** The effect's output for the input, in blocks of varying length, with the host's transport
+        moving along, stopping for two blocks and starting again.
+    */
+    juce::AudioBuffer<float> render (InternalPlugin& p)
+    {
+        auto& transport = MySharedData::getInstance()->playHead;
+        StubHostTransport host;
+        host.set (137.0, 0.25, true);
+        transport.syncFromHost (&host);
+
+        p.loadDefaultPresetOnPrepare = false;
+        p.registerParameters();
+        p.prepareToPlay (renderRate, preparedBlock);
+
+        auto signal = inputSignal();
+        const int blockSizes[] = { 512, 300, 77, 512, 129 };
+        juce::MidiBuffer midi;
+        int block = 0;
+
+        for (int start = 0; start < renderLength; ++block)
+        {
+            const auto n = juce::jmin (blockSizes[block % 5], renderLength - start);
+            host.set (137.0, 0.25 + start / renderRate, block < 6 || block > 7);
+            transport.syncFromHost (&host);
+
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, n);
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.processBlock (view, midi);
+            start += n;
+        }
+
+        host.set (120.0, 0.0, true);
+        transport.syncFromHost (&host);
+        return signal;
+    }
+
+    void writeSamples (const juce::File& file, const juce::AudioBuffer<float>& audio)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                out.writeFloat (audio.getSample (c, i));
+    }
+
+    bool readSamples (const juce::File& file, juce::AudioBuffer<float>& audio, int channels)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk() || in.getTotalLength() % (4 * channels) != 0)
+            return false;
+
+        audio.setSize (channels, (int) (in.getTotalLength() / (4 * channels)));
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (c, i, in.readFloat());
+
+        return true;
+    }
+
+    //==============================================================================
+    /** Every parameter of p moved off its default, and the LFOs' waves chosen, so that the state
+        carries something of each part.
+    */
+    void setUpForState (InternalPlugin& p)
+    {
+        for (int i = 0; i < p.params.size(); ++i)
+            p.params[i]->setNormalisedValue (0.3f + 0.05f * (float) (i % 5), false, 0.0f);
+
+        if (auto* chorus = dynamic_cast<ChorusProcessor*> (&p))
+            chorus->lfo.generator->setWaveType (2);
+        else if (auto* flanger = dynamic_cast<FlangerProcessor*> (&p))
+            flanger->lfo.generator->setWaveType (3);
+        else if (auto* vibrato = dynamic_cast<VibratoProcessor*> (&p))
+            vibrato->lfo.generator->setWaveType (4);
+        else if (auto* tremolo = dynamic_cast<TremoloProcessor*> (&p))
+            tremolo->lfo.generator->setWaveType (1);
+        else if (auto* ringMod = dynamic_cast<RingModProcessor*> (&p))
+        {
+            ringMod->carrier.generator->setWaveType (2);
+            ringMod->carrier.amp->setPlainValue (60.0f);
+            ringMod->carrier.pitchOffset->setPlainValue (-5.0f);
+            ringMod->flanger.lfo.generator->setWaveType (3);
+            ringMod->chorus.lfo.generator->setWaveType (4);
+        }
+    }
+
+    class ModulationEffectReference : public ::testing::TestWithParam<std::tuple<EffectCase, bool>> {};
+    class ModulationEffectSavedState : public ::testing::TestWithParam<EffectCase> {};
+}
+
+//==============================================================================
+TEST_P (ModulationEffectReference, RendersAsTheStoredRender)
+{
+    const auto& [c, synced] = GetParam();
+    const auto name = juce::String (c.name) + (synced ? "_synced" : "_free");
+
+    const auto effect = c.make (synced);
+    const auto output = render (*effect);
+    ASSERT_GT (output.getMagnitude (0, output.getNumSamples()), 1.0e-2f) << "silent";
+
+    if (const auto folder = folderToRecordInto(); folder != juce::File())
+    {
+        folder.createDirectory();
+        writeSamples (folder.getChildFile (name + ".f32"), output);
+        return;
+    }
+
+    juce::AudioBuffer<float> reference;
+    ASSERT_TRUE (readSamples (referenceFolder().getChildFile (name + ".f32"), reference, 2)) << "no reference for " << name;
+    ASSERT_EQ (reference.getNumSamples(), output.getNumSamples());
+
+    int differing = 0;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < renderLength; ++i)
+            if (output.getSample (ch, i) != reference.getSample (ch, i))
+                ++differing;
+
+    EXPECT_EQ (differing, 0) << name << ": " << differenceDecibels (output, reference) << " dB from the reference";
+}
+
+TEST_P (ModulationEffectSavedState, AStoredStateLoadsAndSavesBackByteForByte)
+{
+    const auto& c = GetParam();
+    const auto file = referenceFolder().getChildFile (juce::String (c.name) + ".state");
+
+    const auto configured = c.make (false);
+    configured->loadDefaultPresetOnPrepare = false;
+    setUpForState (*configured);
+    const auto saved = chunkOf (*configured);
+
+    if (const auto folder = folderToRecordInto(); folder != juce::File())
+    {
+        folder.createDirectory();
+        ASSERT_TRUE (folder.getChildFile (file.getFileName()).replaceWithData (saved.getData(), saved.getSize()));
+        return;
+    }
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (file.loadFileAsData (stored)) << "no stored state for " << c.name;
+    EXPECT_TRUE (saved == stored) << c.name << ": the same set-up saves other bytes";
+
+    const auto loaded = c.make (false);
+    loaded->loadDefaultPresetOnPrepare = false;
+    loaded->setStateInformation (stored.getData(), (int) stored.getSize());
+    ASSERT_TRUE (waitUntilLoaded (*loaded));
+
+    const auto again = chunkOf (*loaded);
+    EXPECT_TRUE (again == stored) << c.name << ": the loaded state saves back other bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P (Effects, ModulationEffectReference,
+                          ::testing::Combine (::testing::ValuesIn (effectCases), ::testing::Bool()),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) ? "Synced" : "Free");
+                          });
+
+INSTANTIATE_TEST_SUITE_P (Effects, ModulationEffectSavedState, ::testing::ValuesIn (effectCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
