@@ -92,8 +92,14 @@ RingModProcessor::RingModProcessor()
 
     params.add (shareAs ("Flanger Enable", &flanger.enabledParam));
     params.add (shareAs ("Flanger Mix", flanger.params[FlangerProcessor::mixIndex]));
-    params.add (shareAs ("Flanger F", flanger.params[FlangerProcessor::freqIndex]))->setQIndex (3);
+    auto* flangerRate = params.add (shareAs ("Flanger F", flanger.params[FlangerProcessor::freqIndex]));
+    flangerRate->setQIndex (3);
     flanger.lfo.refreshUnits();     // the flanger's rate now counts in measures
+
+    // A quantised rate sits on its grid from the start, as it does once a saved state is loaded
+    // again: otherwise an untouched section plays another rate after a project is reopened.
+    flangerRate->setPlainValue (flangerRate->getValueObject()->quantise (flangerRate->getPlainValue()));
+    flangerRate->setDefaultValue (flangerRate->getValue(), true);
     params.add (shareAs ("Flanger Feedback", flanger.params[FlangerProcessor::feedbackIndex]));
 
     params.add (shareAs ("Chorus Enable", &chorus.enabledParam));

@@ -1,6 +1,7 @@
 #include "framework/processor/ProcessorFactory.h"
 
 #include "framework/processor/InternalPlugin.h"
+#include "framework/state/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,5 +78,36 @@ TEST (ProcessorFactory, EveryParameterDefaultsToTheValueANewProcessorHas)
         for (auto* parameter : p->getParameters())
             EXPECT_NEAR (parameter->getDefaultValue(), parameter->getValue(), 1.0e-4f)
                 << entry.name << ": " << parameter->getName (64);
+    }
+}
+
+TEST (ProcessorFactory, ANewProcessorsStateLoadsBackToTheSameValuesAndBytes)
+{
+    // A project saved with an untouched effect must sound the same when it is opened again.
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        const std::unique_ptr<InternalPlugin> fresh (InternalPlugin::createProcessorOfType (entry.typeId));
+
+        if (fresh == nullptr)
+            continue;
+
+        fresh->loadDefaultPresetOnPrepare = false;
+        const auto saved = chunkOf (*fresh);
+
+        const std::unique_ptr<InternalPlugin> reopened (InternalPlugin::createProcessorOfType (entry.typeId));
+        reopened->loadDefaultPresetOnPrepare = false;
+        reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_TRUE (waitUntilLoaded (*reopened, 30000)) << entry.name;
+
+        const auto& before = fresh->getParameters();
+        const auto& after = reopened->getParameters();
+        ASSERT_EQ (before.size(), after.size()) << entry.name;
+
+        for (int i = 0; i < before.size(); ++i)
+            EXPECT_EQ (before[i]->getValue(), after[i]->getValue())
+                << entry.name << ": " << before[i]->getName (64) << " " << before[i]->getText (before[i]->getValue(), 32)
+                << " comes back as " << after[i]->getText (after[i]->getValue(), 32);
+
+        EXPECT_TRUE (chunkOf (*reopened) == saved) << entry.name << ": saves back other bytes";
     }
 }
