@@ -69,6 +69,11 @@ public:
     */
     static int traceLengthFor (int imageWidth, std::optional<float> pitch) noexcept;
 
+    /** The rows in which two frames differ, across their whole width (empty when they are
+        equal; the whole picture when their sizes or formats differ).
+    */
+    static juce::Rectangle<int> changedRows (const juce::Image& a, const juce::Image& b);
+
     /** The level brightness 0..1 of an RMS value: -24 dB and below 0, 0 dB 1. */
     static float levelBrightness (float rms) noexcept;
 
@@ -86,8 +91,6 @@ private:
     bool buildTrace (int imageWidth, int imageHeight);
     bool traceIsSilent() const noexcept;
 
-    /** The rows (of the pictures) in which two frames of the same size differ. */
-    static juce::Rectangle<int> changedRows (const juce::Image& a, const juce::Image& b);
 
     /** An area of the pictures in the component's coordinates, with the pixels a scaled draw
         spreads it over.
