@@ -105,7 +105,32 @@ bool WaveGeneratorGraph::needsRepaint()
         return ! (wasFlat && isFlatAt (level));
     }
 
-    return ! (readWaveState() == drawnWave);
+    const auto state = readWaveState();
+
+    if (state == drawnWave)
+        return false;
+
+    // Only the phase moved (a free-running LFO): a new picture once the line moves on the screen.
+    auto withDrawnPhase = state;
+    withDrawnPhase.phase = drawnWave.phase;
+    return ! (withDrawnPhase == drawnWave) || lineWouldMove();
+}
+
+bool WaveGeneratorGraph::lineWouldMove()
+{
+    if (values.isEmpty() || ! hasImage)
+        return true;
+
+    computeValues (candidate);
+    const auto scale = getYParam() != nullptr ? getYParam()->getNormalisedValue() : 1.0f;
+    const auto pixelsPerValue = std::abs (scale) * juce::jmax (0.0f, (float) getHeight() - 16.0f) / 2.4f;
+    const auto threshold = visibleStep / juce::jmax (1.0e-6f, pixelsPerValue);
+
+    for (int i = 0; i < values.size(); ++i)
+        if (std::abs (candidate.getUnchecked (i) - values.getUnchecked (i)) >= threshold)
+            return true;
+
+    return false;
 }
 
 //==============================================================================
@@ -129,6 +154,8 @@ void WaveGeneratorGraph::resized()
     ringLength = getWidth();
     values.clearQuick();
     values.insertMultiple (0, 0.0f, ringLength);
+    candidate.clearQuick();
+    candidate.insertMultiple (0, 0.0f, ringLength);
     // A shorter ring must not be written past its end.
     writeIndex = 0;
     wavePicker.setBounds (getWidth() - 32, 2, 30, 17);
@@ -147,7 +174,13 @@ void WaveGeneratorGraph::updateValues()
         return;
     }
 
+    computeValues (values);
+}
+
+void WaveGeneratorGraph::computeValues (juce::Array<float>& into) const
+{
     const auto n = values.size();
+    into.resize (n);
     const auto span = generator->getScaledIncrement() * 100.0f * (float) n;
     const auto start = generator->getDisplayPhase() - span / 2.0f;
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
@@ -159,7 +192,7 @@ void WaveGeneratorGraph::updateValues()
         if (phase < 0.0f)
             phase += twoPi;
 
-        values.setUnchecked (i, -generator->getValueAt (phase, 1.0f));
+        into.setUnchecked (i, -generator->getValueAt (phase, 1.0f));
     }
 }
 

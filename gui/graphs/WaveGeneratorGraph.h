@@ -27,8 +27,10 @@ public:
 
     void drawGraph() override;
 
-    /** A new picture while the live queue brings values or, computed, while the wave, its phase,
-        rate or the Y scaling moved since the last picture.
+    /** A new picture while the live queue brings values or, computed, while the wave, its rate
+        or the Y scaling changed since the last picture, or its phase moved the line by a visible
+        step (visibleStep pixels at some point): a slow LFO's line is not drawn again for a move
+        nobody sees.
     */
     bool needsRepaint() override;
     void resized() override;
@@ -38,6 +40,9 @@ public:
 
     /** Fills the ring: from the live queue when there is one, else from the generator. */
     void updateValues();
+
+    /** The smallest move of the line (pixels) that a computed graph draws again for. */
+    static constexpr float visibleStep = 0.5f;
 
     /** The drawn line through the ring, for a graph of height h. */
     juce::Path buildPath (float h) const;
@@ -53,6 +58,8 @@ public:
 
 private:
     void syncPickerFromGenerator();
+    void computeValues (juce::Array<float>& into) const;
+    bool lineWouldMove();
 
     /** What a computed picture shows. */
     struct WaveState
@@ -70,7 +77,7 @@ private:
     std::shared_ptr<WaveGenerator> generator;
     WaveformComboBox wavePicker { "wave" };
     juce::ComponentAnimator animator;
-    juce::Array<float> values;
+    juce::Array<float> values, candidate;   // the drawn values; those the phase now gives
     WaveState drawnWave;
     int writeIndex = 0;
     int ringLength = 512;

@@ -14,7 +14,12 @@ bool KeptPainting::isOutOfDate (int width, int height, float scale, juce::uint64
     return ! kept.isValid() || keptWidth != width || keptHeight != height || keptScale != scale || keptKey != key;
 }
 
-juce::Image& KeptPainting::startPainting (int width, int height, float scale, juce::uint64 key)
+bool KeptPainting::fitsKept (int width, int height, float scale) const noexcept
+{
+    return kept.isValid() && keptWidth == width && keptHeight == height && keptScale == scale;
+}
+
+juce::Image& KeptPainting::startPainting (int width, int height, float scale, juce::uint64 key, juce::Rectangle<int> pixels)
 {
     const auto pw = (int) std::ceil ((float) width * scale), ph = (int) std::ceil ((float) height * scale);
 
@@ -24,7 +29,7 @@ juce::Image& KeptPainting::startPainting (int width, int height, float scale, ju
         kept = juce::Image (format, pw, ph, false, juce::SoftwareImageType());
 
     if (! opaque)
-        kept.clear (kept.getBounds());
+        kept.clear (pixels.getIntersection (kept.getBounds()));
 
     keptWidth = width;
     keptHeight = height;

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
+
 /** An opaque painting kept as a picture of the physical pixels it covers.
 
     A component whose painting is costly but changes rarely (a large picture under a vignette and
@@ -25,6 +27,16 @@ public:
     template <typename Paint>
     void draw (juce::Graphics& g, int width, int height, juce::uint64 key, Paint&& paint)
     {
+        draw (g, width, height, key, juce::Rectangle<int> (width, height), std::forward<Paint> (paint));
+    }
+
+    /** Like draw, for a painting that changed only inside an area (the component's coordinates)
+        since the kept picture was made: while the size and scale hold, only that area (in whole
+        physical pixels) is painted again.
+    */
+    template <typename Paint>
+    void draw (juce::Graphics& g, int width, int height, juce::uint64 key, juce::Rectangle<int> changedArea, Paint&& paint)
+    {
         if (width <= 0 || height <= 0)
             return;
 
@@ -32,7 +44,11 @@ public:
 
         if (isOutOfDate (width, height, scale, key))
         {
-            juce::Graphics picture (startPainting (width, height, scale, key));
+            const auto part = fitsKept (width, height, scale) ? changedArea.getIntersection ({ width, height })
+                                                              : juce::Rectangle<int> (width, height);
+            const auto pixels = (part.toFloat() * scale).getSmallestIntegerContainer();
+            juce::Graphics picture (startPainting (width, height, scale, key, pixels));
+            picture.reduceClipRegion (pixels);
             picture.addTransform (juce::AffineTransform::scale (scale));
             paint (picture);
         }
@@ -51,7 +67,8 @@ public:
 
 private:
     bool isOutOfDate (int width, int height, float scale, juce::uint64 key) const noexcept;
-    juce::Image& startPainting (int width, int height, float scale, juce::uint64 key);
+    bool fitsKept (int width, int height, float scale) const noexcept;
+    juce::Image& startPainting (int width, int height, float scale, juce::uint64 key, juce::Rectangle<int> pixels);
     void blit (juce::Graphics&) const;
 
     bool opaque;

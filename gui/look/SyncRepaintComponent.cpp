@@ -13,6 +13,6 @@ bool SyncRepaintComponent::onVBlank (double nowSeconds)
     if (! isEnabled() || ! hasNewFrame() || ! pacer.isDue (nowSeconds) || ! isShowing())
         return false;
 
-    repaint();
+    repaint (takeChangedArea());
     return true;
 }

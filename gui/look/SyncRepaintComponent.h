@@ -28,6 +28,11 @@ public:
     */
     virtual bool hasNewFrame()                                 { return true; }
 
+    /** The part of the component the next frame changes (asked once a repaint is due). The
+        whole component by default; a display that knows where its picture moved repaints less.
+    */
+    virtual juce::Rectangle<int> takeChangedArea()             { return getLocalBounds(); }
+
     void setMaxFps (float fps) noexcept                        { pacer.setMaxFps (fps); }
 
     EdgeFadeFilter edgeFade;

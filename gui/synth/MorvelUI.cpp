@@ -8,6 +8,7 @@
 #include "gui/graphs/AudioLevelIndicator.h"
 #include "gui/graphs/FilterGraph.h"
 #include "gui/keyboard/TW_MidiKeyboardComponent.h"
+#include "gui/look/KeptLayer.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/racks/EffectChainList.h"
 #include "gui/racks/EffectsRack.h"
@@ -358,6 +359,11 @@ MorvelUI::MorvelUI (MorvelAP* p)
 
     effectsContainer = std::make_unique<EffectsContainer> (processor->getEffectsHost());
     addAndMakeVisible (*effectsContainer);
+
+    // The panels over the scope keep their pictures: a new frame of the scope beneath blends
+    // them instead of painting every control in them again.
+    for (auto* c : panels())
+        c->setCachedComponentImage (new KeptLayer (*c));
 
     setColourShift (-0.03f, 1.1f);
     labelSliders();

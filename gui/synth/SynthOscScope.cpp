@@ -6,6 +6,7 @@
 #include "synth/MorvelAP.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -103,6 +104,7 @@ void SynthOscScope::resized()
 
     const juce::ScopedLock fl (frontLock);
     frontImage = makeImage (size.x, size.y);
+    changedForScreen = changedForPicture = frontImage.getBounds();
 }
 
 //==============================================================================
@@ -224,14 +226,60 @@ bool SynthOscScope::drawPass()
     }
 
     drawIntoA = ! drawIntoA;
+    const auto changed = changedRows (target, source);
 
     {
         const juce::ScopedLock fl (frontLock);
         frontImage = target.createCopy();
+        changedForScreen = changedForScreen.isEmpty() ? changed : changedForScreen.getUnion (changed);
+        changedForPicture = changedForPicture.isEmpty() ? changed : changedForPicture.getUnion (changed);
     }
 
     framesDrawn.fetch_add (1);
     return true;
+}
+
+juce::Rectangle<int> SynthOscScope::changedRows (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return a.getBounds();
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (da.width * da.pixelStride);
+    const auto differs = [&] (int y) { return std::memcmp (da.getLinePointer (y), db.getLinePointer (y), rowBytes) != 0; };
+
+    auto top = 0, bottom = da.height;
+
+    while (top < bottom && ! differs (top))
+        ++top;
+
+    while (bottom > top && ! differs (bottom - 1))
+        --bottom;
+
+    return { 0, top, da.width, bottom - top };
+}
+
+juce::Rectangle<int> SynthOscScope::pictureToComponent (juce::Rectangle<int> area, juce::Point<int> pictureSize) const
+{
+    if (area.isEmpty() || pictureSize.x <= 0 || pictureSize.y <= 0)
+        return {};
+
+    // The picture is drawn over the scope less a pixel each side; a scaled draw blends each
+    // picture pixel into its neighbours' places, so a margin covers them.
+    const auto sx = ((float) getWidth() - 2.0f) / (float) pictureSize.x;
+    const auto sy = ((float) getHeight() - 2.0f) / (float) pictureSize.y;
+    const auto r = juce::Rectangle<float> (1.0f + (float) area.getX() * sx, 1.0f + (float) area.getY() * sy,
+                                           (float) area.getWidth() * sx, (float) area.getHeight() * sy);
+
+    return r.expanded (sx + 2.0f, sy + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> SynthOscScope::takeChangedArea()
+{
+    const juce::ScopedLock fl (frontLock);
+    const auto area = pictureToComponent (changedForScreen, { frontImage.getWidth(), frontImage.getHeight() });
+    changedForScreen = {};
+    return area;
 }
 
 //==============================================================================
@@ -247,9 +295,12 @@ void SynthOscScope::paint (juce::Graphics& g)
     framesPainted = framesDrawn.load();
 
     juce::Image front;
+    juce::Rectangle<int> changed;
     {
         const juce::ScopedLock fl (frontLock);
         front = frontImage;
+        changed = pictureToComponent (changedForPicture, { front.getWidth(), front.getHeight() });
+        changedForPicture = {};
     }
 
     const auto background = juce::Colour (backgroundArgb.load());
@@ -257,7 +308,17 @@ void SynthOscScope::paint (juce::Graphics& g)
     key = KeptPainting::mix (key, background.getARGB());
     key = KeptPainting::mix (key, (juce::uint64) (juce::pointer_sized_uint) front.getPixelData());
 
-    picture.draw (g, getWidth(), getHeight(), key, [&] (juce::Graphics& kept)
+    // New colours change every pixel; a new frame only the rows it changed.
+    if (background.getARGB() != composedBackground)
+        changed = getLocalBounds();
+
+    composedBackground = background.getARGB();
+
+    // Rows a frame changed after the repaint was asked for are brought to the screen next.
+    if (! changed.isEmpty() && ! g.getClipBounds().contains (changed))
+        repaint (changed);
+
+    picture.draw (g, getWidth(), getHeight(), key, changed, [&] (juce::Graphics& kept)
     {
         kept.fillAll (background);
 

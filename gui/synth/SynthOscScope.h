@@ -26,9 +26,10 @@ class MorvelAP;
     or minimised, costs no drawing and no repaints.
 
     The frame reaches the screen through a kept picture of the scope's physical pixels, made
-    again only for a new frame, a new size or new colours: a small repaint above the scope (a
-    moving graph, a meter) blits the part of that picture under it instead of bringing the whole
-    frame up to the screen's size again.
+    again only for a new frame (and then only the rows it changed), a new size or new colours: a
+    small repaint above the scope (a moving graph, a meter) blits the part of that picture under
+    it instead of bringing the whole frame up to the screen's size again. A new frame repaints
+    only the rows in which it differs from the one before.
 
     Threads: the component on the message thread; drawing passes on the scope's thread.
 */
@@ -43,6 +44,11 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
     bool hasNewFrame() override;
+
+    /** The part of the scope that the frames drawn since the last call changed: the rows of its
+        picture that differ from the frame before, across the whole width (the trace spans it).
+    */
+    juce::Rectangle<int> takeChangedArea() override;
 
     /** One drawing pass (what the thread runs every 25 ms, once the last frame was painted);
         returns whether it drew a frame.
@@ -63,6 +69,11 @@ public:
     */
     static int traceLengthFor (int imageWidth, std::optional<float> pitch) noexcept;
 
+    /** The rows in which two frames differ, across their whole width (empty when they are
+        equal; the whole picture when their sizes or formats differ).
+    */
+    static juce::Rectangle<int> changedRows (const juce::Image& a, const juce::Image& b);
+
     /** The level brightness 0..1 of an RMS value: -24 dB and below 0, 0 dB 1. */
     static float levelBrightness (float rms) noexcept;
 
@@ -79,6 +90,12 @@ private:
     void refreshColours();
     bool buildTrace (int imageWidth, int imageHeight);
     bool traceIsSilent() const noexcept;
+
+
+    /** An area of the pictures in the component's coordinates, with the pixels a scaled draw
+        spreads it over.
+    */
+    juce::Rectangle<int> pictureToComponent (juce::Rectangle<int> pictureArea, juce::Point<int> pictureSize) const;
 
     juce::Image backImageA, backImageB, frontImage;
     PictureDoubler doubler;   // message thread: the half-size frame up to the screen
@@ -98,6 +115,12 @@ private:
     float smoothedLength = -1.0f, tracePeak = 0.0f;
     int silentPasses = silentPassesToSettle;       // the render thread's own: nothing to fade at first
     juce::Random random;
+
+    // Under frontLock: what the frames drawn since changed, in the pictures' pixels, for the
+    // next repaint (screen) and for the next composition of the kept picture; empty with
+    // nothing changed, the whole picture after a new size.
+    juce::Rectangle<int> changedForScreen, changedForPicture;
+    juce::uint32 composedBackground = 0;   // message thread
 
     std::atomic<juce::uint32> backgroundArgb { 0xff101010 }, traceArgb { 0xffe0e0e0 };
     std::atomic<int> framesDrawn { 0 };

@@ -146,3 +146,44 @@ TEST_F (WaveGraphFixture, Snapshot)
     EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph.png"), 2.0f));
     shared->editorOnScreen = wasOnScreen;
 }
+
+TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
+{
+    // A slow free-running LFO: between two refreshes its phase moves a tiny step.
+    generator->setPhaseIncrement (0.0001f);
+    generator->setDisplayPhase (1.0f);
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 100);
+    MouseDriver window (graph, { 10, 10 }, { 340, 140 });
+    runMessageLoopFor (600);      // past the start-up half second
+
+    juce::Image screen (juce::Image::ARGB, 300, 100, true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (screen);
+        graph.paintFrame (g);
+    };
+
+    paint();
+    EXPECT_FALSE (graph.needsRepaint()) << "nothing moved";
+
+    struct Step { float phase; bool newPicture; };
+
+    for (const auto& s : { Step { 1.0f + 1.0e-4f, false }, Step { 1.0f + 2.0e-3f, false },   // well under half a pixel
+                           Step { 1.5f, true } })                                            // many pixels
+    {
+        generator->setDisplayPhase (s.phase);
+        EXPECT_EQ (graph.needsRepaint(), s.newPicture) << "phase " << s.phase;
+    }
+
+    // Once drawn at the new phase, the graph is still again.
+    paint();
+    EXPECT_FALSE (graph.needsRepaint());
+
+    // Anything else that changes the line draws at once.
+    generator->setSkew (0.8f);
+    EXPECT_TRUE (graph.needsRepaint());
+    shared->editorOnScreen = wasOnScreen;
+}

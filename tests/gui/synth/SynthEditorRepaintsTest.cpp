@@ -5,6 +5,7 @@
 #include "gui/RunningSynthEditor.h"
 #include "gui/editor/AP_Editor.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
+#include "gui/look/KeptLayer.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/SynthOscScope.h"
 #include "support/ComponentSnapshot.h"
@@ -161,6 +162,56 @@ TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
 
         for (const auto pictureScale : { 1.0f, 2.0f })
             EXPECT_TRUE (saveComponentSnapshot (running.getEditor(), getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) pictureScale) + "x.png"), pictureScale));
+    }
+}
+
+TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgain)
+{
+    /** A see-through component that counts its paints: over a panel, it is painted whenever
+        the panel's controls are.
+    */
+    struct Counter : public juce::Component
+    {
+        Counter()                                    { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override        { ++paints; }
+        int paints = 0;
+    };
+
+    RunningSynthEditor running;
+    auto* scope = findScope (running);
+    ASSERT_NE (scope, nullptr);
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+    ASSERT_NE (panel, nullptr);
+
+    // At the natural size and under the editor's scale.
+    for (const auto width : { running.getEditor().getWidth(), running.getEditor().getWidth() * 5 / 4 })
+    {
+        running.setEditorSize (width, width * running.getEditor().getHeight() / running.getEditor().getWidth());
+        SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
+
+        // The oscillators' panel holds only still controls while a note plays.
+        auto& oscillators = panel->getOscillatorContainer();
+        Counter counter;
+        oscillators.addAndMakeVisible (counter);
+        counter.setBounds (oscillators.getLocalBounds());
+        ASSERT_TRUE (running.window->getLocalArea (&oscillators, oscillators.getLocalBounds())
+                         .intersects (running.window->getLocalArea (scope, scope->getLocalBounds())));
+
+        running.sendNote (57, true);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > 5; }, generousMs)) << "the scope draws";
+        runMessageLoopFor (500);   // the keyboard lights the note
+
+        counter.paints = 0;
+        const auto composed = scope->getFramesComposed();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 20; }, generousMs))
+            << "the scope's frames reach the screen";
+
+        EXPECT_LE (counter.paints, 2) << "the oscillators' panel was painted again for "
+                                      << scope->getFramesComposed() - composed << " frames of the scope beneath";
+
+        running.sendNote (57, false);
+        oscillators.removeChildComponent (&counter);
+        runMessageLoopFor (300);
     }
 }
 

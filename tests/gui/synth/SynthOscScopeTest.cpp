@@ -24,6 +24,32 @@ TEST (SynthOscScopeGeometry, TheTraceShortensWithPitch)
     EXPECT_EQ (SynthOscScope::traceLengthFor (539, std::nullopt), 539 / 2);   // no note sounding
 }
 
+TEST (SynthOscScopeGeometry, AFrameChangesOnlyTheRowsThatDifferFromTheOneBefore)
+{
+    const auto frame = [] { juce::Image i (juce::Image::ARGB, 64, 40, true); juce::Graphics (i).fillAll (juce::Colours::black); return i; };
+    const auto before = frame();
+
+    struct Case { int top, bottom; };   // the rows drawn over (none: the same frame again)
+
+    for (const auto& c : { Case { 10, 14 }, Case { 0, 1 }, Case { 39, 40 }, Case { 0, 40 }, Case { 5, 5 } })
+    {
+        auto after = frame();
+
+        for (int y = c.top; y < c.bottom; ++y)
+            after.setPixelAt ((y * 7) % 64, y, juce::Colours::white);
+
+        const auto changed = SynthOscScope::changedRows (after, before);
+
+        if (c.bottom == c.top)
+            EXPECT_TRUE (changed.isEmpty()) << "equal frames";
+        else
+            EXPECT_EQ (changed, juce::Rectangle<int> (0, c.top, 64, c.bottom - c.top)) << c.top << ".." << c.bottom;
+    }
+
+    // A new size or format: every row.
+    EXPECT_EQ (SynthOscScope::changedRows (juce::Image (juce::Image::ARGB, 64, 41, true), before), juce::Rectangle<int> (0, 0, 64, 41));
+}
+
 TEST (SynthOscScopeGeometry, LevelBrightnessRunsFromMinus24DecibelsToFullScale)
 {
     EXPECT_FLOAT_EQ (SynthOscScope::levelBrightness (0.0f), 0.0f);

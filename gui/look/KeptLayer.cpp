@@ -1,0 +1,84 @@
+#include "gui/look/KeptLayer.h"
+
+#include <cmath>
+
+KeptLayer* KeptLayer::of (juce::Component& c) noexcept
+{
+    return dynamic_cast<KeptLayer*> (c.getCachedComponentImage());
+}
+
+bool KeptLayer::invalidateAll()
+{
+    validArea.clear();
+    return true;
+}
+
+bool KeptLayer::invalidate (const juce::Rectangle<int>& area)
+{
+    validArea.subtract (area);
+    return true;
+}
+
+void KeptLayer::releaseResources()
+{
+    picture = {};
+    validArea.clear();
+}
+
+void KeptLayer::paint (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pw = (int) std::ceil ((float) owner.getWidth() * scale), ph = (int) std::ceil ((float) owner.getHeight() * scale);
+
+    if (pw <= 0 || ph <= 0)
+        return;
+
+    if (! picture.isValid() || picture.getWidth() != pw || picture.getHeight() != ph || keptScale != scale)
+    {
+        picture = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
+        keptScale = scale;
+        validArea.clear();
+    }
+
+    if (! validArea.containsRectangle (owner.getLocalBounds()))
+        paintInvalidAreas (scale);
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (owner.getAlpha());
+
+    if (scale == 1.0f)
+    {
+        g.drawImageAt (picture, 0, 0);
+        return;
+    }
+
+    // The picture holds the physical pixels: brought back through the inverse scale it lands on
+    // whole pixels (or a fraction off them, where a nearest-pixel copy is what is wanted).
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void KeptLayer::paintInvalidAreas (float scale)
+{
+    juce::RectangleList<int> invalid (owner.getLocalBounds());
+    invalid.subtract (validArea);
+
+    // Whole physical pixels around each area: the edges are painted again, as they were.
+    juce::RectangleList<int> pixels;
+
+    for (const auto& r : invalid)
+        pixels.addWithoutMerging ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection (picture.getBounds()));
+
+    for (const auto& r : pixels)
+        picture.clear (r);
+
+    {
+        juce::Graphics kept (picture);
+        kept.reduceClipRegion (pixels);
+        kept.addTransform (juce::AffineTransform::scale (scale));
+        owner.paintEntireComponent (kept, true);
+    }
+
+    validArea = owner.getLocalBounds();
+    ++numPaintings;
+}
