@@ -281,6 +281,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                                     const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices, bool restart) noexcept
 {
     numCorrections = 0;
+    replayed = false;
     pairCache.startRender();
 
     if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
@@ -328,7 +329,9 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     // voice adds itself, so every voice adds into the output in its turn.
     numQueuedRuns = 0;
 
-    if (! queueReplay (states, setup, numVoices))
+    replayed = queueReplay (states, setup, numVoices);
+
+    if (! replayed)
     {
         auto allQueued = plainRuns;
 
@@ -405,15 +408,28 @@ void OscillatorRenderState::startVoice (int index, const UnisonVoiceSettings& s,
 OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
                                                                     const BlockSetup& setup) noexcept
 {
-    const auto& p = setup.params;
-
     if (setup.restart)
         v.phase = UnisonVoiceState::notStarted;
 
     if (! v.hasStarted())
         startVoice (index, s, v, setup);
 
-    const auto drift = finiteOr (p.drift, 0.0f);
+    const auto voiceStep = driftedStep (index, s, v, setup);
+
+    // A held note keeps its increment from block to block: its octave is worked out once.
+    if (voiceStep.increment != v.octaveIncrement || ! setup.caches)
+    {
+        v.octaveIncrement = voiceStep.increment;
+        v.incrementOctave = (float) std::log2 (std::max (voiceStep.increment, 1.0));
+    }
+
+    return voiceStep;
+}
+
+OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+                                                                     const BlockSetup& setup) noexcept
+{
+    const auto drift = finiteOr (setup.params.drift, 0.0f);
     walkDrift (index, v, drift);
 
     const auto frameLength = (double) setup.frameLength;
@@ -423,13 +439,6 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
 
     if (index > 0 && drift > 0.0f)
         step += toFixed (frameLength * v.driftValue / juce::MathConstants<double>::twoPi);
-
-    // A held note keeps its increment from block to block: its octave is worked out once.
-    if (voiceIncrement != v.octaveIncrement || ! setup.caches)
-    {
-        v.octaveIncrement = voiceIncrement;
-        v.incrementOctave = (float) std::log2 (std::max (voiceIncrement, 1.0));
-    }
 
     return { step, voiceIncrement };
 }
@@ -498,10 +507,10 @@ void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings
 OscillatorRenderState::ReplayInputs OscillatorRenderState::replayInputsOf (const UnisonVoiceState* states, const BlockSetup& setup,
                                                                            int numVoices) const noexcept
 {
-    // What the voices' steps, taps, gains and weights are worked out from, with each voice's
-    // settings. Without drift a voice's step is its ratio times the increment (no sync: plain
-    // runs), and its taps stay while its level position (from that step), the level terms and the
-    // position do.
+    // What the voices' pairs, gains and weights are worked out from, with each voice's settings.
+    // A voice's increment is its ratio times the master increment (no sync: plain runs), and its
+    // taps stay while its level position (from that increment), the level terms and the position
+    // do. Its step adds the drift, which changes every block: a replay works the steps out anew.
     const auto& p = setup.params;
     return { table, states, numVoices, setup.increment, p.levelOffset, p.overtoneLevel, finiteOr (p.position, 0.5f), p.spread };
 }
@@ -517,7 +526,7 @@ void OscillatorRenderState::rememberForReplay (const UnisonVoiceState* states, c
 {
     const auto& p = setup.params;
     auto& replay = blockReplay;
-    replay.valid = finiteOr (p.drift, 0.0f) == 0.0f && p.levelMod == nullptr && numVoices <= (int) replay.settings.size()
+    replay.valid = p.levelMod == nullptr && numVoices <= (int) replay.settings.size()
                  && numVoices <= (int) voiceTaps.size();
 
     if (! replay.valid)
@@ -537,8 +546,7 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
 {
     const auto& p = setup.params;
 
-    if (! setup.caches || ! setup.plainRuns || setup.restart || finiteOr (p.drift, 0.0f) != 0.0f || p.levelMod != nullptr
-        || ! matchesBlockReplay (states, setup, numVoices))
+    if (! setup.caches || ! setup.plainRuns || setup.restart || p.levelMod != nullptr || ! matchesBlockReplay (states, setup, numVoices))
         return false;
 
     const auto* pairs = blockReplay.pairs.data();
@@ -547,19 +555,19 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
         if (! states[j].hasStarted() || ! pairCache.stillHas (pairs[j].slot, pairs[j].generation))
             return false;
 
-    // The runs queued by the replayed block (every voice, in order) stand but for their phases.
+    // The runs queued by the replayed block (every voice, in order) stand but for their phases
+    // and steps: a drifting voice's step changes every block, and is worked out as stepVoice does
+    // (the same walk of its drift, the same draw of the generator for every voice but the first).
+    const auto* settings = p.voiceSettings;
+
     for (int j = 0; j < numVoices; ++j)
     {
-        queuedRuns[(size_t) j].phase = states[j].phase;
+        auto& run = queuedRuns[(size_t) j];
+        run.phase = states[j].phase;
+        run.step = driftedStep (j, settings[j], states[j], setup).step;
         queuedVoices[(size_t) j] = j;
         pairCache.markUsed (pairs[j].slot);
     }
-
-    // Without drift a voice's drift stays 0 (the replayed block's walk left it there); the
-    // generator still moves on by walkDrift's one draw for every voice but the first, so the
-    // voices started later take the same random offsets as when every block is worked out anew.
-    for (int j = 1; j < numVoices; ++j)
-        random.nextDouble();
 
     numQueuedRuns = numVoices;
     return true;

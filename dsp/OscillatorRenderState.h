@@ -81,6 +81,11 @@ public:
     /** Distinct sync reset instants corrected in the last rendered block. */
     int getNumCorrectionsInLastBlock() const noexcept  { return numCorrections; }
 
+    /** True when the last block gave every voice the runs of the block before again, at their new
+        phases and steps, without working the voices out anew (a held note, nothing changing).
+    */
+    bool replayedLastBlock() const noexcept          { return replayed; }
+
     /** Step events pending or playing. */
     int getNumActiveStepEvents() const noexcept      { return events.getNumActive(); }
 
@@ -167,6 +172,8 @@ private:
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     /** Starts the voice if it has not, moves its drift on and works out its step for the block. */
     VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    /** Moves a voice's drift on and works out its step for the block (a started voice). */
+    VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
     bool mayReadCachedPair (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
     /** True when the voice can run plainly from a cached pair without looking at its taps: they
@@ -183,9 +190,10 @@ private:
     /** Moves a voice's random drift on by one block (every voice but the first). */
     void walkDrift (int index, UnisonVoiceState&, float drift) noexcept;
 
-    /** What a block in which every voice hit the caches worked from. A block that finds the same
-        (and no drift) gives every voice the step, pair, gain and weights of that block again: it
-        queues the same runs at the voices' new phases instead of working each voice out anew.
+    /** What a block in which every voice hit the caches worked from. A block that finds the same gives
+        every voice the pair, gain and weights of that block again: it queues the same runs at the
+        voices' new phases and steps (drift changes a voice's step every block, not its pair)
+        instead of working each voice out anew.
     */
     struct ReplayInputs
     {
@@ -250,6 +258,7 @@ private:
     std::vector<int> queuedVoices;                           // and whose they are
     int numQueuedRuns = 0;
     BlockReplay blockReplay;
+    bool replayed = false;
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };
