@@ -26,8 +26,8 @@ struct UnisonVoiceState
     float fadeIncrement = 0.0f;
     std::uint64_t phase = notStarted;   // read phase in table samples, 32.32 fixed point
     double masterPosition = 0.0;        // master position in table samples, [0, frameLength)
-    float heldValue = 0.0f;             // last output and its slope before a crossfaded reset
-    float heldSlope = 0.0f;
+    float fadeFromValue = 0.0f;             // last output and its slope before a crossfaded reset
+    float fadeFromSlope = 0.0f;
     double startFraction = 0.0;         // restart phase as a fraction of the cycle
     float lastOutput = 0.0f;            // last wave sample (before gain), for feedback
     float feedbackState = 0.0f;         // one-pole memory of the fed-back sample

@@ -49,7 +49,7 @@ namespace
         return from + (to - from) * fraction;
     }
 
-    /** The corners of a table position that moves every sample, at one voice's level blend: the
+    /** The corners of a table position that changes every sample, at one voice's level blend: the
         same blend, in the same order of operations, as the block's fixed taps.
     */
     struct MovingPositionReader
@@ -112,8 +112,8 @@ struct OscillatorRenderState::BlockSetup
     bool saturator;
     bool restart;
     bool plainRuns;              // one segment into a stereo output, nothing to do per sample
-    bool caches;                 // RenderCaches: kept pairs, taps and held blocks may be used
-    bool shareNewPairs;          // taps new in this block are blended once into a kept pair for every voice
+    bool caches;                 // RenderCaches: cached pairs and taps, and block replays, may be used
+    bool shareNewPairs;          // taps new in this block are blended once into a cached pair for every voice
 };
 
 OscillatorRenderState::OscillatorRenderState()
@@ -126,27 +126,27 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
     blendedFrame.assign (2 * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
-    keptPairs.prepare (maxVoices);
+    pairCache.prepare (maxVoices);
     voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
-    heldRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
-    heldVoices.assign ((size_t) std::max (1, maxVoices), 0);
-    numHeldRuns = 0;
-    heldBlock.settings.assign ((size_t) std::max (1, maxVoices), UnisonVoiceSettings {});
-    heldBlock.pairs.assign ((size_t) std::max (1, maxVoices), HeldBlock::Pair {});
-    heldBlock.valid = false;
+    queuedRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
+    queuedVoices.assign ((size_t) std::max (1, maxVoices), 0);
+    numQueuedRuns = 0;
+    blockReplay.settings.assign ((size_t) std::max (1, maxVoices), UnisonVoiceSettings {});
+    blockReplay.pairs.assign ((size_t) std::max (1, maxVoices), BlockReplay::Pair {});
+    blockReplay.valid = false;
 }
 
 void OscillatorRenderState::forgetBlendedFrames() noexcept
 {
-    keptPairs.forget();
+    pairCache.forget();
 
     for (auto& cached : voiceTaps)
     {
         cached.valid = false;
-        cached.keptPair = -1;
+        cached.pairSlot = -1;
     }
 
-    heldBlock.valid = false;
+    blockReplay.valid = false;
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -201,7 +201,7 @@ OscillatorRenderState::FrameTaps OscillatorRenderState::tapsFor (float position,
 const OscillatorRenderState::VoiceTaps& OscillatorRenderState::tapsOf (int voice, float levelPosition, float position) noexcept
 {
     // A held note's voice reads from the same taps block after block: they are worked out again
-    // only when its level or the position moves.
+    // only when its level or the position changes.
     if (voice < (int) voiceTaps.size() && RenderCaches::areEnabled())
     {
         auto& cached = voiceTaps[(size_t) voice];
@@ -224,7 +224,7 @@ const OscillatorRenderState::VoiceTaps& OscillatorRenderState::workOutTaps (Cach
     cached.taps.taps = tapsFor (position, cached.taps.level);
     cached.inputs = { levelPosition, position };
     cached.valid = true;
-    cached.keptPair = -1;
+    cached.pairSlot = -1;
     return cached.taps;
 }
 
@@ -281,7 +281,8 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                                     const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices, bool restart) noexcept
 {
     numCorrections = 0;
-    keptPairs.startRender();
+    replayed = false;
+    pairCache.startRender();
 
     if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
         || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
@@ -299,7 +300,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     const auto plainRuns = ! sync && output.getNumChannels() > 1 && p.spreadMod == nullptr && p.positionMod == nullptr
                            && feedback == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f) && p.pitchMod == nullptr;
 
-    // Taps new in this block (a moving position) are blended into a kept pair once for every
+    // Taps new in this block (a changing position) are blended into a cached pair once for every
     // voice when the voices together would read at least a frame's worth of them.
     const auto caches = RenderCaches::areEnabled();
     const auto readSpan = std::min ((double) table->samplesPerFrame, (double) numSamples * increment + 4.0);
@@ -324,13 +325,15 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     startedResidualLength = 0;
 
-    // Held voices are queued and read together; the queue is read before any other voice adds
-    // itself, so every voice adds into the output in its turn.
-    numHeldRuns = 0;
+    // Runs from cached pairs are queued and read together; the queue is read before any other
+    // voice adds itself, so every voice adds into the output in its turn.
+    numQueuedRuns = 0;
 
-    if (! queueHeldBlockAgain (states, setup, numVoices))
+    replayed = queueReplay (states, setup, numVoices);
+
+    if (! replayed)
     {
-        auto allHeld = plainRuns;
+        auto allQueued = plainRuns;
 
         for (int j = 0; j < numVoices; ++j)
         {
@@ -338,27 +341,27 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
             auto& state = states[j];
             const auto voiceStep = stepVoice (j, settings, state, setup);
 
-            if (plainRuns && isHeld (j, state, setup))
+            if (plainRuns && cacheHit (j, state, setup))
             {
-                queueHeldRun (j, settings, state, setup, voiceStep.step);
+                queueCachedRun (j, settings, state, setup, voiceStep.step);
                 continue;
             }
 
-            if (plainRuns && queueKeptRun (j, settings, state, setup, voiceStep.step))
+            if (plainRuns && queuePairRun (j, settings, state, setup, voiceStep.step))
                 continue;
 
-            allHeld = false;
-            readHeldRuns (states, setup);
+            allQueued = false;
+            readQueuedRuns (states, setup);
             renderVoice (j, settings, state, setup, voiceStep);
         }
 
-        if (allHeld)
-            rememberHeldBlock (states, setup, numVoices);
+        if (allQueued)
+            rememberForReplay (states, setup, numVoices);
         else
-            heldBlock.valid = false;
+            blockReplay.valid = false;
     }
 
-    readHeldRuns (states, setup);
+    readQueuedRuns (states, setup);
 
     queueStepEvents();
 
@@ -405,15 +408,28 @@ void OscillatorRenderState::startVoice (int index, const UnisonVoiceSettings& s,
 OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
                                                                     const BlockSetup& setup) noexcept
 {
-    const auto& p = setup.params;
-
     if (setup.restart)
         v.phase = UnisonVoiceState::notStarted;
 
     if (! v.hasStarted())
         startVoice (index, s, v, setup);
 
-    const auto drift = finiteOr (p.drift, 0.0f);
+    const auto voiceStep = driftedStep (index, s, v, setup);
+
+    // A held note keeps its increment from block to block: its octave is worked out once.
+    if (voiceStep.increment != v.octaveIncrement || ! setup.caches)
+    {
+        v.octaveIncrement = voiceStep.increment;
+        v.incrementOctave = (float) std::log2 (std::max (voiceStep.increment, 1.0));
+    }
+
+    return voiceStep;
+}
+
+OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+                                                                     const BlockSetup& setup) noexcept
+{
+    const auto drift = finiteOr (setup.params.drift, 0.0f);
     walkDrift (index, v, drift);
 
     const auto frameLength = (double) setup.frameLength;
@@ -423,13 +439,6 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
 
     if (index > 0 && drift > 0.0f)
         step += toFixed (frameLength * v.driftValue / juce::MathConstants<double>::twoPi);
-
-    // A held note keeps its increment from block to block: its octave is worked out once.
-    if (voiceIncrement != v.octaveIncrement || ! setup.caches)
-    {
-        v.octaveIncrement = voiceIncrement;
-        v.incrementOctave = (float) std::log2 (std::max (voiceIncrement, 1.0));
-    }
 
     return { step, voiceIncrement };
 }
@@ -443,142 +452,141 @@ void OscillatorRenderState::walkDrift (int index, UnisonVoiceState& v, float dri
     }
 }
 
-bool OscillatorRenderState::mayReadKeptFrame (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
+bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
 {
-    // A plain run (see setup.plainRuns) of a voice with a kept frame, its own gain throughout
+    // A plain run (see setup.plainRuns) of a voice with a cached pair, its own gain throughout
     // and no crossfade running.
     return index < (int) voiceTaps.size() && ! (index > 0 && setup.params.levelMod != nullptr)
            && ! (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f));
 }
 
-bool OscillatorRenderState::isHeld (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
+bool OscillatorRenderState::cacheHit (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
 {
-    // What renderVoice would find by way of tapsOf and readKeptFrame, in short.
-    if (! setup.caches || ! mayReadKeptFrame (index, v, setup))
+    // What renderVoice would find by way of tapsOf and readCachedPair, in short.
+    if (! setup.caches || ! mayReadCachedPair (index, v, setup))
         return false;
 
     const auto& p = setup.params;
     const auto& cached = voiceTaps[(size_t) index];
-    return keptPairs.holds (cached.keptPair, cached.keptPairGeneration)
+    return pairCache.stillHas (cached.pairSlot, cached.pairGeneration)
            && cached.inputs == TapsInputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
 }
 
-bool OscillatorRenderState::queueKeptRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
                                           std::uint64_t step) noexcept
 {
-    if (! setup.caches || ! mayReadKeptFrame (index, v, setup))
+    if (! setup.caches || ! mayReadCachedPair (index, v, setup))
         return false;
 
     const auto& p = setup.params;
     const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
-    const auto slot = keptPairs.slotFor (taps.frames(), setup.frameLength, setup.shareNewPairs);
+    const auto slot = pairCache.slotFor (taps.frames(), setup.frameLength, setup.shareNewPairs);
 
     if (slot < 0)
         return false;
 
     auto& cached = voiceTaps[(size_t) index];
-    cached.keptPair = slot;
-    cached.keptPairGeneration = keptPairs.generationOf (slot);
-    queueHeldRun (index, s, v, setup, step);
+    cached.pairSlot = slot;
+    cached.pairGeneration = pairCache.generationOf (slot);
+    queueCachedRun (index, s, v, setup, step);
     return true;
 }
 
-void OscillatorRenderState::queueHeldRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
-                                          std::uint64_t step) noexcept
+void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+                                            std::uint64_t step) noexcept
 {
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     const auto& cached = voiceTaps[(size_t) index];
-    keptPairs.markUsed (cached.keptPair);
-    heldRuns[(size_t) numHeldRuns] = { keptPairs.storage (cached.keptPair), cached.taps.taps.levelFraction, v.phase, step,
-                                       s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
-    heldVoices[(size_t) numHeldRuns] = index;
-    ++numHeldRuns;
+    pairCache.markUsed (cached.pairSlot);
+    queuedRuns[(size_t) numQueuedRuns] = { pairCache.storage (cached.pairSlot), cached.taps.taps.levelFraction, v.phase, step,
+                                           s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
+    queuedVoices[(size_t) numQueuedRuns] = index;
+    ++numQueuedRuns;
 }
 
-OscillatorRenderState::HeldBlockInputs OscillatorRenderState::heldBlockInputsOf (const UnisonVoiceState* states, const BlockSetup& setup,
-                                                                                 int numVoices) const noexcept
+OscillatorRenderState::ReplayInputs OscillatorRenderState::replayInputsOf (const UnisonVoiceState* states, const BlockSetup& setup,
+                                                                           int numVoices) const noexcept
 {
-    // What the voices' steps, taps, gains and weights are worked out from, with each voice's
-    // settings. Without drift a voice's step is its ratio times the increment (no sync: plain
-    // runs), and its taps hold while its level position (from that step), the level terms and the
-    // position do.
+    // What the voices' pairs, gains and weights are worked out from, with each voice's settings.
+    // A voice's increment is its ratio times the master increment (no sync: plain runs), and its
+    // taps stay while its level position (from that increment), the level terms and the position
+    // do. Its step adds the drift, which changes every block: a replay works the steps out anew.
     const auto& p = setup.params;
     return { table, states, numVoices, setup.increment, p.levelOffset, p.overtoneLevel, finiteOr (p.position, 0.5f), p.spread };
 }
 
-bool OscillatorRenderState::sameAsHeldBlock (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) const noexcept
+bool OscillatorRenderState::matchesBlockReplay (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) const noexcept
 {
-    const auto& held = heldBlock;
-    return held.valid && held.inputs == heldBlockInputsOf (states, setup, numVoices)
-           && std::equal (setup.params.voiceSettings, setup.params.voiceSettings + numVoices, held.settings.begin());
+    const auto& replay = blockReplay;
+    return replay.valid && replay.inputs == replayInputsOf (states, setup, numVoices)
+           && std::equal (setup.params.voiceSettings, setup.params.voiceSettings + numVoices, replay.settings.begin());
 }
 
-void OscillatorRenderState::rememberHeldBlock (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+void OscillatorRenderState::rememberForReplay (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
     const auto& p = setup.params;
-    auto& held = heldBlock;
-    held.valid = finiteOr (p.drift, 0.0f) == 0.0f && p.levelMod == nullptr && numVoices <= (int) held.settings.size()
+    auto& replay = blockReplay;
+    replay.valid = p.levelMod == nullptr && numVoices <= (int) replay.settings.size()
                  && numVoices <= (int) voiceTaps.size();
 
-    if (! held.valid)
+    if (! replay.valid)
         return;
 
-    held.inputs = heldBlockInputsOf (states, setup, numVoices);
-    std::copy (p.voiceSettings, p.voiceSettings + numVoices, held.settings.begin());
+    replay.inputs = replayInputsOf (states, setup, numVoices);
+    std::copy (p.voiceSettings, p.voiceSettings + numVoices, replay.settings.begin());
 
     for (int j = 0; j < numVoices; ++j)
     {
         const auto& cached = voiceTaps[(size_t) j];
-        held.pairs[(size_t) j] = { cached.keptPair, cached.keptPairGeneration };
+        replay.pairs[(size_t) j] = { cached.pairSlot, cached.pairGeneration };
     }
 }
 
-bool OscillatorRenderState::queueHeldBlockAgain (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
     const auto& p = setup.params;
 
-    if (! setup.caches || ! setup.plainRuns || setup.restart || finiteOr (p.drift, 0.0f) != 0.0f || p.levelMod != nullptr
-        || ! sameAsHeldBlock (states, setup, numVoices))
+    if (! setup.caches || ! setup.plainRuns || setup.restart || p.levelMod != nullptr || ! matchesBlockReplay (states, setup, numVoices))
         return false;
 
-    const auto* pairs = heldBlock.pairs.data();
+    const auto* pairs = blockReplay.pairs.data();
 
     for (int j = 0; j < numVoices; ++j)
-        if (! states[j].hasStarted() || ! keptPairs.holds (pairs[j].slot, pairs[j].generation))
+        if (! states[j].hasStarted() || ! pairCache.stillHas (pairs[j].slot, pairs[j].generation))
             return false;
 
-    // The runs queued by the held block (every voice, in order) stand but for their phases.
+    // The runs queued by the replayed block (every voice, in order) stand but for their phases
+    // and steps: a drifting voice's step changes every block, and is worked out as stepVoice does
+    // (the same walk of its drift, the same draw of the generator for every voice but the first).
+    const auto* settings = p.voiceSettings;
+
     for (int j = 0; j < numVoices; ++j)
     {
-        heldRuns[(size_t) j].phase = states[j].phase;
-        heldVoices[(size_t) j] = j;
-        keptPairs.markUsed (pairs[j].slot);
+        auto& run = queuedRuns[(size_t) j];
+        run.phase = states[j].phase;
+        run.step = driftedStep (j, settings[j], states[j], setup).step;
+        queuedVoices[(size_t) j] = j;
+        pairCache.markUsed (pairs[j].slot);
     }
 
-    // Without drift a voice's drift stays 0 (the held block's walk left it there); the generator
-    // still moves on by walkDrift's one draw for every voice but the first, so the voices started
-    // later take the same random offsets as when every block is worked out anew.
-    for (int j = 1; j < numVoices; ++j)
-        random.nextDouble();
-
-    numHeldRuns = numVoices;
+    numQueuedRuns = numVoices;
     return true;
 }
 
-void OscillatorRenderState::readHeldRuns (UnisonVoiceState* states, const BlockSetup& setup) noexcept
+void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const BlockSetup& setup) noexcept
 {
-    if (numHeldRuns == 0)
+    if (numQueuedRuns == 0)
         return;
 
-    WrappedFrameReader::readAddingIntoEach (heldRuns.data(), numHeldRuns, setup.frameLength - 1, setup.left, setup.right, setup.numSamples);
+    WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right, setup.numSamples);
 
-    for (int k = 0; k < numHeldRuns; ++k)
-        finishKeptRun (states[heldVoices[(size_t) k]], setup, heldRuns[(size_t) k].end);
+    for (int k = 0; k < numQueuedRuns; ++k)
+        finishCachedRun (states[queuedVoices[(size_t) k]], setup, queuedRuns[(size_t) k].end);
 
-    numHeldRuns = 0;
+    numQueuedRuns = 0;
 }
 
-void OscillatorRenderState::finishKeptRun (UnisonVoiceState& v, const BlockSetup& setup, const WrappedFrameReader::RunEnd& end) noexcept
+void OscillatorRenderState::finishCachedRun (UnisonVoiceState& v, const BlockSetup& setup, const WrappedFrameReader::RunEnd& end) noexcept
 {
     v.phase = end.phase;
     v.lastOutput = end.lastWave;
@@ -595,7 +603,7 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
     const auto voiceIncrement = voiceStep.increment;
     const auto& [level, fixedTaps] = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f));
 
-    if (setup.plainRuns && readKeptFrame (index, s, v, setup, step, fixedTaps))
+    if (setup.plainRuns && readCachedPair (index, s, v, setup, step, fixedTaps))
         return;
 
     // Without sync the block is one segment, and a voice with a fixed pan can add itself straight
@@ -652,36 +660,36 @@ void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s
     keepTail (v, setup.numSamples, tail);
 }
 
-bool OscillatorRenderState::readKeptFrame (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
-                                           std::uint64_t step, const FrameTaps& taps) noexcept
+bool OscillatorRenderState::readCachedPair (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                            std::uint64_t step, const FrameTaps& taps) noexcept
 {
-    // What renderSegment does for a plain run from a frame that is kept already, added straight
-    // into the output. The taps are the voice's cached ones: once its kept frame is found to match
-    // them, it matches until they are worked out again, and isHeld finds the voice without this.
-    if (! mayReadKeptFrame (index, v, setup) || ! taps.isSet())
+    // What renderSegment does for a plain run from a pair that is cached already, added straight
+    // into the output. The taps are the voice's cached ones: once its cached pair is found to match
+    // them, it matches until they are worked out again, and cacheHit finds the voice without this.
+    if (! mayReadCachedPair (index, v, setup) || ! taps.isSet())
         return false;
 
-    const auto slot = keptPairs.builtSlotFor (taps.frames());
+    const auto slot = pairCache.builtSlotFor (taps.frames());
 
     if (slot < 0)
         return false;
 
     auto& cached = voiceTaps[(size_t) index];
-    cached.keptPair = slot;
-    cached.keptPairGeneration = keptPairs.generationOf (slot);
-    keptPairs.markUsed (slot);
-    readFromKeptFrame (index, s, v, setup, step);
+    cached.pairSlot = slot;
+    cached.pairGeneration = pairCache.generationOf (slot);
+    pairCache.markUsed (slot);
+    readFromCachedPair (index, s, v, setup, step);
     return true;
 }
 
-void OscillatorRenderState::readFromKeptFrame (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
-                                               std::uint64_t step) noexcept
+void OscillatorRenderState::readFromCachedPair (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
+                                                std::uint64_t step) noexcept
 {
     const auto& cached = voiceTaps[(size_t) index];
-    const WrappedFrameReader reader (keptPairs.storage (cached.keptPair), setup.frameLength - 1, cached.taps.taps.levelFraction);
+    const WrappedFrameReader reader (pairCache.storage (cached.pairSlot), setup.frameLength - 1, cached.taps.taps.levelFraction);
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
-    finishKeptRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
-                                                    setup.left, setup.right, setup.numSamples));
+    finishCachedRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
+                                                      setup.left, setup.right, setup.numSamples));
 }
 
 void OscillatorRenderState::keepTail (UnisonVoiceState& v, int numSamples, const float* tail) noexcept
@@ -768,7 +776,7 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             {
                 const auto f = fadePosition;
                 const auto w = (3.0f - 2.0f * f) * f * f;
-                sample = (v.heldValue + f * v.heldSlope) * (1.0f - w) + w * sample;
+                sample = (v.fadeFromValue + f * v.fadeFromSlope) * (1.0f - w) + w * sample;
                 fadePosition = std::min (1.0f, fadePosition + v.fadeIncrement);
             }
 
@@ -818,10 +826,9 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             return directTail != nullptr;
         };
 
-        if (const auto slot = keptPairs.slotFor (fixedTaps.frames(), setup.frameLength, setup.shareNewPairs); slot >= 0)
+        if (const auto slot = pairCache.slotFor (fixedTaps.frames(), setup.frameLength, setup.shareNewPairs); slot >= 0)
         {
-            const auto* kept = keptPairs.storage (slot);
-            const WrappedFrameReader reader (kept, mask, fixedTaps.levelFraction);
+            const WrappedFrameReader reader (pairCache.storage (slot), mask, fixedTaps.levelFraction);
 
             if (plain)
                 return readPlain (reader);
@@ -886,8 +893,8 @@ void OscillatorRenderState::resetVoice (int index, const UnisonVoiceSettings& s,
     {
         const auto last = firstNewSample - 1;
         const auto previous = last >= 1 ? scratch[(size_t) last - 1] : v.previousOutputs[1];
-        v.heldValue = scratch[(size_t) last];
-        v.heldSlope = scratch[(size_t) last] - previous;
+        v.fadeFromValue = scratch[(size_t) last];
+        v.fadeFromSlope = scratch[(size_t) last] - previous;
         v.fadePosition = 0.0f;
 
         const auto quarterCycle = (int) (frameLength / setup.increment * 0.25);

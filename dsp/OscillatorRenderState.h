@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "dsp/KeptFramePairs.h"
+#include "dsp/FramePairCache.h"
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/StepEventPlayer.h"
 #include "dsp/WrappedFrameReader.h"
@@ -21,18 +21,18 @@
 
     The wave is read from the table's four neighbouring frames and levels: the two frames around
     the table position are blended at the lower and at the upper band-limit level, and those two
-    by the voice's level fraction. The two level frames are kept as a pair (KeptFramePairs, with
+    by the voice's level fraction. The two level frames are cached as a pair (FramePairCache, with
     their wrap-around neighbours, for WrappedFrameReader) that every unison voice at those levels
     reads with its own level fraction. New taps get their pair at once when the block's voices
-    together read at least a frame's worth of them (a position moving from block to block: blended
-    once for all the voices), otherwise once they hold for a second block; a pair stays for the
-    following blocks while nothing it came from moves (a voice's taps, too, are worked out again
-    only when its level or the position moves, and a block in which every voice is held is replayed
-    while its inputs hold). Without a pair,
+    together read at least a frame's worth of them (a position changing from block to block:
+    blended once for all the voices), otherwise once they stay for a second block; a pair stays
+    cached for the following blocks while nothing it came from changes (a voice's taps, too, are
+    worked out again only when its level or the position changes, and a block in which every voice
+    hits the caches is replayed while its inputs stay the same). Without a pair,
     a voice's frame is blended once per block (only the span the block will read, when that is
-    short); a position that moves every sample reads the corners directly, sample by sample,
+    short); a position that changes every sample reads the corners directly, sample by sample,
     which costs about three times as much. All give the same samples, bit for bit, and with
-    RenderCaches off nothing is kept.
+    RenderCaches off nothing is cached.
 
     Threads: prepare() allocates (message thread, before audio). render() runs on the audio thread,
     never allocates and never locks.
@@ -47,7 +47,7 @@ public:
     OscillatorRenderState();
 
     /** Sizes the scratch for blocks of up to maxBlockSize samples, and the taps worked out and
-        the pairs of level frames kept for up to maxVoices unison voices.
+        the pairs of level frames cached for up to maxVoices unison voices.
     */
     void prepare (int maxBlockSize, int maxVoices = 1);
 
@@ -80,6 +80,11 @@ public:
     //==============================================================================
     /** Distinct sync reset instants corrected in the last rendered block. */
     int getNumCorrectionsInLastBlock() const noexcept  { return numCorrections; }
+
+    /** True when the last block gave every voice the runs of the block before again, at their new
+        phases and steps, without working the voices out anew (a held note, nothing changing).
+    */
+    bool replayedLastBlock() const noexcept          { return replayed; }
 
     /** Step events pending or playing. */
     int getNumActiveStepEvents() const noexcept      { return events.getNumActive(); }
@@ -143,8 +148,8 @@ private:
         TapsInputs inputs;
         VoiceTaps taps;
         bool valid = false;
-        int keptPair = -1;                  // the kept pair these taps read, while its generation holds
-        std::uint64_t keptPairGeneration = 0;
+        int pairSlot = -1;                  // the cached pair these taps read, while its generation stays
+        std::uint64_t pairGeneration = 0;
     };
 
     struct BlockSetup;
@@ -167,43 +172,46 @@ private:
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     /** Starts the voice if it has not, moves its drift on and works out its step for the block. */
     VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    /** Moves a voice's drift on and works out its step for the block (a started voice). */
+    VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
-    bool mayReadKeptFrame (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
-    /** True when the voice can run plainly from a kept pair without looking at its taps: they
-        are the cached ones, and the pair they were found to read is still kept.
+    bool mayReadCachedPair (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
+    /** True when the voice can run plainly from a cached pair without looking at its taps: they
+        are the cached ones, and the pair they were found to read is still cached.
     */
-    bool isHeld (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
-    /** Queues the plain run of a voice whose taps moved, from the kept pair of its new taps (built
+    bool cacheHit (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
+    /** Queues the plain run of a voice whose taps changed, from the cached pair of its new taps (built
         now when the block shares new pairs); false (nothing queued) when there is none.
     */
-    bool queueKeptRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
-    /** Queues a held voice's run; the queue is read by readHeldRuns, in the voices' order. */
-    void queueHeldRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
-    void readHeldRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
+    bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
+    /** Queues a cache hit's run; the queue is read by readQueuedRuns, in the voices' order. */
+    void queueCachedRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
+    void readQueuedRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
     /** Moves a voice's random drift on by one block (every voice but the first). */
     void walkDrift (int index, UnisonVoiceState&, float drift) noexcept;
 
-    /** What a block in which every voice was held worked from. A block that finds the same (and
-        no drift) gives every voice the step, pair, gain and weights of that block again: it
-        queues the same runs at the voices' new phases instead of working each voice out anew.
+    /** What a block in which every voice hit the caches worked from. A block that finds the same gives
+        every voice the pair, gain and weights of that block again: it queues the same runs at the
+        voices' new phases and steps (drift changes a voice's step every block, not its pair)
+        instead of working each voice out anew.
     */
-    struct HeldBlockInputs
+    struct ReplayInputs
     {
         const WavetableGrid* table = nullptr;
         const UnisonVoiceState* states = nullptr;
         int numVoices = 0;
         double increment = 0.0;
         float levelOffset = 0.0f, overtoneLevel = 0.0f, position = 0.0f, spread = 0.0f;
-        bool operator== (const HeldBlockInputs&) const = default;
+        bool operator== (const ReplayInputs&) const = default;
     };
 
-    struct HeldBlock
+    struct BlockReplay
     {
         bool valid = false;
-        HeldBlockInputs inputs;
+        ReplayInputs inputs;
         std::vector<UnisonVoiceSettings> settings;      // and each voice's settings; sized when prepared
 
-        /** The kept pair each voice read, side by side: a replay checks them without the taps. */
+        /** The cached pair each voice read, side by side: a replay checks them without the taps. */
         struct Pair
         {
             int slot = 0;
@@ -213,18 +221,18 @@ private:
         std::vector<Pair> pairs;                        // sized when prepared
     };
 
-    HeldBlockInputs heldBlockInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
-    bool sameAsHeldBlock (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
-    void rememberHeldBlock (const UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
-    /** Queues every voice's run as the held block did, when it can; false (nothing done) otherwise. */
-    bool queueHeldBlockAgain (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
-    static void finishKeptRun (UnisonVoiceState&, const BlockSetup&, const WrappedFrameReader::RunEnd&) noexcept;
-    /** A plain run from a kept pair into the output, when the pair is kept for these taps
+    ReplayInputs replayInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
+    bool matchesBlockReplay (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
+    void rememberForReplay (const UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    /** Queues every voice's run as the replayed block did, when it can; false (nothing done) otherwise. */
+    bool queueReplay (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    static void finishCachedRun (UnisonVoiceState&, const BlockSetup&, const WrappedFrameReader::RunEnd&) noexcept;
+    /** A plain run from a cached pair into the output, when the pair is cached for these taps
         already; false (nothing done) otherwise.
     */
-    bool readKeptFrame (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
-                        std::uint64_t step, const FrameTaps&) noexcept;
-    void readFromKeptFrame (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
+    bool readCachedPair (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&,
+                         std::uint64_t step, const FrameTaps&) noexcept;
+    void readFromCachedPair (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     static void keepTail (UnisonVoiceState&, int numSamples, const float* tail) noexcept;
     /** Renders one segment of a voice into the scratch; or, given directTail, straight into the
         output when it can (returning true and the last two mixed samples in directTail).
@@ -243,13 +251,14 @@ private:
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
     std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
-    KeptFramePairs keptPairs;
-    std::vector<CachedTaps> voiceTaps;       // each voice's taps, kept while its level and the position hold
+    FramePairCache pairCache;
+    std::vector<CachedTaps> voiceTaps;       // each voice's taps, cached while its level and the position stay
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
-    std::vector<WrappedFrameReader::AddingRun> heldRuns;   // held voices' runs queued in this block
-    std::vector<int> heldVoices;                           // and whose they are
-    int numHeldRuns = 0;
-    HeldBlock heldBlock;
+    std::vector<WrappedFrameReader::AddingRun> queuedRuns;   // cache hits' runs queued in this block
+    std::vector<int> queuedVoices;                           // and whose they are
+    int numQueuedRuns = 0;
+    BlockReplay blockReplay;
+    bool replayed = false;
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };

@@ -2,7 +2,8 @@
 // at 48 kHz, rendered as a host plays it (the offline render harness, the master's oversampling),
 // still and with per-voice LFOs added through the instrument's own modulation:
 //
-//   still      nothing moves (the held chord)
+//   steady     nothing moves, and the unison voices do not drift ("Unison Drift" 0)
+//   still      nothing moves but the unison voices' drift, at its default (the held chord)
 //   position   an LFO (1 Hz) on the wavetable position of all three oscillators, +-50 %
 //   cutoff     an LFO (2 Hz) on the filter cutoff, +-1 octave
 //   vibrato    an LFO (5 Hz) on the fine tune of all three oscillators, +-20 cents
@@ -34,7 +35,7 @@ namespace
     constexpr int unison = 8;
     constexpr double sixteenth = 0.125;     // seconds at 120 bpm
 
-    enum class Motion { still, position, cutoff, vibrato, allThree, restruck };
+    enum class Motion { steady, still, position, cutoff, vibrato, allThree, restruck };
 
     struct MotionName
     {
@@ -42,7 +43,8 @@ namespace
         const char* name;
     };
 
-    constexpr MotionName motions[] = { { Motion::still, "still" }, { Motion::position, "position" }, { Motion::cutoff, "cutoff" },
+    constexpr MotionName motions[] = { { Motion::steady, "steady" }, { Motion::still, "still" }, { Motion::position, "position" },
+                                       { Motion::cutoff, "cutoff" },
                                        { Motion::vibrato, "vibrato" }, { Motion::allThree, "allThree" }, { Motion::restruck, "restruck" } };
 
     constexpr int blockSizes[] = { 512, 64 };
@@ -70,6 +72,10 @@ namespace
         heavy_chord::configure (synth, unison);
 
         constexpr int firstSkewIndex = 47;                   // "V1..V3 Skew": the wavetable position
+        constexpr int driftIndex = MorvelAP::unisonDetuneIndex + 4;    // "Unison Drift"
+
+        if (motion == Motion::steady)
+            synth.params[driftIndex]->setPlainValue (0.0f);
 
         if (movesPosition (motion))
         {
@@ -196,7 +202,9 @@ namespace
 
                 registerBenchmarkRatio (nameOf ("BM_Chord", name, blockSize), nameOf ("BM_ChordPlain", name, blockSize));
 
-                if (motion != Motion::still)
+                if (motion == Motion::still)
+                    registerBenchmarkRatio (nameOf ("BM_Chord", name, blockSize), nameOf ("BM_Chord", "steady", blockSize));
+                else if (motion != Motion::steady)
                     registerBenchmarkRatio (nameOf ("BM_Chord", name, blockSize), nameOf ("BM_Chord", "still", blockSize));
             }
 

@@ -2,7 +2,8 @@
 // and whole blocks replayed while nothing moves). Each case holds a note for a few blocks, then
 // moves one input the kept results were worked out from, and holds again: the samples must be
 // those of the same blocks rendered with the render caches off, bit for bit. A kept result that
-// misses the moved input replays the stale block and fails.
+// misses the moved input replays the stale block and fails. With drift a held voice's step moves
+// every block while its pair holds: a replayed block must step as the plain render does.
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,17 @@ namespace
     {
         const char* name;
         void (*move) (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&);
+        float drift = 0.0f;         // the voices' drift from the start: their steps move every block
     };
 
     void PrintTo (const MovedInput& c, std::ostream* os)   { *os << c.name; }
 
     constexpr int unison = 6, blockSize = 96, heldBlocks = 4;
 
-    /** Held blocks, the move, then held blocks again; both channels of every block. */
-    std::vector<float> render (const MovedInput& c)
+    /** Held blocks, the move, then held blocks again; both channels of every block, and how many
+        blocks gave every voice the runs of the block before again (when asked).
+    */
+    std::vector<float> render (const MovedInput& c, int* replayedBlocks = nullptr)
     {
         WaveGenerator generator;
         generator.prepare (blockSize, 16);
@@ -51,6 +55,7 @@ namespace
         p.overtoneLevel = 1.5f;
         p.position = 0.4f;
         p.spread = 0.7f;
+        p.drift = c.drift;
 
         std::vector<float> rendered;
         juce::AudioBuffer<float> block (2, blockSize);
@@ -65,6 +70,10 @@ namespace
             p.ownerPhase = p.masterStart = ownerPhase;
             block.clear();
             generator.renderUnisonBlock (block, p);
+
+            if (replayedBlocks != nullptr && generator.getRenderState().replayedLastBlock())
+                ++*replayedBlocks;
+
             ownerPhase = std::fmod (ownerPhase + blockSize * p.increment, 2048.0);
 
             for (int ch = 0; ch < 2; ++ch)
@@ -74,7 +83,8 @@ namespace
         return rendered;
     }
 
-    class HeldRenderInputs : public ::testing::TestWithParam<MovedInput>
+    /** The tables the renders read, made once per suite. */
+    class WithTables : public ::testing::Test
     {
     protected:
         static void SetUpTestSuite()     { manager = managerWithTables ({ 2, 4 }); }
@@ -82,6 +92,9 @@ namespace
 
         static inline std::shared_ptr<WavetableManager> manager;
     };
+
+    class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
+    class HeldRenderReplay : public WithTables {};
 }
 
 TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
@@ -97,6 +110,18 @@ TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
             << c.name << ": sample " << i << " of block " << i / (2 * blockSize) << " is " << cached[i] << ", plainly " << plain[i];
 }
 
+TEST_F (HeldRenderReplay, AHeldNoteReplaysItsBlocksWithAndWithoutDrift)
+{
+    // Drift moves a held voice's step every block, not the frames it reads: the block is still
+    // replayed, its steps worked out anew.
+    for (const auto drift : { 0.0f, 0.1f, 1.0f })
+    {
+        int replayedBlocks = 0;
+        render ({ "nothing", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, drift }, &replayedBlocks);
+        EXPECT_GE (replayedBlocks, 2 * heldBlocks - 2) << "drift " << drift;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
     MovedInput { "nothing",        [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {} },
     MovedInput { "increment",      [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } },
@@ -109,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
     MovedInput { "voicePan",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[2].pan = 0.9f; } },
     MovedInput { "voiceGain",      [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[5].gain = 0.5f; } },
     MovedInput { "drift",          [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.5f; } },
+    MovedInput { "nothingDrifting", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, 0.1f },
+    MovedInput { "driftDrifting",  [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.7f; }, 0.1f },
+    MovedInput { "driftStops",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.0f; }, 0.1f },
+    MovedInput { "incrementDrifting", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; }, 0.1f },
+    MovedInput { "voiceRatioDrifting", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[3].ratio *= 1.01f; }, 0.1f },
     MovedInput { "clarity",        [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&)
                  {
                      static const std::vector<float> levels ((size_t) blockSize, 0.5f);

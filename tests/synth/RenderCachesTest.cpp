@@ -27,10 +27,12 @@ namespace
         float hz;
         bool restruck = false;        // the chord struck every 60 ms
         int blockSize = 64;
+        float drift = 0.0f;           // "Unison Drift" in percent: the unison voices' steps move every block
     };
 
     void PrintTo (const MovingCase& c, std::ostream* os)   { *os << c.name; }
 
+    constexpr int drift = MorvelAP::unisonDetuneIndex + 4;     // "Unison Drift"
     constexpr int skew = 47, tone = 44, overtones = 53, volume = 29, pan = 32, phase = 50;
 
     /** Three notes of 8 unison voices each, with the case's LFO; 0.25 s at 48 kHz. */
@@ -50,7 +52,7 @@ namespace
 
         synth.params[MorvelAP::unisonStackIndex]->setPlainValue (8.0f);
         synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
-        synth.params[MorvelAP::unisonDetuneIndex + 4]->setPlainValue (0.0f);    // "Unison Drift": none, so held blocks replay
+        synth.params[drift]->setPlainValue (c.drift);
 
         auto source = synth.createMod (AutoMod::lfoType);
 
@@ -122,6 +124,9 @@ TEST_P (RenderCachesBothWays, RenderTheSameSamplesAsThePlainRender)
 INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "heldChord",           {},                                       0.0f,  1.0f },
     MovingCase { "heldChordLongBlocks", {},                                       0.0f,  1.0f, false, 512 },
+    MovingCase { "heldChordDrifting",   {},                                       0.0f,  1.0f, false, 64, 10.0f },
+    MovingCase { "heldChordDriftingLongBlocks", {},                               0.0f,  1.0f, false, 512, 10.0f },
+    MovingCase { "unisonDrift",         { drift },                                0.4f,  3.0f, false, 64, 10.0f },
     MovingCase { "position",            { skew, skew + 1, skew + 2 },             0.5f,  3.0f },
     MovingCase { "positionLongBlocks",  { skew, skew + 1, skew + 2 },             0.5f,  3.0f, false, 512 },
     MovingCase { "finePitch",           { MorvelAP::firstFineIndex },             0.2f,  5.0f },
@@ -140,5 +145,6 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "unisonClarity",       { MorvelAP::unisonClarityIndex },         0.8f,  3.0f },
     MovingCase { "voiceGain",           { MorvelAP::voiceGainIndex },             0.3f,  4.0f },
     MovingCase { "restruckWithPosition", { skew, skew + 1, skew + 2 },            0.5f,  3.0f, true },
-    MovingCase { "restruckWithPitch",   { MorvelAP::firstFineIndex + 2 },         0.2f,  5.0f, true }),
+    MovingCase { "restruckWithPitch",   { MorvelAP::firstFineIndex + 2 },         0.2f,  5.0f, true },
+    MovingCase { "restruckDrifting",    { skew },                                 0.5f,  3.0f, true, 64, 10.0f }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -1,4 +1,4 @@
-#include "dsp/KeptFramePairs.h"
+#include "dsp/FramePairCache.h"
 
 #include "core/dsp/RenderCaches.h"
 
@@ -6,19 +6,19 @@
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
- #define MORVEL_KEPT_PAIRS_SSE2 1
+ #define MORVEL_PAIR_CACHE_SSE2 1
 #else
- #define MORVEL_KEPT_PAIRS_SSE2 0
+ #define MORVEL_PAIR_CACHE_SSE2 0
 #endif
 
-void KeptFramePairs::prepare (int maxReaders)
+void FramePairCache::prepare (int maxReaders)
 {
     numSlots = std::min (maxPairs, std::max (1, maxReaders));
     stored.assign ((size_t) numSlots * (size_t) storedLength, 0.0f);
     slots = {};
 }
 
-void KeptFramePairs::forget() noexcept
+void FramePairCache::forget() noexcept
 {
     for (auto& slot : slots)
     {
@@ -28,7 +28,7 @@ void KeptFramePairs::forget() noexcept
     }
 }
 
-int KeptFramePairs::slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept
+int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept
 {
     if (framesLength != frameLength || ! frames.isSet() || ! RenderCaches::areEnabled())
         return -1;
@@ -74,7 +74,7 @@ int KeptFramePairs::slotFor (const FramePair& frames, int framesLength, bool bui
     return freeSlot;
 }
 
-int KeptFramePairs::builtSlotFor (const FramePair& frames) const noexcept
+int FramePairCache::builtSlotFor (const FramePair& frames) const noexcept
 {
     if (! RenderCaches::areEnabled())
         return -1;
@@ -86,7 +86,7 @@ int KeptFramePairs::builtSlotFor (const FramePair& frames) const noexcept
     return -1;
 }
 
-void KeptFramePairs::build (int index) noexcept
+void FramePairCache::build (int index) noexcept
 {
     // The two level frames, each blended by the frame fraction as every other read blends them,
     // written straight into the wrapped layout (point, difference), four points at a time.
@@ -100,7 +100,7 @@ void KeptFramePairs::build (int index) noexcept
     const auto f = frames.frameFraction;
     auto* __restrict out = wrapped + 2;      // stored index m holds frame sample m - 1
 
-   #if MORVEL_KEPT_PAIRS_SSE2
+   #if MORVEL_PAIR_CACHE_SSE2
     static_assert (frameLength % 4 == 0);
     const auto fraction = _mm_set1_ps (f);
 

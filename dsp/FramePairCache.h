@@ -23,7 +23,7 @@ struct FramePair
     float lowerAt (int index) const noexcept        { return lerp (lowerLevel[0][index], lowerLevel[1][index]); }
     float upperAt (int index) const noexcept        { return lerp (upperLevel[0][index], upperLevel[1][index]); }
 
-    /** The whole input of a kept pair: the same four frames and the same fraction. */
+    /** The whole input of a cached pair: the same four frames and the same fraction. */
     bool operator== (const FramePair&) const = default;
 
 private:
@@ -31,40 +31,40 @@ private:
 };
 
 //==============================================================================
-/** The pairs of level frames an oscillator keeps for its unison voices: each is built once (the
+/** The cache of level-frame pairs an oscillator's unison voices share: each is built once (the
     frames blended, stored for WrappedFrameReader) and read by every voice whose taps have the same
-    four frames and fraction, each with its own level fraction, for as long as it stays kept.
+    four frames and fraction, each with its own level fraction, for as long as it stays cached.
 
-    A slot is identified by its index while its generation holds: the generation moves on whenever
+    A slot is identified by its index while its generation stays: the generation changes whenever
     the slot takes other frames, so a reader that noted (slot, generation) knows whether its pair is
     still there. Within one render (between startRender() calls) a slot that a reader asked for is
     never given to other frames.
 
-    With RenderCaches off nothing is kept: every look-up finds nothing.
+    With RenderCaches off nothing is cached: every look-up misses.
 
     Threads: prepare() allocates (message thread, before audio); everything else runs on the
     audio thread and never allocates or locks.
 */
-class KeptFramePairs
+class FramePairCache
 {
 public:
     static constexpr int maxPairs = 4;
-    static constexpr int frameLength = WavetableGrid::defaultSamplesPerFrame;     // the only length kept
+    static constexpr int frameLength = WavetableGrid::defaultSamplesPerFrame;     // the only length cached
     static constexpr int storedLength = WrappedFrameReader::storedLength (frameLength);
 
     /** Room for as many pairs as readers (at most maxPairs): a reader reads one pair at a time. */
     void prepare (int maxReaders);
 
-    /** Drops every pair (a new table): every slot's generation moves on. */
+    /** Drops every pair (a new table): every slot's generation changes. */
     void forget() noexcept;
 
     /** A new render call begins. */
     void startRender() noexcept                              { ++renderCount; }
 
-    /** The slot kept for these frames (of frameLength samples), marked as used in this render:
+    /** The slot cached for these frames (of frameLength samples), marked as used in this render:
         built if it was asked for in an earlier render as well, or at once with buildNow. -1 when
         the frames are new and not to be built now (they are noted, when a slot is free), when no
-        slot is free, when frameLength is not the kept length, or with the caches off.
+        slot is free, when frameLength is not the cached length, or with the caches off.
     */
     int slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept;
 
@@ -73,7 +73,7 @@ public:
 
     const float* storage (int slot) const noexcept           { return stored.data() + (size_t) slot * (size_t) storedLength; }
     std::uint64_t generationOf (int slot) const noexcept     { return slots[(size_t) slot].generation; }
-    bool holds (int slot, std::uint64_t generation) const noexcept
+    bool stillHas (int slot, std::uint64_t generation) const noexcept
     {
         return slot >= 0 && slot < numSlots && slots[(size_t) slot].generation == generation;
     }

@@ -1,10 +1,10 @@
-// The kept pairs of level frames: a pair is found again only for exactly the frames and fraction
-// it was built from (any one of them moved reads a pair built anew), new frames are built at once
+// The cache of level-frame pairs: a pair is found again only for exactly the frames and fraction
+// it was built from (any one of them changed reads a pair built anew), new frames are built at once
 // only when asked, a slot in use in this render is never given away, and with the render caches
-// off nothing is kept.
+// off nothing is cached.
 
 #include "core/dsp/RenderCaches.h"
-#include "dsp/KeptFramePairs.h"
+#include "dsp/FramePairCache.h"
 #include "dsp/WrappedFrameReader.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace
 {
-    constexpr int length = KeptFramePairs::frameLength;
+    constexpr int length = FramePairCache::frameLength;
 
     /** Eight distinct frames of a wave. */
     struct Frames
@@ -42,8 +42,8 @@ namespace
         std::vector<float> data;
     };
 
-    /** A sample read from a kept slot at a level fraction. */
-    float readAt (const KeptFramePairs& pairs, int slot, int index, float levelFraction)
+    /** A sample read from a cached slot at a level fraction. */
+    float readAt (const FramePairCache& pairs, int slot, int index, float levelFraction)
     {
         return WrappedFrameReader (pairs.storage (slot), length - 1, levelFraction).at ((std::uint64_t) index << 32);
     }
@@ -56,13 +56,13 @@ namespace
 
     void PrintTo (const MovedInput& c, std::ostream* os)   { *os << c.name; }
 
-    class KeptFramePairsInputs : public ::testing::TestWithParam<MovedInput> {};
+    class FramePairCacheInputs : public ::testing::TestWithParam<MovedInput> {};
 }
 
-TEST_P (KeptFramePairsInputs, AMovedInputReadsAPairBuiltFromIt)
+TEST_P (FramePairCacheInputs, AMovedInputReadsAPairBuiltFromIt)
 {
     const Frames frames;
-    KeptFramePairs pairs;
+    FramePairCache pairs;
     pairs.prepare (8);
 
     auto original = frames.pair();
@@ -89,7 +89,7 @@ TEST_P (KeptFramePairsInputs, AMovedInputReadsAPairBuiltFromIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryInput, KeptFramePairsInputs, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (EveryInput, FramePairCacheInputs, ::testing::Values (
     MovedInput { "lowerLevelLowerFrame", [] (FramePair& p, const Frames& f) { p.lowerLevel[0] = f.frame (4); } },
     MovedInput { "lowerLevelUpperFrame", [] (FramePair& p, const Frames& f) { p.lowerLevel[1] = f.frame (5); } },
     MovedInput { "upperLevelLowerFrame", [] (FramePair& p, const Frames& f) { p.upperLevel[0] = f.frame (6); } },
@@ -97,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P (EveryInput, KeptFramePairsInputs, ::testing::Values (
     MovedInput { "frameFraction",        [] (FramePair& p, const Frames&)   { p.frameFraction = std::nextafter (p.frameFraction, 1.0f); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (KeptFramePairs, NewFramesAreBuiltAtOnceOnlyWhenAsked)
+TEST (FramePairCache, NewFramesAreBuiltAtOnceOnlyWhenAsked)
 {
     const Frames frames;
-    KeptFramePairs pairs;
+    FramePairCache pairs;
     pairs.prepare (8);
 
     pairs.startRender();
@@ -120,17 +120,17 @@ TEST (KeptFramePairs, NewFramesAreBuiltAtOnceOnlyWhenAsked)
     EXPECT_EQ (readAt (pairs, now, 9, 1.0f), frames.pair (0.75f).upperAt (9));
 }
 
-TEST (KeptFramePairs, ASlotInUseInThisRenderIsNeverGivenAway)
+TEST (FramePairCache, ASlotInUseInThisRenderIsNeverGivenAway)
 {
     const Frames frames;
-    KeptFramePairs pairs;
-    pairs.prepare (KeptFramePairs::maxPairs);
+    FramePairCache pairs;
+    pairs.prepare (FramePairCache::maxPairs);
 
     pairs.startRender();
     std::vector<int> slots;
     std::vector<std::uint64_t> generations;
 
-    for (int k = 0; k < KeptFramePairs::maxPairs; ++k)
+    for (int k = 0; k < FramePairCache::maxPairs; ++k)
     {
         slots.push_back (pairs.slotFor (frames.pair (0.1f * (float) k), length, true));
         ASSERT_GE (slots.back(), 0);
@@ -139,19 +139,19 @@ TEST (KeptFramePairs, ASlotInUseInThisRenderIsNeverGivenAway)
 
     EXPECT_EQ (pairs.slotFor (frames.pair (0.9f), length, true), -1);       // every slot is in use
 
-    for (int k = 0; k < KeptFramePairs::maxPairs; ++k)
-        EXPECT_TRUE (pairs.holds (slots[(size_t) k], generations[(size_t) k]));
+    for (int k = 0; k < FramePairCache::maxPairs; ++k)
+        EXPECT_TRUE (pairs.stillHas (slots[(size_t) k], generations[(size_t) k]));
 
     pairs.startRender();
     const auto reused = pairs.slotFor (frames.pair (0.9f), length, true);   // a new render frees the oldest
     ASSERT_GE (reused, 0);
-    EXPECT_FALSE (pairs.holds (reused, generations[(size_t) reused]));
+    EXPECT_FALSE (pairs.stillHas (reused, generations[(size_t) reused]));
 }
 
-TEST (KeptFramePairs, KeepsNothingWithTheRenderCachesOffOrForOtherLengths)
+TEST (FramePairCache, KeepsNothingWithTheRenderCachesOffOrForOtherLengths)
 {
     const Frames frames;
-    KeptFramePairs pairs;
+    FramePairCache pairs;
     pairs.prepare (8);
     pairs.startRender();
     EXPECT_EQ (pairs.slotFor (frames.pair(), length / 2, true), -1);
@@ -167,6 +167,6 @@ TEST (KeptFramePairs, KeepsNothingWithTheRenderCachesOffOrForOtherLengths)
     }
 
     pairs.forget();
-    EXPECT_FALSE (pairs.holds (slot, pairs.generationOf (slot) - 1));
+    EXPECT_FALSE (pairs.stillHas (slot, pairs.generationOf (slot) - 1));
     EXPECT_EQ (pairs.builtSlotFor (frames.pair()), -1);
 }
