@@ -9,7 +9,7 @@ namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-    double wrap (double v) noexcept
+    double wrapToCycle (double v) noexcept
     {
         v = std::fmod (v, twoPi);
         return v < 0.0 ? v + twoPi : v;
@@ -317,7 +317,7 @@ void WaveGenProcessor::renderPiece (int n) noexcept
 
     const auto* table = generator->getWavetable();
     const auto& gen = *generator;
-    auto wave = [&gen, table] (double at) { return gen.readWavetable (table, (float) wrap (at), 1.0f); };
+    auto wave = [&gen, table] (double at) { return gen.readWavetable (table, (float) wrapToCycle (at), 1.0f); };
 
     if (sync)
     {
