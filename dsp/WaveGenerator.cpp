@@ -9,14 +9,14 @@
 
 namespace
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double twoPiRadians = juce::MathConstants<double>::twoPi;
 
     int frameForSkew (float skew, int frameCount) noexcept
     {
         return juce::jlimit (0, frameCount - 1, (int) ((skew + 1.0f) * 0.5f * (float) (frameCount - 1)));
     }
 
-    float finiteOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
+    float finiteValueOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
 }
 
 //==============================================================================
@@ -68,7 +68,7 @@ void WaveGenerator::setWaveType (int newType)
 
 void WaveGenerator::setSkew (float newSkew)
 {
-    newSkew = juce::jlimit (-1.0f, 1.0f, finiteOr (newSkew, 0.0f));
+    newSkew = juce::jlimit (-1.0f, 1.0f, finiteValueOr (newSkew, 0.0f));
 
     // The audio thread sets the same value block after block.
     if (exchangeIfDifferent (skew, newSkew))
@@ -77,7 +77,7 @@ void WaveGenerator::setSkew (float newSkew)
 
 void WaveGenerator::setTableParameter (float depth)
 {
-    depth = finiteOr (depth, 50.0f);
+    depth = finiteValueOr (depth, 50.0f);
 
     if (exchangeIfDifferent (blepOvertoneDepth, depth))
     {
@@ -88,7 +88,7 @@ void WaveGenerator::setTableParameter (float depth)
 
 void WaveGenerator::setToneOffset (float semitones)
 {
-    semitones = finiteOr (semitones, 0.0f);
+    semitones = finiteValueOr (semitones, 0.0f);
 
     if (exchangeIfDifferent (toneOffset, semitones))
     {
@@ -177,8 +177,8 @@ const WavetableGrid* WaveGenerator::getWavetable() noexcept
 
 int WaveGenerator::levelForDepth (float depth, float ratio) noexcept
 {
-    const auto octaves = std::log2 (std::max (finiteOr (ratio, 1.0f), 1.0f));
-    const auto level = 6.0f - finiteOr (depth, 50.0f) / 100.0f * 6.0f + octaves;
+    const auto octaves = std::log2 (std::max (finiteValueOr (ratio, 1.0f), 1.0f));
+    const auto level = 6.0f - finiteValueOr (depth, 50.0f) / 100.0f * 6.0f + octaves;
     return juce::jlimit (0, WavetableGrid::numLevels - 1, juce::roundToInt (level));
 }
 
@@ -231,7 +231,7 @@ void WaveGenerator::renderCycle (juce::AudioBuffer<float>& buffer, int numSample
     if (table == nullptr || ! table->ready || ! table->hasSamples())
     {
         for (int k = 0; k < numSamples; ++k)
-            out[k] = readWavetable (table, (float) (k / (double) numSamples * twoPi), 1.0f);
+            out[k] = readWavetable (table, (float) (k / (double) numSamples * twoPiRadians), 1.0f);
 
         return;
     }
@@ -343,7 +343,7 @@ void WaveGenerator::loadState (const juce::ValueTree& tree)
 {
     const auto read = [&tree] (const char* name, float fallback)
     {
-        return finiteOr ((float) (double) tree.getProperty (name, fallback), fallback);
+        return finiteValueOr ((float) (double) tree.getProperty (name, fallback), fallback);
     };
 
     waveType.store (juce::jlimit (0, numWaveTypes - 1, (int) tree.getProperty ("waveType", 0)));

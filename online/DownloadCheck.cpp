@@ -8,7 +8,7 @@
 
 namespace
 {
-    bool isPreset (const juce::File& f)     { return f.hasFileExtension ("fx"); }
+    bool isPresetFile (const juce::File& f)     { return f.hasFileExtension ("fx"); }
     bool isPicture (const juce::File& f)    { return f.hasFileExtension ("png;jpg;jpeg;gif"); }
 
     /** The index just past the first occurrence of what at or after from; size when none. */
@@ -87,7 +87,7 @@ bool DownloadCheck::isXmlWithinDepth (const char* text, size_t size, int maxDept
 
 juce::int64 DownloadCheck::maxBytesFor (const juce::File& target)
 {
-    if (isPreset (target))
+    if (isPresetFile (target))
         return PresetFiles::maxPresetFileSize;
 
     return isPicture (target) ? maxPictureBytes : maxOtherBytes;
@@ -100,7 +100,7 @@ bool DownloadCheck::isWholeFileFor (const juce::File& download, const juce::File
     if (size <= 0 || size > maxBytesFor (target))
         return false;
 
-    if (isPreset (target))
+    if (isPresetFile (target))
     {
         juce::MemoryBlock bytes;
 

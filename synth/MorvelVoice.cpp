@@ -42,9 +42,9 @@ namespace
         return BlockTransport::read (shared->playHead);
     }
 
-    float gainFromDecibels (float dB) noexcept
+    float gainFromDecibels (float decibels) noexcept
     {
-        return dB <= -100.0f || ! std::isfinite (dB) ? 0.0f : std::pow (10.0f, dB / 20.0f);
+        return decibels <= -100.0f || ! std::isfinite (decibels) ? 0.0f : std::pow (10.0f, decibels / 20.0f);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "TestBuildPaths.h"
+
 namespace
 {
     namespace fs = std::filesystem;

@@ -11,8 +11,8 @@ namespace
     constexpr float defaultRestoredAttack = 250.0f;
     constexpr float defaultRelease = 10000.0f;
 
-    constexpr float minThresholdDb = -60.0f;
-    constexpr float maxThresholdDb = 0.0f;
+    constexpr float lowestThresholdDb = -60.0f;
+    constexpr float highestThresholdDb = 0.0f;
 
     // Keeps the ramp lengths representable as sample counts.
     constexpr float maxTimeSamples = 1.0e8f;
@@ -27,7 +27,7 @@ namespace
 
     float sanitisedThreshold (float dB, float fallback) noexcept
     {
-        return std::isfinite (dB) ? juce::jlimit (minThresholdDb, maxThresholdDb, dB) : fallback;
+        return std::isfinite (dB) ? juce::jlimit (lowestThresholdDb, highestThresholdDb, dB) : fallback;
     }
 
     float sanitisedTime (float samples, float fallback) noexcept

@@ -29,7 +29,7 @@ namespace
     /** How long a new or returning instance takes to fade in. */
     constexpr double fadeInSeconds = 0.1;
 
-    const juce::String noDevice;
+    const juce::String noMidiDevice;
 
     //==============================================================================
     /** The product's services: the shared known list and plug-in formats, the shared rate,
@@ -690,11 +690,11 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
     localMidi.clear();
     heldNotes.deliver (midi, localMidi, n);
     midiScratch.clear();
-    mix.processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
-    enabled.processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
+    mix.processMidiMessage (localMidi, midiScratch, noMidiDevice, -1.0f);
+    enabled.processMidiMessage (localMidi, midiScratch, noMidiDevice, -1.0f);
 
     for (auto* p : params)
-        p->processMidiMessage (localMidi, midiScratch, noDevice, -1.0f);
+        p->processMidiMessage (localMidi, midiScratch, noMidiDevice, -1.0f);
 
     const auto blockChannels = buffer.getNumChannels();
     const auto channels = juce::jmin (instanceChannels, workBuffer.getNumChannels());

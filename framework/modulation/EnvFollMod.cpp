@@ -10,7 +10,7 @@ namespace
         return ms <= 0.01f ? 1.0f : (float) (1.0 - std::exp (-1.0 / (ms * rate * 0.001)));
     }
 
-    float finiteOr (double v, float fallback) noexcept
+    float finiteValueOr (double v, float fallback) noexcept
     {
         return std::isfinite (v) ? (float) v : fallback;
     }
@@ -49,8 +49,8 @@ EnvFollMod::EnvFollMod()
 //==============================================================================
 void EnvFollMod::setRange (float minDb, float maxDb)
 {
-    minDb = finiteOr (minDb, -60.0f);
-    maxDb = finiteOr (maxDb, 0.0f);
+    minDb = finiteValueOr (minDb, -60.0f);
+    maxDb = finiteValueOr (maxDb, 0.0f);
 
     if (maxDb - minDb < minRangeDb)
         minDb = maxDb - minRangeDb;
@@ -134,8 +134,8 @@ void EnvFollMod::loadState (juce::ValueTree tree)
         p->loadState (tree);
 
     // The stored maximum wins: a minimum above it falls to it, then the range is widened.
-    const auto hi = finiteOr ((double) tree.getProperty ("envRange_max", 0.0), 0.0f);
-    const auto lo = juce::jmin (hi, finiteOr ((double) tree.getProperty ("envRange_min", -60.0), -60.0f));
+    const auto hi = finiteValueOr ((double) tree.getProperty ("envRange_max", 0.0), 0.0f);
+    const auto lo = juce::jmin (hi, finiteValueOr ((double) tree.getProperty ("envRange_min", -60.0), -60.0f));
     setRange (lo, hi);
 }
 

@@ -5,7 +5,7 @@
 
 namespace
 {
-    bool isMessageThread() noexcept
+    bool calledOnMessageThread() noexcept
     {
         return juce::MessageManager::existsAndIsCurrentThread();
     }
@@ -17,7 +17,7 @@ namespace
     */
     bool sendsGesturesNow (const MidiParam& p) noexcept
     {
-        return MidiParam::directGestures && p.getParameterIndex() >= 0 && isMessageThread();
+        return MidiParam::directGestures && p.getParameterIndex() >= 0 && calledOnMessageThread();
     }
 
     /** Opens a gesture on a parameter's value object unless one is open: the host hears of it at
@@ -49,7 +49,7 @@ void MidiParam::beginGesture()
     if (getValueObject() == nullptr || ! openGesture (*this, *getValueObject(), seenGestureCount))
         return;
 
-    if (isMessageThread())
+    if (calledOnMessageThread())
         getValueObject()->syncValues();
 }
 
@@ -63,7 +63,7 @@ void MidiParam::endGesture()
 
     getValueObject()->endGesture();
 
-    if (isMessageThread())
+    if (calledOnMessageThread())
         getValueObject()->syncValues();
 }
 
@@ -84,7 +84,7 @@ void MidiParam::setTouchedFlag (bool touched)
 
     getValueObject()->setTouched (touched);
 
-    if (isMessageThread())
+    if (calledOnMessageThread())
         getValueObject()->syncValues();
 }
 

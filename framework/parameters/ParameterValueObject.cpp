@@ -8,7 +8,7 @@
 
 namespace
 {
-    bool isMessageThread() noexcept
+    bool isTheMessageThread() noexcept
     {
         return juce::MessageManager::existsAndIsCurrentThread();
     }
@@ -434,7 +434,7 @@ void ParameterValueObject::notifyListeners (bool callNow)
 
     if (! callNow)
         triggerAsyncUpdate();
-    else if (isMessageThread())
+    else if (isTheMessageThread())
         callListeners();
     else
         notificationPending.store (true);
@@ -478,7 +478,7 @@ void ParameterValueObject::setTouched (bool isTouched) noexcept
 
 void ParameterValueObject::syncValues()
 {
-    jassert (isMessageThread());
+    jassert (isTheMessageThread());
 
     if ((bool) gesture.getValue() != gestureOpen.load())
         gesture = gestureOpen.load();

@@ -15,7 +15,7 @@
 
 namespace
 {
-    const juce::Identifier assetType { "asset" };
+    const juce::Identifier assetTypeId { "asset" };
 
     /** A fragment of the host name of the outside marketplace older assets were kept on: links
         to it are refreshed from the store.
@@ -120,7 +120,7 @@ bool InternalPlugin::hasContentAccess (const juce::ValueTree& preset, int userId
     if ((bool) preset.getProperty ("owned", false))
         return true;
 
-    const auto asset = preset.getChildWithName (assetType);
+    const auto asset = preset.getChildWithName (assetTypeId);
 
     if ((bool) asset.getProperty ("owned", false))
         return true;
@@ -141,7 +141,7 @@ void InternalPlugin::setPresetOwned (bool owned)
 
 void InternalPlugin::setAssetOwned (bool owned)
 {
-    auto asset = metaTree.getOrCreateChildWithName (assetType, nullptr);
+    auto asset = metaTree.getOrCreateChildWithName (assetTypeId, nullptr);
 
     if ((bool) asset.getProperty ("owned", false) != owned)
         asset.setProperty ("owned", owned, nullptr);
@@ -154,7 +154,7 @@ bool InternalPlugin::checkAssetOwned()
     if (id == -1)
         return true;
 
-    const auto owned = (bool) metaTree.getOrCreateChildWithName (assetType, nullptr).getProperty ("owned", false);
+    const auto owned = (bool) metaTree.getOrCreateChildWithName (assetTypeId, nullptr).getProperty ("owned", false);
     auto* library = sharedData->getLibraryManager();
     const auto inLibrary = library != nullptr && library->isClipOwned (id);
 
@@ -183,7 +183,7 @@ int InternalPlugin::getAssetId()
 
 juce::URL InternalPlugin::getAssetLinks()
 {
-    auto link = assetLinkOf (metaTree.getOrCreateChildWithName (assetType, nullptr))
+    auto link = assetLinkOf (metaTree.getOrCreateChildWithName (assetTypeId, nullptr))
                     .replace ("/API/Media/5462/", "/API/Media/1/");
 
     if (link.containsIgnoreCase (oldMarketplaceFragment))
@@ -218,7 +218,7 @@ void InternalPlugin::applyAssetInfo (juce::ValueTree info, bool force)
     if (! info.hasProperty ("id"))
         return;
 
-    auto asset = metaTree.getOrCreateChildWithName (assetType, nullptr);
+    auto asset = metaTree.getOrCreateChildWithName (assetTypeId, nullptr);
     const int infoId = info.getProperty ("id", -1);
     const int assetId = asset.getProperty ("id", -1);
 
@@ -308,7 +308,7 @@ void InternalPlugin::refreshAssetInfo (bool synchronous)
     }
 
     const auto owned = canUsePreset();
-    metaTree.getOrCreateChildWithName (assetType, nullptr).removeAllProperties (nullptr);
+    metaTree.getOrCreateChildWithName (assetTypeId, nullptr).removeAllProperties (nullptr);
 
     // A synchronous request's own reply, never whatever reply is newest in the cache.
     if (const auto reply = client.requestClipRecord (id, synchronous, owned); reply.isValid() && (int) reply.getProperty ("id", -1) == id)

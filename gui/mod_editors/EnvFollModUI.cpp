@@ -7,7 +7,7 @@
 
 namespace
 {
-    juce::Colour colourOf (const juce::Component& c, int id)
+    juce::Colour styleColourOf (const juce::Component& c, int id)
     {
         return StyleSheet::findColourOr (c, id, juce::Colours::grey);
     }
@@ -39,7 +39,7 @@ void EnvFollModUI::paint (juce::Graphics& g)
     shiftColoursFromParent();
     copyAllExplicitColoursTo (rangeControl);
 
-    g.setColour (colourOf (*this, StyleSheet::textColourId));
+    g.setColour (styleColourOf (*this, StyleSheet::textColourId));
     g.setFont (juce::Font (10.0f, juce::Font::italic));
     g.drawText ("Range", juce::Rectangle<int> (rangeControl.getX() - 5, 0, rangeControl.getWidth() + 10, 20), juce::Justification::centred, false);
 }
@@ -86,13 +86,13 @@ void EnvFollModUI::HistGraph::resized()
 
 void EnvFollModUI::HistGraph::drawSettled()
 {
-    history.clear (history.getBounds(), colourOf (*this, StyleSheet::trackBackgroundColourId));
+    history.clear (history.getBounds(), styleColourOf (*this, StyleSheet::trackBackgroundColourId));
 
     juce::Graphics g (history);
     const auto w = (float) history.getWidth();
-    g.setColour (colourOf (*this, StyleSheet::strokeColourId).withAlpha (0.6f));
+    g.setColour (styleColourOf (*this, StyleSheet::strokeColourId).withAlpha (0.6f));
     g.drawLine (0.0f, yFor (lastLevel), w, yFor (lastLevel), 1.0f);
-    g.setColour (colourOf (*this, StyleSheet::accentColourId));
+    g.setColour (styleColourOf (*this, StyleSheet::accentColourId));
     g.drawLine (0.0f, yFor (lastOutput), w, yFor (lastOutput), 1.6f);
     unchangedFrames = history.getWidth() / 2 + 2;
 }
@@ -114,7 +114,7 @@ float EnvFollModUI::HistGraph::yFor (float v) const noexcept
 void EnvFollModUI::HistGraph::advance (float level, float output)
 {
     const auto iw = history.getWidth(), ih = history.getHeight();
-    const auto background = colourOf (*this, StyleSheet::trackBackgroundColourId);
+    const auto background = styleColourOf (*this, StyleSheet::trackBackgroundColourId);
 
     unchangedFrames = (level == lastLevel && output == lastOutput) ? unchangedFrames + 1 : 0;
 
@@ -123,9 +123,9 @@ void EnvFollModUI::HistGraph::advance (float level, float output)
 
     juce::Graphics g (history);
     const auto x0 = (float) iw - 3.0f, x1 = (float) iw - 1.0f;
-    g.setColour (colourOf (*this, StyleSheet::strokeColourId).withAlpha (0.6f));
+    g.setColour (styleColourOf (*this, StyleSheet::strokeColourId).withAlpha (0.6f));
     g.drawLine (x0, yFor (lastLevel), x1, yFor (level), 1.0f);
-    g.setColour (colourOf (*this, StyleSheet::accentColourId));
+    g.setColour (styleColourOf (*this, StyleSheet::accentColourId));
     g.drawLine (x0, yFor (lastOutput), x1, yFor (output), 1.6f);
 
     lastLevel = level;
@@ -214,11 +214,11 @@ void EnvFollModUI::RangeTrigger::paint (juce::Graphics& g)
     shownBar = meterBar();
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    g.fillAll (colourOf (*this, StyleSheet::trackBackgroundColourId));
-    g.setColour (colourOf (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
+    g.fillAll (styleColourOf (*this, StyleSheet::trackBackgroundColourId));
+    g.setColour (styleColourOf (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
     g.fillRect (juce::Rectangle<float> (0.0f, (1.0f - shownBar) * h, w, shownBar * h));
 
-    g.setColour (colourOf (*this, StyleSheet::textColourId));
+    g.setColour (styleColourOf (*this, StyleSheet::textColourId));
 
     for (auto value : { getMinValue(), getMaxValue() })
     {

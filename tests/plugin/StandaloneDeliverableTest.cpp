@@ -1,6 +1,7 @@
 // Starts the built standalone program on the test's display (Xvfb in CI, no sound card needed),
 // waits for its window and asks it to quit as a desktop session would.
 
+#include "TestBuildPaths.h"
 #include "support/DesktopLock.h"
 #include "support/X11Screen.h"
 

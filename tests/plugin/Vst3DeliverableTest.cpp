@@ -6,6 +6,7 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include "TestBuildPaths.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorFactory.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "TestBuildPaths.h"
 #include "support/AudioThread.h"
 #include "support/HostedPluginState.h"
 #include "support/MessageLoop.h"

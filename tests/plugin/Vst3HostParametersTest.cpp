@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "TestBuildPaths.h"
 #include "support/HostedPluginState.h"
 #include "support/MessageLoop.h"
 
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -369,6 +373,30 @@ namespace
         return out;
     }
 
+    /** The render of a fresh instance with the case's events and no automation. Every case with
+        the same events and the same other parameter has the same one: it is rendered once per
+        process (the cases run in a few processes, tests/CMakeLists.txt), as it is by the first
+        such case, after that case's automated render.
+    */
+    const std::vector<float>& referenceRender (const AutomationCase& change)
+    {
+        static std::map<std::tuple<Play, std::string, float>, std::vector<float>> renders;
+        const auto key = std::make_tuple (change.play, std::string (change.with != nullptr ? change.with : ""), change.withValue);
+
+        if (const auto found = renders.find (key); found != renders.end())
+            return found->second;
+
+        auto reference = render (change, false);
+
+        if (reference.empty())
+        {
+            static const std::vector<float> none;
+            return none;
+        }
+
+        return renders[key] = std::move (reference);
+    }
+
     /** The largest difference between two renders over the stereo blocks [first, last). */
     float largestDifference (const std::vector<float>& a, const std::vector<float>& b, int first, int last)
     {
@@ -445,7 +473,7 @@ TEST_P (Vst3HostAutomation, IsHeardInTheBlockThatCarriesIt)
     const auto& c = GetParam();
 
     const auto automated = render (c, true);
-    const auto reference = render (c, false);
+    const auto& reference = referenceRender (c);
     ASSERT_FALSE (automated.empty()) << "no parameter " << c.name;
     ASSERT_EQ (automated.size(), reference.size());
 

@@ -1,5 +1,7 @@
 #include "standalone/StandaloneRun.h"
 
+#include "TestBuildPaths.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>

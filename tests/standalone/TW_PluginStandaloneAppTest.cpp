@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include "TestBuildPaths.h"
+
 TEST (TW_PluginStandaloneApp, AWorkerWhoseCoordinatorIsGoneEndsWithoutAWindow)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())

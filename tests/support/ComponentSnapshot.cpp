@@ -1,5 +1,7 @@
 #include "support/ComponentSnapshot.h"
 
+#include "TestBuildPaths.h"
+
 bool saveComponentSnapshot (juce::Component& component, const juce::File& pngFile, float scale)
 {
     if (component.getWidth() <= 0 || component.getHeight() <= 0)

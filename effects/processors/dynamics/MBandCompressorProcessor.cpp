@@ -9,7 +9,7 @@
 
 namespace
 {
-    using C = CompressorProcessor;
+    using Compressor = CompressorProcessor;
 
     constexpr double mixRampSeconds = 0.005;
     constexpr int glideStep = 16;
@@ -23,16 +23,16 @@ namespace
     // In the order of MBandCompressorProcessor::BandControl.
     constexpr Control controls[] =
     {
-        { "Threshold", C::thresholdIndex }, { "Ratio", C::ratioIndex }, { "Attack", C::attackIndex },
-        { "Release", C::releaseIndex }, { "Lookahead", C::lookaheadIndex }, { "Gain", C::postGainIndex },
-        { "Knee", C::kneeIndex },
+        { "Threshold", Compressor::thresholdIndex }, { "Ratio", Compressor::ratioIndex }, { "Attack", Compressor::attackIndex },
+        { "Release", Compressor::releaseIndex }, { "Lookahead", Compressor::lookaheadIndex }, { "Gain", Compressor::postGainIndex },
+        { "Knee", Compressor::kneeIndex },
     };
 
     constexpr const char* bandNames[] = { "Lo", "Mid", "Hi" };
 
     const juce::Identifier crossoverLoProperty { "crossoverLo" }, crossoverHiProperty { "crossoverHi" };
 
-    MidiParam* mirror (const juce::String& name, MidiParam* source)
+    MidiParam* mirrorBandParam (const juce::String& name, MidiParam* source)
     {
         auto* p = new MidiParam (name, source);
         p->setParamName (name, false);
@@ -54,11 +54,11 @@ MBandCompressorProcessor::MBandCompressorProcessor()
     crossover.loadDefaultPresetOnPrepare = false;
 
     for (auto band : { low, mid, high })
-        params.add (mirror (juce::String (bandNames[band]) + " Mix", getBand (band).params[C::mixIndex]));
+        params.add (mirrorBandParam (juce::String (bandNames[band]) + " Mix", getBand (band).params[Compressor::mixIndex]));
 
     for (auto band : { low, mid, high })
         for (const auto& control : controls)
-            params.add (mirror (juce::String (bandNames[band]) + " " + control.name,
+            params.add (mirrorBandParam (juce::String (bandNames[band]) + " " + control.name,
                                 getBand (band).params[control.compressorIndex]));
 
     registerParameters();
@@ -76,7 +76,7 @@ void MBandCompressorProcessor::prepareToProcess (double sampleRate, int maximumB
 {
     setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
     maxBlock = juce::jmax (1, maximumBlockSize);
-    maxLookahead = (int) std::ceil (sampleRate * C::maxLookaheadMs / 1000.0);
+    maxLookahead = (int) std::ceil (sampleRate * Compressor::maxLookaheadMs / 1000.0);
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -106,7 +106,7 @@ void MBandCompressorProcessor::prepareToProcess (double sampleRate, int maximumB
     for (auto band : { low, mid, high })
     {
         mixes[(size_t) band].reset (sampleRate, mixRampSeconds);
-        mixes[(size_t) band].setCurrentAndTargetValue (getBand (band).params[C::mixIndex]->getPlainValue() / 100.0f);
+        mixes[(size_t) band].setCurrentAndTargetValue (getBand (band).params[Compressor::mixIndex]->getPlainValue() / 100.0f);
     }
 
     updateLatency();
@@ -243,7 +243,7 @@ void MBandCompressorProcessor::compressBand (int b, juce::MidiBuffer& midi, int 
 
     const auto lookaheadSamples = bandLookahead (b);
     auto& mix = mixes[(size_t) b];
-    mix.setTargetValue (compressor.params[C::mixIndex]->getPlainValue() / 100.0f);
+    mix.setTargetValue (compressor.params[Compressor::mixIndex]->getPlainValue() / 100.0f);
 
     if (mix.isSmoothing() || mix.getCurrentValue() != 1.0f)
     {

@@ -13,7 +13,7 @@ namespace
         return std::pow (10.0f, dB / 20.0f);
     }
 
-    MidiParam* makeBandGain (const juce::String& name)
+    MidiParam* makeNamedBandGain (const juce::String& name)
     {
         auto* p = new MidiParam (name, juce::NormalisableRange<float> (-80.0f, 6.0f));
         p->setUnits ("dB");
@@ -46,10 +46,10 @@ MultiBandEQProcessor::MultiBandEQProcessor()
     fftTap.loadDefaultPresetOnPrepare = false;
 
     params.add (new MidiParam ("Mix", &mixParam));
-    params.add (makeBandGain ("Low"));
-    params.add (makeBandGain ("Mid"));
-    params.add (makeBandGain ("Mid Hi"));
-    params.add (makeBandGain ("Hi"));
+    params.add (makeNamedBandGain ("Low"));
+    params.add (makeNamedBandGain ("Mid"));
+    params.add (makeNamedBandGain ("Mid Hi"));
+    params.add (makeNamedBandGain ("Hi"));
     params.add (makeCrossover ("Freq Lo", initialFreqLo));
     params.add (makeCrossover ("Freq Hi", initialFreqHi));
 

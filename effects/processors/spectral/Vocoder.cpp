@@ -6,21 +6,21 @@
 namespace
 {
     /** Overlap-add of periodic Hann windows at a quarter hop sums their squares to 1.5. */
-    constexpr float overlapGain = 0.6666667f;
+    constexpr float synthesisGain = 0.6666667f;
 
     /** Bins quieter than this are dropped and restart their phase history. */
     constexpr float silentBin = 0.00001f;
 
-    constexpr double twoPi = 6.2831855;
+    constexpr double twoPiRadians = 6.2831855;
 
     /** d wrapped into -pi .. pi. */
     double wrapPhase (double d) noexcept
     {
-        return d - twoPi * std::floor (d / twoPi + 0.5);
+        return d - twoPiRadians * std::floor (d / twoPiRadians + 0.5);
     }
 
     template <typename Value>
-    void resizeCleared (juce::Array<Value>& array, int size)
+    void resizeAndClear (juce::Array<Value>& array, int size)
     {
         array.clearQuick();
         array.insertMultiple (0, Value {}, size);
@@ -38,11 +38,11 @@ void Vocoder::ChannelState::prepare (int n)
 {
     for (auto* array : { &inFrame, &windowedFrame, &outFrame, &analysisMagnitude, &analysisPhase, &lastPhase,
                          &analysisFrequency, &synthesisMagnitude, &synthesisFrequency, &phaseSum, &accumulator })
-        resizeCleared (*array, n);
+        resizeAndClear (*array, n);
 
-    resizeCleared (spectrum, n);
-    resizeCleared (outSpectrum, n);
-    resizeCleared (outputHop, n / 4);
+    resizeAndClear (spectrum, n);
+    resizeAndClear (outSpectrum, n);
+    resizeAndClear (outputHop, n / 4);
 }
 
 //==============================================================================
@@ -87,7 +87,7 @@ void Vocoder::prepareToProcess (double sampleRate, int maximumBlockSize)
         channel.prepare (fftSize);
 
     synthesisWindow = analysisTap.getWindow();
-    juce::FloatVectorOperations::multiply (synthesisWindow.getRawDataPointer(), overlapGain, fftSize);
+    juce::FloatVectorOperations::multiply (synthesisWindow.getRawDataPointer(), synthesisGain, fftSize);
 
     setLatencySamples (fftSize);
 }
@@ -168,7 +168,7 @@ void Vocoder::shiftSpectrum (ChannelState& ch, int n, float ratio) noexcept
 {
     const auto hop = n / 4;
     const auto half = n / 2;
-    const auto omega = twoPi / (double) n * (double) hop;
+    const auto omega = twoPiRadians / (double) n * (double) hop;
     const auto unshifted = std::abs (ratio - 1.0f) < 0.001f;
 
     clear (ch.synthesisMagnitude);
@@ -199,7 +199,7 @@ void Vocoder::shiftSpectrum (ChannelState& ch, int n, float ratio) noexcept
 
         const auto phase = std::arg (spectrum[k]);
         const auto deviation = wrapPhase ((double) phase - (double) lastPhase[k] - (double) k * omega);
-        const auto frequency = (float) ((double) k + deviation * (double) n / (double) hop / twoPi);
+        const auto frequency = (float) ((double) k + deviation * (double) n / (double) hop / twoPiRadians);
 
         magnitude[k] = m;
         phases[k] = phase;

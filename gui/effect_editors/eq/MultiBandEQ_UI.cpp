@@ -6,7 +6,7 @@
 
 namespace
 {
-    MidiParam* paramAt (MultiBandEQProcessor& p, int index)
+    MidiParam* bandParamAt (MultiBandEQProcessor& p, int index)
     {
         return index < p.params.size() ? p.params[index] : nullptr;
     }
@@ -14,10 +14,10 @@ namespace
 
 MultiBandEQ_UI::MultiBandEQ_UI (MultiBandEQProcessor& p)
     : processor (p),
-      hiKnob (paramAt (p, MultiBandEQProcessor::hiIndex)),
-      midKnob (paramAt (p, MultiBandEQProcessor::midIndex)),
-      midHiKnob (paramAt (p, MultiBandEQProcessor::midHiIndex)),
-      lowKnob (paramAt (p, MultiBandEQProcessor::lowIndex)),
+      hiKnob (bandParamAt (p, MultiBandEQProcessor::hiIndex)),
+      midKnob (bandParamAt (p, MultiBandEQProcessor::midIndex)),
+      midHiKnob (bandParamAt (p, MultiBandEQProcessor::midHiIndex)),
+      lowKnob (bandParamAt (p, MultiBandEQProcessor::lowIndex)),
       scope (&p.fftTap)
 {
     setName ("MultiBand EQ");

@@ -4,6 +4,7 @@
 // in-memory "Fake" plug-ins whose gain, state bytes and creation delay the test chooses, the
 // fixture VST3s of the test tree, and messages recorded instead of shown.
 
+#include "TestBuildPaths.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/chain/NativeEffectList.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestBuildPaths.h"
 #include "framework/hosting/CustomPluginScanner.h"
 #include "framework/hosting/PluginScannerWorker.h"
 #include "support/MessageLoop.h"

@@ -1,3 +1,4 @@
+#include "TestBuildPaths.h"
 #include "framework/hosting/HostedPluginCreation.h"
 
 #include <gtest/gtest.h>

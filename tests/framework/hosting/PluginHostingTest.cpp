@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "TestBuildPaths.h"
+
 namespace
 {
     juce::String fixture (const juce::String& name)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "TestBuildPaths.h"
 #include "framework/hosting/PluginListWindow.h"
 #include "framework/hosting/PluginWindow.h"
 #include "support/MessageLoop.h"

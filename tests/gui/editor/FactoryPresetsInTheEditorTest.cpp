@@ -1,6 +1,7 @@
 // The factory presets in the shared content folder, as the editor's top bar and the browser show
 // them to a user on a fresh install.
 
+#include "TestBuildPaths.h"
 #include "framework/state/PresetFiles.h"
 #include "gui/MouseDriver.h"
 #include "gui/browser/SearchCols.h"

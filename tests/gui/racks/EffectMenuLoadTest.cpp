@@ -1,3 +1,4 @@
+#include "TestBuildPaths.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/MySharedData.h"

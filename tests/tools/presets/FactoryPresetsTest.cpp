@@ -1,6 +1,7 @@
 // The factory presets as they ship (presets/ of the source tree): each loads as what it is named
 // and plays at a sensible level.
 
+#include "TestBuildPaths.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/PluginEffect.h"
 #include "framework/state/PresetFiles.h"

@@ -8,6 +8,7 @@
 // MORVEL_WRITE_RENDER_REFERENCES set to the folder to write into (tests/tools/render/references),
 // listen to what changed, and commit the files.
 
+#include "TestBuildPaths.h"
 #include "core/dsp/RenderCaches.h"
 #include "dsp/ReadyWavetables.h"
 #include "support/EnergyDifference.h"
