@@ -4,12 +4,12 @@
 
 namespace
 {
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double cycleLength = juce::MathConstants<double>::twoPi;
 
-    double wrap (double v) noexcept
+    double wrapToCycle (double v) noexcept
     {
-        v = std::fmod (v, twoPi);
-        return v < 0.0 ? v + twoPi : v;
+        v = std::fmod (v, cycleLength);
+        return v < 0.0 ? v + cycleLength : v;
     }
 
     /** 10^(dB/20), with -100 dB and below as silence. */
@@ -93,7 +93,7 @@ void LfoWave::setRate (double hz) noexcept
 
 void LfoWave::applyRate() noexcept
 {
-    const auto increment = (float) (rateHz / sampleRate * twoPi);
+    const auto increment = (float) (rateHz / sampleRate * cycleLength);
     rateIncrement.setTargetValue (increment);
     generator->setPhaseIncrement (increment);
 }
@@ -139,7 +139,7 @@ void LfoWave::render (int n) noexcept
 
     const auto* table = generator->getWavetable();
     const auto& gen = *generator;
-    auto wave = [&gen, table] (double at) { return gen.readWavetable (table, (float) wrap (at), 1.0f); };
+    auto wave = [&gen, table] (double at) { return gen.readWavetable (table, (float) wrapToCycle (at), 1.0f); };
 
     if (sync)
     {
@@ -164,23 +164,23 @@ void LfoWave::render (int n) noexcept
         phase += inc;
         slavePhase += s;
 
-        if (phase >= twoPi)
+        if (phase >= cycleLength)
         {
-            phase = std::fmod (phase, twoPi);
+            phase = std::fmod (phase, cycleLength);
 
             if (sync && inc > 0.0)
             {
                 // The slave restarts with the master: a step from where it was to its start.
-                const auto q = (twoPi - old) / inc;
+                const auto q = (cycleLength - old) / inc;
                 const auto step = (float) ((wave (oldSlave + s * q + o) - wave (o)) * channelGain[0].getCurrentValue());
                 syncEvents.add (k + q, step, step, 0.0f, 0.0f, eventLevel);
                 slavePhase = phase * ratio;
             }
         }
 
-        if (slavePhase >= twoPi)
+        if (slavePhase >= cycleLength)
         {
-            const auto reduced = std::fmod (slavePhase, twoPi);
+            const auto reduced = std::fmod (slavePhase, cycleLength);
 
             if (sync && s > 0.0)
             {

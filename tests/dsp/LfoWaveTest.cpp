@@ -10,7 +10,7 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double waveSampleRate = 48000.0;
     constexpr int block = 480;
     constexpr int fadeLength = 2400;        // 50 ms at 48 kHz
 
@@ -19,7 +19,7 @@ namespace
     {
         wave.setLevel (level);
         wave.setRate (hz);
-        wave.prepare ({ rate, (juce::uint32) block, 2 });
+        wave.prepare ({ waveSampleRate, (juce::uint32) block, 2 });
     }
 
     /** n samples of a channel, processed in blocks of 480. */

@@ -13,7 +13,7 @@
 
 namespace
 {
-    juce::MemoryBlock pngOf (int w, int h, juce::Colour colour)
+    juce::MemoryBlock newsPicturePng (int w, int h, juce::Colour colour)
     {
         juce::Image image (juce::Image::ARGB, w, h, true);
         juce::Graphics g (image);
@@ -203,7 +203,7 @@ TEST_F (NewsFixture, LooksLikeAListOfNews)
     for (int i = 0; i < 3; ++i)
     {
         const auto path = uniquePath ("art") + ".png";
-        service.setReply (path, { 200, pngOf (120, 120, colours[i]) });
+        service.setReply (path, { 200, newsPicturePng (120, 120, colours[i]) });
         entries.add (entryJson (headlines[i], actions[i], "https://example.invalid/" + juce::String (i), base + path.substring (1)));
     }
 

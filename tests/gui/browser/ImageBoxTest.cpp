@@ -6,7 +6,7 @@
 
 namespace
 {
-    juce::MemoryBlock pngOf (int w, int h, juce::Colour colour)
+    juce::MemoryBlock imageBoxPng (int w, int h, juce::Colour colour)
     {
         juce::Image image (juce::Image::ARGB, w, h, true);
         juce::Graphics (image).fillAll (colour);
@@ -73,7 +73,7 @@ TEST_F (ImageBoxFixture, ACachedPictureShowsAtOnceAndTheSameAddressDownloadsOnce
 {
     // A path of this run's own: the download cache outlives the test.
     const auto path = "/media/art/cover" + juce::String (juce::Random::getSystemRandom().nextInt (1000000)) + ".png";
-    service.setReply (path, { 200, pngOf (40, 20, juce::Colours::green) });
+    service.setReply (path, { 200, imageBoxPng (40, 20, juce::Colours::green) });
     const auto address = service.getBaseAddress() + path.substring (1);
 
     ImageBox box;

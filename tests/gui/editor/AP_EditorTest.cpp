@@ -14,9 +14,9 @@
 namespace
 {
     /** A processor panel of a given size that counts its paints. */
-    struct Panel : juce::Component
+    struct IdlePanel : juce::Component
     {
-        Panel (int w, int h, bool mini = false)
+        IdlePanel (int w, int h, bool mini = false)
         {
             setSize (w, h);
 
@@ -47,7 +47,7 @@ namespace
             settings.removeAllProperties (nullptr);
         }
 
-        std::unique_ptr<AP_Editor> open (Panel* panel)
+        std::unique_ptr<AP_Editor> open (IdlePanel* panel)
         {
             lastPanel = panel;
             return std::unique_ptr<AP_Editor> (static_cast<AP_Editor*> (createEditorWindow (panel, *processor)));
@@ -56,7 +56,7 @@ namespace
         ScopedStyleSheet sheet;
         std::unique_ptr<InternalPlugin> processor;
         juce::ValueTree settings;
-        Panel* lastPanel = nullptr;
+        IdlePanel* lastPanel = nullptr;
     };
 }
 
@@ -69,7 +69,7 @@ TEST_F (EditorFixture, TheLayoutFramesThePanelWithTheTopBarAndTheModsPanel)
     {
         SCOPED_TRACE (c.w);
         settings.removeAllProperties (nullptr);
-        auto editor = open (new Panel (c.w, c.h));
+        auto editor = open (new IdlePanel (c.w, c.h));
         auto& layout = editor->getLayout();
 
         EXPECT_EQ (layout.getBounds().getTopLeft(), juce::Point<int>());
@@ -91,7 +91,7 @@ TEST_F (EditorFixture, TheLayoutFramesThePanelWithTheTopBarAndTheModsPanel)
 
 TEST_F (EditorFixture, TopBarControlsSitWhereTheBarPutsThem)
 {
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
     auto& l = editor->getLayout();
 
     EXPECT_EQ (l.powerButton->getBounds(), juce::Rectangle<int> (4, 2, 21, 21));
@@ -120,7 +120,7 @@ TEST_F (EditorFixture, BelowTheCompactScaleTheEditorSnapsBackOrShowsTheCompactVi
                           Case { 985, true, 985, false }, Case { 984, true, 984, true } })
     {
         SCOPED_TRACE (juce::String (c.width) + (c.mini ? " mini" : ""));
-        auto editor = open (new Panel (992, 400, c.mini));
+        auto editor = open (new IdlePanel (992, 400, c.mini));
         ASSERT_EQ (editor->getLayout().getWidth(), 1000);
 
         editor->setSize (c.width, editor->getHeight());
@@ -171,7 +171,7 @@ TEST_F (EditorFixture, SizeAndSeedAreSavedPerProcessorAndTheEditorKeepsItsOwnSee
 
     {
         const auto programSeed = StyleSheet::getDefault()->findColour (StyleSheet::seedColourId);
-        auto editor = open (new Panel (600, 300));
+        auto editor = open (new IdlePanel (600, 300));
         EXPECT_EQ (editor->findColour (StyleSheet::seedColourId), ownSeed);
         EXPECT_EQ (StyleSheet::getDefault()->findColour (StyleSheet::seedColourId), programSeed);   // an effect's editor keeps its seed to itself
         editor->setSize (912, 0);
@@ -185,14 +185,14 @@ TEST_F (EditorFixture, SizeAndSeedAreSavedPerProcessorAndTheEditorKeepsItsOwnSee
     EXPECT_TRUE (settings.hasProperty ("contrast"));
     EXPECT_TRUE (settings.hasProperty ("sat"));
 
-    auto reopened = open (new Panel (600, 300));
+    auto reopened = open (new IdlePanel (600, 300));
     EXPECT_EQ (reopened->getWidth(), 912);
     EXPECT_NEAR ((double) reopened->getWidth() / reopened->getHeight(), 608.0 / 333.0, 0.01);
 }
 
 TEST_F (EditorFixture, WithLiveOnTheProcessorRunsOnlyWhileTheMouseIsHeld)
 {
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
     MouseDriver mouse (*editor, { 0, 0 }, { 700, 400 });
 
     for (const auto live : { true, false })
@@ -226,7 +226,7 @@ TEST_F (EditorFixture, WithLiveOnTheProcessorRunsOnlyWhileTheMouseIsHeld)
 
 TEST_F (EditorFixture, LiveSwitchedOnAndOffByItsButtonLeavesTheProcessorOn)
 {
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
     MouseDriver mouse (*editor, { 0, 0 }, { 700, 400 });
     auto& live = *editor->getLayout().liveButton;
     const auto button = editor->getLocalPoint (&live, live.getLocalBounds().getCentre()).toFloat();
@@ -263,7 +263,7 @@ TEST_F (EditorFixture, TheMenuOffersDeviceSettingsOnlyOutsidePlugInsAndAdminOnly
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         ASSERT_EQ (wrapped->wrapperType, c.type);
 
-        AP_Layout layout (new Panel (600, 300), wrapped.get());
+        AP_Layout layout (new IdlePanel (600, 300), wrapped.get());
         std::vector<int> ids;
         bool admin = false;
 
@@ -293,7 +293,7 @@ TEST_F (EditorFixture, TheMenuOffersDeviceSettingsOnlyOutsidePlugInsAndAdminOnly
                 delete screen;
     }
 
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
     auto& layout = editor->getLayout();
     layout.menuItemChosen (AP_Layout::modsItem);
     EXPECT_TRUE (layout.automationButton.getToggleState());
@@ -302,7 +302,7 @@ TEST_F (EditorFixture, TheMenuOffersDeviceSettingsOnlyOutsidePlugInsAndAdminOnly
 
 TEST_F (EditorFixture, SingleCharacterKeysAreConsumedOthersGoToTheHost)
 {
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
 
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('a')));
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0)));
@@ -314,7 +314,7 @@ TEST_F (EditorFixture, FavouritesComeBackWhenTheEditorIsOpenedAgain)
     processor->metaTree.setProperty ("name", "Warm Pad", nullptr);
 
     {
-        auto editor = open (new Panel (600, 300));
+        auto editor = open (new IdlePanel (600, 300));
         auto& strip = *editor->getLayout().quickLaunch;
         strip.setSize (600, 35);
         strip.resized();
@@ -326,14 +326,14 @@ TEST_F (EditorFixture, FavouritesComeBackWhenTheEditorIsOpenedAgain)
         mouse.host.removeChildComponent (&strip);
     }
 
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
     EXPECT_EQ (editor->getLayout().quickLaunch->slots[2]->presetName, "Warm Pad");
     EXPECT_EQ (editor->getLayout().quickLaunch->slots[3]->presetName, "");
 }
 
 TEST_F (EditorFixture, AnIdleEditorMakesNoPaintsAndTheBackdropIsCached)
 {
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
     MouseDriver window (*editor, { 0, 0 }, { 700, 400 });
     auto& layout = editor->getLayout();
 
@@ -358,7 +358,7 @@ TEST_F (EditorFixture, AnIdleEditorMakesNoPaintsAndTheBackdropIsCached)
 
 TEST_F (EditorFixture, Snapshots)
 {
-    auto editor = open (new Panel (600, 300));
+    auto editor = open (new IdlePanel (600, 300));
     processor->metaTree.setProperty ("name", "Warm Pad", nullptr);
     MouseDriver window (*editor, { 0, 0 }, { 700, 700 });
     processor->sharedData->editorOnScreen = true;

@@ -10,7 +10,7 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double lfoSampleRate = 48000.0;
 
     EmbeddedLFO::Position transport()
     {
@@ -22,7 +22,7 @@ namespace
     protected:
         EmbeddedLFOTest()
         {
-            lfo.prepare (rate, 480, transport());
+            lfo.prepare (lfoSampleRate, 480, transport());
         }
 
         // Held for the test, as an effect holds it: the audio thread only reads its transport.
@@ -30,7 +30,7 @@ namespace
 
         void prepare()
         {
-            lfo.prepare (rate, 480, transport());
+            lfo.prepare (lfoSampleRate, 480, transport());
         }
 
         void run()
@@ -90,7 +90,7 @@ TEST_F (EmbeddedLFOTest, AQuarterMeasureAt120BpmIn44IsTwoHertz)
     EXPECT_EQ (lfo.freq->getUnits(), "meas");
     EXPECT_FLOAT_EQ (lfo.freq->getPlainValue(), 0.25f);
     EXPECT_NEAR (lfo.getRate (transport()), 2.0, 1.0e-6);
-    EXPECT_NEAR (lfo.generator->getPhaseIncrement(), 2.0 / rate * juce::MathConstants<double>::twoPi, 1.0e-9);
+    EXPECT_NEAR (lfo.generator->getPhaseIncrement(), 2.0 / lfoSampleRate * juce::MathConstants<double>::twoPi, 1.0e-9);
 
     const auto crossings = upwardCrossings (renderChannel (96000));
     ASSERT_GE (crossings.size(), 3u);
@@ -169,7 +169,7 @@ TEST_F (EmbeddedLFOTest, RatesInOtherUnits)
     // An increment stays within 0.001..20000 Hz.
     lfo.freq->setPlainValue (0.0f);
     run();
-    EXPECT_NEAR (lfo.generator->getPhaseIncrement(), 0.001 / rate * juce::MathConstants<double>::twoPi, 1.0e-12);
+    EXPECT_NEAR (lfo.generator->getPhaseIncrement(), 0.001 / lfoSampleRate * juce::MathConstants<double>::twoPi, 1.0e-12);
 }
 
 TEST_F (EmbeddedLFOTest, TheDisplayQueueHoldsTheNegatedSamplesEveryMillisecond)

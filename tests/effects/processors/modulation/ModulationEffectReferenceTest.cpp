@@ -7,6 +7,8 @@
 // MORVEL_WRITE_EFFECT_REFERENCES set to the folder to write into
 // (tests/effects/processors/modulation/references), listen to what changed, and commit the files.
 
+#include "TestBuildPaths.h"
+
 #include "effects/processors/modulation/ChorusProcessor.h"
 #include "effects/processors/modulation/FlangerProcessor.h"
 #include "effects/processors/modulation/RingModProcessor.h"
