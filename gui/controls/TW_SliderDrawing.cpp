@@ -1,7 +1,6 @@
 #include "gui/controls/TW_Slider.h"
 
 #include "framework/state/MySharedData.h"
-#include "gui/controls/SliderStyles.h"
 #include "gui/look/ParameterColour.h"
 #include "gui/look/StyleSheet.h"
 #include "resources/KnobArt.h"
@@ -177,7 +176,7 @@ void TW_Slider::paint (juce::Graphics& g)
 
     if (isSwitch())
         drawSwitch (g);
-    else if (style != SliderStyles::automatic)
+    else if (style != SliderStyle::automatic)
         drawLinear (g);
     else if (const auto shape = shapeFor (w, h, keepsKnobShape()); shape == Shape::horizontalBar)
         drawBar (g, (float) w, (float) h);

@@ -39,7 +39,7 @@ void AudioLevelIndicator::setParameter (MidiParam* param, bool updateRange)
         slider->updateNameLabel();
     }
 
-    slider->style = 1;
+    slider->style = SliderStyle::fader;
 
     if (updateRange)
     {

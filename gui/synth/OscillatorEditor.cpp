@@ -59,7 +59,7 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
             PanelNames::set (*parameter, "Osc " + juce::String (oscIndex + 1) + " " + label);
 
     for (auto* s : { &octaveSlider, &semisSlider, &fineSlider, &volumeSlider })
-        s->style = 1;
+        s->style = SliderStyle::fader;
 
     for (auto* param : listenedParameters())
         param->addChangeListener (this);
