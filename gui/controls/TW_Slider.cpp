@@ -529,7 +529,7 @@ juce::PopupMenu TW_Slider::showParameterMenu (MidiParam* p, bool developerItems)
             juce::PopupMenu baseKey;
 
             for (int k = 0; k < 12; ++k)
-                baseKey.addColouredItem (60000 + k, keys[k], juce::Colours::lightblue.withRotatedHue (0.02f * (float) k),
+                baseKey.addColouredItem (60000 + k, keys[k], StyleSheet::fixedColour (*this, StyleSheet::menuHueColourId).withRotatedHue (0.02f * (float) k),
                                          true, k == units->pitch.baseKey);
 
             menu.addSubMenu ("Base Key", baseKey);

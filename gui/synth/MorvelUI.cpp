@@ -325,10 +325,10 @@ MorvelUI::MorvelUI (MorvelAP* p)
     polyButton.addListener (this);
     polyButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     polyButton.setTooltip ("Mono/Poly\nPoly mode uses multiple voices, mono is just one");
-    polyButton.setColour (juce::TextButton::buttonColourId, juce::Colours::purple);
-    polyButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::purple);
-    polyButton.setColour (juce::TextButton::textColourOffId, juce::Colours::pink);
-    polyButton.setColour (juce::TextButton::textColourOnId, juce::Colours::pink);
+    polyButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::polyColourId));
+    polyButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::polyColourId));
+    polyButton.setColour (juce::TextButton::textColourOffId, StyleSheet::fixedColour (*this, StyleSheet::polyTextColourId));
+    polyButton.setColour (juce::TextButton::textColourOnId, StyleSheet::fixedColour (*this, StyleSheet::polyTextColourId));
 
     oscillatorContainer = std::make_unique<OscillatorContainer> (processor);
     addAndMakeVisible (*oscillatorContainer);
@@ -355,7 +355,7 @@ MorvelUI::MorvelUI (MorvelAP* p)
     {
         addChildComponent (*b);
         b->setTooltip (b->getName());
-        b->setColour (StyleSheet::strokeColourId, juce::Colours::orange);
+        b->setColour (StyleSheet::strokeColourId, StyleSheet::fixedColour (*this, StyleSheet::panelSwitchColourId));
         b->setToggleState (true, juce::dontSendNotification);
     }
 
