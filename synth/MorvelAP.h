@@ -75,12 +75,19 @@ public:
     enum ParamIndex
     {
         volumeIndex = 0, voiceGainIndex = 1, panIndex = 2,
-        attackIndex = 3, sustainIndex = 5, releaseIndex = 6,
+        attackIndex = 3, decayIndex = 4, sustainIndex = 5, releaseIndex = 6,
         filterMixIndex = 10, filterFreqIndex = 11, filterResIndex = 12, filterDriveIndex = 13, filterSlopeIndex = 14,
-        filterLfoFreqIndex = 15, filterEnvAttackIndex = 19, filterEnvStrIndex = 23,
+        filterLfoFreqIndex = 15, filterLfoAmountIndex = 16, filterLfoWarpIndex = 17, filterLfoPhaseIndex = 18,
+        filterEnvAttackIndex = 19, filterEnvDecayIndex = 20, filterEnvSustainIndex = 21, filterEnvReleaseIndex = 22,
+        filterEnvStrIndex = 23,
         detuneEnvIndex = 27, detuneDecayIndex = 28,
-        firstOctaveIndex = 35, firstSemiIndex = 38, firstFineIndex = 41, firstToneIndex = 44, firstOvertonesIndex = 53,
-        unisonStackIndex = 56, unisonDetuneIndex = 57, unisonClarityIndex = 62,
+
+        // The oscillators' rows, three parameters each (one per oscillator), in table order.
+        firstOscVolumeIndex = 29, firstOscPanIndex = 32, firstOctaveIndex = 35, firstSemiIndex = 38,
+        firstFineIndex = 41, firstToneIndex = 44, firstSkewIndex = 47, firstPhaseIndex = 50, firstOvertonesIndex = 53,
+
+        unisonStackIndex = 56, unisonDetuneIndex = 57, unisonSpreadIndex = 58, unisonGravityIndex = 59,
+        unisonFocusIndex = 60, unisonDriftIndex = 61, unisonClarityIndex = 62,
         firstSlotParamIndex = 63, pitchBendIndex = 79, modWheelIndex = 80,
         pitchBendAmountIndex = 81, portamentoIndex = 82
     };

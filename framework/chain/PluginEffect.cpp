@@ -135,7 +135,7 @@ void PluginEffect::configureSwitches()
 {
     enabled.setParamName ("enabled", true);
     enabled.setPlainValue (0.0f);
-    enabled.buttonMode = 1;
+    enabled.buttonMode = MidiParam::ButtonMode::toggle;
     enabled.setValueRange (0.0f, 1.0f);
     enabled.setRange (0.0f, 1.0f);
     enabled.getValueObject()->setSwitch (true);
@@ -149,7 +149,7 @@ void PluginEffect::configureSwitches()
     mix.setUnits ("%");
 
     live.setPlainValue (0.0f);
-    live.buttonMode = 1;
+    live.buttonMode = MidiParam::ButtonMode::toggle;
     live.setValueRange (0.0f, 1.0f);
     live.setRange (0.0f, 1.0f);
     live.getValueObject()->setSwitch (true);
@@ -581,7 +581,7 @@ void PluginEffect::setTouchedForAll (bool touched)
 void PluginEffect::setLive (bool on)
 {
     live.setNormalisedValue (on ? 1.0f : 0.0f, false, 0.0f);
-    enabled.buttonMode = on ? 2 : 1;
+    enabled.buttonMode = on ? MidiParam::ButtonMode::momentary : MidiParam::ButtonMode::toggle;
     enabled.setValueRange (0.0f, 1.0f);
     enabled.setRange (0.0f, 1.0f);
     enabled.getValueObject()->setSwitch (true);
@@ -872,7 +872,7 @@ void PluginEffect::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         const auto on = live.getPlainValue() != 0.0f;
 
-        if (enabled.buttonMode != (on ? 2 : 1))
+        if (enabled.buttonMode != (on ? MidiParam::ButtonMode::momentary : MidiParam::ButtonMode::toggle))
             setLive (on);
 
         return;

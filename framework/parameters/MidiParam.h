@@ -108,6 +108,7 @@ public:
     void setPitchQuantisation (int key);
     void setUnitRange (int unit, const juce::NormalisableRange<float>& range, int a, int b);
     bool usesAltUnits() const;
+    /** Makes the parameter a switch over 0..1: n = 0 a toggle, n = 1 a momentary button. */
     void setNumSteps (juce::uint8 n);
 
     /** The shared value. Any thread: a replaced object stays alive until the message thread has
@@ -154,17 +155,34 @@ public:
     juce::ValueTree getParamState() const;
 
     //==============================================================================
+    /** Where a parameter's value is kept (the numbers are those older code used). */
+    enum class SettingsMode : int
+    {
+        inState = 0,               ///< in the processor's state (presets, the host's chunk)
+        inSettingsAndSession = 1,  ///< in the settings, and in a state only when it has a session
+        inSettingsOnly = 2         ///< in the settings only; a loaded state leaves its ranges alone
+    };
+
+    /** How a parameter acts as a button (setNumSteps makes the two kinds of button). */
+    enum class ButtonMode : int
+    {
+        none = 0,       ///< not a button: MIDI sets any value
+        toggle = 1,     ///< a press turns it on or off
+        momentary = 2   ///< on while a control or a mapped note or key holds it
+    };
+
+    //==============================================================================
     bool isMeta = false;
     juce::StringArray valueNames;
     bool valueNamesFlag = false;
     juce::Colour displayColour { juce::Colours::white };
     bool acceptsBlockModulation = false;
-    int settingsMode = 0;
+    SettingsMode settingsMode = SettingsMode::inState;
     juce::String valueFormat;
     std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
     std::atomic<float> lastSetValue { -1.0f };
     juce::WeakReference<MidiParam> delegate;
-    int buttonMode = 0;
+    ButtonMode buttonMode = ButtonMode::none;
 
     /** Items of a control's click menu of value names (0: a click opens no menu). */
     int numMenuChoices = 0;

@@ -124,12 +124,12 @@ void MidiParam::setValueFromMidi (float v, double time)
     if (getValueObject() == nullptr)
         return;
 
-    if (buttonMode != 0 && v > 0.0f)
+    if (buttonMode != ButtonMode::none && v > 0.0f)
         v = 1.0f;
-    else if (v == 0.0f && buttonMode == 2 && isAnyMappingHeld())
+    else if (v == 0.0f && buttonMode == ButtonMode::momentary && isAnyMappingHeld())
         return;   // another mapping still holds the momentary value on
 
-    if (buttonMode == 1)
+    if (buttonMode == ButtonMode::toggle)
     {
         if (v == 0.0f)
             return;

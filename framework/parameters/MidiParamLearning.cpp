@@ -104,7 +104,7 @@ bool MidiParam::handleKeyTrigger (const juce::KeyPress& key, bool isKeyDown)
 
     auto v = isKeyDown ? 1.0f : 0.0f;
 
-    if (buttonMode == 1)
+    if (buttonMode == ButtonMode::toggle)
     {
         if (! isKeyDown)
             return true;
@@ -128,7 +128,7 @@ void MidiParam::loadMidiSettings (juce::ValueTree settingsTree)
     MidiLearner::loadSettings (child);
     MidiLearner::inverted = (bool) child.getProperty ("inverted", false);
 
-    if (settingsMode == 1 || settingsMode == 2)
+    if (settingsMode != SettingsMode::inState)
         loadState (child);
 }
 
@@ -140,6 +140,6 @@ void MidiParam::saveMidiSettings (juce::ValueTree settingsTree)
     auto child = settingsTree.getOrCreateChildWithName (getChildName(), nullptr);
     child.setProperty ("inverted", MidiLearner::inverted.load(), nullptr);
 
-    if (settingsMode == 1 || settingsMode == 2)
+    if (settingsMode != SettingsMode::inState)
         saveState (child);
 }

@@ -129,7 +129,8 @@ void MidiParam::setUnitRange (int unit, const juce::NormalisableRange<float>& ra
 
 void MidiParam::setNumSteps (juce::uint8 n)
 {
-    buttonMode = n + 1;
+    jassert (n <= 1);
+    buttonMode = n == 0 ? ButtonMode::toggle : ButtonMode::momentary;
     setValueRange (0.0f, 1.0f);
     setRange (0.0f, 1.0f);
 

@@ -50,7 +50,7 @@ void MidiParam::loadState (juce::ValueTree processorTree)
     if (juce::Thread::currentThreadShouldExit())
         return;
 
-    if (settingsMode != 2)
+    if (settingsMode != SettingsMode::inSettingsOnly)
     {
         // The stored ranges go in as one set: the audio thread never sees half of them.
         vo->editRanges ([&child] (ParameterValueObject::RangeSet& r)

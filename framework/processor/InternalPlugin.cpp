@@ -270,11 +270,11 @@ void InternalPlugin::markStateAsSaved()
 void InternalPlugin::setLiveMode (bool live)
 {
     // Leaving "Live" leaves the processor on: it was off only because no control was held.
-    const auto leavingLive = ! live && enabledParam.buttonMode == 2;
+    const auto leavingLive = ! live && enabledParam.buttonMode == MidiParam::ButtonMode::momentary;
 
     enabledParam.getValueObject()->setColour (live ? liveColour : enabledColour, true);
     liveParam.setPlainValue (live ? 1.0f : 0.0f);
-    enabledParam.buttonMode = live ? 2 : 1;
+    enabledParam.buttonMode = live ? MidiParam::ButtonMode::momentary : MidiParam::ButtonMode::toggle;
     enabledParam.setValueRange (0.0f, 1.0f);
     enabledParam.setRange (0.0f, 1.0f);
     enabledParam.getValueObject()->setSwitch (true);

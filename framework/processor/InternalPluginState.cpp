@@ -33,7 +33,8 @@ namespace
     /** Whether a parameter's value is part of a state tree (with or without a "session" child). */
     bool isStateParameter (const MidiParam& p, bool withSession)
     {
-        return p.settingsMode == 0 || (p.settingsMode == 1 && withSession);
+        using Mode = MidiParam::SettingsMode;
+        return p.settingsMode == Mode::inState || (p.settingsMode == Mode::inSettingsAndSession && withSession);
     }
 }
 

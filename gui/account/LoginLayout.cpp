@@ -13,7 +13,7 @@ namespace
     void setUpField (juce::TextEditor& field, const juce::String& name, const juce::String& hint, bool password)
     {
         field.setName (name);
-        field.setTextToShowWhenEmpty (hint, juce::Colours::grey);
+        field.setTextToShowWhenEmpty (hint, StyleSheet::fixedColour (field, StyleSheet::greyColourId));
         field.setSelectAllWhenFocused (true);
         field.setEscapeAndReturnKeysConsumed (false);
 
@@ -128,7 +128,7 @@ void LoginLayout::LoginFormContainer::resized()
     {
         emailField.setVisible (true);
         emailField.setBounds (x0, 70, half - 5, 25);
-        userField.setTextToShowWhenEmpty ("username", juce::Colours::grey);
+        userField.setTextToShowWhenEmpty ("username", StyleSheet::fixedColour (*this, StyleSheet::greyColourId));
         userField.setBounds (emailField.getRight() + 10, 70, half - 5, 25);
         passwordField.setBounds (x0, 105, half - 5, 25);
         confirmField.setVisible (true);
@@ -138,7 +138,7 @@ void LoginLayout::LoginFormContainer::resized()
     else
     {
         emailField.setVisible (false);
-        userField.setTextToShowWhenEmpty ("username or email", juce::Colours::grey);
+        userField.setTextToShowWhenEmpty ("username or email", StyleSheet::fixedColour (*this, StyleSheet::greyColourId));
         userField.setBounds (x0, 70, f, 25);
         passwordField.setBounds (x0, 105, f, 25);
         confirmField.setVisible (false);

@@ -235,7 +235,7 @@ void UpdatePanel::makeRows()
         addAndMakeVisible (link);
 
         auto* button = buttons.add (new juce::TextButton ("Download", "Download"));
-        setButtonColour (*button, juce::Colours::orange);
+        setButtonColour (*button, StyleSheet::fixedColour (*this, StyleSheet::warningColourId));
         button->setToggleState (true, juce::dontSendNotification);
         button->setConnectedEdges (juce::Button::ConnectedOnLeft);
         button->addListener (this);
@@ -271,16 +271,16 @@ void UpdatePanel::updateRowButton (int row)
         if (installed < current)
         {
             button->setButtonText ("Get Update");
-            setButtonColour (*button, juce::Colours::green);
-            button->setColour (StyleSheet::strokeColourId, juce::Colours::yellowgreen);
+            setButtonColour (*button, StyleSheet::fixedColour (*this, StyleSheet::confirmColourId));
+            button->setColour (StyleSheet::strokeColourId, StyleSheet::fixedColour (*this, StyleSheet::detectorEqColourId));
             button->setToggleState (true, juce::dontSendNotification);
         }
         else if (installed == current)
         {
             button->setButtonText ("Up To Date");
             button->setEnabled (false);
-            button->setColour (StyleSheet::strokeColourId, juce::Colours::lightgrey);
-            setButtonColour (*button, juce::Colours::lightgrey);
+            button->setColour (StyleSheet::strokeColourId, StyleSheet::fixedColour (*this, StyleSheet::paleColourId));
+            setButtonColour (*button, StyleSheet::fixedColour (*this, StyleSheet::paleColourId));
 
             if (installer.isAChildOf (updatesFolder))
             {

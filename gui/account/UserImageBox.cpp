@@ -66,7 +66,7 @@ void UserImageBox::setUserId (int id)
 
     userId = id;
     hasPicture = false;
-    image.clear (image.getBounds(), juce::Colour (0xff555555));
+    image.clear (image.getBounds(), StyleSheet::fixedColour (*this, StyleSheet::darkGreyColourId));
     adaptor.getUserInfoById (id, false);
     repaint();
 }
@@ -225,14 +225,14 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster*)
 void UserImageBox::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();
-    g.fillAll (juce::Colours::black.withAlpha (0.7f));
+    g.fillAll (StyleSheet::fixedColour (*this, StyleSheet::shadeColourId).withAlpha (0.7f));
 
     if (userId != -1 && image.isValid())
         g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
 
     if (userId == -1 || ! hasPicture)
     {
-        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId).withAlpha (0.6f));
         g.setFont (13.0f);
         g.drawText ("add image", getLocalBounds(), juce::Justification::centred, false);
     }

@@ -17,7 +17,7 @@ namespace
             auto on = sheet->getIcon (slot).createCopy();
 
             if (auto* path = dynamic_cast<juce::DrawablePath*> (on.get()))
-                path->setStrokeFill (juce::FillType (juce::Colour (0xffffd700)));
+                path->setStrokeFill (juce::FillType (StyleSheet::fixedColour (button, StyleSheet::goldColourId)));
 
             button.setImages (normal.get(), nullptr, nullptr, nullptr, on.get());
         }
@@ -72,9 +72,9 @@ PackItem::PackItem (const juce::ValueTree& record)
     viewButton.setTooltip ("Explore");
     buyButton.setTooltip ("Unlock");
     downloadButton.setTooltip ("Download");
-    viewButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffb8860b));
-    viewButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffd700));
-    buyButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff008000));
+    viewButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::darkGoldenrodColourId));
+    viewButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::goldColourId));
+    buyButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::confirmColourId));
 
     for (auto* b : { &viewButton, &buyButton, &downloadButton })
     {
@@ -499,7 +499,7 @@ void PackItem::paint (juce::Graphics& g)
     {
         const auto by = (float) downloadButton.getY();
         g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, 0.0f, by - 10.0f,
-                                                 juce::Colours::black.withAlpha (0.66f), 0.0f, by + 10.0f, false));
+                                                 StyleSheet::fixedColour (*this, StyleSheet::shadeColourId).withAlpha (0.66f), 0.0f, by + 10.0f, false));
         g.fillRect (juce::Rectangle<float> (0.0f, by - 10.0f, w, h - (by - 10.0f)));
     }
 
@@ -510,6 +510,6 @@ void PackItem::paint (juce::Graphics& g)
     }
     else
     {
-        g.fillAll (juce::Colours::black.withAlpha (0.3f));
+        g.fillAll (StyleSheet::fixedColour (*this, StyleSheet::shadeColourId).withAlpha (0.3f));
     }
 }

@@ -78,7 +78,7 @@ void SearchBox::paint (juce::Graphics& g)
             g.setColour (text);
             g.drawText (getText().trim(), juce::Rectangle<float> (inset, 2.0f, w - inset - x, h - 4.0f), juce::Justification::centredLeft, true);
             g.setFont (StyleSheet::makeKernedFont (12.0f));
-            g.setColour (juce::Colour (0xff8b0000).interpolatedWith (juce::Colour (0xff555555), 0.66f));
+            g.setColour (StyleSheet::fixedColour (*this, StyleSheet::errorColourId).interpolatedWith (StyleSheet::fixedColour (*this, StyleSheet::darkGreyColourId), 0.66f));
             g.drawText ("X", juce::Rectangle<float> (w - x - 4.0f, h / 2.0f - x / 2.0f, x, x), juce::Justification::centred);
         }
     }

@@ -1,6 +1,5 @@
 #include "gui/controls/NameAndValueLabel.h"
 
-#include "gui/controls/SliderStyles.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/StyleSheet.h"
 
@@ -276,7 +275,7 @@ void NameAndValueLabel::paintForShape (juce::Graphics& g, const juce::String& te
         g.drawFittedText (shown, 3, 3, w - 6, h - 6, juce::Justification::centred,
                           juce::jmax (1, h - 6), getMinimumHorizontalScale());
     }
-    else if (owner.getStyle() == SliderStyles::automatic)
+    else if (owner.getStyle() == SliderStyle::automatic)
     {
         const auto centre = juce::Point<float> ((float) w * 0.5f, (float) h - (float) w * 0.5f);
         g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));

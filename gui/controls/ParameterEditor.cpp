@@ -106,7 +106,8 @@ void ParameterEditor::MidiMapUI::paint (juce::Graphics& g)
 
     for (const auto& entry : p->getMappings())
     {
-        g.setColour (entry.fine ? juce::Colours::green : juce::Colours::white);
+        g.setColour (entry.fine ? StyleSheet::fixedColour (*this, StyleSheet::confirmColourId)
+                                : StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
         g.drawText (entry.message.getDescription(), 4, y, getWidth() - 8, 20, juce::Justification::centredLeft, true);
         y += rowHeight;
     }

@@ -173,7 +173,7 @@ void PresetsComboBox::addPackMenus (InternalPlugin& p, const juce::StringArray& 
             continue;
 
         juce::PopupMenu sub;
-        const auto colour = juce::Colours::lightblue.withRotatedHue ((float) i / 500.0f);
+        const auto colour = StyleSheet::fixedColour (*this, StyleSheet::menuHueColourId).withRotatedHue ((float) i / 500.0f);
 
         for (const auto& presetName : names)
         {

@@ -83,7 +83,7 @@ void TW_Button::refreshAppearance()
 
     if (p->getLearningFlag())
     {
-        glow.setGlowProperties (3.0f, p->hasMappings() ? juce::Colours::orange : juce::Colours::green);
+        glow.setGlowProperties (3.0f, StyleSheet::fixedColour (*this, p->hasMappings() ? StyleSheet::midiMappedColourId : StyleSheet::midiLearnColourId));
         setComponentEffect (&glow);
     }
     else if (p->isModulated())

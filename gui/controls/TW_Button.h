@@ -34,7 +34,7 @@ public:
     void refreshAppearance();
 
     /** A momentary parameter: two positions, made with MidiParam::setNumSteps (1). */
-    static bool isMomentary (const MidiParam& p) noexcept      { return p.buttonMode == 2; }
+    static bool isMomentary (const MidiParam& p) noexcept      { return p.buttonMode == MidiParam::ButtonMode::momentary; }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;

@@ -5,7 +5,6 @@
 #include "framework/state/MySharedData.h"
 #include "gui/controls/PanelNames.h"
 #include "gui/controls/ParameterEditor.h"
-#include "gui/controls/SliderStyles.h"
 #include "gui/editor/CustomMenuItem.h"
 #include "gui/editor/ModLinkViewer.h"
 #include "gui/editor/Screen.h"
@@ -232,7 +231,7 @@ void TW_Slider::resized()
     if (w == 0 || h == 0)
         return;
 
-    if (style == SliderStyles::automatic)
+    if (style == SliderStyle::automatic)
     {
         for (auto index : { 0, 2, 3 })
             layers[(size_t) index].dirty = true;
@@ -352,7 +351,7 @@ void TW_Slider::dragTo (const juce::MouseEvent& e)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto x = e.position.x, y = e.position.y;
     const auto knobShape = keepsKnobShape();
-    const auto relative = style != SliderStyles::fader && ! (w >= 2.0f * h && ! knobShape) && (h < 2.0f * w || knobShape);
+    const auto relative = style != SliderStyle::fader && ! (w >= 2.0f * h && ! knobShape) && (h < 2.0f * w || knobShape);
     float v;
 
     if (relative)
@@ -362,7 +361,7 @@ void TW_Slider::dragTo (const juce::MouseEvent& e)
     }
     else
     {
-        v = (style != SliderStyles::fader && w >= 2.0f * h && ! knobShape) ? x / w : (h - y) / h;
+        v = (style != SliderStyle::fader && w >= 2.0f * h && ! knobShape) ? x / w : (h - y) / h;
         v = juce::jlimit (0.0f, 1.0f, v);
 
         if (reversed)
@@ -530,7 +529,7 @@ juce::PopupMenu TW_Slider::showParameterMenu (MidiParam* p, bool developerItems)
             juce::PopupMenu baseKey;
 
             for (int k = 0; k < 12; ++k)
-                baseKey.addColouredItem (60000 + k, keys[k], juce::Colours::lightblue.withRotatedHue (0.02f * (float) k),
+                baseKey.addColouredItem (60000 + k, keys[k], StyleSheet::fixedColour (*this, StyleSheet::menuHueColourId).withRotatedHue (0.02f * (float) k),
                                          true, k == units->pitch.baseKey);
 
             menu.addSubMenu ("Base Key", baseKey);

@@ -4,6 +4,7 @@
 #include "gui/controls/NameAndValueLabel.h"
 #include "gui/controls/ParamLinkableComponent.h"
 #include "gui/controls/SharedKnobCache.h"
+#include "gui/controls/SliderStyle.h"
 #include "gui/look/ColorShiftingComponent.h"
 
 #include <array>
@@ -21,8 +22,9 @@ class ObjectWithParamArray;
     modulated value only when it moved. The owned
     NameAndValueLabel shows the name and briefly the value.
 
-    Style 7 chooses the shape from the aspect (knob, bar, or a tall bar drawn turned); style 1 is a
-    vertical fader; other styles draw a linear slider. A stepped 0..1 parameter is a switch.
+    The automatic style chooses the shape from the aspect (knob, bar, or a tall bar drawn turned);
+    the fader style is a vertical fader; the linear style draws a linear slider. A stepped 0..1
+    parameter is a switch.
 
     Mouse: drag (300 px of knob drag cover the range, Shift/Ctrl/Alt a tenth as far; bars follow the
     pointer), Alt-click resets to the default, right click opens the parameter menu, Ctrl-click the
@@ -47,7 +49,7 @@ public:
     void setParam (MidiParam* parameter, bool copyName = false);
     MidiParam* getParam() const noexcept                      { return param.get(); }
     MidiParam* getParameter() const noexcept                  { return param.get(); }
-    int getStyle() const noexcept                             { return style; }
+    SliderStyle getStyle() const noexcept                     { return style; }
 
     void rename (const juce::String& newName);
     void updateNameLabel();
@@ -114,13 +116,13 @@ public:
     /** The knob box (where track and arc go) of a slider size; empty when too small to draw. */
     static juce::Rectangle<float> knobBoxFor (int width, int height);
 
-    /** Where style 7 puts the name label: a 12 px strip under the knob when the shape is kept as
+    /** Where the automatic style puts the name label: a 12 px strip under the knob when the shape is kept as
         a knob, or when the slider is taller than 34 px with a width-to-height ratio strictly
         between 0.5 and 2; otherwise the whole slider (bars draw their text inside).
     */
     static juce::Rectangle<int> labelBoundsFor (int width, int height, bool keepKnobShape, bool textOnly);
 
-    /** What style 7 draws and how it drags at a size. */
+    /** What the automatic style draws and how it drags at a size. */
     enum class Shape { knob, horizontalBar, verticalBar };
     static Shape shapeFor (int width, int height, bool keepKnobShape) noexcept;
 
@@ -142,7 +144,7 @@ public:
     const KnobLayer& getLayer (int index) const noexcept      { return layers[(size_t) index]; }
 
     ObjectWithParamArray* paramOwner = nullptr;
-    int style = 7;
+    SliderStyle style = SliderStyle::automatic;
     bool forceKnob = false;
 
     /** A rotary slider always draws its knob with the name label in a 12 px strip under it and

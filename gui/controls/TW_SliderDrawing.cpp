@@ -1,7 +1,6 @@
 #include "gui/controls/TW_Slider.h"
 
 #include "framework/state/MySharedData.h"
-#include "gui/controls/SliderStyles.h"
 #include "gui/look/ParameterColour.h"
 #include "gui/look/StyleSheet.h"
 #include "resources/KnobArt.h"
@@ -146,7 +145,7 @@ void TW_Slider::deriveColours (MidiParam& p, bool hover)
 
     if (p.getLearningFlag())
     {
-        const auto f = p.hasMappings() ? juce::Colours::orange : juce::Colours::green;
+        const auto f = StyleSheet::fixedColour (*this, p.hasMappings() ? StyleSheet::midiMappedColourId : StyleSheet::midiLearnColourId);
         main = main.interpolatedWith (f, 0.3f);
         mid = mid.interpolatedWith (f, 0.3f);
         dark = dark.interpolatedWith (f, 0.3f);
@@ -177,7 +176,7 @@ void TW_Slider::paint (juce::Graphics& g)
 
     if (isSwitch())
         drawSwitch (g);
-    else if (style != SliderStyles::automatic)
+    else if (style != SliderStyle::automatic)
         drawLinear (g);
     else if (const auto shape = shapeFor (w, h, keepsKnobShape()); shape == Shape::horizontalBar)
         drawBar (g, (float) w, (float) h);
@@ -200,7 +199,7 @@ void TW_Slider::drawLinkOverlay (juce::Graphics& g, MidiParam& p, bool hover)
 
     if (sharedData->linkSourceIsAudioRate && ! vo->sampleModEnabled)
     {
-        g.fillAll (juce::Colours::black.withAlpha (0.5f));
+        g.fillAll (StyleSheet::fixedColour (*this, StyleSheet::shadeColourId).withAlpha (0.5f));
         return;
     }
 
@@ -223,7 +222,7 @@ void TW_Slider::drawLinkOverlay (juce::Graphics& g, MidiParam& p, bool hover)
     }
     else
     {
-        colour = juce::Colours::white;
+        colour = StyleSheet::fixedColour (*this, StyleSheet::whiteColourId);
         alpha = 0.125f;
     }
 
@@ -301,7 +300,7 @@ void TW_Slider::drawKnob (juce::Graphics& g)
             valueArc = pieSegment (box, SharedKnobCache::angleFor (0.0f), a, innerArc);
         }
 
-        g.setColour (vo->recording ? juce::Colours::red.withAlpha (0.5f) : valueColour);
+        g.setColour (vo->recording ? StyleSheet::fixedColour (*this, StyleSheet::recordingColourId).withAlpha (0.5f) : valueColour);
         g.fillPath (valueArc);
 
         const auto& maxRange = p->getMaxRange();
@@ -311,7 +310,7 @@ void TW_Slider::drawKnob (juce::Graphics& g)
         {
             const auto p0 = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, maxRange.start)));
             const auto p1 = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, maxRange.end)));
-            g.setColour (juce::Colours::yellow.withAlpha (0.3f));
+            g.setColour (StyleSheet::fixedColour (*this, StyleSheet::limitRangeColourId).withAlpha (0.3f));
             g.fillPath (pieSegment (box, SharedKnobCache::angleFor (p0), SharedKnobCache::angleFor (p1), innerArc));
         }
 
@@ -525,7 +524,7 @@ void TW_Slider::drawBar (juce::Graphics& g, float length, float thickness)
 
     if (vo->recording)
     {
-        g.setColour (juce::Colours::red.withAlpha (0.5f));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::recordingColourId).withAlpha (0.5f));
         g.fillRect (1.5f, 1.5f, juce::jmax ((L - 8.0f) * v, 0.0f), T - 3.0f);
     }
     else if (m != 0.0f)
@@ -540,7 +539,7 @@ void TW_Slider::drawBar (juce::Graphics& g, float length, float thickness)
         g.drawRect (span, 2.0f);
     }
 
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.2f), 0.0f, 0.0f,
+    g.setGradientFill (juce::ColourGradient (StyleSheet::fixedColour (*this, StyleSheet::shadeColourId).withAlpha (0.2f), 0.0f, 0.0f,
                                              mid.withMultipliedBrightness (0.8f).withAlpha (0.2f), 0.0f, T, false));
     g.drawRect (juce::Rectangle<float> (-0.5f, -0.5f, L + 1.0f, T + 1.0f), 1.0f);
 }

@@ -43,8 +43,8 @@ AP_Editor::AP_Editor (juce::Component* processorPanel, juce::AudioPluginInstance
     auto settings = processor != nullptr ? sharedData->getSettings (processor->getName()) : juce::ValueTree();
 
     addChildComponent (d2dButton);
-    d2dButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::green);
-    d2dButton.setColour (StyleSheet::strokeColourId, juce::Colours::green);
+    d2dButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::confirmColourId));
+    d2dButton.setColour (StyleSheet::strokeColourId, StyleSheet::fixedColour (*this, StyleSheet::confirmColourId));
     d2dButton.setClickingTogglesState (true);
     d2dButton.setToggleState (false, juce::dontSendNotification);
 

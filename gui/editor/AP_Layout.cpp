@@ -30,7 +30,7 @@ namespace
         juce::DrawablePath icon;
         icon.setPath (star);
         icon.setStrokeThickness (2.0f);
-        icon.setStrokeFill (juce::FillType (juce::Colours::yellow));
+        icon.setStrokeFill (juce::FillType (StyleSheet::fixedColour (StyleSheet::favouriteColourId)));
         icon.setFill (juce::FillType (juce::Colours::transparentBlack));
         return icon;
     }
@@ -94,9 +94,9 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
     addAndMakeVisible (automationButton);
     automationButton.setClickingTogglesState (true);
     setButtonImage (automationButton, 94);
-    automationButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::purple);
-    automationButton.setColour (juce::TextButton::textColourOffId, juce::Colours::purple);
-    automationButton.setColour (juce::TextButton::textColourOnId, juce::Colours::purple.withMultipliedLightness (2.0f));
+    automationButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::automationColourId));
+    automationButton.setColour (juce::TextButton::textColourOffId, StyleSheet::fixedColour (*this, StyleSheet::automationColourId));
+    automationButton.setColour (juce::TextButton::textColourOnId, StyleSheet::fixedColour (*this, StyleSheet::automationColourId).withMultipliedLightness (2.0f));
     automationButton.addListener (this);
     automationButton.setTooltip ("Automation & Mods");
     addChildComponent (*modsPanel);
@@ -159,7 +159,7 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
     menuButton.addListener (this);
     setButtonImage (menuButton, 45);
     menuButton.setConnectedEdges (bothSides);
-    menuButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::gold.withAlpha (0.0f));
+    menuButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::goldColourId).withAlpha (0.0f));
     menuButton.setToggleState (true, juce::dontSendNotification);
 
     addAndMakeVisible (browseButton);
@@ -170,8 +170,8 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
     browseButton.setToggleState (true, juce::dontSendNotification);
 
     debugButton.addListener (this);
-    debugButton.setColour (juce::TextButton::buttonColourId, juce::Colours::orange);
-    debugButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::orange);
+    debugButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::warningColourId));
+    debugButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::warningColourId));
 
     setTopBarVisible (true);
 
@@ -442,8 +442,8 @@ juce::PopupMenu AP_Layout::buildAdminMenu()
         colour = colour.withRotatedHue (0.02f);
     }
 
-    admin.addColouredItem (noGraphPaintingItem, "No Graph Painting", juce::Colours::orange, true, sharedData->noGraphPainting.load());
-    admin.addColouredItem (noAudioProcessingItem, "No Audio Processing", juce::Colours::orange, true, sharedData->noAudioProcessing.load());
+    admin.addColouredItem (noGraphPaintingItem, "No Graph Painting", StyleSheet::fixedColour (*this, StyleSheet::warningColourId), true, sharedData->noGraphPainting.load());
+    admin.addColouredItem (noAudioProcessingItem, "No Audio Processing", StyleSheet::fixedColour (*this, StyleSheet::warningColourId), true, sharedData->noAudioProcessing.load());
     return admin;
 }
 
@@ -608,7 +608,7 @@ void AP_Layout::renderBackdrop (float scale)
     const auto z = getBounds().getCentre().toFloat();
     const auto p1 = (z + m * 0.5f) * scale;
 
-    juce::ColourGradient gradient (juce::Colours::white.withAlpha (0.01f), p1, k, p1 + z * scale, true);
+    juce::ColourGradient gradient (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId).withAlpha (0.01f), p1, k, p1 + z * scale, true);
     gradient.addColour (0.5, background.withAlpha (0.025f));
     gradient.addColour (0.8, background.withAlpha (s * 0.66f).withRotatedHue (0.05f));
 

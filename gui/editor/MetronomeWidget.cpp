@@ -123,8 +123,8 @@ void MetronomeWidget::setTapLook (bool armed)
 {
     const auto text = StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white);
     tapButton.setColour (juce::TextButton::buttonOnColourId,
-                         armed ? juce::Colours::gold : StyleSheet::findColourOr (*this, StyleSheet::secondaryFillColourId, juce::Colours::darkgrey));
-    tapButton.setColour (juce::TextButton::textColourOffId, armed ? juce::Colours::black : text);
+                         armed ? StyleSheet::fixedColour (*this, StyleSheet::goldColourId) : StyleSheet::findColourOr (*this, StyleSheet::secondaryFillColourId, juce::Colours::darkgrey));
+    tapButton.setColour (juce::TextButton::textColourOffId, armed ? StyleSheet::fixedColour (*this, StyleSheet::shadeColourId) : text);
     tapButton.setToggleState (armed, juce::dontSendNotification);
 }
 

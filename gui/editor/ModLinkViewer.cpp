@@ -52,14 +52,14 @@ void ModLinkViewer::setUp (bool paramCentric)
 
     titleLabel.setFont (juce::Font (11.0f, paramCentric ? juce::Font::italic : juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centred);
-    titleLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    titleLabel.setColour (juce::Label::textColourId, StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 
     RackIcons::setImages (addButton, 61);
     addButton.setTooltip ("Add\nAdd another mod to this chain");
-    addButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff808080));
-    addButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff808080));
+    addButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::greyColourId));
+    addButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::greyColourId));
     addButton.onClick = [this, paramCentric]
     {
         if (paramCentric)

@@ -95,7 +95,7 @@ void PresetQuickLaunch::PresetButton::paint (juce::Graphics& g)
                 juce::Rectangle<float> (10.0f, 4.0f, w - 39.0f, h - 8.0f), juce::Justification::centredLeft, true);
 
     const auto onCross = over && getMouseXYRelative().x > getWidth() - 25;
-    g.setColour (presetName.isNotEmpty() && onCross ? juce::Colours::darkred : juce::Colours::lightgrey);
+    g.setColour (StyleSheet::fixedColour (*this, presetName.isNotEmpty() && onCross ? StyleSheet::errorColourId : StyleSheet::paleColourId));
     g.drawText (presetName.isNotEmpty() ? "x" : "+", juce::Rectangle<float> (w - 23.0f, h / 2.0f - 7.5f, 15.0f, 15.0f),
                 juce::Justification::centred, false);
 

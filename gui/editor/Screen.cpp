@@ -1,5 +1,7 @@
 #include "gui/editor/Screen.h"
 
+#include "gui/look/StyleSheet.h"
+
 Screen::Screen (juce::Component* contentToShow, std::function<void (juce::Component*)> closeCallback)
     : onClose (std::move (closeCallback))
 {
@@ -55,7 +57,7 @@ Screen::~Screen()
 
 void Screen::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.7f));
+    g.fillAll (StyleSheet::fixedColour (*this, StyleSheet::shadeColourId).withAlpha (0.7f));
 }
 
 void Screen::resized()

@@ -108,7 +108,7 @@ void WaveformComboBox::rebuildItems()
     jobRunning.exchange (false);
     items.clear();
 
-    const auto grey = juce::Colours::lightgrey;
+    const auto grey = StyleSheet::fixedColour (*this, StyleSheet::paleColourId);
 
     for (int k = 0; k < numPictures; ++k)
     {

@@ -1,5 +1,7 @@
 #include "gui/graphs/AudioLevelIndicator.h"
 
+#include "gui/look/StyleSheet.h"
+
 #include <cmath>
 
 AudioLevelIndicator::AudioLevelIndicator (AudioNode* n, const juce::String& name)
@@ -39,7 +41,7 @@ void AudioLevelIndicator::setParameter (MidiParam* param, bool updateRange)
         slider->updateNameLabel();
     }
 
-    slider->style = 1;
+    slider->style = SliderStyle::fader;
 
     if (updateRange)
     {
@@ -114,7 +116,7 @@ void AudioLevelIndicator::paintChannel (juce::Graphics& g, int channel, float ce
 
     if (const auto alpha = flashAlpha (q); alpha > 0.0f)
     {
-        g.setColour (juce::Colours::red.withAlpha (alpha));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::meterClipColourId).withAlpha (alpha));
         g.drawLine (bar, w / 2.0f - 1.0f);
     }
 }
@@ -129,9 +131,9 @@ void AudioLevelIndicator::resized()
 
     const auto h = (float) getHeight();
     const auto tone = [] (juce::Colour c) { return c.withBrightness (0.9f).withSaturation (0.9f); };
-    gradient = juce::ColourGradient (juce::Colours::darkgreen.withAlpha (0.0f).withSaturation (0.9f), 0.0f, h,
-                                     juce::Colours::red, 0.0f, 0.0f, false);
-    gradient.addColour (0.45, tone (juce::Colours::green));
-    gradient.addColour (0.75, tone (juce::Colours::yellow));
-    gradient.addColour (0.95, tone (juce::Colours::orange));
+    gradient = juce::ColourGradient (StyleSheet::fixedColour (*this, StyleSheet::meterFloorColourId).withAlpha (0.0f).withSaturation (0.9f), 0.0f, h,
+                                     StyleSheet::fixedColour (*this, StyleSheet::meterClipColourId), 0.0f, 0.0f, false);
+    gradient.addColour (0.45, tone (StyleSheet::fixedColour (*this, StyleSheet::meterLowColourId)));
+    gradient.addColour (0.75, tone (StyleSheet::fixedColour (*this, StyleSheet::meterMidColourId)));
+    gradient.addColour (0.95, tone (StyleSheet::fixedColour (*this, StyleSheet::meterHighColourId)));
 }

@@ -116,7 +116,7 @@ bool FFTGraphView::isTapActive (juce::uint32 lastProcessTime, juce::uint32 nowMs
 
 juce::ColourGradient FFTGraphView::makeDefaultGradient()
 {
-    const auto base = juce::Colour (0xff800080).withSaturation (0.7f).withBrightness (0.65f);
+    const auto base = StyleSheet::fixedColour (StyleSheet::spectrumBaseColourId).withSaturation (0.7f).withBrightness (0.65f);
     juce::ColourGradient g (base.withAlpha (0.0f), 0.0f, 0.0f,
                             base.withRotatedHue (0.95f).withAlpha (0.0f), 500.0f, 0.0f, false);
 
@@ -528,7 +528,7 @@ namespace
         else
         {
             juce::ColourGradient g (text, 0.0f, 0.0f, text, 10.0f, 0.0f, false);
-            g.addColour (0.5, juce::Colour (0xffffa500));
+            g.addColour (0.5, StyleSheet::fixedColour (StyleSheet::spectrumMarkColourId));
             icon->setFill (juce::FillType (g));
         }
 

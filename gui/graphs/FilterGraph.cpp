@@ -99,7 +99,7 @@ FilterGraph::FilterGraph (FlowFilterProcessor* p)
 {
     fftButton.setTooltip ("FFT options");
     fftButton.setClickingTogglesState (true);
-    fftButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffd3d3d3));
+    fftButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::paleColourId));
     fftButton.onClick = [this]
     {
         spectrum.options.setBounds (fftButton.getRight(), fftButton.getY(), 170, 200);

@@ -40,10 +40,10 @@ LevelHistoryGraph::LevelHistoryGraph (Setup s)
     addAndMakeVisible (infoButton);
     infoButton.setTooltip ("info");
     infoButton.setClickingTogglesState (true);
-    infoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    infoButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    infoButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::infoColourId));
+    infoButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::infoColourId));
+    infoButton.setColour (juce::TextButton::textColourOffId, StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
+    infoButton.setColour (juce::TextButton::textColourOnId, StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
     infoButton.setToggleState ((bool) setup.settings.getProperty (infoEnabledKey, true), juce::dontSendNotification);
     infoButton.onClick = [this] { repaint(); };
 
@@ -278,7 +278,7 @@ void LevelHistoryGraph::drawColumns (int e, int)
         const auto b = findColour (StyleSheet::strokeColourId).withRotatedHue (0.02f).withAlpha (1.0f);
 
         if (outputIsRaised())
-            setStops ({ b.interpolatedWith (juce::Colours::white, 0.75f).withAlpha (0.6f), bright (b, 1.1f).withAlpha (0.5f),
+            setStops ({ b.interpolatedWith (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId), 0.75f).withAlpha (0.6f), bright (b, 1.1f).withAlpha (0.5f),
                         bright (b, 0.9f).withAlpha (0.3f), fill.withAlpha (0.4f), track.withAlpha (0.0f) });
         else
             setStops ({ b.withRotatedHue (-0.02f), bright (b.withRotatedHue (-0.02f), 1.2f), b,
@@ -354,7 +354,7 @@ void LevelHistoryGraph::paintOverlay (juce::Graphics& g)
     const auto sy = getSeparatorY();
     g.setColour (findColour (StyleSheet::trackBackgroundColourId));
     g.drawLine (0.0f, sy, w, sy, 6.0f);
-    g.setColour (juce::Colours::lightblue.withAlpha (0.7f));
+    g.setColour (StyleSheet::fixedColour (*this, StyleSheet::infoColourId).withAlpha (0.7f));
     g.drawLine (2.0f, sy - 2.0f, 10.0f, sy - 3.0f, 1.0f);
     g.drawLine (2.0f, sy + 2.0f, 10.0f, sy + 3.0f, 1.0f);
     g.drawLine (2.0f, sy, 18.0f, sy, 1.0f);
@@ -494,7 +494,7 @@ void LevelHistoryGraph::ZoomButton::paint (juce::Graphics& g)
     {
         auto path = sheet->getIconPath (zoomIconSlot);
         const juce::Rectangle<float> box (w / 2.0f - r, w / 2.0f - r, 2.0f * r, 2.0f * r);
-        g.setColour (juce::Colours::lightblue);
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::infoColourId));
         g.strokePath (path, juce::PathStrokeType (1.5f), path.getTransformToScaleToFit (box, true));
     }
 }

@@ -70,7 +70,7 @@ ParaFreqGraph::ParaFreqGraph (TesselEQAP* p)
 
     fftButton.setTooltip ("info");
     fftButton.setClickingTogglesState (true);
-    fftButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffd3d3d3));
+    fftButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::paleColourId));
     fftButton.onClick = [this]
     {
         options.setBounds (fftButton.getRight() + 4, fftButton.getY(), 166, 200);
@@ -547,7 +547,7 @@ void ParaFreqGraph::applySpectrumOptions (int type, int colour)
 
     if (colour == 0)
     {
-        const auto base = juce::Colour (0xff800080).withSaturation (0.7f).withBrightness (0.45f);
+        const auto base = StyleSheet::fixedColour (*this, StyleSheet::spectrumBaseColourId).withSaturation (0.7f).withBrightness (0.45f);
         juce::ColourGradient g (base.withAlpha (0.0f), 0.0f, 0.0f, base.withRotatedHue (0.95f), 10.0f, 0.0f, false);
 
         for (auto stop : { 0.2f, 0.4f, 0.6f, 0.8f })

@@ -97,7 +97,7 @@ float Spectrogram::sampleFrame (const SpectralFeatures& frame, float p, int mode
 
 juce::Colour Spectrogram::rowColour (float p, float brightness)
 {
-    return juce::Colour (0xff800080).withRotatedHue (p).withBrightness (brightness);
+    return StyleSheet::fixedColour (StyleSheet::spectrumBaseColourId).withRotatedHue (p).withBrightness (brightness);
 }
 
 //==============================================================================
@@ -110,7 +110,7 @@ Spectrogram::Spectrogram (std::unique_ptr<Source> s)
     : source (std::move (s))
 {
     image = makeUnbackedNativeImage (juce::Image::ARGB, juce::jmax (10, source->getRingSize()), 200, true);
-    setColour (juce::TextButton::buttonColourId, juce::Colours::white);
+    setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
 
     addChildComponent (modeSelector);
     juce::StringArray names { "FFT Mag", "FFT Phase", "FFT Change", "Mel FFT", "Mel Change", "MFCC", "MFCC Change" };
@@ -263,7 +263,7 @@ void Spectrogram::paint (juce::Graphics& g)
     if (juce::isPositiveAndBelow (newest, ring))
     {
         const auto x = (float) newest / (float) ring * w;
-        g.setColour (juce::Colour (0xffffd700).withAlpha (0.5f));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::goldColourId).withAlpha (0.5f));
         g.drawLine (x, 4.0f, x, h - 4.0f, 2.5f);
     }
 
@@ -280,12 +280,12 @@ void Spectrogram::drawFrequencyGrid (juce::Graphics& g)
     for (const auto& line : getGridLines())
     {
         const auto y = (int) (h * (1.0f - line.proportion));
-        g.setColour (juce::Colours::white.withAlpha (0.07f));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId).withAlpha (0.07f));
         g.drawHorizontalLine (y, 30.0f, w - 4.0f);
 
         if (line.labelled)
         {
-            g.setColour (juce::Colours::white.withAlpha (0.3f));
+            g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId).withAlpha (0.3f));
             g.drawText (juce::String ((int) line.hertz), 4, (int) (h * (1.0f - line.proportion) - 10.0f), 26, 20,
                         juce::Justification::centred);
         }

@@ -78,8 +78,8 @@ XY_Graph::XY_Graph (InternalPlugin* p, int xIndex, int yIndex)
 
     infoButton.setClickingTogglesState (true);
     infoButton.setToggleState (true, juce::dontSendNotification);
-    infoButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightgrey);
-    infoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::darkgrey);
+    infoButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::paleColourId));
+    infoButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::darkGreyColourId));
     infoButton.onClick = [this]
     {
         showInfo = infoButton.getToggleState();
@@ -337,7 +337,7 @@ void XY_Graph::paintOverChildren (juce::Graphics& g)
 
     if (fps > 1.0f)
     {
-        g.setColour (juce::Colours::white);
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
         g.setFont (30.0f);
         g.drawText ("FPS " + juce::String ((int) fps), 10, 35, 100, 30, juce::Justification::centredLeft);
     }

@@ -145,7 +145,7 @@ namespace
 
 void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component& panel)
 {
-    const auto k = panel.findColour (StyleSheet::strokeColourId).interpolatedWith (juce::Colours::white, 0.33f);
+    const auto k = panel.findColour (StyleSheet::strokeColourId).interpolatedWith (StyleSheet::fixedColour (panel, StyleSheet::whiteColourId), 0.33f);
 
     const auto onScreen = panel.getScreenBounds();
     auto monitorCentreX = (float) onScreen.getCentreX();

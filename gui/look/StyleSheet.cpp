@@ -148,6 +148,7 @@ StyleSheet::StyleSheet()
     for (auto& icon : icons)
         icon = std::make_unique<juce::DrawablePath>();
 
+    setFixedColours();
     setColourScheme (getDefaultSeed());
     setDefaultSansSerifTypeface (typefaces->regular);
 }
@@ -239,16 +240,16 @@ void StyleSheet::setColourIds()
         { seedColourId,                p.base },
         { spareStepColourId,           p.p4copy },
         { linkTextColourId,            juce::Colour (0xffaaaaee).interpolatedWith (p.text, 0.3f) },
-        { redColourId,                 juce::Colours::red },
-        { greenColourId,               juce::Colours::green },
-        { blueColourId,                juce::Colours::blue },
-        { greyColourId,                juce::Colours::grey },
-        { muteColourId,                juce::Colours::yellow },
-        { soloColourId,                juce::Colours::lightblue },
-        { orangeRedColourId,           juce::Colours::orangered },
+        { redColourId,                 getFixedColourDefault (redColourId) },
+        { greenColourId,               getFixedColourDefault (greenColourId) },
+        { blueColourId,                getFixedColourDefault (blueColourId) },
+        { greyColourId,                getFixedColourDefault (greyColourId) },
+        { muteColourId,                getFixedColourDefault (muteColourId) },
+        { soloColourId,                getFixedColourDefault (soloColourId) },
+        { orangeRedColourId,           getFixedColourDefault (orangeRedColourId) },
         { panelFillColourId,           p.mix25.withAlpha (0.15f) },
         { lightPanelColourId,          p.mix50.withLightness (0.9f) },
-        { whiteColourId,               juce::Colours::white },
+        { whiteColourId,               getFixedColourDefault (whiteColourId) },
         { trackBackgroundColourId,     p.p2 },
     };
 
@@ -257,6 +258,110 @@ void StyleSheet::setColourIds()
 
     for (int id = firstSpareTextColourId; id <= lastSpareTextColourId; ++id)
         setColour (id, p.text3);
+}
+
+//==============================================================================
+namespace
+{
+    /** The fixed colours' table: every hue the views use that does not follow the seed. */
+    const std::pair<int, juce::Colour> fixedColours[] =
+    {
+        { StyleSheet::shadeColourId,           juce::Colours::black },
+        { StyleSheet::paleColourId,            juce::Colours::lightgrey },
+        { StyleSheet::darkGreyColourId,        juce::Colours::darkgrey },
+        { StyleSheet::midiLearnColourId,       juce::Colours::green },
+        { StyleSheet::midiMappedColourId,      juce::Colours::orange },
+        { StyleSheet::recordingColourId,       juce::Colours::red },
+        { StyleSheet::limitRangeColourId,      juce::Colours::yellow },
+        { StyleSheet::favouriteColourId,       juce::Colours::yellow },
+        { StyleSheet::goldColourId,            juce::Colours::gold },
+        { StyleSheet::goldenrodColourId,       juce::Colours::goldenrod },
+        { StyleSheet::darkGoldenrodColourId,   juce::Colours::darkgoldenrod },
+        { StyleSheet::confirmColourId,         juce::Colours::green },
+        { StyleSheet::warningColourId,         juce::Colours::orange },
+        { StyleSheet::errorColourId,           juce::Colours::darkred },
+        { StyleSheet::meterFloorColourId,      juce::Colours::darkgreen },
+        { StyleSheet::meterLowColourId,        juce::Colours::green },
+        { StyleSheet::meterMidColourId,        juce::Colours::yellow },
+        { StyleSheet::meterHighColourId,       juce::Colours::orange },
+        { StyleSheet::meterClipColourId,       juce::Colours::red },
+        { StyleSheet::spectrumBaseColourId,    juce::Colours::purple },
+        { StyleSheet::spectrumMarkColourId,    juce::Colours::orange },
+        { StyleSheet::automationColourId,      juce::Colours::purple },
+        { StyleSheet::polyColourId,            juce::Colours::purple },
+        { StyleSheet::polyTextColourId,        juce::Colours::pink },
+        { StyleSheet::panelSwitchColourId,     juce::Colours::orange },
+        { StyleSheet::midiSourceColourId,      juce::Colours::purple },
+        { StyleSheet::infoColourId,            juce::Colours::lightblue },
+        { StyleSheet::menuHueColourId,         juce::Colours::lightblue },
+        { StyleSheet::compressColourId,        juce::Colours::green },
+        { StyleSheet::expandColourId,          juce::Colours::teal },
+        { StyleSheet::upwardColourId,          juce::Colours::orange },
+        { StyleSheet::downwardColourId,        juce::Colours::brown },
+        { StyleSheet::midSideColourId,         juce::Colours::darkblue },
+        { StyleSheet::peakColourId,            juce::Colours::darkred },
+        { StyleSheet::rmsColourId,             juce::Colours::lightgreen },
+        { StyleSheet::inputViewColourId,       juce::Colours::green },
+        { StyleSheet::responseViewColourId,    juce::Colours::blue },
+        { StyleSheet::responseIconColourId,    juce::Colours::lightblue },
+        { StyleSheet::detectorEqColourId,      juce::Colours::yellowgreen },
+        { StyleSheet::chorusDelayColourId,     juce::Colours::yellowgreen },
+        { StyleSheet::grainColourId,           juce::Colours::lightcyan },
+        { StyleSheet::grainEdgeColourId,       juce::Colours::skyblue },
+        { StyleSheet::ringBody1ColourId,       juce::Colours::darkred },
+        { StyleSheet::ringBody2ColourId,       juce::Colours::darkgreen },
+        { StyleSheet::ringBody3ColourId,       juce::Colours::darkblue },
+        { StyleSheet::ringText1ColourId,       juce::Colours::red },
+        { StyleSheet::ringText2ColourId,       juce::Colours::green },
+        { StyleSheet::ringText3ColourId,       juce::Colours::blue },
+        { StyleSheet::eqEnableColourId,        juce::Colours::orange },
+        { StyleSheet::crushNoiseColourId,      juce::Colours::orange },
+        { StyleSheet::crushTickColourId,       juce::Colours::lightgreen },
+        { StyleSheet::seqStepColourId,         juce::Colours::orange },
+        { StyleSheet::seqRecordingColourId,    juce::Colours::orangered },
+        { StyleSheet::feedbackNoticeColourId,  juce::Colours::darkorange },
+        { StyleSheet::feedbackGlowColourId,    juce::Colours::orange },
+
+        // The hue ids among the product's colour ids.
+        { StyleSheet::redColourId,             juce::Colours::red },
+        { StyleSheet::greenColourId,           juce::Colours::green },
+        { StyleSheet::blueColourId,            juce::Colours::blue },
+        { StyleSheet::greyColourId,            juce::Colours::grey },
+        { StyleSheet::muteColourId,            juce::Colours::yellow },
+        { StyleSheet::soloColourId,            juce::Colours::lightblue },
+        { StyleSheet::orangeRedColourId,       juce::Colours::orangered },
+        { StyleSheet::whiteColourId,           juce::Colours::white },
+    };
+}
+
+juce::Colour StyleSheet::getFixedColourDefault (int colourId)
+{
+    for (const auto& [id, colour] : fixedColours)
+        if (id == colourId)
+            return colour;
+
+    return juce::Colours::black;
+}
+
+juce::Colour StyleSheet::fixedColour (const juce::Component& c, int colourId)
+{
+    return findColourOr (c, colourId, getFixedColourDefault (colourId));
+}
+
+juce::Colour StyleSheet::fixedColour (int colourId)
+{
+    if (auto* sheet = getDefault())
+        if (sheet->isColourSpecified (colourId))
+            return sheet->findColour (colourId);
+
+    return getFixedColourDefault (colourId);
+}
+
+void StyleSheet::setFixedColours()
+{
+    for (const auto& [id, colour] : fixedColours)
+        if (id >= firstFixedColourId)
+            setColour (id, colour);
 }
 
 void StyleSheet::setSchemeColours()

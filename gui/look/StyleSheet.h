@@ -67,6 +67,74 @@ public:
         lastColourId  = trackBackgroundColourId
     };
 
+    /** The fixed colours: the hues that stay whatever the seed (signals such as MIDI learn and
+        recording, the meter's bands, the colours that tell modes, channels and buttons apart, the
+        shades and lights laid over pictures). Every StyleSheet sets them on itself from one table
+        (`getFixedColourDefault`), so a theme changes each one for every view in one place; views
+        read them with `fixedColour`. The hue ids 10024-10033 above are fixed colours too.
+    */
+    enum FixedColourIds
+    {
+        shadeColourId             = 10100,  ///< black: shades over pictures, dark button bodies, text on gold
+        paleColourId,                       ///< light grey: spectrum and info buttons, an up-to-date product, idle marks
+        darkGreyColourId,                   ///< dark grey: empty pictures and slots, off button bodies
+        midiLearnColourId,                  ///< a control waiting for its first MIDI mapping
+        midiMappedColourId,                 ///< a learning control that already has mappings
+        recordingColourId,                  ///< a value or step being recorded
+        limitRangeColourId,                 ///< the part of a knob's range its limits cut off
+        favouriteColourId,                  ///< the favourite star
+        goldColourId,                       ///< armed and switched-on marks, play heads, the pack star
+        goldenrodColourId,                  ///< an effect row's enable light, a band shown alone
+        darkGoldenrodColourId,              ///< the pack page's view button
+        confirmColourId,                    ///< go-ahead buttons (update, buy, picture), device sliders, fine MIDI mappings
+        warningColourId,                    ///< downloads, debug and admin switches
+        errorColourId,                      ///< the marks that clear a preset or a search
+        meterFloorColourId,                 ///< the level meter's quiet end
+        meterLowColourId,                   ///< the level meter's band at 45 %
+        meterMidColourId,                   ///< the level meter's band at 75 %
+        meterHighColourId,                  ///< the level meter's band at 95 %
+        meterClipColourId,                  ///< the level meter's top and its clip light
+        spectrumBaseColourId,               ///< the hue spectra and spectrograms start from
+        spectrumMarkColourId,               ///< the spectrum view's icon stripe
+        automationColourId,                 ///< the automation button
+        polyColourId,                       ///< the mono/poly button
+        polyTextColourId,                   ///< the mono/poly button's text
+        panelSwitchColourId,                ///< the synthesiser panel's wave and filter switches
+        midiSourceColourId,                 ///< a MIDI modulation source's icon when chosen
+        infoColourId,                       ///< the level history's info button and marks
+        menuHueColourId,                    ///< the hue coloured menu items start from
+        compressColourId,                   ///< the compressor's compress mode
+        expandColourId,                     ///< the compressor's expand mode
+        upwardColourId,                     ///< the compressor's upward mode
+        downwardColourId,                   ///< the compressor's downward mode
+        midSideColourId,                    ///< the compressor's mid/side switch, the response view's dark icon
+        peakColourId,                       ///< the compressor's peak detector
+        rmsColourId,                        ///< the compressor's RMS detector, the input view's icon
+        inputViewColourId,                  ///< the compressor's input view switch
+        responseViewColourId,               ///< the compressor's response view switch
+        responseIconColourId,               ///< the compressor's response view icon
+        detectorEqColourId,                 ///< the detector EQ switch, an update's outline
+        chorusDelayColourId,                ///< the chorus's delay mark
+        grainColourId,                      ///< the stutter's grains
+        grainEdgeColourId,                  ///< the stutter's grain edges
+        ringBody1ColourId,                  ///< the ring modulator's three channel buttons: bodies...
+        ringBody2ColourId,
+        ringBody3ColourId,
+        ringText1ColourId,                  ///< ...and texts
+        ringText2ColourId,
+        ringText3ColourId,
+        eqEnableColourId,                   ///< the parametric EQ's enable switch
+        crushNoiseColourId,                 ///< the crusher's noise switch when off
+        crushTickColourId,                  ///< the crusher's noise switch when on
+        seqStepColourId,                    ///< a sequencer step under the pointer
+        seqRecordingColourId,               ///< a sequencer step recorded into
+        feedbackNoticeColourId,             ///< the convolution reverb's feedback notice
+        feedbackGlowColourId,               ///< the convolution reverb's meter while feedback lowers the volume
+
+        firstFixedColourId = shadeColourId,
+        endFixedColourId
+    };
+
     /** The palette of one seed, in the order the scheme stores it. */
     struct Palette
     {
@@ -153,6 +221,17 @@ public:
     */
     static juce::Colour findColourOr (const juce::Component& c, int colourId, juce::Colour fallback);
 
+    /** The table's colour of a fixed colour id (10024-10033 or 10100 on); black for another id. */
+    static juce::Colour getFixedColourDefault (int colourId);
+
+    /** A fixed colour as a component sees it: its look-and-feel's, or the table's when neither the
+        component nor its look-and-feel sets it.
+    */
+    static juce::Colour fixedColour (const juce::Component& c, int colourId);
+
+    /** A fixed colour where no component asks: the process default StyleSheet's, else the table's. */
+    static juce::Colour fixedColour (int colourId);
+
     /** A 12-point plain font with extra kerning 0.075 (labels, menus, combo boxes). */
     static juce::Font makeKernedFont (float height = 12.0f);
 
@@ -232,6 +311,7 @@ public:
 
 private:
     void setColourIds();
+    void setFixedColours();
     void setSchemeColours();
 
     std::shared_ptr<Typefaces> typefaces;

@@ -104,7 +104,7 @@ void BlankModUI::ModTypeSelector::paintButton (juce::Graphics& g, bool highlight
 
     const auto third = juce::jmin (h, h / 3);
     const juce::Rectangle<float> iconArea (6.0f, (float) third + 6.0f, (float) juce::jmax (0, w - 12), (float) juce::jmax (0, h - third - 12));
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (StyleSheet::fixedColour (*this, StyleSheet::darkGreyColourId));
     g.fillRect (iconArea);
 
     if (icon != nullptr && ! iconArea.isEmpty())

@@ -152,9 +152,9 @@ void SeqModUI::ModGraph::paintSpot (juce::Graphics& g)
 
     const auto p = paintedKey.position;
     const auto v = SeqMod::valueAt (painted, p);
-    const auto colour = ! paintedKey.recording ? juce::Colours::orange.withAlpha (0.55f)
-                      : seq.getStepEditFlag() && editing ? juce::Colours::red.withAlpha (0.75f)
-                      : juce::Colours::orangered.withAlpha (0.66f);
+    const auto colour = ! paintedKey.recording ? StyleSheet::fixedColour (*this, StyleSheet::seqStepColourId).withAlpha (0.55f)
+                      : seq.getStepEditFlag() && editing ? StyleSheet::fixedColour (*this, StyleSheet::recordingColourId).withAlpha (0.75f)
+                      : StyleSheet::fixedColour (*this, StyleSheet::seqRecordingColourId).withAlpha (0.66f);
 
     const juce::Point<float> centre (((float) getWidth() - 8.0f) * p + 4.0f, (0.5f - 0.5f * v) * ((float) getHeight() - 16.0f) + 8.0f);
     const auto spot = juce::Rectangle<float> (4.0f, 4.0f).withCentre (centre);
@@ -176,7 +176,7 @@ void SeqModUI::ModGraph::paintHoverBars (juce::Graphics& g)
         const auto v = SeqMod::valueAt (painted, (float) s / (float) n);
         const auto top = (0.5f - 0.5f * v) * h;
         const auto under = (float) paintedKey.mouseX >= x && (float) paintedKey.mouseX < x + barWidth;
-        g.setColour (juce::Colours::white.withAlpha (under ? 0.3f : 0.15f));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId).withAlpha (under ? 0.3f : 0.15f));
         g.fillRect (juce::Rectangle<float> (x, top, barWidth, h - top));
     }
 }

@@ -37,8 +37,8 @@ EffectRowUI::EffectRowUI (PluginReferencer::Ptr slotToShow)
 
     auto* enable = new TW_Button (fx != nullptr ? &fx->enabled : nullptr);
     enable->setName ("enable");
-    enable->setColour (juce::TextButton::buttonColourId, juce::Colours::goldenrod.withAlpha (0.0f));
-    enable->setColour (juce::TextButton::buttonOnColourId, juce::Colours::goldenrod.withAlpha (0.75f));
+    enable->setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::goldenrodColourId).withAlpha (0.0f));
+    enable->setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::goldenrodColourId).withAlpha (0.75f));
     setCornerChild (enable);
 
     setInterceptsMouseClicks (true, true);

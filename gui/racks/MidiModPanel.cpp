@@ -3,6 +3,7 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
 #include "gui/graphs/CurveEditor.h"
+#include "gui/look/StyleSheet.h"
 #include "gui/racks/PanelButtons.h"
 #include "gui/racks/RackIcons.h"
 
@@ -56,8 +57,8 @@ void MidiModPanel::rebuild()
     for (int i = 0; i < names.size(); ++i)
     {
         auto* button = sourceButtons.add (new juce::DrawableButton (names[i], juce::DrawableButton::ImageFitted));
-        auto off = RackIcons::painted (firstSourceIcon + i, juce::Colours::white.withAlpha (0.6f));
-        auto on = RackIcons::painted (firstSourceIcon + i, juce::Colours::purple);
+        auto off = RackIcons::painted (firstSourceIcon + i, StyleSheet::fixedColour (*this, StyleSheet::whiteColourId).withAlpha (0.6f));
+        auto on = RackIcons::painted (firstSourceIcon + i, StyleSheet::fixedColour (*this, StyleSheet::midiSourceColourId));
         button->setImages (off.get(), nullptr, nullptr, nullptr, on.get());
         button->setClickingTogglesState (true);
         button->setTooltip (names[i] + " Modulation Source");

@@ -94,7 +94,7 @@ StyleSheet* ModContainer::getOwnLookAndFeel() const noexcept
 
 void ModContainer::setUpButtons()
 {
-    const auto colour = mod != nullptr ? mod->colour : juce::Colours::grey;
+    const auto colour = mod != nullptr ? mod->colour : StyleSheet::fixedColour (*this, StyleSheet::greyColourId);
     setButtonImages (colour);
 
     auto clearImage = RackIcons::copyOf (clearIconSlot);

@@ -10,15 +10,15 @@ namespace PanelButtons
         button.setClickingTogglesState (true);
         button.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
         button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-        button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff808080));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        button.setColour (juce::TextButton::textColourOffId, StyleSheet::fixedColour (button, StyleSheet::greyColourId));
+        button.setColour (juce::TextButton::textColourOnId, StyleSheet::fixedColour (button, StyleSheet::whiteColourId));
         button.setWantsKeyboardFocus (false);
     }
 
     void setUpLinkButton (juce::DrawableButton& button, const juce::String& tooltip)
     {
-        auto off = RackIcons::stroked (90, juce::Colour (0xff808080), 2.3f);
-        auto on = RackIcons::stroked (90, juce::Colours::white, 2.5f);
+        auto off = RackIcons::stroked (90, StyleSheet::fixedColour (button, StyleSheet::greyColourId), 2.3f);
+        auto on = RackIcons::stroked (90, StyleSheet::fixedColour (button, StyleSheet::whiteColourId), 2.5f);
         button.setImages (off.get(), nullptr, nullptr, nullptr, on.get());
         button.setClickingTogglesState (true);
         button.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);

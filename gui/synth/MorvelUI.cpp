@@ -82,32 +82,36 @@ namespace
     };
 
     const SliderLabel sliderLabels[] = {
-        { 3, "A", "Attack Time\nhow quickly the sound builds" },
-        { 4, "D", "Decay Time\nhow quickly the sound falls back" },
-        { 5, "S", "Sustain Level\nhow loud this is when held" },
-        { 6, "R", "Release Time\nhow quickly the sound fades away" },
-        { 11, "Freq", nullptr }, { 12, "Res", nullptr }, { 13, "Drive", nullptr }, { 14, "Slope", nullptr },
-        { 15, "Freq", nullptr }, { 16, "%", nullptr }, { 17, "Warp", nullptr }, { 18, "Phase", nullptr },
-        { 19, "A", "Filter Attack\nhow quickly the filter sweeps up" },
-        { 20, "D", "Filter Decay\nhow quickly the filter sweeps back" },
-        { 21, "S", "Filter Sustain\nhow high the filter sits when the sound is held" },
-        { 22, "R", "Filter Release\nhow quickly the filter falls back" },
-        { 23, "%", "Filter Mod Strength\nhow far the filter sweeps" },
-        { 27, "Amount", nullptr }, { 28, "Decay", nullptr },
-        { 56, "Stack", "Stack : Voice Count\nDetermines the number of unison layers (1-9). Higher values create a thicker, more complex sound." },
-        { 57, "Detune", "Detune : Frequency Offset\nSets the pitch distance between the unison layers. Used to create harmonic friction or chorus-like beating." },
-        { 58, "Spread", "Spread : Stereo Width\nExpands the unison layers across the stereo field from mono to full stereo immersive width." },
-        { 59, "Gravity", "Gravity : Pitch Distribution\nPulls the pitch of the outer layers back toward the center fundamental. Keeps the sound solid and in-tune even with high detuning." },
-        { 60, "Focus", "Focus : Phase Alignment\nAligns the starting phase of all layers. High focus creates a sharp, punchy attack; low focus creates a lush, smeared onset." },
-        { 61, "Drift", "Drift : Pitch Instability\nAdds slow, random pitch fluctuations over time. Simulates the organic instability of vintage analog hardware." },
-        { 62, "Clarity", "Clarity : Gain Balance\nControls the volume of detuned side-voices relative to the fundamental. Turn up to maintain a focused lead with a lush background." },
-        { 81, "Bend", nullptr } };
+        { MorvelAP::attackIndex, "A", "Attack Time\nhow quickly the sound builds" },
+        { MorvelAP::decayIndex, "D", "Decay Time\nhow quickly the sound falls back" },
+        { MorvelAP::sustainIndex, "S", "Sustain Level\nhow loud this is when held" },
+        { MorvelAP::releaseIndex, "R", "Release Time\nhow quickly the sound fades away" },
+        { MorvelAP::filterFreqIndex, "Freq", nullptr }, { MorvelAP::filterResIndex, "Res", nullptr },
+        { MorvelAP::filterDriveIndex, "Drive", nullptr }, { MorvelAP::filterSlopeIndex, "Slope", nullptr },
+        { MorvelAP::filterLfoFreqIndex, "Freq", nullptr }, { MorvelAP::filterLfoAmountIndex, "%", nullptr },
+        { MorvelAP::filterLfoWarpIndex, "Warp", nullptr }, { MorvelAP::filterLfoPhaseIndex, "Phase", nullptr },
+        { MorvelAP::filterEnvAttackIndex, "A", "Filter Attack\nhow quickly the filter sweeps up" },
+        { MorvelAP::filterEnvDecayIndex, "D", "Filter Decay\nhow quickly the filter sweeps back" },
+        { MorvelAP::filterEnvSustainIndex, "S", "Filter Sustain\nhow high the filter sits when the sound is held" },
+        { MorvelAP::filterEnvReleaseIndex, "R", "Filter Release\nhow quickly the filter falls back" },
+        { MorvelAP::filterEnvStrIndex, "%", "Filter Mod Strength\nhow far the filter sweeps" },
+        { MorvelAP::detuneEnvIndex, "Amount", nullptr }, { MorvelAP::detuneDecayIndex, "Decay", nullptr },
+        { MorvelAP::unisonStackIndex, "Stack", "Stack : Voice Count\nDetermines the number of unison layers (1-9). Higher values create a thicker, more complex sound." },
+        { MorvelAP::unisonDetuneIndex, "Detune", "Detune : Frequency Offset\nSets the pitch distance between the unison layers. Used to create harmonic friction or chorus-like beating." },
+        { MorvelAP::unisonSpreadIndex, "Spread", "Spread : Stereo Width\nExpands the unison layers across the stereo field from mono to full stereo immersive width." },
+        { MorvelAP::unisonGravityIndex, "Gravity", "Gravity : Pitch Distribution\nPulls the pitch of the outer layers back toward the center fundamental. Keeps the sound solid and in-tune even with high detuning." },
+        { MorvelAP::unisonFocusIndex, "Focus", "Focus : Phase Alignment\nAligns the starting phase of all layers. High focus creates a sharp, punchy attack; low focus creates a lush, smeared onset." },
+        { MorvelAP::unisonDriftIndex, "Drift", "Drift : Pitch Instability\nAdds slow, random pitch fluctuations over time. Simulates the organic instability of vintage analog hardware." },
+        { MorvelAP::unisonClarityIndex, "Clarity", "Clarity : Gain Balance\nControls the volume of detuned side-voices relative to the fundamental. Turn up to maintain a focused lead with a lush background." },
+        { MorvelAP::pitchBendAmountIndex, "Bend", nullptr } };
 
     /** The sliders the layout places; every other one stays without bounds. */
     bool isPlaced (int index) noexcept
     {
-        return (index >= 10 && index <= 14) || index == 27 || index == 28 || (index >= 56 && index <= 62)
-            || index == 81 || index == 82;
+        return (index >= MorvelAP::filterMixIndex && index <= MorvelAP::filterSlopeIndex)
+            || index == MorvelAP::detuneEnvIndex || index == MorvelAP::detuneDecayIndex
+            || (index >= MorvelAP::unisonStackIndex && index <= MorvelAP::unisonClarityIndex)
+            || index == MorvelAP::pitchBendAmountIndex || index == MorvelAP::portamentoIndex;
     }
 }
 
@@ -322,10 +326,10 @@ MorvelUI::MorvelUI (MorvelAP* p)
     polyButton.addListener (this);
     polyButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     polyButton.setTooltip ("Mono/Poly\nPoly mode uses multiple voices, mono is just one");
-    polyButton.setColour (juce::TextButton::buttonColourId, juce::Colours::purple);
-    polyButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::purple);
-    polyButton.setColour (juce::TextButton::textColourOffId, juce::Colours::pink);
-    polyButton.setColour (juce::TextButton::textColourOnId, juce::Colours::pink);
+    polyButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::polyColourId));
+    polyButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::polyColourId));
+    polyButton.setColour (juce::TextButton::textColourOffId, StyleSheet::fixedColour (*this, StyleSheet::polyTextColourId));
+    polyButton.setColour (juce::TextButton::textColourOnId, StyleSheet::fixedColour (*this, StyleSheet::polyTextColourId));
 
     oscillatorContainer = std::make_unique<OscillatorContainer> (processor);
     addAndMakeVisible (*oscillatorContainer);
@@ -336,11 +340,15 @@ MorvelUI::MorvelUI (MorvelAP* p)
     addAndMakeVisible (*keyboardContainer);
 
     const auto slider = [this] (int i) { return parameterSliders[i]; };
+    using P = MorvelAP::ParamIndex;
     filterContainer = std::make_unique<FilterContainer> (
         *filterGraph,
-        std::array<TW_Slider*, 5> { slider (10), slider (11), slider (12), slider (13), slider (14) },
-        std::array<TW_Slider*, 7> { slider (56), slider (57), slider (59), slider (62), slider (58), slider (60), slider (61) },
-        std::array<TW_Slider*, 2> { slider (27), slider (28) },
+        std::array<TW_Slider*, 5> { slider (P::filterMixIndex), slider (P::filterFreqIndex), slider (P::filterResIndex),
+                                    slider (P::filterDriveIndex), slider (P::filterSlopeIndex) },
+        std::array<TW_Slider*, 7> { slider (P::unisonStackIndex), slider (P::unisonDetuneIndex), slider (P::unisonGravityIndex),
+                                    slider (P::unisonClarityIndex), slider (P::unisonSpreadIndex), slider (P::unisonFocusIndex),
+                                    slider (P::unisonDriftIndex) },
+        std::array<TW_Slider*, 2> { slider (P::detuneEnvIndex), slider (P::detuneDecayIndex) },
         *outputMeter);
     addAndMakeVisible (*filterContainer);
 
@@ -348,7 +356,7 @@ MorvelUI::MorvelUI (MorvelAP* p)
     {
         addChildComponent (*b);
         b->setTooltip (b->getName());
-        b->setColour (StyleSheet::strokeColourId, juce::Colours::orange);
+        b->setColour (StyleSheet::strokeColourId, StyleSheet::fixedColour (*this, StyleSheet::panelSwitchColourId));
         b->setToggleState (true, juce::dontSendNotification);
     }
 
@@ -833,8 +841,10 @@ void MorvelUI::syncDisplayFilterWhenChanged()
         return;
 
     const std::array<float, 6> now { (float) voice->getFilter().getTopology(), (float) voice->getFilter().filter.getFilterMode(),
-                                     processor->params[11]->getPlainValue(), processor->params[12]->getPlainValue(),
-                                     processor->params[13]->getPlainValue(), processor->params[14]->getPlainValue() };
+                                     processor->params[MorvelAP::filterFreqIndex]->getPlainValue(),
+                                     processor->params[MorvelAP::filterResIndex]->getPlainValue(),
+                                     processor->params[MorvelAP::filterDriveIndex]->getPlainValue(),
+                                     processor->params[MorvelAP::filterSlopeIndex]->getPlainValue() };
 
     if (now != syncedFilter)
     {

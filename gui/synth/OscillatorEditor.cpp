@@ -49,17 +49,18 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
     };
 
     bind (tearSlider, MorvelAP::firstToneIndex, "Tear", tearHelp, true);
-    bind (volumeSlider, 29, "Volume", nullptr, false);
-    bind (bodySlider, 47, "Body", bodyHelp, true);
+    bind (volumeSlider, MorvelAP::firstOscVolumeIndex, "Volume", nullptr, false);
+    bind (bodySlider, MorvelAP::firstSkewIndex, "Body", bodyHelp, true);
     bind (toneSlider, MorvelAP::firstOvertonesIndex, "Tone", toneHelp, true);
 
     // The oscillator's pan and phase have no control here; elsewhere they read as this oscillator's.
-    for (const auto& [first, label] : { std::pair<int, const char*> { 32, "Pan" }, { 50, "Phase" } })
+    for (const auto& [first, label] : { std::pair<int, const char*> { MorvelAP::firstOscPanIndex, "Pan" },
+                                        { MorvelAP::firstPhaseIndex, "Phase" } })
         if (auto* parameter = parameterAt (first + oscIndex))
             PanelNames::set (*parameter, "Osc " + juce::String (oscIndex + 1) + " " + label);
 
     for (auto* s : { &octaveSlider, &semisSlider, &fineSlider, &volumeSlider })
-        s->style = 1;
+        s->style = SliderStyle::fader;
 
     for (auto* param : listenedParameters())
         param->addChangeListener (this);
@@ -92,8 +93,9 @@ juce::Array<MidiParam*> OscillatorEditor::listenedParameters() const
 {
     juce::Array<MidiParam*> list;
 
-    for (int i = 35; i <= 55; ++i)
-        if (i <= 49 || i >= 53)
+    // Octave to overtones: every oscillator row this editor shows (the phases have no control here).
+    for (int i = MorvelAP::firstOctaveIndex; i < MorvelAP::unisonStackIndex; ++i)
+        if (i < MorvelAP::firstPhaseIndex || i >= MorvelAP::firstOvertonesIndex)
             if (auto* p = parameterAt (i))
                 list.add (p);
 

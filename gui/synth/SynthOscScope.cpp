@@ -338,7 +338,7 @@ void SynthOscScope::paint (juce::Graphics& g)
 
         if (fps > 1.0f)
         {
-            g.setColour (juce::Colours::white);
+            g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
             g.setFont (30.0f);
             g.drawText ("FPS " + juce::String ((int) fps), 10, 200, 100, 30, juce::Justification::centredLeft);
         }

@@ -37,7 +37,7 @@ namespace
         p.lineTo (21.0f, 3.0f);
         p.lineTo (21.0f, 13.0f);
         path->setPath (p);
-        path->setStrokeFill (juce::Colours::white);
+        path->setStrokeFill (StyleSheet::fixedColour (StyleSheet::whiteColourId));
         path->setStrokeThickness (1.5f);
         return path;
     }

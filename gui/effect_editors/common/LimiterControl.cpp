@@ -28,14 +28,14 @@ float LimiterControl::reductionFraction (float gain) noexcept
 
 juce::Colour LimiterControl::reductionColour (float d) noexcept
 {
-    return juce::Colour (0xffffd700).withBrightness (0.3f + 0.6f * d).withRotatedHue (0.07f * d);
+    return StyleSheet::fixedColour (StyleSheet::goldColourId).withBrightness (0.3f + 0.6f * d).withRotatedHue (0.07f * d);
 }
 
 //==============================================================================
 LimiterControl::LimiterControl (SimpleLimiter& l, std::function<double()> sampleRate)
     : limiter (l), sampleRateSource (std::move (sampleRate))
 {
-    setEnableImages (enableButton, juce::Colour (0xffffd700));
+    setEnableImages (enableButton, StyleSheet::fixedColour (*this, StyleSheet::goldColourId));
     enableButton.setClickingTogglesState (true);
     enableButton.setToggleState (limiter.enabled.load(), juce::dontSendNotification);
     enableButton.onClick = [this] { limiter.enabled.store (enableButton.getToggleState()); };

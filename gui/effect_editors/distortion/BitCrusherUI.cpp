@@ -47,8 +47,8 @@ BitCrusherUI::BitCrusherUI (BitCrusherProcessor& p)
     goniometer.setParameters (processor.params[BitCrusherProcessor::bitsIndex],
                               processor.params[BitCrusherProcessor::rateReductionIndex]);
 
-    const auto off = strokedIcon (noiseIcon, juce::Colour (0xffffa500).withSaturation (0.4f));
-    const auto on = strokedIcon (tickIcon, juce::Colour (0xff90ee90));
+    const auto off = strokedIcon (noiseIcon, StyleSheet::fixedColour (*this, StyleSheet::crushNoiseColourId).withSaturation (0.4f));
+    const auto on = strokedIcon (tickIcon, StyleSheet::fixedColour (*this, StyleSheet::crushTickColourId));
     noiseButton.setImages (off.get(), nullptr, nullptr, nullptr, on.get());
     noiseButton.setWantsKeyboardFocus (false);
     noiseButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);

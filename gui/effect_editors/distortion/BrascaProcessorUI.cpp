@@ -2,7 +2,6 @@
 
 #include "effects/processors/distortion/BrascaProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
-#include "gui/controls/SliderStyles.h"
 #include "gui/look/StyleSheet.h"
 
 BrascaProcessorUI::BrascaProcessorUI (BrascaProcessor& p)
@@ -15,7 +14,7 @@ BrascaProcessorUI::BrascaProcessorUI (BrascaProcessor& p)
     for (auto* param : p.params)
     {
         auto* slider = sliders.add (new TW_Slider (param));
-        slider->style = SliderStyles::automatic;
+        slider->style = SliderStyle::automatic;
         slider->labelBelow = true;
         addAndMakeVisible (slider);
     }

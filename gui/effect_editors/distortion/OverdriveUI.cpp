@@ -2,7 +2,6 @@
 
 #include "effects/processors/distortion/OverdriveProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
-#include "gui/controls/SliderStyles.h"
 #include "gui/look/StyleSheet.h"
 
 namespace
@@ -30,7 +29,7 @@ OverdriveUI::OverdriveUI (OverdriveProcessor& p)
     for (auto* param : p.params)
     {
         auto* slider = sliders.add (new TW_Slider (param));
-        slider->style = SliderStyles::automatic;
+        slider->style = SliderStyle::automatic;
         addAndMakeVisible (slider);
     }
 

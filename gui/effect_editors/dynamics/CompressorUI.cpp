@@ -111,20 +111,20 @@ CompressorUI::~CompressorUI()
 
 void CompressorUI::setUpViewToggles()
 {
-    inputToggle.setImages (iconImage (inputViewIconSlot, juce::Colours::lightgreen.withAlpha (0.6f), juce::Colours::transparentBlack).get(),
+    inputToggle.setImages (iconImage (inputViewIconSlot, StyleSheet::fixedColour (*this, StyleSheet::rmsColourId).withAlpha (0.6f), juce::Colours::transparentBlack).get(),
                            nullptr, nullptr, nullptr,
-                           iconImage (inputViewIconSlot, juce::Colours::lightgreen, juce::Colours::transparentBlack).get());
+                           iconImage (inputViewIconSlot, StyleSheet::fixedColour (*this, StyleSheet::rmsColourId), juce::Colours::transparentBlack).get());
     inputToggle.getProperties().set (StyleSheet::squareProperty, true);
-    inputToggle.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::green.withMultipliedBrightness (0.1f));
-    inputToggle.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::green);
+    inputToggle.setColour (juce::DrawableButton::backgroundColourId, StyleSheet::fixedColour (*this, StyleSheet::inputViewColourId).withMultipliedBrightness (0.1f));
+    inputToggle.setColour (juce::DrawableButton::backgroundOnColourId, StyleSheet::fixedColour (*this, StyleSheet::inputViewColourId));
     inputToggle.setClickingTogglesState (true);
 
-    responseToggle.setImages (iconImage (responseViewIconSlot, juce::Colours::lightblue.withAlpha (0.6f), juce::Colours::black).get(),
+    responseToggle.setImages (iconImage (responseViewIconSlot, StyleSheet::fixedColour (*this, StyleSheet::responseIconColourId).withAlpha (0.6f), StyleSheet::fixedColour (*this, StyleSheet::shadeColourId)).get(),
                               nullptr, nullptr, nullptr,
-                              iconImage (responseViewIconSlot, juce::Colours::lightblue, juce::Colours::darkblue).get());
+                              iconImage (responseViewIconSlot, StyleSheet::fixedColour (*this, StyleSheet::responseIconColourId), StyleSheet::fixedColour (*this, StyleSheet::midSideColourId)).get());
     responseToggle.getProperties().set (StyleSheet::squareProperty, true);
-    responseToggle.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::blue.withMultipliedBrightness (0.1f));
-    responseToggle.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::blue);
+    responseToggle.setColour (juce::DrawableButton::backgroundColourId, StyleSheet::fixedColour (*this, StyleSheet::responseViewColourId).withMultipliedBrightness (0.1f));
+    responseToggle.setColour (juce::DrawableButton::backgroundOnColourId, StyleSheet::fixedColour (*this, StyleSheet::responseViewColourId));
     responseToggle.setClickingTogglesState (true);
 
     const auto& settings = processor.settingsTree;
@@ -155,10 +155,10 @@ void CompressorUI::setUpViewToggles()
 
 void CompressorUI::setUpButtons()
 {
-    setButtonColours (compressButton, juce::Colours::green);
-    setButtonColours (expandButton, juce::Colours::teal);
-    setButtonColours (upButton, juce::Colours::orange);
-    setButtonColours (downButton, juce::Colours::brown);
+    setButtonColours (compressButton, StyleSheet::fixedColour (*this, StyleSheet::compressColourId));
+    setButtonColours (expandButton, StyleSheet::fixedColour (*this, StyleSheet::expandColourId));
+    setButtonColours (upButton, StyleSheet::fixedColour (*this, StyleSheet::upwardColourId));
+    setButtonColours (downButton, StyleSheet::fixedColour (*this, StyleSheet::downwardColourId));
     compressButton.onClick = [this] { setMode (true, downButton.getToggleState()); };
     expandButton.onClick = [this] { setMode (false, downButton.getToggleState()); };
     upButton.onClick = [this] { setMode (compressButton.getToggleState(), false); };
@@ -187,7 +187,7 @@ void CompressorUI::setUpButtons()
     }
 
     stereoButton.setClickingTogglesState (true);
-    setButtonColours (stereoButton, juce::Colours::darkblue);
+    setButtonColours (stereoButton, StyleSheet::fixedColour (*this, StyleSheet::midSideColourId));
     stereoButton.getProperties().set (StyleSheet::alwaysOnProperty, true);
     stereoButton.onClick = [this]
     {
@@ -206,11 +206,11 @@ void CompressorUI::setUpButtons()
     {
         b->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
         b->getProperties().set (StyleSheet::squareProperty, true);
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff555555));
+        b->setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::darkGreyColourId));
     }
 
     peakButton.setTooltip ("Peak Mode\nUse Peak as the trigger");
-    peakButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkred);
+    peakButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::peakColourId));
     peakButton.onClick = [this]
     {
         setInGesture (paramAt (processor, CompressorProcessor::usePeakIndex), 1.0f);
@@ -218,7 +218,7 @@ void CompressorUI::setUpButtons()
     };
 
     rmsButton.setTooltip ("RMS Mode\nUse RMS as the trigger");
-    rmsButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightgreen);
+    rmsButton.setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::rmsColourId));
     rmsButton.onClick = [this]
     {
         setInGesture (paramAt (processor, CompressorProcessor::usePeakIndex), 0.0f);
@@ -233,7 +233,7 @@ void CompressorUI::setUpButtons()
     autoReleaseButton.setTooltip ("Auto Release Mode\nAutomatically scale release time (avoids pumping)");
     autoMakeupButton.setSquare (true);
     autoMakeupButton.setTooltip ("Auto Makeup \nAutomatically adjust output gain");
-    eqEnableButton.setColour (StyleSheet::strokeColourId, juce::Colours::yellowgreen);
+    eqEnableButton.setColour (StyleSheet::strokeColourId, StyleSheet::fixedColour (*this, StyleSheet::detectorEqColourId));
     eqEnableButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     eqEnableButton.setTooltip ("Enable EQ in the detector");
 

@@ -3,7 +3,6 @@
 #include "effects/processors/eq/GraphicEQProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "gui/controls/PanelNames.h"
-#include "gui/controls/SliderStyles.h"
 #include "gui/look/StyleSheet.h"
 
 namespace
@@ -44,7 +43,7 @@ GraphicEQUI::GraphicEQUI (GraphicEQProcessor& p)
     for (auto* param : p.params)
     {
         auto* bar = sliders.add (new EQSlider (param));
-        bar->style = SliderStyles::automatic;
+        bar->style = SliderStyle::automatic;
         bar->hideLabel();
         bar->setInterceptsMouseClicks (false, false);   // a bar only paints: the panel takes its presses
         addAndMakeVisible (bar);

@@ -61,7 +61,7 @@ TesselEditor::FilterBandControls::FilterBandControls (TesselEQAP* p)
     slopeSlider.rename ("Slope");
 
     enableButton.setClickingTogglesState (true);
-    setEnableImages (enableButton, juce::Colour (0xffffa500));
+    setEnableImages (enableButton, StyleSheet::fixedColour (*this, StyleSheet::eqEnableColourId));
     addAndMakeVisible (enableButton);
     addAndMakeVisible (closeButton);
 
@@ -73,7 +73,7 @@ TesselEditor::FilterBandControls::FilterBandControls (TesselEQAP* p)
     for (const auto& item : getTopologyItems())
         topologyCombo.addItem (item.first, item.second);
 
-    topologyCombo.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
+    topologyCombo.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (topologyCombo);
     addAndMakeVisible (channelButton);
 
@@ -337,7 +337,7 @@ void TesselEditor::FilterSelectorCombo::paint (juce::Graphics& g)
 
     if (f == nullptr)
     {
-        g.setColour (juce::Colour (0xff808080));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::greyColourId));
         g.drawText ("filter", getLocalBounds(), juce::Justification::centred);
         return;
     }

@@ -66,7 +66,7 @@ bool MeasureViewer::drawTo (int p)
     if (c0 < c1)
     {
         juce::Graphics g (picture);
-        g.setColour (juce::Colours::black);
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::shadeColourId));
         g.fillRect ((float) c0, 0.0f, (float) (c1 - c0), ih);
 
         const auto u = findColour (StyleSheet::textColourId);
@@ -105,7 +105,7 @@ bool MeasureViewer::drawTo (int p)
         path.closeSubPath();
         g.setGradientFill (fill);
         g.fillPath (path);
-        g.setColour (juce::Colours::white);
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
         g.strokePath (outline, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
@@ -228,7 +228,7 @@ void MeasureViewer::paint (juce::Graphics& g)
     }
 
     const auto s = (float) ring.getSize();
-    g.setColour (juce::Colour (0xffffd700));
+    g.setColour (StyleSheet::fixedColour (*this, StyleSheet::goldColourId));
     g.drawVerticalLine ((int) ((float) drawnTo * w / s), 0.0f, h);
 
     // The grain marks are in capture samples: a bar of no samples draws none.
@@ -236,18 +236,18 @@ void MeasureViewer::paint (juce::Graphics& g)
 
     if (bar > 0.0f)
     {
-        const auto grain = juce::Colour (0xffe0ffff);
+        const auto grain = StyleSheet::fixedColour (*this, StyleSheet::grainColourId);
         const auto startX = (float) paintedGrainStart * w / bar;
         g.setColour (grain.withAlpha (paintedEnabled ? 0.7f : 0.3f));
         g.fillRect (startX, 0.0f, processor.getScaledGrainLength() * w / bar, h);
         g.drawVerticalLine ((int) (((float) paintedGrainStart + std::trunc (paintedGrainOffset)) * w / bar), 0.0f, h);
 
-        g.setColour (juce::Colour (0xff808080));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::greyColourId));
 
         for (const auto& r : gridCells (w * processor.getGrainWindowSamples() / bar, w, 2.0f, 10.0f))
             g.fillRect (r);
 
-        g.setColour (juce::Colour (0xff87ceeb));
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::grainEdgeColourId));
 
         for (const auto& r : gridCells (w * processor.getGrainLengthSamples() / bar, w, 14.0f, 5.0f))
             g.fillRect (r);

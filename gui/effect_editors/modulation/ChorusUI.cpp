@@ -3,6 +3,7 @@
 #include "effects/processors/modulation/ChorusProcessor.h"
 #include "gui/effect_editors/common/ParameterSliders.h"
 #include "gui/effect_editors/modulation/LfoGraph.h"
+#include "gui/look/StyleSheet.h"
 
 #include <cmath>
 
@@ -38,9 +39,9 @@ void ChorusUI::resized()
 void ChorusUI::paintOverChildren (juce::Graphics& g)
 {
     const auto w = getWidth();
-    g.setColour (juce::Colours::white);
+    g.setColour (StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
     g.drawVerticalLine (w / 2, 0.0f, 40.0f);
-    g.setColour (juce::Colour (0xff9acd32));
+    g.setColour (StyleSheet::fixedColour (*this, StyleSheet::chorusDelayColourId));
     g.drawVerticalLine (delayMarkX (processor.getDisplayDelay(), processor.getDisplayRingLength(), w), 0.0f, 40.0f);
 }
 

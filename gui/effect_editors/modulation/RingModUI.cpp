@@ -2,6 +2,7 @@
 
 #include "effects/processors/modulation/RingModProcessor.h"
 #include "gui/effect_editors/common/ParameterSliders.h"
+#include "gui/look/StyleSheet.h"
 
 namespace
 {
@@ -34,18 +35,19 @@ RingModUI::RingModUI (RingModProcessor& p)
     addAndMakeVisible (scope);
     addAndMakeVisible (modGraph);
 
-    const juce::Colour bodies[] { juce::Colour (0xff8b0000), juce::Colour (0xff006400), juce::Colour (0xff00008b) };
-    const juce::Colour texts[] { juce::Colour (0xffff0000), juce::Colour (0xff008000), juce::Colour (0xff0000ff) };
+    const int bodyIds[] { StyleSheet::ringBody1ColourId, StyleSheet::ringBody2ColourId, StyleSheet::ringBody3ColourId };
+    const int textIds[] { StyleSheet::ringText1ColourId, StyleSheet::ringText2ColourId, StyleSheet::ringText3ColourId };
 
     for (int s = 0; s < 3; ++s)
     {
         auto& b = *sectionButtons[(size_t) s];
+        const auto body = StyleSheet::fixedColour (*this, bodyIds[s]);
         addAndMakeVisible (b);
         b.setClickingTogglesState (true);
         b.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
-        b.setColour (juce::TextButton::buttonColourId, bodies[s]);
-        b.setColour (juce::TextButton::buttonOnColourId, bodies[s]);
-        b.setColour (juce::TextButton::textColourOnId, texts[s].withMultipliedBrightness (1.0f).brighter (0.5f));
+        b.setColour (juce::TextButton::buttonColourId, body);
+        b.setColour (juce::TextButton::buttonOnColourId, body);
+        b.setColour (juce::TextButton::textColourOnId, StyleSheet::fixedColour (*this, textIds[s]).withMultipliedBrightness (1.0f).brighter (0.5f));
         b.onClick = [this, s] { sectionClicked (s); };
     }
 

@@ -13,9 +13,6 @@ namespace
     constexpr int controlsIconSlot = 27;
     constexpr int browserIconSlot = 79;
 
-    const juce::Colour alertOrange { 0xffff8c00 };
-    const juce::Colour glowOrange { 0xffffa500 };
-
     bool hasOneOfExtensions (const juce::File& file, std::initializer_list<const char*> extensions)
     {
         const auto extension = file.getFileExtension();
@@ -31,7 +28,7 @@ namespace
     {
         g.setColour (background.withAlpha (0.7f));
         g.fillRect (area);
-        g.setColour (alertOrange);
+        g.setColour (StyleSheet::fixedColour (StyleSheet::feedbackNoticeColourId));
         g.setFont (juce::Font (22.0f));
         g.drawText (text, area, juce::Justification::centred, true);
     }
@@ -78,14 +75,14 @@ CaveglassUI::CaveglassUI (CaveglassProcessor& p)
     browser.setAlpha (0.9f);
 
     setUpButton (loadButton, loadIconSlot, "Load IR\nLoad your own impulse responses!");
-    loadButton.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
-    loadButton.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::black);
+    loadButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::shadeColourId));
+    loadButton.setColour (juce::DrawableButton::backgroundColourId, StyleSheet::fixedColour (*this, StyleSheet::shadeColourId));
     loadButton.onClick = [this] { openImpulseChooser(); };
     addChildComponent (loadButton);
 
     setUpButton (imageButton, imageIconSlot, "Image\nAdd an image of the space");
-    imageButton.setColour (juce::TextButton::buttonColourId, juce::Colours::green);
-    imageButton.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::green);
+    imageButton.setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::confirmColourId));
+    imageButton.setColour (juce::DrawableButton::backgroundColourId, StyleSheet::fixedColour (*this, StyleSheet::confirmColourId));
     imageButton.onClick = [this] { openImageChooser(); };
     addChildComponent (imageButton);
 
@@ -339,7 +336,7 @@ void CaveglassUI::updateFeedbackGlow()
 
         if (feedback)
         {
-            glow.setGlowProperties (3.0f, glowOrange);
+            glow.setGlowProperties (3.0f, StyleSheet::fixedColour (*this, StyleSheet::feedbackGlowColourId));
             volumeMeter.setComponentEffect (&glow);
         }
         else
@@ -428,7 +425,7 @@ void CaveglassUI::paintOverChildren (juce::Graphics& g)
     if (glowing)
     {
         const auto meter = volumeMeter.getBounds();
-        g.setColour (glowOrange);
+        g.setColour (StyleSheet::fixedColour (*this, StyleSheet::feedbackGlowColourId));
         g.setFont (juce::Font (14.0f));
         g.drawText ("Volume lowered", meter.getRight() + 4, meter.getBottom() - 20, 100, 20,
                     juce::Justification::centredLeft, true);
@@ -530,7 +527,7 @@ void CaveglassUI::FeedbackAlert::paint (juce::Graphics& g)
         return;
 
     const auto panel = getParentComponent() != nullptr ? getParentComponent()->findColour (StyleSheet::backgroundColourId)
-                                                       : juce::Colours::black;
+                                                       : StyleSheet::fixedColour (*this, StyleSheet::shadeColourId);
     drawNotice (g, panel, getLocalBounds(), "-= Feedback Detected =-");
 }
 

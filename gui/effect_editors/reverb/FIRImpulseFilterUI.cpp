@@ -21,7 +21,7 @@ FIRImpulseFilterUI::FIRImpulseFilterUI (ConvolutionProcessor& p)
         loadButton.setImages (&icon, nullptr, nullptr, nullptr, &icon);
     }
 
-    loadButton.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::black);
+    loadButton.setColour (juce::DrawableButton::backgroundColourId, StyleSheet::fixedColour (*this, StyleSheet::shadeColourId));
     loadButton.setWantsKeyboardFocus (false);
     loadButton.onClick = [this] { openChooser(); };
     addAndMakeVisible (loadButton);

@@ -104,7 +104,7 @@ void VorlaneBandStrip::paint (juce::Graphics& g)
             const auto level = peak > 0.0f ? 20.0f * std::log10 (peak) : -100.0f;
             const auto x = (float) (i * pixelsPerBand);
             spectrum.addColour (juce::jlimit (0.0, 1.0, (double) (x / w)),
-                                juce::Colours::purple.withRotatedHue (x / w).withAlpha (juce::jlimit (0.0f, 1.0f, (level + 48.0f) / 48.0f)));
+                                StyleSheet::fixedColour (*this, StyleSheet::spectrumBaseColourId).withRotatedHue (x / w).withAlpha (juce::jlimit (0.0f, 1.0f, (level + 48.0f) / 48.0f)));
         }
 
         g.setGradientFill (spectrum);

@@ -27,8 +27,8 @@ VorlaneMorphPanel::VorlaneMorphPanel (VorlaneAP& p)
       morphKnob (p.params[VorlaneAP::morphIndex]),
       processor (p)
 {
-    enableSwitch.setImages (switchImage (switchOffIconSlot, juce::Colours::grey).get(), nullptr, nullptr, nullptr,
-                            switchImage (switchOnIconSlot, juce::Colours::gold).get());
+    enableSwitch.setImages (switchImage (switchOffIconSlot, StyleSheet::fixedColour (*this, StyleSheet::greyColourId)).get(), nullptr, nullptr, nullptr,
+                            switchImage (switchOnIconSlot, StyleSheet::fixedColour (*this, StyleSheet::goldColourId)).get());
     enableSwitch.setClickingTogglesState (true);
     enableSwitch.onClick = [this]
     {
@@ -38,9 +38,9 @@ VorlaneMorphPanel::VorlaneMorphPanel (VorlaneAP& p)
 
     for (auto* b : { &aButton, &bButton })
     {
-        b->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-        b->setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
-        b->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+        b->setColour (juce::TextButton::textColourOffId, StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
+        b->setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::whiteColourId));
+        b->setColour (juce::TextButton::textColourOnId, StyleSheet::fixedColour (*this, StyleSheet::shadeColourId));
     }
 
     aButton.onClick = [this] { chooseBank (false); };

@@ -46,8 +46,8 @@ VorlaneUI::VorlaneUI (VorlaneAP& p)
     autoMakeupButton.setTooltip ("Auto Makeup \nAutomatically adjust output gain");
     autoMakeupButton.onClick = [this] { update(); };
 
-    bandOnlyButton.setImages (bandOnlyImage (juce::Colours::grey, juce::Colours::transparentBlack).get(), nullptr, nullptr, nullptr,
-                              bandOnlyImage (juce::Colours::gold, juce::Colours::goldenrod).get());
+    bandOnlyButton.setImages (bandOnlyImage (StyleSheet::fixedColour (*this, StyleSheet::greyColourId), juce::Colours::transparentBlack).get(), nullptr, nullptr, nullptr,
+                              bandOnlyImage (StyleSheet::fixedColour (*this, StyleSheet::goldColourId), StyleSheet::fixedColour (*this, StyleSheet::goldenrodColourId)).get());
     bandOnlyButton.setClickingTogglesState (true);
     bandOnlyButton.setTooltip ("Mute unselected audio");
     bandOnlyButton.getProperties().set (StyleSheet::squareProperty, true);

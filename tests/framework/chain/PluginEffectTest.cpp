@@ -194,12 +194,12 @@ TEST (PluginEffect, LiveMakesEnabledMomentaryAndLightBlue)
     EffectFixture f;
 
     f.effect->setLive (true);
-    EXPECT_EQ (f.effect->enabled.buttonMode, 2);
+    EXPECT_EQ (f.effect->enabled.buttonMode, MidiParam::ButtonMode::momentary);
     EXPECT_EQ (f.effect->enabled.getValueObject()->getColour(), juce::Colour (0xffadd8e6u));
     EXPECT_FLOAT_EQ (f.effect->live.getPlainValue(), 1.0f);
 
     f.effect->setLive (false);
-    EXPECT_EQ (f.effect->enabled.buttonMode, 1);
+    EXPECT_EQ (f.effect->enabled.buttonMode, MidiParam::ButtonMode::toggle);
     EXPECT_EQ (f.effect->enabled.getValueObject()->getColour(), juce::Colour (0xffffd700u));
 }
 

@@ -111,7 +111,7 @@ TEST (MidiParam, NumStepsZeroMakesAToggle)
     MidiParam p ("Sync", juce::NormalisableRange<float> (0.0f, 50.0f));
     p.setNumSteps (0);
 
-    EXPECT_EQ (p.buttonMode, 1);
+    EXPECT_EQ (p.buttonMode, MidiParam::ButtonMode::toggle);
     EXPECT_TRUE (p.isBoolean());
     EXPECT_EQ (p.getNumSteps(), 2);
     EXPECT_EQ (p.getCurrentRange().start, 0.0f);

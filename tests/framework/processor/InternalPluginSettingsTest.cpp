@@ -81,11 +81,11 @@ TEST (InternalPluginSettings, ProcessorsOfOneNameShareOneGroupAndLiveColoursEnab
 
     EXPECT_EQ (a.liveParam.getPlainValue(), 1.0f);
     EXPECT_EQ (a.enabledParam.getValueObject()->getColour(), juce::Colour (0xffadd8e6));
-    EXPECT_EQ (a.enabledParam.buttonMode, 2);
+    EXPECT_EQ (a.enabledParam.buttonMode, MidiParam::ButtonMode::momentary);
 
     a.setLiveMode (false);
     EXPECT_EQ (a.enabledParam.getValueObject()->getColour(), juce::Colour (0xffffd700));
-    EXPECT_EQ (a.enabledParam.buttonMode, 1);
+    EXPECT_EQ (a.enabledParam.buttonMode, MidiParam::ButtonMode::toggle);
 }
 
 TEST (InternalPluginSettings, AnUnreadableSettingsFileIsKeptAsideAndTheGroupStartsEmpty)

@@ -109,7 +109,7 @@ TEST (InternalPlugin, LiveModeEnablesWhileAControlIsHeld)
     auto& b = *p.params[1];
 
     p.liveParam.setPlainValue (1.0f);
-    EXPECT_EQ (p.enabledParam.buttonMode, 2);
+    EXPECT_EQ (p.enabledParam.buttonMode, MidiParam::ButtonMode::momentary);
     p.enabledParam.setPlainValue (0.0f);
 
     a.beginGesture();
@@ -122,7 +122,7 @@ TEST (InternalPlugin, LiveModeEnablesWhileAControlIsHeld)
 
     // Leaving "Live" switches the processor on again, and a held control no longer moves it.
     p.liveParam.setPlainValue (0.0f);
-    EXPECT_EQ (p.enabledParam.buttonMode, 1);
+    EXPECT_EQ (p.enabledParam.buttonMode, MidiParam::ButtonMode::toggle);
     EXPECT_EQ (p.enabledParam.getPlainValue(), 1.0f);
 
     a.beginGesture();

@@ -199,8 +199,8 @@ TEST (TW_SliderDrawing, SnapshotsOfEveryStyle)
     add ("Bar", 0.35f, { 10, 150, 200, 30 });
     add ("Reversed", 0.35f, { 10, 190, 200, 30 }, [] (TW_Slider& s, MidiParam&) { s.reversed = true; });
     add ("Tall", 0.7f, { 220, 140, 30, 150 });
-    add ("Linear", 0.6f, { 260, 150, 150, 24 }, [] (TW_Slider& s, MidiParam&) { s.style = 0; });
-    add ("Fader", 0.3f, { 420, 140, 40, 150 }, [] (TW_Slider& s, MidiParam&) { s.style = 1; });
+    add ("Linear", 0.6f, { 260, 150, 150, 24 }, [] (TW_Slider& s, MidiParam&) { s.style = SliderStyle::linear; });
+    add ("Fader", 0.3f, { 420, 140, 40, 150 }, [] (TW_Slider& s, MidiParam&) { s.style = SliderStyle::fader; });
     add ("Learn", 0.5f, { 470, 200, 70, 80 }, [] (TW_Slider&, MidiParam& p) { p.startLearning(); });
     add ("Text", 0.5f, { 260, 190, 150, 24 }, [] (TW_Slider& s, MidiParam&) { s.textOnly = true; s.resized(); });
 

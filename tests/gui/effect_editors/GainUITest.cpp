@@ -20,7 +20,7 @@ TEST (GainUI, OneKnobInTheCentreOfA150SquarePanel)
     auto* knob = ui->sliders[0];
     EXPECT_EQ (knob->getBounds(), juce::Rectangle<int> (45, 45, 60, 60));
     EXPECT_TRUE (knob->isVisible());
-    EXPECT_EQ (knob->getStyle(), 7);
+    EXPECT_EQ (knob->getStyle(), SliderStyle::automatic);
     EXPECT_EQ (knob->getParameter(), gain->params[0]);
 }
 

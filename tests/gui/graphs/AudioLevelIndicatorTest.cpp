@@ -42,7 +42,7 @@ TEST_F (MeterFixture, AnEmptyNameTakesTheParameters)
     AudioLevelIndicator meter (&node, {});
     EXPECT_EQ (meter.getName(), node.volume.getName (10));
     EXPECT_EQ (meter.getSlider()->getName(), meter.getName());
-    EXPECT_EQ (meter.getSlider()->getStyle(), 1);
+    EXPECT_EQ (meter.getSlider()->getStyle(), SliderStyle::fader);
 }
 
 TEST_F (MeterFixture, TheFaderHidesOnSmallMeters)

@@ -112,6 +112,52 @@ TEST (StyleSheetColourIds, EveryProductIdIsSetWithItsPaletteValue)
         EXPECT_EQ (sheet.findColour (id), colour) << id;
 }
 
+TEST (StyleSheetFixedColours, EverySheetSetsEveryFixedIdFromTheTableWhateverTheSeed)
+{
+    for (auto seed : { StyleSheet::getDefaultSeed(), juce::Colours::teal, juce::Colours::white })
+    {
+        StyleSheet sheet;
+        sheet.setColourScheme (seed);
+
+        for (int id = StyleSheet::firstFixedColourId; id < StyleSheet::endFixedColourId; ++id)
+        {
+            EXPECT_TRUE (sheet.isColourSpecified (id)) << id;
+            EXPECT_EQ (sheet.findColour (id), StyleSheet::getFixedColourDefault (id)) << id;
+        }
+    }
+
+    // A few of the table's colours, as the views drew them before they had ids.
+    const std::pair<int, juce::Colour> expected[] =
+    {
+        { StyleSheet::midiLearnColourId, juce::Colours::green }, { StyleSheet::midiMappedColourId, juce::Colours::orange },
+        { StyleSheet::meterClipColourId, juce::Colours::red }, { StyleSheet::darkGreyColourId, juce::Colour (0xff555555) },
+        { StyleSheet::goldColourId, juce::Colour (0xffffd700) }, { StyleSheet::whiteColourId, juce::Colours::white },
+    };
+
+    for (const auto& [id, colour] : expected)
+        EXPECT_EQ (StyleSheet::getFixedColourDefault (id), colour) << id;
+}
+
+TEST (StyleSheetFixedColours, AViewReadsItsSheetsColourAndTheTableWithoutASheet)
+{
+    juce::LookAndFeel_V4 plain;
+    juce::Component view;
+    view.setLookAndFeel (&plain);
+    EXPECT_EQ (StyleSheet::fixedColour (view, StyleSheet::polyColourId), juce::Colours::purple);
+
+    // A theme changes the colour in one place, its sheet, and every view of that sheet follows.
+    StyleSheet themed;
+    themed.setColour (StyleSheet::polyColourId, juce::Colours::hotpink);
+    view.setLookAndFeel (&themed);
+    EXPECT_EQ (StyleSheet::fixedColour (view, StyleSheet::polyColourId), juce::Colours::hotpink);
+    view.setLookAndFeel (nullptr);
+
+    const ScopedStyleSheet sheet;
+    sheet->setColour (StyleSheet::shadeColourId, juce::Colours::navy);
+    EXPECT_EQ (StyleSheet::fixedColour (StyleSheet::shadeColourId), juce::Colours::navy);
+    EXPECT_EQ (StyleSheet::fixedColour (StyleSheet::confirmColourId), juce::Colours::green);
+}
+
 TEST (StyleSheetColourIds, FrameworkWidgetsTakeThePalette)
 {
     StyleSheet sheet;
