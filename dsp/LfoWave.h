@@ -32,7 +32,7 @@ public:
     LfoWave();
 
     //==============================================================================
-    /** Sizes the output for the spec's largest block and sets the rate; then reset(). */
+    /** Sizes the output for the largest block announced and sets the rate; then reset(). */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Restarts the wave at phase 0 with every setting at its target, and starts the fade-in. */
