@@ -8,10 +8,10 @@
 // MORVEL_WRITE_RENDER_REFERENCES set to the folder to write into (tests/tools/render/references),
 // listen to what changed, and commit the files.
 
-#include "TestBuildPaths.h"
 #include "core/dsp/RenderCaches.h"
 #include "dsp/ReadyWavetables.h"
 #include "support/EnergyDifference.h"
+#include "support/StoredReferences.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 #include "synth/MorvelVoice.h"
@@ -41,16 +41,8 @@ namespace
     constexpr double renderSeconds = 0.3;
     constexpr double noteOffTime = 0.2;
 
-    juce::File referenceFolder()
-    {
-        return juce::File (MORVEL_SOURCE_DIR).getChildFile ("tests/tools/render/references");
-    }
-
-    juce::File folderToRecordInto()
-    {
-        const auto* path = std::getenv ("MORVEL_WRITE_RENDER_REFERENCES");
-        return path != nullptr && *path != 0 ? juce::File (path) : juce::File();
-    }
+    juce::File referenceFolder()      { return storedReferenceFolder ("tests/tools/render/references"); }
+    juce::File folderToRecordInto()   { return folderToRecordReferencesInto ("MORVEL_WRITE_RENDER_REFERENCES"); }
 
     /** The initial patch with the case's unison, every voice's filter set to the case's circuit,
         and, when modulated, an LFO moving the cutoff, the first oscillator's pan and the detune.

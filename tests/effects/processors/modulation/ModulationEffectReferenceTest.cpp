@@ -7,8 +7,6 @@
 // MORVEL_WRITE_EFFECT_REFERENCES set to the folder to write into
 // (tests/effects/processors/modulation/references), listen to what changed, and commit the files.
 
-#include "TestBuildPaths.h"
-
 #include "effects/processors/modulation/ChorusProcessor.h"
 #include "effects/processors/modulation/FlangerProcessor.h"
 #include "effects/processors/modulation/RingModProcessor.h"
@@ -18,6 +16,7 @@
 #include "effects/processors/ModulationEffectTestSupport.h"
 #include "framework/state/StateTestSupport.h"
 #include "support/EnergyDifference.h"
+#include "support/StoredReferences.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +31,8 @@ namespace
     constexpr int renderLength = 7200;      // 150 ms
     constexpr int preparedBlock = 512;
 
-    juce::File referenceFolder()
-    {
-        return juce::File (MORVEL_SOURCE_DIR).getChildFile ("tests/effects/processors/modulation/references");
-    }
-
-    juce::File folderToRecordInto()
-    {
-        const auto* path = std::getenv ("MORVEL_WRITE_EFFECT_REFERENCES");
-        return path != nullptr && *path != 0 ? juce::File (path) : juce::File();
-    }
+    juce::File referenceFolder()      { return storedReferenceFolder ("tests/effects/processors/modulation/references"); }
+    juce::File folderToRecordInto()   { return folderToRecordReferencesInto ("MORVEL_WRITE_EFFECT_REFERENCES"); }
 
     /** A host transport at a chosen tempo, position and play state. */
     class StubHostTransport final : public juce::AudioPlayHead
