@@ -86,7 +86,7 @@ void EmbeddedLFO::prepare (double sampleRate, int blockSize, const Position& pos
 {
     wave.prepare ({ sampleRate > 0.0 ? sampleRate : 44100.0, (juce::uint32) juce::jmax (1, blockSize), 2 });
 
-    applyShape();
+    applyShape (readShape());
     settingsChanged = false;
     wave.setRate (getRate (position));
     applyLevels();
@@ -101,8 +101,8 @@ const float* EmbeddedLFO::run (int numSamples, const Position& position) noexcep
     {
         generator->setStereo (false);
 
-        if (settingsChanged.exchange (false))
-            applyShape();
+        if (const auto shape = readShape(); settingsChanged.exchange (false) || shape != appliedShape)
+            applyShape (shape);
 
         wave.setRate (getRate (position));
         followTransport (position);
@@ -113,11 +113,17 @@ const float* EmbeddedLFO::run (int numSamples, const Position& position) noexcep
     return wave.getChannel (0);
 }
 
-void EmbeddedLFO::applyShape() noexcept
+EmbeddedLFO::ShapeInputs EmbeddedLFO::readShape() const noexcept
 {
-    wave.setShape (warp->getPlainValue() / 100.0f, phaseParam->getPlainValue(),
-                   tone->getPlainValue() + pitchOffset->getPlainValue(), tone->getPlainValue() != 0.0f,
-                   toneDepth->getPlainValue());
+    const auto toneValue = tone->getPlainValue();
+    return { warp->getPlainValue() / 100.0f, phaseParam->getPlainValue(), toneValue + pitchOffset->getPlainValue(),
+             toneValue != 0.0f, toneDepth->getPlainValue() };
+}
+
+void EmbeddedLFO::applyShape (const ShapeInputs& shape) noexcept
+{
+    wave.setShape (shape.skew, shape.phaseDegrees, shape.syncSemitones, shape.hardSync, shape.toneDepthPercent);
+    appliedShape = shape;
 }
 
 void EmbeddedLFO::applyLevels() noexcept

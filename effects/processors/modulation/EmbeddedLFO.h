@@ -111,14 +111,28 @@ public:
 private:
     enum class FreqUnits { measures, hertz, seconds, milliseconds, semitones, other };
 
+    /** What the wave's shape is worked out from: a host's change to any of them reaches the wave in
+        the next block, without a turn of the message loop (an offline bounce has none).
+    */
+    struct ShapeInputs
+    {
+        float skew = 0.0f, phaseDegrees = 0.0f, syncSemitones = 0.0f;
+        bool hardSync = false;
+        float toneDepthPercent = 0.0f;
+
+        bool operator== (const ShapeInputs&) const = default;
+    };
+
     static FreqUnits unitsOf (const MidiParam& p);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void applyShape() noexcept;
+    ShapeInputs readShape() const noexcept;
+    void applyShape (const ShapeInputs&) noexcept;
     void applyLevels() noexcept;
     void followTransport (const Position& position) noexcept;
 
     //==============================================================================
     bool wasPlaying = false;
+    ShapeInputs appliedShape;
 
     std::atomic<FreqUnits> freqUnits { FreqUnits::measures };
     std::atomic<bool> settingsChanged { true };

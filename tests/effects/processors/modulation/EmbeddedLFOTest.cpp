@@ -153,6 +153,27 @@ TEST_F (EmbeddedLFOTest, PitchOffsetAddsToToneInsteadOfCompounding)
     EXPECT_FLOAT_EQ (lfo.generator->getToneOffset(), 2.0f);
 }
 
+TEST_F (EmbeddedLFOTest, AHostsChangeToTheShapeReachesTheWaveInTheNextBlockWithoutTheMessageLoop)
+{
+    // An offline bounce never turns the message loop: each shape parameter a host sets must be
+    // applied by the audio thread's next block on its own.
+    run();
+    runMessageLoopFor (50);         // nothing pending from the set-up
+    run();
+
+    lfo.tone->setPlainValue (12.0f);
+    run();
+    EXPECT_FLOAT_EQ (lfo.generator->getToneOffset(), 12.0f);
+
+    lfo.pitchOffset->setPlainValue (2.0f);
+    run();
+    EXPECT_FLOAT_EQ (lfo.generator->getToneOffset(), 14.0f);
+
+    lfo.toneDepth->setPlainValue (100.0f);
+    run();
+    EXPECT_FLOAT_EQ (lfo.generator->getTableParameter(), 0.0f);
+}
+
 TEST_F (EmbeddedLFOTest, RatesInOtherUnits)
 {
     lfo.freq->setQIndex (0);
