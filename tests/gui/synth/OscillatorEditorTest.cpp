@@ -21,9 +21,14 @@ TEST_F (OscillatorEditorTest, ControlsAreBoundToTheirOscillatorsParameters)
     EXPECT_EQ (editor.tearSlider.getName(), "Tear");
     EXPECT_TRUE (editor.bodySlider.forceKnob);
 
+    // Faders 28 pixels wide, for their short names.
     editor.setSize (317, 132);
-    EXPECT_EQ (editor.wavePicker.getBounds(), juce::Rectangle<int> (68, 8, 317 - 96, (int) (0.4 * 132)));
-    EXPECT_EQ (editor.volumeSlider.getBounds(), juce::Rectangle<int> (317 - 24, 8, 20, 132 - 16));
+    EXPECT_EQ (editor.octaveSlider.getBounds(), juce::Rectangle<int> (4, 8, 28, 132 - 16));
+    EXPECT_EQ (editor.fineSlider.getBounds(), juce::Rectangle<int> (60, 8, 28, 132 - 16));
+    EXPECT_EQ (editor.wavePicker.getBounds(), juce::Rectangle<int> (92, 8, 317 - 128, (int) (0.4 * 132)));
+    EXPECT_EQ (editor.volumeSlider.getBounds(), juce::Rectangle<int> (317 - 32, 8, 28, 132 - 16));
+    EXPECT_EQ (editor.octaveSlider.getName(), "Oct");
+    EXPECT_EQ (editor.volumeSlider.getName(), "Vol");
     EXPECT_EQ (editor.tearSlider.getX(), editor.bodySlider.getRight());
 }
 
@@ -69,3 +74,4 @@ TEST_F (OscillatorEditorTest, ChangingV2OctaveResyncsAllThreePickers)
     for (auto scale : { 1.0f, 2.0f })
         EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("OscillatorEditors@" + juce::String ((int) scale) + "x.png"), scale));
 }
+
