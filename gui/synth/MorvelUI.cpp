@@ -757,6 +757,20 @@ void MorvelUI::panelButtonClicked (int index)
     updatePanelLayout (true);
 }
 
+bool MorvelUI::isModulationRackShown() const
+{
+    return panelButtons[modsButton]->getToggleState();
+}
+
+void MorvelUI::setModulationRackShown (bool shouldBeShown)
+{
+    if (shouldBeShown == isModulationRackShown())
+        return;
+
+    panelButtons[modsButton]->setToggleState (shouldBeShown, juce::dontSendNotification);
+    panelButtonClicked (modsButton);
+}
+
 //==============================================================================
 void MorvelUI::buttonClicked (juce::Button* b)
 {
