@@ -2,6 +2,7 @@
 #include "framework/hosting/PluginListWindow.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/TextFit.h"
 #include "gui/controls/TW_Button.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/racks/EffectMenu.h"
@@ -177,6 +178,54 @@ TEST_F (RackFixture, AnEmptySlotShowsLoadDashedKnobsAndDisabledButtons)
     EXPECT_TRUE (panel->getKnob (0)->isEnabled());
 
     snapshotAtBothScales (rack, "EffectsRack");
+}
+
+namespace
+{
+    juce::Image switchPictureOf (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+
+    bool sameSwitchPictures (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+}
+
+TEST_F (RackFixture, TheEnableSwitchLooksTheSameBeforeAndAfterItsEffectsEditorOpened)
+{
+    EffectsRack rack (&host);
+    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
+    ASSERT_TRUE (waitUntilReadyToPaint (rack));
+    rack.refresh();
+
+    auto* panel = rack.getPanel (0);
+    ASSERT_TRUE (loadFromMenu (*host.getSlot (0), "Delay"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->getEnableButton().isEnabled(); }, 3000));
+
+    auto& button = panel->getEnableButton();
+    EXPECT_EQ (button.getShownText(), juce::String()) << "the switch writes its name where its icon belongs";
+    const auto cuts = TextFit::findCutTexts (rack);
+    EXPECT_TRUE (cuts.empty()) << TextFit::describe (cuts);
+    const auto before = switchPictureOf (button);
+    snapshotAtBothScales (rack, "EffectsRackEnableSwitch");
+
+    auto* native = host.getSlot (0)->getEffect()->getNativeProcessor();
+    ASSERT_NE (native, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (native->createEditor());
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (button.getShownText(), juce::String());
+    EXPECT_TRUE (sameSwitchPictures (before, switchPictureOf (button))) << "the switch changed its form when the editor opened";
 }
 
 TEST_F (RackFixture, MenuLoadsABuiltInAndAHostedPlugin)
