@@ -180,6 +180,53 @@ TEST_F (RackFixture, AnEmptySlotShowsLoadDashedKnobsAndDisabledButtons)
     snapshotAtBothScales (rack, "EffectsRack");
 }
 
+TEST_F (RackFixture, EmptyInTheEffectMenuEmptiesTheSlotAndItSavesAndLoadsAsEmpty)
+{
+    EffectsRack rack (&host);
+    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
+    ASSERT_TRUE (waitUntilReadyToPaint (rack));
+    rack.refresh();
+
+    auto slot = host.getSlot (0);
+    auto* panel = rack.getPanel (0);
+    EXPECT_EQ (findItem (EffectMenu::build (EffectMenu::effectsFor (*slot), slot->hasPluginInstance()), "Empty"), 0)
+        << "an empty slot offers to empty it";
+
+    juce::ValueTree neverLoaded ("state");
+    host.saveState (neverLoaded);
+
+    ASSERT_TRUE (loadFromMenu (*slot, "Delay"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->getSelector().getShownText() != "<load>"; }, 3000));
+
+    // The selector's menu, opened with the mouse; "Empty" is its first item.
+    auto& selector = panel->getSelector();
+    window.click (rack.getLocalPoint (&selector, selector.getLocalBounds().getCentre()).toFloat());
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 5000));
+    auto* menuWindow = juce::Component::getCurrentlyModalComponent();
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! slot->hasPluginInstance(); }, 5000)) << "the slot still holds its effect";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getSelector().getShownText() == "<load>"; }, 3000));
+    EXPECT_FALSE (panel->getEnableButton().isEnabled());
+    snapshotAtBothScales (rack, "EffectsRackEmptied");
+
+    // Saved, it is an empty slot as one never loaded; restored, it holds nothing.
+    juce::ValueTree saved ("state");
+    host.saveState (saved);
+    const auto effect0 = saved.getChildWithName ("effectsChain").getChildWithName ("effect0");
+    EXPECT_TRUE (effect0.isEquivalentTo (neverLoaded.getChildWithName ("effectsChain").getChildWithName ("effect0")))
+        << effect0.toXmlString();
+
+    EffectsHost restored { nullptr, services };
+    restored.addSlot();
+    ASSERT_TRUE (restored.getSlot (0)->hasPluginInstance() == false);
+    ASSERT_TRUE (loadFromMenu (*restored.getSlot (0), "Delay"));
+    restored.restoreState (saved);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return restored.getNumSlots() == host.getNumSlots() && ! restored.getSlot (0)->hasPluginInstance(); }, 5000))
+        << "the restored chain kept the effect the empty slot replaced";
+}
+
 namespace
 {
     juce::Image switchPictureOf (juce::Component& c)
