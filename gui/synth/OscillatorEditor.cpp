@@ -1,6 +1,7 @@
 #include "gui/synth/OscillatorEditor.h"
 
 #include "gui/controls/PanelNames.h"
+#include "gui/controls/SliderDragStep.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
 
@@ -64,6 +65,9 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
 
     for (auto* s : { &octaveSlider, &semisSlider, &fineSlider, &volumeSlider })
         s->style = SliderStyle::fader;
+
+    // Dragged, the octave rests on whole octaves (a stored or typed 1.6 stays 1.6).
+    SliderDragStep::set (octaveSlider, 1.0f);
 
     for (auto* param : listenedParameters())
         param->addChangeListener (this);

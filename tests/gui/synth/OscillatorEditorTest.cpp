@@ -75,3 +75,33 @@ TEST_F (OscillatorEditorTest, ChangingV2OctaveResyncsAllThreePickers)
         EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("OscillatorEditors@" + juce::String ((int) scale) + "x.png"), scale));
 }
 
+TEST_F (OscillatorEditorTest, DraggingTheOctaveFaderRestsOnWholeOctaves)
+{
+    OscillatorEditor editor (synth.get(), 0);
+    MouseDriver window (editor, { 0, 0 }, { 317, 132 });
+    editor.setSize (317, 132);
+    auto* octave = synth->params[MorvelAP::firstOctaveIndex];
+    const auto fader = editor.octaveSlider.getBounds().toFloat();
+
+    // The pointer's height as a proportion of the fader (the fader's own rule), and the
+    // octave it would give unsnapped: -4 at the bottom, +4 at the top.
+    const auto yFor = [&] (float octaves) { return fader.getBottom() - fader.getHeight() * (octaves + 4.0f) / 8.0f; };
+
+    struct Case { float pointedAt, restsOn; };
+
+    for (const auto c : { Case { 1.6f, 2.0f }, Case { -2.3f, -2.0f }, Case { 0.4f, 0.0f }, Case { 3.7f, 4.0f }, Case { -0.6f, -1.0f } })
+    {
+        SCOPED_TRACE (c.pointedAt);
+        const auto x = fader.getCentreX();
+        window.press ({ x, yFor (0.0f) });
+        window.drag ({ x, yFor (c.pointedAt) });
+        EXPECT_FLOAT_EQ (octave->getPlainValue(), c.restsOn) << "while dragging";
+        window.release ({ x, yFor (c.pointedAt) });
+        EXPECT_FLOAT_EQ (octave->getPlainValue(), c.restsOn);
+    }
+
+    // A value set otherwise (a stored state, a host, typing) stays between octaves.
+    octave->setPlainValue (1.6f);
+    EXPECT_NEAR (octave->getPlainValue(), 1.6f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (editor.semisSlider.getParameter()->getPlainValue(), 0.0f) << "only the octave rests on steps";
+}
