@@ -63,6 +63,25 @@ namespace
         }
     };
 
+    /** The chain's rack in a 400 x 200 window of the display. */
+    struct ShownRack
+    {
+        explicit ShownRack (EffectsHost& host) : rack (&host), window (rack, { 0, 0 }, { 400, 200 }) {}
+
+        /** Waits until the rack may paint, then shows the chain's slots. */
+        bool isReady()
+        {
+            if (! waitUntilReadyToPaint (rack))
+                return false;
+
+            rack.refresh();
+            return true;
+        }
+
+        EffectsRack rack;
+        MouseDriver window;
+    };
+
     struct SortMethodRestorer
     {
         ~SortMethodRestorer()       { PluginReferencer::setMenuSortMethod (was); }
@@ -108,10 +127,9 @@ TEST (EffectPanelLayout, KnobCountFollowsTheFreeHeight)
 
 TEST_F (RackFixture, PanelsFollowTheSlotsAndANewRackShowsItsKnobs)
 {
-    EffectsRack rack (&host);
-    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
-    ASSERT_TRUE (waitUntilReadyToPaint (rack));
-    rack.refresh();
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
 
     ASSERT_EQ (rack.getNumPanels(), 4);
 
@@ -152,10 +170,9 @@ TEST_F (RackFixture, PanelKnobCountsAtTheirSizes)
 
 TEST_F (RackFixture, AnEmptySlotShowsLoadDashedKnobsAndDisabledButtons)
 {
-    EffectsRack rack (&host);
-    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
-    ASSERT_TRUE (waitUntilReadyToPaint (rack));
-    rack.refresh();
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
 
     auto* panel = rack.getPanel (1);
     EXPECT_EQ (panel->getSelector().getShownText(), "<load>");
@@ -182,10 +199,9 @@ TEST_F (RackFixture, AnEmptySlotShowsLoadDashedKnobsAndDisabledButtons)
 
 TEST_F (RackFixture, EmptyInTheEffectMenuEmptiesTheSlotAndItSavesAndLoadsAsEmpty)
 {
-    EffectsRack rack (&host);
-    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
-    ASSERT_TRUE (waitUntilReadyToPaint (rack));
-    rack.refresh();
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
 
     auto slot = host.getSlot (0);
     auto* panel = rack.getPanel (0);
@@ -200,7 +216,7 @@ TEST_F (RackFixture, EmptyInTheEffectMenuEmptiesTheSlotAndItSavesAndLoadsAsEmpty
 
     // The selector's menu, opened with the mouse; "Empty" is its first item.
     auto& selector = panel->getSelector();
-    window.click (rack.getLocalPoint (&selector, selector.getLocalBounds().getCentre()).toFloat());
+    shown.window.click (rack.getLocalPoint (&selector, selector.getLocalBounds().getCentre()).toFloat());
     ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 5000));
     auto* menuWindow = juce::Component::getCurrentlyModalComponent();
     menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -250,10 +266,9 @@ namespace
 
 TEST_F (RackFixture, TheEnableSwitchLooksTheSameBeforeAndAfterItsEffectsEditorOpened)
 {
-    EffectsRack rack (&host);
-    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
-    ASSERT_TRUE (waitUntilReadyToPaint (rack));
-    rack.refresh();
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
 
     auto* panel = rack.getPanel (0);
     ASSERT_TRUE (loadFromMenu (*host.getSlot (0), "Delay"));
