@@ -36,7 +36,9 @@ void WaveGenModUI::resized()
     const auto w = (float) getWidth(), h = (float) getHeight();
     graph.setBounds (juce::Rectangle<float> (4.0f, 0.0f, w - 8.0f, 0.6f * h).toNearestInt());
 
-    const auto b = w / 4.5f;
+    // Four knobs, and a column for the two switches wide enough for "Range" over its icon.
+    const auto column = juce::jmax (w / 9.0f, 38.0f);
+    const auto b = (w - column) / 4.0f;
 
     if (b < 10.0f)
         return;
@@ -48,6 +50,6 @@ void WaveGenModUI::resized()
     for (int i = 0; i < 4; ++i)
         row[i]->setBounds (juce::Rectangle<float> ((float) i * b, t, b, r).toNearestInt());
 
-    sync.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t, b / 2.0f - 2.0f, r / 2.0f).toNearestInt());
-    range.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t + r / 2.0f, b / 2.0f - 2.0f, r / 2.0f).toNearestInt());
+    sync.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t, column - 2.0f, r / 2.0f).toNearestInt());
+    range.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t + r / 2.0f, column - 2.0f, r / 2.0f).toNearestInt());
 }

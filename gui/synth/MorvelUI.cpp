@@ -634,8 +634,10 @@ void MorvelUI::updatePanelLayout (bool animate)
     const auto K = 0.8f * H;
     const auto D = 0.8f * H - 0.56f * H - 10.0f;
     const auto E = keys ? 0.56f * H + 10.0f : H - D;
-    const auto T = (int) (0.56f * H + 10.0f - 3.0f);
     const auto G = mods ? (keys ? 0.56f * H + 10.0f : H - D) : (keys ? K : H);
+
+    // The side columns reach down to what is shown below them (the rack, the keys or the edge).
+    const auto T = (int) (G - 3.0f);
 
     // Keyboard.
     {
@@ -755,6 +757,20 @@ void MorvelUI::panelButtonClicked (int index)
     }
 
     updatePanelLayout (true);
+}
+
+bool MorvelUI::isModulationRackShown() const
+{
+    return panelButtons[modsButton]->getToggleState();
+}
+
+void MorvelUI::setModulationRackShown (bool shouldBeShown)
+{
+    if (shouldBeShown == isModulationRackShown())
+        return;
+
+    panelButtons[modsButton]->setToggleState (shouldBeShown, juce::dontSendNotification);
+    panelButtonClicked (modsButton);
 }
 
 //==============================================================================

@@ -146,6 +146,19 @@ TEST (MorvelAPState, LegacyPitchBecomesOctaveSemiAndFine)
     }
 }
 
+TEST (MorvelAPState, AnOctaveBetweenWholeOctavesLoadsAsStored)
+{
+    // The editor's octave faders rest on whole octaves when dragged; a stored 1.6 still plays
+    // 1.6 octaves (19.2 semitones) up.
+    auto source = makeSynth();
+    source->params[MorvelAP::firstOctaveIndex]->setPlainValue (1.6f);
+    ASSERT_NEAR (source->params[MorvelAP::firstOctaveIndex]->getPlainValue(), 1.6f, 1.0e-4f);
+
+    auto synth = makeSynth();
+    load (*synth, chunkOf (*source));
+    EXPECT_NEAR (synth->params[MorvelAP::firstOctaveIndex]->getPlainValue(), 1.6f, 1.0e-4f);
+}
+
 TEST (MorvelAPState, LoadsKeepTheUsersSlopeAndGainAndRepairRangesAndUnits)
 {
     auto source = makeSynth();

@@ -142,6 +142,42 @@ TEST_F (MorvelUITest, ThePadFadesInWhenControlsBrowseAndModsAreOff)
     EXPECT_TRUE (ui->getFilterContainer().isVisible());
 }
 
+TEST_F (MorvelUITest, HiddenPanelsLeaveNoEmptyBandUnderTheColumns)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+    clickPanelButton (mouse, *ui, MorvelUI::browseButton);   // the filter section in the middle
+
+    // What ends the columns: the rack's top, else the keyboard's, else the editor's bottom.
+    const auto below = [&ui]
+    {
+        if (ui->getModRack().isVisible())
+            return ui->getModRack().getY();
+
+        return ui->getKeyboardContainer().isVisible() ? ui->getKeyboardContainer().getY() : ui->getHeight();
+    };
+
+    struct Step { int button; const char* shows; };
+
+    for (const auto step : { Step { -1, "rack and keys" }, Step { MorvelUI::modsButton, "keys only" },
+                             Step { MorvelUI::keysButton, "neither" }, Step { MorvelUI::modsButton, "rack only" } })
+    {
+        SCOPED_TRACE (step.shows);
+
+        if (step.button >= 0)
+            clickPanelButton (mouse, *ui, step.button);
+
+        for (auto* column : { &ui->getOscillatorContainer(), &ui->getEffectsContainer(), &ui->getFilterContainer() })
+        {
+            EXPECT_TRUE (column->isVisible());
+            EXPECT_LE (column->getBottom(), below());
+            EXPECT_GE (column->getBottom(), below() - 8) << "a band of " << below() - column->getBottom() << " pixels";
+        }
+    }
+
+    snapshot (*ui, "MorvelUI_RackOnly");
+}
+
 TEST_F (MorvelUITest, TheBrowserTakesTheMiddleColumnOrTheWholeWidth)
 {
     auto ui = makeEditor (*synth);
