@@ -1,5 +1,6 @@
 #include "synth/MorvelVoice.h"
 
+#include "core/dsp/NoDenormalsUnlessOff.h"
 #include "core/dsp/RenderCaches.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/modulation/ADSRMod.h"
@@ -14,12 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
-
-#if defined (__SSE2__) || defined (_M_X64)
- #include <xmmintrin.h>
-#endif
 
 // The voice's life: construction, parameters, notes, modulation and the block render. The
 // oscillators and unison are in MorvelVoiceOscillators.cpp, the audio-rate modulation between
@@ -61,28 +57,6 @@ namespace
 
         return decibels > -100.0f ? (float) std::pow (10.0, (double) decibels / 20.0) : 0.0f;
     }
-
-    /** Turns denormals off while the filter runs unless they already are (a voice the
-        synthesiser renders runs inside its block, where they are).
-    */
-    class VoiceFilterNoDenormals
-    {
-    public:
-        VoiceFilterNoDenormals() noexcept
-        {
-           #if defined (__SSE2__) || defined (_M_X64)
-            constexpr unsigned int flushToZeroAndDenormalsAreZero = (1u << 15) | (1u << 6);
-
-            if ((_mm_getcsr() & flushToZeroAndDenormalsAreZero) == flushToZeroAndDenormalsAreZero)
-                return;
-           #endif
-
-            guard.emplace();
-        }
-
-    private:
-        std::optional<juce::ScopedNoDenormals> guard;
-    };
 }
 
 //==============================================================================
@@ -898,7 +872,7 @@ void MorvelVoice::runFilter (int numSamples) noexcept
     if (currentRate <= 0.0)
         return;
 
-    const VoiceFilterNoDenormals noDenormals;
+    const NoDenormalsUnlessOff noDenormals;     // off already inside the synthesiser's block
     voiceBuffer.setNotClear();
 
     for (int start = 0; start < numSamples; start += filterPieceLength)
