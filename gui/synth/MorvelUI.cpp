@@ -507,7 +507,7 @@ void MorvelUI::connectFilterGraph()
         auto* voice = processor->getDisplayVoice();
 
         // The graph announces the circuit it opened with: only a different one is a choice.
-        if (t < 0 || voice == nullptr || voice->getFilter().getTopology() == t)
+        if (t < 0 || voice == nullptr || voice->getFilter().getEffectiveType() == t)
             return;
 
         processor->setTopologyForAllVoices (t);
@@ -822,7 +822,7 @@ void MorvelUI::relabelFilterKnobs()
 
     for (int k = 0; k < 4; ++k)
     {
-        const auto descriptor = voice->getFilter().filter.getParameterInfo (k);
+        const auto descriptor = voice->getFilter().getParameterInfo (k);
         const auto label = descriptor.getLabel();
 
         if (label.isEmpty())
@@ -856,7 +856,7 @@ void MorvelUI::syncDisplayFilterWhenChanged()
     if (voice == nullptr)
         return;
 
-    const std::array<float, 6> now { (float) voice->getFilter().getTopology(), (float) voice->getFilter().filter.getFilterMode(),
+    const std::array<float, 6> now { (float) voice->getFilter().getEffectiveType(), (float) voice->getFilter().getFilterMode(),
                                      processor->params[MorvelAP::filterFreqIndex]->getPlainValue(),
                                      processor->params[MorvelAP::filterResIndex]->getPlainValue(),
                                      processor->params[MorvelAP::filterDriveIndex]->getPlainValue(),

@@ -255,7 +255,7 @@ TEST_F (MorvelUITest, AFilterCircuitPickedInTheGraphReachesEveryVoiceAndRelabels
     runMessageLoopFor (50);
 
     for (int v = 0; v < synth->getNumVoices(); ++v)
-        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), formant);
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getEffectiveType(), formant);
 
     const auto descriptor = CreativeFilter::getParameterInfoForType (0, formant, synth->getFilterMode());
     EXPECT_NE (descriptor.getLabel(), before);
@@ -284,7 +284,7 @@ TEST_F (MorvelUITest, AFilterModePickedInTheGraphReachesEveryVoice)
         EXPECT_EQ (synth->getFilterMode(), c.mode);
 
         for (int v = 0; v < synth->getNumVoices(); ++v)
-            EXPECT_EQ (synth->getVoice (v)->getFilter().filter.getFilterMode(), c.mode);
+            EXPECT_EQ (synth->getVoice (v)->getFilter().getFilterMode(), c.mode);
 
         EXPECT_EQ (synth->getDisplayFilter().filter.getFilterMode(), c.mode);
     }
@@ -302,7 +302,7 @@ TEST_F (MorvelUITest, OpeningTheEditorKeepsTheCircuitTheVoicesPlay)
     runMessageLoopFor (300);   // the graph's first selection arrives asynchronously
 
     for (int v = 0; v < synth->getNumVoices(); ++v)
-        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), ladder);
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getEffectiveType(), ladder);
 
     EXPECT_EQ (ui->getFilterGraph().topologySelector.getSelectedId(), ladder + 1);
 }
