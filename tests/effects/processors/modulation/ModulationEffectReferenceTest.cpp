@@ -1,4 +1,5 @@
-// The LFO effects' sound and saved states are pinned down by references stored beside this file:
+// The LFO effects' sound and saved states, and those of the stereo widener that the ring modulator
+// embeds with them, are pinned down by references stored beside this file:
 // each effect renders a short passage (tempo-synced and free-running) and must match its stored
 // render sample for sample; a stored state chunk must load and save back byte for byte, and an
 // effect set up the same way today must save the same bytes.
@@ -12,6 +13,7 @@
 #include "effects/processors/modulation/RingModProcessor.h"
 #include "effects/processors/modulation/TremoloProcessor.h"
 #include "effects/processors/modulation/VibratoProcessor.h"
+#include "effects/processors/spectral/StereoizerProcessor.h"
 
 #include "effects/processors/ModulationEffectTestSupport.h"
 #include "framework/state/StateTestSupport.h"
@@ -128,12 +130,40 @@ namespace
         return p;
     }
 
+    /** The ring modulator with all three sections on and mixed in part (the widener's width at 0:
+        its random phases differ from instance to instance).
+    */
+    std::unique_ptr<InternalPlugin> makeRingModSections (bool synced)
+    {
+        auto p = makeRingMod (synced);
+        p->params[RingModProcessor::flangerMixIndex]->setPlainValue (60.0f);
+        p->params[RingModProcessor::chorusMixIndex]->setPlainValue (80.0f);
+        p->params[RingModProcessor::chorusDepthIndex]->setPlainValue (35.0f);
+        p->params[RingModProcessor::stereoEnableIndex]->setPlainValue (1.0f);
+        p->params[RingModProcessor::stereoMixIndex]->setPlainValue (70.0f);
+        p->params[RingModProcessor::stereoWidthIndex]->setPlainValue (0.0f);
+        p->params[RingModProcessor::stereoMinIndex]->setPlainValue (100.0f);
+        p->params[RingModProcessor::stereoMaxIndex]->setPlainValue (9000.0f);
+        return p;
+    }
+
+    /** The widener at width 0 (see above), mixed in part: its transform, latency and dry path. */
+    std::unique_ptr<InternalPlugin> makeStereoizer (bool synced)
+    {
+        auto p = std::make_unique<StereoizerProcessor>();
+        p->params[StereoizerProcessor::mixIndex]->setPlainValue (synced ? 100.0f : 65.0f);
+        p->params[StereoizerProcessor::widthIndex]->setPlainValue (0.0f);
+        return p;
+    }
+
     const EffectCase effectCases[] = {
         { "Chorus",  makeChorus },
         { "Flanger", makeFlanger },
         { "Vibrato", makeVibrato },
         { "Tremolo", makeTremolo },
         { "RingMod", makeRingMod },
+        { "RingModSections", makeRingModSections },
+        { "Stereoizer", makeStereoizer },
     };
 
     juce::AudioBuffer<float> inputSignal()
