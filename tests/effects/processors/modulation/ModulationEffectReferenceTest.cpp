@@ -259,8 +259,8 @@ namespace
             ringMod->carrier.generator->setWaveType (2);
             ringMod->carrier.amp->setPlainValue (60.0f);
             ringMod->carrier.pitchOffset->setPlainValue (-5.0f);
-            ringMod->flanger.lfo.generator->setWaveType (3);
-            ringMod->chorus.lfo.generator->setWaveType (4);
+            ringMod->flangerLfo.generator->setWaveType (3);
+            ringMod->chorusLfo.generator->setWaveType (4);
         }
     }
 
