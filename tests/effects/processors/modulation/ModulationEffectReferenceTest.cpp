@@ -15,9 +15,8 @@
 #include "effects/processors/modulation/VibratoProcessor.h"
 #include "effects/processors/spectral/StereoizerProcessor.h"
 
+#include "effects/processors/EffectReferenceSupport.h"
 #include "effects/processors/ModulationEffectTestSupport.h"
-#include "framework/state/StateTestSupport.h"
-#include "support/EnergyDifference.h"
 #include "support/StoredReferences.h"
 
 #include <gtest/gtest.h>
@@ -35,26 +34,6 @@ namespace
 
     juce::File referenceFolder()      { return storedReferenceFolder ("tests/effects/processors/modulation/references"); }
     juce::File folderToRecordInto()   { return folderToRecordReferencesInto ("MORVEL_WRITE_EFFECT_REFERENCES"); }
-
-    /** A host transport at a chosen tempo, position and play state. */
-    class StubHostTransport final : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override   { return position; }
-
-        void set (double bpm, double seconds, bool playing)
-        {
-            position.setBpm (bpm);
-            position.setTimeInSeconds (seconds);
-            position.setTimeInSamples ((juce::int64) (seconds * renderRate));
-            position.setPpqPosition (seconds * bpm / 60.0);
-            position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 4 });
-            position.setIsPlaying (playing);
-        }
-
-    private:
-        PositionInfo position;
-    };
 
     //==============================================================================
     /** An effect of the table: made, set up (before its prepare, so that the LFO takes every
@@ -174,67 +153,9 @@ namespace
         });
     }
 
-    /** The effect's output for the input, in blocks of varying length, with the host's transport
-        moving along, stopping for two blocks and starting again.
-    */
     juce::AudioBuffer<float> render (InternalPlugin& p)
     {
-        auto& transport = MySharedData::getInstance()->playHead;
-        StubHostTransport host;
-        host.set (137.0, 0.25, true);
-        transport.syncFromHost (&host);
-
-        p.loadDefaultPresetOnPrepare = false;
-        p.registerParameters();
-        p.prepareToPlay (renderRate, preparedBlock);
-
-        auto signal = inputSignal();
-        const int blockSizes[] = { 512, 300, 77, 512, 129 };
-        juce::MidiBuffer midi;
-        int block = 0;
-
-        for (int start = 0; start < renderLength; ++block)
-        {
-            const auto n = juce::jmin (blockSizes[block % 5], renderLength - start);
-            host.set (137.0, 0.25 + start / renderRate, block < 6 || block > 7);
-            transport.syncFromHost (&host);
-
-            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, n);
-            const juce::ScopedLock sl (p.getCallbackLock());
-            p.processBlock (view, midi);
-            start += n;
-        }
-
-        host.set (120.0, 0.0, true);
-        transport.syncFromHost (&host);
-        return signal;
-    }
-
-    void writeSamples (const juce::File& file, const juce::AudioBuffer<float>& audio)
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                out.writeFloat (audio.getSample (c, i));
-    }
-
-    bool readSamples (const juce::File& file, juce::AudioBuffer<float>& audio, int channels)
-    {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk() || in.getTotalLength() % (4 * channels) != 0)
-            return false;
-
-        audio.setSize (channels, (int) (in.getTotalLength() / (4 * channels)));
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (c, i, in.readFloat());
-
-        return true;
+        return EffectReferences::renderWithMovingTransport (p, inputSignal(), renderRate, preparedBlock);
     }
 
     //==============================================================================
@@ -272,61 +193,16 @@ namespace
 TEST_P (ModulationEffectReference, RendersAsTheStoredRender)
 {
     const auto& [c, synced] = GetParam();
-    const auto name = juce::String (c.name) + (synced ? "_synced" : "_free");
-
     const auto effect = c.make (synced);
-    const auto output = render (*effect);
-    ASSERT_GT (output.getMagnitude (0, output.getNumSamples()), 1.0e-2f) << "silent";
-
-    if (const auto folder = folderToRecordInto(); folder != juce::File())
-    {
-        folder.createDirectory();
-        writeSamples (folder.getChildFile (name + ".f32"), output);
-        return;
-    }
-
-    juce::AudioBuffer<float> reference;
-    ASSERT_TRUE (readSamples (referenceFolder().getChildFile (name + ".f32"), reference, 2)) << "no reference for " << name;
-    ASSERT_EQ (reference.getNumSamples(), output.getNumSamples());
-
-    int differing = 0;
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < renderLength; ++i)
-            if (output.getSample (ch, i) != reference.getSample (ch, i))
-                ++differing;
-
-    EXPECT_EQ (differing, 0) << name << ": " << differenceDecibels (output, reference) << " dB from the reference";
+    EffectReferences::expectStoredRender (juce::String (c.name) + (synced ? "_synced" : "_free"), render (*effect),
+                                          referenceFolder(), folderToRecordInto());
 }
 
 TEST_P (ModulationEffectSavedState, AStoredStateLoadsAndSavesBackByteForByte)
 {
     const auto& c = GetParam();
-    const auto file = referenceFolder().getChildFile (juce::String (c.name) + ".state");
-
-    const auto configured = c.make (false);
-    configured->loadDefaultPresetOnPrepare = false;
-    setUpForState (*configured);
-    const auto saved = chunkOf (*configured);
-
-    if (const auto folder = folderToRecordInto(); folder != juce::File())
-    {
-        folder.createDirectory();
-        ASSERT_TRUE (folder.getChildFile (file.getFileName()).replaceWithData (saved.getData(), saved.getSize()));
-        return;
-    }
-
-    juce::MemoryBlock stored;
-    ASSERT_TRUE (file.loadFileAsData (stored)) << "no stored state for " << c.name;
-    EXPECT_TRUE (saved == stored) << c.name << ": the same set-up saves other bytes";
-
-    const auto loaded = c.make (false);
-    loaded->loadDefaultPresetOnPrepare = false;
-    loaded->setStateInformation (stored.getData(), (int) stored.getSize());
-    ASSERT_TRUE (waitUntilLoaded (*loaded));
-
-    const auto again = chunkOf (*loaded);
-    EXPECT_TRUE (again == stored) << c.name << ": the loaded state saves back other bytes";
+    EffectReferences::expectStoredState (referenceFolder().getChildFile (juce::String (c.name) + ".state"),
+                                         [&c] { return c.make (false); }, setUpForState, folderToRecordInto());
 }
 
 INSTANTIATE_TEST_SUITE_P (Effects, ModulationEffectReference,
