@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <typeinfo>
 
 #include <unistd.h>
 
@@ -37,6 +40,28 @@ namespace
         };
 
         return find (running.getEditor());
+    }
+
+    /** The deepest showing components whose bounds hold an area of the window, for messages. */
+    std::string describeComponentsAt (RunningSynthEditor& running, juce::Rectangle<int> area)
+    {
+        std::string names;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            if (! c.isShowing() || ! running.window->getLocalArea (&c, c.getLocalBounds()).expanded (2).contains (area))
+                return;
+
+            const auto before = names.size();
+
+            for (auto* child : c.getChildren())
+                visit (*child);
+
+            if (names.size() == before)
+                names += std::string (names.empty() ? "" : ", ") + typeid (c).name() + " '" + c.getName().toStdString() + "' "
+                       + c.getBounds().toString().toStdString();
+        };
+        visit (running.getEditor());
+        return names;
     }
 }
 
@@ -90,7 +115,7 @@ TEST (SynthEditorRepaints, AnIdleEditorWithTheDeviceRunningHasASilentScope)
     std::cout << running.probe.areas.size() << " paints in 2 s, " << running.probe.watchedPaints << " over still controls" << std::endl;
 }
 
-TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
+TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheLfoGraph)
 {
     RunningSynthEditor running;
     auto* scope = findScope (running);
@@ -107,7 +132,7 @@ TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
         running.setEditorSize (width, (int) ((double) width / aspect));
         SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
 
-        // The filter's LFO runs free: its graph in the modulation rack moves on its own.
+        // The filter's LFO, linked to the filter's cutoff: its graph in the modulation rack.
         std::vector<juce::Rectangle<int>> lfoGraphs;
         std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
         {
@@ -136,19 +161,19 @@ TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
                 && std::all_of (running.probe.areas.begin(), running.probe.areas.end(), withinAGraph);
         }, generousMs));
 
+        // No note plays: nothing the LFO drives can be heard, so nothing moves.
         running.probe.clear();
-        const auto composed = scope->getFramesComposed();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return running.probe.areas.size() >= 10; }, generousMs))
-            << "the LFO's graph repaints while the LFO runs";
+        runMessageLoopFor (2000);
 
-        // Each repaint covers no more than the graph (a pixel of rounding each way at a scale).
+        std::map<std::string, int> paintsByPlace;
+
         for (const auto& area : running.probe.areas)
-            EXPECT_TRUE (withinAGraph (area)) << "painted " << area.toString() << " beyond the LFO's graph";
+            ++paintsByPlace["painted " + area.toString().toStdString() + " (" + describeComponentsAt (running, area) + ")"];
 
-        // The scope beneath shows its kept frame: nothing of it is brought to the screen again.
-        EXPECT_EQ (scope->getFramesComposed(), composed) << running.probe.areas.size() << " repaints above the scope";
+        for (const auto& [place, count] : paintsByPlace)
+            ADD_FAILURE() << place << " " << count << " times in 2 s with no note playing";
 
-        // What the screen shows after those repaints, and the editor drawn at 1x and 2x.
+        // What the screen shows, and the editor drawn at 1x and 2x.
         const auto name = "SynthEditorIdle-" + juce::String (running.window->getWidth());
 
         if (X11Screen screen; screen.isOpen())
@@ -162,6 +187,15 @@ TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
 
         for (const auto pictureScale : { 1.0f, 2.0f })
             EXPECT_TRUE (saveComponentSnapshot (running.getEditor(), getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) pictureScale) + "x.png"), pictureScale));
+
+        // A held note: the LFO moves the cutoff one hears, and its graph follows it.
+        running.sendNote (57, true);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+        {
+            return std::count_if (running.probe.areas.begin(), running.probe.areas.end(), withinAGraph) >= 10;
+        }, generousMs)) << "the LFO's graph repaints while a note plays";
+
+        running.sendNote (57, false);
     }
 }
 
