@@ -42,6 +42,22 @@ namespace
         return find (running.getEditor());
     }
 
+    /** What the screen shows of the window, and the editor drawn at 1x and 2x, as snapshots. */
+    void saveEditorPictures (RunningSynthEditor& running, const juce::String& name)
+    {
+        if (X11Screen screen; screen.isOpen())
+            if (const auto shot = screen.captureWindow ("Morvel", getpid()); shot.isValid())
+            {
+                const auto file = getSnapshotFolder().getChildFile (name + "-screen.png");
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out));
+            }
+
+        for (const auto pictureScale : { 1.0f, 2.0f })
+            EXPECT_TRUE (saveComponentSnapshot (running.getEditor(), getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) pictureScale) + "x.png"), pictureScale));
+    }
+
     /** The deepest showing components whose bounds hold an area of the window, for messages. */
     std::string describeComponentsAt (RunningSynthEditor& running, juce::Rectangle<int> area)
     {
@@ -173,27 +189,37 @@ TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheL
         for (const auto& [place, count] : paintsByPlace)
             ADD_FAILURE() << place << " " << count << " times in 2 s with no note playing";
 
-        // What the screen shows, and the editor drawn at 1x and 2x.
-        const auto name = "SynthEditorIdle-" + juce::String (running.window->getWidth());
+        saveEditorPictures (running, "SynthEditorIdle-" + juce::String (running.window->getWidth()));
 
-        if (X11Screen screen; screen.isOpen())
-            if (const auto shot = screen.captureWindow ("Morvel", getpid()); shot.isValid())
-            {
-                const auto file = getSnapshotFolder().getChildFile (name + "-screen.png");
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out));
-            }
+        // A held note: the LFO moves the cutoff one hears, and its graph follows it (each new
+        // picture of the graph swaps its images).
+        std::vector<WaveGeneratorGraph*> graphs;
+        std::function<void (juce::Component&)> collectGraphs = [&] (juce::Component& c)
+        {
+            if (auto* graph = dynamic_cast<WaveGeneratorGraph*> (&c); graph != nullptr && c.isShowing())
+                graphs.push_back (graph);
 
-        for (const auto pictureScale : { 1.0f, 2.0f })
-            EXPECT_TRUE (saveComponentSnapshot (running.getEditor(), getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) pictureScale) + "x.png"), pictureScale));
+            for (auto* child : c.getChildren())
+                collectGraphs (*child);
+        };
+        collectGraphs (running.getEditor());
+        ASSERT_FALSE (graphs.empty());
 
-        // A held note: the LFO moves the cutoff one hears, and its graph follows it.
         running.sendNote (57, true);
+        auto pictures = 0;
+        auto shown = graphs.front()->isFrontIndexSet();
         ASSERT_TRUE (runMessageLoopUntil ([&]
         {
-            return std::count_if (running.probe.areas.begin(), running.probe.areas.end(), withinAGraph) >= 10;
-        }, generousMs)) << "the LFO's graph repaints while a note plays";
+            if (graphs.front()->isFrontIndexSet() != shown)
+            {
+                shown = ! shown;
+                ++pictures;
+            }
+
+            return pictures >= 10;
+        }, generousMs)) << "the LFO's graph draws new pictures while a note plays";
+
+        saveEditorPictures (running, "SynthEditorHeld-" + juce::String (running.window->getWidth()));
 
         running.sendNote (57, false);
     }
