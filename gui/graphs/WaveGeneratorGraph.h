@@ -40,6 +40,7 @@ public:
         that its line follows the phase. Unset, the line always follows it.
     */
     std::function<bool()> isHeard;
+
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
