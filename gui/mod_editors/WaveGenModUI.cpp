@@ -1,5 +1,10 @@
 #include "gui/mod_editors/WaveGenModUI.h"
 
+#include "gui/mod_editors/ModSlotHost.h"
+#include "synth/MorvelAP.h"
+
+#include <algorithm>
+
 WaveGenModUI::WaveGenModUI (WaveGenMod& lfo)
     : AutoModUI (lfo),
       freq (lfo.freq), amp (lfo.amp), skew (lfo.skew), phase (lfo.phase),
@@ -21,10 +26,26 @@ WaveGenModUI::WaveGenModUI (WaveGenMod& lfo)
     }
 
     graph.setParameters (lfo.freq, lfo.amp);
+    graph.isHeard = [this] { return isHeard(); };
     addAndMakeVisible (graph);
 }
 
 WaveGenModUI::~WaveGenModUI() = default;
+
+bool WaveGenModUI::isHeard() const
+{
+    const auto links = mod->getLinks();
+
+    if (std::none_of (links.begin(), links.end(), [] (const AutoMod::Link& l) { return l.scalar != 0.0f && l.target != nullptr; }))
+        return false;
+
+    auto* host = findParentComponentOfClass<ModSlotHost>();
+
+    if (auto* synth = dynamic_cast<MorvelAP*> (host != nullptr ? host->getModSlotProcessor() : nullptr))
+        return synth->getNoteSnapshot().hasDisplayNote;
+
+    return true;
+}
 
 void WaveGenModUI::paint (juce::Graphics&)
 {
