@@ -8,6 +8,8 @@
 
 #include <map>
 
+namespace GraphicEQUITestFile
+{
 namespace
 {
     std::unique_ptr<GraphicEQUI> openPanel (GraphicEQProcessor& eq)
@@ -140,3 +142,4 @@ TEST (GraphicEQUI, LeavesPicturesOfAPaintedCurve)
     EXPECT_TRUE (saveComponentSnapshot (*ui, getSnapshotFolder().getChildFile ("GraphicEQEditor@2x.png"), 2.0f));
 }
 
+} // namespace GraphicEQUITestFile
