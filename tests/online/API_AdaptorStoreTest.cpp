@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace API_AdaptorStoreTestFile
+{
 namespace
 {
     struct StoreRequests : ::testing::Test
@@ -205,3 +207,5 @@ TEST_F (StoreRequests, UploadsKeepToTheirSizeLimits)
 
     folder.deleteRecursively();
 }
+
+} // namespace API_AdaptorStoreTestFile

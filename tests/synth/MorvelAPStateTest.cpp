@@ -18,6 +18,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace MorvelAPStateTestFile
+{
 namespace
 {
     /** A synthesiser that is not the master: a state handed to it is applied at once. */
@@ -366,3 +368,5 @@ TEST (MorvelAPState, AnOlderStatesModWheelLeavesTheWheelAtRestAndTheCutoffAsStor
     EXPECT_EQ (loaded->params[MorvelAP::modWheelIndex]->getCurrentRange().end, 1.0f);
     EXPECT_NEAR (loaded->params[MorvelAP::filterFreqIndex]->getPlainValue(), 1234.0f, 0.5f);
 }
+
+} // namespace MorvelAPStateTestFile

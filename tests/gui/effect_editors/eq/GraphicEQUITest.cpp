@@ -8,6 +8,8 @@
 
 #include <map>
 
+namespace GraphicEQUITestFile
+{
 namespace
 {
     std::unique_ptr<GraphicEQUI> openPanel (GraphicEQProcessor& eq)
@@ -208,3 +210,5 @@ TEST (GraphicEQUI, ScalesNameTheFrequenciesAndLevelsOfTheBars)
     EXPECT_TRUE (saveComponentSnapshot (*ui, getSnapshotFolder().getChildFile ("GraphicEQScales.png"), 1.0f));
     EXPECT_TRUE (saveComponentSnapshot (*ui, getSnapshotFolder().getChildFile ("GraphicEQScales@2x.png"), 2.0f));
 }
+
+} // namespace GraphicEQUITestFile
