@@ -2,6 +2,7 @@
 
 #include "core/dsp/NoDenormalsUnlessOff.h"
 #include "core/dsp/RenderCaches.h"
+#include "core/realtime/SmoothedTarget.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/MidiMod.h"
@@ -295,6 +296,8 @@ void MorvelVoice::setCurrentSampleRate (double newRate)
         osc->setSampleRate ((float) newRate);
 
     filter.prepare ({ newRate, (juce::uint32) filterPieceLength, 2 });
+    filterMix.reset (newRate, 0.005);
+    filterMix.setCurrentAndTargetValue (params[firstFilterParam]->getPlainValue() / 100.0f);
     filterFadeIn.reset (newRate, 0.05);
     filterFadeIn.setCurrentAndTargetValue (-100.0f);
     strip.prepare (newRate);
@@ -888,12 +891,19 @@ void MorvelVoice::runFilter (int numSamples) noexcept
         filterFadeIn.setTargetValue (0.0f);
         const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
 
-        if (fading)
+        // "Filter Mix" reads the shared base value; fully wet and at rest costs nothing.
+        const auto mixTarget = params[firstFilterParam]->getPlainValue() / 100.0f;
+        const auto mixing = mixTarget != 1.0f || filterMix.isSmoothing() || filterMix.getCurrentValue() != 1.0f;
+
+        if (fading || mixing)
             for (int c = 0; c < 2; ++c)
                 unfilteredPiece.copyFrom (c, 0, voiceBuffer, c, start, length);
 
         auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock ((size_t) start, (size_t) length);
         filter.process (piece, juce::dsp::ProcessContextReplacing<float> (block));
+
+        if (mixing)
+            mixWithUnfiltered (start, length, mixTarget);
 
         if (! fading)
             continue;
@@ -909,6 +919,19 @@ void MorvelVoice::runFilter (int numSamples) noexcept
             voiceBuffer.applyGainRamp (c, start, length, g0, g1);
             voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - g0, 1.0f - g1);
         }
+    }
+}
+
+void MorvelVoice::mixWithUnfiltered (int start, int length, float mixTarget) noexcept
+{
+    setTargetUnlessNearlyEqual (filterMix, mixTarget);
+    const auto m0 = filterMix.getCurrentValue();
+    const auto m1 = filterMix.skip (length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        voiceBuffer.applyGainRamp (c, start, length, m0, m1);
+        voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - m0, 1.0f - m1);
     }
 }
 

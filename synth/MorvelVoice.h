@@ -292,6 +292,7 @@ private:
     double getTempo() const noexcept;
     void handValuesToFilter (int numSamples) noexcept;
     void runFilter (int numSamples) noexcept;
+    void mixWithUnfiltered (int start, int length, float mixTarget) noexcept;
     const float* buildFilterCurve (int knob, int numSamples) noexcept;
 
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
@@ -424,13 +425,14 @@ private:
     std::array<std::shared_ptr<WaveGenerator>, numOscillators> oscillators;
     AudioNode strip { "" };
 
-    // The filter: the knob values of the block, and its fade-in after a prepare (from the
-    // unfiltered signal, over 50 ms of what the voice plays, in decibels), which is mixed with
-    // the unfiltered copy of each piece of the block while it lasts. Pieces are filterPieceLength
-    // long at most.
+    // The filter: the knob values of the block, its "Filter Mix" with the unfiltered signal (a
+    // proportion, ramped over 5 ms), and its fade-in after a prepare (from the unfiltered signal,
+    // over 50 ms of what the voice plays, in decibels). Both mix the unfiltered copy of each piece
+    // of the block back in while they are not at rest. Pieces are filterPieceLength long at most.
     static constexpr int filterPieceLength = 512;
     FlowFilter filter;
     FlowFilter::KnobValues filterValues;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> filterMix { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> filterFadeIn { -100.0f };
     juce::AudioBuffer<float> unfilteredPiece;
 
