@@ -891,8 +891,8 @@ void MorvelVoice::runFilter (int numSamples) noexcept
         filterFadeIn.setTargetValue (0.0f);
         const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
 
-        // "Filter Mix" reads the shared base value; fully wet and at rest costs nothing.
-        const auto mixTarget = params[firstFilterParam]->getPlainValue() / 100.0f;
+        // The voice's own "Filter Mix", modulation included; fully wet and at rest costs nothing.
+        const auto mixTarget = modulatedValues[(size_t) firstFilterParam] / 100.0f;
         const auto mixing = mixTarget != 1.0f || filterMix.isSmoothing() || filterMix.getCurrentValue() != 1.0f;
 
         if (fading || mixing)
