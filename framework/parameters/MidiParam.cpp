@@ -3,6 +3,7 @@
 #include "framework/state/MySharedData.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/parameters/ParameterNames.h"
+#include "framework/parameters/ParameterSyncRequest.h"
 
 #include <cmath>
 
@@ -259,6 +260,7 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
 
     lastChangeTime = juce::Time::getMillisecondCounter();
     lastSetValue = x;
+    ParameterSyncRequest::request();   // the timer checks the stored step, the state tree, the change message
 
     const auto y = juce::jlimit (0.0f, 1.0f, MidiLearner::inverted ? 1.0f - x : x);
     const auto isSwitch = vo->isSwitchValue();
@@ -487,6 +489,8 @@ void MidiParam::writeStateValue()
 
 void MidiParam::sendChangeMessageFromAnyThread()
 {
+    ParameterSyncRequest::request();   // replaced value objects and range sets are freed by the timer
+
     if (isMessageThread())
         sendChangeMessage();
     else
