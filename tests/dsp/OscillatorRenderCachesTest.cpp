@@ -146,6 +146,18 @@ namespace
         return rendered;
     }
 
+    /** The render with the caches on gives the plain render's samples, bit for bit, and sounds. */
+    void expectSameSamples (const std::vector<float>& cached, const std::vector<float>& plain, const char* name, int samplesPerBlock)
+    {
+        ASSERT_EQ (cached.size(), plain.size());
+        ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f);
+
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ (std::memcmp (&cached[i], &plain[i], sizeof (float)), 0)
+                << name << ": sample " << i << " of block " << i / (2 * (size_t) samplesPerBlock) << " is " << cached[i]
+                << ", plainly " << plain[i];
+    }
+
     /** The tables the renders read, made once per suite. */
     class WithTables : public ::testing::Test
     {
@@ -165,13 +177,7 @@ TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
 {
     const auto& c = GetParam();
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
-
-    ASSERT_EQ (cached.size(), plain.size());
-    ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f);
-
-    for (size_t i = 0; i < plain.size(); ++i)
-        ASSERT_EQ (std::memcmp (&cached[i], &plain[i], sizeof (float)), 0)
-            << c.name << ": sample " << i << " of block " << i / (2 * blockSize) << " is " << cached[i] << ", plainly " << plain[i];
+    expectSameSamples (cached, plain, c.name, blockSize);
 }
 
 TEST_F (HeldRenderReplay, AHeldNoteReplaysItsBlocksWithAndWithoutDrift)
@@ -216,14 +222,7 @@ TEST_P (MovingPositionRender, EveryBlockRendersAsThePlainRenderDoes)
 {
     const auto& c = GetParam();
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderMoving (c); });
-
-    ASSERT_EQ (cached.size(), plain.size());
-    ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f);
-
-    for (size_t i = 0; i < plain.size(); ++i)
-        ASSERT_EQ (std::memcmp (&cached[i], &plain[i], sizeof (float)), 0)
-            << c.name << ": sample " << i << " of block " << i / (2 * (size_t) c.blockSize) << " is " << cached[i]
-            << ", plainly " << plain[i];
+    expectSameSamples (cached, plain, c.name, c.blockSize);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryReach, MovingPositionRender, ::testing::Values (
