@@ -71,7 +71,9 @@ void MidiParam::setValueFromMidi (float v, double time)
     if (vo == nullptr)
         return;
 
-    const auto value = buttonMode.valueForMidi (v, getPlainValue(), isAnyMappingHeld());
+    // The mappings are asked only when they matter: a momentary button let go.
+    const auto anotherMappingHolds = v == 0.0f && buttonMode == ButtonMode::momentary && isAnyMappingHeld();
+    const auto value = buttonMode.valueForMidi (v, getPlainValue(), anotherMappingHolds);
 
     if (! value.has_value())
         return;
