@@ -181,8 +181,10 @@ public:
     // The account side of the service. Synchronous calls block their caller for up to their
     // time-out and never run on the audio thread; an empty or non-JSON reply gives an empty tree.
 
-    juce::ValueTree login (const juce::String& email, const juce::String& password);
-    juce::ValueTree registerAccount (const juce::String& email, const juce::String& userName, const juce::String& password);
+    // connected, when given, is set to whether any answer came back.
+    juce::ValueTree login (const juce::String& email, const juce::String& password, bool* connected = nullptr);
+    juce::ValueTree registerAccount (const juce::String& email, const juce::String& userName, const juce::String& password,
+                                     bool* connected = nullptr);
     /** Exchanges a Google sign-in's code, with the PKCE verifier of the request it answers. */
     juce::ValueTree googleLogin (const juce::String& code, const juce::String& redirectAddress,
                                  const juce::String& codeVerifier = {});

@@ -74,22 +74,22 @@ juce::ValueTree API_Adaptor::postForTree (const juce::String& path, const juce::
 }
 
 //==============================================================================
-juce::ValueTree API_Adaptor::login (const juce::String& email, const juce::String& password)
+juce::ValueTree API_Adaptor::login (const juce::String& email, const juce::String& password, bool* connected)
 {
     juce::StringPairArray fields;
     fields.set ("email", email);
     fields.set ("password", password);
-    return postForTree ("customer/login/", fields, {}, 8000, "response");
+    return postForTree ("customer/login/", fields, {}, 8000, "response", connected);
 }
 
 juce::ValueTree API_Adaptor::registerAccount (const juce::String& email, const juce::String& userName,
-                                              const juce::String& password)
+                                              const juce::String& password, bool* connected)
 {
     juce::StringPairArray fields;
     fields.set ("email", email);
     fields.set ("password", password);
     fields.set ("user_name", userName);
-    return postForTree ("customer/register/", fields, {}, 6000, "response");
+    return postForTree ("customer/register/", fields, {}, 6000, "response", connected);
 }
 
 juce::ValueTree API_Adaptor::googleLogin (const juce::String& code, const juce::String& redirectAddress,

@@ -87,6 +87,10 @@ void TW_PluginStandaloneApp::initialise (const juce::String& commandLine)
     openDevice();
     createProcessor();
     openWindow();
+
+    // Once the window (and the notifications' window) is up: a program without a device is silent.
+    deviceWarning = std::make_unique<AudioDeviceWarning> (*shared->getAudioDeviceManager());
+    deviceWarning->check();
 }
 
 void TW_PluginStandaloneApp::openDevice()
@@ -197,6 +201,7 @@ void TW_PluginStandaloneApp::shutdown()
         }
 
         manager->removeChangeListener (this);
+        deviceWarning = nullptr;   // closing the device at the end is no loss to tell of
 
         if (processor != nullptr)
             processor->suspendProcessing (true);

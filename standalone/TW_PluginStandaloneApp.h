@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/AudioDeviceWarning.h"
 #include "standalone/PlayerConnection.h"
 #include "standalone/TW_Plugin_Standalone_Window.h"
 
@@ -25,7 +26,8 @@ class MySharedData;
     saved, the player's callbacks are removed and its processor taken away before the player, the
     processor or the window go; the device manager outlives them all. Without a display it writes
     why to the standard error and ends with status 1. With MORVEL_SILENT_AUDIO set, a silent device
-    type is offered (for machines without a sound card).
+    type is offered (for machines without a sound card). While no audio device is open (at start,
+    or when the device goes) the user is told that the program is silent and where to choose one.
 */
 class TW_PluginStandaloneApp : public juce::JUCEApplication,
                                private juce::ChangeListener
@@ -63,6 +65,7 @@ private:
     juce::AudioProcessorPlayer player { false };
     std::unique_ptr<PlayerConnection> connection;
     std::unique_ptr<TW_Plugin_Standalone_Window> window;
+    std::unique_ptr<AudioDeviceWarning> deviceWarning;
     bool scanningWorker = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_PluginStandaloneApp)

@@ -26,8 +26,10 @@ MorvelAP::MorvelAP()
     processorTypeId = typeId;
 
     displayFilter = std::make_unique<FlowFilterProcessor>();
+    voiceFilterKnobs = std::make_unique<FlowFilterProcessor>();
     spectrumTap = std::make_unique<FFTProcessor>();
     displayFilter->loadDefaultPresetOnPrepare = spectrumTap->loadDefaultPresetOnPrepare = false;
+    voiceFilterKnobs->loadDefaultPresetOnPrepare = false;
 
     // The synthesiser plays on the instrument and becomes the glide state's synthesiser.
     instrument = std::make_unique<TW_MPEInstrument>();
@@ -254,7 +256,7 @@ void MorvelAP::createVoices()
         for (int j = 0; j < MorvelVoice::numSharedParams; ++j)
             voice->params[j]->shareValueWith (params[j + 1], true);
 
-        linkFilterParameters (voice->getFilter(), &voice->getFilter().mixParam);
+        linkFilterParameters (*voiceFilterKnobs, &voiceFilterKnobs->mixParam);
 
         linkFilterParameters (*displayFilter, &displayFilter->mixParam);
     }
@@ -278,6 +280,10 @@ void MorvelAP::setVoiceTree (const juce::ValueTree& tree)
 void MorvelAP::resetVoices()
 {
     const auto shapes = getVoiceTree();
+
+    // The knobs are relabelled for the loaded circuit and mode once, before every voice reads them.
+    if (shapes.isValid())
+        voiceFilterKnobs->loadExtraState (shapes);
 
     for (int i = 0; i < synthesiser->getNumVoices(); ++i)
     {
@@ -677,17 +683,21 @@ void MorvelAP::setWaveTypeForAllVoices (int n, int type)
 
 void MorvelAP::setTopologyForAllVoices (int topology)
 {
+    voiceFilterKnobs->setTopology (topology);
+
     // Each filter stages the circuit; its audio path installs it at its next block.
     for (int i = 0; i < synthesiser->getNumVoices(); ++i)
         if (auto* voice = getVoice (i))
-            voice->getFilter().setTopology (topology);
+            voice->setFilterTopology (topology);
 }
 
 void MorvelAP::setFilterModeForAllVoices (int mode)
 {
+    voiceFilterKnobs->setFilterMode (mode);
+
     for (int i = 0; i < synthesiser->getNumVoices(); ++i)
         if (auto* voice = getVoice (i))
-            voice->getFilter().setFilterMode (mode);
+            voice->setFilterMode (mode);
 
     filterMode = mode;
 }
@@ -711,14 +721,14 @@ void MorvelAP::syncDisplayFilter (MorvelVoice* voice)
 
     auto& source = voice->getFilter();
 
-    if (source.getTopology() != displayFilter->getTopology())
+    if (source.getEffectiveType() != displayFilter->getTopology())
     {
-        displayFilter->setTopology (source.getTopology());
+        displayFilter->setTopology (source.getEffectiveType());
         displayFilter->filter.applyPendingTypeNow();   // never on the audio path: no fade needed
     }
 
-    if (source.filter.getFilterMode() != displayFilter->filter.getFilterMode())
-        displayFilter->setFilterMode (source.filter.getFilterMode());
+    if (source.getFilterMode() != displayFilter->filter.getFilterMode())
+        displayFilter->setFilterMode (source.getFilterMode());
 
     syncDisplayFilter();
     displayFilter->filter.responseChanged = true;

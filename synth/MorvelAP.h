@@ -160,7 +160,7 @@ public:
 
     /** Links a filter processor's parameters 1..5 and its frame "Mix" with the synthesiser's
         parameters 10..14 ("Filter Mix", "Filter Freq", "Filter Res", "Filter Drive",
-        "Filter Slope"): the display filter and every voice's filter are linked this way.
+        "Filter Slope"): the display filter and the voices' filter knobs are linked this way.
     */
     void linkFilterParameters (ObjectWithParamArray& filterParams, MidiParam* filterFrameMix);
 
@@ -196,11 +196,12 @@ public:
     void setWaveTypeForAllVoices (int n, int type);
 
     /** Stages a filter circuit in every voice's filter (each installs it at its own next block,
-        crossfading) and relabels the four filter knobs through the filter's relabel path.
+        crossfading) and relabels the four filter knobs once for all of them, through the flow
+        filter's relabel path.
     */
     void setTopologyForAllVoices (int topology);
 
-    /** Sets every voice filter's mode and stores it. */
+    /** Sets every voice filter's mode, relabels the filter knobs once and stores the mode. */
     void setFilterModeForAllVoices (int mode);
     int getFilterMode() const noexcept                       { return filterMode.load(); }
 
@@ -326,6 +327,13 @@ private:
     BuiltInSources builtInSources;
 
     std::unique_ptr<FlowFilterProcessor> displayFilter;
+
+    /** The voices' filter knobs as a flow filter sees them: it is never played, and only
+        relabels and re-ranges the knobs (and resets a knob whose label changes) when the voices'
+        circuit or mode changes or their state loads, once for every voice. Message thread and
+        the load thread.
+    */
+    std::unique_ptr<FlowFilterProcessor> voiceFilterKnobs;
     std::unique_ptr<FFTProcessor> spectrumTap;
     juce::MidiBuffer tapMidi;
 

@@ -1,6 +1,9 @@
 #include "synth/MorvelVoice.h"
 
+#include "core/dsp/NoDenormalsUnlessOff.h"
 #include "core/dsp/RenderCaches.h"
+#include "core/realtime/SmoothedTarget.h"
+#include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/MidiMod.h"
 #include "framework/processor/CustomPlayHead.h"
@@ -46,6 +49,15 @@ namespace
     {
         return decibels <= -100.0f || ! std::isfinite (decibels) ? 0.0f : std::pow (10.0f, decibels / 20.0f);
     }
+
+    /** The filter fade-in's gain at a level in decibels: -100 and below is silence, 0 costs no pow. */
+    float filterFadeGain (float decibels) noexcept
+    {
+        if (decibels == 0.0f)
+            return 1.0f;
+
+        return decibels > -100.0f ? (float) std::pow (10.0, (double) decibels / 20.0) : 0.0f;
+    }
 }
 
 //==============================================================================
@@ -61,13 +73,12 @@ MorvelVoice::MorvelVoice (int voiceIndex)
     for (auto* curve : { &pitchCurve, &clarityCurve, &spreadCurve, &volumeCurve, &panCurve, &gainRamp })
         curve->assign ((size_t) maxBlockSize, 0.0f);
 
-    filterCurves.assign ((size_t) (FlowFilterProcessor::numKnobs * maxBlockSize), 0.0f);
+    filterCurves.assign ((size_t) (FlowFilter::numKnobs * maxBlockSize), 0.0f);
+    unfilteredPiece.setSize (2, filterPieceLength);
 
     modArrays.assign ((size_t) (numModArrays * numOscillators * maxBlockSize), 0.0f);
     audioModRecords.resize ((size_t) maxAudioModRecords);
-    emptyMidi.ensureSize (16);
 
-    filter = std::make_unique<FlowFilterProcessor>();
     sharedData = MySharedData::getInstance();
 
     const int waveTypes[] = { 4, 0, 0 };
@@ -90,7 +101,14 @@ MorvelVoice::MorvelVoice (int voiceIndex)
     request.spread = 1.0f;
     request.feedbackSmoothing = 1.0f;
 
-    buildParameters();
+    {
+        // The filter's parameters take their names, ranges and values from a flow filter's
+        // knobs, and the filter its circuit, mode and targets from that filter's; the voice keeps
+        // the value objects, not the processor.
+        const auto filterKnobs = std::make_unique<FlowFilterProcessor>();
+        buildParameters (*filterKnobs);
+        setUpFilter (*filterKnobs);
+    }
 
     // Listening is set up on the message thread, and only while the voice is still there.
     juce::MessageManager::callAsync ([weak = juce::WeakReference<MorvelVoice> (this)]
@@ -100,7 +118,6 @@ MorvelVoice::MorvelVoice (int voiceIndex)
     });
 
     addParamGroup (firstEnvelopeParam, firstEnvelopeParam + 6, "Envelope");
-    setUpFilter();
 }
 
 MorvelVoice::~MorvelVoice()
@@ -111,7 +128,7 @@ MorvelVoice::~MorvelVoice()
         p->removeChangeListener (this);
 }
 
-void MorvelVoice::buildParameters()
+void MorvelVoice::buildParameters (FlowFilterProcessor& filterKnobs)
 {
     const auto plain = [this] (const char* name)
     {
@@ -127,7 +144,7 @@ void MorvelVoice::buildParameters()
     // 9..13 mirror the filter's parameters 1..5.
     for (int k = 1; k <= 5; ++k)
     {
-        auto* source = filter->params[k];
+        auto* source = filterKnobs.params[k];
         const auto name = source != nullptr ? source->getParamName() : juce::String ("invalid");
         params.add (new MidiParam (name, source));
     }
@@ -157,12 +174,55 @@ void MorvelVoice::registerParameterListeners()
         p->addChangeListener (this);
 }
 
-void MorvelVoice::setUpFilter()
+void MorvelVoice::setUpFilter (const FlowFilterProcessor& filterKnobs)
 {
-    filter->enabledParam.setPlainValue (1.0f);
-    filter->fftTap.enabledParam.setPlainValue (0.0f);
-    filter->loadDefaultPresetOnPrepare = false;
-    filter->alwaysMix = true;
+    // A circuit the new filter does not have yet is installed (with its fade) at the first block,
+    // as in the flow filter itself.
+    const auto& source = filterKnobs.filter;
+    filter.setFilterMode (source.getFilterMode());
+
+    if (const auto topology = filterKnobs.getTopology(); topology != filter.getEffectiveType())
+    {
+        filter.requestType (topology);
+        filter.setType (topology);
+    }
+
+    filter.setCutoff (source.getCutoffTarget());
+    filter.setResonance (source.getResonanceTarget());
+    filter.setDrive (source.getDriveTarget());
+    filter.setSlope (source.getSlopeTarget());
+}
+
+void MorvelVoice::setFilterTopology (int topology)
+{
+    if (topology == filter.getEffectiveType())
+        return;
+
+    filter.requestType (topology);
+    sendKnobsToFilter();
+    filter.setType (topology);
+    filter.responseChanged = true;
+}
+
+void MorvelVoice::setFilterMode (int mode)
+{
+    if (mode == filter.getFilterMode())
+        return;
+
+    filter.setFilterMode (mode);
+    filter.responseChanged = true;
+    sendKnobsToFilter();
+}
+
+void MorvelVoice::sendKnobsToFilter() noexcept
+{
+    filter.setCutoff (params[firstFilterKnobParam]->getPlainValue());
+    filter.setResonance (params[firstFilterKnobParam + 1]->getPlainValue());
+    filter.setDrive (params[firstFilterKnobParam + 2]->getPlainValue());
+    filter.setSlope (params[firstFilterKnobParam + 3]->getPlainValue());
+
+    // The audio thread applies the snap at its next block; the smoothers are its own.
+    filter.requestSnap();
 }
 
 void MorvelVoice::setOwner (TW_SynthAP* newOwner) noexcept
@@ -182,7 +242,8 @@ void MorvelVoice::saveOscillatorState (juce::ValueTree voiceTree) const
     if (! voiceTree.isValid())
         return;
 
-    filter->saveExtraState (voiceTree);
+    voiceTree.setProperty ("topology", filter.getEffectiveType(), nullptr);
+    voiceTree.setProperty ("filterType", filter.getFilterMode(), nullptr);
 
     for (int i = 0; i < numOscillators; ++i)
     {
@@ -202,7 +263,14 @@ void MorvelVoice::loadOscillatorState (const juce::ValueTree& voiceTree)
     if (! voiceTree.isValid())
         return;
 
-    filter->loadExtraState (voiceTree);
+    const int topology = voiceTree.getProperty ("topology", CreativeFilter::defaultType);
+    setFilterTopology (topology == 0 ? CreativeFilter::defaultType : topology);
+    setFilterMode (voiceTree.getProperty ("filterType", FilterModes::lowPass));
+
+    if (voiceTree.hasProperty ("order"))
+        params[firstFilterKnobParam + 3]->setPlainValue ((float) voiceTree.getProperty ("order", 1.0f));
+
+    sendKnobsToFilter();
 
     for (int i = 0; i < numOscillators; ++i)
     {
@@ -227,7 +295,11 @@ void MorvelVoice::setCurrentSampleRate (double newRate)
     for (auto& osc : oscillators)
         osc->setSampleRate ((float) newRate);
 
-    filter->prepareToPlay (newRate, 512);
+    filter.prepare ({ newRate, (juce::uint32) filterPieceLength, 2 });
+    filterMix.reset (newRate, 0.005);
+    filterMix.setCurrentAndTargetValue (params[firstFilterParam]->getPlainValue() / 100.0f);
+    filterFadeIn.reset (newRate, 0.05);
+    filterFadeIn.setCurrentAndTargetValue (-100.0f);
     strip.prepare (newRate);
 
     gainRampLength = (int) std::floor (newRate * 0.01);
@@ -288,7 +360,7 @@ float MorvelVoice::gainForVelocity (float velocity) const noexcept
 void MorvelVoice::commitPendingFilterType() noexcept
 {
     // A type staged by the editor is taken over at once: a crossfade would sound as a glide.
-    filter->filter.applyPendingTypeNow();
+    filter.applyPendingTypeNow();
 }
 
 void MorvelVoice::noteStarted()
@@ -307,7 +379,7 @@ void MorvelVoice::noteStarted()
     if (! wasSounding)
     {
         phases.fill (0.0);
-        filter->reset();
+        filter.reset();
         filterSnapPending = true;
         dcPreviousIn[0] = dcPreviousIn[1] = dcPreviousOut[0] = dcPreviousOut[1] = 0.0f;
 
@@ -753,15 +825,14 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
     const auto rmsSum = mayEnd ? voiceBuffer.getRMSLevel (1, 0, numSamples) + voiceBuffer.getRMSLevel (0, 0, numSamples) : 1.0f;
 
     handValuesToFilter (numSamples);
-    filter->processBlock (voiceBuffer, emptyMidi);
-    emptyMidi.clear();
+    runFilter (numSamples);
     applyDcBlocker (numSamples);
 
     if (mayEnd && ! (rmsSum > 0.0f))
     {
         clearCurrentNote();
         glideOffset = 0.0f;
-        filter->reset();
+        filter.reset();
     }
 
     strip.process (voiceBuffer);
@@ -787,20 +858,81 @@ void MorvelVoice::forgetBlockConversions() noexcept
 
 void MorvelVoice::handValuesToFilter (int numSamples) noexcept
 {
-    FlowFilterProcessor::OwnerValues values;
-    values.length = numSamples;
-
-    for (int k = 0; k < FlowFilterProcessor::numKnobs; ++k)
+    for (int k = 0; k < FlowFilter::numKnobs; ++k)
     {
-        values.values[(size_t) k] = modulatedValues[(size_t) (firstFilterKnobParam + k)];
-        values.perSample[(size_t) k] = buildFilterCurve (k, numSamples);
+        filterValues.values[(size_t) k] = modulatedValues[(size_t) (firstFilterKnobParam + k)];
+        filterValues.perSample[(size_t) k] = buildFilterCurve (k, numSamples);
     }
-
-    filter->setOwnerValues (values);
 
     // A fresh note starts at its own values instead of gliding from the last note's.
     if (std::exchange (filterSnapPending, false))
-        filter->filter.requestSnap();
+        filter.requestSnap();
+}
+
+void MorvelVoice::runFilter (int numSamples) noexcept
+{
+    // A voice that was never prepared plays unfiltered.
+    if (currentRate <= 0.0)
+        return;
+
+    const NoDenormalsUnlessOff noDenormals;     // off already inside the synthesiser's block
+    voiceBuffer.setNotClear();
+
+    for (int start = 0; start < numSamples; start += filterPieceLength)
+    {
+        const auto length = juce::jmin (filterPieceLength, numSamples - start);
+
+        auto piece = filterValues;
+
+        for (auto& values : piece.perSample)
+            if (values != nullptr)
+                values += start;
+
+        filterFadeIn.setTargetValue (0.0f);
+        const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
+
+        // The voice's own "Filter Mix", modulation included; fully wet and at rest costs nothing.
+        const auto mixTarget = modulatedValues[(size_t) firstFilterParam] / 100.0f;
+        const auto mixing = mixTarget != 1.0f || filterMix.isSmoothing() || filterMix.getCurrentValue() != 1.0f;
+
+        if (fading || mixing)
+            for (int c = 0; c < 2; ++c)
+                unfilteredPiece.copyFrom (c, 0, voiceBuffer, c, start, length);
+
+        auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock ((size_t) start, (size_t) length);
+        filter.process (piece, juce::dsp::ProcessContextReplacing<float> (block));
+
+        if (mixing)
+            mixWithUnfiltered (start, length, mixTarget);
+
+        if (! fading)
+            continue;
+
+        const auto g0 = filterFadeGain (filterFadeIn.getCurrentValue());
+        const auto g1 = filterFadeGain (filterFadeIn.skip (length));
+
+        if (g0 == 1.0f && g1 == 1.0f)
+            continue;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            voiceBuffer.applyGainRamp (c, start, length, g0, g1);
+            voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - g0, 1.0f - g1);
+        }
+    }
+}
+
+void MorvelVoice::mixWithUnfiltered (int start, int length, float mixTarget) noexcept
+{
+    setTargetUnlessNearlyEqual (filterMix, mixTarget);
+    const auto m0 = filterMix.getCurrentValue();
+    const auto m1 = filterMix.skip (length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        voiceBuffer.applyGainRamp (c, start, length, m0, m1);
+        voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - m0, 1.0f - m1);
+    }
 }
 
 const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept

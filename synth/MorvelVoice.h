@@ -3,7 +3,7 @@
 #include "core/dsp/LastResult.h"
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/WaveGenerator.h"
-#include "effects/processors/eq/FlowFilterProcessor.h"
+#include "dsp/filters/FlowFilter.h"
 #include "framework/modulation/AudioMod.h"
 #include "framework/modulation/ModulationLists.h"
 #include "framework/parameters/ObjectWithParamArray.h"
@@ -23,6 +23,7 @@
 
 template <int numValues> class VoiceRangeReaders;
 
+class FlowFilterProcessor;
 class MorvelAP;
 class MySharedData;
 class TW_SynthAP;
@@ -37,9 +38,9 @@ using OscillatorRenderRequest = OscillatorBlockParams;
 
 //==============================================================================
 /** One voice of the synthesiser: plays one note through three wavetable oscillators with
-    unison, audio-rate modulation between the oscillators, its own filter (a FlowFilterProcessor
-    run through the processor frame), a velocity gain stage, a DC blocker and its own channel strip,
-    and adds its stereo result into the synthesiser's output.
+    unison, audio-rate modulation between the oscillators, its own filter (a plain FlowFilter: no
+    processor, parameters or analysis tap of its own), a velocity gain stage, a DC blocker and its
+    own channel strip, and adds its stereo result into the synthesiser's output.
 
     Its first 62 parameters share value objects with the processor's parameters 1..62 (voice
     parameter j with processor parameter j + 1). The voice never writes a modulated value into a
@@ -121,14 +122,36 @@ public:
     /** Oscillator i (0..2), or empty. */
     std::shared_ptr<WaveGenerator> getOscillator (int i) const;
 
-    FlowFilterProcessor& getFilter() noexcept                  { return *filter; }
+    /** The voice's filter. Its circuit and mode are set through setFilterTopology and
+        setFilterMode, which also bring its knobs to the parameters' values.
+    */
+    FlowFilter& getFilter() noexcept                           { return filter; }
+    const FlowFilter& getFilter() const noexcept               { return filter; }
     AudioNode& getChannelStrip() noexcept                      { return strip; }
 
     //==============================================================================
-    /** Writes the filter's extra state and the oscillators' settings ("waveType0..2"). */
+    /** Stages a filter circuit (0..18): the audio path installs it at the voice's next block,
+        crossfading (a note that starts first takes it at once), and the filter's knobs jump to
+        the parameters' values there. The current (or pending) circuit does nothing. The
+        synthesiser relabels the knob parameters for every voice (MorvelAP::setTopologyForAllVoices).
+        Message thread.
+    */
+    void setFilterTopology (int topology);
+
+    /** Sets the filter mode; the knobs jump to the parameters' values at the next block. The
+        current mode does nothing. Message thread.
+    */
+    void setFilterMode (int mode);
+
+    /** Writes the filter's circuit and mode ("topology", "filterType") and the oscillators'
+        settings ("waveType0..2").
+    */
     void saveOscillatorState (juce::ValueTree voiceTree) const;
 
-    /** Reads what saveOscillatorState wrote; missing children leave an oscillator as it is. */
+    /** Reads what saveOscillatorState wrote; missing children leave an oscillator as it is, a
+        missing circuit or mode sets the default one, and an "order" sets the filter's slope
+        parameter (as the flow filter's own state does).
+    */
     void loadOscillatorState (const juce::ValueTree& voiceTree);
 
     void glideFromPreviousNote (float newNote, float previousNote) override;
@@ -251,9 +274,10 @@ private:
         bool levelStartsAtTarget = false;
     };
 
-    void buildParameters();
+    void buildParameters (FlowFilterProcessor& filterKnobs);
     void registerParameterListeners();
-    void setUpFilter();
+    void setUpFilter (const FlowFilterProcessor& filterKnobs);
+    void sendKnobsToFilter() noexcept;
     void applyParameterChange (int p);
     void refreshBaseValues() noexcept;
     void releaseModStates() noexcept;
@@ -267,6 +291,8 @@ private:
     ModulationLists::BlockContext makeContext (int startSample) const noexcept;
     double getTempo() const noexcept;
     void handValuesToFilter (int numSamples) noexcept;
+    void runFilter (int numSamples) noexcept;
+    void mixWithUnfiltered (int start, int length, float mixTarget) noexcept;
     const float* buildFilterCurve (int knob, int numSamples) noexcept;
 
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
@@ -357,7 +383,6 @@ private:
 
     juce::AudioBuffer<float> voiceBuffer;
     std::array<juce::AudioBuffer<float>, numOscillators> oscillatorBuffers;
-    juce::MidiBuffer emptyMidi;
 
     // Curves of the oscillator being rendered, and per-oscillator audio-rate modulation arrays.
     std::vector<float> pitchCurve, clarityCurve, spreadCurve, volumeCurve, panCurve, gainRamp;
@@ -399,7 +424,17 @@ private:
 
     std::array<std::shared_ptr<WaveGenerator>, numOscillators> oscillators;
     AudioNode strip { "" };
-    std::unique_ptr<FlowFilterProcessor> filter;
+
+    // The filter: the knob values of the block, its "Filter Mix" with the unfiltered signal (a
+    // proportion, ramped over 5 ms), and its fade-in after a prepare (from the unfiltered signal,
+    // over 50 ms of what the voice plays, in decibels). Both mix the unfiltered copy of each piece
+    // of the block back in while they are not at rest. Pieces are filterPieceLength long at most.
+    static constexpr int filterPieceLength = 512;
+    FlowFilter filter;
+    FlowFilter::KnobValues filterValues;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> filterMix { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> filterFadeIn { -100.0f };
+    juce::AudioBuffer<float> unfilteredPiece;
 
     std::array<float, numSharedParams> modulatedValues {};
     mutable std::array<ParameterValueObject*, numSharedParams> valueObjects {};

@@ -29,7 +29,9 @@ PluginListWindow::PluginListWindow (std::shared_ptr<void> keepAlive,
     auto* component = new juce::PluginListComponent (formats, list, getDeadMansPedalFile(), nullptr, true);
     setContentOwned (component, true);
 
-    setVisible (true);
+    // Placed before it is shown: a window shown first opens at the top left of the screen, over
+    // whatever is there, then jumps (and on Linux becoming always-on-top re-creates a shown
+    // window, so it would appear there twice).
     setAlwaysOnTop (true);
     centreWithSize (getWidth() + 20, getHeight() + 20);
     setTitleBarHeight (20);
@@ -43,6 +45,8 @@ PluginListWindow::PluginListWindow (std::shared_ptr<void> keepAlive,
 
     if (palette.isColourSpecified (paletteTextColourId))
         setColour (juce::DocumentWindow::textColourId, component->findColour (paletteTextColourId));
+
+    setVisible (true);
 }
 
 PluginListWindow::~PluginListWindow()

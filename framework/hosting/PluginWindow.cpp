@@ -94,10 +94,13 @@ PluginWindow::PluginWindow (juce::AudioProcessorEditor* editor, juce::AudioPlugi
 {
     setTitleBarHeight (15);
     setContentOwned (editor, true);
-    setVisible (true);
+
+    // Placed before it is shown, so it never appears at the top left of the screen first (see
+    // PluginListWindow).
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
     centreWithSize (editor->getWidth() + 10, editor->getHeight() + 10);
+    setVisible (true);
     toFront (true);
 
     openWindows().add (this);

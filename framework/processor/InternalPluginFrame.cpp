@@ -3,17 +3,13 @@
 #include "framework/processor/InternalPlugin.h"
 
 #include "core/dsp/LookAheadLimiter.h"
+#include "core/dsp/NoDenormalsUnlessOff.h"
 #include "core/realtime/SmoothedTarget.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PlugLoadSave.h"
 
 #include <cmath>
-#include <optional>
-
-#if defined (__SSE2__) || defined (_M_X64)
- #include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -31,29 +27,6 @@ namespace
 
         return dB > -100.0f ? (float) std::pow (10.0, (double) dB / 20.0) : 0.0f;
     }
-
-    /** Turns denormals off for a block unless they already are, as for a processor nested in
-        another's block: setting and restoring the status register costs more than the rest of
-        an empty block's set-up.
-    */
-    class NoDenormalsUnlessOff
-    {
-    public:
-        NoDenormalsUnlessOff() noexcept
-        {
-           #if defined (__SSE2__) || defined (_M_X64)
-            constexpr unsigned int flushToZeroAndDenormalsAreZero = (1u << 15) | (1u << 6);
-
-            if ((_mm_getcsr() & flushToZeroAndDenormalsAreZero) == flushToZeroAndDenormalsAreZero)
-                return;
-           #endif
-
-            guard.emplace();
-        }
-
-    private:
-        std::optional<juce::ScopedNoDenormals> guard;
-    };
 
     /** How much a MIDI event says about activity (0..1), or a negative value for "no opinion". */
     float activityOf (const juce::MidiMessage& m) noexcept

@@ -13,7 +13,7 @@ namespace
 
     // The framework makes only its own gain stage; the program registers the makers of the effects
     // (which live above the framework) when it starts. An entry with no maker creates nothing.
-    ProcessorFactory::Entry table[] =
+    ProcessorFactory::Entry factoryEntries[] =
     {
         {  1, "Envelope Follower",    -1, nullptr },
         {  2, "FlowFilter",            2, nullptr },
@@ -47,12 +47,12 @@ namespace
 
 std::span<const ProcessorFactory::Entry> ProcessorFactory::getTable()
 {
-    return { table, std::size (table) };
+    return { factoryEntries, std::size (factoryEntries) };
 }
 
 bool ProcessorFactory::setMaker (int typeId, Maker create)
 {
-    for (auto& e : table)
+    for (auto& e : factoryEntries)
     {
         if (e.typeId == typeId)
         {
@@ -66,7 +66,7 @@ bool ProcessorFactory::setMaker (int typeId, Maker create)
 
 const ProcessorFactory::Entry* ProcessorFactory::find (int typeId)
 {
-    for (const auto& e : table)
+    for (const auto& e : factoryEntries)
         if (e.typeId == typeId)
             return &e;
 

@@ -275,8 +275,9 @@ bool LoginLayout::submit()
 
     API_Adaptor client;
     client.setUserData (shared->getUserData());
-    const auto reply = signUp ? client.registerAccount (email, user, password)
-                              : client.login (user, password);
+    bool connected = false;
+    const auto reply = signUp ? client.registerAccount (email, user, password, &connected)
+                              : client.login (user, password, &connected);
 
     form.passwordField.clear();
     form.confirmField.clear();
@@ -284,8 +285,36 @@ bool LoginLayout::submit()
     if (acceptSignInReply (reply))
         return true;
 
-    showNotification ("Login Failed");
+    showNotification (failureMessage (signUp, reply, connected));
     return false;
+}
+
+juce::String LoginLayout::failureMessage (bool signUp, const juce::ValueTree& reply, bool connected)
+{
+    const juce::String failed (signUp ? "Sign Up Failed: " : "Login Failed: ");
+
+    if (! connected)
+        return failed + "the program cannot reach the web service. Check the internet connection and try again.";
+
+    // The service's own reason, on one line and within a toast's width.
+    juce::String reason;
+
+    for (auto c : reply["errorMessage"].toString().substring (0, 4 * maxReasonLength))
+        reason += juce::CharacterFunctions::isPrintable (c) ? c : (juce::juce_wchar) ' ';
+
+    reason = reason.trim();
+
+    if (reason.length() > maxReasonLength)
+        reason = reason.substring (0, maxReasonLength).trim() + "...";
+
+    if (reason.isNotEmpty())
+        return failed + reason;
+
+    if (! reply.isValid() || (reply.getNumProperties() == 0 && reply.getNumChildren() == 0))
+        return failed + "the web service gave no usable answer. Try again later.";
+
+    return failed + (signUp ? juce::String ("the account was not made. Check the fields and try again.")
+                            : juce::String ("the user name or password was not accepted. Check them and try again."));
 }
 
 juce::ValueTree LoginLayout::accountFieldsOf (const juce::ValueTree& reply)

@@ -18,7 +18,8 @@ class MySharedData;
     The form's fields are text editors whose hints are shown only while they are empty (an empty
     field sends nothing); the password fields always show their password character. Sign-up
     checks the confirmation. The stored account is replaced only by a reply that signs somebody
-    in; a failed sign-in leaves it as it was and says "Login Failed". Only the account fields
+    in; a failed sign-in leaves it as it was and says "Login Failed" with what happened and what
+    the user can do (failureMessage). Only the account fields
     (accountFieldsOf) reach the account tree and its file; the sign-in token ("sso_token") goes to
     the secret store.
 
@@ -75,6 +76,13 @@ public:
 
     /** Sends the form (login or sign-up); true when somebody is signed in afterwards. */
     bool submit();
+
+    /** What a failed login or sign-up says: that the service cannot be reached, the service's own
+        reason (on one line, at most maxReasonLength characters), that its answer was unusable, or
+        that the user name and password were not accepted.
+    */
+    static juce::String failureMessage (bool signUp, const juce::ValueTree& reply, bool connected);
+    static constexpr int maxReasonLength = 120;
 
     /** Starts a Google sign-in in the browser; true when the browser was asked to open. */
     bool startGoogleSignIn();

@@ -91,8 +91,16 @@ void NewsList::changeListenerCallback (juce::ChangeBroadcaster*)
         showsReply = true;
         shownStamp = reply.timeStamp;
         shownText = reply.text;
+        status = reply.text.trim().isEmpty() ? Status::unreachable : Status::noNews;   // nothing came back: no connection
         rebuild (reply.tree);
         return;
+    }
+
+    // The request ended with no reply kept at all.
+    if (! showsReply && ! adaptor.isThreadRunning() && adaptor.getNumQueuedRequests() == 0)
+    {
+        status = Status::unreachable;
+        repaint();
     }
 }
 
@@ -108,10 +116,36 @@ void NewsList::rebuild (const juce::ValueTree& reply)
     repaint();
 }
 
+juce::String NewsList::getStatusText() const
+{
+    if (! items.isEmpty())
+        return {};
+
+    switch (status)
+    {
+        case Status::unreachable:
+            return "No news: the program cannot reach the web service.\n"
+                   "Check the internet connection and open this page again.";
+        case Status::noNews:
+            return "There is no news at the moment.";
+        case Status::loading:
+        default:
+            return "Loading the news...";
+    }
+}
+
 //==============================================================================
 void NewsList::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (StyleSheet::backgroundColourId));
+
+    if (const auto text = getStatusText(); text.isNotEmpty())
+    {
+        g.setColour (findColour (StyleSheet::textColourId));
+        g.setFont (juce::Font (15.0f));
+        g.drawFittedText (text, getLocalBounds().withHeight (juce::jmin (getHeight(), 160)).reduced (20, 10),
+                          juce::Justification::centred, 4);
+    }
 }
 
 void NewsList::resized()

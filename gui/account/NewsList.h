@@ -11,7 +11,8 @@ class ImageBox;
     picture, a headline, a short text and, when the entry names one, an action button.
 
     The list asks for the news once, when it is made, through a web client of its own, and builds
-    its items from the oldest cached news reply whenever that client tells of a change. Rows are
+    its items from the oldest cached news reply whenever that client tells of a change. Without
+    items it says why: the news is loading, the web service cannot be reached, or it has no news. Rows are
     width / 2.5 high; the list grows to hold them and never shrinks by itself.
 
     An action opens only https addresses. One that ends in ".zip" (exactly so, in lower case) is
@@ -40,6 +41,11 @@ public:
 
     API_Adaptor& getWebClient() noexcept                       { return adaptor; }
 
+    /** What the list says in place of items: while the news loads, when the web service cannot
+        be reached (with what the user can do), or when it has no news; empty while items show.
+    */
+    juce::String getStatusText() const;
+
     /** What an entry's action address leads to. */
     enum class Action { nothing, installPack, openBrowser };
     static Action actionFor (const juce::String& address);
@@ -64,6 +70,9 @@ private:
     juce::uint32 shownStamp = 0;
     juce::String shownText;
     bool showsReply = false;
+
+    enum class Status { loading, unreachable, noNews };
+    Status status = Status::loading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewsList)
 };

@@ -124,6 +124,23 @@ juce::RelativeTime UpdatePanel::getRetryDelay() const noexcept
     return juce::RelativeTime::milliseconds (juce::jmin (ms, (juce::int64) lastRetryMs));
 }
 
+juce::String UpdatePanel::getStatusText() const
+{
+    if (! isChecking())
+        return {};
+
+    if (waitingForReply || failures == 0)
+        return "Checking Online";
+
+    const auto wait = (int) std::ceil ((nextAttempt - clock.now()).inSeconds());
+    const auto retry = wait > 0 ? "Trying again in " + juce::String (wait) + " s." : juce::String ("Trying again now.");
+
+    if (lastFailureUnreachable)
+        return "The program cannot reach the update service.\nCheck the internet connection. " + retry;
+
+    return "The update service did not list any versions.\n" + retry;
+}
+
 //==============================================================================
 void UpdatePanel::deleteOldInstallers()
 {
@@ -180,8 +197,7 @@ void UpdatePanel::changeListenerCallback (juce::ChangeBroadcaster*)
         if (waitingForReply && ! adaptor.isThreadRunning() && adaptor.getNumQueuedRequests() == 0)
         {
             waitingForReply = false;
-            ++failures;
-            nextAttempt = clock.now() + getRetryDelay();
+            countFailure (true);
         }
 
         return;
@@ -197,10 +213,15 @@ void UpdatePanel::changeListenerCallback (juce::ChangeBroadcaster*)
     }
 
     if (isChecking())
-    {
-        ++failures;
-        nextAttempt = clock.now() + getRetryDelay();
-    }
+        countFailure (reply.text.trim().isEmpty());   // nothing came back: no connection
+}
+
+void UpdatePanel::countFailure (bool unreachable)
+{
+    ++failures;
+    lastFailureUnreachable = unreachable;
+    nextAttempt = clock.now() + getRetryDelay();
+    repaint();
 }
 
 void UpdatePanel::takeReply (const juce::ValueTree& reply)
@@ -342,12 +363,18 @@ void UpdatePanel::paint (juce::Graphics& g)
 
     g.fillAll (findColour (StyleSheet::backgroundColourId));
 
-    if (isChecking())
+    if (const auto status = getStatusText(); status == "Checking Online")
     {
         const auto dots = juce::String::repeatedString (".", (int) (juce::Time::getApproximateMillisecondCounter() % 1000) / 250 + 1);
         g.setColour (text);
         g.setFont (juce::Font (15.0f));
-        g.drawText (dots + " Checking Online " + dots, getLocalBounds(), juce::Justification::centred, false);
+        g.drawText (dots + " " + status + " " + dots, getLocalBounds(), juce::Justification::centred, false);
+    }
+    else if (status.isNotEmpty())
+    {
+        g.setColour (text);
+        g.setFont (juce::Font (15.0f));
+        g.drawFittedText (status, getLocalBounds().reduced (30, 0), juce::Justification::centred, 4);
     }
 
     g.setColour (text);

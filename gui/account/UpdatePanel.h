@@ -10,9 +10,11 @@
 
     At creation the panel deletes installers ("*.pkg", "*.exe") older than three days from the
     "Updates" folder and its sub-folders, and asks the web service for the current versions. Until
-    a reply with at least one product arrives it shows " Checking Online " and asks again whenever
-    its web client is idle, waiting 2 s after the first failed reply and twice as long after each
-    further one, up to 60 s. Its timer (and so its repainting) stops once the products are listed.
+    a reply with at least one product arrives it asks again whenever its web client is idle,
+    waiting 2 s after the first failed reply and twice as long after each further one, up to 60 s.
+    Meanwhile it shows " Checking Online " while a request is out, and after a failure what
+    happened (the service could not be reached, or it listed no versions), what the user can do
+    and when it tries again. Its timer (and so its repainting) stops once the products are listed.
 
     Versions compare as numbers with two decimals, as they are shown: "1.50" equals 1.5 and
     "2.10" equals "2.1". A row's button reads "Get Update" (older installed), "Up To Date" (equal;
@@ -60,6 +62,9 @@ public:
     /** True while no versions have arrived. */
     bool isChecking() const noexcept                           { return buttons.isEmpty(); }
 
+    /** What the panel says while no versions are listed (empty once they are). */
+    juce::String getStatusText() const;
+
     /** The delay before the next attempt after the failures so far (0 before any). */
     juce::RelativeTime getRetryDelay() const noexcept;
 
@@ -104,6 +109,7 @@ private:
     void deleteOldInstallers();
     void requestVersions();
     void takeReply (const juce::ValueTree& reply);
+    void countFailure (bool unreachable);
     void makeRows();
     void updateRowButton (int row);
     float columnWidth() const noexcept                         { return (float) (getWidth() - 40) * 0.25f; }
@@ -117,6 +123,7 @@ private:
     Clock clock;
     juce::File updatesFolder;
     int failures = 0;
+    bool lastFailureUnreachable = false;
     juce::Time nextAttempt;
     bool waitingForReply = false;
 

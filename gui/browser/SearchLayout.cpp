@@ -247,7 +247,10 @@ void SearchLayout::startSearch (bool reset)
         searchLocal();
 
     if (query.online)
+    {
+        storeUnreachable = API_Adaptor::getBaseAddress().isEmpty();   // no service set: no request leaves
         client.search (query, false);
+    }
 
     layOutWhenReady();
     startTimer (busyIntervalMs);
@@ -354,7 +357,10 @@ void SearchLayout::handleWebReplies()
 
             // A reply to an earlier search's words is no longer wanted.
             if (parameterOf (reply.url, "search") == currentText)
+            {
+                storeUnreachable = reply.text.trim().isEmpty();   // nothing came back: no connection
                 parser->add (reply, generation.load());
+            }
 
             continue;
         }
@@ -617,7 +623,10 @@ void SearchLayout::timerCallback()
     repaint (searchBox.getRight(), 0, 40, searchBox.getBottom());
 
     if (! isBusy())
+    {
         stopTimer();
+        repaint();   // the results, or what the page says in their place
+    }
 }
 
 void SearchLayout::layOutWhenReady()
@@ -652,8 +661,36 @@ void SearchLayout::paint (juce::Graphics& g)
     g.fillAll (findColour (StyleSheet::trackBackgroundColourId));
 }
 
+juce::String SearchLayout::getStatusText() const
+{
+    if (isBusy() || results.getNumPacks() > 0)
+        return {};
+
+    const auto query = getWebClient().getCurrentSearch();
+
+    if (query.online && storeUnreachable)
+        return "No results: the program cannot reach the web service to search the store.\n"
+               "Check the internet connection and search again.";
+
+    const auto words = query.text.trim();
+
+    if (! query.local && ! query.online)
+        return "Nothing is searched: switch on \"Local\" or \"Online\".";
+
+    return (words.isNotEmpty() ? "Nothing found for \"" + words + "\". Try other words" : juce::String ("Nothing found. Try some words"))
+         + (query.online ? juce::String (".") : juce::String (", or search the store too (\"Online\")."));
+}
+
 void SearchLayout::paintOverChildren (juce::Graphics& g)
 {
+    if (const auto status = getStatusText(); status.isNotEmpty())
+    {
+        g.setColour (findColour (StyleSheet::textColourId));
+        g.setFont (juce::Font (15.0f));
+        g.drawFittedText (status, columns->getBounds().withHeight (juce::jmin (columns->getHeight(), 120)).reduced (20, 10),
+                          juce::Justification::centred, 4);
+    }
+
     if (! isBusy())
         return;
 

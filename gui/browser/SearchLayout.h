@@ -70,6 +70,12 @@ public:
     /** True while a local search, a store request or a reply's merge is under way. */
     bool isBusy() const;
 
+    /** What the page says in place of results once its search has ended without any: that the
+        web service cannot be reached (when the store was asked) or that nothing matched, each
+        with what the user can do. Empty while a search runs or results show.
+    */
+    juce::String getStatusText() const;
+
     /** Whether a reply of the web client belongs to this page (one of its search or pack
         endpoints, for its product); search replies only for sendsSearch.
     */
@@ -114,6 +120,7 @@ private:
     std::unique_ptr<SearchCols> columns;
     std::atomic<bool> searchRequested { false };
     std::atomic<int> generation { 0 };
+    bool storeUnreachable = false;   // the store's last answer to the page's search was none
     std::unique_ptr<SearchThread> searchThread;
     std::unique_ptr<OnlineResultsParser> parser;
     juce::StringArray handledReplies;

@@ -1,5 +1,6 @@
 #include "gui/controls/NameAndValueLabel.h"
 
+#include "gui/controls/LabelTextPlacement.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/StyleSheet.h"
 
@@ -252,40 +253,33 @@ void NameAndValueLabel::paint (juce::Graphics& g)
 
 void NameAndValueLabel::paintForShape (juce::Graphics& g, const juce::String& text, juce::Colour colour)
 {
-    const auto w = getWidth(), h = getHeight();
-    const auto aspect = owner.getHeight() > 0 ? (float) owner.getWidth() / (float) owner.getHeight() : 1.0f;
+    const auto t = LabelTextPlacement::of (*this, owner);
+
+    if (! t.drawn)
+        return;
 
     g.setColour (colour);
-    g.setFont (getFont());
+    g.setFont (t.font);
 
-    if (aspect > 0.5f && aspect < 2.0f)
+    if (! t.fitted)
     {
-        g.drawText (text, 0, 0, w, h, juce::Justification::centredBottom, true);
+        g.drawText (text, t.area, t.justification, true);
+        return;
     }
-    else if (aspect >= 2.0f)
-    {
-        if (w < 20 || h <= 9)
-            return;
 
-        auto shown = text;
+    auto shown = text;
 
-        if ((bool) getProperties().getWithDefault (StyleSheet::passwordProperty, false))
-            shown = juce::String::repeatedString ("*", text.length());
+    if (t.turned)
+    {
+        const auto w = (float) getWidth(), h = (float) getHeight();
+        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, w * 0.5f, h - w * 0.5f));
+    }
+    else if ((bool) getProperties().getWithDefault (StyleSheet::passwordProperty, false))
+    {
+        shown = juce::String::repeatedString ("*", text.length());
+    }
 
-        g.drawFittedText (shown, 3, 3, w - 6, h - 6, juce::Justification::centred,
-                          juce::jmax (1, h - 6), getMinimumHorizontalScale());
-    }
-    else if (owner.getStyle() == SliderStyle::automatic)
-    {
-        const auto centre = juce::Point<float> ((float) w * 0.5f, (float) h - (float) w * 0.5f);
-        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
-        g.drawFittedText (text, juce::Rectangle<int> (0, h - w, h, w), juce::Justification::centred, 1);
-    }
-    else
-    {
-        g.setFont (getFont().withHeight ((float) juce::jmin (12, h)));
-        g.drawText (text, 0, 0, w, h, juce::Justification::centred, true);
-    }
+    g.drawFittedText (shown, t.area, t.justification, t.maxLines, t.minimumHorizontalScale);
 }
 
 void NameAndValueLabel::drawNameAndValue (juce::Graphics& g, juce::Colour colour)

@@ -188,6 +188,56 @@ juce::Colour TW_Button::foregroundColour (bool on, bool hasIconPath) const
     return f;
 }
 
+void TW_Button::setIconWhenNone (const juce::Path& icon)
+{
+    iconWhenNone = icon;
+    repaint();
+}
+
+void TW_Button::showPowerIconWhenNone()
+{
+    if (auto* sheet = StyleSheet::getDefault())
+        setIconWhenNone (sheet->getIconPath (0));   // the icon of the editors' power switch too
+}
+
+void TW_Button::setShownName (const juce::String& name)
+{
+    shownName = name;
+    repaint();
+}
+
+const juce::Path& TW_Button::iconToDraw (const MidiParam& p) const
+{
+    auto* vo = p.getValueObject();
+
+    if (p.getPlainValue() > 0.0f && ! vo->altIcon.isEmpty())
+        return vo->altIcon;
+
+    return vo->icon.isEmpty() ? iconWhenNone : vo->icon;
+}
+
+juce::String TW_Button::getShownText() const
+{
+    auto* p = getLiveParam();
+
+    if (p == nullptr || iconToDraw (*p).getLength() > 0.0f)
+        return {};
+
+    return shownName.isNotEmpty() ? shownName : p->getName (1024);
+}
+
+juce::Font TW_Button::getTextFont() const
+{
+    return juce::Font ((float) juce::jmin (getHeight() - 6, 14));
+}
+
+juce::Rectangle<int> TW_Button::getTextArea() const
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto m = juce::jmin (h / 5, w / 5);
+    return { m / 2, m / 2, w - m, h - m };
+}
+
 void TW_Button::paint (juce::Graphics& g)
 {
     auto* p = getLiveParam();
@@ -200,7 +250,7 @@ void TW_Button::paint (juce::Graphics& g)
     auto* vo = p->getValueObject();
     const auto on = p->getPlainValue() > 0.0f;
     const auto useAlt = on && ! vo->altIcon.isEmpty();
-    const auto& path = useAlt ? vo->altIcon : vo->icon;
+    const auto& path = iconToDraw (*p);
     const auto& iconFill = useAlt ? vo->fills[0] : vo->fills[1];
     const auto& iconStroke = useAlt ? vo->fills[2] : vo->fills[3];
 
@@ -228,7 +278,7 @@ void TW_Button::paint (juce::Graphics& g)
     else
     {
         g.setColour (f.withBrightness (StyleSheet::findColourOr (*this, StyleSheet::textColourId, juce::Colours::white).getBrightness()));
-        g.setFont (juce::Font ((float) juce::jmin (h - 6, 14)));
-        g.drawText (p->getName (1024), m / 2, m / 2, w - m, h - m, juce::Justification::centred, true);
+        g.setFont (getTextFont());
+        g.drawText (getShownText(), getTextArea(), juce::Justification::centred, true);
     }
 }

@@ -50,6 +50,26 @@ public:
     /** The colour of the name or icon (see paint). */
     juce::Colour foregroundColour (bool on, bool hasIconPath) const;
 
+    /** The icon drawn while the parameter's value object has none of its own (a slot's switch
+        shows the power icon before and after its effect's editor gave it one).
+    */
+    void setIconWhenNone (const juce::Path& icon);
+
+    /** The look-and-feel's power icon as the icon drawn while the parameter has none. */
+    void showPowerIconWhenNone();
+
+    /** The name written where there is no icon, instead of the parameter's own (a panel's short
+        name for its switch); empty gives the parameter's name back.
+    */
+    void setShownName (const juce::String& name);
+
+    /** The name paint writes where there is no icon to draw (empty when it draws one), and the
+        font and area it writes it in: on one line, with an ellipsis where it is cut.
+    */
+    juce::String getShownText() const;
+    juce::Font getTextFont() const;
+    juce::Rectangle<int> getTextArea() const;
+
     bool followParamName = false;
     std::function<void()> onClick;
 
@@ -57,8 +77,13 @@ private:
     MidiParam* getLiveParam() const;
     void link (MidiParam*);
 
+    /** The icon paint draws for the parameter's state (empty: paint writes the name). */
+    const juce::Path& iconToDraw (const MidiParam&) const;
+
     juce::GlowEffect glow;
     int squareStyle = 12;
+    juce::Path iconWhenNone;
+    juce::String shownName;
     juce::WeakReference<MidiParam> param;
     std::unique_ptr<MidiParam> ownParam;
 

@@ -5,6 +5,7 @@
 #include "framework/state/MySharedData.h"
 #include "gui/controls/PanelNames.h"
 #include "gui/controls/ParameterEditor.h"
+#include "gui/controls/SliderDragStep.h"
 #include "gui/editor/CustomMenuItem.h"
 #include "gui/editor/ModLinkViewer.h"
 #include "gui/editor/Screen.h"
@@ -371,7 +372,7 @@ void TW_Slider::dragTo (const juce::MouseEvent& e)
     if (e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown())
         v = (v - dragStartValue) / 10.0f + dragStartValue;
 
-    p->setNormalisedValue (v, true, 0.0f);
+    p->setNormalisedValue (SliderDragStep::snap (*p, v, SliderDragStep::of (*this)), true, 0.0f);
 
     if (relative && ! cursorHidden)
     {

@@ -12,6 +12,7 @@
 #include "gui/editor/ColorShifter.h"
 #include "gui/editor/CustomMenuItem.h"
 #include "gui/editor/ModsPanel.h"
+#include "gui/editor/ModulationRackHolder.h"
 #include "gui/editor/NotificationScreen.h"
 #include "gui/editor/PresetQuickLaunch.h"
 #include "gui/editor/Screen.h"
@@ -217,6 +218,9 @@ void AP_Layout::setTopBarVisible (bool shouldBeVisible)
 
 void AP_Layout::setAutomationToolsOpen (bool shouldBeOpen)
 {
+    if (auto* holder = dynamic_cast<ModulationRackHolder*> (processorPanel.get()))
+        holder->setModulationRackShown (shouldBeOpen);
+
     automationButton.setToggleState (shouldBeOpen, juce::dontSendNotification);
     resized();
 }
@@ -294,7 +298,7 @@ void AP_Layout::resized()
         processorPanel->setBounds (4, panelTop, (int) naturalWidth, (int) naturalHeight);
 
     const auto panelBottom = panelTop + (int) naturalHeight;
-    modsPanel->setVisible (automationButton.getToggleState());
+    modsPanel->setVisible (automationButton.getToggleState() && dynamic_cast<ModulationRackHolder*> (processorPanel.get()) == nullptr);
     auto contentBottom = panelBottom + 4;
 
     if (modsPanel->isVisible())
@@ -343,7 +347,15 @@ void AP_Layout::layOutPresetGroup (int leftLimit)
 //==============================================================================
 void AP_Layout::buttonClicked (juce::Button* b)
 {
-    if (b == &automationButton || b == &favouritesButton)
+    if (b == &automationButton)
+    {
+        // A panel with its own rack shows or hides it (its own buttons may have moved it since).
+        if (auto* holder = dynamic_cast<ModulationRackHolder*> (processorPanel.get()))
+            setAutomationToolsOpen (! holder->isModulationRackShown());
+        else
+            resized();
+    }
+    else if (b == &favouritesButton)
     {
         resized();
     }

@@ -23,6 +23,7 @@ ColorShifter::ColorShifter (juce::Colour seed)
         s->addListener (this);
 
     addMouseListener (this, true);
+    juce::Desktop::getInstance().addGlobalMouseListener (&pressWatcher);
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (true);
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -31,6 +32,7 @@ ColorShifter::ColorShifter (juce::Colour seed)
 
 ColorShifter::~ColorShifter()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
     removeMouseListener (this);
 }
 
@@ -52,7 +54,44 @@ void ColorShifter::applyColour()
 
 void ColorShifter::checkFocus()
 {
-    if (closing || hasKeyboardFocus (true))
+    if (closing)
+        return;
+
+    if (hasKeyboardFocus (true))
+    {
+        if (! heldFocus)
+            juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
+
+        heldFocus = true;
+        return;
+    }
+
+    if (! heldFocus)
+    {
+        // Opened from a menu: the window takes the focus back (for the control it had it
+        // before) only after the menu has gone. The panel takes it from there.
+        if (auto* top = getTopLevelComponent(); top != nullptr && top != this && top->hasKeyboardFocus (true))
+            grabKeyboardFocus();
+
+        return;
+    }
+
+    close();
+}
+
+void ColorShifter::PressWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    // A press outside the panel before it held the focus ends it, as the loss of the focus
+    // does later.
+    const auto inside = e.eventComponent == &owner || owner.isParentOf (e.eventComponent);
+
+    if (! inside && ! owner.heldFocus)
+        owner.close();
+}
+
+void ColorShifter::close()
+{
+    if (closing)
         return;
 
     closing = true;

@@ -8,6 +8,12 @@
     process's colour scheme as they move. Saturation is kept within 0.1..0.66. The panel deletes
     itself within 100 ms of losing the keyboard focus (or at shutdown).
 
+    A panel opened from a menu may start without the focus: the menu's window had it, and the
+    editor's window gives it back to the control that held it before (the menu's button) only
+    when the menu has gone. Until the panel has held the focus once, it takes the focus whenever
+    its window has it back, and a press of a mouse button anywhere outside it closes it (as the
+    loss of the focus would).
+
     Threads: message thread only.
 */
 class ColorShifter : public ColorShiftingComponent,
@@ -31,6 +37,9 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDrag (const juce::MouseEvent&) override       { applyColour(); }
 
+    /** True once the panel has held the keyboard focus. */
+    bool hasHeldFocus() const noexcept                      { return heldFocus; }
+
     juce::Slider hueSlider, saturationSlider, brightnessSlider;
 
     /** Told every seed the panel applies (the editor that opened it keeps it). */
@@ -40,8 +49,19 @@ private:
     void sliderValueChanged (juce::Slider*) override        { applyColour(); }
     void timerCallback() override                          { checkFocus(); }
 
+    void close();
+
+    /** Every press on the desktop, while the panel has not yet held the focus. */
+    struct PressWatcher : public juce::MouseListener
+    {
+        explicit PressWatcher (ColorShifter& o) : owner (o) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        ColorShifter& owner;
+    };
+
     juce::Colour colour { juce::Colours::black };
-    bool closing = false;
+    bool closing = false, heldFocus = false;
+    PressWatcher pressWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColorShifter)
 };

@@ -19,14 +19,25 @@ Screen::Screen (juce::Component* contentToShow, std::function<void (juce::Compon
         content->setRepaintsOnMouseActivity (true);
     }
 
-    setOpaque (false);
+    dimming = dimsTheDisplay() || content == nullptr;
+    setOpaque (! dimming);
     setAlwaysOnTop (true);
     setInterceptsMouseClicks (true, true);
 
+    auto area = juce::Rectangle<int> (0, 0, 800, 600);
+
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        setBounds (display->totalArea);
+        area = display->totalArea;
+
+    if (dimming)
+    {
+        setBounds (area);
+    }
     else
-        setBounds (0, 0, 800, 600);
+    {
+        setBounds (area.withSizeKeepingCentre (content->getWidth(), content->getHeight()));
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    }
 
     addToDesktop (juce::ComponentPeer::windowIsTemporary);
     setVisible (true);
@@ -42,6 +53,9 @@ Screen::Screen (juce::Component* contentToShow, std::function<void (juce::Compon
 
 Screen::~Screen()
 {
+    if (! dimming)
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
     if (content != nullptr)
     {
         content->removeComponentListener (this);
@@ -68,9 +82,42 @@ void Screen::resized()
     repaint();
 }
 
+namespace
+{
+    std::optional<bool>& screenDimmingForTests()
+    {
+        static std::optional<bool> dims;
+        return dims;
+    }
+
+    /** A component in a pop-up window of the program (a menu, a tooltip, another overlay). */
+    bool screenPressIsInPopUp (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
+    }
+}
+
+bool Screen::dimsTheDisplay()
+{
+    if (const auto dims = screenDimmingForTests())
+        return *dims;
+
+    return juce::Desktop::canUseSemiTransparentWindows();
+}
+
+void Screen::setDimmingForTests (std::optional<bool> dims)
+{
+    screenDimmingForTests() = dims;
+}
+
 void Screen::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == this)
+    // Dimmed: a press on the dimmed area. Not dimmed (the global listener hears every press):
+    // one in another window of the program that is not a pop-up.
+    if (e.eventComponent == this
+         || (! dimming && e.eventComponent != nullptr && e.eventComponent->getTopLevelComponent() != this
+               && ! screenPressIsInPopUp (*e.eventComponent)))
         close();
 }
 

@@ -110,10 +110,15 @@ bool WaveGeneratorGraph::needsRepaint()
     if (state == drawnWave)
         return false;
 
-    // Only the phase moved (a free-running LFO): a new picture once the line moves on the screen.
+    // Only the phase moved (a free-running LFO): a new picture once the line moves on the
+    // screen, and only while the wave is heard.
     auto withDrawnPhase = state;
     withDrawnPhase.phase = drawnWave.phase;
-    return ! (withDrawnPhase == drawnWave) || lineWouldMove();
+
+    if (! (withDrawnPhase == drawnWave))
+        return true;
+
+    return (isHeard == nullptr || isHeard()) && lineWouldMove();
 }
 
 bool WaveGeneratorGraph::lineWouldMove()

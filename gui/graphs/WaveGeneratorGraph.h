@@ -5,6 +5,7 @@
 #include "gui/editor/WaveformComboBox.h"
 #include "gui/graphs/XY_Graph.h"
 
+#include <functional>
 #include <memory>
 
 /** The picture of a WaveGenerator: a strip of its wave centred on its display phase (computed
@@ -30,9 +31,16 @@ public:
     /** A new picture while the live queue brings values or, computed, while the wave, its rate
         or the Y scaling changed since the last picture, or its phase moved the line by a visible
         step (visibleStep pixels at some point): a slow LFO's line is not drawn again for a move
-        nobody sees.
+        nobody sees. While the owner's isHeard says the wave reaches nothing one can hear, a
+        moving phase draws nothing new: the line stands where it was last drawn.
     */
     bool needsRepaint() override;
+
+    /** Asked (message thread) whenever only the phase moved: whether the wave is heard now, so
+        that its line follows the phase. Unset, the line always follows it.
+    */
+    std::function<bool()> isHeard;
+
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

@@ -2,8 +2,9 @@
 
 #include "framework/state/MySharedData.h"
 
-SyncRepaintProxy::SyncRepaintProxy (juce::Component& targetToRepaint)
+SyncRepaintProxy::SyncRepaintProxy (juce::Component& targetToRepaint, std::function<bool()> newFrameCheck)
     : target (targetToRepaint),
+      hasNewFrame (std::move (newFrameCheck)),
       sharedData (MySharedData::getInstance()),
       vblank (&targetToRepaint, [this] (double now) { onVBlank (now); })
 {
@@ -13,7 +14,8 @@ SyncRepaintProxy::~SyncRepaintProxy() = default;
 
 bool SyncRepaintProxy::onVBlank (double nowSeconds)
 {
-    if (sharedData->noGraphPainting.load() || ! target.isEnabled() || ! pacer.isDue (nowSeconds) || ! target.isShowing())
+    if (sharedData->noGraphPainting.load() || ! target.isEnabled() || (hasNewFrame != nullptr && ! hasNewFrame())
+        || ! pacer.isDue (nowSeconds) || ! target.isShowing())
         return false;
 
     target.repaint();

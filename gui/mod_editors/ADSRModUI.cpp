@@ -1,16 +1,8 @@
 #include "gui/mod_editors/ADSRModUI.h"
 
-#include "gui/look/StyleSheet.h"
+#include "gui/mod_editors/ModEditorColour.h"
 
 #include <cmath>
-
-namespace
-{
-    juce::Colour colourOf (const juce::Component& c, int id)
-    {
-        return StyleSheet::findColourOr (c, id, juce::Colours::grey);
-    }
-}
 
 ADSRModUI::ADSRModUI (ADSRMod& env)
     : AutoModUI (env), envelope (&env), graph (&env),
@@ -42,7 +34,7 @@ ADSRModUI::~ADSRModUI() = default;
 void ADSRModUI::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
-    g.setColour (colourOf (*this, StyleSheet::textColourId));
+    g.setColour (modEditorColour (*this, StyleSheet::textColourId));
     g.setFont (juce::Font (11.0f, juce::Font::italic));
     g.drawText ("Hit", juce::Rectangle<int> (threshold.getX() - 4, 0, threshold.getWidth() + 8, 20), juce::Justification::centred, false);
 }
@@ -113,12 +105,12 @@ void ADSRModUI::TriggerLevel::paint (juce::Graphics& g)
     shownThreshold = proportionFor (env.triggerLevel.load());
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    g.fillAll (colourOf (*this, StyleSheet::trackBackgroundColourId));
-    g.setColour (colourOf (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
+    g.fillAll (modEditorColour (*this, StyleSheet::trackBackgroundColourId));
+    g.setColour (modEditorColour (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
     g.fillRect (juce::Rectangle<float> (0.0f, (1.0f - shownInput) * h, w, shownInput * h));
 
     const auto y = (1.0f - shownThreshold) * h;
-    g.setColour (colourOf (*this, StyleSheet::textColourId));
+    g.setColour (modEditorColour (*this, StyleSheet::textColourId));
     g.drawLine (2.0f, y, w - 2.0f, y, 4.5f);
     ColorShiftingComponent::paintSpotlight (g, *this);
 }

@@ -1,6 +1,6 @@
 #include "gui/mod_editors/AudioModUI.h"
 
-#include "gui/look/StyleSheet.h"
+#include "gui/mod_editors/ModEditorColour.h"
 
 #include <cmath>
 
@@ -8,10 +8,6 @@ namespace
 {
     constexpr float shapeStops[] { -100.0f, 0.0f, 100.0f };
 
-    juce::Colour colourOf (const juce::Component& c, int id)
-    {
-        return StyleSheet::findColourOr (c, id, juce::Colours::grey);
-    }
 
     /** The display names of the follower's sources (its defaults when the list is empty). */
     juce::StringArray sourceNames (const std::vector<AudioMod::SourceEntry>& entries)
@@ -195,7 +191,7 @@ void AudioModUI::ShapeControl::paint (juce::Graphics& g)
         return;
 
     const auto shape = mod.shape->getPlainValue();
-    const auto text = colourOf (*this, StyleSheet::textColourId);
+    const auto text = modEditorColour (*this, StyleSheet::textColourId);
     g.setColour (text);
     g.setFont (juce::Font (11.0f, juce::Font::italic).withExtraKerningFactor (0.075f));
     g.drawText (labelFor (shape), juce::Rectangle<float> (0.0f, 0.0f, w, 20.0f), juce::Justification::centred, false);
@@ -266,8 +262,8 @@ void AudioModUI::InputLevelMeter::paint (juce::Graphics& g)
     ++numPaints;
     shown = reading();
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.fillAll (colourOf (*this, StyleSheet::trackBackgroundColourId));
-    g.setColour (colourOf (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
+    g.fillAll (modEditorColour (*this, StyleSheet::trackBackgroundColourId));
+    g.setColour (modEditorColour (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
     g.fillRect (juce::Rectangle<float> (0.0f, (1.0f - shown.x) * h, w, shown.x * h));
 }
 
@@ -282,7 +278,7 @@ void AudioModUI::OutputRangeIndicator::paint (juce::Graphics& g)
     shown = reading();
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto lo = shown.x, hi = shown.y;
-    g.fillAll (colourOf (*this, StyleSheet::trackBackgroundColourId));
+    g.fillAll (modEditorColour (*this, StyleSheet::trackBackgroundColourId));
 
     float top, bottom, baseline;
 
@@ -302,10 +298,10 @@ void AudioModUI::OutputRangeIndicator::paint (juce::Graphics& g)
 
     if (bottom > top)
     {
-        g.setColour (colourOf (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
+        g.setColour (modEditorColour (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
         g.fillRect (juce::Rectangle<float> (0.0f, top, w, bottom - top));
     }
 
-    g.setColour (colourOf (*this, StyleSheet::textColourId));
+    g.setColour (modEditorColour (*this, StyleSheet::textColourId));
     g.fillRect (juce::Rectangle<float> (0.0f, baseline - 0.5f, w, 1.0f));
 }

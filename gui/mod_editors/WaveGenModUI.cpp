@@ -1,5 +1,10 @@
 #include "gui/mod_editors/WaveGenModUI.h"
 
+#include "gui/mod_editors/ModSlotHost.h"
+#include "synth/MorvelAP.h"
+
+#include <algorithm>
+
 WaveGenModUI::WaveGenModUI (WaveGenMod& lfo)
     : AutoModUI (lfo),
       freq (lfo.freq), amp (lfo.amp), skew (lfo.skew), phase (lfo.phase),
@@ -21,10 +26,26 @@ WaveGenModUI::WaveGenModUI (WaveGenMod& lfo)
     }
 
     graph.setParameters (lfo.freq, lfo.amp);
+    graph.isHeard = [this] { return isHeard(); };
     addAndMakeVisible (graph);
 }
 
 WaveGenModUI::~WaveGenModUI() = default;
+
+bool WaveGenModUI::isHeard() const
+{
+    const auto links = mod->getLinks();
+
+    if (std::none_of (links.begin(), links.end(), [] (const AutoMod::Link& l) { return l.scalar != 0.0f && l.target != nullptr; }))
+        return false;
+
+    auto* host = findParentComponentOfClass<ModSlotHost>();
+
+    if (auto* synth = dynamic_cast<MorvelAP*> (host != nullptr ? host->getModSlotProcessor() : nullptr))
+        return synth->getNoteSnapshot().hasDisplayNote;
+
+    return true;
+}
 
 void WaveGenModUI::paint (juce::Graphics&)
 {
@@ -36,7 +57,9 @@ void WaveGenModUI::resized()
     const auto w = (float) getWidth(), h = (float) getHeight();
     graph.setBounds (juce::Rectangle<float> (4.0f, 0.0f, w - 8.0f, 0.6f * h).toNearestInt());
 
-    const auto b = w / 4.5f;
+    // Four knobs, and a column for the two switches wide enough for "Range" over its icon.
+    const auto column = juce::jmax (w / 9.0f, 38.0f);
+    const auto b = (w - column) / 4.0f;
 
     if (b < 10.0f)
         return;
@@ -48,6 +71,6 @@ void WaveGenModUI::resized()
     for (int i = 0; i < 4; ++i)
         row[i]->setBounds (juce::Rectangle<float> ((float) i * b, t, b, r).toNearestInt());
 
-    sync.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t, b / 2.0f - 2.0f, r / 2.0f).toNearestInt());
-    range.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t + r / 2.0f, b / 2.0f - 2.0f, r / 2.0f).toNearestInt());
+    sync.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t, column - 2.0f, r / 2.0f).toNearestInt());
+    range.setBounds (juce::Rectangle<float> (4.0f * b + 2.0f, t + r / 2.0f, column - 2.0f, r / 2.0f).toNearestInt());
 }

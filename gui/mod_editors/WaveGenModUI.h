@@ -8,7 +8,9 @@
 /** The LFO's editor: its wave graph (a press or drag sets "Freq" from the horizontal and "Amp"
     from the vertical position; the wave picker chooses the shape) over six knobs, "Freq", "Amp",
     "Skew", "Phase" side by side, "Sync" and "Range" stacked at the right. Narrower than 45
-    pixels only the graph is placed.
+    pixels only the graph is placed. The graph's line follows the LFO only while the LFO is
+    heard: linked to a parameter with a depth, and, in the rack of a synthesiser, while a note
+    sounds (the voices run the LFO; with no note nothing it drives can be heard).
 
     Threads: message thread only.
 */
@@ -23,6 +25,9 @@ public:
 
     TW_Slider freq, amp, skew, phase, sync, range;
     WaveGeneratorGraph graph;
+
+    /** Whether the LFO reaches something one can hear now (see the class comment). */
+    bool isHeard() const;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenModUI)

@@ -8,11 +8,18 @@
 
 namespace EffectMenu
 {
-    juce::PopupMenu build (const juce::Array<juce::PluginDescription>& effects)
+    juce::PopupMenu build (const juce::Array<juce::PluginDescription>& effects, bool slotHoldsEffect)
     {
         const auto method = (juce::KnownPluginList::SortMethod) PluginReferencer::getMenuSortMethod();
 
         juce::PopupMenu menu;
+
+        if (slotHoldsEffect)
+        {
+            menu.addItem (emptySlot, "Empty");
+            menu.addSeparator();
+        }
+
         PluginMenuItems::addToMenu (menu, effects, method);
         menu.addSeparator();
         menu.addItem (PluginReferencer::manageCommandId, "Manage Plugins");
@@ -38,7 +45,9 @@ namespace EffectMenu
 
     void handleResult (PluginReferencer& slot, int result)
     {
-        if (result == PluginReferencer::manageCommandId)
+        if (result == emptySlot)
+            slot.clearEffect();
+        else if (result == PluginReferencer::manageCommandId)
             showPluginList();
         else
             slot.handleEffectMenuChoice (result);
@@ -49,7 +58,7 @@ namespace EffectMenu
         if (slot == nullptr)
             return;
 
-        build (effectsFor (*slot))
+        build (effectsFor (*slot), slot->hasPluginInstance())
             .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                             [slot, safe = juce::Component::SafePointer<juce::Component> (&target),
                              onDone = std::move (onDone)] (int result)

@@ -29,6 +29,7 @@ EffectPanel::EffectPanel (PluginReferencer::Ptr slotToShow)
     setRepaintsOnMouseActivity (true);
 
     addAndMakeVisible (*selector);
+    enableButton->showPowerIconWhenNone();
     addAndMakeVisible (*enableButton);
     addChildComponent (*pad);
 
@@ -90,6 +91,7 @@ void EffectPanel::setSlot (PluginReferencer::Ptr newSlot)
         const auto buttonBounds = enableButton->getBounds();
         const auto buttonVisible = enableButton->isVisible();
         enableButton = std::make_unique<TW_Button> (&slot->getEffect()->enabled);
+        enableButton->showPowerIconWhenNone();
         addChildComponent (*enableButton);
         enableButton->setBounds (buttonBounds);
         enableButton->setVisible (buttonVisible);

@@ -37,6 +37,7 @@ EffectRowUI::EffectRowUI (PluginReferencer::Ptr slotToShow)
 
     auto* enable = new TW_Button (fx != nullptr ? &fx->enabled : nullptr);
     enable->setName ("enable");
+    enable->showPowerIconWhenNone();
     enable->setColour (juce::TextButton::buttonColourId, StyleSheet::fixedColour (*this, StyleSheet::goldenrodColourId).withAlpha (0.0f));
     enable->setColour (juce::TextButton::buttonOnColourId, StyleSheet::fixedColour (*this, StyleSheet::goldenrodColourId).withAlpha (0.75f));
     setCornerChild (enable);

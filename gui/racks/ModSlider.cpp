@@ -15,15 +15,22 @@ ModSlider::ModSlider (AutoMod::Ptr source)
 
 ModSlider::~ModSlider() = default;
 
+float ModSlider::readOutput() const noexcept
+{
+    if (mod != nullptr)
+        if (auto* state = mod->getCurrentState())
+            return state->displayValue.load (std::memory_order_relaxed);
+
+    return 0.0f;
+}
+
 void ModSlider::paint (juce::Graphics& g)
 {
     if (mod == nullptr)
         return;
 
-    float a = 0.0f;
-
-    if (auto* state = mod->getCurrentState())
-        a = state->displayValue.load (std::memory_order_relaxed);
+    const auto a = readOutput();
+    paintedOutput = a;
 
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto mid = h / 2.0f, top = (1.0f - a) * h / 2.0f;

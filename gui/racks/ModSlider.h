@@ -6,7 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A vertical depth slider of -100..100 % with the source's live output drawn behind its thumb
-    as two bars from the middle. A double click or an Alt-click sets 0.
+    as two bars from the middle, repainted from the display refresh only when that output moved
+    since the last paint. A double click or an Alt-click sets 0.
 
     Threads: message thread only.
 */
@@ -21,8 +22,11 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    float readOutput() const noexcept;
+
     AutoMod::Ptr mod;
-    SyncRepaintProxy repaintProxy { *this };
+    float paintedOutput = 0.0f;
+    SyncRepaintProxy repaintProxy { *this, [this] { return readOutput() != paintedOutput; } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModSlider)
 };

@@ -507,7 +507,7 @@ void MorvelUI::connectFilterGraph()
         auto* voice = processor->getDisplayVoice();
 
         // The graph announces the circuit it opened with: only a different one is a choice.
-        if (t < 0 || voice == nullptr || voice->getFilter().getTopology() == t)
+        if (t < 0 || voice == nullptr || voice->getFilter().getEffectiveType() == t)
             return;
 
         processor->setTopologyForAllVoices (t);
@@ -634,8 +634,10 @@ void MorvelUI::updatePanelLayout (bool animate)
     const auto K = 0.8f * H;
     const auto D = 0.8f * H - 0.56f * H - 10.0f;
     const auto E = keys ? 0.56f * H + 10.0f : H - D;
-    const auto T = (int) (0.56f * H + 10.0f - 3.0f);
     const auto G = mods ? (keys ? 0.56f * H + 10.0f : H - D) : (keys ? K : H);
+
+    // The side columns reach down to what is shown below them (the rack, the keys or the edge).
+    const auto T = (int) (G - 3.0f);
 
     // Keyboard.
     {
@@ -757,6 +759,20 @@ void MorvelUI::panelButtonClicked (int index)
     updatePanelLayout (true);
 }
 
+bool MorvelUI::isModulationRackShown() const
+{
+    return panelButtons[modsButton]->getToggleState();
+}
+
+void MorvelUI::setModulationRackShown (bool shouldBeShown)
+{
+    if (shouldBeShown == isModulationRackShown())
+        return;
+
+    panelButtons[modsButton]->setToggleState (shouldBeShown, juce::dontSendNotification);
+    panelButtonClicked (modsButton);
+}
+
 //==============================================================================
 void MorvelUI::buttonClicked (juce::Button* b)
 {
@@ -806,7 +822,7 @@ void MorvelUI::relabelFilterKnobs()
 
     for (int k = 0; k < 4; ++k)
     {
-        const auto descriptor = voice->getFilter().filter.getParameterInfo (k);
+        const auto descriptor = voice->getFilter().getParameterInfo (k);
         const auto label = descriptor.getLabel();
 
         if (label.isEmpty())
@@ -840,7 +856,7 @@ void MorvelUI::syncDisplayFilterWhenChanged()
     if (voice == nullptr)
         return;
 
-    const std::array<float, 6> now { (float) voice->getFilter().getTopology(), (float) voice->getFilter().filter.getFilterMode(),
+    const std::array<float, 6> now { (float) voice->getFilter().getEffectiveType(), (float) voice->getFilter().getFilterMode(),
                                      processor->params[MorvelAP::filterFreqIndex]->getPlainValue(),
                                      processor->params[MorvelAP::filterResIndex]->getPlainValue(),
                                      processor->params[MorvelAP::filterDriveIndex]->getPlainValue(),

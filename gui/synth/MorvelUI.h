@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/controls/TW_Slider.h"
+#include "gui/editor/ModulationRackHolder.h"
 #include "gui/look/ColorShiftingComponent.h"
 
 #include <array>
@@ -39,6 +40,7 @@ class XYSynthPad;
 */
 class MorvelUI : public ColorShiftingComponent,
                  public juce::DragAndDropTarget,
+                 public ModulationRackHolder,
                  private juce::Button::Listener,
                  private juce::ChangeListener,
                  private juce::AsyncUpdater,
@@ -62,6 +64,10 @@ public:
 
     /** What a click on panel button i does after its state flipped (the buttons' click action). */
     void panelButtonClicked (int index);
+
+    /** The modulation rack follows the "mods" panel button (the frame's "Mix Mods" sets it). */
+    bool isModulationRackShown() const override;
+    void setModulationRackShown (bool shouldBeShown) override;
 
     //==============================================================================
     bool isInterestedInDragSource (const SourceDetails&) override;

@@ -1,6 +1,7 @@
 #include "gui/synth/OscillatorEditor.h"
 
 #include "gui/controls/PanelNames.h"
+#include "gui/controls/SliderDragStep.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
 
@@ -20,7 +21,10 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
       tearSlider (nullptr), volumeSlider (nullptr), bodySlider (nullptr), toneSlider (nullptr),
       processor (p), oscIndex (index)
 {
-    const auto bind = [this] (TW_Slider& s, int parameterIndex, const char* label, const char* help, bool knob)
+    // The faders show short names (a whole name does not fit a fader's width); lists, tooltips
+    // and the link viewer show the whole ones.
+    const auto bind = [this] (TW_Slider& s, int parameterIndex, const char* label, const char* help, bool knob,
+                              const char* shownName = nullptr)
     {
         auto* parameter = parameterAt (parameterIndex + oscIndex);
 
@@ -28,7 +32,7 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
             PanelNames::set (*parameter, "Osc " + juce::String (oscIndex + 1) + " " + label);
 
         s.setParam (parameter);
-        s.rename (label);
+        s.rename (shownName != nullptr ? shownName : label);
         s.forceKnob = knob;
 
         if (help != nullptr)
@@ -37,8 +41,8 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
         addAndMakeVisible (s);
     };
 
-    bind (octaveSlider, MorvelAP::firstOctaveIndex, "Octave", nullptr, false);
-    bind (semisSlider, MorvelAP::firstSemiIndex, "Semis", nullptr, false);
+    bind (octaveSlider, MorvelAP::firstOctaveIndex, "Octave", nullptr, false, "Oct");
+    bind (semisSlider, MorvelAP::firstSemiIndex, "Semis", nullptr, false, "Semi");
     bind (fineSlider, MorvelAP::firstFineIndex, "Fine", nullptr, false);
 
     addAndMakeVisible (wavePicker);
@@ -49,7 +53,7 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
     };
 
     bind (tearSlider, MorvelAP::firstToneIndex, "Tear", tearHelp, true);
-    bind (volumeSlider, MorvelAP::firstOscVolumeIndex, "Volume", nullptr, false);
+    bind (volumeSlider, MorvelAP::firstOscVolumeIndex, "Volume", nullptr, false, "Vol");
     bind (bodySlider, MorvelAP::firstSkewIndex, "Body", bodyHelp, true);
     bind (toneSlider, MorvelAP::firstOvertonesIndex, "Tone", toneHelp, true);
 
@@ -61,6 +65,9 @@ OscillatorEditor::OscillatorEditor (MorvelAP* p, int index)
 
     for (auto* s : { &octaveSlider, &semisSlider, &fineSlider, &volumeSlider })
         s->style = SliderStyle::fader;
+
+    // Dragged, the octave rests on whole octaves (a stored or typed 1.6 stays 1.6).
+    SliderDragStep::set (octaveSlider, 1.0f);
 
     for (auto* param : listenedParameters())
         param->addChangeListener (this);
@@ -126,11 +133,13 @@ void OscillatorEditor::resized()
 {
     const auto w = getWidth(), h = getHeight();
 
-    octaveSlider.setBounds (4, 8, 20, h - 16);
-    semisSlider.setBounds (24, 8, 20, h - 16);
-    fineSlider.setBounds (44, 8, 20, h - 16);
-    volumeSlider.setBounds (w - 24, 8, 20, h - 16);
-    wavePicker.setBounds (68, 8, w - 96, (int) (0.4 * h));
+    octaveSlider.setBounds (4, 8, faderWidth, h - 16);
+    semisSlider.setBounds (4 + faderWidth, 8, faderWidth, h - 16);
+    fineSlider.setBounds (4 + 2 * faderWidth, 8, faderWidth, h - 16);
+    volumeSlider.setBounds (w - 4 - faderWidth, 8, faderWidth, h - 16);
+
+    const auto pickerX = 8 + 3 * faderWidth;
+    wavePicker.setBounds (pickerX, 8, w - pickerX - faderWidth - 8, (int) (0.4 * h));
 
     const auto picker = wavePicker.getBounds();
     const auto top = picker.getBottom() + 4;

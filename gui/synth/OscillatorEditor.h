@@ -7,7 +7,7 @@
 class MorvelAP;
 
 /** The panel of one of the synthesiser's three oscillators: faders "Octave", "Semis", "Fine"
-    and "Volume", knobs "Body" (skew), "Tear" (sync ratio) and "Tone" (overtones), and the wave
+    and "Volume" (shown as "Oct", "Semi", "Fine" and "Vol"), knobs "Body" (skew), "Tear" (sync ratio) and "Tone" (overtones), and the wave
     picker, which sets the oscillator's wave type in every voice and shows voice 0's oscillator.
 
     It listens to the pitch and shape parameters of all three oscillators (35..49, 53..55): after
@@ -44,6 +44,9 @@ private:
 
     MidiParam* parameterAt (int index) const;
     juce::Array<MidiParam*> listenedParameters() const;
+
+    /** Wide enough for the faders' short names ("Semi" the widest) at their label's font. */
+    static constexpr int faderWidth = 28;
 
     MorvelAP* processor;
     int oscIndex;

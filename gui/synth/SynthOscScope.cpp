@@ -320,10 +320,27 @@ void SynthOscScope::paint (juce::Graphics& g)
 
     picture.draw (g, getWidth(), getHeight(), key, changed, [&] (juce::Graphics& kept)
     {
-        kept.fillAll (background);
+        const juce::Rectangle<float> area (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
 
-        if (front.isValid())
-            doubler.draw (kept, front, juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f));
+        if (! front.isValid() || PictureDoubler::canDouble (kept, front, area))
+        {
+            kept.fillAll (background);
+
+            if (front.isValid())
+                doubler.draw (kept, front, area);
+
+            return;
+        }
+
+        // The stretched frame is opaque: only the border around it (and a pixel under its
+        // edge, against rounding) takes the background first.
+        {
+            const juce::Graphics::ScopedSaveState state (kept);
+            kept.excludeClipRegion (area.toNearestInt().reduced (1));
+            kept.fillAll (background);
+        }
+
+        stretcher.draw (kept, front, area, background);
     });
 
     if (sharedData->showDebug.load())

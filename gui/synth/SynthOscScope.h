@@ -3,6 +3,7 @@
 #include "core/dsp/LockFreeQueue.h"
 #include "gui/look/KeptPainting.h"
 #include "gui/look/PictureDoubler.h"
+#include "gui/look/PictureStretcher.h"
 #include "gui/look/SyncRepaintComponent.h"
 
 #include <atomic>
@@ -26,7 +27,9 @@ class MorvelAP;
     or minimised, costs no drawing and no repaints.
 
     The frame reaches the screen through a kept picture of the scope's physical pixels, made
-    again only for a new frame (and then only the rows it changed), a new size or new colours: a
+    again only for a new frame (and then only the rows it changed, stretched by the scope's own
+    bilinear pass where the screen's pixels are not exactly twice the frame's), a new size or
+    new colours: a
     small repaint above the scope (a moving graph, a meter) blits the part of that picture under
     it instead of bringing the whole frame up to the screen's size again. A new frame repaints
     only the rows in which it differs from the one before.
@@ -98,7 +101,8 @@ private:
     juce::Rectangle<int> pictureToComponent (juce::Rectangle<int> pictureArea, juce::Point<int> pictureSize) const;
 
     juce::Image backImageA, backImageB, frontImage;
-    PictureDoubler doubler;   // message thread: the half-size frame up to the screen
+    PictureDoubler doubler;       // message thread: the half-size frame up to the screen at 1:1
+    PictureStretcher stretcher;   // message thread: the same at any other scale
     KeptPainting picture;     // message thread: the frame at the screen's size, as last composed
     bool drawIntoA = false;
     juce::CriticalSection renderLock, frontLock;

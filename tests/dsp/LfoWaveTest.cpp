@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace LfoWaveTestFile
+{
 namespace
 {
     constexpr double waveSampleRate = 48000.0;
@@ -112,3 +114,5 @@ TEST (LfoWave, NeverAllocatesWhileItsSettingsMoveAndItProcesses)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace LfoWaveTestFile

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace OscillatorRenderCachesTestFile
+{
 namespace
 {
     struct MovedInput
@@ -147,3 +149,5 @@ INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
     MovedInput { "pitchRatio",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.pitchRatio = 1.5f; } },
     MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace OscillatorRenderCachesTestFile

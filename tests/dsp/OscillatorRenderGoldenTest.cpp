@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace OscillatorRenderGoldenTestFile
+{
 namespace
 {
     struct GoldenCase
@@ -157,3 +159,5 @@ INSTANTIATE_TEST_SUITE_P (Patches, OscillatorRenderGolden, ::testing::Combine (:
                           {
                               return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) ? "_cachesOn" : "_cachesOff");
                           });
+
+} // namespace OscillatorRenderGoldenTestFile

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace WaveGeneratorTestFile
+{
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -324,3 +326,5 @@ TEST (WaveGenerator, AWaveChangePlaysThePreviousTableUntilTheNewOneArrivesThenTa
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_NEAR (rampRms / squareRms, 1.0f / std::sqrt (3.0f), 0.05f) << "the ramp plays from the next block";
 }
+
+} // namespace WaveGeneratorTestFile

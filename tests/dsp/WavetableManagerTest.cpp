@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace WavetableManagerTestFile
+{
 namespace
 {
     constexpr int frameLength = 2048;
@@ -292,3 +294,5 @@ TEST (WavetableManager, BuildingWhileTheRenderThreadWorksBuildsEveryTableOnce)
     runMessageLoopFor (100);
     EXPECT_EQ (manager->getNumRendered(), WavetableManager::numAlgorithmicTypes - 1);
 }
+
+} // namespace WavetableManagerTestFile

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+namespace PackInstallWorkerTestFile
+{
 namespace
 {
     using namespace PackTestSupport;
@@ -128,3 +130,5 @@ TEST_F (PackInstallThread, ClosingTheLibraryMidInstallLeavesNoFileOfThePack)
     EXPECT_FALSE (user.getChildFile (PackInstaller::stagingFolderName).exists());
     EXPECT_FALSE (downloadedFileOf (url).exists());
 }
+
+} // namespace PackInstallWorkerTestFile

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace SearchResultsTestFile
+{
 namespace
 {
     juce::ValueTree record (const juce::String& name, int id = -1, const juce::String& extra = {})
@@ -292,3 +294,5 @@ TEST (PackItem, APictureFileIsWholeWhenItsFormatsEndMarkerIsThere)
 
     EXPECT_FALSE (PackItem::isImageFileComplete (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("missing.png")));
 }
+
+} // namespace SearchResultsTestFile

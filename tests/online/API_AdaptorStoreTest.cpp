@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace API_AdaptorStoreTestFile
+{
 namespace
 {
     struct StoreRequests : ::testing::Test
@@ -32,8 +34,8 @@ namespace
         juce::Array<StandInService::Request> requestsOnceThereAre (int n)
         {
             // Generous: an upload at the size limit is streamed whole to the stand-in service first,
-            // which takes long on a loaded machine or under a sanitizer.
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return service.getRequests().size() >= n; }, 120000));
+            // which takes minutes under AddressSanitizer (200 MB through TLS).
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return service.getRequests().size() >= n; }, 600000));
             return service.getRequests();
         }
 
@@ -205,3 +207,5 @@ TEST_F (StoreRequests, UploadsKeepToTheirSizeLimits)
 
     folder.deleteRecursively();
 }
+
+} // namespace API_AdaptorStoreTestFile

@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+namespace JsonToJuceReaderTestFile
+{
 namespace
 {
     /** A tree as one line: type, its properties in order (name=value:type), then its children in
@@ -250,3 +252,5 @@ TEST (JsonToJuceReader, AnOwnersStopEndsTheReading)
     EXPECT_TRUE (reader.parse (repeated ("[", R"({"a": 1})", 1000, "]"), tree, &stop));
     EXPECT_EQ (tree.getNumChildren(), 1000);
 }
+
+} // namespace JsonToJuceReaderTestFile

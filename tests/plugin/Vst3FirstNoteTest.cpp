@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+namespace Vst3FirstNoteTestFile
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -321,3 +323,5 @@ TEST_P (Vst3FirstNote, ANoteRightAfterAStateLoadThatChangesTheWaveShapesSoundsWh
         EXPECT_NEAR (voice_test::peakFrequency (played.data() + 16384, 16384, rate), 440.0, 1.0) << "run " << run;
     }
 }
+
+} // namespace Vst3FirstNoteTestFile

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+namespace Vst3HostParametersTestFile
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -852,3 +854,5 @@ TEST (Vst3Export, RendersLargeNonRealtimeBlocksWithAutomationAndNotesAgainAndAga
         instance->releaseResources();
     }
 }
+
+} // namespace Vst3HostParametersTestFile

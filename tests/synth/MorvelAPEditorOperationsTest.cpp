@@ -75,7 +75,7 @@ TEST (MorvelAPEditorOperations, TheFilterModeFollowsWhatTheCircuitOffers)
         EXPECT_EQ (synth->getFilterMode(), c.modeAfter);
 
         for (int v = 0; v < synth->getNumVoices(); ++v)
-            EXPECT_EQ (synth->getVoice (v)->getFilter().filter.getFilterMode(), c.modeAfter);
+            EXPECT_EQ (synth->getVoice (v)->getFilter().getFilterMode(), c.modeAfter);
     }
 }
 
@@ -85,11 +85,44 @@ TEST (MorvelAPEditorOperations, ACircuitIsStagedInEveryVoiceAndCopiedToTheDispla
     synth->setTopologyForAllVoices (11);
 
     for (int v = 0; v < synth->getNumVoices(); ++v)
-        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), 11);
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getEffectiveType(), 11);
 
     synth->syncDisplayFilter (synth->getDisplayVoice());
     EXPECT_EQ (synth->getDisplayFilter().getTopology(), 11);
     EXPECT_FALSE (synth->getDisplayFilter().filter.isTypePending());
+}
+
+TEST (MorvelAPEditorOperations, TheVoicesCircuitAndModeRangeTheKnobsAndTravelInTheVoiceTree)
+{
+    struct Case { int topology; int mode; };
+    const Case cases[] = { { 11, 1 }, { 14, 9 }, { 3, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("circuit " + std::to_string (c.topology) + " mode " + std::to_string (c.mode));
+        auto synth = makePreparedSynth();
+        synth->setTopologyForAllVoices (c.topology);
+        synth->setFilterModeForAllVoices (c.mode);
+
+        // The knobs shared by every voice carry the circuit's and the mode's ranges.
+        for (int k = 0; k < FlowFilter::numKnobs; ++k)
+        {
+            const auto descriptor = CreativeFilter::getParameterInfoForType (k, c.topology, c.mode);
+
+            if (descriptor.getLabel().isNotEmpty())
+                EXPECT_TRUE (FlowFilterProcessor::hasKnobRange (*synth->params[MorvelAP::filterFreqIndex + k], descriptor)) << k;
+        }
+
+        juce::ValueTree tree ("voice");
+        synth->getVoice (3)->saveOscillatorState (tree);
+        EXPECT_EQ ((int) tree["topology"], c.topology);
+        EXPECT_EQ ((int) tree["filterType"], c.mode);
+
+        auto other = makePreparedSynth();
+        other->getVoice (0)->loadOscillatorState (tree);
+        EXPECT_EQ (other->getVoice (0)->getFilter().getEffectiveType(), c.topology);
+        EXPECT_EQ (other->getVoice (0)->getFilter().getFilterMode(), c.mode);
+    }
 }
 
 TEST (MorvelAPEditorOperations, EditorMidiIsTakenOnTheAudioThreadAtTheNextBlock)

@@ -20,6 +20,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace MorvelAPHeldNoteTestFile
+{
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -208,3 +210,5 @@ INSTANTIATE_TEST_SUITE_P (Changes, MorvelAPHeldNoteAcrossSetups, ::testing::Valu
         [] (MorvelAP& s) { s.setPolyMode (0); setPlain (s, MorvelAP::pitchBendAmountIndex, 24.0f); setPlain (s, MorvelAP::unisonDetuneIndex, 0.0f); setPlain (s, MorvelAP::unisonStackIndex, 3.0f); },
         [] (MorvelAP& s) { s.setPolyMode (1); setPlain (s, MorvelAP::pitchBendAmountIndex, 2.0f); setPlain (s, MorvelAP::unisonStackIndex, 1.0f); } } }),
     [] (const ::testing::TestParamInfo<SetupSequence>& info) { return std::string (info.param.name); });
+
+} // namespace MorvelAPHeldNoteTestFile

@@ -18,6 +18,8 @@
 #include <thread>
 
 
+namespace MorvelAPLoadRaceTestFile
+{
 namespace
 {
     constexpr int blockSize = 256;
@@ -197,3 +199,5 @@ TEST (MorvelAPLoadRace, TheMidiOutputLeavesNoNoteOnThroughStateLoads)
     for (int n = 0; n < 128; ++n)
         EXPECT_EQ (outputBalance[(size_t) n], 0) << "note " << n;
 }
+
+} // namespace MorvelAPLoadRaceTestFile

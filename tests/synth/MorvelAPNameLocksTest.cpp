@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+namespace MorvelAPNameLocksTestFile
+{
 namespace
 {
     constexpr int blockSize = 256;
@@ -134,3 +136,5 @@ TEST (MorvelAPNameLocks, BlocksWithLearnedControllersAndAutomationNeverWaitForAN
         EXPECT_FLOAT_EQ (mappings[0].lastValue.load(), lastValue);
     }
 }
+
+} // namespace MorvelAPNameLocksTestFile

@@ -9,6 +9,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace MorvelAPNotesTestFile
+{
 namespace
 {
     std::unique_ptr<MorvelAP> makePreparedSynth()
@@ -161,3 +163,5 @@ TEST (MorvelAPNotes, ANoteSoundsAtItsOwnPlaceInTheBlockUnderOversampling)
     EXPECT_GE (onset, noteBlock * block + offset);
     EXPECT_LE (onset, noteBlock * block + offset + synth->getLatencySamples() + 4);
 }
+
+} // namespace MorvelAPNotesTestFile

@@ -18,6 +18,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace MorvelAPStateTestFile
+{
 namespace
 {
     /** A synthesiser that is not the master: a state handed to it is applied at once. */
@@ -144,6 +146,19 @@ TEST (MorvelAPState, LegacyPitchBecomesOctaveSemiAndFine)
         // The other oscillators keep their pitch.
         EXPECT_FLOAT_EQ (synth->params[MorvelAP::firstSemiIndex]->getPlainValue(), 0.0f);
     }
+}
+
+TEST (MorvelAPState, AnOctaveBetweenWholeOctavesLoadsAsStored)
+{
+    // The editor's octave faders rest on whole octaves when dragged; a stored 1.6 still plays
+    // 1.6 octaves (19.2 semitones) up.
+    auto source = makeSynth();
+    source->params[MorvelAP::firstOctaveIndex]->setPlainValue (1.6f);
+    ASSERT_NEAR (source->params[MorvelAP::firstOctaveIndex]->getPlainValue(), 1.6f, 1.0e-4f);
+
+    auto synth = makeSynth();
+    load (*synth, chunkOf (*source));
+    EXPECT_NEAR (synth->params[MorvelAP::firstOctaveIndex]->getPlainValue(), 1.6f, 1.0e-4f);
 }
 
 TEST (MorvelAPState, LoadsKeepTheUsersSlopeAndGainAndRepairRangesAndUnits)
@@ -353,3 +368,5 @@ TEST (MorvelAPState, AnOlderStatesModWheelLeavesTheWheelAtRestAndTheCutoffAsStor
     EXPECT_EQ (loaded->params[MorvelAP::modWheelIndex]->getCurrentRange().end, 1.0f);
     EXPECT_NEAR (loaded->params[MorvelAP::filterFreqIndex]->getPlainValue(), 1234.0f, 0.5f);
 }
+
+} // namespace MorvelAPStateTestFile

@@ -12,6 +12,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace MorvelAPTestFile
+{
 namespace
 {
     std::unique_ptr<MorvelAP> makeSynth()
@@ -290,3 +292,5 @@ TEST (MorvelAP, DescribesItselfAsANativeInstrument)
     EXPECT_TRUE (sources[4].internal);
     EXPECT_FALSE (sources[1].internal);
 }
+
+} // namespace MorvelAPTestFile

@@ -18,6 +18,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace MorvelAPVoiceSetupTestFile
+{
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -243,3 +245,5 @@ TEST (MorvelAPNoteTracking, NotesBeyondTheVoicesStealAndReleaseWithoutAllocating
     if (AllocationCounter::isCounting())
         EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace MorvelAPVoiceSetupTestFile

@@ -9,6 +9,8 @@
 // What a voice's filter hears: the voice's own modulated cutoff, resonance, drive and slope, not
 // the knobs' shared values.
 
+namespace MorvelVoiceFilterTestFile
+{
 namespace
 {
     using namespace synth_render;
@@ -152,3 +154,5 @@ TEST (MorvelVoiceFilter, VelocityOnResonanceOrDriveSoundsAsTheKnobTurnedThatFar)
         EXPECT_GT (largestFromUnmodulated, c.audibleDb);
     }
 }
+
+} // namespace MorvelVoiceFilterTestFile

@@ -6,12 +6,20 @@
 // natural size (a width the display cannot take is shrunk to fit it: the counters give the size
 // measured). The time reported is CPU seconds per 10 s; "cpu_percent" the share of one core.
 //
+// The input latency: a real click (through the X server's test extension) on the synthesiser's
+// "poly" button, timed to the moment the button's state changed and to the first paint of the
+// button's area after that ("latency_state_ms", "latency_picture_ms": the worst of several
+// clicks, while the device runs and nothing plays).
+//
 // Run on a virtual display large enough for the widest case, e.g.
 //   xvfb-run -a -s "-screen 0 3840x2160x24" build/bench/morvel_bench --benchmark_filter=WindowCpu
 
 #include <benchmark/benchmark.h>
 
 #include "gui/RunningSynthEditor.h"
+#include "gui/editor/AP_Editor.h"
+#include "gui/synth/MorvelUI.h"
+#include "support/FakeInput.h"
 #include "support/RatioReport.h"
 
 #include <sys/resource.h>
@@ -89,6 +97,68 @@ namespace
         }
     }
 
+    /** Clicks the poly button a few times; the worst times from the click to its new state and
+        to the first paint over it after that.
+    */
+    void BM_EditorClickLatency (benchmark::State& state)
+    {
+        FakeInput input;
+
+        if (! input.isOpen())
+        {
+            state.SkipWithError ("needs a display with the test extension");
+            return;
+        }
+
+        for (auto _ : state)
+        {
+            RunningSynthEditor running;
+            const auto natural = running.getEditor().getBounds();
+            const auto width = (int) state.range (0);
+            running.setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+
+            auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+
+            if (panel == nullptr)
+            {
+                state.SkipWithError ("no synthesiser panel");
+                return;
+            }
+
+            // The whole window on the display, so the click lands on the button.
+            running.window->setTopLeftPosition (0, 0);
+            auto& button = panel->getPolyButton();
+            running.probe.watched = { running.window->getLocalArea (&button, button.getLocalBounds()) };
+            runMessageLoopFor (settleMs);
+
+            double worstState = 0.0, worstPicture = 0.0;
+            constexpr int clicks = 6;
+
+            for (int k = 0; k < clicks; ++k)
+            {
+                const auto was = button.getToggleState();
+                running.probe.clear();
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
+
+                runMessageLoopUntil ([&] { return button.getToggleState() != was; }, 30000);
+                const auto changed = juce::Time::getMillisecondCounterHiRes();
+                running.probe.watchedPaints = 0;
+                runMessageLoopUntil ([&] { return running.probe.watchedPaints > 0; }, 30000);
+                const auto painted = juce::Time::getMillisecondCounterHiRes();
+
+                worstState = juce::jmax (worstState, changed - start);
+                worstPicture = juce::jmax (worstPicture, painted - start);
+                runMessageLoopFor (200);
+            }
+
+            state.counters["latency_state_ms"] = worstState;
+            state.counters["latency_picture_ms"] = worstPicture;
+            state.counters["window_w"] = running.window->getWidth();
+            state.SetIterationTime (worstPicture * 0.001);
+        }
+    }
+
     void widths (benchmark::internal::Benchmark* b)
     {
         for (const auto w : { 978, 1086, 1400, 2715 })
@@ -101,6 +171,7 @@ namespace
 BENCHMARK (BM_EmptyWindowCpu)->Apply (widths);
 BENCHMARK (BM_EditorIdleWindowCpu)->Apply (widths);
 BENCHMARK (BM_EditorHeldNoteWindowCpu)->Apply (widths);
+BENCHMARK (BM_EditorClickLatency)->Apply (widths);
 
 MORVEL_BENCHMARK_RATIO (BM_EditorIdleWindowCpu, BM_EmptyWindowCpu);
 MORVEL_BENCHMARK_RATIO (BM_EditorHeldNoteWindowCpu, BM_EmptyWindowCpu);

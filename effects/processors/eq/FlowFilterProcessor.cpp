@@ -202,13 +202,6 @@ const float* FlowFilterProcessor::modulationBufferOf (int k, int numSamples) con
     return nullptr;
 }
 
-void FlowFilterProcessor::setOwnerValues (const OwnerValues& values) noexcept
-{
-    ownerValues = values;
-    ownerValuesPending = true;
-    ownerPosition = 0;
-}
-
 void FlowFilterProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto n = buffer.getNumSamples();
@@ -216,54 +209,17 @@ void FlowFilterProcessor::processInternal (juce::AudioBuffer<float>& buffer, juc
     if (n == 0 || buffer.getNumChannels() == 0)
         return;
 
-    // An owner's values count for the block it handed them for (chunk by chunk when the frame
-    // cuts the block); otherwise the knobs and their modulation.
-    const auto fromOwner = ownerValuesPending;
-    const auto offset = ownerPosition;
+    FlowFilter::KnobValues knobs;
 
-    if (fromOwner)
+    for (int k = 0; k < numKnobs; ++k)
     {
-        ownerPosition += n;
-        ownerValuesPending = ownerPosition < ownerValues.length;
+        knobs.values[(size_t) k] = knob (k).getPlainValue();
+        knobs.perSample[(size_t) k] = modulationBufferOf (k, n);
     }
-
-    const auto value = [&] (int k) { return fromOwner ? ownerValues.values[(size_t) k] : knob (k).getPlainValue(); };
-    const auto perSample = [&] (int k) -> const float*
-    {
-        if (! fromOwner)
-            return modulationBufferOf (k, n);
-
-        const auto* values = ownerValues.perSample[(size_t) k];
-        return values != nullptr && offset + n <= ownerValues.length ? values + offset : nullptr;
-    };
-
-    const auto freq = value (0);
-    const auto res = value (1);
-    const auto drive = value (2);
-    const auto slope = value (3);
-
-    if (freq != lastFreq || res != lastRes)
-    {
-        lastFreq = freq;
-        lastRes = res;
-        filter.responseChanged = true;
-    }
-
-    if (slope != lastSlope)
-    {
-        filter.setSlope (slope);
-        lastSlope = slope;
-        filter.responseChanged = true;
-    }
-
-    filter.setCutoff (freq);
-    filter.setResonance (res);
-    filter.setDrive (drive);
-    filter.setModulationBuffers (perSample (0), perSample (1), perSample (2), perSample (3), n);
 
     buffer.setNotClear();
     juce::dsp::AudioBlock<float> block (buffer);
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    filter.process (knobs, juce::dsp::ProcessContextReplacing<float> (block));
 
     // The tap only reads the block: its own frame (mix, fades, strips) has nothing to do here.
     fftTap.processInternal (buffer, midi);

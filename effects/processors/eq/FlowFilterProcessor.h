@@ -1,26 +1,26 @@
 #pragma once
 
-#include "dsp/filters/CreativeFilter.h"
+#include "dsp/filters/FlowFilter.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "framework/processor/CurrentProcessorScope.h"
 
 #include <array>
 #include <atomic>
 
-/** The multi-circuit filter effect, and the filter every synthesiser voice runs.
+/** The multi-circuit filter effect.
 
-    It wraps one CreativeFilter: "Freq", "Res", "Drive" and "Slope" drive its four knobs (relabelled
-    and re-ranged from the circuit's knob descriptors whenever the circuit or the mode changes);
+    It plays one FlowFilter (the plain filter a synthesiser voice runs without a processor):
+    "Freq", "Res", "Drive" and "Slope" drive its four knobs (relabelled and re-ranged from the
+    circuit's knob descriptors whenever the circuit or the mode changes);
     the circuit (0..18) and the mode are chosen with setTopology and setFilterMode and kept in the
     extra state. Around the filter it keeps a permanent LFO (modulator 0, whose controls are
     parameters 7..10), limits its output while it is the master processor, feeds its output to an
     analysis tap and computes a response curve for its editor.
 
     Threads:
-    - Audio thread: processInternal, prepareToProcess, reset, setOwnerValues. The block reads the
-      knob values (or the values an owner handed it for the block), hands them to the filter as
-      atomic targets, passes per-sample modulation buffers and runs the filter; it never
-      allocates or locks.
+    - Audio thread: processInternal, prepareToProcess, reset. The block reads the knob values,
+      hands them to the filter with their per-sample modulation buffers and runs the filter; it
+      never allocates or locks.
     - Message thread: setTopology, setFilterMode, refreshResponseCurve, handleAsyncUpdate and the
       descriptor updates. They reach the audio path only through the filter's atomic targets,
       its snap request and its circuit mailbox. Posted calls hold weak references.
@@ -45,7 +45,7 @@ public:
     };
 
     static constexpr int firstKnobIndex = freqIndex;
-    static constexpr int numKnobs = 4;
+    static constexpr int numKnobs = FlowFilter::numKnobs;
 
     //==============================================================================
     const juce::String getName() const override              { return "FlowFilter"; }
@@ -87,25 +87,6 @@ public:
     static bool hasKnobRange (const MidiParam& p, const ParamDescriptor& descriptor);
 
     //==============================================================================
-    /** The values an owner plays the four knobs at for one block, in the knobs' units: one value
-        per knob (where it stands at the block's end) and, for a knob that moves within the
-        block, its value at every sample (perSample[k], length samples, may be null).
-    */
-    struct OwnerValues
-    {
-        std::array<float, numKnobs> values {};
-        std::array<const float*, numKnobs> perSample {};
-        int length = 0;
-    };
-
-    /** Audio thread, right before processBlock: the next block plays these values in place of
-        the knobs' shared ones and their per-sample modulation (a voice hands over its own
-        modulated values this way). The buffers must stay valid until that block has run; a
-        block the frame cuts into chunks reads them chunk by chunk.
-    */
-    void setOwnerValues (const OwnerValues& ownerValues) noexcept;
-
-    //==============================================================================
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 
@@ -114,8 +95,8 @@ private:
 
 public:
     //==============================================================================
-    /** The filter; owners (the voices, the delay, the editors) read and drive it directly. */
-    CreativeFilter filter;
+    /** The filter; owners (the delay, the editors) read and drive it directly. */
+    FlowFilter filter;
 
     /** The analysis tap of the output, for the response graph. */
     FFTProcessor fftTap;
@@ -138,13 +119,6 @@ private:
     const float* modulationBufferOf (int k, int numSamples) const noexcept;
 
     double sampleRate = 44100.0;
-    float lastFreq = -1.0f, lastRes = -1.0f, lastSlope = -1.0f;
-
-    // Audio thread: the owner's values for the next block, if it handed any, and how far the
-    // chunks of that block have read them.
-    OwnerValues ownerValues;
-    bool ownerValuesPending = false;
-    int ownerPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FlowFilterProcessor)
 };

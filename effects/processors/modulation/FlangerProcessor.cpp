@@ -4,18 +4,6 @@
 
 #include <cmath>
 
-namespace
-{
-    /** The Catmull-Rom cubic through x0 .. x3 at t (0..1) between x1 and x2. */
-    inline float catmullRom (float xm1, float x0, float x1, float x2, float t) noexcept
-    {
-        const auto c1 = 0.5f * (x1 - xm1);
-        const auto c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-        const auto c3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm1);
-        return ((c3 * t + c2) * t + c1) * t + x0;
-    }
-}
-
 //==============================================================================
 FlangerProcessor::FlangerProcessor()
     : InternalPlugin (BusesProperties()
@@ -23,11 +11,8 @@ FlangerProcessor::FlangerProcessor()
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     processorTypeId = typeId;
-    delayRing.clear();
 
-    lfo.setRateRanges ({ 0.1f, 10.0f }, { 0.015625f, 4.0f }, 0.25f, 5, false);
-    lfo.freq->setDefaultValue (0.17f, false);
-    lfo.freq->setNormalisedValue (0.1f, false, 0.0f);
+    setUpLfo (lfo);
 
     auto* mix = params.add (new MidiParam ("Mix", &mixParam));
     mix->setPlainValue (100.0f);
@@ -38,10 +23,7 @@ FlangerProcessor::FlangerProcessor()
     depth->setDefaultValue (5.0f, false);
     depth->setPlainValue (5.0f);
 
-    auto* feedback = params.add (new MidiParam ("Feedback", { 0.0f, 50.0f }));
-    feedback->setUnits ("%");
-    feedback->setDefaultValue (5.0f, false);
-    feedback->setPlainValue (5.0f);
+    params.add (makeFeedback());
 
     params.add (lfo.share (EmbeddedLFO::freqIndex, "Freq"));
     params.add (lfo.share (EmbeddedLFO::warpIndex, "Warp", "Warp"));
@@ -52,110 +34,64 @@ FlangerProcessor::FlangerProcessor()
     spread->setUnits ("%");
     spread->setDefaultValue (0.5f, true);
     spread->setPlainValue (150.0f);
-
-    lfo.setFullAmplitude();
 }
 
 FlangerProcessor::~FlangerProcessor() = default;
 
+void FlangerProcessor::setUpLfo (EmbeddedLFO& lfoToSetUp)
+{
+    lfoToSetUp.setRateRanges ({ 0.1f, 10.0f }, { 0.015625f, 4.0f }, 0.25f, 5, false);
+    lfoToSetUp.freq->setDefaultValue (0.17f, false);
+    lfoToSetUp.freq->setNormalisedValue (0.1f, false, 0.0f);
+    lfoToSetUp.setFullAmplitude();
+}
+
+MidiParam* FlangerProcessor::makeFeedback()
+{
+    auto* feedback = new MidiParam ("Feedback", { 0.0f, 50.0f });
+    feedback->setUnits ("%");
+    feedback->setDefaultValue (5.0f, false);
+    feedback->setPlainValue (5.0f);
+    return feedback;
+}
+
+void FlangerProcessor::loadSettings (EmbeddedLFO& lfoToLoad, MidiParam& feedback, juce::ValueTree tree)
+{
+    lfoToLoad.loadState (tree);
+    lfoToLoad.setFullAmplitude();
+
+    feedback.setValueRange (0.0f, 50.0f);
+    feedback.setRange (0.0f, 50.0f);
+}
+
 //==============================================================================
 void FlangerProcessor::prepareToProcess (double newSampleRate, int maximumBlockSize)
 {
-    sampleRate = newSampleRate;
     setPlayConfigDetails (2, 2, newSampleRate, maximumBlockSize);
-
-    // The longest delay, plus the interpolation's two samples on either side.
-    const auto longest = (int) std::ceil (newSampleRate * (baseDelayMs + maxDepthMs) / 1000.0);
-    delayRing.setSize (2, longest + 4);
-    delayRing.clear();
-    workBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
-    workBuffer.clear();
-
-    writePos = 0;
-    lastDepth = 0.0f;
+    comb.prepare ({ newSampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
     lfo.prepare (newSampleRate, maximumBlockSize, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
 }
 
 void FlangerProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto n = juce::jmin (buffer.getNumSamples(), workBuffer.getNumSamples());
-    const auto channels = juce::jmin (2, buffer.getNumChannels(), delayRing.getNumChannels());
-    const auto length = delayRing.getNumSamples();
-    const auto base = (float) (sampleRate * baseDelayMs / 1000.0);
+    const auto n = juce::jmin (buffer.getNumSamples(), comb.getMaximumBlockSize());
 
-    if (n <= 0 || channels <= 0 || length < 4)
+    if (n <= 0 || buffer.getNumChannels() <= 0)
         return;
 
-    const auto feedback = juce::jlimit (0.0f, 0.99f, params[feedbackIndex]->getPlainValue() / 100.0f);
-    const auto longestSweep = (float) length - 3.0f - base;
-    const auto depth = juce::jlimit (0.0f, longestSweep, (float) (params[depthIndex]->getPlainValue() * sampleRate / 1000.0));
-    const auto half = depth * 0.5f;
+    comb.setDepthMs (params[depthIndex]->getPlainValue());
+    comb.setFeedbackPercent (params[feedbackIndex]->getPlainValue());
+    comb.setSpreadPercent (params[spreadIndex]->getPlainValue());
+
     const auto* wave = lfo.run (n, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
-
-    workBuffer.clear();
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto ramp = lastDepth + (half - lastDepth) * (float) i / (float) n;
-        const auto delay = base + ramp * (1.0f - wave[i]);
-
-        auto r = std::fmod ((float) writePos - delay, (float) length);
-        r = r < 0.0f ? r + (float) length : r;
-        const auto k = (int) r;
-        const auto t = r - (float) k;
-        const auto at = [k, length] (int offset) { return (k + offset + length) % length; };
-
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto* ring = delayRing.getReadPointer (c);
-            const auto y = catmullRom (ring[at (-1)], ring[at (0)], ring[at (1)], ring[at (2)], t);
-            workBuffer.setSample (c, i, y);
-            delayRing.setSample (c, writePos, y * feedback + buffer.getSample (c, i));
-        }
-
-        writePos = writePos + 1 == length ? 0 : writePos + 1;
-    }
-
-    lastDepth = half;
-
-    if (channels == 2)
-        applySpread (n);
-
-    for (int c = 0; c < channels; ++c)
-    {
-        buffer.applyGain (c, 0, n, 0.5f);
-        buffer.addFrom (c, 0, workBuffer, c, 0, n, 0.5f);
-    }
-}
-
-void FlangerProcessor::applySpread (int n) noexcept
-{
-    const auto s = params[spreadIndex]->getPlainValue() / 100.0f;
-
-    if (s == 1.0f)
-        return;
-
-    auto* left = workBuffer.getWritePointer (0);
-    auto* right = workBuffer.getWritePointer (1);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto mid = (left[i] + right[i]) * 0.5f;
-        const auto side = (right[i] - left[i]) * 0.5f * s;
-        left[i] = mid - side;
-        right[i] = mid + side;
-    }
+    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
+    comb.process (block, wave);
 }
 
 //==============================================================================
 void FlangerProcessor::loadExtraState (juce::ValueTree tree)
 {
-    lfo.loadState (tree);
-    lfo.setFullAmplitude();
-
-    auto* feedback = params[feedbackIndex];
-    feedback->setValueRange (0.0f, 50.0f);
-    feedback->setRange (0.0f, 50.0f);
+    loadSettings (lfo, *params[feedbackIndex], tree);
 }
 
 void FlangerProcessor::saveExtraState (juce::ValueTree tree)

@@ -3,6 +3,7 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/modulation/EmbeddedLFO.h"
+#include "dsp/FlangerComb.h"
 
 /** The flanger ("Flanger", type 8): a feedback comb whose delay its LFO sweeps between 1.5 ms and
     1.5 ms + "Depth", read with four-point Catmull-Rom interpolation. The delayed signal times
@@ -10,8 +11,10 @@
     narrowed or widened by the mid/side "Spread" (100 % leaves it, 0 % makes it mono);
     out = 0.5 x in + 0.5 x wet.
 
-    The ring is sized in prepare for the longest delay (1.5 ms + 20 ms) and never grows; a depth
-    beyond what it holds (a widened range in a stored state) is cut to it. The flanger processes
+    The sound is the plain DSP piece FlangerComb, which the processor hands its settings and the
+    LFO's wave once per block. The ring is sized in prepare for the longest delay (1.5 ms + 20 ms)
+    and never grows; a depth beyond what it holds (a widened range in a stored state) is cut to
+    it. The flanger processes
     whatever its enable switch says; the frame's mix decides what is heard. A one-channel block is
     processed and written on channel 0 only.
 
@@ -25,7 +28,7 @@ public:
     ~FlangerProcessor() override;
 
     static constexpr int typeId = 8;
-    static constexpr float baseDelayMs = 1.5f, maxDepthMs = 20.0f;
+    static constexpr float baseDelayMs = FlangerComb::baseDelayMs, maxDepthMs = FlangerComb::maxDepthMs;
 
     enum ParameterIndex { mixIndex, depthIndex, feedbackIndex, freqIndex, warpIndex, toneIndex, toneDepthIndex, spreadIndex };
 
@@ -41,15 +44,20 @@ public:
     //==============================================================================
     EmbeddedLFO lfo;
 
-    int getRingLength() const noexcept                       { return delayRing.getNumSamples(); }
+    int getRingLength() const noexcept                       { return comb.getRingLength(); }
+
+    //==============================================================================
+    /** The flanger's settings as it makes them, for owners that run a FlangerComb of their own
+        (the ring modulator's flanger section): the LFO's rate ranges and start, at full
+        amplitude; a new "Feedback" (0..50 %, 5 %); and a state's LFO loaded with "Feedback" back
+        in its range. Message or loading thread.
+    */
+    static void setUpLfo (EmbeddedLFO& lfoToSetUp);
+    static MidiParam* makeFeedback();
+    static void loadSettings (EmbeddedLFO& lfoToLoad, MidiParam& feedback, juce::ValueTree tree);
 
 private:
-    void applySpread (int numSamples) noexcept;
-
-    juce::AudioBuffer<float> delayRing { 2, 2048 }, workBuffer { 2, 512 };
-    double sampleRate = 44100.0;
-    int writePos = 0;
-    float lastDepth = 0.0f;     // half of the last block's depth, in samples
+    FlangerComb comb;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlangerProcessor)
 };

@@ -1,5 +1,8 @@
 #include "effects/processors/modulation/RingModProcessor.h"
 
+#include "effects/processors/modulation/ChorusProcessor.h"
+#include "effects/processors/modulation/FlangerProcessor.h"
+#include "effects/processors/spectral/StereoizerProcessor.h"
 #include "framework/state/MySharedData.h"
 
 #include <array>
@@ -65,10 +68,34 @@ namespace
 }
 
 //==============================================================================
+RingModProcessor::SectionControls::SectionControls()
+    : enabled ("intPlugEnabled", juce::NormalisableRange<float> (0.0f, 1.0f)),
+      mix ("Mix", juce::NormalisableRange<float> (0.0f, 100.0f))
+{
+    enabled.setParamName ("Enabled", false);
+    enabled.setNumSteps (0);
+    enabled.setDefaultValue (1.0f, true);
+    enabled.setPlainValue (1.0f);
+    enabled.getValueObject()->setColour (juce::Colour (0xffffd700u), true);
+
+    mix.setUnits ("%");
+    mix.setDefaultValue (1.0f, true);
+    mix.setPlainValue (100.0f);
+
+    // Sections start switched off and fully wet.
+    enabled.setPlainValue (0.0f);
+    mix.setNormalisedValue (1.0f, false, 0.0f);
+}
+
+//==============================================================================
 RingModProcessor::RingModProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      flangerFeedback (FlangerProcessor::makeFeedback()),
+      widenerWidth (StereoizerProcessor::makeWidth()),
+      widenerMinFreq (StereoizerProcessor::makeMinFreq()),
+      widenerMaxFreq (StereoizerProcessor::makeMaxFreq()),
       carrierFrame (defaultCarrierFrame())
 {
     processorTypeId = typeId;
@@ -82,6 +109,9 @@ RingModProcessor::RingModProcessor()
     carrier.refreshUnits();
     carrier.toneDepth->setNormalisedValue (0.0f, false, 0.0f);
 
+    FlangerProcessor::setUpLfo (flangerLfo);
+    ChorusProcessor::setUpLfo (chorusLfo);
+
     params.add (new MidiParam ({}, &enabledParam));
     params.add (new MidiParam ("Mix", &mixParam));
     params.add (carrier.share (EmbeddedLFO::freqIndex, "Freq", "Freq"));
@@ -90,48 +120,38 @@ RingModProcessor::RingModProcessor()
     params.add (carrier.share (EmbeddedLFO::toneIndex, "Tone", "Tear"));
     params.add (carrier.share (EmbeddedLFO::toneDepthIndex, "Tone Depth", "Tone"));
 
-    params.add (shareAs ("Flanger Enable", &flanger.enabledParam));
-    params.add (shareAs ("Flanger Mix", flanger.params[FlangerProcessor::mixIndex]));
-    auto* flangerRate = params.add (shareAs ("Flanger F", flanger.params[FlangerProcessor::freqIndex]));
+    params.add (shareAs ("Flanger Enable", &flangerControls.enabled));
+    params.add (shareAs ("Flanger Mix", &flangerControls.mix));
+    auto* flangerRate = params.add (shareAs ("Flanger F", flangerLfo.freq));
     flangerRate->setQIndex (3);
-    flanger.lfo.refreshUnits();     // the flanger's rate now counts in measures
+    flangerLfo.refreshUnits();     // the flanger's rate now counts in measures
 
     // A quantised rate sits on its grid from the start, as it does once a saved state is loaded
     // again: otherwise an untouched section plays another rate after a project is reopened.
     flangerRate->setPlainValue (flangerRate->getValueObject()->quantise (flangerRate->getPlainValue()));
     flangerRate->setDefaultValue (flangerRate->getValue(), true);
-    params.add (shareAs ("Flanger Feedback", flanger.params[FlangerProcessor::feedbackIndex]));
+    params.add (shareAs ("Flanger Feedback", flangerFeedback.get()));
 
-    params.add (shareAs ("Chorus Enable", &chorus.enabledParam));
-    params.add (shareAs ("Chorus Mix", chorus.params[ChorusProcessor::mixIndex]));
-    params.add (shareAs ("Chorus F", chorus.params[ChorusProcessor::freqIndex]));
-    params.add (shareAs ("Chorus Depth", chorus.params[ChorusProcessor::depthIndex]));
+    params.add (shareAs ("Chorus Enable", &chorusControls.enabled));
+    params.add (shareAs ("Chorus Mix", &chorusControls.mix));
+    params.add (shareAs ("Chorus F", chorusLfo.freq));
+    params.add (shareAs ("Chorus Depth", chorusLfo.amp));
 
-    params.add (shareAs ("Stereo Enable", &stereoizer.enabledParam));
-    params.add (shareAs ("Stereo Mix", stereoizer.params[StereoizerProcessor::mixIndex]));
-    params.add (shareAs ("Stereo Width", stereoizer.params[StereoizerProcessor::widthIndex]));
-    params.add (shareAs ("Stereo Min", stereoizer.params[StereoizerProcessor::minFreqIndex]));
-    params.add (shareAs ("Stereo Max", stereoizer.params[StereoizerProcessor::maxFreqIndex]));
+    params.add (shareAs ("Stereo Enable", &widenerControls.enabled));
+    params.add (shareAs ("Stereo Mix", &widenerControls.mix));
+    params.add (shareAs ("Stereo Width", widenerWidth.get()));
+    params.add (shareAs ("Stereo Min", widenerMinFreq.get()));
+    params.add (shareAs ("Stereo Max", widenerMaxFreq.get()));
 
-    flanger.params[FlangerProcessor::mixIndex]->setNormalisedValue (1.0f, false, 0.0f);
-    flanger.params[FlangerProcessor::feedbackIndex]->setNormalisedValue (0.2f, false, 0.0f);
-    flanger.params[FlangerProcessor::depthIndex]->setNormalisedValue (0.03f, false, 0.0f);
-    flanger.params[FlangerProcessor::spreadIndex]->setPlainValue (1.0f);
-    flanger.inEffectSlot = true;
+    flangerFeedback->setNormalisedValue (0.2f, false, 0.0f);
+    widenerWidth->setNormalisedValue (0.5f, false, 0.0f);
+    chorusLfo.amp->setNormalisedValue (0.66f, false, 0.0f);
 
-    stereoizer.params[StereoizerProcessor::mixIndex]->setNormalisedValue (1.0f, false, 0.0f);
-    stereoizer.params[StereoizerProcessor::widthIndex]->setNormalisedValue (0.5f, false, 0.0f);
-
-    chorus.params[ChorusProcessor::stereoIndex]->setPlainValue (1.0f);
-    chorus.params[ChorusProcessor::depthIndex]->setNormalisedValue (0.66f, false, 0.0f);
-
-    // Each section applies its own "Mix" once, in its own frame.
-    for (InternalPlugin* section : { (InternalPlugin*) &flanger, (InternalPlugin*) &chorus, (InternalPlugin*) &stereoizer })
-    {
-        section->loadDefaultPresetOnPrepare = false;
-        section->alwaysMix = true;
-        section->enabledParam.setPlainValue (0.0f);
-    }
+    // What the sections do not show.
+    flanger.setDepthMs (juce::NormalisableRange<float> (0.1f, FlangerComb::maxDepthMs).convertFrom0to1 (0.03f));
+    flanger.setSpreadPercent (1.0f);
+    chorus.setDelayMs (25.0f);
+    chorus.setStereo (true);
 }
 
 RingModProcessor::~RingModProcessor() = default;
@@ -144,20 +164,29 @@ MidiParam* RingModProcessor::shareAs (const juce::String& name, MidiParam* sourc
 }
 
 //==============================================================================
-bool RingModProcessor::isLoading()
-{
-    return InternalPlugin::isLoading() || flanger.isLoading() || chorus.isLoading() || stereoizer.isLoading();
-}
-
 void RingModProcessor::prepareToProcess (double sampleRate, int maximumBlockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
-    stereoizer.prepareToPlay (sampleRate, maximumBlockSize);
-    workBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
+
+    const auto block = juce::jmax (1, maximumBlockSize);
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) block, 2 };
+    const auto position = EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead);
+
+    workBuffer.setSize (2, block);
     workBuffer.clear();
-    carrier.prepare (sampleRate, maximumBlockSize, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
-    flanger.prepareToPlay (sampleRate, maximumBlockSize);
-    chorus.prepareToPlay (sampleRate, maximumBlockSize);
+    carrier.prepare (sampleRate, maximumBlockSize, position);
+
+    flanger.prepare (spec);
+    flangerLfo.prepare (sampleRate, maximumBlockSize, position);
+    flangerFrame.prepare (sampleRate, block, 0, mixOf (flangerControls));
+
+    chorusLfo.setWaveMode (1);
+    chorus.prepare (spec);
+    chorusLfo.prepare (sampleRate, maximumBlockSize, position);
+    chorusFrame.prepare (sampleRate, block, 0, mixOf (chorusControls));
+
+    widener.prepare (spec);
+    widenerFrame.prepare (sampleRate, block, widener.getLatencySamples(), mixOf (widenerControls));
 }
 
 void RingModProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -168,7 +197,8 @@ void RingModProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
     if (channels == 0 || n <= 0)
         return;
 
-    carrier.run (n, EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead));
+    const auto position = EmbeddedLFO::readTransport (getPlayHead(), sharedData->playHead);
+    carrier.run (n, position);
 
     std::array<float*, 2> work { workBuffer.getWritePointer (0), workBuffer.getWritePointer (1) };
     juce::AudioBuffer<float> view (work.data(), channels, n);
@@ -179,36 +209,45 @@ void RingModProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::
         juce::FloatVectorOperations::multiply (work[(size_t) c], 2.0f, n);
     }
 
-    if (flanger.enabledParam.getPlainValue() != 0.0f)     runSection (flanger, view, sectionMidi);
-    if (chorus.enabledParam.getPlainValue() != 0.0f)      runSection (chorus, view, sectionMidi);
-    if (stereoizer.enabledParam.getPlainValue() != 0.0f)  runSection (stereoizer, view, sectionMidi);
+    if (isOn (flangerControls))
+        flangerFrame.process (view, mixOf (flangerControls), [&] (auto& b) { runFlanger (b, position); });
+
+    if (isOn (chorusControls))
+        chorusFrame.process (view, mixOf (chorusControls), [&] (auto& b) { runChorus (b, position); });
+
+    if (isOn (widenerControls))
+        widenerFrame.process (view, mixOf (widenerControls), [&] (auto& b) { runWidener (b); });
 
     for (int c = 0; c < channels; ++c)
         buffer.copyFrom (c, 0, view, c, 0, n);
 }
 
-void RingModProcessor::runSection (InternalPlugin& section, juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
+void RingModProcessor::runFlanger (juce::AudioBuffer<float>& work, const EmbeddedLFO::Position& position) noexcept
 {
-    midi.clear();
-    section.processBlock (work, midi);
+    flanger.setFeedbackPercent (flangerFeedback->getPlainValue());
+    flanger.process (work, flangerLfo.run (work.getNumSamples(), position));
+}
+
+void RingModProcessor::runChorus (juce::AudioBuffer<float>& work, const EmbeddedLFO::Position& position) noexcept
+{
+    chorus.setDepthPercent (chorusLfo.amp->getPlainValue());
+    chorus.process (work, chorusLfo.run (work.getNumSamples(), position));
+}
+
+void RingModProcessor::runWidener (juce::AudioBuffer<float>& work) noexcept
+{
+    widener.setWidth (widenerWidth->getPlainValue());
+    widener.setBand (widenerMinFreq->getPlainValue(), widenerMaxFreq->getPlainValue());
+    widener.process (work);
 }
 
 //==============================================================================
-void RingModProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    stereoizer.setPlayHead (newPlayHead);
-    flanger.setPlayHead (newPlayHead);
-    chorus.setPlayHead (newPlayHead);
-}
-
 void RingModProcessor::loadExtraState (juce::ValueTree tree)
 {
     loadCarrierState (tree);
 
-    flanger.loadExtraState (sectionState (tree, flangerChild));
-    chorus.loadExtraState (sectionState (tree, chorusChild));
-    stereoizer.loadExtraState (tree);
+    FlangerProcessor::loadSettings (flangerLfo, *flangerFeedback, sectionState (tree, flangerChild));
+    ChorusProcessor::loadSettings (chorusLfo, sectionState (tree, chorusChild));
 
     for (auto index : { (int) flangerFreqIndex, (int) chorusFreqIndex })
     {
@@ -222,9 +261,8 @@ void RingModProcessor::loadExtraState (juce::ValueTree tree)
 void RingModProcessor::saveExtraState (juce::ValueTree tree)
 {
     saveCarrierState (tree);
-    flanger.saveExtraState (tree.getOrCreateChildWithName (flangerChild, nullptr));
-    chorus.saveExtraState (tree.getOrCreateChildWithName (chorusChild, nullptr));
-    stereoizer.saveExtraState (tree);
+    flangerLfo.saveState (tree.getOrCreateChildWithName (flangerChild, nullptr));
+    chorusLfo.saveState (tree.getOrCreateChildWithName (chorusChild, nullptr));
 }
 
 //==============================================================================

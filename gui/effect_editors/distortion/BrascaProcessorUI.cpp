@@ -24,6 +24,9 @@ BrascaProcessorUI::BrascaProcessorUI (BrascaProcessor& p)
     if (eqEditor != nullptr)
         addAndMakeVisible (*eqEditor);
 
+    // The switches' own names ("Use Limiter", "Filter Mix") are longer than the column is wide.
+    limitButton.setShownName ("Limit");
+    secondButton.setShownName ("Filter");
     addAndMakeVisible (limitButton);
     addAndMakeVisible (secondButton);
     setSize (670, 280);

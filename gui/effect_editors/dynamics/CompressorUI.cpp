@@ -232,6 +232,7 @@ void CompressorUI::setUpButtons()
     autoReleaseButton.setSquare (true);
     autoReleaseButton.setTooltip ("Auto Release Mode\nAutomatically scale release time (avoids pumping)");
     autoMakeupButton.setSquare (true);
+    autoMakeupButton.setShownName ("Makeup");   // its own name, "AutoMakeup", is wider than the button
     autoMakeupButton.setTooltip ("Auto Makeup \nAutomatically adjust output gain");
     eqEnableButton.setColour (StyleSheet::strokeColourId, StyleSheet::fixedColour (*this, StyleSheet::detectorEqColourId));
     eqEnableButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);

@@ -59,6 +59,12 @@ GraphicEQUI::GraphicEQUI (GraphicEQProcessor& p)
             PanelNames::set (*gain, name);
     }
 
+    for (const auto* text : { "50", "200", "1k", "5k", "20k" })
+        addScaleLabel (frequencyLabels, text);
+
+    for (const auto* text : { "+20", "+10", "0 dB", "-10" })
+        addScaleLabel (levelLabels, text);
+
     spectrumView.setFade (0.0f);
     touched.assign ((size_t) juce::jmax (0, getNumBands()), false);
 
@@ -151,12 +157,96 @@ void GraphicEQUI::resized()
     const auto n = getNumBands();
 
     if (n <= 0)
+    {
+        placeScaleLabels();
         return;
+    }
 
     const auto w = (float) (getWidth() - 8) / (float) n;
 
     for (int j = 0; j < n; ++j)
         sliders[j + 2]->setBounds ((int) ((float) j * w + 4.0f), 4, (int) w, getHeight() - 8);
+
+    placeScaleLabels();
+}
+
+void GraphicEQUI::addScaleLabel (juce::OwnedArray<juce::Label>& scale, const juce::String& text)
+{
+    auto* label = scale.add (new juce::Label (text, text));
+    label->setFont (StyleSheet::makeKernedFont (10.0f));
+    label->setJustificationType (juce::Justification::centred);
+    label->setInterceptsMouseClicks (false, false);
+    label->setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha (0.35f));
+    label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible (label);
+}
+
+float GraphicEQUI::xOfFrequency (float hertz) const noexcept
+{
+    const auto n = getNumBands();
+    const auto w = (float) (getWidth() - 8) / (float) n;
+    auto place = 0.0f;   // in bands, from the first band's centre
+
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        const auto lo = GraphicEQProcessor::bandFrequency (i, n), hi = GraphicEQProcessor::bandFrequency (i + 1, n);
+
+        if (hertz <= hi || i + 2 == n)
+        {
+            place = (float) i + std::log (hertz / lo) / std::log (hi / lo);
+            break;
+        }
+    }
+
+    return 4.0f + (juce::jlimit (0.0f, (float) (n - 1), place) + 0.5f) * w;
+}
+
+void GraphicEQUI::placeScaleLabels()
+{
+    const auto n = getNumBands();
+
+    for (auto* label : frequencyLabels)
+        label->setVisible (n > 1);
+
+    for (auto* label : levelLabels)
+        label->setVisible (n > 0);
+
+    if (n <= 0)
+        return;
+
+    const auto sizeOf = [] (const juce::Label& label)
+    {
+        return juce::Point<int> ((int) std::ceil (label.getFont().getStringWidthFloat (label.getText())) + 8, 16);
+    };
+
+    // Frequencies along the bottom edge, each centred on its place, kept inside the panel.
+    if (n > 1)
+    {
+        const float hertz[] = { 50.0f, 200.0f, 1000.0f, 5000.0f, 20000.0f };
+
+        for (int i = 0; i < frequencyLabels.size(); ++i)
+        {
+            auto& label = *frequencyLabels[i];
+            const auto size = sizeOf (label);
+            const auto x = juce::jlimit (4, getWidth() - 4 - size.x, juce::roundToInt (xOfFrequency (hertz[i]) - 0.5f * (float) size.x));
+            label.setBounds (x, getHeight() - 4 - size.y, size.x, size.y);
+        }
+    }
+
+    // Levels along the left edge, each centred on its height (the bars' value at that level).
+    const auto& range = sliders[2]->getParam() != nullptr ? sliders[2]->getParam()->getNormalisableRange()
+                                                          : juce::NormalisableRange<float> (GraphicEQProcessor::muteDb, 20.0f);
+    const float levels[] = { 20.0f, 10.0f, 0.0f, -10.0f };
+    const auto barsHeight = (float) (getHeight() - 8);
+
+    for (int i = 0; i < levelLabels.size(); ++i)
+    {
+        auto& label = *levelLabels[i];
+        const auto size = sizeOf (label);
+        const auto centre = 4.0f + (1.0f - range.convertTo0to1 (levels[i])) * barsHeight;
+        const auto y = juce::jlimit (4, getHeight() - 4 - 2 * size.y, juce::roundToInt (centre - 0.5f * (float) size.y));
+        label.setBounds (4, y, size.x, size.y);
+    }
 }
 
 void GraphicEQUI::onRefresh (double nowSeconds)

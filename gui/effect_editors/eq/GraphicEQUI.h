@@ -11,7 +11,8 @@ class GraphicEQProcessor;
 
 /** The graphic equaliser's panel, 450 x 150: one vertical bar per band side by side over the
     whole panel (an EQSlider on the band's gain), over the live spectrum of the processor's
-    output (no trail).
+    output (no trail). Scales name the axes over the bars: frequencies along the bottom edge
+    (at their places between the bands' frequencies) and levels along the left edge.
 
     The panel takes every press itself: a press or drag paints values across the bars, band
     k = int ((x - 4) / (width - 8) x n) (clamped) taking 1 - y / height (clamped to 0..1). Each
@@ -50,10 +51,18 @@ public:
     FFTGraphView spectrumView;
     juce::OwnedArray<EQSlider> sliders;
 
+    /** The scales' labels (they take no presses: the panel takes them all). */
+    juce::OwnedArray<juce::Label> frequencyLabels, levelLabels;
+
 private:
     void paintAt (juce::Point<float> position);
     void endStroke();
     void onRefresh (double nowSeconds);
+    void addScaleLabel (juce::OwnedArray<juce::Label>& scale, const juce::String& text);
+    void placeScaleLabels();
+
+    /** The panel x of a frequency, between the centres of the bars of the bands around it. */
+    float xOfFrequency (float hertz) const noexcept;
 
     std::vector<bool> touched;
     RepaintPacer pacer;

@@ -402,7 +402,7 @@ TesselEditor::TesselEditor (TesselEQAP& p)
       bandSelector (&p),
       limiterControl (p.limiter, [&p] { return p.getSampleRate(); }),
       bandControls (&p),
-      outputMeter (&p.outNode, {})
+      outputMeter (&p.outNode, "Out")   // the output gain ("Volume" is wider than the side column)
 {
     setName ("Para EQ UI");
     getProperties().set ("miniview", true);

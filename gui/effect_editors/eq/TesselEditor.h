@@ -48,7 +48,7 @@ public:
         class ChannelModeButton : public juce::TextButton
         {
         public:
-            ChannelModeButton() : juce::TextButton ("channelMode") {}
+            ChannelModeButton() : juce::TextButton ("channelMode") { setButtonText ({}); }   // it draws its channels, no text
             void paintButton (juce::Graphics&, bool over, bool down) override;
             int channelMode = 2;
         };

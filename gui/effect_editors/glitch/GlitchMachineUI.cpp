@@ -27,7 +27,7 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor& p)
         s->rename ("Thru");
 
     if (auto* s = glitchMeter.getSlider())
-        s->rename ("Glitches");
+        s->rename ("Glitch");   // "Glitches" is wider than the meter
 
     addAndMakeVisible (thruMeter);
     addAndMakeVisible (glitchMeter);

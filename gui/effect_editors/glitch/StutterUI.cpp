@@ -5,7 +5,7 @@
 
 StutterUI::StutterUI (StutterProcessor& p)
     : thruMeter (&p.thruNode, "Thru"),
-      stutterMeter (&p.stutterNode, "Stutters"),
+      stutterMeter (&p.stutterNode, "Wet"),   // the stutters' level and volume ("Stutters" is wider than the meter)
       measureViewer (p),
       processor (p)
 {

@@ -7,7 +7,7 @@
 class StutterProcessor;
 
 /** The stutter's panel, 700 x 250: the playable bar picture (MeasureViewer) over the six grain
-    knobs, the "Stutters" and "Thru" meters at the right and the "Dynamics" switch, which makes
+    knobs, the "Wet" (the stutters) and "Thru" meters at the right and the "Dynamics" switch, which makes
     the loop follow the input's level. The switch shows the processor's flag at open and after
     every change message of the processor.
 

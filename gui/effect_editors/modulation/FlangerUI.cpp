@@ -36,7 +36,8 @@ void FlangerUI::resized()
     placeSlider (sliders, Flanger::depthIndex, { waveGraph.getX() - 15, 0, 15, waveGraph.getHeight() });
 
     const auto b = waveGraph.getBottom() + 15 + 4;
-    const auto x = juce::jmin ((float) waveGraph.getWidth() / 4.0f, (float) (h - b));
+    // The row of knobs reaches the spread fader (10 pixels right of the graph): "Tone Depth" fits.
+    const auto x = juce::jmin ((float) (waveGraph.getRight() + 10 - 15) / 4.0f, (float) (h - b));
     const int row[] { Flanger::mixIndex, Flanger::warpIndex, Flanger::toneIndex, Flanger::toneDepthIndex };
 
     for (int k = 0; k < 4; ++k)

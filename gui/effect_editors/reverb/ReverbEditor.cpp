@@ -14,6 +14,16 @@ ReverbEditor::ReverbEditor (ReverbProcessor& p)
 
     filterGraph.setParameters (processor.params[ReverbProcessor::filterFreqIndex], processor.params[ReverbProcessor::filterResIndex]);
 
+    // The filter's knobs sit under the "Filter" band: they drop the word from their names.
+    for (const auto& [index, name] : { std::pair<int, const char*> { ReverbProcessor::filterFreqIndex, "Freq" },
+                                       { ReverbProcessor::filterResIndex, "Res" },
+                                       { ReverbProcessor::lfoFreqIndex, "LFO Freq" },
+                                       { ReverbProcessor::lfoAmpIndex, "LFO Amp" } })
+        if (auto* s = sliderAt (sliders, index))
+            s->rename (name);
+
+    filterEnableButton.showPowerIconWhenNone();
+
     if (auto lfo = processor.getLFO())
     {
         lfoGraph = std::make_unique<WaveGeneratorGraph> (lfo->generator);

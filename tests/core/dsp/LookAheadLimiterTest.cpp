@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace LookAheadLimiterTestFile
+{
 namespace
 {
     constexpr double rate = 96000.0;
@@ -133,3 +135,5 @@ TEST (LookAheadLimiter, ASteadyChordOverTheCeilingIsLimitedWithoutDistortion)
     EXPECT_LT (std::abs (measured.dc), 1.0e-5);
     EXPECT_GT (peakOf ({ out.end() - 5000, out.end() }), 0.95f);
 }
+
+} // namespace LookAheadLimiterTestFile

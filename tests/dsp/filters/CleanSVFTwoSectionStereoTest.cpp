@@ -13,6 +13,8 @@
 // filter's common case and runs both channels' sections together; whatever the route, every
 // sample and every state must be the one the sample-by-sample path gives.
 
+namespace CleanSVFTwoSectionStereoTestFile
+{
 namespace
 {
     struct TwoSectionCase
@@ -200,3 +202,5 @@ INSTANTIATE_TEST_SUITE_P (Cases, CleanSVFTwoSectionStereo,
                                              TwoSectionCase { false, FilterModes::lpBpHp,    2.0f,   10.0f, 24.0f, true,  false, false },
                                              TwoSectionCase { true,  FilterModes::lowShelf,  9.0f,   0.0f,  90.0f, false, false, false },
                                              TwoSectionCase { false, FilterModes::highShelf, -6.0f,  30.0f, 90.0f, true,  true,  true }));
+
+} // namespace CleanSVFTwoSectionStereoTestFile

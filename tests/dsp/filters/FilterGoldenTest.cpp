@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace FilterGoldenTestFile
+{
 namespace
 {
     struct FilterCase
@@ -115,3 +117,5 @@ TEST_P (FilterGolden, FiltersToTheRecordedSamplesBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (SetUps, FilterGolden, ::testing::ValuesIn (filterCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace FilterGoldenTestFile

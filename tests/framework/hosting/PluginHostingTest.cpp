@@ -9,6 +9,8 @@
 
 #include "TestBuildPaths.h"
 
+namespace PluginHostingTestFile
+{
 namespace
 {
     juce::String fixture (const juce::String& name)
@@ -222,3 +224,5 @@ TEST_P (HostedVst2, ScansLoadsProcessesAndRestoresItsState)
 INSTANTIATE_TEST_SUITE_P (ThirdPartyPlugins, HostedVst2, ::testing::Values (
     Vst2Case { "/usr/lib/lxvst/DragonflyRoomReverb-vst.so", "Room" },
     Vst2Case { "/usr/lib/vst/lsp-plugins/art-delay-stereo.so", "art-delay" }));
+
+} // namespace PluginHostingTestFile

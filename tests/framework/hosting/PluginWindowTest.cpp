@@ -10,6 +10,8 @@
 #include "support/MessageLoop.h"
 #include "support/StubProcessor.h"
 
+#include <optional>
+
 namespace
 {
     struct AmountParameter : public juce::AudioPluginInstance::HostedParameter
@@ -34,9 +36,36 @@ namespace
             addHostedParameter (std::make_unique<AmountParameter>());
         }
 
-        struct OwnEditor : public juce::AudioProcessorEditor
+        /** Notes where its window stood when the window was first shown. */
+        struct OwnEditor : public juce::AudioProcessorEditor,
+                           private juce::ComponentListener
         {
             explicit OwnEditor (juce::AudioProcessor& p) : AudioProcessorEditor (p)    { setSize (300, 200); }
+
+            ~OwnEditor() override
+            {
+                if (window != nullptr)
+                    window->removeComponentListener (this);
+            }
+
+            // Becoming the window's content comes before the window is first shown.
+            void parentHierarchyChanged() override
+            {
+                if (window == nullptr && getParentComponent() != nullptr)
+                {
+                    window = getTopLevelComponent();
+                    window->addComponentListener (this);
+                }
+            }
+
+            void componentVisibilityChanged (juce::Component& c) override
+            {
+                if (c.isVisible() && ! shownAt.has_value())
+                    shownAt = c.getBounds();
+            }
+
+            juce::Component::SafePointer<juce::Component> window;
+            std::optional<juce::Rectangle<int>> shownAt;
         };
 
         const juce::String getName() const override                  { return "Test Instance"; }
@@ -94,6 +123,20 @@ TEST_F (PluginWindowTest, AskingTwiceForTheSameInstanceAndKindGivesTheSameWindow
     ASSERT_NE (generic, nullptr);
     EXPECT_NE (generic, first);
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (generic->getContentComponent()), nullptr);
+}
+
+// A window is placed before it is shown: shown first, it opens at the top left of the screen, over
+// whatever is there (another program's window, which then repaints), and jumps.
+TEST_F (PluginWindowTest, AWindowIsFirstShownWhereItIsPlaced)
+{
+    auto* window = PluginWindow::getWindowFor (&withEditor, PluginWindow::normal);
+    ASSERT_NE (window, nullptr);
+    auto* editor = dynamic_cast<TestInstance::OwnEditor*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    ASSERT_TRUE (editor->shownAt.has_value());
+    EXPECT_EQ (*editor->shownAt, window->getBounds());
+    EXPECT_NE (window->getPosition(), juce::Point<int>());
 }
 
 TEST_F (PluginWindowTest, AnInstanceWithoutAnEditorGetsTheGenericEditor)

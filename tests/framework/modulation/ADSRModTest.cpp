@@ -2,6 +2,8 @@
 
 #include "framework/modulation/ADSRMod.h"
 
+namespace ADSRModTestFile
+{
 namespace
 {
     juce::MemoryBlock toBytes (const juce::ValueTree& tree)
@@ -297,3 +299,5 @@ TEST (ADSRMod, DefaultsSitWhereTheKnobsStart)
     EXPECT_EQ (env.attackSlope->getValue(), 0.5f);
     EXPECT_EQ (env.getModType(), AutoMod::adsrType);
 }
+
+} // namespace ADSRModTestFile

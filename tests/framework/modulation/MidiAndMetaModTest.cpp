@@ -3,6 +3,8 @@
 #include "framework/modulation/MetaMod.h"
 #include "framework/modulation/MidiMod.h"
 
+namespace MidiAndMetaModTestFile
+{
 namespace
 {
     juce::MemoryBlock toBytes (const juce::ValueTree& tree)
@@ -155,3 +157,5 @@ TEST (MetaMod, KnobValueRoundTripsWithTheSource)
     c.loadState (juce::ValueTree ("metaMod0"));      // nothing saved: the knob stays
     EXPECT_NEAR (c.meta->getPlainValue(), 12.0f, 1.0e-3f);
 }
+
+} // namespace MidiAndMetaModTestFile

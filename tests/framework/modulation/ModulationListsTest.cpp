@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+namespace ModulationListsTestFile
+{
 namespace
 {
     juce::MemoryBlock toBytes (const juce::ValueTree& tree)
@@ -633,3 +635,5 @@ TEST (ModulationLists, LinkedParametersTakeTheirSourcesTintUnlessTheyGetNothing)
     EXPECT_EQ (rig.param (0)->displayColour, juce::Colours::white.interpolatedWith (source->colour, 0.4f));
     EXPECT_EQ (rig.param (1)->displayColour, juce::Colours::white);
 }
+
+} // namespace ModulationListsTestFile

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WaveGenModTestFile
+{
 namespace
 {
     constexpr double pi = juce::MathConstants<double>::pi;
@@ -166,3 +168,5 @@ TEST (WaveGenMod, StateRoundTripsAndReadsTheLegacyGeneratorChild)
     old.loadState (legacy);
     EXPECT_EQ (old.generator->getWaveType(), 4);
 }
+
+} // namespace WaveGenModTestFile

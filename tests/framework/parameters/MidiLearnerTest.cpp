@@ -7,6 +7,8 @@
 
 #include <thread>
 
+namespace MidiLearnerTestFile
+{
 namespace
 {
     juce::MemoryBlock toBytes (const juce::ValueTree& tree)
@@ -373,3 +375,5 @@ TEST (MidiLearner, TheMessageThreadVisitsEveryLearnerWhileVisitsDestroyOthers)
         if (l != nullptr)
             EXPECT_LE (std::abs (l->visits - twice->visits), 2);
 }
+
+} // namespace MidiLearnerTestFile

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace MidiParamTestFile
+{
 namespace
 {
     juce::MemoryBlock toBytes (const juce::ValueTree& tree)
@@ -357,3 +359,5 @@ TEST (MidiParam, CopiesOnOtherProcessorsDelegateLearningToTheMaster)
     EXPECT_EQ (original->getDelegate(), nullptr);
     shared->unregisterPlugin (&master);
 }
+
+} // namespace MidiParamTestFile

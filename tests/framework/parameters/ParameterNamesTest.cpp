@@ -15,7 +15,10 @@ TEST (ParameterNames, ObjectsAtPowerOfTwoStridesSpreadOverManyLocks)
     for (const std::size_t stride : { 16u, 64u, 512u, 4096u })
     {
         constexpr int count = 64;
-        auto* block = static_cast<char*> (std::aligned_alloc (4096, stride * count));
+        // aligned_alloc takes only sizes that are whole multiples of the alignment.
+        constexpr std::size_t alignment = 4096;
+        const auto size = (stride * count + alignment - 1) / alignment * alignment;
+        auto* block = static_cast<char*> (std::aligned_alloc (alignment, size));
         ASSERT_NE (block, nullptr);
 
         // Only the addresses are hashed: nothing is read from them.

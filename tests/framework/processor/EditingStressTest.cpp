@@ -28,6 +28,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace EditingStressTestFile
+{
 namespace
 {
     class PassThroughMaster final : public InternalPlugin
@@ -518,3 +520,5 @@ TEST (EditingStress, TheInstrumentPlaysThroughEveryEditAndTheLastStateWins)
     EXPECT_NEAR (instrument.params[MorvelAP::filterFreqIndex]->getValue(), 0.625f, 1.0e-3f);
     EXPECT_EQ (instrument.getMPEInstrument().getNumPlayingNotes(), 0);
 }
+
+} // namespace EditingStressTestFile

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace InternalPluginDryDelayTestFile
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -87,3 +89,5 @@ INSTANTIATE_TEST_SUITE_P (InternalPlugin, DryDelay,
                           ::testing::Values (LatencyCase { "Stereoizer", neutralStereoizer },
                                              LatencyCase { "PitchShifter", unshiftedPitchShifter }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace InternalPluginDryDelayTestFile

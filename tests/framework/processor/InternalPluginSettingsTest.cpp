@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace InternalPluginSettingsTestFile
+{
 namespace
 {
     struct MasterProcessor : public NamedProcessor
@@ -104,3 +106,5 @@ TEST (InternalPluginSettings, AnUnreadableSettingsFileIsKeptAsideAndTheGroupStar
     EXPECT_TRUE (file.getSiblingFile ("Broken Probe.settings.unreadable").existsAsFile());
     EXPECT_FALSE (p.sharedData->getFileProblems().isEmpty());
 }
+
+} // namespace InternalPluginSettingsTestFile

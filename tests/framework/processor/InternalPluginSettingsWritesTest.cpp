@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace InternalPluginSettingsWritesTestFile
+{
 namespace
 {
     struct MasterProcessor : public NamedProcessor
@@ -58,3 +60,5 @@ TEST (InternalPluginSettingsWrites, LiveAndRecordArmReachTheSettingsFileWhileThe
     SettingsGroupWrites::setArmToRec (other, true);
     EXPECT_FALSE (other.settingsTree.hasProperty ("armToRec"));
 }
+
+} // namespace InternalPluginSettingsWritesTestFile

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+namespace InternalPluginStateTestFile
+{
 namespace
 {
     struct MasterProcessor : public NamedProcessor
@@ -595,3 +597,5 @@ TEST (InternalPluginLoadSave, StatesRestoredInATightLoopFromAHostThreadNeverCras
     EXPECT_NEAR (p.params[0]->getNormalisedValue(), 1.0f, 1e-6f);
     EXPECT_NEAR (p.params[1]->getNormalisedValue(), (float) ((restores - 1) % 7) / 7.0f, 1e-6f);
 }
+
+} // namespace InternalPluginStateTestFile

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+namespace ProcessorAtRestTestFile
+{
 namespace
 {
     /** Counts the change messages of a processor and of each of its parameters. */
@@ -84,3 +86,5 @@ TEST (ProcessorAtRest, APreparedUntouchedProcessorSendsNoChangeMessages)
         EXPECT_EQ (counter.total, 0) << entry.name << ": " << counter.describe();
     }
 }
+
+} // namespace ProcessorAtRestTestFile

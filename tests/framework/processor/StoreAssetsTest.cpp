@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+namespace StoreAssetsTestFile
+{
 namespace
 {
     using Properties = std::vector<std::pair<const char*, juce::var>>;
@@ -328,3 +330,5 @@ TEST_F (StoreAssetsTest, RequestsFromManyThreadsForOneNameSendOne)
     EXPECT_EQ (store->getPresetDownloads().size(), 1);
     InternalPlugin::presetDownloadEnded ("Crowded");
 }
+
+} // namespace StoreAssetsTestFile

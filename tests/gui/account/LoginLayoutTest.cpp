@@ -130,12 +130,20 @@ TEST_F (SignIn, ASuccessfulLoginReplacesTheAccountAndKeepsPasswordAndTokenOutOfI
 
 TEST_F (SignIn, AFailedLoginSaysSoAndLeavesTheAccountAsItWas)
 {
-    struct Case { const char* what; juce::String reply; bool reachable; };
+    // Each failure says what happened and what the user can do.
+    const juce::String unreachable ("Login Failed: the program cannot reach the web service. Check the internet connection and try again.");
+    const juce::String notAccepted ("Login Failed: the user name or password was not accepted. Check them and try again.");
+    const juce::String noAnswer ("Login Failed: the web service gave no usable answer. Try again later.");
+
+    struct Case { const char* what; juce::String reply; juce::String address; juce::String says; };
     const Case cases[] = {
-        { "refused",         R"({"errorMessage": "wrong password"})", true },
-        { "no id",           R"({"email": "sam@example.invalid"})",   true },
-        { "not JSON",        "Internal error",                         true },
-        { "no connection",   {},                                       false },
+        { "refused",         R"({"errorMessage": "wrong password"})", service.getBaseAddress(), "Login Failed: wrong password" },
+        { "long refusal",    "{\"errorMessage\": \"" + juce::String::repeatedString ("no ", 200) + "\"}", service.getBaseAddress(),
+                             "Login Failed: " + juce::String::repeatedString ("no ", 40).trim() + "..." },
+        { "no id",           R"({"email": "sam@example.invalid"})",   service.getBaseAddress(), notAccepted },
+        { "not JSON",        "Internal error",                         service.getBaseAddress(), noAnswer },
+        { "no service set",  {},                                       {},                       unreachable },
+        { "no connection",   {},                                       "https://127.0.0.1:1/",   unreachable },
     };
 
     for (const auto& c : cases)
@@ -143,11 +151,11 @@ TEST_F (SignIn, AFailedLoginSaysSoAndLeavesTheAccountAsItWas)
         signInAs (5, "old@example.invalid");
         notifications.clear();
         service.setReply ("/customer/login/", c.reply);
-        API_Adaptor::setBaseAddress (c.reachable ? service.getBaseAddress() : juce::String());
+        API_Adaptor::setBaseAddress (c.address);
 
         fill ("sam@example.invalid", password);
         EXPECT_FALSE (login->submit()) << c.what;
-        EXPECT_EQ (notifications, juce::StringArray { "Login Failed" }) << c.what;
+        EXPECT_EQ (notifications, juce::StringArray { c.says }) << c.what;
         EXPECT_EQ (shared->getUserId(), 5) << c.what;
         EXPECT_TRUE (userFile().contains ("old@example.invalid")) << c.what;
         EXPECT_FALSE (userFile().contains (password)) << c.what;
@@ -292,7 +300,7 @@ TEST_F (SignIn, ASignInReplyWithoutAProperIdSignsNobodyIn)
 
         fill ("sam@example.invalid", password);
         EXPECT_FALSE (login->submit()) << id;
-        EXPECT_EQ (notifications, juce::StringArray { "Login Failed" }) << id;
+        EXPECT_EQ (notifications, juce::StringArray { "Login Failed: the user name or password was not accepted. Check them and try again." }) << id;
         EXPECT_EQ (shared->getUserId(), 5) << id;
         EXPECT_TRUE (userFile().contains ("old@example.invalid")) << id;
     }

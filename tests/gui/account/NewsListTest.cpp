@@ -121,6 +121,45 @@ TEST_F (NewsFixture, AnEmptyOrBrokenReplyLeavesTheListEmpty)
     }
 }
 
+TEST_F (NewsFixture, WithoutNewsTheListSaysWhyAndWhatToDo)
+{
+    struct Case { const char* name; juce::String address; juce::String reply; const char* says; };
+    const Case cases[] = {
+        { "no service set",  {},                       "[]",       "cannot reach the web service" },
+        { "refused",         "https://127.0.0.1:1/",   "[]",       "cannot reach the web service" },
+        { "no entries",      service.getBaseAddress(), "[]",       "no news at the moment" },
+        { "not the news",    service.getBaseAddress(), "not json", "no news at the moment" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        API_Adaptor::setBaseAddress (c.address);
+        service.setReply ("/marketing/get_news/", c.reply);
+        NewsList list;
+        list.setSize (380, 300);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return list.getStatusText().containsIgnoreCase (c.says); }, 20000)) << list.getStatusText();
+        EXPECT_EQ (list.getNumItems(), 0);
+
+        if (juce::String (c.says).contains ("reach"))
+            EXPECT_TRUE (list.getStatusText().contains ("internet connection")) << list.getStatusText();
+
+        if (c.address.isEmpty())
+        {
+            MouseDriver window (list, { 0, 0 }, { 400, 320 });
+            runMessageLoopFor (100);
+            EXPECT_TRUE (saveComponentSnapshot (list, getSnapshotFolder().getChildFile ("NewsListOffline.png"), 1.0f));
+            EXPECT_TRUE (saveComponentSnapshot (list, getSnapshotFolder().getChildFile ("NewsListOffline@2x.png"), 2.0f));
+        }
+    }
+
+    // Items replace the text.
+    API_Adaptor::setBaseAddress (service.getBaseAddress());
+    replyWith ({ entryJson ("Winter pack out now", {}, {}) });
+    auto list = makeList (380, 100, 1);
+    EXPECT_TRUE (list->getStatusText().isEmpty()) << list->getStatusText();
+}
+
 TEST (NewsActions, OnlyHttpsOpensAndOnlyALowerCaseZipInstalls)
 {
     struct Case { const char* address; NewsList::Action action; };

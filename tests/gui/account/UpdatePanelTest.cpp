@@ -331,3 +331,43 @@ TEST_F (UpdateFixture, LooksLikeAVersionTable)
     EXPECT_TRUE (saveComponentSnapshot (*panel, getSnapshotFolder().getChildFile ("UpdatePanel.png"), 1.0f));
     EXPECT_TRUE (saveComponentSnapshot (*panel, getSnapshotFolder().getChildFile ("UpdatePanel@2x.png"), 2.0f));
 }
+
+TEST_F (UpdateFixture, AFailedCheckSaysWhatHappenedAndWhenItTriesAgain)
+{
+    struct Case { const char* name; juce::String address; StandInService::Reply reply; const char* says; };
+    const Case cases[] = {
+        { "no service set",    {},                                  { 200, textBlock ("{}") }, "cannot reach the update service" },
+        { "refused",           "https://127.0.0.1:1/",              { 200, textBlock ("{}") }, "cannot reach the update service" },
+        { "server error",      service.getBaseAddress(),            { 500, textBlock ("oops") }, "did not list any versions" },
+        { "no products",       service.getBaseAddress(),            { 200, textBlock ("[]") }, "did not list any versions" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        API_Adaptor::setBaseAddress (c.address);
+        service.setReply ("/updates/get_all_current_versions/", c.reply);
+        auto panel = makePanel();
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->getRetryDelay().inSeconds() == 2 && ! panel->isWaitingForReply(); }, 30000));
+        const auto text = panel->getStatusText();
+        EXPECT_TRUE (text.containsIgnoreCase (c.says)) << text;
+        EXPECT_TRUE (text.contains ("again in 2 s")) << text;
+
+        if (c.address.isEmpty() || c.address.contains (":1/"))
+            EXPECT_TRUE (text.contains ("internet connection")) << text;
+
+        now += juce::RelativeTime::seconds (1);
+        EXPECT_TRUE (panel->getStatusText().contains ("again in 1 s")) << panel->getStatusText();
+
+        if (c.address.isEmpty())
+        {
+            MouseDriver window (*panel, { 0, 0 }, { 520, 580 });
+            runMessageLoopFor (100);
+            EXPECT_TRUE (saveComponentSnapshot (*panel, getSnapshotFolder().getChildFile ("UpdatePanelOffline.png"), 1.0f));
+            EXPECT_TRUE (saveComponentSnapshot (*panel, getSnapshotFolder().getChildFile ("UpdatePanelOffline@2x.png"), 2.0f));
+        }
+    }
+
+    API_Adaptor::setBaseAddress (service.getBaseAddress());
+}

@@ -1,8 +1,10 @@
 #include "gui/browser/SearchLayout.h"
 
+#include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/browser/BrowserTestSupport.h"
 #include "gui/browser/SearchCols.h"
+#include "support/ComponentSnapshot.h"
 
 namespace
 {
@@ -218,4 +220,44 @@ TEST_F (SearchPageFixture, RepliesForAnotherProductStayForItsPage)
         SCOPED_TRACE (c.address);
         EXPECT_EQ (page.isOwnReply (juce::URL (c.address), true), c.own);
     }
+}
+
+TEST_F (SearchPageFixture, ASearchWithoutResultsSaysWhyAndWhatToDo)
+{
+    struct Case { const char* name; juce::String address; juce::String reply; const char* words; const char* says; };
+    const Case cases[] = {
+        { "no service set", {},                       "{\"presets\": []}", "zzz", "cannot reach the web service" },
+        { "refused",        "https://127.0.0.1:1/",   "{\"presets\": []}", "zzz", "cannot reach the web service" },
+        { "no match",       service.getBaseAddress(), "{\"presets\": []}", "zzz", "Nothing found for \"zzz\". Try other words." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        API_Adaptor::setBaseAddress (c.address);
+        service.setReply ("/presets/get_presets/", c.reply);
+        SearchLayout page (&processor);
+        page.setSize (600, 400);
+        type (page, c.words);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return page.getStatusText().contains (c.says); }, 20000)) << page.getStatusText();
+        EXPECT_EQ (page.getResults().getNumPacks(), 0);
+
+        if (juce::String (c.says).contains ("reach"))
+            EXPECT_TRUE (page.getStatusText().contains ("internet connection")) << page.getStatusText();
+
+        if (c.address.isEmpty())
+        {
+            MouseDriver window (page, { 0, 0 }, { 620, 420 });
+            runMessageLoopFor (100);
+            EXPECT_TRUE (saveComponentSnapshot (page, getSnapshotFolder().getChildFile ("SearchLayoutOffline.png"), 1.0f));
+            EXPECT_TRUE (saveComponentSnapshot (page, getSnapshotFolder().getChildFile ("SearchLayoutOffline@2x.png"), 2.0f));
+        }
+
+        // Words that match the user's own presets show them, offline too, and nothing is said.
+        type (page, "glass");
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! page.isBusy() && page.getResults().getNumPacks() > 0; }, 20000));
+        EXPECT_TRUE (page.getStatusText().isEmpty()) << page.getStatusText();
+    }
+
+    API_Adaptor::setBaseAddress (service.getBaseAddress());
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TW_SliderTestFile
+{
 namespace
 {
     const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
@@ -430,3 +432,5 @@ TEST_F (SliderFixture, CtrlClickOpensTheLinkViewerOnlyInsideAnEditor)
     delete viewer;
     panel->removeChildComponent (&knob);
 }
+
+} // namespace TW_SliderTestFile

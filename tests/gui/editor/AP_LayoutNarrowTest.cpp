@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AP_LayoutNarrowTestFile
+{
 namespace
 {
     std::unique_ptr<AP_Editor> openEditor (InternalPlugin& processor, int panelWidth, int panelHeight)
@@ -97,3 +99,5 @@ TEST (AP_LayoutNarrow, TheNoiseTextureIsTiledFinerThanTheEyeAtHighDensity)
     EXPECT_GT (low, 256 * 256 / 8);
     EXPECT_GT (high, 256 * 256 / 8);
 }
+
+} // namespace AP_LayoutNarrowTestFile

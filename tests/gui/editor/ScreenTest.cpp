@@ -5,10 +5,10 @@
 
 namespace
 {
-    /** Clicks a point of the screen (in its own coordinates) through its window. */
-    void clickOn (Screen& screen, juce::Point<float> p)
+    /** Clicks a point of a window (in its own coordinates) through its peer. */
+    void clickOn (juce::Component& window, juce::Point<float> p)
     {
-        auto* peer = screen.getPeer();
+        auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);
         static juce::int64 time = juce::Time::currentTimeMillis();
         time += 1000;
@@ -35,10 +35,18 @@ namespace
 
         bool gone() const     { return screen == nullptr; }
     };
+
+    /** Screens opened meanwhile dim the display, or not, whatever the display allows. */
+    struct ScopedDimming
+    {
+        explicit ScopedDimming (bool dims)    { Screen::setDimmingForTests (dims); }
+        ~ScopedDimming()                      { Screen::setDimmingForTests (std::nullopt); }
+    };
 }
 
 TEST (Screen, ContentWithoutWidthIsShownAt300By450InTheMiddle)
 {
+    ScopedDimming dimming (true);
     Closes c;
     auto* screen = c.open (new juce::Component());
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -82,6 +90,7 @@ TEST (Screen, ClosesWhenItsContentHidesLeavesOrIsDeletedElsewhere)
 
 TEST (Screen, AClickOnTheContentKeepsItAClickOnTheBackdropClosesIt)
 {
+    ScopedDimming dimming (true);
     Closes c;
     auto* content = new juce::Component();
     content->setSize (200, 100);
@@ -96,4 +105,48 @@ TEST (Screen, AClickOnTheContentKeepsItAClickOnTheBackdropClosesIt)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return c.gone(); }, 3000));
     EXPECT_EQ (c.closed, 1);
     EXPECT_EQ (c.content, nullptr);
+}
+
+TEST (Screen, WithoutTranslucentWindowsThePageIsItsOwnWindowAndAClickElsewhereClosesIt)
+{
+    // The virtual display has no compositing window manager: a dimmed overlay would be black.
+    EXPECT_EQ (Screen::dimsTheDisplay(), juce::Desktop::canUseSemiTransparentWindows());
+
+    if (Screen::dimsTheDisplay())
+        GTEST_SKIP() << "this display has translucent windows";
+
+    // Another window of the program, as the editor's.
+    juce::Component editor;
+    editor.setBounds (20, 20, 300, 200);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+
+    Closes c;
+    auto* content = new juce::Component();
+    content->setSize (200, 100);
+    auto* screen = c.open (content);
+    runMessageLoopUntil ([&] { return screen->isShowing(); }, 3000);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    EXPECT_EQ (screen->getBounds(), display->totalArea.withSizeKeepingCentre (200, 100)) << "the overlay covers the display";
+    EXPECT_EQ (content->getBounds(), screen->getLocalBounds());
+    EXPECT_TRUE (screen->isOpaque());
+
+    // A press on the page keeps it, one in a menu too; one in the editor's window closes it.
+    clickOn (*screen, content->getBounds().getCentre().toFloat());
+    runMessageLoopFor (50);
+    EXPECT_FALSE (c.gone());
+
+    juce::Component menuLike;
+    menuLike.setBounds (400, 20, 100, 100);
+    menuLike.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    menuLike.setVisible (true);
+    clickOn (menuLike, { 10.0f, 10.0f });
+    runMessageLoopFor (50);
+    EXPECT_FALSE (c.gone());
+
+    clickOn (editor, { 10.0f, 10.0f });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return c.gone(); }, 3000));
+    EXPECT_EQ (c.closed, 1);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PictureDoublerTestFile
+{
 namespace
 {
     juce::Image makePicture (int w, int h)
@@ -156,3 +158,5 @@ TEST (PictureFade, FadeAndDriftInOnePassEqualsTheFadeThenTheMove)
                 ASSERT_EQ (picture.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB()) << w << " x " << h << " d " << d << " at " << x << ", " << y;
     }
 }
+
+} // namespace PictureDoublerTestFile

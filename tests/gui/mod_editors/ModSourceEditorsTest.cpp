@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ModSourceEditorsTestFile
+{
 namespace
 {
     template <typename Editor>
@@ -253,3 +255,5 @@ TEST (CurveModUI, ThePlayLineIsRepaintedOnlyWhenItMoves)
     ui->curveMod->curve.read().remember (0.4f);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ui->editor.numPaints > idle; }, 1000));
 }
+
+} // namespace ModSourceEditorsTestFile

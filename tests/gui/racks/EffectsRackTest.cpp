@@ -2,6 +2,7 @@
 #include "framework/hosting/PluginListWindow.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/TextFit.h"
 #include "gui/controls/TW_Button.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/racks/EffectMenu.h"
@@ -62,6 +63,25 @@ namespace
         }
     };
 
+    /** The chain's rack in a 400 x 200 window of the display. */
+    struct ShownRack
+    {
+        explicit ShownRack (EffectsHost& host) : rack (&host), window (rack, { 0, 0 }, { 400, 200 }) {}
+
+        /** Waits until the rack may paint, then shows the chain's slots. */
+        bool isReady()
+        {
+            if (! waitUntilReadyToPaint (rack))
+                return false;
+
+            rack.refresh();
+            return true;
+        }
+
+        EffectsRack rack;
+        MouseDriver window;
+    };
+
     struct SortMethodRestorer
     {
         ~SortMethodRestorer()       { PluginReferencer::setMenuSortMethod (was); }
@@ -107,10 +127,9 @@ TEST (EffectPanelLayout, KnobCountFollowsTheFreeHeight)
 
 TEST_F (RackFixture, PanelsFollowTheSlotsAndANewRackShowsItsKnobs)
 {
-    EffectsRack rack (&host);
-    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
-    ASSERT_TRUE (waitUntilReadyToPaint (rack));
-    rack.refresh();
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
 
     ASSERT_EQ (rack.getNumPanels(), 4);
 
@@ -151,10 +170,9 @@ TEST_F (RackFixture, PanelKnobCountsAtTheirSizes)
 
 TEST_F (RackFixture, AnEmptySlotShowsLoadDashedKnobsAndDisabledButtons)
 {
-    EffectsRack rack (&host);
-    MouseDriver window (rack, { 0, 0 }, { 400, 200 });
-    ASSERT_TRUE (waitUntilReadyToPaint (rack));
-    rack.refresh();
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
 
     auto* panel = rack.getPanel (1);
     EXPECT_EQ (panel->getSelector().getShownText(), "<load>");
@@ -177,6 +195,99 @@ TEST_F (RackFixture, AnEmptySlotShowsLoadDashedKnobsAndDisabledButtons)
     EXPECT_TRUE (panel->getKnob (0)->isEnabled());
 
     snapshotAtBothScales (rack, "EffectsRack");
+}
+
+TEST_F (RackFixture, EmptyInTheEffectMenuEmptiesTheSlotAndItSavesAndLoadsAsEmpty)
+{
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
+
+    auto slot = host.getSlot (0);
+    auto* panel = rack.getPanel (0);
+    EXPECT_EQ (findItem (EffectMenu::build (EffectMenu::effectsFor (*slot), slot->hasPluginInstance()), "Empty"), 0)
+        << "an empty slot offers to empty it";
+
+    juce::ValueTree neverLoaded ("state");
+    host.saveState (neverLoaded);
+
+    ASSERT_TRUE (loadFromMenu (*slot, "Delay"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->getSelector().getShownText() != "<load>"; }, 3000));
+
+    // The selector's menu, opened with the mouse; "Empty" is its first item.
+    auto& selector = panel->getSelector();
+    shown.window.click (rack.getLocalPoint (&selector, selector.getLocalBounds().getCentre()).toFloat());
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 5000));
+    auto* menuWindow = juce::Component::getCurrentlyModalComponent();
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! slot->hasPluginInstance(); }, 5000)) << "the slot still holds its effect";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel->getSelector().getShownText() == "<load>"; }, 3000));
+    EXPECT_FALSE (panel->getEnableButton().isEnabled());
+    snapshotAtBothScales (rack, "EffectsRackEmptied");
+
+    // Saved, it is an empty slot as one never loaded; restored, it holds nothing.
+    juce::ValueTree saved ("state");
+    host.saveState (saved);
+    const auto effect0 = saved.getChildWithName ("effectsChain").getChildWithName ("effect0");
+    EXPECT_TRUE (effect0.isEquivalentTo (neverLoaded.getChildWithName ("effectsChain").getChildWithName ("effect0")))
+        << effect0.toXmlString();
+
+    EffectsHost restored { nullptr, services };
+    restored.addSlot();
+    ASSERT_TRUE (restored.getSlot (0)->hasPluginInstance() == false);
+    ASSERT_TRUE (loadFromMenu (*restored.getSlot (0), "Delay"));
+    restored.restoreState (saved);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return restored.getNumSlots() == host.getNumSlots() && ! restored.getSlot (0)->hasPluginInstance(); }, 5000))
+        << "the restored chain kept the effect the empty slot replaced";
+}
+
+namespace
+{
+    juce::Image switchPictureOf (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+
+    bool sameSwitchPictures (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+}
+
+TEST_F (RackFixture, TheEnableSwitchLooksTheSameBeforeAndAfterItsEffectsEditorOpened)
+{
+    ShownRack shown (host);
+    auto& rack = shown.rack;
+    ASSERT_TRUE (shown.isReady());
+
+    auto* panel = rack.getPanel (0);
+    ASSERT_TRUE (loadFromMenu (*host.getSlot (0), "Delay"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return panel->getEnableButton().isEnabled(); }, 3000));
+
+    auto& button = panel->getEnableButton();
+    EXPECT_EQ (button.getShownText(), juce::String()) << "the switch writes its name where its icon belongs";
+    const auto cuts = TextFit::findCutTexts (rack);
+    EXPECT_TRUE (cuts.empty()) << TextFit::describe (cuts);
+    const auto before = switchPictureOf (button);
+    snapshotAtBothScales (rack, "EffectsRackEnableSwitch");
+
+    auto* native = host.getSlot (0)->getEffect()->getNativeProcessor();
+    ASSERT_NE (native, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (native->createEditor());
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (button.getShownText(), juce::String());
+    EXPECT_TRUE (sameSwitchPictures (before, switchPictureOf (button))) << "the switch changed its form when the editor opened";
 }
 
 TEST_F (RackFixture, MenuLoadsABuiltInAndAHostedPlugin)

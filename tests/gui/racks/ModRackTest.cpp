@@ -329,6 +329,43 @@ TEST (ModDisplayHistory, OldestFirstAndOverflowDropsTheOldest)
         EXPECT_FLOAT_EQ (history[i] - history[i - 1], 1.0f) << i;
 }
 
+TEST (ModSlider, RepaintsFromTheDisplayRefreshOnlyWhenTheSourcesOutputMoves)
+{
+    struct CountingSlider final : public ModSlider
+    {
+        using ModSlider::ModSlider;
+        void paint (juce::Graphics& g) override     { ++paints; ModSlider::paint (g); }
+        int paints = 0;
+    };
+
+    AutoMod::Ptr source (new AutoMod());
+    AutoMod::ModState::Ptr state (new AutoMod::ModState());
+    source->addState (state.get());
+    ASSERT_TRUE (source->trySetCurrentState (state.get()));
+
+    CountingSlider slider (source);
+    juce::Component window;
+    window.setBounds (100, 100, 60, 120);
+    window.addAndMakeVisible (slider);
+    slider.setBounds (20, 10, 17, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return slider.isShowing() && slider.paints > 0; }, 30000));
+
+    // A still output: the first picture stays.
+    runMessageLoopFor (300);
+    slider.paints = 0;
+    runMessageLoopFor (1000);
+    EXPECT_EQ (slider.paints, 0) << "repainted with nothing changed";
+
+    // A moving output is drawn.
+    state->displayValue = 0.5f;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return slider.paints > 0; }, 30000));
+
+    window.removeChildComponent (&slider);
+    window.removeFromDesktop();
+}
+
 //==============================================================================
 TEST_F (ModFixture, ViewerSizesFollowTheirRows)
 {

@@ -142,6 +142,42 @@ TEST_F (MorvelUITest, ThePadFadesInWhenControlsBrowseAndModsAreOff)
     EXPECT_TRUE (ui->getFilterContainer().isVisible());
 }
 
+TEST_F (MorvelUITest, HiddenPanelsLeaveNoEmptyBandUnderTheColumns)
+{
+    auto ui = makeEditor (*synth);
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+    clickPanelButton (mouse, *ui, MorvelUI::browseButton);   // the filter section in the middle
+
+    // What ends the columns: the rack's top, else the keyboard's, else the editor's bottom.
+    const auto below = [&ui]
+    {
+        if (ui->getModRack().isVisible())
+            return ui->getModRack().getY();
+
+        return ui->getKeyboardContainer().isVisible() ? ui->getKeyboardContainer().getY() : ui->getHeight();
+    };
+
+    struct Step { int button; const char* shows; };
+
+    for (const auto step : { Step { -1, "rack and keys" }, Step { MorvelUI::modsButton, "keys only" },
+                             Step { MorvelUI::keysButton, "neither" }, Step { MorvelUI::modsButton, "rack only" } })
+    {
+        SCOPED_TRACE (step.shows);
+
+        if (step.button >= 0)
+            clickPanelButton (mouse, *ui, step.button);
+
+        for (auto* column : { &ui->getOscillatorContainer(), &ui->getEffectsContainer(), &ui->getFilterContainer() })
+        {
+            EXPECT_TRUE (column->isVisible());
+            EXPECT_LE (column->getBottom(), below());
+            EXPECT_GE (column->getBottom(), below() - 8) << "a band of " << below() - column->getBottom() << " pixels";
+        }
+    }
+
+    snapshot (*ui, "MorvelUI_RackOnly");
+}
+
 TEST_F (MorvelUITest, TheBrowserTakesTheMiddleColumnOrTheWholeWidth)
 {
     auto ui = makeEditor (*synth);
@@ -219,7 +255,7 @@ TEST_F (MorvelUITest, AFilterCircuitPickedInTheGraphReachesEveryVoiceAndRelabels
     runMessageLoopFor (50);
 
     for (int v = 0; v < synth->getNumVoices(); ++v)
-        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), formant);
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getEffectiveType(), formant);
 
     const auto descriptor = CreativeFilter::getParameterInfoForType (0, formant, synth->getFilterMode());
     EXPECT_NE (descriptor.getLabel(), before);
@@ -248,7 +284,7 @@ TEST_F (MorvelUITest, AFilterModePickedInTheGraphReachesEveryVoice)
         EXPECT_EQ (synth->getFilterMode(), c.mode);
 
         for (int v = 0; v < synth->getNumVoices(); ++v)
-            EXPECT_EQ (synth->getVoice (v)->getFilter().filter.getFilterMode(), c.mode);
+            EXPECT_EQ (synth->getVoice (v)->getFilter().getFilterMode(), c.mode);
 
         EXPECT_EQ (synth->getDisplayFilter().filter.getFilterMode(), c.mode);
     }
@@ -266,7 +302,7 @@ TEST_F (MorvelUITest, OpeningTheEditorKeepsTheCircuitTheVoicesPlay)
     runMessageLoopFor (300);   // the graph's first selection arrives asynchronously
 
     for (int v = 0; v < synth->getNumVoices(); ++v)
-        EXPECT_EQ (synth->getVoice (v)->getFilter().getTopology(), ladder);
+        EXPECT_EQ (synth->getVoice (v)->getFilter().getEffectiveType(), ladder);
 
     EXPECT_EQ (ui->getFilterGraph().topologySelector.getSelectedId(), ladder + 1);
 }

@@ -21,9 +21,14 @@ TEST_F (OscillatorEditorTest, ControlsAreBoundToTheirOscillatorsParameters)
     EXPECT_EQ (editor.tearSlider.getName(), "Tear");
     EXPECT_TRUE (editor.bodySlider.forceKnob);
 
+    // Faders 28 pixels wide, for their short names.
     editor.setSize (317, 132);
-    EXPECT_EQ (editor.wavePicker.getBounds(), juce::Rectangle<int> (68, 8, 317 - 96, (int) (0.4 * 132)));
-    EXPECT_EQ (editor.volumeSlider.getBounds(), juce::Rectangle<int> (317 - 24, 8, 20, 132 - 16));
+    EXPECT_EQ (editor.octaveSlider.getBounds(), juce::Rectangle<int> (4, 8, 28, 132 - 16));
+    EXPECT_EQ (editor.fineSlider.getBounds(), juce::Rectangle<int> (60, 8, 28, 132 - 16));
+    EXPECT_EQ (editor.wavePicker.getBounds(), juce::Rectangle<int> (92, 8, 317 - 128, (int) (0.4 * 132)));
+    EXPECT_EQ (editor.volumeSlider.getBounds(), juce::Rectangle<int> (317 - 32, 8, 28, 132 - 16));
+    EXPECT_EQ (editor.octaveSlider.getName(), "Oct");
+    EXPECT_EQ (editor.volumeSlider.getName(), "Vol");
     EXPECT_EQ (editor.tearSlider.getX(), editor.bodySlider.getRight());
 }
 
@@ -68,4 +73,35 @@ TEST_F (OscillatorEditorTest, ChangingV2OctaveResyncsAllThreePickers)
 
     for (auto scale : { 1.0f, 2.0f })
         EXPECT_TRUE (saveComponentSnapshot (panel, getSnapshotFolder().getChildFile ("OscillatorEditors@" + juce::String ((int) scale) + "x.png"), scale));
+}
+
+TEST_F (OscillatorEditorTest, DraggingTheOctaveFaderRestsOnWholeOctaves)
+{
+    OscillatorEditor editor (synth.get(), 0);
+    MouseDriver window (editor, { 0, 0 }, { 317, 132 });
+    editor.setSize (317, 132);
+    auto* octave = synth->params[MorvelAP::firstOctaveIndex];
+    const auto fader = editor.octaveSlider.getBounds().toFloat();
+
+    // The pointer's height as a proportion of the fader (the fader's own rule), and the
+    // octave it would give unsnapped: -4 at the bottom, +4 at the top.
+    const auto yFor = [&] (float octaves) { return fader.getBottom() - fader.getHeight() * (octaves + 4.0f) / 8.0f; };
+
+    struct Case { float pointedAt, restsOn; };
+
+    for (const auto c : { Case { 1.6f, 2.0f }, Case { -2.3f, -2.0f }, Case { 0.4f, 0.0f }, Case { 3.7f, 4.0f }, Case { -0.6f, -1.0f } })
+    {
+        SCOPED_TRACE (c.pointedAt);
+        const auto x = fader.getCentreX();
+        window.press ({ x, yFor (0.0f) });
+        window.drag ({ x, yFor (c.pointedAt) });
+        EXPECT_FLOAT_EQ (octave->getPlainValue(), c.restsOn) << "while dragging";
+        window.release ({ x, yFor (c.pointedAt) });
+        EXPECT_FLOAT_EQ (octave->getPlainValue(), c.restsOn);
+    }
+
+    // A value set otherwise (a stored state, a host, typing) stays between octaves.
+    octave->setPlainValue (1.6f);
+    EXPECT_NEAR (octave->getPlainValue(), 1.6f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (editor.semisSlider.getParameter()->getPlainValue(), 0.0f) << "only the octave rests on steps";
 }

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <typeinfo>
 
 #include <unistd.h>
 
@@ -37,6 +40,44 @@ namespace
         };
 
         return find (running.getEditor());
+    }
+
+    /** What the screen shows of the window, and the editor drawn at 1x and 2x, as snapshots. */
+    void saveEditorPictures (RunningSynthEditor& running, const juce::String& name)
+    {
+        if (X11Screen screen; screen.isOpen())
+            if (const auto shot = screen.captureWindow ("Morvel", getpid()); shot.isValid())
+            {
+                const auto file = getSnapshotFolder().getChildFile (name + "-screen.png");
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out));
+            }
+
+        for (const auto pictureScale : { 1.0f, 2.0f })
+            EXPECT_TRUE (saveComponentSnapshot (running.getEditor(), getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) pictureScale) + "x.png"), pictureScale));
+    }
+
+    /** The deepest showing components whose bounds hold an area of the window, for messages. */
+    std::string describeComponentsAt (RunningSynthEditor& running, juce::Rectangle<int> area)
+    {
+        std::string names;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            if (! c.isShowing() || ! running.window->getLocalArea (&c, c.getLocalBounds()).expanded (2).contains (area))
+                return;
+
+            const auto before = names.size();
+
+            for (auto* child : c.getChildren())
+                visit (*child);
+
+            if (names.size() == before)
+                names += std::string (names.empty() ? "" : ", ") + typeid (c).name() + " '" + c.getName().toStdString() + "' "
+                       + c.getBounds().toString().toStdString();
+        };
+        visit (running.getEditor());
+        return names;
     }
 }
 
@@ -90,7 +131,7 @@ TEST (SynthEditorRepaints, AnIdleEditorWithTheDeviceRunningHasASilentScope)
     std::cout << running.probe.areas.size() << " paints in 2 s, " << running.probe.watchedPaints << " over still controls" << std::endl;
 }
 
-TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
+TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheLfoGraph)
 {
     RunningSynthEditor running;
     auto* scope = findScope (running);
@@ -107,7 +148,7 @@ TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
         running.setEditorSize (width, (int) ((double) width / aspect));
         SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
 
-        // The filter's LFO runs free: its graph in the modulation rack moves on its own.
+        // The filter's LFO, linked to the filter's cutoff: its graph in the modulation rack.
         std::vector<juce::Rectangle<int>> lfoGraphs;
         std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
         {
@@ -136,32 +177,51 @@ TEST (SynthEditorRepaints, AnIdleEditorRepaintsOnlyItsFreeRunningLfoGraph)
                 && std::all_of (running.probe.areas.begin(), running.probe.areas.end(), withinAGraph);
         }, generousMs));
 
+        // No note plays: nothing the LFO drives can be heard, so nothing moves.
         running.probe.clear();
-        const auto composed = scope->getFramesComposed();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return running.probe.areas.size() >= 10; }, generousMs))
-            << "the LFO's graph repaints while the LFO runs";
+        runMessageLoopFor (2000);
 
-        // Each repaint covers no more than the graph (a pixel of rounding each way at a scale).
+        std::map<std::string, int> paintsByPlace;
+
         for (const auto& area : running.probe.areas)
-            EXPECT_TRUE (withinAGraph (area)) << "painted " << area.toString() << " beyond the LFO's graph";
+            ++paintsByPlace["painted " + area.toString().toStdString() + " (" + describeComponentsAt (running, area) + ")"];
 
-        // The scope beneath shows its kept frame: nothing of it is brought to the screen again.
-        EXPECT_EQ (scope->getFramesComposed(), composed) << running.probe.areas.size() << " repaints above the scope";
+        for (const auto& [place, count] : paintsByPlace)
+            ADD_FAILURE() << place << " " << count << " times in 2 s with no note playing";
 
-        // What the screen shows after those repaints, and the editor drawn at 1x and 2x.
-        const auto name = "SynthEditorIdle-" + juce::String (running.window->getWidth());
+        saveEditorPictures (running, "SynthEditorIdle-" + juce::String (running.window->getWidth()));
 
-        if (X11Screen screen; screen.isOpen())
-            if (const auto shot = screen.captureWindow ("Morvel", getpid()); shot.isValid())
+        // A held note: the LFO moves the cutoff one hears, and its graph follows it (each new
+        // picture of the graph swaps its images).
+        std::vector<WaveGeneratorGraph*> graphs;
+        std::function<void (juce::Component&)> collectGraphs = [&] (juce::Component& c)
+        {
+            if (auto* graph = dynamic_cast<WaveGeneratorGraph*> (&c); graph != nullptr && c.isShowing())
+                graphs.push_back (graph);
+
+            for (auto* child : c.getChildren())
+                collectGraphs (*child);
+        };
+        collectGraphs (running.getEditor());
+        ASSERT_FALSE (graphs.empty());
+
+        running.sendNote (57, true);
+        auto pictures = 0;
+        auto shown = graphs.front()->isFrontIndexSet();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+        {
+            if (graphs.front()->isFrontIndexSet() != shown)
             {
-                const auto file = getSnapshotFolder().getChildFile (name + "-screen.png");
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out));
+                shown = ! shown;
+                ++pictures;
             }
 
-        for (const auto pictureScale : { 1.0f, 2.0f })
-            EXPECT_TRUE (saveComponentSnapshot (running.getEditor(), getSnapshotFolder().getChildFile (name + "@" + juce::String ((int) pictureScale) + "x.png"), pictureScale));
+            return pictures >= 10;
+        }, generousMs)) << "the LFO's graph draws new pictures while a note plays";
+
+        saveEditorPictures (running, "SynthEditorHeld-" + juce::String (running.window->getWidth()));
+
+        running.sendNote (57, false);
     }
 }
 

@@ -53,9 +53,7 @@ namespace
         synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
         synth.params[MorvelAP::filterFreqIndex]->setPlainValue (1200.0f);
 
-        for (int i = 0; i < synth.getNumVoices(); ++i)
-            if (auto* voice = synth.getVoice (i))
-                voice->getFilter().setTopology (c.circuit);
+        synth.setTopologyForAllVoices (c.circuit);
 
         if (c.modulated)
         {

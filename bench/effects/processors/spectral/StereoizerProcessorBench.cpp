@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "effects/processors/spectral/StereoizerProcessor.h"
+#include "effects/processors/analysis/FFTProcessor.h"
 #include "support/RatioReport.h"
 #include "support/StereoSignal.h"
 

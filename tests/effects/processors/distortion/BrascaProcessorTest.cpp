@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace BrascaProcessorTestFile
+{
 namespace
 {
     using P = BrascaProcessor;
@@ -248,3 +250,5 @@ TEST (BrascaProcessor, NeverAllocatesAfterPrepareAtAnyBlockLength)
 
     EXPECT_EQ (allocationsOverBlockLengths (x.b, in), 0u);
 }
+
+} // namespace BrascaProcessorTestFile

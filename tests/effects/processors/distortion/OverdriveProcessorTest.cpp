@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace OverdriveProcessorTestFile
+{
 namespace
 {
     using P = OverdriveProcessor;
@@ -151,3 +153,5 @@ TEST (OverdriveProcessor, EveryDistortionOnStaysBoundedWithoutAllocating)
     EXPECT_TRUE (std::isfinite (worst));
     EXPECT_LT (worst, 20.0f);
 }
+
+} // namespace OverdriveProcessorTestFile

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace CompressorProcessorTestFile
+{
 namespace
 {
     using P = CompressorProcessor;
@@ -478,3 +480,5 @@ TEST (CompressorProcessor, ANewCompressorWorksWithAnAttackOf1msAndAReleaseOf50ms
         EXPECT_LT (c.measuredMs, 2.0 * c.expectedMs) << c.what;
     }
 }
+
+} // namespace CompressorProcessorTestFile

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace EnvFollowerProcessorTestFile
+{
 namespace
 {
     using P = EnvFollowerProcessor;
@@ -257,3 +259,5 @@ TEST (EnvFollowerProcessor, ProcessesEveryBlockLengthWithoutAllocating)
     f.param (P::thresholdIndex).setPlainValue (-60.0f);
     EXPECT_EQ (allocationsWhileProcessing (f.processor, 1024), 0u);
 }
+
+} // namespace EnvFollowerProcessorTestFile

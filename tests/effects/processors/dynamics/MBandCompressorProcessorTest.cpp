@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace MBandCompressorProcessorTestFile
+{
 namespace
 {
     using P = MBandCompressorProcessor;
@@ -336,3 +338,5 @@ TEST (MBandCompressorProcessor, NeverAllocatesAfterPrepareAtAnyBlockLength)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace MBandCompressorProcessorTestFile

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace FlowFilterProcessorTestFile
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -412,3 +414,5 @@ TEST (FlowFilterProcessor, SteadyStateBlocksAllocateNothing)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace FlowFilterProcessorTestFile

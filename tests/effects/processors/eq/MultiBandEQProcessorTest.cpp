@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace MultiBandEQProcessorTestFile
+{
 namespace
 {
     using Param = MultiBandEQProcessor::ParameterIndex;
@@ -168,3 +170,5 @@ TEST (MultiBandEQProcessor, ProcessesWithoutAllocatingOnTheAudioThread)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace MultiBandEQProcessorTestFile

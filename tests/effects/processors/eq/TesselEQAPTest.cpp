@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace TesselEQAPTestFile
+{
 namespace
 {
     using Param = TesselEQAP::ParameterIndex;
@@ -460,3 +462,5 @@ TEST (TesselEQAP, ProcessesWithoutAllocatingOnTheAudioThread)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace TesselEQAPTestFile

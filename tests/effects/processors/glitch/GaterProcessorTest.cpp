@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GaterProcessorTestFile
+{
 namespace
 {
     using P = GaterProcessor;
@@ -266,3 +268,5 @@ TEST (GaterProcessor, ProcessesEveryBlockLengthWithoutAllocating)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace GaterProcessorTestFile

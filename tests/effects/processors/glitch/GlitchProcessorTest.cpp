@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GlitchProcessorTestFile
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -399,3 +401,5 @@ TEST (GlitchProcessor, SteadyStateBlocksThroughTheFrameAllocateNothing)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace GlitchProcessorTestFile

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StutterProcessorTestFile
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -301,3 +303,5 @@ TEST (StutterProcessor, InLiveModeSwitchingOnMovesTheGrainToTheSnappedWritePosit
     EXPECT_EQ (s.processor.getGrainReadPosition(), 2 * eighth);
     EXPECT_NEAR (s.param (StutterProcessor::grainPositionIndex).getValue(), 0.25f, 1.0e-6f);
 }
+
+} // namespace StutterProcessorTestFile

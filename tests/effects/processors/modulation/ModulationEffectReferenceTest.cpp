@@ -1,4 +1,5 @@
-// The LFO effects' sound and saved states are pinned down by references stored beside this file:
+// The LFO effects' sound and saved states, and those of the stereo widener that the ring modulator
+// embeds with them, are pinned down by references stored beside this file:
 // each effect renders a short passage (tempo-synced and free-running) and must match its stored
 // render sample for sample; a stored state chunk must load and save back byte for byte, and an
 // effect set up the same way today must save the same bytes.
@@ -12,10 +13,10 @@
 #include "effects/processors/modulation/RingModProcessor.h"
 #include "effects/processors/modulation/TremoloProcessor.h"
 #include "effects/processors/modulation/VibratoProcessor.h"
+#include "effects/processors/spectral/StereoizerProcessor.h"
 
+#include "effects/processors/EffectReferenceSupport.h"
 #include "effects/processors/ModulationEffectTestSupport.h"
-#include "framework/state/StateTestSupport.h"
-#include "support/EnergyDifference.h"
 #include "support/StoredReferences.h"
 
 #include <gtest/gtest.h>
@@ -33,26 +34,6 @@ namespace
 
     juce::File referenceFolder()      { return storedReferenceFolder ("tests/effects/processors/modulation/references"); }
     juce::File folderToRecordInto()   { return folderToRecordReferencesInto ("MORVEL_WRITE_EFFECT_REFERENCES"); }
-
-    /** A host transport at a chosen tempo, position and play state. */
-    class StubHostTransport final : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override   { return position; }
-
-        void set (double bpm, double seconds, bool playing)
-        {
-            position.setBpm (bpm);
-            position.setTimeInSeconds (seconds);
-            position.setTimeInSamples ((juce::int64) (seconds * renderRate));
-            position.setPpqPosition (seconds * bpm / 60.0);
-            position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 4 });
-            position.setIsPlaying (playing);
-        }
-
-    private:
-        PositionInfo position;
-    };
 
     //==============================================================================
     /** An effect of the table: made, set up (before its prepare, so that the LFO takes every
@@ -128,12 +109,40 @@ namespace
         return p;
     }
 
+    /** The ring modulator with all three sections on and mixed in part (the widener's width at 0:
+        its random phases differ from instance to instance).
+    */
+    std::unique_ptr<InternalPlugin> makeRingModSections (bool synced)
+    {
+        auto p = makeRingMod (synced);
+        p->params[RingModProcessor::flangerMixIndex]->setPlainValue (60.0f);
+        p->params[RingModProcessor::chorusMixIndex]->setPlainValue (80.0f);
+        p->params[RingModProcessor::chorusDepthIndex]->setPlainValue (35.0f);
+        p->params[RingModProcessor::stereoEnableIndex]->setPlainValue (1.0f);
+        p->params[RingModProcessor::stereoMixIndex]->setPlainValue (70.0f);
+        p->params[RingModProcessor::stereoWidthIndex]->setPlainValue (0.0f);
+        p->params[RingModProcessor::stereoMinIndex]->setPlainValue (100.0f);
+        p->params[RingModProcessor::stereoMaxIndex]->setPlainValue (9000.0f);
+        return p;
+    }
+
+    /** The widener at width 0 (see above), mixed in part: its transform, latency and dry path. */
+    std::unique_ptr<InternalPlugin> makeStereoizer (bool synced)
+    {
+        auto p = std::make_unique<StereoizerProcessor>();
+        p->params[StereoizerProcessor::mixIndex]->setPlainValue (synced ? 100.0f : 65.0f);
+        p->params[StereoizerProcessor::widthIndex]->setPlainValue (0.0f);
+        return p;
+    }
+
     const EffectCase effectCases[] = {
         { "Chorus",  makeChorus },
         { "Flanger", makeFlanger },
         { "Vibrato", makeVibrato },
         { "Tremolo", makeTremolo },
         { "RingMod", makeRingMod },
+        { "RingModSections", makeRingModSections },
+        { "Stereoizer", makeStereoizer },
     };
 
     juce::AudioBuffer<float> inputSignal()
@@ -144,67 +153,9 @@ namespace
         });
     }
 
-    /** The effect's output for the input, in blocks of varying length, with the host's transport
-        moving along, stopping for two blocks and starting again.
-    */
     juce::AudioBuffer<float> render (InternalPlugin& p)
     {
-        auto& transport = MySharedData::getInstance()->playHead;
-        StubHostTransport host;
-        host.set (137.0, 0.25, true);
-        transport.syncFromHost (&host);
-
-        p.loadDefaultPresetOnPrepare = false;
-        p.registerParameters();
-        p.prepareToPlay (renderRate, preparedBlock);
-
-        auto signal = inputSignal();
-        const int blockSizes[] = { 512, 300, 77, 512, 129 };
-        juce::MidiBuffer midi;
-        int block = 0;
-
-        for (int start = 0; start < renderLength; ++block)
-        {
-            const auto n = juce::jmin (blockSizes[block % 5], renderLength - start);
-            host.set (137.0, 0.25 + start / renderRate, block < 6 || block > 7);
-            transport.syncFromHost (&host);
-
-            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, n);
-            const juce::ScopedLock sl (p.getCallbackLock());
-            p.processBlock (view, midi);
-            start += n;
-        }
-
-        host.set (120.0, 0.0, true);
-        transport.syncFromHost (&host);
-        return signal;
-    }
-
-    void writeSamples (const juce::File& file, const juce::AudioBuffer<float>& audio)
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                out.writeFloat (audio.getSample (c, i));
-    }
-
-    bool readSamples (const juce::File& file, juce::AudioBuffer<float>& audio, int channels)
-    {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk() || in.getTotalLength() % (4 * channels) != 0)
-            return false;
-
-        audio.setSize (channels, (int) (in.getTotalLength() / (4 * channels)));
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (c, i, in.readFloat());
-
-        return true;
+        return EffectReferences::renderWithMovingTransport (p, inputSignal(), renderRate, preparedBlock);
     }
 
     //==============================================================================
@@ -229,8 +180,8 @@ namespace
             ringMod->carrier.generator->setWaveType (2);
             ringMod->carrier.amp->setPlainValue (60.0f);
             ringMod->carrier.pitchOffset->setPlainValue (-5.0f);
-            ringMod->flanger.lfo.generator->setWaveType (3);
-            ringMod->chorus.lfo.generator->setWaveType (4);
+            ringMod->flangerLfo.generator->setWaveType (3);
+            ringMod->chorusLfo.generator->setWaveType (4);
         }
     }
 
@@ -242,61 +193,16 @@ namespace
 TEST_P (ModulationEffectReference, RendersAsTheStoredRender)
 {
     const auto& [c, synced] = GetParam();
-    const auto name = juce::String (c.name) + (synced ? "_synced" : "_free");
-
     const auto effect = c.make (synced);
-    const auto output = render (*effect);
-    ASSERT_GT (output.getMagnitude (0, output.getNumSamples()), 1.0e-2f) << "silent";
-
-    if (const auto folder = folderToRecordInto(); folder != juce::File())
-    {
-        folder.createDirectory();
-        writeSamples (folder.getChildFile (name + ".f32"), output);
-        return;
-    }
-
-    juce::AudioBuffer<float> reference;
-    ASSERT_TRUE (readSamples (referenceFolder().getChildFile (name + ".f32"), reference, 2)) << "no reference for " << name;
-    ASSERT_EQ (reference.getNumSamples(), output.getNumSamples());
-
-    int differing = 0;
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < renderLength; ++i)
-            if (output.getSample (ch, i) != reference.getSample (ch, i))
-                ++differing;
-
-    EXPECT_EQ (differing, 0) << name << ": " << differenceDecibels (output, reference) << " dB from the reference";
+    EffectReferences::expectStoredRender (juce::String (c.name) + (synced ? "_synced" : "_free"), render (*effect),
+                                          referenceFolder(), folderToRecordInto());
 }
 
 TEST_P (ModulationEffectSavedState, AStoredStateLoadsAndSavesBackByteForByte)
 {
     const auto& c = GetParam();
-    const auto file = referenceFolder().getChildFile (juce::String (c.name) + ".state");
-
-    const auto configured = c.make (false);
-    configured->loadDefaultPresetOnPrepare = false;
-    setUpForState (*configured);
-    const auto saved = chunkOf (*configured);
-
-    if (const auto folder = folderToRecordInto(); folder != juce::File())
-    {
-        folder.createDirectory();
-        ASSERT_TRUE (folder.getChildFile (file.getFileName()).replaceWithData (saved.getData(), saved.getSize()));
-        return;
-    }
-
-    juce::MemoryBlock stored;
-    ASSERT_TRUE (file.loadFileAsData (stored)) << "no stored state for " << c.name;
-    EXPECT_TRUE (saved == stored) << c.name << ": the same set-up saves other bytes";
-
-    const auto loaded = c.make (false);
-    loaded->loadDefaultPresetOnPrepare = false;
-    loaded->setStateInformation (stored.getData(), (int) stored.getSize());
-    ASSERT_TRUE (waitUntilLoaded (*loaded));
-
-    const auto again = chunkOf (*loaded);
-    EXPECT_TRUE (again == stored) << c.name << ": the loaded state saves back other bytes";
+    EffectReferences::expectStoredState (referenceFolder().getChildFile (juce::String (c.name) + ".state"),
+                                         [&c] { return c.make (false); }, setUpForState, folderToRecordInto());
 }
 
 INSTANTIATE_TEST_SUITE_P (Effects, ModulationEffectReference,

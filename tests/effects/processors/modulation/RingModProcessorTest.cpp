@@ -36,21 +36,21 @@ TEST (RingModProcessor, FactoryMakesItWithTwentyParametersAndItsSectionsOff)
     auto& r = *dynamic_cast<RingModProcessor*> (p.get());
     EXPECT_EQ (r.params[RingModProcessor::enableIndex]->getValueObject(), r.enabledParam.getValueObject());
 
-    for (InternalPlugin* section : { (InternalPlugin*) &r.flanger, (InternalPlugin*) &r.chorus, (InternalPlugin*) &r.stereoizer })
-        EXPECT_EQ (section->enabledParam.getPlainValue(), 0.0f) << section->getName();
+    for (auto index : { RingModProcessor::flangerEnableIndex, RingModProcessor::chorusEnableIndex, RingModProcessor::stereoEnableIndex })
+        EXPECT_EQ (r.params[index]->getPlainValue(), 0.0f) << index;
 
-    EXPECT_NEAR (r.flanger.params[FlangerProcessor::depthIndex]->getPlainValue(), 0.697f, 1e-4f);
-    EXPECT_NEAR (r.flanger.params[FlangerProcessor::feedbackIndex]->getPlainValue(), 10.0f, 1e-4f);
-    EXPECT_NEAR (r.flanger.params[FlangerProcessor::spreadIndex]->getPlainValue(), 1.0f, 1e-4f);
+    EXPECT_NEAR (r.getFlanger().getDepthMs(), 0.697f, 1e-4f);
+    EXPECT_NEAR (r.params[RingModProcessor::flangerFeedbackIndex]->getPlainValue(), 10.0f, 1e-4f);
+    EXPECT_NEAR (r.getFlanger().getSpreadPercent(), 1.0f, 1e-4f);
     EXPECT_NEAR (r.params[RingModProcessor::chorusDepthIndex]->getPlainValue(), 66.0f, 1e-3f);
-    EXPECT_EQ (r.chorus.params[ChorusProcessor::stereoIndex]->getPlainValue(), 1.0f);
+    EXPECT_TRUE (r.getChorus().isStereo());
     EXPECT_NEAR (r.params[RingModProcessor::stereoWidthIndex]->getPlainValue(), 0.5f, 1e-6f);
 
     // "Flanger F" counts in measures, and the flanger's LFO reads it so.
     MySharedData::getInstance()->playHead.setBpm (120.0f);
     const auto* flangerRate = r.params[RingModProcessor::flangerFreqIndex];
     EXPECT_EQ (flangerRate->getUnits(), "meas");
-    EXPECT_NEAR (r.flanger.lfo.getRate (MySharedData::getInstance()->playHead.getPosition()), CustomPlayHead::measuresToHz (flangerRate->getPlainValue(), 120.0, 4.0), 1e-6);
+    EXPECT_NEAR (r.flangerLfo.getRate (MySharedData::getInstance()->playHead.getPosition()), CustomPlayHead::measuresToHz (flangerRate->getPlainValue(), 120.0, 4.0), 1e-6);
 }
 
 TEST (RingModProcessor, WithItsSectionsOffTheOutputIsTwiceTheInputTimesTheCarrier)
@@ -101,8 +101,8 @@ TEST (RingModProcessor, StateKeepsTheCarrierAndEachSectionsLFO)
 {
     RingMod a, b;
     a.processor.carrier.generator->setWaveType (2);
-    a.processor.flanger.lfo.generator->setWaveType (3);
-    a.processor.chorus.lfo.generator->setWaveType (4);
+    a.processor.flangerLfo.generator->setWaveType (3);
+    a.processor.chorusLfo.generator->setWaveType (4);
     a.param (RingModProcessor::flangerEnableIndex).setPlainValue (1.0f);
     a.param (RingModProcessor::chorusDepthIndex).setPlainValue (40.0f);
     a.param (RingModProcessor::stereoWidthIndex).setPlainValue (0.8f);
@@ -113,8 +113,8 @@ TEST (RingModProcessor, StateKeepsTheCarrierAndEachSectionsLFO)
     ASSERT_TRUE (waitUntilLoaded (b.processor));
 
     EXPECT_EQ (b.processor.carrier.generator->getWaveType(), 2);
-    EXPECT_EQ (b.processor.flanger.lfo.generator->getWaveType(), 3);
-    EXPECT_EQ (b.processor.chorus.lfo.generator->getWaveType(), 4);
+    EXPECT_EQ (b.processor.flangerLfo.generator->getWaveType(), 3);
+    EXPECT_EQ (b.processor.chorusLfo.generator->getWaveType(), 4);
     EXPECT_EQ (b.param (RingModProcessor::flangerEnableIndex).getPlainValue(), 1.0f);
     EXPECT_NEAR (b.param (RingModProcessor::chorusDepthIndex).getPlainValue(), 40.0f, 1e-3f);
     EXPECT_NEAR (b.param (RingModProcessor::stereoWidthIndex).getPlainValue(), 0.8f, 1e-5f);
@@ -158,8 +158,8 @@ TEST (RingModProcessor, AnOlderStatesSharedLFOChildGoesToBothSections)
     r.processor.loadExtraState (old);
     ASSERT_TRUE (waitUntilLoaded (r.processor));
 
-    EXPECT_EQ (r.processor.flanger.lfo.generator->getWaveType(), 3);
-    EXPECT_EQ (r.processor.chorus.lfo.generator->getWaveType(), 3);
+    EXPECT_EQ (r.processor.flangerLfo.generator->getWaveType(), 3);
+    EXPECT_EQ (r.processor.chorusLfo.generator->getWaveType(), 3);
 }
 
 TEST (RingModProcessor, AudioPathNeverAllocatesWithEverySectionOn)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VibratoProcessorTestFile
+{
 namespace
 {
     using Vibrato = PreparedEffect<VibratoProcessor>;
@@ -168,3 +170,5 @@ TEST (VibratoProcessor, AudioPathNeverAllocates)
     Vibrato v (48000.0, 512);
     EXPECT_EQ (allocationsWhileProcessing (v.processor, 512, { 120.0, 60.0, 173.0 }), 0u);
 }
+
+} // namespace VibratoProcessorTestFile

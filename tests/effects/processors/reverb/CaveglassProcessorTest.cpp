@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 
+namespace CaveglassProcessorTestFile
+{
 namespace
 {
     using P = CaveglassProcessor;
@@ -425,3 +427,5 @@ TEST (CaveglassProcessor, LoadsWhileAudioRunsNeitherGlitchNorAllocateThere)
     EXPECT_TRUE (seen.finite);
     EXPECT_LT (seen.worst, 0.5f);
 }
+
+} // namespace CaveglassProcessorTestFile

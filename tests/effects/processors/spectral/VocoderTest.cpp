@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace VocoderTestFile
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -220,3 +222,5 @@ TEST (Vocoder, SteadyStateBlocksAllocateNothing)
 
     EXPECT_EQ (allocations, 0u);
 }
+
+} // namespace VocoderTestFile

@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+namespace DelayProcessorTestFile
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -415,3 +417,5 @@ TEST (DelayProcessor, ANewDelaysLinesWorkWithTheGainAndTimesTheyAreGiven)
     for (const auto& c : cases)
         EXPECT_NEAR (p.lineParam (c.line, c.param).getPlainValue(), c.plain, 1.0e-3f) << p.lineParam (c.line, c.param).getName (20);
 }
+
+} // namespace DelayProcessorTestFile

@@ -8,6 +8,8 @@
 
 #include <map>
 
+namespace GraphicEQUITestFile
+{
 namespace
 {
     std::unique_ptr<GraphicEQUI> openPanel (GraphicEQProcessor& eq)
@@ -140,3 +142,73 @@ TEST (GraphicEQUI, LeavesPicturesOfAPaintedCurve)
     EXPECT_TRUE (saveComponentSnapshot (*ui, getSnapshotFolder().getChildFile ("GraphicEQEditor@2x.png"), 2.0f));
 }
 
+
+namespace
+{
+    /** The labels a panel shows, by text, with their bounds in the panel. */
+    std::map<juce::String, juce::Rectangle<int>> shownLabels (juce::Component& panel)
+    {
+        std::map<juce::String, juce::Rectangle<int>> found;
+
+        for (auto* c : panel.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (c); label != nullptr && label->isVisible())
+                found[label->getText()] = label->getBounds();
+
+        return found;
+    }
+}
+
+TEST (GraphicEQUI, ScalesNameTheFrequenciesAndLevelsOfTheBars)
+{
+    ScopedStyleSheet sheet;
+    GraphicEQProcessor eq;
+    auto ui = openPanel (eq);
+    MouseDriver mouse (*ui, { 0, 0 }, { 450, 150 });
+    runMessageLoopFor (50);
+
+    const auto labels = shownLabels (*ui);
+    const auto at = [&labels] (const char* text)
+    {
+        const auto found = labels.find (text);
+        return found != labels.end() ? found->second : juce::Rectangle<int>();
+    };
+
+    // Frequencies along the bottom, left to right, each over the bars of the bands around it.
+    juce::Rectangle<int> previous;
+
+    for (const auto* text : { "50", "200", "1k", "5k", "20k" })
+    {
+        const auto r = at (text);
+        ASSERT_FALSE (r.isEmpty()) << "no label " << text;
+        EXPECT_EQ (r.getBottom(), 146) << text;
+        EXPECT_GT (r.getX(), previous.getRight()) << text;
+        previous = r;
+    }
+
+    // 1 kHz lies between the bars of the bands around it; 20 kHz is the last band's.
+    const auto bandOf = [&ui] (juce::Rectangle<int> r) { return ui->bandAt ((float) r.getCentreX()); };
+    EXPECT_EQ (bandOf (at ("20k")), 30);
+    EXPECT_LE (GraphicEQProcessor::bandFrequency (bandOf (at ("1k")) - 1, 31), 1000.0f);
+    EXPECT_GE (GraphicEQProcessor::bandFrequency (bandOf (at ("1k")) + 1, 31), 1000.0f);
+
+    // Levels along the left edge: "0 dB" at the height where a bar stands at 0 dB.
+    for (const auto* text : { "+20", "+10", "0 dB", "-10" })
+        ASSERT_FALSE (at (text).isEmpty()) << "no label " << text;
+
+    const auto& range = eq.params[GraphicEQProcessor::firstBandIndex]->getNormalisableRange();
+    EXPECT_NEAR (ui->valueAt ((float) at ("0 dB").getCentreY()), range.convertTo0to1 (0.0f), 0.02f);
+    EXPECT_NEAR (ui->valueAt ((float) at ("-10").getCentreY()), range.convertTo0to1 (-10.0f), 0.02f);
+    EXPECT_LT (at ("+10").getCentreY(), at ("0 dB").getCentreY());
+    EXPECT_LT (at ("-10").getBottom(), at ("50").getY()) << "the scales overlap";
+
+    // The panel still takes every press: one over a label sets the band under it.
+    const auto under = ui->bandAt ((float) at ("+10").getCentreX());
+    const auto before = band (eq, under);
+    mouse.click (at ("+10").getCentre().toFloat());
+    EXPECT_NE (band (eq, under), before);
+
+    EXPECT_TRUE (saveComponentSnapshot (*ui, getSnapshotFolder().getChildFile ("GraphicEQScales.png"), 1.0f));
+    EXPECT_TRUE (saveComponentSnapshot (*ui, getSnapshotFolder().getChildFile ("GraphicEQScales@2x.png"), 2.0f));
+}
+
+} // namespace GraphicEQUITestFile

@@ -60,7 +60,7 @@ TEST (GlitchMachineUI, LaysOutAt720By300)
     ASSERT_NE (ui->thruMeter.getSlider(), nullptr);
     EXPECT_EQ (ui->thruMeter.getSlider()->getParameter(), glitch.params[GlitchProcessor::dryIndex]);
     EXPECT_EQ (ui->thruMeter.getSlider()->getName(), "Thru");
-    EXPECT_EQ (ui->glitchMeter.getSlider()->getName(), "Glitches");
+    EXPECT_EQ (ui->glitchMeter.getSlider()->getName(), "Glitch");
 }
 
 TEST (GlitchMachineUI, ACircuitChangeRelabelsTheFilterKnobsButNotTheParameters)

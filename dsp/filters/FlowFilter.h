@@ -1,0 +1,40 @@
+#pragma once
+
+#include "dsp/filters/CreativeFilter.h"
+
+#include <array>
+
+/** The flow filter's sound without a processor around it: a CreativeFilter played at four knob
+    values (cutoff, resonance, drive, slope, in the units of the circuit's knobs) handed over for
+    each block, with per-sample values for a knob that moves within the block.
+
+    The flow filter effect feeds it from its parameters; a synthesiser voice feeds it from its own
+    modulated values. It has no parameters, state, play head or analysis tap of its own.
+
+    Threads: as CreativeFilter; process belongs to the audio thread.
+*/
+class FlowFilter : public CreativeFilter
+{
+public:
+    static constexpr int numKnobs = 4;
+
+    /** What one block plays: where each knob stands (at the block's end) and, for a knob that
+        moves within the block, its value at every sample of the block (null: it holds still).
+    */
+    struct KnobValues
+    {
+        std::array<float, numKnobs> values {};
+        std::array<const float*, numKnobs> perSample {};
+    };
+
+    using CreativeFilter::CreativeFilter;
+    using CreativeFilter::process;
+
+    /** Filters the block in place at these knob values. The slope's target is set only when
+        the value handed over changes, so a slope set elsewhere holds until then. Audio thread.
+    */
+    void process (const KnobValues& knobs, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+private:
+    float lastFreq = -1.0f, lastRes = -1.0f, lastSlope = -1.0f;
+};
