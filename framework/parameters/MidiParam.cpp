@@ -10,7 +10,8 @@
 // The parameter as the host sees it, its value and the value object it shares, brought up to
 // date on the message thread. MIDI learn is in MidiParamLearning.cpp, ranges and units in
 // MidiParamRanges.cpp, gestures and the values MIDI sets in MidiParamGestures.cpp, the state in
-// MidiParamState.cpp.
+// MidiParamState.cpp; the parts they use are classes of their own (ValueObjectSlot,
+// ParameterGestureGate, ParameterButton, ParameterStateTree, ParameterRangeEdits).
 
 namespace
 {
@@ -45,8 +46,7 @@ namespace
 //==============================================================================
 MidiParam::MidiParam (const juce::String& paramNameToUse, const juce::NormalisableRange<float>& range)
     : RangedAudioParameter (juce::ParameterID { paramNameToUse, 1 }, paramNameToUse),
-      valueObject (new ParameterValueObject()),
-      currentValueObject (valueObject.get())
+      valueObjectSlot (new ParameterValueObject())
 {
     setNameAndID (paramNameToUse);
     getValueObject()->setUnitRange (ParameterValueObject::unqMode, range, 0, 1);
@@ -69,13 +69,11 @@ MidiParam::MidiParam (const juce::String& paramNameToUse, MidiParam* source)
 MidiParam::~MidiParam()
 {
     unregisterFromMessageThreadSync();
-    stopTimer();
     detachFromValueObject();
     masterReference.clear();
     onValueChange = nullptr;
     delegate = nullptr;
-    currentValueObject = nullptr;
-    valueObject = nullptr;
+    valueObjectSlot.clear();
 }
 
 void MidiParam::setNameAndID (const juce::String& newName)
@@ -101,8 +99,7 @@ juce::Identifier MidiParam::getChildName() const
 
 juce::ValueTree MidiParam::getParamState() const
 {
-    const juce::ScopedLock sl (stateLock);
-    return paramState.createCopy();
+    return paramState.copy();
 }
 
 //==============================================================================
@@ -258,7 +255,7 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
     if (x == getValue() && ! firstCall && ! force)
         return;
 
-    lastChangeTime = juce::Time::getMillisecondCounter();
+    gestures.noteValueChange();
     lastSetValue = x;
     ParameterSyncRequest::request();   // the timer checks the stored step, the state tree, the change message
 
@@ -303,7 +300,7 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
     if (onMessageThread)
         writeStateValue();
     else
-        stateValuePending = true;
+        paramState.markValuePending();
 
     if (onValueChange != nullptr)
         onValueChange();
@@ -351,7 +348,7 @@ void MidiParam::attachToValueObject()
         getValueObject()->addListener (this);
         getValueObject()->gesture.addListener (this);
         getValueObject()->touched.addListener (this);
-        seenGestureCount = getValueObject()->gestureCount.load();
+        gestures.attach (*getValueObject());
     }
 }
 
@@ -371,35 +368,14 @@ void MidiParam::setValueObject (ParameterValueObject* v)
     {
         detachFromValueObject();
 
-        // Another thread may be using the old object at this moment: it is released on the
-        // message thread a timer tick or two later, never here.
-        ParameterValueObject::Ptr old;
-        {
-            const juce::SpinLock::ScopedLockType sl (valueObjectLock);
-            old = std::exchange (valueObject, ParameterValueObject::Ptr (v));
-            currentValueObject = v;
-
-            if (old != nullptr)
-                retiredValueObjects.add (old);
-        }
-
-        valueObjectReplacements.fetch_add (1, std::memory_order_acq_rel);
-
+        // Another thread may be using the old object at this moment: the slot releases it on
+        // the message thread a timer tick or two later, never here.
+        valueObjectSlot.replace (v);
         attachToValueObject();
     }
 
     sendChangeMessageFromAnyThread();
     resetDelegate();
-}
-
-void MidiParam::releaseRetiredValueObjects()
-{
-    juce::ReferenceCountedArray<ParameterValueObject> toRelease;
-    {
-        const juce::SpinLock::ScopedLockType sl (valueObjectLock);
-        toRelease.swapWith (ageingValueObjects);
-        ageingValueObjects.swapWith (retiredValueObjects);
-    }
 }
 
 void MidiParam::shareValueWith (MidiParam* source, bool copyName)
@@ -483,8 +459,7 @@ void MidiParam::valueObjectChanged (ParameterValueObject* changed)
 //==============================================================================
 void MidiParam::writeStateValue()
 {
-    const juce::ScopedLock sl (stateLock);
-    paramState.setProperty ("value", (double) getValue(), nullptr);
+    paramState.writeValue ((double) getValue());
 }
 
 void MidiParam::sendChangeMessageFromAnyThread()
@@ -500,7 +475,7 @@ void MidiParam::sendChangeMessageFromAnyThread()
 void MidiParam::syncToMessageThread()
 {
     MidiLearner::syncToMessageThread();
-    releaseRetiredValueObjects();
+    valueObjectSlot.releaseRetired();
 
     if (auto* vo = getValueObject())
     {
@@ -511,20 +486,12 @@ void MidiParam::syncToMessageThread()
         const auto gestureWasShown = (bool) vo->gesture.getValue();
         vo->syncValues();
 
-        // A gesture opened and closed on another thread between two visits never showed in the
-        // gesture Value, nor (made off the message thread) to the host: the host gets it here,
-        // held until the value has rested for 100 ms.
-        if (count != seenGestureCount && getParameterIndex() >= 0
-            && (directGestures || ! gestureWasShown) && ! vo->isGestureOpen())
-        {
-            beginChangeGesture();
-            startTimer (10);
-        }
-
-        seenGestureCount = count;
+        // A gesture made on another thread since the last visit reaches the host here, held
+        // until the value has rested for 100 ms.
+        gestures.showMissedGesture (count, gestureWasShown, vo->isGestureOpen());
     }
 
-    if (stateValuePending.exchange (false))
+    if (paramState.takePendingValue())
         writeStateValue();
 
     // A value asked for between a discrete parameter's steps was stored as the nearest step:
