@@ -257,7 +257,6 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
 
     gestures.noteValueChange();
     lastSetValue = x;
-    ParameterSyncRequest::request();   // the timer checks the stored step, the state tree, the change message
 
     const auto y = juce::jlimit (0.0f, 1.0f, MidiLearner::inverted ? 1.0f - x : x);
     const auto isSwitch = vo->isSwitchValue();
@@ -283,6 +282,7 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
     }
 
     const auto hostValueChanged = oldHostValue != getValue();
+    ParameterSyncRequest::request();   // after the work it reads: the timer checks the stored step
 
     if (isSwitch)
         m = (float) (int) std::round (m);
@@ -298,9 +298,14 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
         vo->addAutomationPoint (m, time);
 
     if (onMessageThread)
+    {
         writeStateValue();
+    }
     else
+    {
         paramState.markValuePending();
+        ParameterSyncRequest::request();   // the timer writes the pending value into the state tree
+    }
 
     if (onValueChange != nullptr)
         onValueChange();
