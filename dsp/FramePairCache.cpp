@@ -3,6 +3,7 @@
 #include "core/dsp/RenderCaches.h"
 
 #include <algorithm>
+#include <bit>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -11,6 +12,97 @@
  #define MORVEL_PAIR_CACHE_SSE2 0
 #endif
 
+#if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+ #include <immintrin.h>
+ #define MORVEL_PAIR_CACHE_AVX2 1
+ // AVX2 only, never FMA: a fused multiply-add would round differently from the scalar blend.
+ #define MORVEL_PAIR_CACHE_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define MORVEL_PAIR_CACHE_AVX2 0
+#endif
+
+namespace frame_pair_cache
+{
+namespace
+{
+    /** Frame samples [from, from + count) of a pair blended by its frame fraction into the wrapped
+        layout (point, difference), out pointing at stored index 1 (frame sample 0). count is a
+        multiple of eight.
+    */
+    struct SpanBlend
+    {
+        const float* a;          // the lower level's two frames
+        const float* b;
+        const float* c;          // the upper level's
+        const float* d;
+        float fraction;
+        float* out;
+    };
+
+    [[maybe_unused]] void blendPlainly (const SpanBlend& s, int from, int count) noexcept
+    {
+        for (int n = from; n < from + count; ++n)
+        {
+            const auto lower = s.a[n] + (s.b[n] - s.a[n]) * s.fraction;
+            s.out[2 * n] = lower;
+            s.out[2 * n + 1] = (s.c[n] + (s.d[n] - s.c[n]) * s.fraction) - lower;
+        }
+    }
+
+   #if MORVEL_PAIR_CACHE_SSE2
+    void blendInFourLanes (const SpanBlend& s, int from, int count) noexcept
+    {
+        const auto fraction = _mm_set1_ps (s.fraction);
+
+        for (int n = from; n < from + count; n += 4)
+        {
+            const auto a4 = _mm_loadu_ps (s.a + n), c4 = _mm_loadu_ps (s.c + n);
+            const auto lower = _mm_add_ps (a4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (s.b + n), a4), fraction));
+            const auto upper = _mm_add_ps (c4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (s.d + n), c4), fraction));
+            const auto difference = _mm_sub_ps (upper, lower);
+            _mm_storeu_ps (s.out + 2 * n, _mm_unpacklo_ps (lower, difference));
+            _mm_storeu_ps (s.out + 2 * n + 4, _mm_unpackhi_ps (lower, difference));
+        }
+    }
+   #endif
+
+   #if MORVEL_PAIR_CACHE_AVX2
+    MORVEL_PAIR_CACHE_AVX2_FUNCTION void blendInEightLanes (const SpanBlend& s, int from, int count) noexcept
+    {
+        const auto fraction = _mm256_set1_ps (s.fraction);
+
+        for (int n = from; n < from + count; n += 8)
+        {
+            const auto a8 = _mm256_loadu_ps (s.a + n), c8 = _mm256_loadu_ps (s.c + n);
+            const auto lower = _mm256_add_ps (a8, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (s.b + n), a8), fraction));
+            const auto upper = _mm256_add_ps (c8, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (s.d + n), c8), fraction));
+            const auto difference = _mm256_sub_ps (upper, lower);
+
+            // Interleaved within each half (samples 0, 1, 4, 5 | 2, 3, 6, 7), then put in order.
+            const auto low = _mm256_unpacklo_ps (lower, difference), high = _mm256_unpackhi_ps (lower, difference);
+            _mm256_storeu_ps (s.out + 2 * n, _mm256_permute2f128_ps (low, high, 0x20));
+            _mm256_storeu_ps (s.out + 2 * n + 8, _mm256_permute2f128_ps (low, high, 0x31));
+        }
+    }
+   #endif
+
+    void blendSamples (const SpanBlend& s, int from, int count) noexcept
+    {
+       #if MORVEL_PAIR_CACHE_AVX2
+        if (WrappedFrameReader::hasWideVectors())
+            return blendInEightLanes (s, from, count);
+       #endif
+
+       #if MORVEL_PAIR_CACHE_SSE2
+        blendInFourLanes (s, from, count);
+       #else
+        blendPlainly (s, from, count);
+       #endif
+    }
+}
+} // namespace frame_pair_cache
+
+//==============================================================================
 void FramePairCache::prepare (int maxReaders)
 {
     numSlots = std::min (maxPairs, std::max (1, maxReaders));
@@ -23,12 +115,13 @@ void FramePairCache::forget() noexcept
     for (auto& slot : slots)
     {
         slot.frames = {};
-        slot.built = false;
+        slot.given = false;
+        slot.blendedSpans = 0;
         ++slot.generation;
     }
 }
 
-int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept
+int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool takeNow) noexcept
 {
     if (framesLength != frameLength || ! frames.isSet() || ! RenderCaches::areEnabled())
         return -1;
@@ -41,13 +134,13 @@ int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool bui
 
         if (slot.frames.isSet() && slot.frames == frames)
         {
-            // Frames new in this render are worth a pair only when built for several readers
-            // (buildNow), or once they hold for a second render.
-            if (! slot.built && slot.firstSeen == renderCount && ! buildNow)
+            // Frames new in this render are worth a pair only when taken for several readers
+            // (takeNow), or once they hold for a second render.
+            if (! slot.given && slot.firstSeen == renderCount && ! takeNow)
                 return -1;
 
-            if (! slot.built)
-                build (k);
+            if (! slot.given)
+                give (k);
 
             slot.lastUsed = renderCount;
             return k;
@@ -63,14 +156,15 @@ int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool bui
 
     auto& slot = slots[(size_t) freeSlot];
     slot.frames = frames;
-    slot.built = false;
+    slot.given = false;
+    slot.blendedSpans = 0;
     slot.firstSeen = slot.lastUsed = renderCount;
     ++slot.generation;
 
-    if (! buildNow)
+    if (! takeNow)
         return -1;
 
-    build (freeSlot);
+    give (freeSlot);
     return freeSlot;
 }
 
@@ -80,56 +174,90 @@ int FramePairCache::builtSlotFor (const FramePair& frames) const noexcept
         return -1;
 
     for (int k = 0; k < numSlots; ++k)
-        if (slots[(size_t) k].built && slots[(size_t) k].frames == frames)
+        if (slots[(size_t) k].given && slots[(size_t) k].frames == frames)
             return k;
 
     return -1;
 }
 
-void FramePairCache::build (int index) noexcept
+void FramePairCache::give (int slot) noexcept
 {
-    // The two level frames, each blended by the frame fraction as every other read blends them,
-    // written straight into the wrapped layout (point, difference), four points at a time.
+    slots[(size_t) slot].given = true;
+    slots[(size_t) slot].blendedSpans = 0;
+}
+
+std::uint64_t FramePairCache::spansOf (int first, int count) noexcept
+{
+    const auto firstSpan = (first & (frameLength - 1)) / spanLength;
+    const auto lastSpan = ((first & (frameLength - 1)) + count - 1) / spanLength;     // may run past the end: wrapped below
+    const auto spanCount = lastSpan - firstSpan + 1;
+
+    if (count >= frameLength || spanCount >= numSpans)
+        return allSpans;
+
+    return std::rotl ((std::uint64_t (1) << spanCount) - 1, firstSpan);
+}
+
+const float* FramePairCache::pairFor (int slot, std::uint64_t phase, std::uint64_t step, int length) noexcept
+{
+    // A run of one sample reads its sample before it as well (for the voice's tail).
+    if (length < 2)
+    {
+        phase -= step;
+        length = 2;
+    }
+
+    // The cubic at read index i takes frame samples i - 1 .. i + 2.
+    const auto firstIndex = (std::uint32_t) (phase >> 32);
+    const auto lastIndex = (std::uint32_t) ((phase + (std::uint64_t) (length - 1) * step) >> 32);
+    const auto reach = lastIndex - firstIndex;      // modulo 2^32: a step that goes back reaches everything
+
+    if (reach >= (std::uint32_t) (frameLength - 4))
+        return wholePair (slot);
+
+    return blend (slot, spansOf ((int) ((firstIndex - 1) & (std::uint32_t) (frameLength - 1)), (int) reach + 4));
+}
+
+const float* FramePairCache::wholePair (int slot) noexcept
+{
+    return blend (slot, allSpans);
+}
+
+const float* FramePairCache::blend (int index, std::uint64_t spans) noexcept
+{
     auto& slot = slots[(size_t) index];
-    const auto frames = slot.frames;
-    auto* wrapped = stored.data() + (size_t) index * (size_t) storedLength;
-    const auto* __restrict a = frames.lowerLevel[0];
-    const auto* __restrict b = frames.lowerLevel[1];
-    const auto* __restrict c = frames.upperLevel[0];
-    const auto* __restrict d = frames.upperLevel[1];
-    const auto f = frames.frameFraction;
-    auto* __restrict out = wrapped + 2;      // stored index m holds frame sample m - 1
+    auto* wrapped = storage (index);
+    auto missing = spans & ~slot.blendedSpans;
 
-   #if MORVEL_PAIR_CACHE_SSE2
-    static_assert (frameLength % 4 == 0);
-    const auto fraction = _mm_set1_ps (f);
+    if (missing == 0)
+        return wrapped;
 
-    for (int n = 0; n < frameLength; n += 4)
+    const frame_pair_cache::SpanBlend source { slot.frames.lowerLevel[0], slot.frames.lowerLevel[1],
+                                               slot.frames.upperLevel[0], slot.frames.upperLevel[1],
+                                               slot.frames.frameFraction,
+                                               wrapped + 2 };          // stored index m holds frame sample m - 1
+
+    // Each run of neighbouring missing spans in one pass.
+    while (missing != 0)
     {
-        const auto a4 = _mm_loadu_ps (a + n), c4 = _mm_loadu_ps (c + n);
-        const auto lower = _mm_add_ps (a4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (b + n), a4), fraction));
-        const auto upper = _mm_add_ps (c4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (d + n), c4), fraction));
-        const auto difference = _mm_sub_ps (upper, lower);
-        _mm_storeu_ps (out + 2 * n, _mm_unpacklo_ps (lower, difference));
-        _mm_storeu_ps (out + 2 * n + 4, _mm_unpackhi_ps (lower, difference));
+        const auto first = std::countr_zero (missing);
+        const auto count = std::countr_one (missing >> first);
+        frame_pair_cache::blendSamples (source, first * spanLength, count * spanLength);
+        missing &= count == numSpans ? 0 : ~(((std::uint64_t (1) << count) - 1) << first);
     }
-   #else
-    (void) a; (void) b; (void) c; (void) d; (void) f;
-
-    for (int n = 0; n < frameLength; ++n)
-    {
-        const auto lower = frames.lowerAt (n);
-        out[2 * n] = lower;
-        out[2 * n + 1] = frames.upperAt (n) - lower;
-    }
-   #endif
 
     // The neighbours: the last sample before the frame, its first three after it.
-    wrapped[0] = out[2 * (frameLength - 1)];
-    wrapped[1] = out[2 * (frameLength - 1) + 1];
+    const auto* out = source.out;
 
-    for (int k = 0; k < 6; ++k)
-        out[2 * frameLength + k] = out[k];
+    if ((spans & ~slot.blendedSpans) >> (numSpans - 1) != 0)
+    {
+        wrapped[0] = out[2 * (frameLength - 1)];
+        wrapped[1] = out[2 * (frameLength - 1) + 1];
+    }
 
-    slot.built = true;
+    if (((spans & ~slot.blendedSpans) & 1) != 0)
+        std::copy (out, out + 6, wrapped + 2 + 2 * frameLength);
+
+    slot.blendedSpans |= spans;
+    return wrapped;
 }

@@ -31,9 +31,16 @@ private:
 };
 
 //==============================================================================
-/** The cache of level-frame pairs an oscillator's unison voices share: each is built once (the
+/** The cache of level-frame pairs an oscillator's unison voices share: each is blended once (the
     frames blended, stored for WrappedFrameReader) and read by every voice whose taps have the same
     four frames and fraction, each with its own level fraction, for as long as it stays cached.
+
+    A slot's samples are blended as reads ask for them, a span of frameLength / numSpans samples at
+    a time: a pair that the position moves on from after one block (an LFO on the position) costs
+    only the spans its voices read in that block, and a held pair fills in as its voices go round.
+    A run gets its pair through pairFor(), which blends what the run will read first; wholePair()
+    blends the rest (reads that may land anywhere in the frame). Blending a span is the same
+    arithmetic whichever way and whenever it happens, so the samples are the same bit for bit.
 
     A slot is identified by its index while its generation stays: the generation changes whenever
     the slot takes other frames, so a reader that noted (slot, generation) knows whether its pair is
@@ -51,6 +58,8 @@ public:
     static constexpr int maxPairs = 4;
     static constexpr int frameLength = WavetableGrid::defaultSamplesPerFrame;     // the only length cached
     static constexpr int storedLength = WrappedFrameReader::storedLength (frameLength);
+    static constexpr int numSpans = 64;                                           // one bit each in a slot
+    static constexpr int spanLength = frameLength / numSpans;
 
     /** Room for as many pairs as readers (at most maxPairs): a reader reads one pair at a time. */
     void prepare (int maxReaders);
@@ -62,16 +71,23 @@ public:
     void startRender() noexcept                              { ++renderCount; }
 
     /** The slot cached for these frames (of frameLength samples), marked as used in this render:
-        built if it was asked for in an earlier render as well, or at once with buildNow. -1 when
-        the frames are new and not to be built now (they are noted, when a slot is free), when no
-        slot is free, when frameLength is not the cached length, or with the caches off.
+        given to them if they were asked for in an earlier render as well, or at once with takeNow.
+        -1 when the frames are new and not to be taken now (they are noted, when a slot is free),
+        when no slot is free, when frameLength is not the cached length, or with the caches off.
     */
-    int slotFor (const FramePair& frames, int framesLength, bool buildNow) noexcept;
+    int slotFor (const FramePair& frames, int framesLength, bool takeNow) noexcept;
 
-    /** The slot whose pair is built from these frames, or -1 (also with the caches off). */
+    /** The slot given to these frames, or -1 (also with the caches off). */
     int builtSlotFor (const FramePair& frames) const noexcept;
 
-    const float* storage (int slot) const noexcept           { return stored.data() + (size_t) slot * (size_t) storedLength; }
+    /** The stored pair of a slot, with every sample that a run of length samples (length >= 1)
+        from phase at step (32.32, as WrappedFrameReader reads them) reads blended.
+    */
+    const float* pairFor (int slot, std::uint64_t phase, std::uint64_t step, int length) noexcept;
+
+    /** The stored pair of a slot, every sample of it blended. */
+    const float* wholePair (int slot) noexcept;
+
     std::uint64_t generationOf (int slot) const noexcept     { return slots[(size_t) slot].generation; }
     bool stillHas (int slot, std::uint64_t generation) const noexcept
     {
@@ -81,16 +97,25 @@ public:
     /** Keeps a slot from being given to other frames in this render. */
     void markUsed (int slot) noexcept                        { slots[(size_t) slot].lastUsed = renderCount; }
 
+    /** The spans of frame samples [first, first + count) (count >= 1, read as a cycle), one bit each. */
+    static std::uint64_t spansOf (int first, int count) noexcept;
+
 private:
+    static constexpr std::uint64_t allSpans = ~std::uint64_t (0);
+    static_assert (numSpans == 64 && frameLength % (8 * numSpans) == 0);
+
     struct Slot
     {
-        FramePair frames;                                    // what it is (or is to be) built from
+        FramePair frames;                                    // what it is (or is to be) blended from
         std::uint64_t generation = 0;
         std::uint64_t firstSeen = 0, lastUsed = 0;           // render calls
-        bool built = false;
+        bool given = false;                                  // the slot holds these frames for reading
+        std::uint64_t blendedSpans = 0;                      // which spans of them are blended
     };
 
-    void build (int slot) noexcept;
+    void give (int slot) noexcept;
+    const float* blend (int slot, std::uint64_t spans) noexcept;
+    float* storage (int slot) noexcept                       { return stored.data() + (size_t) slot * (size_t) storedLength; }
 
     std::array<Slot, maxPairs> slots {};
     int numSlots = 1;

@@ -113,7 +113,6 @@ struct OscillatorRenderState::BlockSetup
     bool restart;
     bool plainRuns;              // one segment into a stereo output, nothing to do per sample
     bool caches;                 // RenderCaches: cached pairs and taps, and block replays, may be used
-    bool shareNewPairs;          // taps new in this block are blended once into a cached pair for every voice
 };
 
 OscillatorRenderState::OscillatorRenderState()
@@ -300,11 +299,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     const auto plainRuns = ! sync && output.getNumChannels() > 1 && p.spreadMod == nullptr && p.positionMod == nullptr
                            && feedback == 0.0f && ! (p.phaseMod != nullptr && p.phaseModDepth != 0.0f) && p.pitchMod == nullptr;
 
-    // Taps new in this block (a changing position) are blended into a cached pair once for every
-    // voice when the voices together would read at least a frame's worth of them.
     const auto caches = RenderCaches::areEnabled();
-    const auto readSpan = std::min ((double) table->samplesPerFrame, (double) numSamples * increment + 4.0);
-    const auto shareNewPairs = caches && (double) numVoices * readSpan >= (double) table->samplesPerFrame;
 
     const BlockSetup setup { p,
                              output.getWritePointer (0, startSample),
@@ -320,8 +315,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
                              feedback != 0.0f,
                              restart,
                              plainRuns,
-                             caches,
-                             shareNewPairs };
+                             caches };
 
     startedResidualLength = 0;
 
@@ -480,7 +474,7 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
 
     const auto& p = setup.params;
     const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
-    const auto slot = pairCache.slotFor (taps.frames(), setup.frameLength, setup.shareNewPairs);
+    const auto slot = pairCache.slotFor (taps.frames(), setup.frameLength, true);
 
     if (slot < 0)
         return false;
@@ -498,7 +492,8 @@ void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     const auto& cached = voiceTaps[(size_t) index];
     pairCache.markUsed (cached.pairSlot);
-    queuedRuns[(size_t) numQueuedRuns] = { pairCache.storage (cached.pairSlot), cached.taps.taps.levelFraction, v.phase, step,
+    queuedRuns[(size_t) numQueuedRuns] = { pairCache.pairFor (cached.pairSlot, v.phase, step, setup.numSamples),
+                                           cached.taps.taps.levelFraction, v.phase, step,
                                            s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
     queuedVoices[(size_t) numQueuedRuns] = index;
     ++numQueuedRuns;
@@ -565,6 +560,7 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
         auto& run = queuedRuns[(size_t) j];
         run.phase = states[j].phase;
         run.step = driftedStep (j, settings[j], states[j], setup).step;
+        run.wrapped = pairCache.pairFor (pairs[j].slot, run.phase, run.step, setup.numSamples);
         queuedVoices[(size_t) j] = j;
         pairCache.markUsed (pairs[j].slot);
     }
@@ -686,7 +682,8 @@ void OscillatorRenderState::readFromCachedPair (int index, const UnisonVoiceSett
                                                 std::uint64_t step) noexcept
 {
     const auto& cached = voiceTaps[(size_t) index];
-    const WrappedFrameReader reader (pairCache.storage (cached.pairSlot), setup.frameLength - 1, cached.taps.taps.levelFraction);
+    const WrappedFrameReader reader (pairCache.pairFor (cached.pairSlot, v.phase, step, setup.numSamples), setup.frameLength - 1,
+                                     cached.taps.taps.levelFraction);
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     finishCachedRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
                                                       setup.left, setup.right, setup.numSamples));
@@ -826,9 +823,11 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             return directTail != nullptr;
         };
 
-        if (const auto slot = pairCache.slotFor (fixedTaps.frames(), setup.frameLength, setup.shareNewPairs); slot >= 0)
+        if (const auto slot = pairCache.slotFor (fixedTaps.frames(), setup.frameLength, true); slot >= 0)
         {
-            const WrappedFrameReader reader (pairCache.storage (slot), mask, fixedTaps.levelFraction);
+            // Offsets and pitch curves may read anywhere in the frame.
+            const WrappedFrameReader reader (plain ? pairCache.pairFor (slot, phase, step, length) : pairCache.wholePair (slot),
+                                             mask, fixedTaps.levelFraction);
 
             if (plain)
                 return readPlain (reader);

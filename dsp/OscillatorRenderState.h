@@ -23,16 +23,16 @@
     the table position are blended at the lower and at the upper band-limit level, and those two
     by the voice's level fraction. The two level frames are cached as a pair (FramePairCache, with
     their wrap-around neighbours, for WrappedFrameReader) that every unison voice at those levels
-    reads with its own level fraction. New taps get their pair at once when the block's voices
-    together read at least a frame's worth of them (a position changing from block to block:
-    blended once for all the voices), otherwise once they stay for a second block; a pair stays
-    cached for the following blocks while nothing it came from changes (a voice's taps, too, are
-    worked out again only when its level or the position changes, and a block in which every voice
-    hits the caches is replayed while its inputs stay the same). Without a pair,
-    a voice's frame is blended once per block (only the span the block will read, when that is
-    short); a position that changes every sample reads the corners directly, sample by sample,
-    which costs about three times as much. All give the same samples, bit for bit, and with
-    RenderCaches off nothing is cached.
+    reads with its own level fraction. New taps get their pair at once (a position changing from
+    block to block: blended once per block for all the voices, and only the spans of it that they
+    read in that block); a pair stays cached for the following blocks while nothing it came from
+    changes (a voice's taps, too, are worked out again only when its level or the position changes,
+    and a block in which every voice hits the caches is replayed while its inputs stay the same).
+    Without a pair (more distinct pairs than the cache holds, or RenderCaches off), a voice's frame
+    is blended once per block (only the span the block will read, when that is short); a position
+    that changes every sample reads the corners directly, sample by sample, which costs about three
+    times as much. All give the same samples, bit for bit, and with RenderCaches off nothing is
+    cached.
 
     Threads: prepare() allocates (message thread, before audio). render() runs on the audio thread,
     never allocates and never locks.

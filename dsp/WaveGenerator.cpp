@@ -5,7 +5,10 @@
 #include "dsp/PhaseWrap.h"
 #include "dsp/WavetableManager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -17,6 +20,64 @@ namespace
     }
 
     float finiteValueOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
+
+    std::atomic<bool> waveGeneratorChangesPending { false };
+
+    /** One 40 ms message-thread timer for every generator of the process, instead of one each
+        (the voices hold dozens): it hands their changes made off the message thread on as change
+        messages, and walks them only after one of them has raised the pending flag.
+
+        Threads: add and remove from any thread (under the lock the walk holds too);
+        raisePending from any thread, the audio thread included (one atomic store).
+    */
+    class WaveGeneratorChangeRelay final : private juce::Timer
+    {
+    public:
+        static WaveGeneratorChangeRelay& get()
+        {
+            static WaveGeneratorChangeRelay relay;
+            return relay;
+        }
+
+        void add (juce::Timer& generator)
+        {
+            const juce::ScopedLock sl (lock);
+            generators.push_back (&generator);
+
+            if (! isTimerRunning())
+                startTimer (40);
+        }
+
+        void remove (juce::Timer& generator)
+        {
+            const juce::ScopedLock sl (lock);
+            const auto found = std::find (generators.begin(), generators.end(), &generator);
+
+            if (found == generators.end())
+                return;
+
+            *found = generators.back();     // the last one takes the leaving one's place
+            generators.pop_back();
+        }
+
+        /** Any thread, real-time safe: the relay walks the generators at its next tick. */
+        static void raisePending() noexcept { waveGeneratorChangesPending.store (true, std::memory_order_release); }
+
+    private:
+        void timerCallback() override
+        {
+            if (! waveGeneratorChangesPending.exchange (false, std::memory_order_acq_rel))
+                return;
+
+            const juce::ScopedLock sl (lock);
+
+            for (auto* g : generators)
+                g->timerCallback();     // sends the change message of a generator whose change waits
+        }
+
+        juce::CriticalSection lock;
+        std::vector<juce::Timer*> generators;
+    };
 }
 
 //==============================================================================
@@ -29,13 +90,13 @@ WaveGenerator::WaveGenerator()
     requestCurrentTable();
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (40);
+        WaveGeneratorChangeRelay::get().add (*this);
 }
 
 WaveGenerator::~WaveGenerator()
 {
     masterReference.clear();
-    stopTimer();
+    WaveGeneratorChangeRelay::get().remove (*this);
 }
 
 void WaveGenerator::prepare (int maxBlockSize, int maxUnisonCount)
@@ -152,7 +213,10 @@ void WaveGenerator::notifyChanged()
     if (juce::MessageManager::existsAndIsCurrentThread())
         sendChangeMessage();
     else
+    {
         changePending.store (true);
+        WaveGeneratorChangeRelay::raisePending();
+    }
 }
 
 void WaveGenerator::timerCallback()

@@ -20,7 +20,7 @@
 
 // The voice's life: construction, parameters, notes, modulation and the block render. The
 // oscillators and unison are in MorvelVoiceOscillators.cpp, the audio-rate modulation between
-// oscillators in MorvelVoiceAudioModulation.cpp.
+// oscillators in MorvelVoiceAudioModulation.cpp, the filter in MorvelVoiceFilter.cpp.
 
 namespace
 {
@@ -48,15 +48,6 @@ namespace
     float gainFromDecibels (float decibels) noexcept
     {
         return decibels <= -100.0f || ! std::isfinite (decibels) ? 0.0f : std::pow (10.0f, decibels / 20.0f);
-    }
-
-    /** The filter fade-in's gain at a level in decibels: -100 and below is silence, 0 costs no pow. */
-    float filterFadeGain (float decibels) noexcept
-    {
-        if (decibels == 0.0f)
-            return 1.0f;
-
-        return decibels > -100.0f ? (float) std::pow (10.0, (double) decibels / 20.0) : 0.0f;
     }
 }
 
@@ -172,57 +163,6 @@ void MorvelVoice::registerParameterListeners()
 {
     for (auto* p : params)
         p->addChangeListener (this);
-}
-
-void MorvelVoice::setUpFilter (const FlowFilterProcessor& filterKnobs)
-{
-    // A circuit the new filter does not have yet is installed (with its fade) at the first block,
-    // as in the flow filter itself.
-    const auto& source = filterKnobs.filter;
-    filter.setFilterMode (source.getFilterMode());
-
-    if (const auto topology = filterKnobs.getTopology(); topology != filter.getEffectiveType())
-    {
-        filter.requestType (topology);
-        filter.setType (topology);
-    }
-
-    filter.setCutoff (source.getCutoffTarget());
-    filter.setResonance (source.getResonanceTarget());
-    filter.setDrive (source.getDriveTarget());
-    filter.setSlope (source.getSlopeTarget());
-}
-
-void MorvelVoice::setFilterTopology (int topology)
-{
-    if (topology == filter.getEffectiveType())
-        return;
-
-    filter.requestType (topology);
-    sendKnobsToFilter();
-    filter.setType (topology);
-    filter.responseChanged = true;
-}
-
-void MorvelVoice::setFilterMode (int mode)
-{
-    if (mode == filter.getFilterMode())
-        return;
-
-    filter.setFilterMode (mode);
-    filter.responseChanged = true;
-    sendKnobsToFilter();
-}
-
-void MorvelVoice::sendKnobsToFilter() noexcept
-{
-    filter.setCutoff (params[firstFilterKnobParam]->getPlainValue());
-    filter.setResonance (params[firstFilterKnobParam + 1]->getPlainValue());
-    filter.setDrive (params[firstFilterKnobParam + 2]->getPlainValue());
-    filter.setSlope (params[firstFilterKnobParam + 3]->getPlainValue());
-
-    // The audio thread applies the snap at its next block; the smoothers are its own.
-    filter.requestSnap();
 }
 
 void MorvelVoice::setOwner (TW_SynthAP* newOwner) noexcept
@@ -355,12 +295,6 @@ float MorvelVoice::gainForVelocity (float velocity) const noexcept
         // Within a rounding step of the rest value the curve plays as it is.
         return gainFromDecibels (std::abs (trim) < 1.0e-3f ? curve : juce::jmin (0.0f, curve + trim));
     });
-}
-
-void MorvelVoice::commitPendingFilterType() noexcept
-{
-    // A type staged by the editor is taken over at once: a crossfade would sound as a glide.
-    filter.applyPendingTypeNow();
 }
 
 void MorvelVoice::noteStarted()
@@ -859,124 +793,6 @@ void MorvelVoice::forgetBlockConversions() noexcept
     curveFollow.forget();
     laidOutUnison = {};
     frequencyPitch = -1.0e9;
-}
-
-void MorvelVoice::handValuesToFilter (int numSamples) noexcept
-{
-    for (int k = 0; k < FlowFilter::numKnobs; ++k)
-    {
-        filterValues.values[(size_t) k] = modulatedValues[(size_t) (firstFilterKnobParam + k)];
-        filterValues.perSample[(size_t) k] = buildFilterCurve (k, numSamples);
-    }
-
-    // A fresh note starts at its own values instead of gliding from the last note's.
-    if (std::exchange (filterSnapPending, false))
-        filter.requestSnap();
-}
-
-void MorvelVoice::runFilter (int numSamples) noexcept
-{
-    // A voice that was never prepared plays unfiltered.
-    if (currentRate <= 0.0)
-        return;
-
-    const NoDenormalsUnlessOff noDenormals;     // off already inside the synthesiser's block
-    voiceBuffer.setNotClear();
-
-    for (int start = 0; start < numSamples; start += filterPieceLength)
-    {
-        const auto length = juce::jmin (filterPieceLength, numSamples - start);
-
-        auto piece = filterValues;
-
-        for (auto& values : piece.perSample)
-            if (values != nullptr)
-                values += start;
-
-        filterFadeIn.setTargetValue (0.0f);
-        const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
-
-        // The voice's own "Filter Mix", modulation included; fully wet and at rest costs nothing.
-        const auto mixTarget = modulatedValues[(size_t) firstFilterParam] / 100.0f;
-        const auto mixing = mixTarget != 1.0f || filterMix.isSmoothing() || filterMix.getCurrentValue() != 1.0f;
-
-        if (fading || mixing)
-            for (int c = 0; c < 2; ++c)
-                unfilteredPiece.copyFrom (c, 0, voiceBuffer, c, start, length);
-
-        auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock ((size_t) start, (size_t) length);
-        filter.process (piece, juce::dsp::ProcessContextReplacing<float> (block));
-
-        if (mixing)
-            mixWithUnfiltered (start, length, mixTarget);
-
-        if (! fading)
-            continue;
-
-        const auto g0 = filterFadeGain (filterFadeIn.getCurrentValue());
-        const auto g1 = filterFadeGain (filterFadeIn.skip (length));
-
-        if (g0 == 1.0f && g1 == 1.0f)
-            continue;
-
-        for (int c = 0; c < 2; ++c)
-        {
-            voiceBuffer.applyGainRamp (c, start, length, g0, g1);
-            voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - g0, 1.0f - g1);
-        }
-    }
-}
-
-void MorvelVoice::mixWithUnfiltered (int start, int length, float mixTarget) noexcept
-{
-    setTargetUnlessNearlyEqual (filterMix, mixTarget);
-    const auto m0 = filterMix.getCurrentValue();
-    const auto m1 = filterMix.skip (length);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        voiceBuffer.applyGainRamp (c, start, length, m0, m1);
-        voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - m0, 1.0f - m1);
-    }
-}
-
-const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
-{
-    // Only this block's modulation pass filled the per-sample buffers for this voice.
-    if (modulation == nullptr || numSamples <= 0 || numSamples > maxBlockSize)
-        return nullptr;
-
-    auto& vo = *valueObject (firstFilterKnobParam + knob);
-    const auto* sources = vo.voiceModBuffer.data();
-
-    // Audio followers of the block write their signal (in proportions) into the value's input.
-    const auto* followers = vo.sampleModEnabled && vo.modApplied.load (std::memory_order_relaxed)
-                             && vo.modOutputValid.load (std::memory_order_relaxed)
-                             && vo.modInput != nullptr && numSamples <= vo.modCapacity
-                          ? vo.modInput.get() : nullptr;
-
-    const auto extremes = juce::FloatVectorOperations::findMinAndMax (sources, numSamples);
-
-    // A knob that holds still over the block plays its block value.
-    if (followers == nullptr && extremes.getStart() == extremes.getEnd())
-        return nullptr;
-
-    auto* curve = filterCurves.data() + (size_t) knob * (size_t) maxBlockSize;
-    const auto base = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue()) + (knob == 0 ? cutoffWheelOffset : 0.0f);
-    juce::FloatVectorOperations::add (curve, sources, base, numSamples);
-
-    if (followers != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            curve[i] += std::isfinite (followers[i]) ? followers[i] : 0.0f;    // non-finite input counts as 0
-
-    juce::FloatVectorOperations::clip (curve, curve, 0.0f, 1.0f, numSamples);
-
-    withActiveUnit (firstFilterKnobParam + knob, [curve, numSamples] (const auto& unit)
-    {
-        ParameterValueObject::proportionsToPlain (unit, curve, numSamples);
-    });
-
-    return curve;
 }
 
 void MorvelVoice::applyDcBlocker (int numSamples) noexcept

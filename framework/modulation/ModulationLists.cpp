@@ -1,18 +1,13 @@
 #include "framework/modulation/ModulationLists.h"
 
-#include "framework/modulation/AudioMod.h"
-#include "framework/modulation/CurveMod.h"
-#include "framework/modulation/EnvFollMod.h"
-#include "framework/modulation/SeqMod.h"
-#include "framework/modulation/WaveGenMod.h"
+// A processor's modulation lists: construction, the list edits and the queries. The source makers
+// are ModSourceMakers, a list's slots with their states a ModSlotList; the source dedicated to a
+// parameter is found in ModulationListsDedicated.cpp, publication to the audio thread (and the
+// snapshot's lookups) is in ModulationListsPublication.cpp, the block passes in
+// ModulationListsPasses.cpp, the voices in ModulationListsVoices.cpp, the state in
+// ModulationListsState.cpp.
 
-#include <algorithm>
-
-// A processor's modulation lists: construction, the source makers, slots and their edits, queries.
-// Publication to the audio thread is in ModulationListsPublication.cpp, the block passes in
-// ModulationListsPasses.cpp, the voices in ModulationListsVoices.cpp, the state in ModulationListsState.cpp.
-
-namespace
+namespace ModulationListsEdits
 {
     /** The type of source i, or -1 when there is none. */
     int typeAt (const juce::ReferenceCountedArray<AutoMod>& sources, int i) noexcept
@@ -23,32 +18,9 @@ namespace
 }
 
 //==============================================================================
-const ModulationLists::Snapshot::Source* ModulationLists::Snapshot::find (ListId list, int index) const noexcept
-{
-    const auto& l = lists[(size_t) list];
-    return juce::isPositiveAndBelow (index, (int) l.size()) ? &l[(size_t) index] : nullptr;
-}
-
-AutoMod::ModState* ModulationLists::Snapshot::voiceState (const Source& s, int voice) const noexcept
-{
-    if (s.firstVoiceState < 0 || ! juce::isPositiveAndBelow (voice, numVoices))
-        return nullptr;
-
-    return voiceStates[(size_t) (s.firstVoiceState + voice)];
-}
-
-//==============================================================================
 ModulationLists::ModulationLists (ObjectWithParamArray& owner)
     : paramOwner (owner)
 {
-    makers[AutoMod::emptySlotType] = [] { return AutoMod::Ptr (new AutoMod()); };
-    makers[AutoMod::adsrType] = [] { return AutoMod::Ptr (new ADSRMod()); };
-    makers[AutoMod::lfoType] = [] { return AutoMod::Ptr (new WaveGenMod()); };
-    makers[AutoMod::envelopeFollowerType] = [] { return AutoMod::Ptr (new EnvFollMod()); };
-    makers[AutoMod::sequencerType] = [] { return AutoMod::Ptr (new SeqMod()); };
-    makers[AutoMod::curveType] = [] { return AutoMod::Ptr (new CurveMod()); };
-    makers[AutoMod::audioFollowerType] = [] { return AutoMod::Ptr (new AudioMod()); };
-
     {
         const juce::ScopedLock sl (lock);
         auto empty = makeSource (AutoMod::emptySlotType);
@@ -72,19 +44,13 @@ ModulationLists::~ModulationLists()
 
 void ModulationLists::setSourceMaker (int type, SourceMaker maker)
 {
-    if (juce::isPositiveAndBelow (type, (int) AutoMod::numTypes))
-    {
-        const juce::ScopedLock sl (lock);
-        makers[(size_t) type] = std::move (maker);
-    }
+    const juce::ScopedLock sl (lock);
+    makers.set (type, std::move (maker));
 }
 
 AutoMod::Ptr ModulationLists::makeSource (int type)
 {
-    if (! juce::isPositiveAndBelow (type, (int) AutoMod::numTypes) || makers[(size_t) type] == nullptr)
-        return {};
-
-    auto source = makers[(size_t) type]();
+    auto source = makers.make (type);
 
     if (source != nullptr)
         adopt (*source);
@@ -112,85 +78,22 @@ void ModulationLists::retireSource (AutoMod* source)
 //==============================================================================
 void ModulationLists::insertSlot (ListId list, int index, AutoMod* source)
 {
-    auto& l = lists[(size_t) list];
-    l.sources.insert (index, source);
-
-    auto* state = l.states.insert (index, new AutoMod::ModState());
-    source->addState (state);
-
-    if (usesVoiceStates (list))
-    {
-        l.voiceStates.resize ((size_t) numVoices);
-
-        for (auto& voice : l.voiceStates)
-            source->addState (voice.insert (index, new AutoMod::ModState()));
-    }
+    lists[(size_t) list].insert (index, source, voicesOf (list));
 }
 
 void ModulationLists::removeSlot (ListId list, int index)
 {
-    auto& l = lists[(size_t) list];
-    AutoMod::Ptr source = l.sources[index];
-
-    if (source == nullptr)
-        return;
-
-    if (index < l.states.size())
-    {
-        source->removeState (l.states[index].get());
-        l.states.remove (index);
-    }
-
-    for (auto& voice : l.voiceStates)
-    {
-        if (index < voice.size())
-        {
-            source->removeState (voice[index].get());
-            voice.remove (index);
-        }
-    }
-
-    l.sources.remove (index);
-    retireSource (source.get());
+    retireSource (lists[(size_t) list].remove (index).get());
 }
 
 void ModulationLists::replaceSlot (ListId list, int index, AutoMod* source)
 {
-    auto& l = lists[(size_t) list];
-    AutoMod::Ptr old = l.sources[index];
-
-    // The slot's states move to the new source, so the voices keep theirs.
-    auto move = [&] (AutoMod::ModState* state)
-    {
-        if (old != nullptr)
-            old->removeState (state);
-
-        source->addState (state);
-    };
-
-    if (index < l.states.size())
-        move (l.states[index].get());
-
-    for (auto& voice : l.voiceStates)
-        if (index < voice.size())
-            move (voice[index].get());
-
-    l.sources.set (index, source);
-    retireSource (old.get());
+    retireSource (lists[(size_t) list].replace (index, source).get());
 }
 
 void ModulationLists::syncAllStates (ListId list)
 {
-    auto& l = lists[(size_t) list];
-    syncModStates (l.states, l.sources);
-
-    if (usesVoiceStates (list))
-    {
-        l.voiceStates.resize ((size_t) numVoices);
-
-        for (auto& voice : l.voiceStates)
-            syncModStates (voice, l.sources);
-    }
+    lists[(size_t) list].syncStates (voicesOf (list));
 }
 
 void ModulationLists::dropLinks (AutoMod& source)
@@ -222,7 +125,7 @@ AutoMod::Ptr ModulationLists::createMod (int type)
     auto& mods = lists[modList].sources;
     auto index = mods.size();
 
-    if (typeAt (mods, index - 1) == AutoMod::midiSourceType)
+    if (ModulationListsEdits::typeAt (mods, index - 1) == AutoMod::midiSourceType)
         --index;
 
     insertSlot (modList, index, source.get());
@@ -253,30 +156,21 @@ void ModulationLists::setModType (int index, int type)
     replaceSlot (modList, index, source.get());
 
     // MIDI sources stay at the end of the list.
-    auto move = [this] (int from, int to)
-    {
-        auto& l = lists[modList];
-        l.sources.move (from, to);
-        l.states.move (from, to);
-
-        for (auto& voice : l.voiceStates)
-            voice.move (from, to);
-    };
 
     if (type != AutoMod::midiSourceType && mods.size() > 1)
     {
         for (int i = 0; i < mods.size() - 1; ++i)
         {
-            if (typeAt (mods, i) == AutoMod::midiSourceType)
+            if (ModulationListsEdits::typeAt (mods, i) == AutoMod::midiSourceType)
             {
-                move (i, mods.size() - 1);
+                lists[modList].move (i, mods.size() - 1);
                 break;
             }
         }
     }
     else if (type == AutoMod::midiSourceType && index != mods.size() - 1)
     {
-        move (index, mods.size() - 1);
+        lists[modList].move (index, mods.size() - 1);
     }
 
     changed();
@@ -355,98 +249,6 @@ void ModulationLists::removeModLinksInRange (int first, int count)
     changed();
 }
 
-AutoMod::Ptr ModulationLists::getModForParam (int type, MidiParam* param)
-{
-    if (param != nullptr && param->getDelegate() != nullptr)
-        param = param->getDelegate();
-
-    const juce::ScopedLock sl (lock);
-    auto& mods = lists[modList].sources;
-    auto* valueObject = param != nullptr ? param->getValueObject() : nullptr;
-
-    auto dedicate = [param] (AutoMod& source)
-    {
-        source.dedicatedParam = param;
-        source.addLink (param, 1.0f);
-    };
-
-    if (param != nullptr)
-        for (auto* source : mods)
-            if (source->getModType() == type && source->dedicatedParam.get() == param)
-                return source;
-
-    for (int i = 0; i < mods.size(); ++i)
-    {
-        AutoMod::Ptr source = mods[i];
-        const auto sourceType = source->getModType();
-
-        if (sourceType == AutoMod::emptySlotType)
-        {
-            if (source->fixed)
-                continue;
-
-            setModType (i, type);
-            AutoMod::Ptr replacement = mods[i];
-
-            if (replacement == nullptr || replacement->getModType() != type)
-                return {};      // a type this processor cannot build
-
-            if (param != nullptr)
-                dedicate (*replacement);
-
-            return replacement;
-        }
-
-        if (sourceType != type)
-            continue;
-
-        if (auto* other = source->dedicatedParam.get(); other != nullptr && other != param)
-            continue;
-
-        if (param == nullptr)
-            return source;
-
-        const auto links = source->getLinks();
-        const auto hasLiveLink = std::any_of (links.begin(), links.end(), [] (const AutoMod::Link& l) { return l.scalar != 0.0f; });
-
-        if (! hasLiveLink)
-        {
-            if (source->fixed)
-                continue;
-
-            source->dedicatedParam = param;
-
-            for (int k = 0; k < links.size(); ++k)
-            {
-                if (auto* target = links[k].target.get(); target != nullptr && target->getValueObject() == valueObject)
-                {
-                    source->setLinkScalar (k, 1.0f);
-                    return source;
-                }
-            }
-
-            source->addLink (param, 1.0f);
-            return source;
-        }
-
-        for (const auto& link : links)
-        {
-            if (auto* target = link.target.get(); target != nullptr && link.scalar != 0.0f && target->getValueObject() == valueObject)
-            {
-                source->dedicatedParam = param;
-                return source;
-            }
-        }
-    }
-
-    auto created = createMod (type);
-
-    if (created != nullptr && param != nullptr)
-        dedicate (*created);
-
-    return created;
-}
-
 MetaMod::Ptr ModulationLists::addMetaMod()
 {
     const juce::ScopedLock sl (lock);
@@ -479,18 +281,10 @@ void ModulationLists::setNumVoices (int n)
     const juce::ScopedLock sl (lock);
     n = juce::jmax (0, n);
 
+    // States of voices that go are taken from their sources before they are dropped.
     for (int list = 0; list < numLists; ++list)
-    {
-        auto& l = lists[(size_t) list];
-
-        if (! usesVoiceStates ((ListId) list))
-            continue;
-
-        // States of voices that go are taken from their sources before they are dropped.
-        for (size_t v = (size_t) n; v < l.voiceStates.size(); ++v)
-            for (int i = 0; i < l.voiceStates[v].size() && i < l.sources.size(); ++i)
-                l.sources[i]->removeState (l.voiceStates[v][i].get());
-    }
+        if (usesVoiceStates ((ListId) list))
+            lists[(size_t) list].detachVoiceStatesFrom (n);
 
     numVoices = n;
 

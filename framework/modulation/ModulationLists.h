@@ -5,6 +5,8 @@
 #include "framework/modulation/AutoMod.h"
 #include "framework/modulation/MetaMod.h"
 #include "framework/modulation/MidiMod.h"
+#include "framework/modulation/ModSlotList.h"
+#include "framework/modulation/ModSourceMakers.h"
 
 #include <array>
 #include <atomic>
@@ -103,7 +105,7 @@ public:
         float velocity = 0.0f, pressure = 0.0f, pitchBend = 0.0f, timbre = 0.0f;
     };
 
-    using SourceMaker = std::function<AutoMod::Ptr()>;
+    using SourceMaker = ModSourceMakers::Maker;
 
     //==============================================================================
     /** paramOwner: the processor's parameter array (link indices in state trees, link ranges). */
@@ -221,13 +223,6 @@ public:
     void applyVoiceModulation (int voice, ParameterValueObject& target, bool acceptsBlockModulation, int numSamples);
 
 private:
-    struct EditList
-    {
-        juce::ReferenceCountedArray<AutoMod> sources;
-        juce::ReferenceCountedArray<AutoMod::ModState> states;
-        std::vector<juce::ReferenceCountedArray<AutoMod::ModState>> voiceStates;
-    };
-
     struct Released
     {
         ParameterValueObject::Ptr valueObject;
@@ -246,6 +241,7 @@ private:
     void replaceSlot (ListId list, int index, AutoMod* source);
     void syncAllStates (ListId list);
     bool usesVoiceStates (ListId list) const noexcept          { return list != metaList; }
+    int voicesOf (ListId list) const noexcept                   { return usesVoiceStates (list) ? numVoices : 0; }
     void dropLinks (AutoMod& source);
     void changed();
     void publish();
@@ -255,8 +251,8 @@ private:
 
     ObjectWithParamArray& paramOwner;
     juce::CriticalSection lock;
-    std::array<EditList, numLists> lists;
-    std::array<SourceMaker, AutoMod::numTypes> makers;
+    std::array<ModSlotList, numLists> lists;
+    ModSourceMakers makers;
     juce::ReferenceCountedArray<AutoMod> retired;
     std::vector<Released> pendingReleased;
     int numVoices = 0;

@@ -13,7 +13,7 @@ namespace
         return type != AutoMod::emptySlotType && type != AutoMod::audioFollowerType;
     }
 
-    float snapInto (const juce::NormalisableRange<float>& r, float v) noexcept
+    float snapIntoPassRange (const juce::NormalisableRange<float>& r, float v) noexcept
     {
         return r.start <= r.end ? r.snapToLegalValue (v) : v;
     }
@@ -27,9 +27,9 @@ namespace
         const auto& scale = ranges->active().scaleRange;
         const auto& limit = ranges->active().limitRange;
 
-        auto m = snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, std::isfinite (x) ? x : 0.0f)));
-        m = v.quantise (snapInto (limit, m));
-        m = snapInto (scale, m);
+        auto m = snapIntoPassRange (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, std::isfinite (x) ? x : 0.0f)));
+        m = v.quantise (snapIntoPassRange (limit, m));
+        m = snapIntoPassRange (scale, m);
 
         if (v.isSwitchValue())
             m = (float) (int) std::round (m);

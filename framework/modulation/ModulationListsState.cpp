@@ -20,7 +20,7 @@ int ModulationLists::indexOfParamFor (const AutoMod::Link& link) const
         return -1;
 
     for (int j = 0; j < paramOwner.params.size(); ++j)
-        if (paramOwner.params[j]->getValueObject() == vo)
+        if (auto* p = paramOwner.params.getUnchecked (j); p != nullptr && p->getValueObject() == vo)
             return j;
 
     return -1;

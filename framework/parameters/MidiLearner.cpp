@@ -1,6 +1,7 @@
 #include "framework/parameters/MidiLearner.h"
 
 #include "framework/parameters/ParameterNames.h"
+#include "framework/parameters/ParameterSyncRequest.h"
 #include "framework/state/Notifications.h"
 
 #include <cmath>
@@ -60,7 +61,16 @@ namespace
 
         return {};
     }
+
+    std::atomic<bool> learnerSyncRequested { false };
+    std::atomic<std::uint64_t> learnerSyncVisits { 0 }, learnerSyncTurns { 0 };
 }
+
+//==============================================================================
+void ParameterSyncRequest::request() noexcept                { learnerSyncRequested.store (true, std::memory_order_release); }
+bool ParameterSyncRequest::take() noexcept                   { return learnerSyncRequested.exchange (false, std::memory_order_acq_rel); }
+std::uint64_t ParameterSyncRequest::getNumVisits() noexcept  { return learnerSyncVisits.load (std::memory_order_relaxed); }
+std::uint64_t ParameterSyncRequest::getNumTurns() noexcept   { return learnerSyncTurns.load (std::memory_order_relaxed); }
 
 //==============================================================================
 /** The process-wide timer that brings registered learners up to date on the message thread. */
@@ -97,6 +107,7 @@ public:
 
         learner->syncIndex = (int) learners.size();
         learners.push_back (learner);
+        ParameterSyncRequest::request();   // a new learner is brought up to date once
 
         if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             startTimerHz (30);
@@ -121,7 +132,19 @@ public:
 private:
     void timerCallback() override
     {
+        learnerSyncTurns.fetch_add (1, std::memory_order_relaxed);
+
+        // A replaced value object or range set is freed by the second walk after its
+        // replacement (it ages through one), so a request buys this turn and the next.
+        if (ParameterSyncRequest::take())
+            walksToGo = 2;
+
+        if (walksToGo == 0)
+            return;
+
+        --walksToGo;
         const juce::ScopedLock sl (lock);
+        learnerSyncVisits.fetch_add (learners.size(), std::memory_order_relaxed);
 
         // From the end: a learner that leaves during a call (destroyed by an earlier one) hands
         // its place to the last, already visited, so none is skipped and none is left dangling.
@@ -134,6 +157,7 @@ private:
 
     juce::CriticalSection lock;
     std::vector<MidiLearner*> learners;
+    int walksToGo = 0;
 };
 
 //==============================================================================
@@ -177,6 +201,9 @@ void MidiLearner::syncToMessageThread()
         const juce::ScopedLock sl (editLock);
         mappings.collectGarbage();
         garbagePending = mappings.getNumAwaitingRelease() > 0;
+
+        if (garbagePending)
+            ParameterSyncRequest::request();
     }
 }
 
@@ -256,6 +283,7 @@ void MidiLearner::publishMappings (MappingList newList)
 {
     mappings.publish (std::make_unique<const MappingList> (std::move (newList)));
     garbagePending = mappings.getNumAwaitingRelease() > 0;
+    ParameterSyncRequest::request();
 }
 
 juce::ValueTree MidiLearner::getOwnSettingsChild()
@@ -553,6 +581,7 @@ bool MidiLearner::processMidiMessage (juce::MidiBuffer& midi, juce::MidiBuffer&,
             learned.time = time;
             deviceName.copyToUTF8 (learned.device, sizeof (learned.device));
             learnEvents.push (learned);
+            ParameterSyncRequest::request();
             lastMidiTime = time;
             continue;
         }

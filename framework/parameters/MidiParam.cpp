@@ -3,13 +3,15 @@
 #include "framework/state/MySharedData.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/parameters/ParameterNames.h"
+#include "framework/parameters/ParameterSyncRequest.h"
 
 #include <cmath>
 
 // The parameter as the host sees it, its value and the value object it shares, brought up to
 // date on the message thread. MIDI learn is in MidiParamLearning.cpp, ranges and units in
 // MidiParamRanges.cpp, gestures and the values MIDI sets in MidiParamGestures.cpp, the state in
-// MidiParamState.cpp.
+// MidiParamState.cpp; the parts they use are classes of their own (ValueObjectSlot,
+// ParameterGestureGate, ParameterButton, ParameterStateTree, ParameterRangeEdits).
 
 namespace
 {
@@ -44,8 +46,7 @@ namespace
 //==============================================================================
 MidiParam::MidiParam (const juce::String& paramNameToUse, const juce::NormalisableRange<float>& range)
     : RangedAudioParameter (juce::ParameterID { paramNameToUse, 1 }, paramNameToUse),
-      valueObject (new ParameterValueObject()),
-      currentValueObject (valueObject.get())
+      valueObjectSlot (new ParameterValueObject())
 {
     setNameAndID (paramNameToUse);
     getValueObject()->setUnitRange (ParameterValueObject::unqMode, range, 0, 1);
@@ -68,13 +69,11 @@ MidiParam::MidiParam (const juce::String& paramNameToUse, MidiParam* source)
 MidiParam::~MidiParam()
 {
     unregisterFromMessageThreadSync();
-    stopTimer();
     detachFromValueObject();
     masterReference.clear();
     onValueChange = nullptr;
     delegate = nullptr;
-    currentValueObject = nullptr;
-    valueObject = nullptr;
+    valueObjectSlot.clear();
 }
 
 void MidiParam::setNameAndID (const juce::String& newName)
@@ -100,8 +99,7 @@ juce::Identifier MidiParam::getChildName() const
 
 juce::ValueTree MidiParam::getParamState() const
 {
-    const juce::ScopedLock sl (stateLock);
-    return paramState.createCopy();
+    return paramState.copy();
 }
 
 //==============================================================================
@@ -257,7 +255,7 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
     if (x == getValue() && ! firstCall && ! force)
         return;
 
-    lastChangeTime = juce::Time::getMillisecondCounter();
+    gestures.noteValueChange();
     lastSetValue = x;
 
     const auto y = juce::jlimit (0.0f, 1.0f, MidiLearner::inverted ? 1.0f - x : x);
@@ -284,6 +282,7 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
     }
 
     const auto hostValueChanged = oldHostValue != getValue();
+    ParameterSyncRequest::request();   // after the work it reads: the timer checks the stored step
 
     if (isSwitch)
         m = (float) (int) std::round (m);
@@ -299,9 +298,14 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
         vo->addAutomationPoint (m, time);
 
     if (onMessageThread)
+    {
         writeStateValue();
+    }
     else
-        stateValuePending = true;
+    {
+        paramState.markValuePending();
+        ParameterSyncRequest::request();   // the timer writes the pending value into the state tree
+    }
 
     if (onValueChange != nullptr)
         onValueChange();
@@ -349,7 +353,7 @@ void MidiParam::attachToValueObject()
         getValueObject()->addListener (this);
         getValueObject()->gesture.addListener (this);
         getValueObject()->touched.addListener (this);
-        seenGestureCount = getValueObject()->gestureCount.load();
+        gestures.attach (*getValueObject());
     }
 }
 
@@ -369,35 +373,14 @@ void MidiParam::setValueObject (ParameterValueObject* v)
     {
         detachFromValueObject();
 
-        // Another thread may be using the old object at this moment: it is released on the
-        // message thread a timer tick or two later, never here.
-        ParameterValueObject::Ptr old;
-        {
-            const juce::SpinLock::ScopedLockType sl (valueObjectLock);
-            old = std::exchange (valueObject, ParameterValueObject::Ptr (v));
-            currentValueObject = v;
-
-            if (old != nullptr)
-                retiredValueObjects.add (old);
-        }
-
-        valueObjectReplacements.fetch_add (1, std::memory_order_acq_rel);
-
+        // Another thread may be using the old object at this moment: the slot releases it on
+        // the message thread a timer tick or two later, never here.
+        valueObjectSlot.replace (v);
         attachToValueObject();
     }
 
     sendChangeMessageFromAnyThread();
     resetDelegate();
-}
-
-void MidiParam::releaseRetiredValueObjects()
-{
-    juce::ReferenceCountedArray<ParameterValueObject> toRelease;
-    {
-        const juce::SpinLock::ScopedLockType sl (valueObjectLock);
-        toRelease.swapWith (ageingValueObjects);
-        ageingValueObjects.swapWith (retiredValueObjects);
-    }
 }
 
 void MidiParam::shareValueWith (MidiParam* source, bool copyName)
@@ -481,12 +464,13 @@ void MidiParam::valueObjectChanged (ParameterValueObject* changed)
 //==============================================================================
 void MidiParam::writeStateValue()
 {
-    const juce::ScopedLock sl (stateLock);
-    paramState.setProperty ("value", (double) getValue(), nullptr);
+    paramState.writeValue ((double) getValue());
 }
 
 void MidiParam::sendChangeMessageFromAnyThread()
 {
+    ParameterSyncRequest::request();   // replaced value objects and range sets are freed by the timer
+
     if (isMessageThread())
         sendChangeMessage();
     else
@@ -496,7 +480,7 @@ void MidiParam::sendChangeMessageFromAnyThread()
 void MidiParam::syncToMessageThread()
 {
     MidiLearner::syncToMessageThread();
-    releaseRetiredValueObjects();
+    valueObjectSlot.releaseRetired();
 
     if (auto* vo = getValueObject())
     {
@@ -507,20 +491,12 @@ void MidiParam::syncToMessageThread()
         const auto gestureWasShown = (bool) vo->gesture.getValue();
         vo->syncValues();
 
-        // A gesture opened and closed on another thread between two visits never showed in the
-        // gesture Value, nor (made off the message thread) to the host: the host gets it here,
-        // held until the value has rested for 100 ms.
-        if (count != seenGestureCount && getParameterIndex() >= 0
-            && (directGestures || ! gestureWasShown) && ! vo->isGestureOpen())
-        {
-            beginChangeGesture();
-            startTimer (10);
-        }
-
-        seenGestureCount = count;
+        // A gesture made on another thread since the last visit reaches the host here, held
+        // until the value has rested for 100 ms.
+        gestures.showMissedGesture (count, gestureWasShown, vo->isGestureOpen());
     }
 
-    if (stateValuePending.exchange (false))
+    if (paramState.takePendingValue())
         writeStateValue();
 
     // A value asked for between a discrete parameter's steps was stored as the nearest step:

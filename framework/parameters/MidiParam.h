@@ -1,7 +1,11 @@
 #pragma once
 
 #include "framework/parameters/MidiLearner.h"
+#include "framework/parameters/ParameterButton.h"
+#include "framework/parameters/ParameterGestureGate.h"
+#include "framework/parameters/ParameterStateTree.h"
 #include "framework/parameters/ParameterValueObject.h"
+#include "framework/parameters/ValueObjectSlot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,20 +27,20 @@
     any thread may read them while the load/save or message thread edits them; names are edited on
     the message thread or while a state loads. The value object is swapped (shareValueWith) on the
     message thread or a loading thread, never under a reader's feet (see getValueObject).
+
+    Its parts, each a class of its own: the value object it holds (ValueObjectSlot), its gestures
+    (ParameterGestureGate), the button it acts as for presses (ParameterButton) and its copy of
+    its state (ParameterStateTree); its MIDI and key mappings are the MidiLearner it is.
 */
 class MidiParam : public MidiLearner,
                   public juce::RangedAudioParameter,
                   public ParameterValueObject::Listener,
-                  public juce::Value::Listener,
-                  public juce::Timer
+                  public juce::Value::Listener
 {
 public:
     MidiParam (const juce::String& name, const juce::NormalisableRange<float>& range);
     MidiParam (const juce::String& name, MidiParam* source);
     ~MidiParam() override;
-
-    /** Cleared for hosts that want gestures from the message thread only (Bitwig Studio). */
-    static inline std::atomic<bool> directGestures { true };
 
     void setNameAndID (const juce::String& name);
     void setInverted (bool shouldBeInverted)                    { MidiLearner::inverted = shouldBeInverted; }
@@ -114,14 +118,14 @@ public:
     /** The shared value. Any thread: a replaced object stays alive until the message thread has
         passed two of the parameters' timer ticks, so a caller may use it for the length of a call.
     */
-    ParameterValueObject* getValueObject() const noexcept      { return currentValueObject.load(); }
+    ParameterValueObject* getValueObject() const noexcept      { return valueObjectSlot.get(); }
     void setValueObject (ParameterValueObject* v);
 
     /** Counts the value objects replaced on any parameter, raised after each replacement is
         visible. A reader that keeps value-object pointers for a block looks them up again when
         the count has moved since it last did.
     */
-    static std::uint64_t getValueObjectReplacements() noexcept  { return valueObjectReplacements.load (std::memory_order_acquire); }
+    static std::uint64_t getValueObjectReplacements() noexcept  { return ValueObjectSlot::getReplacements(); }
     void shareValueWith (MidiParam* source, bool copyName);
 
     //==============================================================================
@@ -164,12 +168,7 @@ public:
     };
 
     /** How a parameter acts as a button (setNumSteps makes the two kinds of button). */
-    enum class ButtonMode : int
-    {
-        none = 0,       ///< not a button: MIDI sets any value
-        toggle = 1,     ///< a press turns it on or off
-        momentary = 2   ///< on while a control or a mapped note or key holds it
-    };
+    using ButtonMode = ParameterButton::Mode;
 
     //==============================================================================
     bool isMeta = false;
@@ -179,10 +178,11 @@ public:
     bool acceptsBlockModulation = false;
     SettingsMode settingsMode = SettingsMode::inState;
     juce::String valueFormat;
-    std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
     std::atomic<float> lastSetValue { -1.0f };
     juce::WeakReference<MidiParam> delegate;
-    ButtonMode buttonMode = ButtonMode::none;
+
+    /** The button the parameter acts as: assigned and compared as a ButtonMode from any thread. */
+    ParameterButton buttonMode;
 
     /** Items of a control's click menu of value names (0: a click opens no menu). */
     int numMenuChoices = 0;
@@ -199,7 +199,6 @@ protected:
 private:
     void valueObjectChanged (ParameterValueObject*) override;
     void valueChanged (juce::Value&) override;
-    void timerCallback() override;
 
     void attachToValueObject();
     void detachFromValueObject();
@@ -211,18 +210,10 @@ private:
     void sendChangeMessageFromAnyThread();
     bool ownedByMasterProcessor() const;
 
-    juce::ValueTree paramState { "paramState" };
-    juce::CriticalSection stateLock;
-    void releaseRetiredValueObjects();
-
-    ParameterValueObject::Ptr valueObject;                      // the owning reference, under valueObjectLock
-    std::atomic<ParameterValueObject*> currentValueObject { nullptr };
-    static inline std::atomic<std::uint64_t> valueObjectReplacements { 0 };
-    juce::SpinLock valueObjectLock;                             // never taken by the audio thread
-    juce::ReferenceCountedArray<ParameterValueObject> retiredValueObjects, ageingValueObjects;
-
-    std::atomic<bool> stateValuePending { false }, changePending { false };
-    int seenGestureCount = 0;
+    ParameterStateTree paramState;
+    ValueObjectSlot valueObjectSlot;
+    ParameterGestureGate gestures { *this };
+    std::atomic<bool> changePending { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
     JUCE_DECLARE_NON_COPYABLE (MidiParam)

@@ -86,35 +86,16 @@ bool MidiParam::handleKeyTrigger (const juce::KeyPress& key, bool isKeyDown)
 
     const auto trigger = getKeyTrigger();
 
-    if (trigger.getKeyCode() == 0)
+    if (trigger.getKeyCode() == 0 || ! ParameterButton::keyMatchesTrigger (key, trigger))
         return false;
 
-    auto sameKeyCode = [] (int a, int b)
+    if (const auto value = buttonMode.valueForKey (isKeyDown, getPlainValue()))
     {
-        return a == b || (a < 256 && b < 256
-                          && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) a)
-                             == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) b));
-    };
-
-    const auto matchesTrigger = key == trigger
-                                || (! trigger.getModifiers().isAnyModifierKeyDown() && sameKeyCode (key.getKeyCode(), trigger.getKeyCode()));
-
-    if (! matchesTrigger)
-        return false;
-
-    auto v = isKeyDown ? 1.0f : 0.0f;
-
-    if (buttonMode == ButtonMode::toggle)
-    {
-        if (! isKeyDown)
-            return true;
-
-        v = getPlainValue() >= 0.5f ? 0.0f : 1.0f;
+        beginGesture();
+        setNormalisedValue (*value, true, 0.0f);
+        endGesture();
     }
 
-    beginGesture();
-    setNormalisedValue (v, true, 0.0f);
-    endGesture();
     return true;
 }
 

@@ -1,22 +1,17 @@
 #include "framework/parameters/MidiParam.h"
 
+#include "framework/parameters/ParameterRangeEdits.h"
+
 #include <cmath>
 
-// A parameter's ranges, skew, units and quantisation: all of them kept by its value object.
-
-namespace
-{
-    const juce::NormalisableRange<float>& fallbackRange()
-    {
-        static const juce::NormalisableRange<float> range (0.0f, 1.0f);
-        return range;
-    }
-}
+// A parameter's ranges, skew, units and quantisation: all of them kept by its value object, the
+// edits that decide more than a number made by ParameterRangeEdits; the parameter tells the host
+// of the value they move.
 
 //==============================================================================
 const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
 {
-    return getValueObject() != nullptr ? getValueObject()->getCurrentRange() : fallbackRange();
+    return getValueObject() != nullptr ? getValueObject()->getCurrentRange() : ParameterRangeEdits::fallbackRange();
 }
 
 const juce::NormalisableRange<float>& MidiParam::getCurrentRange() const
@@ -26,39 +21,15 @@ const juce::NormalisableRange<float>& MidiParam::getCurrentRange() const
 
 const juce::NormalisableRange<float>& MidiParam::getMaxRange() const
 {
-    return getValueObject() != nullptr ? getValueObject()->getMaxRange() : fallbackRange();
+    return getValueObject() != nullptr ? getValueObject()->getMaxRange() : ParameterRangeEdits::fallbackRange();
 }
 
 void MidiParam::setRange (float low, float high)
 {
     auto* vo = getValueObject();
 
-    if (vo == nullptr || ! std::isfinite (low) || ! std::isfinite (high))
+    if (vo == nullptr || ! ParameterRangeEdits::setLimits (*vo, low, high))
         return;
-
-    {
-        const auto ranges = vo->readRanges();
-        const auto& limit = ranges->active().limitRange;
-
-        if (limit.start == low && limit.end == high)
-            return;
-    }
-
-    // The scale widens to take the new limits in, in the same set as the limits.
-    vo->editRanges ([low, high] (ParameterValueObject::RangeSet& r)
-    {
-        auto& unit = r.active();
-        const auto& scale = unit.scaleRange;
-
-        if ((scale.start == 0.0f && scale.end == 1.0f) || low < scale.start || high > scale.end)
-        {
-            unit.scaleRange.start = low;
-            unit.scaleRange.end = high;
-        }
-
-        unit.limitRange.start = low;
-        unit.limitRange.end = high;
-    });
 
     const auto clamped = juce::jlimit (juce::jmin (low, high), juce::jmax (low, high), vo->getPlainValue());
     setNormalisedValue (hostValueForPlain (clamped), true, 0.0f);
@@ -86,15 +57,14 @@ void MidiParam::setSkewForCentre (double centre)
     if (getValueObject() == nullptr)
         return;
 
-    const auto r = getValueObject()->readRanges()->active().scaleRange.getRange();
-    const auto proportion = (centre - r.getStart()) / ((double) r.getEnd() - r.getStart());
+    const auto skew = ParameterRangeEdits::skewForCentre (getValueObject()->readRanges()->active().scaleRange, centre);
 
-    if (! (proportion > 0.0 && proportion < 1.0))
-        return;   // a centre outside the range has no skew
+    if (! skew.has_value())
+        return;
 
     const auto hostValue = getValue();
     getValueObject()->setSymmetricSkew (false);
-    getValueObject()->setSkew (std::log (0.5) / std::log (proportion));
+    getValueObject()->setSkew (*skew);
     reapplyHostValue (hostValue);
 }
 
@@ -106,13 +76,8 @@ void MidiParam::setDefaultValue (float value, bool isNormalised)
 
 void MidiParam::setUnits (const juce::String& newUnits)
 {
-    if (getValueObject() == nullptr || getValueObject()->getUnits() == newUnits)
-        return;
-
-    if (newUnits == "meas" && ! getValueObject()->readRanges()->beat.available)
-        return;
-
-    getValueObject()->setUnits (newUnits);
+    if (getValueObject() != nullptr && ParameterRangeEdits::acceptsUnits (*getValueObject(), newUnits))
+        getValueObject()->setUnits (newUnits);
 }
 
 juce::String MidiParam::getUnits() const                  { return getValueObject() != nullptr ? getValueObject()->getUnits() : juce::String(); }

@@ -30,10 +30,7 @@ void MidiParam::loadState (juce::ValueTree processorTree)
 
     const auto child = processorTree.getOrCreateChildWithName (getChildName(), nullptr);
 
-    {
-        const juce::ScopedLock sl (stateLock);
-        paramState = child.createCopy();
-    }
+    paramState.replace (child);
 
     vo->clearVoiceModBuffer (0);
     vo->setBlockModOffset (0.0f);

@@ -1,6 +1,7 @@
 #include "framework/parameters/ParameterValueObject.h"
 
 #include "core/dsp/UnitPower.h"
+#include "framework/parameters/ParameterSyncRequest.h"
 #include "framework/parameters/SharedValueRanges.h"
 
 #include <algorithm>
@@ -16,6 +17,14 @@ namespace
     juce::uint32 now() noexcept
     {
         return juce::Time::getMillisecondCounter();
+    }
+
+    /** An edit of a value object's ranges: the set it replaces is freed by the parameters' timer. */
+    template <typename Edit>
+    void editRangesThenRequestCollection (ParameterValueObject& vo, Edit&& edit)
+    {
+        vo.editRanges (std::forward<Edit> (edit));
+        ParameterSyncRequest::request();
     }
 
     /** The proportion-to-value rule of a range without functions of its own. */
@@ -97,7 +106,7 @@ std::unique_ptr<const ParameterValueObject::RangeSet> ParameterValueObject::make
 //==============================================================================
 void ParameterValueObject::setRange (float low, float high)
 {
-    editRanges ([=] (RangeSet& r)
+    editRangesThenRequestCollection (*this, [=] (RangeSet& r)
     {
         auto& unit = r.active();
         unit.scaleRange.start = unit.limitRange.start = low;
@@ -107,7 +116,7 @@ void ParameterValueObject::setRange (float low, float high)
 
 void ParameterValueObject::setMaxRange (float low, float high)
 {
-    editRanges ([=] (RangeSet& r)
+    editRangesThenRequestCollection (*this, [=] (RangeSet& r)
     {
         r.active().limitRange.start = low;
         r.active().limitRange.end = high;
@@ -116,17 +125,17 @@ void ParameterValueObject::setMaxRange (float low, float high)
 
 void ParameterValueObject::setSkew (double skew)
 {
-    editRanges ([=] (RangeSet& r) { r.active().scaleRange.skew = (float) skew; });
+    editRangesThenRequestCollection (*this, [=] (RangeSet& r) { r.active().scaleRange.skew = (float) skew; });
 }
 
 void ParameterValueObject::setSymmetricSkew (bool symmetric)
 {
-    editRanges ([=] (RangeSet& r) { r.active().scaleRange.symmetricSkew = symmetric; });
+    editRangesThenRequestCollection (*this, [=] (RangeSet& r) { r.active().scaleRange.symmetricSkew = symmetric; });
 }
 
 void ParameterValueObject::resetRangeToMax()
 {
-    editRanges ([] (RangeSet& r) { r.active().limitRange = r.active().scaleRange; });
+    editRangesThenRequestCollection (*this, [] (RangeSet& r) { r.active().limitRange = r.active().scaleRange; });
 }
 
 bool ParameterValueObject::hasCustomMapping (const Range& r)
@@ -148,7 +157,7 @@ void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, in
     if (custom && isSpectrumRange (range))
         blockConversion = convertSpectrumFullRangeBlock_Mel;
 
-    editRanges ([&] (RangeSet& r)
+    editRangesThenRequestCollection (*this, [&] (RangeSet& r)
     {
         auto assign = [&] (UnitRecord& record)
         {
@@ -180,7 +189,7 @@ void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, in
 
 void ParameterValueObject::setUnitName (int unit, const juce::String& name)
 {
-    editRanges ([&] (RangeSet& r) { r.unit (unit).unitName = name; });
+    editRangesThenRequestCollection (*this, [&] (RangeSet& r) { r.unit (unit).unitName = name; });
 }
 
 void ParameterValueObject::setDefaultValue (float value, bool isNormalised)
@@ -188,7 +197,7 @@ void ParameterValueObject::setDefaultValue (float value, bool isNormalised)
     const auto q = getQIndex();
     const auto pq = getPitchQIndex();
 
-    editRanges ([&] (RangeSet& r)
+    editRangesThenRequestCollection (*this, [&] (RangeSet& r)
     {
         auto v = value;
 
@@ -226,7 +235,7 @@ void ParameterValueObject::setUnitsIn (RangeSet& r, const juce::String& newUnits
 void ParameterValueObject::setUnits (const juce::String& newUnits)
 {
     if (newUnits != getUnits())
-        editRanges ([&] (RangeSet& r) { setUnitsIn (r, newUnits); });
+        editRangesThenRequestCollection (*this, [&] (RangeSet& r) { setUnitsIn (r, newUnits); });
 }
 
 void ParameterValueObject::setQIndex (int q)
@@ -242,7 +251,7 @@ void ParameterValueObject::setQIndex (int q)
     if (q != 0)
         pitchQIndex = 1;
 
-    editRanges ([q] (RangeSet& r)
+    editRangesThenRequestCollection (*this, [q] (RangeSet& r)
     {
         if (q != 0)
         {
@@ -268,7 +277,7 @@ void ParameterValueObject::setPitchQIndex (int p)
     if (p != 1)
         qIndex = 0;
 
-    editRanges ([p] (RangeSet& r)
+    editRangesThenRequestCollection (*this, [p] (RangeSet& r)
     {
         if (p == 1)
         {
@@ -437,7 +446,10 @@ void ParameterValueObject::notifyListeners (bool callNow)
     else if (isTheMessageThread())
         callListeners();
     else
+    {
         notificationPending.store (true);
+        ParameterSyncRequest::request();
+    }
 }
 
 void ParameterValueObject::dispatchPendingNotifications()
@@ -464,16 +476,19 @@ void ParameterValueObject::beginGesture() noexcept
 {
     gestureCount.fetch_add (1);
     gestureOpen.store (true);
+    ParameterSyncRequest::request();
 }
 
 void ParameterValueObject::endGesture() noexcept
 {
     gestureOpen.store (false);
+    ParameterSyncRequest::request();
 }
 
 void ParameterValueObject::setTouched (bool isTouched) noexcept
 {
     touchedFlag.store (isTouched);
+    ParameterSyncRequest::request();
 }
 
 void ParameterValueObject::syncValues()

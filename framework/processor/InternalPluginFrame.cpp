@@ -141,7 +141,7 @@ void InternalPlugin::prepareToPlay (double newHostRate, int hostBlockSize)
     if (isMaster)
     {
         if (juce::PluginHostType().isBitwigStudio())
-            MidiParam::directGestures = false;
+            ParameterGestureGate::directGestures = false;
 
         sharedData->setProcessingSpec (processingRate, processingBlock);
     }

@@ -15,11 +15,65 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
     constexpr int timerInterval = 33;
     constexpr float knobDragPixels = 300.0f;
+
+    /** One 33 ms timer for every slider of the process, instead of one each: JUCE's timer
+        thread wakes for every timer callback it hands over, and an editor shows about a hundred
+        sliders. Each tick runs every slider's poll (TW_Slider::timerCallback, called as such: a
+        subclass that overrides the callback for a timer of its own, the pitch wheel's spring,
+        keeps that timer to itself).
+
+        Threads: message thread only (sliders are made and destroyed there).
+    */
+    class TW_SliderSharedPoll final : private juce::Timer
+    {
+    public:
+        static TW_SliderSharedPoll& get()
+        {
+            static TW_SliderSharedPoll poll;
+            return poll;
+        }
+
+        void add (TW_Slider& slider)
+        {
+            sliders.push_back (&slider);
+
+            if (! isTimerRunning())
+                startTimer (timerInterval);
+        }
+
+        void remove (TW_Slider& slider)
+        {
+            const auto found = std::find (sliders.begin(), sliders.end(), &slider);
+
+            if (found == sliders.end())
+                return;
+
+            // The last one takes the leaving one's place.
+            *found = sliders.back();
+            sliders.pop_back();
+
+            if (sliders.empty())
+                stopTimer();
+        }
+
+    private:
+        void timerCallback() override
+        {
+            // From the end: a slider destroyed during a poll hands its place to the last, already
+            // polled, so none is skipped and none is left dangling.
+            for (auto i = sliders.size(); i > 0; --i)
+                if (i <= sliders.size())
+                    sliders[i - 1]->TW_Slider::timerCallback();   // a subclass's own timer stays its own
+        }
+
+        std::vector<TW_Slider*> sliders;
+    };
 
     juce::String nameOf (const MidiParam& p)
     {
@@ -96,12 +150,12 @@ TW_Slider::TW_Slider (MidiParam* parameter)
     if (isReadyToPaint() && getLiveParam() != nullptr)
         refreshFromParam();
 
-    startTimer (timerInterval);
+    TW_SliderSharedPoll::get().add (*this);
 }
 
 TW_Slider::~TW_Slider()
 {
-    stopTimer();
+    TW_SliderSharedPoll::get().remove (*this);
     cancelPendingUpdate();
 
     if (auto* p = param.get())

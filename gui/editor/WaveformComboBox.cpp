@@ -96,7 +96,17 @@ void WaveformComboBox::rebuildPreviews()
     if (getWidth() == 0 || getHeight() == 0)
         return;
 
-    previews = computePreviews (generator.get(), getWidth(), getHeight());
+    showPreviews (computePreviews (generator.get(), getWidth(), getHeight()));
+}
+
+void WaveformComboBox::showPreviews (Previews&& finished)
+{
+    // The same pictures again (a table finished for another picker, the ticks after a new
+    // generator): nothing to draw.
+    if (! items.isEmpty() && finished == previews)
+        return;
+
+    previews = std::move (finished);
     rebuildItems();
 }
 
@@ -197,8 +207,8 @@ void WaveformComboBox::startPreviewJob()
 
 void WaveformComboBox::takePreviews (Previews&& finished, std::array<float, 3> basis)
 {
-    previews = std::move (finished);
-    rebuildItems();
+    jobRunning = false;
+    showPreviews (std::move (finished));
 
     // Changed while the job ran: draw it now (again on a job while the generator sounds).
     if (generator != nullptr && shapingOfGenerator() != basis)

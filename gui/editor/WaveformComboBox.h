@@ -16,7 +16,7 @@
 
     The pictures follow the generator: a 33 ms timer compares its shaping settings with those the
     pictures were made for, and a finished table (the wavetable manager's change message) redraws
-    them. While the generator is idle they are computed at once; while it sounds, on a job of the
+    them (and repaint the box only when a picture differs). While the generator is idle they are computed at once; while it sounds, on a job of the
     process-wide preview pool (one at a time per picker), which works on its own share of the
     generator and its own paths and hands them back through a posted call that finds the picker
     gone when it was deleted meanwhile. A change made while a job runs starts the next job when
@@ -75,6 +75,7 @@ private:
 
     void requestTables();
     void rebuildPreviews();
+    void showPreviews (Previews&&);
     void rebuildItems();
     void startPreviewJob();
     void takePreviews (Previews&& finished, std::array<float, 3> basis);

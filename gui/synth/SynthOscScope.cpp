@@ -113,7 +113,7 @@ void SynthOscScope::run()
     while (! threadShouldExit())
     {
         // A frame nobody painted yet (the scope hidden or minimised) is not drawn over.
-        if (framesDrawn.load() == framesPainted.load())
+        if (framesDrawn.load() == framesTaken.load())
             drawPass();
 
         wait (25);
@@ -185,7 +185,12 @@ bool SynthOscScope::drawPass()
     silentPasses = traceIsSilent() ? juce::jmin (silentPasses + 1, silentPassesToSettle + 1) : 0;
 
     if (silentPasses > silentPassesToSettle)
+    {
+        settled = true;
         return false;
+    }
+
+    settled = false;
 
     auto& target = drawIntoA ? backImageA : backImageB;
     auto& source = drawIntoA ? backImageB : backImageA;
@@ -233,9 +238,11 @@ bool SynthOscScope::drawPass()
         frontImage = target.createCopy();
         changedForScreen = changedForScreen.isEmpty() ? changed : changedForScreen.getUnion (changed);
         changedForPicture = changedForPicture.isEmpty() ? changed : changedForPicture.getUnion (changed);
+        framesDrawn.fetch_add (1);
     }
 
-    framesDrawn.fetch_add (1);
+    // The pass after the last fading one draws nothing more.
+    settled = silentPasses >= silentPassesToSettle;
     return true;
 }
 
@@ -279,32 +286,35 @@ juce::Rectangle<int> SynthOscScope::takeChangedArea()
     const juce::ScopedLock fl (frontLock);
     const auto area = pictureToComponent (changedForScreen, { frontImage.getWidth(), frontImage.getHeight() });
     changedForScreen = {};
+    framesTaken = framesDrawn.load();
     return area;
 }
 
 //==============================================================================
 bool SynthOscScope::hasNewFrame()
 {
-    return framesDrawn.load() != framesPainted.load();
+    return framesDrawn.load() != framesTaken.load();
 }
 
 void SynthOscScope::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
     refreshColours();
-    framesPainted = framesDrawn.load();
 
     juce::Image front;
     juce::Rectangle<int> changed;
+    int drawn = 0;
     {
         const juce::ScopedLock fl (frontLock);
+        drawn = framesDrawn.load();
+        framesTaken = drawn;
         front = frontImage;
         changed = pictureToComponent (changedForPicture, { front.getWidth(), front.getHeight() });
         changedForPicture = {};
     }
 
     const auto background = juce::Colour (backgroundArgb.load());
-    auto key = KeptPainting::mix (0, (juce::uint64) framesPainted.load());
+    auto key = KeptPainting::mix (0, (juce::uint64) drawn);
     key = KeptPainting::mix (key, background.getARGB());
     key = KeptPainting::mix (key, (juce::uint64) (juce::pointer_sized_uint) front.getPixelData());
 

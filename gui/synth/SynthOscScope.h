@@ -23,8 +23,10 @@ class MorvelAP;
     thread. Finished frames are handed over under frontLock; the component repaints (from the
     display refresh) only when a new frame is there. A silent output (a running device with
     nothing playing) is drawn only until the last trail has faded, and the thread draws the next
-    frame only once the last one was painted, so a silent synthesiser, or a scope that is hidden
-    or minimised, costs no drawing and no repaints.
+    frame only once the display refresh has taken the last one (asked for its repaint), so a
+    silent synthesiser, or a scope that is hidden or minimised, costs no drawing and no repaints.
+    (Taken, not painted: a frame that changed nothing, or rows that opaque panels cover, brings
+    no call of paint, and the scope would wait for one forever.)
 
     The frame reaches the screen through a kept picture of the scope's physical pixels, made
     again only for a new frame (and then only the rows it changed, stretched by the scope's own
@@ -50,6 +52,7 @@ public:
 
     /** The part of the scope that the frames drawn since the last call changed: the rows of its
         picture that differ from the frame before, across the whole width (the trace spans it).
+        Takes the frames: the thread may draw the next one.
     */
     juce::Rectangle<int> takeChangedArea() override;
 
@@ -83,6 +86,11 @@ public:
     juce::Point<int> getImageSize() const;
     int getRingSize() const;
     int getFramesDrawn() const noexcept                    { return framesDrawn.load(); }
+
+    /** True once a silent output's last trail has faded: no frame comes until the output sounds
+        (any thread; set after the last frame was handed over).
+    */
+    bool isSettled() const noexcept                        { return settled.load(); }
 
     /** How many times a frame was brought up to the screen's size (message thread). */
     int getFramesComposed() const noexcept                 { return picture.getNumPaintings(); }
@@ -127,8 +135,9 @@ private:
     juce::uint32 composedBackground = 0;   // message thread
 
     std::atomic<juce::uint32> backgroundArgb { 0xff101010 }, traceArgb { 0xffe0e0e0 };
-    std::atomic<int> framesDrawn { 0 };
-    std::atomic<int> framesPainted { 0 };
+    std::atomic<int> framesDrawn { 0 };   // written under frontLock with the frame it counts
+    std::atomic<int> framesTaken { 0 };   // the frames drawn when the screen last took (or painted) one
+    std::atomic<bool> settled { true };
     float fps = 0.0f;
     double lastPaintTime = 0.0;
 

@@ -1,7 +1,7 @@
 // The cache of level-frame pairs: a pair is found again only for exactly the frames and fraction
 // it was built from (any one of them changed reads a pair built anew), new frames are built at once
-// only when asked, a slot in use in this render is never given away, and with the render caches
-// off nothing is cached.
+// only when asked, a slot in use in this render is never given away, a run reads from the spans
+// blended for it what the whole pair gives, and with the render caches off nothing is cached.
 
 #include "core/dsp/RenderCaches.h"
 #include "dsp/FramePairCache.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -43,9 +44,9 @@ namespace
     };
 
     /** A sample read from a cached slot at a level fraction. */
-    float readAt (const FramePairCache& pairs, int slot, int index, float levelFraction)
+    float readAt (FramePairCache& pairs, int slot, int index, float levelFraction)
     {
-        return WrappedFrameReader (pairs.storage (slot), length - 1, levelFraction).at ((std::uint64_t) index << 32);
+        return WrappedFrameReader (pairs.wholePair (slot), length - 1, levelFraction).at ((std::uint64_t) index << 32);
     }
 
     struct MovedInput
@@ -169,4 +170,93 @@ TEST (FramePairCache, KeepsNothingWithTheRenderCachesOffOrForOtherLengths)
     pairs.forget();
     EXPECT_FALSE (pairs.stillHas (slot, pairs.generationOf (slot) - 1));
     EXPECT_EQ (pairs.builtSlotFor (frames.pair()), -1);
+}
+
+namespace
+{
+    /** A run of samples read from a pair: 32.32 phase and step, and its length. */
+    struct PairRun
+    {
+        const char* name;
+        std::uint64_t phase, step;
+        int length;
+    };
+
+    constexpr std::uint64_t samples (double count)    { return (std::uint64_t) (std::int64_t) (count * 4294967296.0); }
+
+    /** The run's samples, and the last two it leaves behind, read from a stored pair. */
+    std::vector<float> readRun (const float* pair, const PairRun& run)
+    {
+        std::vector<float> out ((size_t) run.length + 2);
+        const auto end = WrappedFrameReader (pair, length - 1, 0.625f).readInto (run.phase, run.step, 0.5f, out.data(), run.length);
+        out[(size_t) run.length] = end.lastTwo[0];
+        out[(size_t) run.length + 1] = end.lastTwo[1];
+        return out;
+    }
+}
+
+TEST (FramePairCache, ARunReadsFromTheSpansBlendedForItWhatTheWholePairGives)
+{
+    const Frames frames;
+    const PairRun runs[] {
+        { "inside",            samples (10.5),                     samples (3.7),   64 },
+        { "roundTheEnd",       samples (2040.25),                  samples (2.5),   64 },
+        { "atTheStart",        samples (0.2),                      samples (1.0),   8 },
+        { "oneSample",         samples (2047.9),                   samples (0.3),   1 },
+        { "oneSampleAtZero",   samples (0.1),                      samples (0.3),   1 },
+        { "backwards",         samples (5.5),                      ~samples (0.2) + 1, 40 },
+        { "roundTheFrame",     samples (1000.0),                   samples (40.0),  64 },
+        { "almostRound",       samples (100.0),                    samples (2044.0 / 511.0), 512 },
+        { "farOn",             samples (1.0e6 + 0.3),              samples (7.0),   64 },
+        { "pastTheTopBit",     ~std::uint64_t (0) - samples (30.0), samples (3.0),  64 },
+    };
+
+    for (const auto& run : runs)
+    {
+        FramePairCache whole;
+        whole.prepare (1);
+        whole.startRender();
+        const auto wholeSlot = whole.slotFor (frames.pair (0.3f), length, true);
+        ASSERT_GE (wholeSlot, 0);
+        const auto expected = readRun (whole.wholePair (wholeSlot), run);
+
+        // The one slot held other frames, blended whole, before it is given to these: a span
+        // not blended for them reads the other frames.
+        FramePairCache partial;
+        partial.prepare (1);
+        partial.startRender();
+        partial.wholePair (partial.slotFor (frames.pair (0.8f), length, true));
+        partial.startRender();
+        const auto slot = partial.slotFor (frames.pair (0.3f), length, true);
+        ASSERT_GE (slot, 0);
+        const auto read = readRun (partial.pairFor (slot, run.phase, run.step, run.length), run);
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ (std::memcmp (&read[i], &expected[i], sizeof (float)), 0)
+                << run.name << ": sample " << i << " is " << read[i] << ", from the whole pair " << expected[i];
+    }
+}
+
+TEST (FramePairCache, SpansOfARangeWrapRoundTheFrame)
+{
+    constexpr auto span = FramePairCache::spanLength;
+
+    struct Case
+    {
+        int first, count;
+        std::uint64_t spans;
+    };
+
+    const Case cases[] {
+        { 0,                 1,                  1 },
+        { span - 1,          2,                  3 },
+        { 3 * span,          span,               8 },
+        { length - 1,        4,                  (std::uint64_t (1) << 63) | 1 },
+        { length - 2 * span, 3 * span,           (std::uint64_t (3) << 62) | 1 },
+        { 5,                 length - 1,         ~std::uint64_t (0) },
+        { 5,                 length,             ~std::uint64_t (0) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FramePairCache::spansOf (c.first, c.count), c.spans) << c.first << " + " << c.count;
 }

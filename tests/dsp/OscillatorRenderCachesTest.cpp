@@ -3,7 +3,9 @@
 // moves one input the kept results were worked out from, and holds again: the samples must be
 // those of the same blocks rendered with the render caches off, bit for bit. A kept result that
 // misses the moved input replays the stale block and fails. With drift a held voice's step moves
-// every block while its pair holds: a replayed block must step as the plain render does.
+// every block while its pair holds: a replayed block must step as the plain render does. A position
+// that moves every block (an LFO) gives the voices a new shared pair each block, blended only where
+// they read it: every block must again be the plain render's.
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,77 @@ namespace
         return rendered;
     }
 
+    /** An oscillator whose position moves every block, as an LFO moves it. */
+    struct MovingCase
+    {
+        const char* name;
+        double increment;
+        int blockSize;
+        float drift = 0.0f;
+        float pitchRatio = 1.0f;
+        float feedback = 0.0f;
+        float semitonesApart = 0.15f;     // voices far apart read different band-limit levels
+    };
+
+    void PrintTo (const MovingCase& c, std::ostream* os)   { *os << c.name; }
+
+    std::vector<float> renderMoving (const MovingCase& c)
+    {
+        constexpr int voicesInUnison = 8, numBlocks = 24;
+
+        WaveGenerator generator;
+        generator.prepare (c.blockSize, voicesInUnison);
+        generator.setWaveType (2);
+        generator.setRandomSeed (9);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * c.semitonesApart / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+
+        OscillatorBlockParams p;
+        p.unisonCount = voicesInUnison;
+        p.increment = c.increment;
+        p.baseIncrement = (float) c.increment;
+        p.voiceSettings = voices.data();
+        p.overtoneLevel = 1.0f;
+        p.spread = 0.6f;
+        p.drift = c.drift;
+        p.pitchRatio = c.pitchRatio;
+        p.feedbackAmount = c.feedback;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, c.blockSize);
+        double ownerPhase = 0.0;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            // Held for two blocks now and then: the held path takes over a pair blended in part.
+            p.position = 0.5f + 0.4f * (float) std::sin (0.7 * (b - b % 3 / 2));
+            p.ownerPhase = p.masterStart = ownerPhase;
+            block.clear();
+            generator.renderUnisonBlock (block, p);
+            ownerPhase = std::fmod (ownerPhase + c.blockSize * c.increment, 2048.0);
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + c.blockSize);
+        }
+
+        return rendered;
+    }
+
+    /** The render with the caches on gives the plain render's samples, bit for bit, and sounds. */
+    void expectSameSamples (const std::vector<float>& cached, const std::vector<float>& plain, const char* name, int samplesPerBlock)
+    {
+        ASSERT_EQ (cached.size(), plain.size());
+        ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f);
+
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ (std::memcmp (&cached[i], &plain[i], sizeof (float)), 0)
+                << name << ": sample " << i << " of block " << i / (2 * (size_t) samplesPerBlock) << " is " << cached[i]
+                << ", plainly " << plain[i];
+    }
+
     /** The tables the renders read, made once per suite. */
     class WithTables : public ::testing::Test
     {
@@ -96,6 +169,7 @@ namespace
     };
 
     class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
+    class MovingPositionRender : public WithTables, public ::testing::WithParamInterface<MovingCase> {};
     class HeldRenderReplay : public WithTables {};
 }
 
@@ -103,13 +177,7 @@ TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
 {
     const auto& c = GetParam();
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
-
-    ASSERT_EQ (cached.size(), plain.size());
-    ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f);
-
-    for (size_t i = 0; i < plain.size(); ++i)
-        ASSERT_EQ (std::memcmp (&cached[i], &plain[i], sizeof (float)), 0)
-            << c.name << ": sample " << i << " of block " << i / (2 * blockSize) << " is " << cached[i] << ", plainly " << plain[i];
+    expectSameSamples (cached, plain, c.name, blockSize);
 }
 
 TEST_F (HeldRenderReplay, AHeldNoteReplaysItsBlocksWithAndWithoutDrift)
@@ -148,6 +216,26 @@ INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
                  } },
     MovedInput { "pitchRatio",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.pitchRatio = 1.5f; } },
     MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_P (MovingPositionRender, EveryBlockRendersAsThePlainRenderDoes)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderMoving (c); });
+    expectSameSamples (cached, plain, c.name, c.blockSize);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryReach, MovingPositionRender, ::testing::Values (
+    MovingCase { "lowSmallBlocks",       0.9,  64 },
+    MovingCase { "lowLargeBlocks",       0.9,  512 },
+    MovingCase { "middleSmallBlocks",    3.1,  64 },
+    MovingCase { "highSmallBlocks",      14.0, 64 },
+    MovingCase { "highLargeBlocks",      14.0, 512 },
+    MovingCase { "oneSampleBlocks",      3.1,  1 },
+    MovingCase { "drifting",             2.2,  64,  0.8f },
+    MovingCase { "synced",               2.2,  64,  0.0f, 1.7f },
+    MovingCase { "fedBack",              2.2,  64,  0.0f, 1.0f, 30.0f },
+    MovingCase { "levelsApart",          2.2,  64,  0.0f, 1.0f, 0.0f, 5.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace OscillatorRenderCachesTestFile

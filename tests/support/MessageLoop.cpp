@@ -30,3 +30,23 @@ void runMessageLoopFor (int milliseconds)
 {
     runMessageLoopUntil ([] { return false; }, milliseconds);
 }
+
+void sleepOnMessageLoopFor (int milliseconds)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    // Wakes the loop at the deadline: a timer's callback arrives as a message.
+    struct DeadlineWake : juce::Timer
+    {
+        void timerCallback() override   { stopTimer(); }
+    };
+
+    DeadlineWake wake;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+
+    for (auto now = juce::Time::getMillisecondCounter(); now < deadline; now = juce::Time::getMillisecondCounter())
+    {
+        wake.startTimer ((int) (deadline - now));
+        juce::dispatchNextMessageOnSystemQueue (false);
+    }
+}

@@ -10,3 +10,9 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs 
 
 /** Runs the message loop for about the given time, handling whatever is posted meanwhile. */
 void runMessageLoopFor (int milliseconds);
+
+/** Runs the message loop for about the given time as the program's own loop does: asleep until
+    the next message or event arrives, never waking to poll. What a measurement of an idle
+    process's CPU needs (runMessageLoopFor wakes every millisecond to look for messages).
+*/
+void sleepOnMessageLoopFor (int milliseconds);

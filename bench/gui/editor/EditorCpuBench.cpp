@@ -20,6 +20,7 @@
 #include "gui/editor/AP_Editor.h"
 #include "gui/synth/MorvelUI.h"
 #include "support/FakeInput.h"
+#include "support/MessageLoop.h"
 #include "support/RatioReport.h"
 
 #include <sys/resource.h>
@@ -36,13 +37,16 @@ namespace
         return seconds (usage.ru_utime) + seconds (usage.ru_stime);
     }
 
-    /** Runs the message loop for the measured time; returns the CPU seconds the process used. */
+    /** Runs the message loop for the measured time; returns the CPU seconds the process used.
+        The loop sleeps between messages as the program's own does: a loop that woke every
+        millisecond to look for them would cost the empty window alone about a tenth of a core.
+    */
     double measure (benchmark::State& state, juce::Rectangle<int> windowBounds)
     {
-        runMessageLoopFor (settleMs);
+        sleepOnMessageLoopFor (settleMs);
         const auto startCpu = processCpuSeconds();
         const auto startWall = juce::Time::getMillisecondCounterHiRes();
-        runMessageLoopFor (measuredMs);
+        sleepOnMessageLoopFor (measuredMs);
         const auto cpu = processCpuSeconds() - startCpu;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 0.001;
 

@@ -13,7 +13,9 @@
     queue (pushInputOutput also fills the reference queue); display threads pull the newest N samples
     out again, transform them and map the spectrum onto mel-spaced bands (getMagnitudes,
     getMagnitudePair). With the history switched on it also keeps a stereo ring of one bar of audio,
-    placed by the transport's sample position, for FFT_History.
+    placed by the transport's sample position, for FFT_History. Only the history reads a transport:
+    its play head's when an owner gives it one, else the shared transport; an owner whose tap keeps
+    no history gives it none.
 
     Owners embed it as a member and run it through processBlock or pushInputOutput. It also lends
     its transform engine and Hann window to processors that work in the frequency domain.

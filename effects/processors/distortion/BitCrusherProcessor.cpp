@@ -261,13 +261,6 @@ void BitCrusherProcessor::feedDisplays (int n) noexcept
 }
 
 //==============================================================================
-void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    filter.setPlayHead (newPlayHead);
-    stereoizer.setPlayHead (newPlayHead);
-}
-
 void BitCrusherProcessor::loadExtraState (juce::ValueTree tree)
 {
     filter.loadStateWithFade (tree.getOrCreateChildWithName ("filter", nullptr));

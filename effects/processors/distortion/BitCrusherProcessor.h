@@ -50,7 +50,6 @@ public:
     const juce::String getName() const override              { return "BitCrusher"; }
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
 

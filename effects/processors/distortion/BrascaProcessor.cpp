@@ -98,13 +98,6 @@ void BrascaProcessor::prepareToProcess (double sampleRate, int maximumBlockSize)
     }
 }
 
-void BrascaProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    compressor.setPlayHead (newPlayHead);
-    graphicEQ.setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void BrascaProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

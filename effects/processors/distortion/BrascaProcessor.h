@@ -33,7 +33,6 @@ public:
     const juce::String getName() const override              { return "Brasca"; }
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
     juce::Component* createProcessorUI() override;

@@ -115,13 +115,6 @@ void OverdriveProcessor::prepareToProcess (double sampleRate, int maximumBlockSi
         smoother->reset ((int) std::floor (sampleRate * amountRampSeconds));
 }
 
-void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    compressor.setPlayHead (newPlayHead);
-    eq.setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void OverdriveProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

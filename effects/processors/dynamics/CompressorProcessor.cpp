@@ -168,12 +168,6 @@ void CompressorProcessor::prepareToProcess (double sampleRate, int maximumBlockS
     setLatencySamples (latencyForRate (sampleRate));
 }
 
-void CompressorProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    detectorEq.setPlayHead (newPlayHead);
-}
-
 void CompressorProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     InternalPlugin::parameterValueChanged (parameterIndex, newValue);

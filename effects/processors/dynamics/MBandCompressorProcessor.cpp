@@ -112,16 +112,6 @@ void MBandCompressorProcessor::prepareToProcess (double sampleRate, int maximumB
     updateLatency();
 }
 
-void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-
-    for (auto* band : { &hiBand, &midBand, &loBand })
-        band->setPlayHead (newPlayHead);
-
-    crossover.setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void MBandCompressorProcessor::saveExtraState (juce::ValueTree tree)
 {

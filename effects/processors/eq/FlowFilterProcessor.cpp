@@ -170,12 +170,6 @@ void FlowFilterProcessor::reset()
     filter.reset();
 }
 
-void FlowFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    fftTap.setPlayHead (newPlayHead);
-}
-
 bool FlowFilterProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

@@ -52,7 +52,6 @@ public:
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** The panel (knobs, response graph, mix). */

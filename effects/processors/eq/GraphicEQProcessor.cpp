@@ -164,12 +164,6 @@ void GraphicEQProcessor::prepareToProcess (double sampleRate, int maximumBlockSi
     }
 }
 
-void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    fftTap.setPlayHead (newPlayHead);
-}
-
 void GraphicEQProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     InternalPlugin::parameterValueChanged (parameterIndex, newValue);

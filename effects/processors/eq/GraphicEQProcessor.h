@@ -48,7 +48,6 @@ public:
     const juce::String getName() const override              { return "Graphic Equalizer"; }
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     juce::Component* createProcessorUI() override;
 
     /** Rebuilds every crossover's coefficients from "Q" and the prepared rate and sends them to the

@@ -102,12 +102,6 @@ void MultiBandEQProcessor::prepareToProcess (double sampleRate, int maximumBlock
     fftTap.prepareToPlay (sampleRate, maximumBlockSize);
 }
 
-void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    fftTap.setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void MultiBandEQProcessor::setCrossovers (float f1, float f2) noexcept
 {

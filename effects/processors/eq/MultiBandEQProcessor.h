@@ -46,7 +46,6 @@ public:
     const juce::String getName() const override              { return "MultiBand EQ"; }
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     juce::Component* createProcessorUI() override;
 
     /** Section i: 0-2 at the centre, 3-5 at the lower, 6-8 at the upper crossover. */

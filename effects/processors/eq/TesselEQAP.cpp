@@ -101,14 +101,6 @@ void TesselEQAP::prepareToProcess (double sampleRate, int maximumBlockSize)
     dryCopy.setSize (2, (int) processSpec.maximumBlockSize);
 }
 
-void TesselEQAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-
-    for (auto* tap : { &inputTap, &outputTap, &compareTap })
-        tap->setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void TesselEQAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

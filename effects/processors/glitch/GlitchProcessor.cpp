@@ -372,12 +372,6 @@ double GlitchProcessor::getTailLengthSeconds() const
     return (double) segmentSamples.load (std::memory_order_relaxed) * (int) params[repeatsIndex]->getPlainValue() / sampleRate;
 }
 
-void GlitchProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    filter.setPlayHead (newPlayHead);
-}
-
 void GlitchProcessor::saveExtraState (juce::ValueTree state)
 {
     filter.addStateTo (state);

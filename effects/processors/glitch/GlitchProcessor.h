@@ -64,7 +64,6 @@ public:
     void loadExtraState (juce::ValueTree state) override;
     void saveExtraState (juce::ValueTree state) override;
     double getTailLengthSeconds() const override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
     juce::Component* createProcessorUI() override            { return createGlitchPanel (*this); }
 

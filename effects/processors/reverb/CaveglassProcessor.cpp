@@ -111,14 +111,6 @@ void CaveglassProcessor::prepareToProcess (double sampleRate, int maximumBlockSi
     setLatencySamples (convolver.getLatencySamples());
 }
 
-void CaveglassProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    convolver.setPlayHead (newPlayHead);
-    compressor.setPlayHead (newPlayHead);
-    eq.setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void CaveglassProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

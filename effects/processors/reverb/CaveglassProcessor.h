@@ -43,7 +43,6 @@ public:
     const juce::String getName() const override              { return "Caveglass"; }
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void saveExtraState (juce::ValueTree tree) override;
     void loadExtraState (juce::ValueTree tree) override;
 

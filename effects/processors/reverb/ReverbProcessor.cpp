@@ -268,12 +268,6 @@ void ReverbProcessor::delayWet (juce::AudioBuffer<float>& wet, int delaySamples)
 }
 
 //==============================================================================
-void ReverbProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    filter.setPlayHead (newPlayHead);
-}
-
 void ReverbProcessor::loadExtraState (juce::ValueTree tree)
 {
     filter.loadStateWithFade (tree);

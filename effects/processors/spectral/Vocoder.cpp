@@ -68,12 +68,6 @@ Vocoder::Vocoder()
 Vocoder::~Vocoder() = default;
 
 //==============================================================================
-void Vocoder::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    analysisTap.setPlayHead (newPlayHead);
-}
-
 void Vocoder::prepareToProcess (double sampleRate, int maximumBlockSize)
 {
     analysisTap.prepareToPlay (sampleRate, maximumBlockSize);

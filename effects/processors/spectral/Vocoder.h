@@ -36,7 +36,6 @@ public:
     const juce::String getName() const override              { return "Vocoder"; }
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
     juce::Component* createProcessorUI() override            { return createVocoderPanel (*this); }
 

@@ -146,14 +146,6 @@ void DelayProcessor::createLineParameters (int line)
 }
 
 //==============================================================================
-void DelayProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-
-    for (auto& line : lines)
-        line->filter.setPlayHead (newPlayHead);
-}
-
 void DelayProcessor::prepareToProcess (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;

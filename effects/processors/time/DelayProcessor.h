@@ -42,7 +42,6 @@ public:
     //==============================================================================
     const juce::String getName() const override              { return "Delay"; }
     double getTailLengthSeconds() const override             { return 10.0; }
-    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     void prepareToProcess (double sampleRate, int maximumBlockSize) override;
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 

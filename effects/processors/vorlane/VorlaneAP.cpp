@@ -105,12 +105,6 @@ void VorlaneAP::addDefaultPoints (int bank)
     rebuildTransferTable (bank);
 }
 
-void VorlaneAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead (newPlayHead);
-    fftTap.setPlayHead (newPlayHead);
-}
-
 //==============================================================================
 void VorlaneAP::rebuildTransferTable (int bank)
 {

@@ -41,15 +41,30 @@ namespace EffectReferences
     };
 
     /** The effect's output for a stereo input, in blocks of varying length, with the host's
-        transport moving along, stopping for two blocks and starting again.
+        transport moving along, stopping for two blocks and starting again. Given ownHead (which
+        must outlive p), the effect gets it as its play head: a transport of another tempo and
+        place that keeps playing throughout, so that whatever reads it sounds apart from what
+        reads the shared transport.
     */
     inline juce::AudioBuffer<float> renderWithMovingTransport (InternalPlugin& p, juce::AudioBuffer<float> signal,
-                                                               double renderRate, int preparedBlock)
+                                                               double renderRate, int preparedBlock,
+                                                               StubHostTransport* ownHead = nullptr)
     {
         auto& transport = MySharedData::getInstance()->playHead;
         StubHostTransport host (renderRate);
         host.set (137.0, 0.25, true);
         transport.syncFromHost (&host);
+
+        const auto moveOwnHead = [ownHead, renderRate] (int start)
+        {
+            if (ownHead != nullptr)
+                ownHead->set (91.0, 3.7 + start / renderRate, true);
+        };
+
+        moveOwnHead (0);
+
+        if (ownHead != nullptr)
+            p.setPlayHead (ownHead);
 
         p.loadDefaultPresetOnPrepare = false;
         p.registerParameters();
@@ -65,6 +80,7 @@ namespace EffectReferences
             const auto n = juce::jmin (blockSizes[block % 5], length - start);
             host.set (137.0, 0.25 + start / renderRate, block < 6 || block > 7);
             transport.syncFromHost (&host);
+            moveOwnHead (start);
 
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), 2, start, n);
             const juce::ScopedLock sl (p.getCallbackLock());

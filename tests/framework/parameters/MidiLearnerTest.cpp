@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/parameters/MidiParam.h"
+#include "framework/parameters/ParameterSyncRequest.h"
 #include "framework/state/Notifications.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
@@ -319,6 +320,7 @@ namespace
         void syncToMessageThread() override
         {
             MidiLearner::syncToMessageThread();
+            ParameterSyncRequest::request();   // work is left: the timer walks again at its next turn
 
             if (visits++ == 0 && firstVisit)
                 firstVisit();

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace TW_SliderTestFile
 {
 namespace
@@ -339,6 +343,35 @@ TEST_F (SliderFixture, TheTrailFadesByATenthPerTickAndIsGoneAfter66)
 
     EXPECT_EQ (ticks, 66);
     EXPECT_EQ (knob.getModHistory().count, 0);
+}
+
+TEST_F (SliderFixture, SlidersShareOneTimerThatStillRecordsEachOnesModulation)
+{
+    // JUCE's timer thread wakes for every timer callback it hands over: a hundred sliders with a
+    // timer each woke it about 3,000 times a second in an idle editor.
+    std::vector<std::unique_ptr<TW_Slider>> knobs;
+
+    for (int i = 0; i < 50; ++i)
+        knobs.push_back (std::make_unique<TW_Slider> (&param));
+
+    for (const auto& k : knobs)
+        EXPECT_FALSE (k->isTimerRunning());
+
+    auto* vo = param.getValueObject();
+    vo->modMax = 0.2f;
+    vo->modMin = -0.1f;
+
+    // A slider leaving between ticks is never polled again; the others go on.
+    knobs[10].reset();
+    knobs[49].reset();
+
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+    {
+        return std::all_of (knobs.begin(), knobs.end(), [] (const auto& k) { return k == nullptr || k->getModHistory().count >= 3; });
+    }, 30000));
+
+    vo->modMax = 0.0f;
+    vo->modMin = 0.0f;
 }
 
 TEST_F (SliderFixture, NewModulationClearsTheTrail)

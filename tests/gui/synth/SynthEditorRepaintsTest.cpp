@@ -2,6 +2,7 @@
 // where and how often its window paints while nothing plays, while a note plays, and while the
 // window is minimised or hidden.
 
+#include "dsp/WavetableManager.h"
 #include "gui/RunningSynthEditor.h"
 #include "gui/editor/AP_Editor.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
@@ -73,8 +74,15 @@ namespace
                 visit (*child);
 
             if (names.size() == before)
+            {
                 names += std::string (names.empty() ? "" : ", ") + typeid (c).name() + " '" + c.getName().toStdString() + "' "
                        + c.getBounds().toString().toStdString();
+
+                // No child holds the whole area: the showing children it crosses.
+                for (auto* child : c.getChildren())
+                    if (child->isShowing() && running.window->getLocalArea (child, child->getLocalBounds()).intersects (area))
+                        names += std::string (" [") + typeid (*child).name() + " " + running.window->getLocalArea (child, child->getLocalBounds()).toString().toStdString() + "]";
+            }
         };
         visit (running.getEditor());
         return names;
@@ -118,9 +126,10 @@ TEST (SynthEditorRepaints, AnIdleEditorWithTheDeviceRunningHasASilentScope)
     // Settled: the scope has drawn its last frame (a silent trail fades out and stays).
     EXPECT_TRUE (runMessageLoopUntil ([&]
     {
+        const auto faded = scope->isSettled() && ! scope->hasNewFrame();
         const auto frames = scope->getFramesDrawn();
         runMessageLoopFor (500);
-        return scope->getFramesDrawn() == frames;
+        return faded && scope->getFramesDrawn() == frames;
     }, generousMs));
 
     running.probe.clear();
@@ -166,16 +175,25 @@ TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheL
             return std::any_of (lfoGraphs.begin(), lfoGraphs.end(), [&] (auto g) { return g.expanded (2).contains (area); });
         };
 
-        // Settled: the scope's silent trail has faded and its last frame is on the screen, and
-        // the last changes of the start or the resize (the rack's buttons fading out) are painted.
+        // Settled: the scope's silent trail has faded and its last frame is on the screen, the
+        // wave pictures have their tables, and the last changes of the start or the resize (the
+        // rack's buttons fading out) are painted.
+        std::string unsettled;
         ASSERT_TRUE (runMessageLoopUntil ([&]
         {
+            const auto faded = scope->isSettled() && ! scope->hasNewFrame() && ! WavetableManager::getInstance()->hasWorkPending();
             const auto frames = scope->getFramesDrawn();
             running.probe.clear();
             runMessageLoopFor (500);
-            return scope->getFramesDrawn() == frames && ! scope->hasNewFrame()
+            unsettled = "frames " + std::to_string (scope->getFramesDrawn() - frames) + (faded ? "" : ", the trail or the tables not done");
+
+            for (const auto& area : running.probe.areas)
+                if (! withinAGraph (area))
+                    unsettled += "; painted " + area.toString().toStdString() + " (" + describeComponentsAt (running, area) + ")";
+
+            return faded && scope->getFramesDrawn() == frames
                 && std::all_of (running.probe.areas.begin(), running.probe.areas.end(), withinAGraph);
-        }, generousMs));
+        }, generousMs)) << "still moving after " << generousMs << " ms: " << unsettled;
 
         // No note plays: nothing the LFO drives can be heard, so nothing moves.
         running.probe.clear();
@@ -256,6 +274,9 @@ TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgai
         counter.setBounds (oscillators.getLocalBounds());
         ASSERT_TRUE (running.window->getLocalArea (&oscillators, oscillators.getLocalBounds())
                          .intersects (running.window->getLocalArea (scope, scope->getLocalBounds())));
+
+        // The wave pictures have their tables (their last pictures are new ones).
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs));
 
         running.sendNote (57, true);
         ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > 5; }, generousMs)) << "the scope draws";

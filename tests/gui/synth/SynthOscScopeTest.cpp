@@ -98,3 +98,41 @@ TEST_F (SynthOscScopeTest, FramesAreDrawnOnlyWhileTheSynthesiserPlaysAndPaintedO
     runMessageLoopFor (100);
     EXPECT_FALSE (scope.hasNewFrame());
 }
+
+TEST_F (SynthOscScopeTest, AScopeUnderOpaquePanelsKeepsDrawingAndSettlesInSilence)
+{
+    // Panels over the whole scope: the window never calls its paint, yet each frame is taken.
+    juce::Component holder, panel;
+    holder.setSize (600, 400);
+    panel.setOpaque (true);
+    SynthOscScope scope (synth.get());
+    holder.addAndMakeVisible (scope);
+    holder.addAndMakeVisible (panel);
+    scope.setBounds (holder.getLocalBounds());
+    panel.setBounds (holder.getLocalBounds());
+    MouseDriver window (holder, { 0, 0 }, { 600, 400 });
+    runMessageLoopFor (100);
+    EXPECT_TRUE (scope.isSettled());
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+
+    const auto playing = [&] { for (int i = 0; i < 4; ++i) playBlock(); return true; };
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesDrawn() >= 5; }, 30000))
+        << "frames drawn under the panels: " << scope.getFramesDrawn();
+    EXPECT_FALSE (scope.isSettled());
+
+    // Released: the trail fades out and the scope stops drawing.
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+    playBlock (off);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.isSettled() && ! scope.hasNewFrame(); }, 60000));
+
+    const auto frames = scope.getFramesDrawn();
+    for (int i = 0; i < 8; ++i)
+        playing();
+
+    runMessageLoopFor (300);
+    EXPECT_EQ (scope.getFramesDrawn(), frames) << "a silent, faded scope draws nothing";
+}

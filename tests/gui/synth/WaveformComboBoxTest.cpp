@@ -1,3 +1,4 @@
+#include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/editor/PreviewJobPool.h"
 #include "gui/editor/WaveformComboBox.h"
@@ -68,6 +69,42 @@ TEST_F (PickerFixture, RebuildsKeepExactlySixItems)
 
     runMessageLoopFor (100);
     EXPECT_EQ (picker.getNumItems(), 6);
+}
+
+TEST_F (PickerFixture, TheSamePicturesAgainRepaintNothingAndANewShapeRepaints)
+{
+    struct CountingPicker : public WaveformComboBox
+    {
+        CountingPicker() : WaveformComboBox ("waveforms") {}
+        void paint (juce::Graphics& g) override   { ++paints; WaveformComboBox::paint (g); }
+        int paints = 0;
+    };
+
+    CountingPicker picker;
+    MouseDriver window (picker, { 0, 0 }, { 200, 60 });
+    picker.setBounds (0, 0, 200, 60);
+    picker.setWaveGenerator (generator);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return picker.paints > 0; }, 5000));
+
+    // Every table made and its pictures drawn.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, 30000));
+    runMessageLoopFor (300);
+    picker.paints = 0;
+
+    // The ticks after a new generator, and a table finished again: the same pictures.
+
+    for (int i = 0; i < WaveformComboBox::settleTicksAfterNewGenerator + 2; ++i)
+        picker.checkGenerator();
+
+    picker.setWaveGenerator (std::make_shared<WaveGenerator>());
+    WavetableManager::getInstance()->sendChangeMessage();
+    runMessageLoopFor (200);
+    EXPECT_EQ (picker.paints, 0);
+
+    picker.setWaveGenerator (generator);
+    generator->setSkew (0.6f);
+    picker.checkGenerator();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return picker.paints > 0; }, 5000)) << "a new shape is drawn";
 }
 
 TEST_F (PickerFixture, ASoundingGeneratorsChangeStartsOneJobAndTheLastPicturesMatchIt)

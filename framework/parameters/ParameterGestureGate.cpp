@@ -1,0 +1,102 @@
+#include "framework/parameters/ParameterGestureGate.h"
+
+namespace ParameterGestureGateThreads
+{
+    bool onMessageThread() noexcept
+    {
+        return juce::MessageManager::existsAndIsCurrentThread();
+    }
+}
+
+//==============================================================================
+ParameterGestureGate::ParameterGestureGate (juce::AudioProcessorParameter& hostParameter) noexcept
+    : parameter (hostParameter)
+{
+}
+
+ParameterGestureGate::~ParameterGestureGate()
+{
+    stopTimer();
+}
+
+bool ParameterGestureGate::sendsToHostNow() const noexcept
+{
+    return directGestures && parameter.getParameterIndex() >= 0 && ParameterGestureGateThreads::onMessageThread();
+}
+
+bool ParameterGestureGate::open (ParameterValueObject& valueObject)
+{
+    if (valueObject.isGestureOpen())
+        return false;
+
+    const auto toHost = sendsToHostNow();
+
+    if (toHost)
+        parameter.beginChangeGesture();
+
+    valueObject.beginGesture();
+
+    if (toHost)
+        seenGestureCount = valueObject.gestureCount.load();   // the host has seen it
+
+    return true;
+}
+
+bool ParameterGestureGate::close (ParameterValueObject& valueObject)
+{
+    if (! valueObject.isGestureOpen())
+        return false;
+
+    if (sendsToHostNow())
+        parameter.endChangeGesture();
+
+    valueObject.endGesture();
+    return true;
+}
+
+void ParameterGestureGate::attach (const ParameterValueObject& valueObject) noexcept
+{
+    seenGestureCount = valueObject.gestureCount.load();
+}
+
+void ParameterGestureGate::gestureValueChanged (bool isOpen)
+{
+    if (directGestures || parameter.getParameterIndex() < 0)
+        return;
+
+    if (isOpen)
+        parameter.beginChangeGesture();
+    else
+        startTimer (10);
+}
+
+void ParameterGestureGate::showMissedGesture (int gestureCount, bool gestureWasShown, bool isOpen)
+{
+    // A gesture opened and closed on another thread between two visits never showed in the
+    // gesture Value, nor (made off the message thread) to the host: the host gets it here.
+    if (gestureCount != seenGestureCount && parameter.getParameterIndex() >= 0
+        && (directGestures || ! gestureWasShown) && ! isOpen)
+        holdHostGesture();
+
+    seenGestureCount = gestureCount;
+}
+
+void ParameterGestureGate::holdHostGesture()
+{
+    parameter.beginChangeGesture();
+    startTimer (10);
+}
+
+void ParameterGestureGate::noteValueChange() noexcept
+{
+    lastChangeTime = juce::Time::getMillisecondCounter();
+}
+
+void ParameterGestureGate::timerCallback()
+{
+    if (juce::Time::getMillisecondCounter() - lastChangeTime.load() >= 100)
+    {
+        parameter.endChangeGesture();
+        stopTimer();
+    }
+}

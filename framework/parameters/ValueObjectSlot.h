@@ -1,0 +1,56 @@
+#pragma once
+
+#include "framework/parameters/ParameterValueObject.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+
+/** Where a parameter keeps the shared value object it shows: the owning reference, and a plain
+    pointer any thread may load.
+
+    A replaced object is never released where it is replaced, as another thread may be using it at
+    that moment: it retires, and is released on the second call of releaseRetired after that (the
+    parameters' message-thread timer calls it on every tick), so a reader that loaded the old
+    pointer may use it for the length of a call. Every replacement, on any parameter, raises one
+    process-wide count after the new pointer is visible: a reader that keeps value-object pointers
+    for a block looks them up again when the count has moved.
+
+    Threads: get and getReplacements on any thread; replace on the message thread or a loading
+    thread (one at a time); releaseRetired and clear on the message thread. The lock taken inside
+    is never taken by the audio thread.
+*/
+class ValueObjectSlot
+{
+public:
+    /** Holds initial (may be null) without counting a replacement. */
+    explicit ValueObjectSlot (ParameterValueObject* initial = nullptr);
+    ~ValueObjectSlot();
+
+    ParameterValueObject* get() const noexcept                 { return current.load(); }
+
+    /** Puts newObject in place unless it is there already, retiring the one it replaces.
+        Returns whether it replaced it.
+    */
+    bool replace (ParameterValueObject* newObject);
+
+    /** Releases the objects retired two calls ago. */
+    void releaseRetired();
+
+    /** Drops the held object now (the owner is going and nobody reads it any more). */
+    void clear();
+
+    /** The count of replacements on any parameter, raised after each new pointer is visible. */
+    static std::uint64_t getReplacements() noexcept            { return replacements.load (std::memory_order_acquire); }
+
+private:
+    ParameterValueObject::Ptr held;                             // the owning reference, under lock
+    std::atomic<ParameterValueObject*> current { nullptr };
+    juce::SpinLock lock;
+    juce::ReferenceCountedArray<ParameterValueObject> retired, ageing;
+
+    static inline std::atomic<std::uint64_t> replacements { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (ValueObjectSlot)
+};
