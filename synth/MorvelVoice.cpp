@@ -522,10 +522,15 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     {
         const auto p = std::countr_zero (bits);
 
+        auto* samples = objects[(size_t) p]->voiceModBuffer.getWritable();
+
+        if (samples == nullptr)
+            continue;      // never a link's target: it reads as zeros
+
         if ((released & (std::uint64_t (1) << p)) != 0)
-            objects[(size_t) p]->voiceModBuffer.fill (0.0f);
+            std::fill_n (samples, ParameterValueObject::maxModSamples, 0.0f);
         else
-            juce::FloatVectorOperations::clear (objects[(size_t) p]->voiceModBuffer.data(), n);
+            juce::FloatVectorOperations::clear (samples, n);
     }
 
     // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
@@ -553,8 +558,8 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     {
         const auto depth = &entry == filterEnvelope && p == firstFilterKnobParam ? link.depth * envelopeScale : link.depth;
 
-        if (n > 0 && (int) state.output.size() >= n)
-            juce::FloatVectorOperations::addWithMultiply (link.target->voiceModBuffer.data(), state.output.data(), depth, n);
+        if (auto* samples = link.target->voiceModBuffer.getWritable(); samples != nullptr && n > 0 && (int) state.output.size() >= n)
+            juce::FloatVectorOperations::addWithMultiply (samples, state.output.data(), depth, n);
 
         sums[(size_t) p] += state.getLastOutput() * depth;
         summed |= std::uint64_t (1) << p;

@@ -89,7 +89,8 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
                 continue;
 
             if (writePerSample && link.acceptsBlockModulation && hasBlock && perSampleCount > 0)
-                juce::FloatVectorOperations::addWithMultiply (link.target->voiceModBuffer.data(), state->output.data(), link.depth, perSampleCount);
+                if (auto* samples = link.target->voiceModBuffer.getWritable())
+                    juce::FloatVectorOperations::addWithMultiply (samples, state->output.data(), link.depth, perSampleCount);
 
             const auto m = last * link.depth;
             snap.linkAmounts[(size_t) k].store (std::abs (m), std::memory_order_relaxed);
@@ -121,7 +122,8 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
     // This block's per-sample sums start from zero.
     for (const auto& target : snap.targets)
         if (target.acceptsBlockModulation && numSamples > 0)
-            juce::FloatVectorOperations::clear (target.valueObject->voiceModBuffer.data(), numSamples);
+            if (auto* samples = target.valueObject->voiceModBuffer.getWritable())
+                juce::FloatVectorOperations::clear (samples, numSamples);
 
     for (const auto& entry : snap.lists[metaList])
     {

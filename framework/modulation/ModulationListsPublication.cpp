@@ -75,6 +75,9 @@ void ModulationLists::publish()
                 if (vo == nullptr)
                     continue;      // a deleted target contributes nothing
 
+                // The passes write a target's per-sample modulation into its own buffer, made
+                // here, before the audio thread sees the link.
+                vo->voiceModBuffer.prepare();
                 snap->links.push_back ({ vo, link.scalar, param->acceptsBlockModulation });
                 snap->targetRefs.push_back (vo);
                 snap->linkParams.push_back (param);

@@ -131,8 +131,8 @@ void ModulationLists::applyVoiceModulation (int voice, ParameterValueObject& tar
     const auto reader = published.read();
     const auto n = juce::jlimit (0, ParameterValueObject::maxModSamples, numSamples);
 
-    if (n > 0)
-        juce::FloatVectorOperations::clear (target.voiceModBuffer.data(), n);
+    if (auto* samples = target.voiceModBuffer.getWritable(); samples != nullptr && n > 0)
+        juce::FloatVectorOperations::clear (samples, n);
 
     target.blockModSum = 0.0f;
 

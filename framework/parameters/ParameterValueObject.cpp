@@ -651,7 +651,33 @@ void ParameterValueObject::proportionsToPlain (const UnitRecord& unit, float* va
 void ParameterValueObject::clearVoiceModBuffer (int n) noexcept
 {
     displayModOffset.store (0.0f);
-    std::fill_n (voiceModBuffer.begin(), juce::jlimit (0, maxModSamples, n), 0.0f);
+
+    if (auto* samples = voiceModBuffer.getWritable())
+        std::fill_n (samples, juce::jlimit (0, maxModSamples, n), 0.0f);
+}
+
+//==============================================================================
+void ParameterValueObject::VoiceModBuffer::prepare()
+{
+    if (isPrepared())
+        return;
+
+    auto* samples = new float[(size_t) maxModSamples]();
+    float* none = nullptr;
+
+    // Two threads preparing at once: the first one's buffer stays.
+    if (! own.compare_exchange_strong (none, samples, std::memory_order_acq_rel))
+        delete[] samples;
+}
+
+const float* ParameterValueObject::VoiceModBuffer::data() const noexcept
+{
+    static const std::array<float, maxModSamples> zeros {};
+
+    if (const auto* samples = own.load (std::memory_order_acquire))
+        return samples;
+
+    return zeros.data();
 }
 
 void ParameterValueObject::resetModulationDisplay() noexcept

@@ -240,7 +240,38 @@ public:
     bool debug = false;                           // a developer watches this value
     std::atomic<float> blockModOffset { 0.0f };
 
-    std::array<float, maxModSamples> voiceModBuffer {};
+    /** The per-sample modulation one pass adds to the value (maxModSamples samples, all 0 until a
+        pass writes them). Most values are never modulated: until prepare() (done when a
+        modulation link first targets the value) the buffer reads as zeros shared by every value,
+        so a value object stays small and quick to make, and has nothing to write to.
+
+        Threads: prepare on any thread but the audio thread; the samples belong to the audio thread.
+    */
+    class VoiceModBuffer
+    {
+    public:
+        VoiceModBuffer() = default;
+        ~VoiceModBuffer()                                       { delete[] own.load(); }
+
+        /** Gives the value a zeroed buffer of its own, once; later calls do nothing. */
+        void prepare();
+        bool isPrepared() const noexcept                        { return own.load (std::memory_order_acquire) != nullptr; }
+
+        /** The buffer to write to: nullptr until prepare. */
+        float* getWritable() noexcept                           { return own.load (std::memory_order_acquire); }
+
+        const float* data() const noexcept;
+        float operator[] (size_t i) const noexcept              { return data()[i]; }
+        const float* begin() const noexcept                     { return data(); }
+        const float* end() const noexcept                       { return data() + maxModSamples; }
+
+    private:
+        std::atomic<float*> own { nullptr };
+
+        JUCE_DECLARE_NON_COPYABLE (VoiceModBuffer)
+    };
+
+    VoiceModBuffer voiceModBuffer;
     std::atomic<float> displayModOffset { 0.0f };
     float blockModSum = 0.0f;
     int modSourceCount = 0;

@@ -1,8 +1,13 @@
 #include "synth/VoiceTestSupport.h"
 
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 using namespace voice_test;
 
@@ -93,4 +98,293 @@ TEST (MorvelVoiceModulationBuffers, AnUnlinkedParameterStaysSilentWhileOthersAre
 
     EXPECT_GT (largestOf (detune, block), 1.0e-4f);
     EXPECT_EQ (largestMagnitudeOf (pan), 0.0f);
+}
+
+namespace MorvelVoiceModulationBuffersTestFile
+{
+    /** Silences oscillators 2 and 3. The three oscillators of the default sound play one pitch,
+        so their sum depends on where in its cycle each one is: a link that moves an oscillator's
+        pitch (Octave, Semi, Fine) moves its phase against the others for good, as it would on any
+        instrument, and the held note stays louder or quieter after the link goes until the next
+        note starts them together again. A lone oscillator sounds as loud wherever it is in its
+        cycle, so its level shows whether every value went back to where it was.
+    */
+    void playOneOscillator (MorvelAP& synth)
+    {
+        for (int k = 1; k < 3; ++k)
+            synth.params[MorvelVoice::firstVolumeParam + k + 1]->setPlainValue (-100.0f);
+    }
+
+    /** The synthesiser with an LFO (linked by the test), played on an audio thread block by
+        block under the callback lock, as a host plays it; links change only between blocks.
+    */
+    struct BlockPlayer
+    {
+        explicit BlockPlayer (bool loneOscillator)
+        {
+            if (loneOscillator)
+                playOneOscillator (*synth);
+
+            midi.ensureSize (256);
+            runMessageLoopFor (20);
+        }
+
+        /** Renders n blocks and returns the RMS of the last one (left channel). */
+        float render (int n, int noteOn = -1)
+        {
+            float level = 0.0f;
+
+            runOnAudioThread ([&]
+            {
+                for (int b = 0; b < n; ++b)
+                {
+                    const juce::ScopedLock sl (synth->getCallbackLock());
+                    midi.clear();
+
+                    if (b == 0 && noteOn >= 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, noteOn, 0.8f), 0);
+
+                    buffer.clear();
+                    synth->processBlock (buffer, midi);
+                    level = buffer.getRMSLevel (0, 0, block);
+                }
+            });
+
+            return level;
+        }
+
+        /** Lets the held note go until it is silent, then holds a new one for n blocks. */
+        float playNewNote (int n)
+        {
+            juce::MidiBuffer off;
+            off.addEvent (juce::MidiMessage::noteOff (1, heldNote), 0);
+
+            runOnAudioThread ([&]
+            {
+                const juce::ScopedLock sl (synth->getCallbackLock());
+                buffer.clear();
+                synth->processBlock (buffer, off);
+            });
+
+            render (300);
+            return render (n, heldNote);
+        }
+
+        float offsetOf (int p) const            { return synth->params[p]->getValueObject()->getBlockModOffset(); }
+
+        static constexpr int heldNote = 57;
+        std::unique_ptr<MorvelAP> synth = makeSynth();
+        AutoMod::Ptr lfo = synth->createMod (AutoMod::lfoType);
+        juce::AudioBuffer<float> buffer { 2, block };
+        juce::MidiBuffer midi;
+    };
+
+    float decibels (float gain)                 { return juce::Decibels::gainToDecibels (gain, -200.0f); }
+
+    /** A held note played by the whole synthesiser on an audio thread of its own, one block at a
+        time under the processor's callback lock, as a host plays it, until stopped.
+    */
+    class HeldNoteOnAudioThread
+    {
+    public:
+        explicit HeldNoteOnAudioThread (MorvelAP& s) : synth (s)
+        {
+            midi.ensureSize (256);
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~HeldNoteOnAudioThread()                            { stop(); }
+
+        void stop()
+        {
+            keepGoing = false;
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        /** Waits on the message thread until the audio thread has rendered more blocks. */
+        bool waitForBlocks (int more)
+        {
+            const auto target = blocks.load() + more;
+            return runMessageLoopUntil ([&] { return blocks.load() >= target; }, 30000);
+        }
+
+        /** From here on the blocks count towards the race's figures (peak, finiteness). */
+        void startMeasuring()                               { measuring = true; }
+
+        /** The RMS of the latest block: read it between waits, while the thread renders on. */
+        float latestLevel() const noexcept                  { return level.load(); }
+
+        float peak = 0.0f;
+        bool allFinite = true;
+        std::size_t allocations = 0;
+
+    private:
+        void renderBlock (bool first)
+        {
+            const juce::ScopedLock sl (synth.getCallbackLock());
+            midi.clear();
+
+            if (first)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
+
+            buffer.clear();
+            synth.processBlock (buffer, midi);
+        }
+
+        void run()
+        {
+            renderBlock (true);
+
+            // The held note settles (its attack, the sources' first outputs) before counting.
+            for (int b = 0; b < 20; ++b)
+                renderBlock (false);
+
+            AllocationCounter counter;
+
+            while (keepGoing.load())
+            {
+                renderBlock (false);
+
+                if (measuring.load())
+                {
+                    for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    {
+                        const auto* samples = buffer.getReadPointer (c);
+
+                        for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        {
+                            allFinite = allFinite && std::isfinite (samples[i]);
+                            peak = std::max (peak, std::abs (samples[i]));
+                        }
+                    }
+                }
+
+                level = buffer.getRMSLevel (0, 0, buffer.getNumSamples());
+                ++blocks;
+            }
+
+            allocations = counter.count();
+        }
+
+        MorvelAP& synth;
+        juce::AudioBuffer<float> buffer { 2, voice_test::block };
+        juce::MidiBuffer midi;
+        std::atomic<bool> keepGoing { true }, measuring { false };
+        std::atomic<int> blocks { 0 };
+        std::atomic<float> level { 0.0f };
+        std::thread thread;
+    };
+}
+
+// A user links a source to one parameter after another while a note plays: each target gets
+// its per-sample buffer on the message thread when its first link is published, while the
+// audio thread renders the held note under the callback lock. The note plays on, finite and
+// bounded, the audio thread allocates nothing, and with the links gone it sounds as loud as
+// before (one oscillator sounds: three of one pitch sum by their phases, which a pitch link moves).
+TEST (MorvelVoiceModulationBuffers, LinksMadeAndUnmadeWhileANotePlaysLeaveItPlayingWithoutAllocating)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    auto synth = makeSynth();
+    playOneOscillator (*synth);      // its level does not hang on its phase (see there)
+    auto lfo = synth->createMod (AutoMod::lfoType);
+    runMessageLoopFor (20);
+
+    HeldNoteOnAudioThread audio (*synth);
+    ASSERT_TRUE (audio.waitForBlocks (40));
+    const auto levelBefore = audio.latestLevel();
+    ASSERT_GT (levelBefore, 1.0e-3f);
+
+    audio.startMeasuring();
+
+    // Every parameter the voices share, each a target for the first time in the first round.
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int p = 1; p <= MorvelVoice::numSharedParams; ++p)
+        {
+            lfo->addLink (synth->params[p], 0.5f);
+            ASSERT_TRUE (audio.waitForBlocks (2)) << p;
+            lfo->removeAllLinks();
+            ASSERT_TRUE (audio.waitForBlocks (1)) << p;
+        }
+    }
+
+    ASSERT_TRUE (audio.waitForBlocks (20));
+    const auto levelAfter = audio.latestLevel();
+    audio.stop();
+
+    EXPECT_TRUE (audio.allFinite);
+    EXPECT_LT (audio.peak, 4.0f);
+    EXPECT_NEAR (decibels (levelAfter), decibels (levelBefore), 0.5f);
+
+    if (AllocationCounter::isCounting())
+        EXPECT_EQ (audio.allocations, 0u);
+
+    // Every target that was linked has a buffer of its own now.
+    for (int p = 1; p <= MorvelVoice::numSharedParams; ++p)
+        EXPECT_TRUE (synth->params[p]->getValueObject()->voiceModBuffer.isPrepared()) << p;
+}
+
+// Each parameter the voices share is linked for a few blocks and unlinked between two blocks
+// while a note is held: from the next block on, the voices hear the value unmodulated again
+// (its offset is what the built-in sources alone give, as in an instrument never linked),
+// and the note settles to the level it had before any link, and that of the same note never
+// linked, within 0.5 dB.
+TEST (MorvelVoiceModulationBuffers, AfterItsLastLinkGoesEveryValuePlaysUnmodulatedFromTheNextBlock)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    BlockPlayer linked (true), control (true);
+    const auto before = linked.render (40, BlockPlayer::heldNote);
+    ASSERT_GT (before, 1.0e-3f);
+    EXPECT_NEAR (decibels (control.render (40, BlockPlayer::heldNote)), decibels (before), 0.01f);
+
+    for (int p = 1; p <= MorvelVoice::numSharedParams; ++p)
+    {
+        linked.lfo->addLink (linked.synth->params[p], 0.5f);
+        linked.render (4);
+        control.render (4);
+        linked.lfo->removeAllLinks();
+
+        linked.render (1);
+        control.render (1);
+
+        // What moves other values keeps its own history: a link to the filter LFO's rate leaves
+        // that LFO elsewhere in its cycle, so only the value that was linked is compared.
+        ASSERT_NEAR (linked.offsetOf (p), control.offsetOf (p), 1.0e-6f) << p;
+
+        // An envelope moves to its unmodulated level at its own pace.
+        const auto settled = linked.render (10);
+        ASSERT_NEAR (decibels (settled), decibels (control.render (10)), 0.5f) << p;
+    }
+
+    const auto after = linked.render (20);
+    EXPECT_NEAR (decibels (after), decibels (before), 0.5f);
+    EXPECT_NEAR (decibels (after), decibels (control.render (20)), 0.5f);
+}
+
+// The default sound's three oscillators play one pitch. A link that moves one of them in pitch
+// leaves it at another point of its cycle than the others when it goes, so the held note sounds
+// louder or quieter from then on, by design; the next note starts the oscillators together and
+// sounds as a note never linked does.
+TEST (MorvelVoiceModulationBuffers, APitchLinkMovesAnOscillatorsPhaseUntilTheNextNote)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    BlockPlayer linked (false), control (false);
+    linked.render (40, BlockPlayer::heldNote);
+    control.render (40, BlockPlayer::heldNote);
+
+    const auto semi = MorvelVoice::firstSemiParam + 1 + 1;      // the second oscillator's
+    linked.lfo->addLink (linked.synth->params[semi], 0.5f);
+    linked.render (7);
+    control.render (7);
+    linked.lfo->removeAllLinks();
+    linked.render (1);
+    control.render (1);
+
+    EXPECT_NEAR (linked.offsetOf (semi), control.offsetOf (semi), 1.0e-6f);
+    EXPECT_NEAR (decibels (linked.playNewNote (20)), decibels (control.playNewNote (20)), 0.5f);
 }

@@ -3,6 +3,7 @@
 #include "framework/parameters/ParameterValueObject.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -169,4 +170,20 @@ TEST (ParameterValueObject, ListenersOnlyHearChangesOnTheMessageThread)
     v.setPlainValue (0.25f, true);
     EXPECT_EQ (counter.calls, 2);
     v.removeListener (&counter);
+}
+
+// An instance of the synthesiser holds thousands of values, and few are ever modulated: a value
+// carries no per-sample modulation buffer of its own until a link targets it (it reads as zeros).
+TEST (ParameterValueObject, AValueNoLinkTargetsIsSmallAndReadsNoModulation)
+{
+    EXPECT_LT (sizeof (ParameterValueObject), (size_t) 4096);
+
+    ParameterValueObject v;
+    v.clearVoiceModBuffer (ParameterValueObject::maxModSamples);
+    auto largest = 0.0f;
+
+    for (auto x : v.voiceModBuffer)
+        largest = std::max (largest, std::abs (x));
+
+    EXPECT_EQ (largest, 0.0f);
 }
