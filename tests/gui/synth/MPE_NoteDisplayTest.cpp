@@ -16,6 +16,44 @@ namespace
         int paints = 0;
         std::vector<juce::Rectangle<int>> clips;
     };
+
+    /** The keyboard and the display over it in a window of their own on the display. */
+    struct ShownNoteDisplay
+    {
+        explicit ShownNoteDisplay (MorvelAP& synth)
+            : keyboard (synth.keyboardState, TW_MidiKeyboardComponent::horizontalKeyboard), display (synth, keyboard)
+        {
+            keyboard.setSize (800, 120);
+            display.setBounds (keyboard.getBounds());
+            window.setSize (800, 120);
+            window.addAndMakeVisible (keyboard);
+            window.addAndMakeVisible (display);
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
+
+        ~ShownNoteDisplay()                 { window.removeFromDesktop(); }
+
+        /** The window's own paints (its first paint, the server's expose after the map) come
+            first: a loaded machine may deliver them late, so this waits until a stretch passes
+            without one.
+        */
+        void settle()
+        {
+            for (int tries = 0; tries < 50; ++tries)
+            {
+                const auto before = display.paints;
+                runMessageLoopFor (150);
+
+                if (display.paints == before)
+                    return;
+            }
+        }
+
+        TW_MidiKeyboardComponent keyboard;
+        CountingDisplay display;
+        juce::Component window;
+    };
 }
 
 TEST (MPE_NoteDisplayGeometry, ZeroSpansAndNotesOutsideDrawNothing)
@@ -37,31 +75,9 @@ TEST (MPE_NoteDisplayGeometry, ZeroSpansAndNotesOutsideDrawNothing)
 
 TEST_F (MPE_NoteDisplayTest, RepaintsWhileNotesPlayAndOnceAfter)
 {
-    TW_MidiKeyboardComponent keyboard (synth->keyboardState, TW_MidiKeyboardComponent::horizontalKeyboard);
-    keyboard.setSize (800, 120);
-    CountingDisplay display (*synth, keyboard);
-    display.setBounds (keyboard.getBounds());
-
-    juce::Component window;
-    window.setSize (800, 120);
-    window.addAndMakeVisible (keyboard);
-    window.addAndMakeVisible (display);
-    window.addToDesktop (0);
-    window.setVisible (true);
-
-    // The window's own paints (its first paint, the server's expose after the map) come first: a
-    // loaded machine may deliver them late, so wait until a stretch passes without one.
-    const auto settle = [&]
-    {
-        for (int tries = 0; tries < 50; ++tries)
-        {
-            const auto before = display.paints;
-            runMessageLoopFor (150);
-
-            if (display.paints == before)
-                return;
-        }
-    };
+    ShownNoteDisplay shown (*synth);
+    auto& display = shown.display;
+    const auto settle = [&] { shown.settle(); };
 
     settle();
     const auto idle = display.paints;
@@ -89,36 +105,16 @@ TEST_F (MPE_NoteDisplayTest, RepaintsWhileNotesPlayAndOnceAfter)
     display.update();
     runMessageLoopFor (50);
     EXPECT_EQ (display.paints, after);
-    window.removeFromDesktop();
 }
 
 // The display repainted its whole area, the keyboard's, 15 times a second while a note was held,
 // though nothing moved: the keyboard beneath was painted again with it.
 TEST_F (MPE_NoteDisplayTest, AStillNoteRepaintsNothingAndANewOneOnlyItsDot)
 {
-    TW_MidiKeyboardComponent keyboard (synth->keyboardState, TW_MidiKeyboardComponent::horizontalKeyboard);
-    keyboard.setSize (800, 120);
-    CountingDisplay display (*synth, keyboard);
-    display.setBounds (keyboard.getBounds());
-
-    juce::Component window;
-    window.setSize (800, 120);
-    window.addAndMakeVisible (keyboard);
-    window.addAndMakeVisible (display);
-    window.addToDesktop (0);
-    window.setVisible (true);
-
-    const auto settle = [&]
-    {
-        for (int tries = 0; tries < 50; ++tries)
-        {
-            const auto before = display.paints;
-            runMessageLoopFor (150);
-
-            if (display.paints == before)
-                return;
-        }
-    };
+    ShownNoteDisplay shown (*synth);
+    auto& display = shown.display;
+    auto& keyboard = shown.keyboard;
+    const auto settle = [&] { shown.settle(); };
 
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
@@ -161,5 +157,4 @@ TEST_F (MPE_NoteDisplayTest, AStillNoteRepaintsNothingAndANewOneOnlyItsDot)
     off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
     off.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
     playBlock (off);
-    window.removeFromDesktop();
 }
