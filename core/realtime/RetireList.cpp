@@ -1,13 +1,83 @@
 #include "core/realtime/RetireList.h"
+#include "core/realtime/RetireListTimer.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+    std::atomic<int> retireListTimerCallbacks { 0 };
+}
+
+/** The one timer that empties every retire list of the process, every 100 ms while any list
+    lives (lists no longer run the timer they derive from).
+
+    Threads: add and remove from any thread that is not real-time, under the lock the callback
+    holds too; the callback on the message thread.
+*/
+class RetireListSharedTimer final : private juce::Timer
+{
+public:
+    static RetireListSharedTimer& get()
+    {
+        static RetireListSharedTimer timer;
+        return timer;
+    }
+
+    void add (RetireList& list, int intervalMs)
+    {
+        const juce::ScopedLock sl (lock);
+        lists.push_back (&list);
+
+        if (! isTimerRunning())
+            startTimer (intervalMs);
+    }
+
+    void remove (RetireList& list)
+    {
+        const juce::ScopedLock sl (lock);
+        const auto found = std::find (lists.begin(), lists.end(), &list);
+
+        if (found == lists.end())
+            return;
+
+        *found = lists.back();      // the last one takes the leaving one's place
+        lists.pop_back();
+
+        if (lists.empty())
+            stopTimer();
+    }
+
+private:
+    void timerCallback() override
+    {
+        retireListTimerCallbacks.fetch_add (1, std::memory_order_relaxed);
+        const juce::ScopedLock sl (lock);
+
+        // By index: a destructor run here may make or destroy a list (the lock lets this thread
+        // in again); a list moved by that is at worst emptied twice or at the next callback.
+        for (size_t i = 0; i < lists.size(); ++i)
+            lists[i]->freeRetired();
+    }
+
+    juce::CriticalSection lock;
+    std::vector<RetireList*> lists;
+};
+
+int RetireListTimer::getNumCallbacks() noexcept
+{
+    return retireListTimerCallbacks.load (std::memory_order_relaxed);
+}
+
+//==============================================================================
 RetireList::RetireList (int intervalMs)
 {
-    startTimer (intervalMs);
+    RetireListSharedTimer::get().add (*this, intervalMs);
 }
 
 RetireList::~RetireList()
 {
-    stopTimer();
+    RetireListSharedTimer::get().remove (*this);
     freeRetired();
 }
 

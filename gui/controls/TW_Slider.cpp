@@ -10,6 +10,7 @@
 #include "gui/editor/ModLinkViewer.h"
 #include "gui/editor/Screen.h"
 #include "gui/effect_editors/QuantizationMenu.h"
+#include "gui/look/PollTimer.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/windows/SettingsWindow.h"
 
@@ -22,15 +23,15 @@ namespace
     constexpr int timerInterval = 33;
     constexpr float knobDragPixels = 300.0f;
 
-    /** One 33 ms timer for every slider of the process, instead of one each: JUCE's timer
+    /** One 33 ms poll for every slider of the process, instead of a timer each: JUCE's timer
         thread wakes for every timer callback it hands over, and an editor shows about a hundred
-        sliders. Each tick runs every slider's poll (TW_Slider::timerCallback, called as such: a
-        subclass that overrides the callback for a timer of its own, the pitch wheel's spring,
-        keeps that timer to itself).
+        sliders. It runs on the tick every polling view shares (PollTimer). Each tick runs every
+        slider's poll (TW_Slider::timerCallback, called as such: a subclass that overrides the
+        callback for a timer of its own, the pitch wheel's spring, keeps that timer to itself).
 
         Threads: message thread only (sliders are made and destroyed there).
     */
-    class TW_SliderSharedPoll final : private juce::Timer
+    class TW_SliderSharedPoll final : private PollTimer
     {
     public:
         static TW_SliderSharedPoll& get()

@@ -3,6 +3,7 @@
 #include "gui/editor/MetronomeWidget.h"
 #include "gui/look/ColorShiftingComponent.h"
 #include "gui/look/KeptPainting.h"
+#include "gui/look/PollTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,7 +27,7 @@ class AP_Layout : public ColorShiftingComponent,
                   public juce::Button::Listener,
                   public juce::ComboBox::Listener,
                   public juce::AudioProcessorListener,
-                  public juce::Timer
+                  public PollTimer
 {
 public:
     /** Main-menu item ids. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/PollTimer.h"
 
 #include <functional>
 
@@ -18,7 +19,7 @@
 */
 class ColorShifter : public ColorShiftingComponent,
                      private juce::Slider::Listener,
-                     private juce::Timer,
+                     private PollTimer,
                      public juce::DeletedAtShutdown
 {
 public:

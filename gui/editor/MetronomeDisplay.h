@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/look/PollTimer.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CustomPlayHead;
@@ -10,7 +11,7 @@ class CustomPlayHead;
     Threads: message thread; the play head's position is read as one published snapshot.
 */
 class MetronomeDisplay : public juce::Component,
-                         private juce::Timer
+                         private PollTimer
 {
 public:
     explicit MetronomeDisplay (CustomPlayHead& playHeadToShow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/MetronomeDisplay.h"
+#include "gui/look/PollTimer.h"
 
 #include <memory>
 #include <optional>
@@ -15,7 +16,7 @@ class MySharedData;
     Threads: message thread only.
 */
 class MetronomeWidget : public juce::Component,
-                        private juce::Timer,
+                        private PollTimer,
                         private juce::Button::Listener,
                         private juce::Label::Listener
 {

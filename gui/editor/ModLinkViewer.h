@@ -3,6 +3,7 @@
 #include "framework/modulation/AutoMod.h"
 #include "framework/parameters/MidiParam.h"
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/PollTimer.h"
 
 class InternalPlugin;
 class ModSlider;
@@ -20,7 +21,7 @@ class TW_Slider;
     more than 30 ticks of 100 ms (fading out, deleted 350 ms later). Message thread only.
 */
 class ModLinkViewer : public ColorShiftingComponent,
-                      public juce::Timer,
+                      public PollTimer,
                       public juce::DeletedAtShutdown
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/PollTimer.h"
 
 class InternalPlugin;
 
@@ -16,7 +17,7 @@ class InternalPlugin;
     thread-safe queries.
 */
 class NotificationScreen : public ColorShiftingComponent,
-                           private juce::Timer
+                           private PollTimer
 {
 public:
     /** What the overlay reports. */

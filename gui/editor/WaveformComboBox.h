@@ -3,6 +3,7 @@
 #include "dsp/WaveGenerator.h"
 #include "dsp/WavetableManager.h"
 #include "gui/controls/WaveTypePicker.h"
+#include "gui/look/PollTimer.h"
 
 #include <array>
 #include <atomic>
@@ -26,7 +27,7 @@
     Threads: message thread, except the preview job (which touches no member of the picker).
 */
 class WaveformComboBox : public WaveTypePicker,
-                         private juce::Timer,
+                         private PollTimer,
                          private juce::ChangeListener
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/PollTimer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,7 +36,7 @@ private:
 class TW_MidiKeyboardComponent : public ColorShiftingComponent,
                                  public juce::MidiKeyboardState::Listener,
                                  public juce::ChangeBroadcaster,
-                                 private juce::Timer
+                                 private PollTimer
 {
 public:
     enum Orientation { horizontalKeyboard = 0, verticalKeyboardFacingLeft = 1, verticalKeyboardFacingRight = 2 };

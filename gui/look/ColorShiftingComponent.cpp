@@ -126,6 +126,7 @@ namespace
         juce::Image image;
         juce::Point<float> light;
         juce::uint32 colour = 0;
+        float scale = 0.0f;
     };
 
     KeptSpotlight& keptSpotlightOf (juce::Component& panel)
@@ -138,7 +139,7 @@ namespace
             if (s.panel.get() == &panel)
                 return s;
 
-        kept.push_back ({ &panel, {}, {}, 0 });
+        kept.push_back ({ &panel, {}, {}, 0, 0.0f });
         return kept.back();
     }
 }
@@ -173,24 +174,41 @@ void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component&
         target.fillRect (area);
     };
 
-    if (w <= 0 || h <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (w <= 0 || h <= 0 || ! (scale > 0.0f))
     {
         fillGlow (g, g.getClipBounds());
         return;
     }
 
-    // The glow changes only with the panel's size, place on screen and colour, while a radial
-    // gradient costs a square root per pixel: it is kept as a picture and blitted.
+    // The glow changes only with the panel's size, place on screen, colour and the display's
+    // pixel scale, while a radial gradient costs a square root per pixel: it is kept as a picture
+    // of the physical pixels the panel covers and blitted 1:1.
     auto& cache = keptSpotlightOf (panel);
+    const auto pw = (int) std::ceil ((float) w * scale), ph = (int) std::ceil ((float) h * scale);
 
-    if (cache.image.getWidth() != w || cache.image.getHeight() != h || cache.light != light || cache.colour != k.getARGB())
+    if (cache.image.getWidth() != pw || cache.image.getHeight() != ph || cache.scale != scale
+         || cache.light != light || cache.colour != k.getARGB())
     {
-        cache.image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        cache.image = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
         cache.light = light;
         cache.colour = k.getARGB();
+        cache.scale = scale;
         juce::Graphics picture (cache.image);
+        picture.addTransform (juce::AffineTransform::scale (scale));
         fillGlow (picture, { w, h });
     }
 
-    g.drawImageAt (cache.image, 0, 0);
+    if (scale == 1.0f)
+    {
+        g.drawImageAt (cache.image, 0, 0);
+        return;
+    }
+
+    // Brought back through the inverse scale the picture lands on whole pixels (or a fraction off
+    // them, where a nearest-pixel copy is what is wanted).
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / scale));
 }

@@ -119,5 +119,10 @@ void EdgeFadeFilter::applyEffect (juce::Image& sourceImage, juce::Graphics& dest
     // so only the clipped part (a pixel wider, against rounding) is faded again.
     fadeInto (sourceImage, faded, destContext.getClipBounds().expanded (1));
     destContext.setOpacity (alpha);
+
+    // The picture holds the physical pixels: under a scale that puts the component's corner a
+    // fraction off a whole pixel, a nearest-pixel copy keeps it as sharp as painted, where the
+    // default resampling would blend every pixel with its neighbours, at many times the cost.
+    destContext.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     destContext.drawImageAt (faded, 0, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/modulation/ADSRMod.h"
 #include "gui/controls/TW_Slider.h"
+#include "gui/look/PollTimer.h"
 #include "gui/mod_editors/ADSR_GenGraph.h"
 #include "gui/mod_editors/AutoModUI.h"
 
@@ -26,7 +27,7 @@ public:
         50 ms timer only when the input level or the threshold moved.
     */
     class TriggerLevel : public juce::Slider,
-                         private juce::Timer
+                         private PollTimer
     {
     public:
         explicit TriggerLevel (ADSRMod& envelope);

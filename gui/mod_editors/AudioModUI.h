@@ -2,6 +2,7 @@
 
 #include "framework/modulation/AudioMod.h"
 #include "gui/controls/TW_Slider.h"
+#include "gui/look/PollTimer.h"
 #include "gui/mod_editors/AutoModUI.h"
 
 /** The audio follower's editor: the source choice with the input meter under it, "Skew" and the
@@ -60,7 +61,7 @@ public:
     /** A level display on a 50 ms timer that repaints only when its reading changes. */
     class Meter : public juce::Component,
                   public juce::SettableTooltipClient,
-                  private juce::Timer
+                  private PollTimer
     {
     public:
         explicit Meter (AudioMod& follower);

@@ -3,6 +3,7 @@
 #include "framework/modulation/CurveMod.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/graphs/CurveEditor.h"
+#include "gui/look/PollTimer.h"
 #include "gui/mod_editors/AutoModUI.h"
 
 /** The drawn-curve source's editor: the curve editor on the source's curve, with a vertical
@@ -16,7 +17,7 @@
     Threads: message thread only.
 */
 class CurveModUI : public AutoModUI,
-                   private juce::Timer
+                   private PollTimer
 {
 public:
     explicit CurveModUI (CurveMod& source);

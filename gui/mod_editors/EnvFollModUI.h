@@ -2,6 +2,7 @@
 
 #include "framework/modulation/EnvFollMod.h"
 #include "gui/controls/TW_Slider.h"
+#include "gui/look/PollTimer.h"
 #include "gui/look/SyncRepaintComponent.h"
 #include "gui/mod_editors/AutoModUI.h"
 
@@ -56,7 +57,7 @@ public:
         meet or cross store a range 1 dB wide (the thumbs stay where they are).
     */
     class RangeTrigger : public juce::Slider,
-                         private juce::Timer
+                         private PollTimer
     {
     public:
         explicit RangeTrigger (EnvFollMod& follower);

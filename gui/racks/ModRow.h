@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/PollTimer.h"
 #include "gui/mod_editors/ModSlotHost.h"
 
 class InternalPlugin;
@@ -22,7 +23,7 @@ class MidiModPanel;
 class ModRow : public ColorShiftingComponent,
                public ModSlotHost,
                public juce::ChangeListener,
-               private juce::Timer
+               private PollTimer
 {
 public:
     explicit ModRow (InternalPlugin* processor);

@@ -38,15 +38,52 @@ juce::Rectangle<float> MPE_NoteDisplay::dotFor (float pitch, float pressure, flo
     return { x - r, y - r, 2.0f * r, 2.0f * r };
 }
 
+int MPE_NoteDisplay::currentDots (Dots& dots) const
+{
+    static_assert (maxDots == SynthNoteSnapshot::maxNotes);
+
+    const auto snapshot = processor.getNoteSnapshot();
+    const auto n = juce::jlimit (0, maxDots, snapshot.numNotes);
+    const auto span = visibleNotes ((float) keyboard.getKeyX (0), (float) keyboard.getKeyX (127), (float) getWidth());
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& note = snapshot.notes[(size_t) i];
+        const auto dot = dotFor (note.pitch, note.pressure, note.timbre, span, getWidth(), getHeight());
+
+        // The edge pixels the ellipse's smoothing touches belong to it.
+        dots[(size_t) i] = dot.isEmpty() ? juce::Rectangle<int>() : dot.getSmallestIntegerContainer().expanded (1);
+    }
+
+    return n;
+}
+
 void MPE_NoteDisplay::update()
 {
-    const auto n = processor.getNoteSnapshot().numNotes;
+    // Nothing to show in a hidden or minimised window (its next showing paints it whole).
+    if (! isShowing())
+        return;
 
-    // Nothing to show in a hidden or minimised window (asked only while notes sound).
-    if ((n > 0 || lastNoteCount > 0) && isShowing())
-        repaint();
+    Dots dots;
+    const auto n = currentDots (dots);
 
-    lastNoteCount = n;
+    for (int i = 0; i < juce::jmax (n, numShownDots); ++i)
+    {
+        const auto now = i < n ? dots[(size_t) i] : juce::Rectangle<int>();
+        const auto shown = i < numShownDots ? shownDots[(size_t) i] : juce::Rectangle<int>();
+
+        if (now == shown)
+            continue;
+
+        if (! shown.isEmpty())
+            repaint (shown);
+
+        if (! now.isEmpty())
+            repaint (now);
+    }
+
+    shownDots = dots;
+    numShownDots = n;
 }
 
 void MPE_NoteDisplay::paint (juce::Graphics& g)

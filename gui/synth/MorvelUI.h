@@ -3,6 +3,7 @@
 #include "gui/controls/TW_Slider.h"
 #include "gui/editor/ModulationRackHolder.h"
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/PollTimer.h"
 
 #include <array>
 #include <memory>
@@ -44,7 +45,7 @@ class MorvelUI : public ColorShiftingComponent,
                  private juce::Button::Listener,
                  private juce::ChangeListener,
                  private juce::AsyncUpdater,
-                 private juce::Timer
+                 private PollTimer
 {
 public:
     explicit MorvelUI (MorvelAP* processor);

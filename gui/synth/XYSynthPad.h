@@ -3,6 +3,7 @@
 #include "framework/parameters/MidiParam.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/PollTimer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -20,7 +21,7 @@
 */
 class XYSynthPad : public ColorShiftingComponent,
                    private juce::ChangeListener,
-                   private juce::Timer
+                   private PollTimer
 {
 public:
     explicit XYSynthPad (juce::MidiKeyboardState& keyboardState);

@@ -12,7 +12,7 @@
 // clicks, while the device runs and nothing plays).
 //
 // Run on a virtual display large enough for the widest case, e.g.
-//   xvfb-run -a -s "-screen 0 3840x2160x24" build/bench/morvel_bench --benchmark_filter=WindowCpu
+//   xvfb-run -a -s "-screen 0 3840x2880x24" build/bench/morvel_bench --benchmark_filter='WindowCpu|ClickLatency'
 
 #include <benchmark/benchmark.h>
 
@@ -170,12 +170,21 @@ namespace
 
         b->Iterations (1)->Repetitions (1)->UseManualTime()->Unit (benchmark::kMillisecond);
     }
+
+    /** The latency up to a window 3840 pixels wide (a display of 3840 x 2880 takes it whole). */
+    void latencyWidths (benchmark::internal::Benchmark* b)
+    {
+        for (const auto w : { 978, 1400, 2715, 3832 })
+            b->Arg (w);
+
+        b->Iterations (1)->Repetitions (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+    }
 }
 
 BENCHMARK (BM_EmptyWindowCpu)->Apply (widths);
 BENCHMARK (BM_EditorIdleWindowCpu)->Apply (widths);
 BENCHMARK (BM_EditorHeldNoteWindowCpu)->Apply (widths);
-BENCHMARK (BM_EditorClickLatency)->Apply (widths);
+BENCHMARK (BM_EditorClickLatency)->Apply (latencyWidths);
 
 MORVEL_BENCHMARK_RATIO (BM_EditorIdleWindowCpu, BM_EmptyWindowCpu);
 MORVEL_BENCHMARK_RATIO (BM_EditorHeldNoteWindowCpu, BM_EmptyWindowCpu);

@@ -3,13 +3,16 @@
 
 #include "core/realtime/PublishedSnapshot.h"
 #include "core/realtime/RetireList.h"
+#include "core/realtime/RetireListTimer.h"
 #include "core/realtime/SeqLockValue.h"
 #include "core/realtime/SingleSlotMailbox.h"
 #include "core/realtime/SpscQueue.h"
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -35,6 +38,30 @@ TEST (RetireList, FreesOnlyWhenEmptiedOnTheMessageThread)
     list.freeRetired();
     EXPECT_EQ (Tracked::alive, 0);
     EXPECT_TRUE (list.isEmpty());
+}
+
+// A retire list lives in every filter of every voice: each with a timer of its own woke JUCE's
+// timer thread about 150 times a second in an idle editor.
+TEST (RetireList, EveryListIsEmptiedByOneSharedTimerCallback)
+{
+    std::vector<std::unique_ptr<RetireList>> lists;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        lists.push_back (std::make_unique<RetireList>());
+        lists.back()->retire (std::make_unique<Tracked> (i));
+    }
+
+    ASSERT_EQ (Tracked::alive, 100);
+    const auto callbacksBefore = RetireListTimer::getNumCallbacks();
+
+    ASSERT_TRUE (runMessageLoopUntil ([] { return Tracked::alive == 0; }, 30000));
+    EXPECT_LE (RetireListTimer::getNumCallbacks() - callbacksBefore, 2) << "one callback empties every list";
+
+    // And still each list, whenever it is destroyed, frees what it holds.
+    lists.front()->retire (std::make_unique<Tracked> (1));
+    lists.clear();
+    EXPECT_EQ (Tracked::alive, 0);
 }
 
 TEST (SingleSlotMailbox, SecondSendReplacesAndRetiresTheFirst)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     /** A root that carries the look-and-feel and three nested colour-shifting levels. */
@@ -159,4 +161,78 @@ TEST (ColorShiftingComponent, SpotlightIsAFaintGlow)
 
     EXPECT_GT (maxAlpha, 0);
     EXPECT_LE (maxAlpha, 14);    // alpha 0.05 at most
+}
+
+namespace
+{
+    /** A software renderer that counts the gradient fills asked of it. */
+    class GradientFillCounter : public juce::LowLevelGraphicsSoftwareRenderer
+    {
+    public:
+        explicit GradientFillCounter (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
+
+        void setFill (const juce::FillType& fill) override
+        {
+            gradient = fill.isGradient();
+            juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
+        }
+
+        void fillRect (const juce::Rectangle<int>& r, bool replace) override
+        {
+            gradientFills += gradient ? 1 : 0;
+            juce::LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
+        }
+
+        void fillRect (const juce::Rectangle<float>& r) override
+        {
+            gradientFills += gradient ? 1 : 0;
+            juce::LowLevelGraphicsSoftwareRenderer::fillRect (r);
+        }
+
+        int gradientFills = 0;
+        bool gradient = false;
+    };
+}
+
+// Under an editor's scale the glow was a radial gradient filled again at every paint (a square
+// root per pixel), the largest cost of a held note's frames after the scope itself.
+TEST (ColorShiftingComponent, SpotlightAtAnyScaleIsKeptAndBlitted)
+{
+    const ScopedStyleSheet sheet;
+
+    for (const auto scale : { 1.0f, 1.44f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        juce::Component panel;
+        panel.setBounds (0, 0, 200, 100);
+
+        juce::Image first, second;
+
+        for (auto* picture : { &first, &second })
+        {
+            *picture = juce::Image (juce::Image::ARGB, (int) std::ceil (200.0f * scale), (int) std::ceil (100.0f * scale), true, juce::SoftwareImageType());
+            GradientFillCounter counter (*picture);
+
+            {
+                juce::Graphics g (counter);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                ColorShiftingComponent::paintSpotlight (g, panel);
+            }
+
+            EXPECT_EQ (counter.gradientFills, 0) << "the glow is blitted from its kept picture";
+        }
+
+        int maxAlpha = 0, differing = 0;
+
+        for (int y = 0; y < first.getHeight(); ++y)
+            for (int x = 0; x < first.getWidth(); ++x)
+            {
+                maxAlpha = juce::jmax (maxAlpha, (int) first.getPixelAt (x, y).getAlpha());
+                differing += first.getPixelAt (x, y) != second.getPixelAt (x, y) ? 1 : 0;
+            }
+
+        EXPECT_GT (maxAlpha, 0);
+        EXPECT_LE (maxAlpha, 14);    // alpha 0.05 at most
+        EXPECT_EQ (differing, 0);
+    }
 }

@@ -93,3 +93,37 @@ TEST (EdgeFadeFilter, KeepsItsPictureBetweenPaintsAndFadesOnlyTheClip)
     paint (juce::Colours::red, target.getBounds());
     EXPECT_EQ (filter.getFadedImage().getPixelAt (150, 50), juce::Colours::red);
 }
+
+// Under an editor's scale a component's corner falls a fraction off a whole pixel: the faded
+// picture (already the physical pixels) was resampled over every pixel, several times the cost of
+// a copy, and blurred by the fraction. It is copied to the nearest whole pixel instead.
+TEST (EdgeFadeFilter, AFractionOffAWholePixelThePictureIsCopiedNotResampled)
+{
+    EdgeFadeFilter filter;
+    juce::Image source (juce::Image::ARGB, 200, 100, true, juce::SoftwareImageType());
+
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            source.setPixelAt (x, y, ((x + y) & 1) != 0 ? juce::Colours::white : juce::Colours::black);
+
+    for (const auto fraction : { 0.3f, 0.45f })
+    {
+        SCOPED_TRACE (fraction);
+        juce::Image target (juce::Image::ARGB, 200, 100, true, juce::SoftwareImageType());
+
+        {
+            juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::translation (fraction, fraction));
+            filter.applyEffect (source, g, 1.44f, 1.0f);
+        }
+
+        // Inside the faded border the checkerboard is there pixel for pixel, not greyed.
+        int resampled = 0;
+
+        for (int y = 20; y < 80; ++y)
+            for (int x = 20; x < 180; ++x)
+                resampled += target.getPixelAt (x, y) != source.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (resampled, 0);
+    }
+}

@@ -2,6 +2,9 @@
 #include "gui/synth/MPE_NoteDisplay.h"
 #include "gui/synth/SynthEditorFixture.h"
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
     using MPE_NoteDisplayTest = SynthEditorFixture;
@@ -9,8 +12,47 @@ namespace
     struct CountingDisplay : MPE_NoteDisplay
     {
         using MPE_NoteDisplay::MPE_NoteDisplay;
-        void paint (juce::Graphics& g) override   { ++paints; MPE_NoteDisplay::paint (g); }
+        void paint (juce::Graphics& g) override   { ++paints; clips.push_back (g.getClipBounds()); MPE_NoteDisplay::paint (g); }
         int paints = 0;
+        std::vector<juce::Rectangle<int>> clips;
+    };
+
+    /** The keyboard and the display over it in a window of their own on the display. */
+    struct ShownNoteDisplay
+    {
+        explicit ShownNoteDisplay (MorvelAP& synth)
+            : keyboard (synth.keyboardState, TW_MidiKeyboardComponent::horizontalKeyboard), display (synth, keyboard)
+        {
+            keyboard.setSize (800, 120);
+            display.setBounds (keyboard.getBounds());
+            window.setSize (800, 120);
+            window.addAndMakeVisible (keyboard);
+            window.addAndMakeVisible (display);
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
+
+        ~ShownNoteDisplay()                 { window.removeFromDesktop(); }
+
+        /** The window's own paints (its first paint, the server's expose after the map) come
+            first: a loaded machine may deliver them late, so this waits until a stretch passes
+            without one.
+        */
+        void settle()
+        {
+            for (int tries = 0; tries < 50; ++tries)
+            {
+                const auto before = display.paints;
+                runMessageLoopFor (150);
+
+                if (display.paints == before)
+                    return;
+            }
+        }
+
+        TW_MidiKeyboardComponent keyboard;
+        CountingDisplay display;
+        juce::Component window;
     };
 }
 
@@ -33,31 +75,9 @@ TEST (MPE_NoteDisplayGeometry, ZeroSpansAndNotesOutsideDrawNothing)
 
 TEST_F (MPE_NoteDisplayTest, RepaintsWhileNotesPlayAndOnceAfter)
 {
-    TW_MidiKeyboardComponent keyboard (synth->keyboardState, TW_MidiKeyboardComponent::horizontalKeyboard);
-    keyboard.setSize (800, 120);
-    CountingDisplay display (*synth, keyboard);
-    display.setBounds (keyboard.getBounds());
-
-    juce::Component window;
-    window.setSize (800, 120);
-    window.addAndMakeVisible (keyboard);
-    window.addAndMakeVisible (display);
-    window.addToDesktop (0);
-    window.setVisible (true);
-
-    // The window's own paints (its first paint, the server's expose after the map) come first: a
-    // loaded machine may deliver them late, so wait until a stretch passes without one.
-    const auto settle = [&]
-    {
-        for (int tries = 0; tries < 50; ++tries)
-        {
-            const auto before = display.paints;
-            runMessageLoopFor (150);
-
-            if (display.paints == before)
-                return;
-        }
-    };
+    ShownNoteDisplay shown (*synth);
+    auto& display = shown.display;
+    const auto settle = [&] { shown.settle(); };
 
     settle();
     const auto idle = display.paints;
@@ -65,8 +85,10 @@ TEST_F (MPE_NoteDisplayTest, RepaintsWhileNotesPlayAndOnceAfter)
     runMessageLoopFor (50);
     EXPECT_EQ (display.paints, idle);   // no notes: no repaint
 
+    // A note with pressure, so its dot shows (a note without any has no dot to draw).
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    on.addEvent (juce::MidiMessage::channelPressureChange (1, 100), 1);
     playBlock (on);
     display.update();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return display.paints > idle; }, 2000));
@@ -83,5 +105,56 @@ TEST_F (MPE_NoteDisplayTest, RepaintsWhileNotesPlayAndOnceAfter)
     display.update();
     runMessageLoopFor (50);
     EXPECT_EQ (display.paints, after);
-    window.removeFromDesktop();
+}
+
+// The display repainted its whole area, the keyboard's, 15 times a second while a note was held,
+// though nothing moved: the keyboard beneath was painted again with it.
+TEST_F (MPE_NoteDisplayTest, AStillNoteRepaintsNothingAndANewOneOnlyItsDot)
+{
+    ShownNoteDisplay shown (*synth);
+    auto& display = shown.display;
+    auto& keyboard = shown.keyboard;
+    const auto settle = [&] { shown.settle(); };
+
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    on.addEvent (juce::MidiMessage::channelPressureChange (1, 100), 1);
+    playBlock (on);
+    display.update();
+    settle();
+
+    const auto still = display.paints;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        display.update();
+        runMessageLoopFor (50);
+    }
+
+    EXPECT_EQ (display.paints, still) << "a held note that does not move";
+
+    // A second note: only its dot is painted.
+    const auto span = MPE_NoteDisplay::visibleNotes ((float) keyboard.getKeyX (0), (float) keyboard.getKeyX (127), 800.0f);
+    juce::MidiBuffer second;
+    second.addEvent (juce::MidiMessage::noteOn (1, 72, 1.0f), 0);
+    second.addEvent (juce::MidiMessage::channelPressureChange (1, 100), 1);
+    playBlock (second);
+    display.clips.clear();
+    display.update();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return display.paints > still; }, 30000));
+
+    const auto snapshot = synth->getNoteSnapshot();
+    ASSERT_EQ (snapshot.numNotes, 2);
+    const auto& note = std::abs (snapshot.notes[0].pitch - 72.0f) < 0.5f ? snapshot.notes[0] : snapshot.notes[1];
+    const auto newDot = MPE_NoteDisplay::dotFor (note.pitch, note.pressure, note.timbre, span, 800, 120)
+                            .getSmallestIntegerContainer().expanded (2);
+    ASSERT_FALSE (newDot.isEmpty());
+
+    for (const auto& clip : display.clips)
+        EXPECT_TRUE (newDot.contains (clip)) << clip.toString() << " painted, the new dot is " << newDot.toString();
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    off.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
+    playBlock (off);
 }
