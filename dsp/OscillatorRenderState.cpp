@@ -20,6 +20,22 @@ namespace
 
     float finiteOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
 
+    /** Asks for the cache lines of count items from first (a hint: nothing is read). */
+    template <typename Item>
+    void prefetchRenderStateLines (const Item* first, std::size_t count) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        constexpr std::size_t lineBytes = 64;
+        const auto* bytes = reinterpret_cast<const char*> (first);
+
+        for (std::size_t offset = 0; offset < count * sizeof (Item); offset += lineBytes)
+            __builtin_prefetch (bytes + offset);
+       #else
+        (void) first;
+        (void) count;
+       #endif
+    }
+
     /** A unison voice's share of the left channel at a stereo spread (the right gets the rest). */
     float leftWeightOf (float spread, float pan) noexcept    { return (1.0f - spread * pan) * 0.5f; }
 
@@ -290,6 +306,19 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     numSamples = std::min ({ numSamples, getMaxBlockSize(), output.getNumSamples() - startSample });
     numVoices = std::max (1, numVoices);
+
+    {
+        // Between two blocks of this oscillator the other voices' wave data pass through the
+        // caches: what every voice's step reads is asked for at once, so the misses overlap
+        // instead of coming one after the other as the voices are walked.
+        const auto voices = (std::size_t) numVoices;
+        prefetchRenderStateLines (states, voices);
+        prefetchRenderStateLines (p.voiceSettings, voices);
+        prefetchRenderStateLines (voiceTaps.data(), std::min (voices, voiceTaps.size()));
+        prefetchRenderStateLines (queuedRuns.data(), std::min (voices, queuedRuns.size()));
+        prefetchRenderStateLines (blockReplay.settings.data(), std::min (voices, blockReplay.settings.size()));
+        prefetchRenderStateLines (blockReplay.pairs.data(), std::min (voices, blockReplay.pairs.size()));
+    }
 
     auto increment = std::isfinite (p.increment) ? juce::jlimit (0.0, (double) table->samplesPerFrame * 0.5, p.increment) : 0.0;
     const auto sync = p.pitchRatio > 1.001f && increment > 0.0;

@@ -4,6 +4,7 @@
 #include "core/realtime/SmoothedTarget.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,6 +20,23 @@ namespace
             return 1.0f;
 
         return decibels > -100.0f ? (float) std::pow (10.0, (double) decibels / 20.0) : 0.0f;
+    }
+
+    /** The widest group of lanes a block of proportions is converted in: every value of a block
+        that is a whole number of groups goes through the same lane arithmetic.
+    */
+    constexpr int voiceFilterConversionLanes = 8;
+
+    /** True when every clipped proportion of the block sits at 0, or every one at 1. */
+    bool voiceFilterClampedToOneEnd (const float* proportions, int numSamples) noexcept
+    {
+        const auto first = proportions[0];
+
+        if (first != 0.0f && first != 1.0f)
+            return false;
+
+        const auto extremes = juce::FloatVectorOperations::findMinAndMax (proportions, numSamples);
+        return extremes.getStart() == extremes.getEnd();
     }
 }
 
@@ -189,6 +207,25 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
             curve[i] += std::isfinite (followers[i]) ? followers[i] : 0.0f;    // non-finite input counts as 0
 
     juce::FloatVectorOperations::clip (curve, curve, 0.0f, 1.0f, numSamples);
+
+    // A knob that its sources push past an end of its range for the whole block (the filter
+    // envelope and LFO over an open cutoff) is one value: converted once, in one group of lanes as
+    // the whole block would be, and repeated.
+    constexpr int lanes = voiceFilterConversionLanes;
+
+    if (numSamples % lanes == 0 && voiceFilterClampedToOneEnd (curve, numSamples))
+    {
+        float held[lanes];
+        std::fill_n (held, lanes, curve[0]);
+
+        withActiveUnit (firstFilterKnobParam + knob, [&held] (const auto& unit)
+        {
+            ParameterValueObject::proportionsToPlain (unit, held, lanes);
+        });
+
+        std::fill_n (curve, numSamples, held[0]);
+        return curve;
+    }
 
     withActiveUnit (firstFilterKnobParam + knob, [curve, numSamples] (const auto& unit)
     {

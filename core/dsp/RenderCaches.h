@@ -3,9 +3,10 @@
 #include <atomic>
 
 /** The one switch over every result the render keeps from block to block (a held note's frame
-    pairs and runs, its taps, its converted values and ratios). With the caches off every kept
-    result is worked out again at each use: the plain render, which must give the same samples bit
-    for bit. Reference renders run both ways; benchmarks use the plain render as their baseline.
+    pairs and runs, its taps, its converted values and ratios) and over the work it leaves undone
+    because nothing reads it (a voice's LFO linked to nothing, on a voice not shown). With the
+    caches off every kept result is worked out again at each use and everything is rendered: the
+    plain render, which must give the same samples bit for bit. Reference renders run both ways; benchmarks use the plain render as their baseline.
 
     Process-wide. Any thread may read or flip it; a render in progress may see the change from its
     next use of a cache on, which is harmless, as both ways give the same samples.

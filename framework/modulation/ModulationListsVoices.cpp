@@ -1,5 +1,8 @@
 #include "framework/modulation/ModulationLists.h"
 
+#include "core/dsp/RenderCaches.h"
+#include "framework/modulation/WaveGenMod.h"
+
 // The voices' modulation states: starting, stopping, their MIDI input and their render.
 
 //==============================================================================
@@ -77,6 +80,19 @@ void ModulationLists::setVoiceMidiInput (int voice, int midiIndex, float value)
             state->inputLevel = value;
 }
 
+namespace
+{
+    /** The LFO of an entry whose voice state's output nothing reads this block, or null. */
+    WaveGenMod* unreadVoiceLfo (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state) noexcept
+    {
+        if (entry.numLinks != 0 || state.isDisplayState || entry.source->getModType() != AutoMod::lfoType
+            || ! RenderCaches::areEnabled())
+            return nullptr;
+
+        return dynamic_cast<WaveGenMod*> (entry.source);
+    }
+}
+
 bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext& context)
 {
     const auto reader = published.read();
@@ -108,7 +124,13 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
                     source.setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
 
                 state->blockSize = numSamples;
-                entry.source->process (*state);
+
+                // An LFO linked to nothing moves nothing: a voice that is not shown only moves its
+                // phase on (the plain render, with RenderCaches off, renders it all the same).
+                if (auto* lfo = unreadVoiceLfo (entry, *state))
+                    lfo->skipBlock (*state);
+                else
+                    entry.source->process (*state);
             }
         }
     }

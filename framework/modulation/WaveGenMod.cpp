@@ -11,6 +11,12 @@ namespace
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
     constexpr double fixedOne = 4294967296.0;      // 2^32: one frame sample in 32.32
 
+    /** The phase v after a block of numSamples read at a fixed rate (readFrameAtFixedRate), wrapped. */
+    double phaseAfterFixedRateRun (double v, double inc, int numSamples) noexcept
+    {
+        return numSamples > 0 ? wrapTwoPi (v + inc * numSamples) : v;
+    }
+
     /** out[i] = (wave + offset) * scale for a phase (radians) that advances by inc (0 <= inc <
         2 pi) each sample from v + p0: the frame is read four samples at a time at a fixed 32.32
         step, the cubic the oscillators read with. Returns v after the block, wrapped.
@@ -29,7 +35,7 @@ namespace
         CubicFrameReader (frame, samplesPerFrame - 1).readInto (phase, step, scale, out, numSamples);
         juce::FloatVectorOperations::add (out, offset * scale, numSamples);
 
-        return wrapTwoPi (v + inc * numSamples);
+        return phaseAfterFixedRateRun (v, inc, numSamples);
     }
 }
 
@@ -90,22 +96,38 @@ void WaveGenMod::updateFrequency() noexcept
 
 void WaveGenMod::process (ModState& state)
 {
+    renderBlock (state, true);
+}
+
+void WaveGenMod::skipBlock (ModState& state)
+{
+    renderBlock (state, false);
+}
+
+void WaveGenMod::renderBlock (ModState& state, bool writeOutput)
+{
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
     // The rate of this block, given to the generator and read by the block below.
     const auto rate = getRate();
 
-    if (const auto r = getSampleRate(); r > 0.0)
-        generator->setPhaseIncrement ((float) (rate / r * twoPi));
-
-    const auto a = amp->getPlainValue() / 100.0f;
     const auto p0 = (double) phase->getPlainValue() / 180.0 * juce::MathConstants<double>::pi;
+    auto a = 0.0f;
 
-    generator->setVolume (juce::jlimit (0.0f, 1.0f, a));
-    generator->setSkew (skew->getPlainValue() / 100.0f);
-    generator->updateWavetable();
-    generator->setPhaseAngleTarget ((float) p0);
+    // A skipped block leaves the shared generator to the blocks that are heard: every one of them
+    // sets it before reading.
+    if (writeOutput)
+    {
+        if (const auto r = getSampleRate(); r > 0.0)
+            generator->setPhaseIncrement ((float) (rate / r * twoPi));
+
+        a = amp->getPlainValue() / 100.0f;
+        generator->setVolume (juce::jlimit (0.0f, 1.0f, a));
+        generator->setSkew (skew->getPlainValue() / 100.0f);
+        generator->updateWavetable();
+        generator->setPhaseAngleTarget ((float) p0);
+    }
 
     const auto r = getSampleRate();
 
@@ -138,16 +160,21 @@ void WaveGenMod::process (ModState& state)
 
     if (frame != nullptr && juce::isPowerOfTwo (samplesPerFrame) && inc >= 0.0 && inc < twoPi && std::isfinite (v + p0))
     {
-        v = readFrameAtFixedRate (frame, samplesPerFrame, v, p0, inc, o, scale, out, numSamples);
+        v = writeOutput ? readFrameAtFixedRate (frame, samplesPerFrame, v, p0, inc, o, scale, out, numSamples)
+                        : phaseAfterFixedRateRun (v, inc, numSamples);
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto at = (float) wrapTwoPi (v + p0 + twoPi);
-            const auto x = frame != nullptr ? WaveGenerator::readFrame (frame, samplesPerFrame, at)
-                                            : gen.readWavetable (table, at, 1.0f);
-            out[i] = (x + o) * scale;
+            if (writeOutput)
+            {
+                const auto at = (float) wrapTwoPi (v + p0 + twoPi);
+                const auto x = frame != nullptr ? WaveGenerator::readFrame (frame, samplesPerFrame, at)
+                                                : gen.readWavetable (table, at, 1.0f);
+                out[i] = (x + o) * scale;
+            }
+
             v += inc;
 
             if (v >= twoPi)
@@ -157,6 +184,10 @@ void WaveGenMod::process (ModState& state)
 
     state.phase = (float) v;
     state.sampleCounter += (std::uint64_t) juce::jmax (0, state.blockSize);
+
+    if (! writeOutput)
+        return;
+
     pushDisplayValue (&state);
 
     if (state.isDisplayState)

@@ -32,6 +32,15 @@ public:
 
     //==============================================================================
     void process (ModState& state) override;
+
+    /** What process does to the state but for its output, which stays as it was: the phase and
+        the sample count move on exactly as process would move them. For a state whose output
+        nothing reads this block (a voice's state of an LFO linked to nothing, when that voice is
+        not the one shown), so that a link made later, or the voice shown later, carries on from
+        where the rendered LFO would be. Audio thread.
+    */
+    void skipBlock (ModState& state);
+
     void loadState (juce::ValueTree tree) override;
     void saveState (juce::ValueTree tree) override;
 
@@ -54,5 +63,8 @@ public:
     MidiParam* skew = nullptr;
 
 private:
+    /** process (writeOutput true) or skipBlock (false): one body, so both move the phase alike. */
+    void renderBlock (ModState& state, bool writeOutput);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 // What a voice's filter hears: the voice's own modulated cutoff, resonance, drive and slope, not
 // the knobs' shared values.
 
@@ -152,6 +156,33 @@ TEST (MorvelVoiceFilter, VelocityOnResonanceOrDriveSoundsAsTheKnobTurnedThatFar)
 
         EXPECT_LT (largestFromTurned, 0.1);
         EXPECT_GT (largestFromUnmodulated, c.audibleDb);
+    }
+}
+
+TEST (MorvelVoiceFilter, AKnobHeldAtAnEndConvertsInOneLaneGroupAsInAWholeBlock)
+{
+    // A voice converts a filter knob clamped at an end of its range for a whole block in one group
+    // of eight lanes and repeats it: that must be the value the whole block's conversion gives
+    // each of its samples, for every knob's unit and both ends.
+    auto synth = voice_test::makeSynth();
+    auto& voice = *synth->getVoice (0);
+
+    for (int knob = 0; knob < FlowFilter::numKnobs; ++knob)
+    {
+        const auto* vo = voice.params[MorvelVoice::firstFilterKnobParam + knob]->getValueObject();
+        const auto ranges = vo->readRanges();
+
+        for (const auto end : { 0.0f, 1.0f })
+        {
+            std::vector<float> block (64, end);
+            float group[8];
+            std::fill_n (group, 8, end);
+            ParameterValueObject::proportionsToPlain (ranges->active(), block.data(), (int) block.size());
+            ParameterValueObject::proportionsToPlain (ranges->active(), group, 8);
+
+            for (size_t i = 0; i < block.size(); ++i)
+                ASSERT_EQ (std::memcmp (&block[i], &group[0], sizeof (float)), 0) << "knob " << knob << " at " << end << ", sample " << i;
+        }
     }
 }
 

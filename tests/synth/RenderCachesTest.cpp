@@ -9,6 +9,7 @@
 #include "support/MessageLoop.h"
 #include "support/RenderBothWays.h"
 #include "synth/MorvelAP.h"
+#include "synth/MorvelVoice.h"
 #include "tools/render/OfflineRenderer.h"
 
 #include <gtest/gtest.h>
@@ -148,3 +149,95 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "restruckWithPitch",   { MorvelAP::firstFineIndex + 2 },         0.2f,  5.0f, true },
     MovingCase { "restruckDrifting",    { skew },                                 0.5f,  3.0f, true, 64, 10.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    /** Three held notes of 8 unison voices with a 3 Hz LFO linked to nothing for 0.15 s, then
+        linked to the cutoff and the first oscillator's position for 0.15 s more; 64-sample blocks.
+        unread (when given) gets, after the first part, how many voice states of the LFO kept an
+        output that nothing wrote into while they played unshown.
+    */
+    std::vector<float> renderLfoLinkedLate (int* unread = nullptr)
+    {
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.blockSize = 64;
+        options.seconds = 0.15;
+
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (8.0f);
+
+        auto source = synth.createMod (AutoMod::lfoType);
+
+        if (auto* lfo = dynamic_cast<WaveGenMod*> (source.get()))
+        {
+            lfo->amp->setPlainValue (100.0f);
+            lfo->freq->setPlainValue (3.0f);
+        }
+
+        runMessageLoopFor (20);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        // The states of the LFO's voices, their outputs marked: a render that writes one shows.
+        const auto markStates = [&] (bool count)
+        {
+            const auto reader = synth.modulation.readPublished();
+            auto marked = 0;
+
+            for (const auto& entry : reader->lists[ModulationLists::modList])
+                if (entry.source == source.get())
+                    for (int v = 0; v < reader->numVoices; ++v)
+                        if (auto* state = reader->voiceState (entry, v); state != nullptr && synth.getVoice (v)->isActive() && ! state->isDisplayState)
+                        {
+                            if (count)
+                                marked += std::all_of (state->output.begin(), state->output.end(), [] (float x) { return x == -7.0f; }) ? 1 : 0;
+                            else
+                                std::fill (state->output.begin(), state->output.end(), -7.0f);
+                        }
+
+            return marked;
+        };
+
+        juce::MidiMessageSequence chord;
+
+        for (auto note : { 48, 55, 64 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+
+        juce::AudioBuffer<float> first, second;
+        renderer.renderPrepared ({ options.sampleRate, 64, 0.05 }, chord, &first);
+        markStates (false);
+        renderer.renderPrepared (options, {}, &first);
+
+        if (unread != nullptr)
+            *unread = markStates (true);
+
+        source->addLink (synth.params[MorvelAP::filterFreqIndex], 0.4f);
+        source->addLink (synth.params[47], 0.5f);
+        runMessageLoopFor (20);
+        renderer.renderPrepared (options, {}, &second);
+
+        std::vector<float> samples;
+
+        for (const auto* part : { &first, &second })
+            for (int ch = 0; ch < part->getNumChannels(); ++ch)
+                samples.insert (samples.end(), part->getReadPointer (ch), part->getReadPointer (ch) + part->getNumSamples());
+
+        return samples;
+    }
+}
+
+TEST (RenderCachesUnlinkedLfo, AVoiceNotShownLeavesItAndALinkMadeLaterHearsItWhereItWouldBe)
+{
+    ASSERT_TRUE (allTablesReady());
+    int unread = 0;
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&unread] { return renderLfoLinkedLate (RenderCaches::areEnabled() ? &unread : nullptr); });
+
+    // Two of the three notes are not shown: their LFO states rendered nothing.
+    EXPECT_EQ (unread, 2);
+
+    const auto at = firstDifference (cached, plain);
+    EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                       << " with the unlinked LFO skipped, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " rendered";
+}

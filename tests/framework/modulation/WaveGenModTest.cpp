@@ -105,6 +105,43 @@ TEST (WaveGenMod, ThePhaseContinuesAcrossBlocks)
         ASSERT_NEAR (a[i], b[i], 1.0e-5f) << i;
 }
 
+TEST (WaveGenMod, ASkippedBlockMovesThePhaseAsARenderedOneAndWritesNothing)
+{
+    // Free running and synced, blocks of 64 and of 100.
+    struct Case { float hertz; bool synced; int blockSize; };
+
+    for (const auto& c : { Case { 3.0f, false, 64 }, Case { 0.37f, false, 100 }, Case { 3.0f, true, 64 }, Case { 10.0f, false, 100 } })
+    {
+        WaveGenMod lfo;
+        configure (lfo);
+        SourceTest::prepare (lfo, 48000.0, 120.0, 4.0, 0.3);
+        lfo.freq->setPlainValue (c.hertz);
+        lfo.syncParam->setValue (c.synced ? 1.0f : 0.0f);
+
+        AutoMod::ModState rendered, skipped;
+
+        for (auto* state : { &rendered, &skipped })
+        {
+            state->blockSize = c.blockSize;
+            state->phase = 1.25f;
+        }
+
+        skipped.output.assign ((size_t) c.blockSize, -7.0f);
+
+        for (int block = 0; block < 9; ++block)
+        {
+            lfo.process (rendered);
+            lfo.skipBlock (skipped);
+
+            ASSERT_EQ (rendered.phase, skipped.phase) << c.hertz << " Hz, block " << block;
+            ASSERT_EQ (rendered.sampleCounter, skipped.sampleCounter);
+
+            for (auto value : skipped.output)
+                ASSERT_EQ (value, -7.0f) << "a skipped block wrote its output";
+        }
+    }
+}
+
 TEST (WaveGenMod, EverySampleIsTheWaveReadAtItsOwnPhase)
 {
     // Blocks are read at a fixed step through the frame; each sample must still be the wave at
