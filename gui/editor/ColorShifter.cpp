@@ -76,6 +76,25 @@ void ColorShifter::checkFocus()
         return;
     }
 
+    // When the window hears that it has the focus back it hands it to the control it noted on
+    // losing it (after a menu: the menu's button), which on a busy machine comes after the panel
+    // took it: the panel takes it back, once.
+    if (! tookFocusBack)
+    {
+        if (auto* peer = getPeer())
+        {
+            auto* handedBack = peer->getLastFocusedSubcomponent();
+
+            if (handedBack != nullptr && handedBack != this && ! isParentOf (handedBack)
+                 && handedBack == juce::Component::getCurrentlyFocusedComponent())
+            {
+                tookFocusBack = true;
+                grabKeyboardFocus();
+                return;
+            }
+        }
+    }
+
     close();
 }
 

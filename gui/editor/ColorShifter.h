@@ -13,7 +13,8 @@
     editor's window gives it back to the control that held it before (the menu's button) only
     when the menu has gone. Until the panel has held the focus once, it takes the focus whenever
     its window has it back, and a press of a mouse button anywhere outside it closes it (as the
-    loss of the focus would).
+    loss of the focus would). When the window hears of its focus only after the panel took it (a
+    busy machine), it hands the focus to that button again: the panel takes it back, once.
 
     Threads: message thread only.
 */
@@ -61,7 +62,7 @@ private:
     };
 
     juce::Colour colour { juce::Colours::black };
-    bool closing = false, heldFocus = false;
+    bool closing = false, heldFocus = false, tookFocusBack = false;
     PressWatcher pressWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColorShifter)

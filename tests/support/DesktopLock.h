@@ -2,12 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "support/TestDisplay.h"
+
 /** Held by a test while it shows another program's window on the shared X server or announces a
     desktop setting there (a window scale is read by every program that starts meanwhile).
 
-    The test processes run in parallel on one virtual display: without this, one test's program
-    could start at another's announced scale, or be taken for the other's window. Process-wide
-    and re-entrant (one lock file, counted), so a test and the helpers it uses may both hold it.
+    Test processes may share a virtual display: without this, one test's program could start at
+    another's announced scale, or be taken for the other's window. One lock per display (the one
+    DISPLAY names); process-wide and re-entrant (one lock file, counted), so a test and the helpers
+    it uses may both hold it.
 */
 class DesktopLock
 {
@@ -21,7 +24,7 @@ public:
 private:
     static juce::InterProcessLock& lock()
     {
-        static juce::InterProcessLock desktop ("morvel-tests-desktop");
+        static juce::InterProcessLock desktop ("morvel-tests-desktop-" + TestDisplay::getLockName());
         return desktop;
     }
 

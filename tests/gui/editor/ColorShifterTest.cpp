@@ -59,3 +59,51 @@ TEST (ColorShifter, LosingTheFocusDeletesIt)
 
     delete safe.getComponent();
 }
+
+// Opened from a menu: the menu's window took the focus from the editor's window (which noted the
+// menu's button as its focused control), and the chosen item gives the panel the focus. When the
+// editor's window then hears that it has the focus back, it hands it to that button; on a busy
+// machine that comes after the panel's first check has seen it hold the focus.
+TEST (ColorShifter, TheFocusTheWindowHandsBackAfterAMenuStaysWithIt)
+{
+    ScopedStyleSheet sheet;
+    auto* shifter = new ColorShifter (juce::Colours::teal);
+    shifter->setSize (150, 150);
+    juce::TextButton menuButton ("menu");
+    menuButton.setBounds (200, 10, 60, 24);
+    menuButton.setWantsKeyboardFocus (true);
+
+    juce::Component::SafePointer<ColorShifter> safe (shifter);
+
+    {
+        MouseDriver window (*shifter, { 10, 10 }, { 400, 300 });
+        window.host.addAndMakeVisible (menuButton);
+        auto* peer = window.host.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        menuButton.grabKeyboardFocus();
+        ASSERT_TRUE (menuButton.hasKeyboardFocus (false)) << "the window has the focus";
+        peer->handleFocusLoss();                     // the menu's window takes it
+
+        shifter->grabKeyboardFocus();                // the chosen item opens the panel
+        shifter->checkFocus();
+        ASSERT_TRUE (shifter->hasHeldFocus());
+
+        peer->handleFocusGain();                     // the window hears it has the focus back
+        shifter->checkFocus();
+        EXPECT_TRUE (shifter->isVisible()) << "the window's hand-back closed the panel";
+        EXPECT_TRUE (shifter->hasKeyboardFocus (true));
+
+        menuButton.grabKeyboardFocus();              // a later move of the focus ends it
+        shifter->checkFocus();
+        EXPECT_FALSE (shifter->isVisible());
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 3000));
+
+        if (safe != nullptr)
+            window.host.removeChildComponent (safe.getComponent());
+
+        window.host.removeChildComponent (&menuButton);
+    }
+
+    delete safe.getComponent();
+}

@@ -93,6 +93,13 @@ TEST_F (SynthOscScopeTest, FramesAreDrawnOnlyWhileTheSynthesiserPlaysAndPaintedO
     EXPECT_GE (scope.getFade(), 0.84f);
     EXPECT_LE (scope.getFade(), 0.9f);
 
+    // The thread may have drawn a first frame while the blocks were still being played (a busy
+    // machine): it draws the rest of them in frames of their own. Once the queue holds too little
+    // for a frame, a pass of this thread waits for one in progress and finds nothing to draw.
+    const auto queue = synth->outNode.getMeterQueue (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return queue->getNumReady() <= 9; }, 3000));
+    EXPECT_FALSE (scope.drawPass());
+
     // The display refresh paints the new frame; after that the scope asks for nothing.
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! scope.hasNewFrame(); }, 3000));
     runMessageLoopFor (100);

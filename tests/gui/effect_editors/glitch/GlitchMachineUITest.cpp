@@ -127,8 +127,12 @@ TEST (StutterViewer, DrawsItsOwnCopyAndStaysStillWhileNothingArrives)
     viewer.setSize (421, 75);
     MouseDriver window (viewer, { 0, 0 }, { 421, 75 });
 
+    // The picture is made when the viewer is painted: paint it now, as the window would (a busy
+    // machine may take longer than any fixed wait to get to the window's paint).
+    const auto paintNow = [&] { (void) viewer.createComponentSnapshot (viewer.getLocalBounds()); };
+
     EXPECT_TRUE (viewer.update());       // the first picture
-    runMessageLoopFor (30);
+    paintNow();
     EXPECT_FALSE (viewer.update());      // transport stopped: nothing new, no repaint
 
     feed (*glitch.displayQueue, 500, [] (int i) { return 0.5f * std::sin ((float) i * 0.3f); });
@@ -137,6 +141,6 @@ TEST (StutterViewer, DrawsItsOwnCopyAndStaysStillWhileNothingArrives)
     // No write position published: the values follow each other from the ring's start.
     EXPECT_GT (viewer.getRing().columnRms (0, 4), 0.3f);
     EXPECT_FLOAT_EQ (viewer.getRing().columnRms (3, 4), 0.0f);
-    runMessageLoopFor (30);
+    paintNow();
     EXPECT_FALSE (viewer.update());
 }
