@@ -317,6 +317,8 @@ void FFTGraphView::setDisplaySize (int width, int height)
         publishedHeight[(size_t) i] = sizes.imageHeight;
         publishedDoubled[(size_t) i] = false;
     }
+
+    notify();   // a resting thread draws the new size
 }
 
 void FFTGraphView::setGradient (const juce::ColourGradient& gradient)
@@ -480,6 +482,8 @@ void FFTGraphView::run()
         if (threadShouldExit() || stopRequested)
             break;
 
+        threadWakes.fetch_add (1);
+
         Settings settings;
         {
             const juce::ScopedLock sl (lock);
@@ -487,8 +491,37 @@ void FFTGraphView::run()
         }
 
         if (renderPass (state, settings, *source, juce::Time::getMillisecondCounter(), random.nextFloat()))
+        {
             publish (state, doubler);
+            continue;
+        }
+
+        // Nothing to show and no audio coming in (the trail has faded, or there is no size yet):
+        // the thread sleeps until the owner's display refresh finds the tap active again, or the
+        // display or its looks change.
+        if (! state.workImage.isValid() || ! state.active)
+        {
+            resting = true;
+
+            if (! tapIsActive() || ! state.workImage.isValid())
+                wait (-1);
+
+            resting = false;
+        }
     }
+}
+
+bool FFTGraphView::tapIsActive() const
+{
+    return isTapActive (source->getLastProcessTime(), juce::Time::getMillisecondCounter());
+}
+
+int FFTGraphView::getPublishCount()
+{
+    if (resting.load() && tapIsActive())
+        notify();
+
+    return publishCount.load();
 }
 
 //==============================================================================

@@ -17,6 +17,10 @@ class PictureDoubler;
     through a two-slot double buffer. The owning component calls draw from its paint routine to
     show the published slot stretched over the area it gave with setDisplaySize.
 
+    With nothing to show and no audio coming in (the trail faded, or no display size yet) the
+    render thread sleeps instead of passing every 20 ms; the owner's display refresh, which asks
+    getPublishCount each tick, wakes it once the tap is active again, and setDisplaySize wakes it.
+
     Threads:
     - Message thread: construction, setDisplaySize, draw, the setters and the options panel. The
       setters only stage values under the lock; a pass copies them at its start, so the render
@@ -126,8 +130,17 @@ public:
     int getPublishedIndex() const noexcept                      { return publishedIndex.load(); }
     bool hasPublishedImage() const;
 
-    /** Counts the pictures published; an owner repaints when it changed since its last look. */
-    int getPublishCount() const noexcept                        { return publishCount.load(); }
+    /** Counts the pictures published; an owner repaints when it changed since its last look.
+        Owners ask it from their display refresh: the call also wakes a resting render thread
+        once its tap is active again (message thread).
+    */
+    int getPublishCount();
+
+    /** How many passes the render thread woke for (tests of a resting view). */
+    int getThreadWakes() const noexcept                         { return threadWakes.load(); }
+
+    /** True while the render thread sleeps with nothing to show (tests). */
+    bool isResting() const noexcept                             { return resting.load(); }
 
     //==============================================================================
     /** The options panel: type, colour and length rows. Owners add it as a child. */
@@ -168,6 +181,7 @@ private:
     void run() override;
     void startRenderThread();
     void publish (PassState&, PictureDoubler&);
+    bool tapIsActive() const;
 
     std::unique_ptr<Source> source;
 
@@ -182,6 +196,8 @@ private:
     std::atomic<int> publishedIndex { 0 };
     std::atomic<bool> stopRequested { false };
     std::atomic<int> publishCount { 0 };
+    std::atomic<int> threadWakes { 0 };
+    std::atomic<bool> resting { false };
 
     static std::atomic<int> threadsStarted;
 

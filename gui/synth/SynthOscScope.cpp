@@ -25,7 +25,10 @@ SynthOscScope::SynthOscScope (MorvelAP* p)
     samples.insertMultiple (0, 0.0f, 200);
 
     if (processor != nullptr)
+    {
         queue = processor->outNode.getMeterQueue (0);
+        processor->outNode.getPeak (0);   // the output's meters run from now on: they wake the thread
+    }
 
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
@@ -105,6 +108,7 @@ void SynthOscScope::resized()
     const juce::ScopedLock fl (frontLock);
     frontImage = makeImage (size.x, size.y);
     changedForScreen = changedForPicture = frontImage.getBounds();
+    notify();
 }
 
 //==============================================================================
@@ -112,12 +116,61 @@ void SynthOscScope::run()
 {
     while (! threadShouldExit())
     {
-        // A frame nobody painted yet (the scope hidden or minimised) is not drawn over.
-        if (framesDrawn.load() == framesTaken.load())
-            drawPass();
+        threadWakes.fetch_add (1);
 
-        wait (25);
+        // A frame nobody took yet (the scope hidden or minimised) is not drawn over: the display
+        // refresh's take wakes the thread.
+        if (framesDrawn.load() != framesTaken.load())
+        {
+            wait (-1);
+            continue;
+        }
+
+        const auto passStart = juce::Time::getMillisecondCounter();
+
+        if (drawPass())
+        {
+            restUntil (passStart + passIntervalMs);
+            continue;
+        }
+
+        // Nothing to draw (settled in silence, no audio arriving, no size yet): the thread sleeps
+        // until the display refresh finds audio to draw, or the scope is resized.
+        if (hasSomethingToDraw())
+        {
+            restUntil (passStart + passIntervalMs);
+            continue;
+        }
+
+        resting = true;
+
+        if (! hasSomethingToDraw())
+            wait (-1);
+
+        resting = false;
     }
+}
+
+void SynthOscScope::restUntil (juce::uint32 endMs)
+{
+    // Notifications in between (a frame taken) only end the wait early: the state is read again.
+    for (auto now = juce::Time::getMillisecondCounter(); ! threadShouldExit() && (juce::int32) (endMs - now) > 0;
+         now = juce::Time::getMillisecondCounter())
+        wait ((int) (endMs - now));
+}
+
+bool SynthOscScope::hasSomethingToDraw() const
+{
+    // Audio waiting, and either a trail still fading or an output that sounds.
+    return queue != nullptr && processor != nullptr && ! sharedData->noGraphPainting.load()
+        && queue->getNumReady() > minimumReadyValues
+        && (! settled.load() || processor->outNode.getPeak (0) > silentPeak);
+}
+
+void SynthOscScope::wakeIfSomethingToDraw()
+{
+    if (resting.load() && hasSomethingToDraw())
+        notify();
 }
 
 bool SynthOscScope::buildTrace (int w, int h)
@@ -166,14 +219,14 @@ bool SynthOscScope::buildTrace (int w, int h)
 
 bool SynthOscScope::traceIsSilent() const noexcept
 {
-    return tracePeak <= 1.0e-4f;
+    return tracePeak <= silentPeak;
 }
 
 bool SynthOscScope::drawPass()
 {
     const juce::ScopedLock sl (renderLock);
 
-    if (queue == nullptr || queue->getNumReady() <= 9 || ! backImageA.isValid() || ! backImageB.isValid())
+    if (queue == nullptr || queue->getNumReady() <= minimumReadyValues || ! backImageA.isValid() || ! backImageB.isValid())
         return false;
 
     const auto w = backImageA.getWidth(), h = backImageA.getHeight();
@@ -286,13 +339,17 @@ juce::Rectangle<int> SynthOscScope::takeChangedArea()
     const juce::ScopedLock fl (frontLock);
     const auto area = pictureToComponent (changedForScreen, { frontImage.getWidth(), frontImage.getHeight() });
     changedForScreen = {};
-    framesTaken = framesDrawn.load();
+
+    if (const auto drawn = framesDrawn.load(); framesTaken.exchange (drawn) != drawn)
+        notify();   // the thread may draw the next frame
+
     return area;
 }
 
 //==============================================================================
 bool SynthOscScope::hasNewFrame()
 {
+    wakeIfSomethingToDraw();
     return framesDrawn.load() != framesTaken.load();
 }
 
@@ -307,7 +364,10 @@ void SynthOscScope::paint (juce::Graphics& g)
     {
         const juce::ScopedLock fl (frontLock);
         drawn = framesDrawn.load();
-        framesTaken = drawn;
+
+        if (framesTaken.exchange (drawn) != drawn)
+            notify();   // the thread may draw the next frame
+
         front = frontImage;
         changed = pictureToComponent (changedForPicture, { front.getWidth(), front.getHeight() });
         changedForPicture = {};

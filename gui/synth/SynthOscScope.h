@@ -36,6 +36,11 @@ class MorvelAP;
     it instead of bringing the whole frame up to the screen's size again. A new frame repaints
     only the rows in which it differs from the one before.
 
+    The thread never polls: it sleeps while a frame waits to be taken (the take wakes it) and
+    while it has nothing to draw (settled in silence, no audio arriving), until the display
+    refresh, which asks hasNewFrame each tick, finds audio waiting and a trail to fade or an
+    output that sounds, or the scope is resized.
+
     Threads: the component on the message thread; drawing passes on the scope's thread.
 */
 class SynthOscScope : public SyncRepaintComponent,
@@ -66,6 +71,10 @@ public:
     */
     static constexpr int silentPassesToSettle = 60;
 
+    static constexpr int passIntervalMs = 25;
+    static constexpr int minimumReadyValues = 9;      // fewer waiting: no audio arrives
+    static constexpr float silentPeak = 1.0e-4f;       // at or below: the output is silent
+
     //==============================================================================
     /** The back images' size for a component size: half of it, at most 640 x 360. */
     static juce::Point<int> imageSizeFor (int width, int height) noexcept;
@@ -92,12 +101,18 @@ public:
     */
     bool isSettled() const noexcept                        { return settled.load(); }
 
+    /** How many times the thread woke (any thread; tests of a resting scope). */
+    int getThreadWakes() const noexcept                    { return threadWakes.load(); }
+
     /** How many times a frame was brought up to the screen's size (message thread). */
     int getFramesComposed() const noexcept                 { return picture.getNumPaintings(); }
     float getFade() const noexcept                         { return publishedFade.load(); }
 
 private:
     void run() override;
+    void restUntil (juce::uint32 endMs);
+    bool hasSomethingToDraw() const;
+    void wakeIfSomethingToDraw();
     void refreshColours();
     bool buildTrace (int imageWidth, int imageHeight);
     bool traceIsSilent() const noexcept;
@@ -138,6 +153,8 @@ private:
     std::atomic<int> framesDrawn { 0 };   // written under frontLock with the frame it counts
     std::atomic<int> framesTaken { 0 };   // the frames drawn when the screen last took (or painted) one
     std::atomic<bool> settled { true };
+    std::atomic<bool> resting { false };      // the thread sleeps until there is something to draw
+    std::atomic<int> threadWakes { 0 };
     float fps = 0.0f;
     double lastPaintTime = 0.0;
 

@@ -247,6 +247,43 @@ TEST (FFTGraphView, SettersRacingTheRenderThreadKeepPublishing)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return view.getPublishCount() > start + 3; }, 5000));
 }
 
+TEST (FFTGraphView, AStoppedTapLetsTheThreadSleepUntilTheTapRunsAgain)
+{
+    // The owner's display refresh: a 30 Hz look at the published pictures.
+    struct OwnerRefresh : juce::Timer
+    {
+        explicit OwnerRefresh (FFTGraphView& v) : view (v)  { startTimerHz (30); }
+        void timerCallback() override                      { ++ticks; view.getPublishCount(); }
+        FFTGraphView& view;
+        int ticks = 0;
+    };
+
+    auto owned = std::make_unique<FakeTap>();
+    auto& tap = *owned;
+    FFTGraphView view (std::move (owned));
+    ViewHost host (view);
+    host.setSize (400, 200);
+    OwnerRefresh refresh (view);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return view.getPublishCount() > 5; }, 30000));
+
+    // The tap stops: the trail fades, then the thread sleeps while the refresh keeps looking.
+    tap.running = false;
+    tap.ready = 0;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return view.isResting(); }, 30000));
+
+    const auto wakes = view.getThreadWakes();
+    const auto ticks = refresh.ticks;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return refresh.ticks >= ticks + 20; }, 30000));
+    EXPECT_LE (view.getThreadWakes(), wakes + 2) << "over " << refresh.ticks - ticks << " refresh ticks";
+
+    // Audio again: the refresh wakes the thread and it publishes.
+    const auto published = view.getPublishCount();
+    tap.ready = 4096;
+    tap.running = true;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return view.getPublishCount() >= published + 5; }, 30000));
+    EXPECT_FALSE (view.isResting());
+}
+
 TEST (FFTGraphView, DrawShowsNothingBelowFiftyPixels)
 {
     FFTGraphView view (std::make_unique<FakeTap>());

@@ -143,3 +143,41 @@ TEST_F (SynthOscScopeTest, AScopeUnderOpaquePanelsKeepsDrawingAndSettlesInSilenc
     runMessageLoopFor (300);
     EXPECT_EQ (scope.getFramesDrawn(), frames) << "a silent, faded scope draws nothing";
 }
+
+TEST_F (SynthOscScopeTest, ASettledScopeSleepsWhileTheDisplayRefreshRunsAndSoundWakesIt)
+{
+    // A graph beside the scope counts the display refresh's ticks.
+    struct RefreshCounter : SyncRepaintComponent
+    {
+        int ticks = 0;
+        bool hasNewFrame() override   { ++ticks; return false; }
+    };
+
+    juce::Component holder;
+    holder.setSize (600, 400);
+    SynthOscScope scope (synth.get());
+    RefreshCounter counter;
+    holder.addAndMakeVisible (scope);
+    holder.addAndMakeVisible (counter);
+    scope.setBounds (holder.getLocalBounds());
+    counter.setBounds (0, 0, 20, 20);
+    MouseDriver window (holder, { 0, 0 }, { 600, 400 });
+
+    // A running device with nothing playing: silent blocks keep arriving.
+    const auto playing = [&] { for (int i = 0; i < 4; ++i) playBlock(); return true; };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.isSettled() && ! scope.hasNewFrame(); }, 30000));
+
+    const auto wakes = scope.getThreadWakes();
+    const auto ticks = counter.ticks;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && counter.ticks >= ticks + 60; }, 30000));
+    EXPECT_LE (scope.getThreadWakes(), wakes + 2) << "over " << counter.ticks - ticks << " refresh ticks";
+
+    // A note wakes it and it draws.
+    const auto frames = scope.getFramesDrawn();
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesDrawn() >= frames + 5; }, 30000))
+        << "frames drawn: " << scope.getFramesDrawn() - frames;
+    EXPECT_FALSE (scope.isSettled());
+}
