@@ -487,6 +487,10 @@ void MidiParam::syncToMessageThread()
         vo->dispatchPendingNotifications();
         vo->collectRetiredRanges();
 
+        // A set still ageing, or one a reader held just now, is freed by a later walk.
+        if (vo->getNumRetiredRangeSets() > 0)
+            ParameterSyncRequest::request();
+
         const auto count = vo->gestureCount.load();
         const auto gestureWasShown = (bool) vo->gesture.getValue();
         vo->syncValues();

@@ -106,21 +106,29 @@ public:
     void setUnitRange (int unit, const Range& range, int a, int b);
     void setUnitName (int unit, const juce::String& name);
 
-    /** Changes the ranges: edit gets a copy of the current set, which is then published whole.
-        Any thread but the audio thread.
+    /** Changes the ranges: edit gets a copy of the current set, which is then published whole;
+        the set it replaces is freed by the parameters' walk, which every edit asks for once it
+        has left its work. Any thread but the audio thread.
     */
     template <typename Edit>
     void editRanges (Edit&& edit)
     {
-        const juce::ScopedLock sl (rangeEditLock);
-        auto next = std::make_unique<RangeSet> (ranges.getCurrent());
-        edit (*next);
-        unitMode.store (next->mode);
-        ranges.publish (std::move (next));
+        {
+            const juce::ScopedLock sl (rangeEditLock);
+            auto next = std::make_unique<RangeSet> (ranges.getCurrent());
+            edit (*next);
+            unitMode.store (next->mode);
+            ranges.publish (std::move (next));
+        }
+
+        askForRetiredRangesCollection();
     }
 
     /** Message thread: frees the range sets that no reader can still use. */
     void collectRetiredRanges()                                 { ranges.collectGarbage(); }
+
+    /** How many replaced range sets wait to be freed. Any thread. */
+    size_t getNumRetiredRangeSets() const noexcept              { return ranges.getNumAwaitingRelease(); }
 
     void setDefaultValue (float value, bool isNormalised);
     float getDefaultValue() const noexcept;
@@ -263,6 +271,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void askForRetiredRangesCollection() noexcept;
     void callListeners();
     void clampToModeLimits();
     void storePlain (float v) noexcept;
