@@ -321,6 +321,17 @@ float ParameterValueObject::quantise (float v) const noexcept
     return quantisePitch (mask, readRanges()->pitch.baseKey, v);
 }
 
+float ParameterValueObject::legalPlainValue (const Range& scale, float v) const noexcept
+{
+    v = quantise (v);
+
+    if (isSwitchValue())
+        v = (float) (int) std::round (v);
+
+    // An inverted range is left as it is: no assertion, no reversed clamp.
+    return scale.start <= scale.end ? scale.snapToLegalValue (v) : v;
+}
+
 float ParameterValueObject::quantiseBeat (int q, float v) noexcept
 {
     if (! std::isfinite (v))
