@@ -167,10 +167,10 @@ void WaveGenerator::updateWavetable()
     const auto currentSkew = skew.load();
 
     // Called every block by a voice's LFO; both are brought up to date whichever moved.
-    const auto typeMoved = exchangeIfDifferent (notifiedWaveType, type);
-    const auto skewMoved = exchangeIfDifferent (notifiedSkew, currentSkew);
+    const auto typeChanged = exchangeIfDifferent (notifiedWaveType, type);
+    const auto skewChanged = exchangeIfDifferent (notifiedSkew, currentSkew);
 
-    if (typeMoved || skewMoved)
+    if (typeChanged || skewChanged)
         notifyChanged();
 }
 

@@ -19,7 +19,7 @@ namespace
         float leftWeight, rightWeight;
     };
 
-    /** The kept pair a run reads and the fraction it blends it by. */
+    /** The cached pair a run reads and the fraction it blends it by. */
     struct PairSource
     {
         const float* wrapped;

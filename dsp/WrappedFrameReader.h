@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-/** Reads a kept pair of frames, blended between them by a fraction, with the four-point cubic:
+/** Reads a cached pair of frames, blended between them by a fraction, with the four-point cubic:
     the fast read of a held note's wave. The pair is the same table position at two neighbouring
     band-limit levels; every unison voice of an oscillator reads the one pair with its own level
-    fraction, so the voices share what is kept.
+    fraction, so the voices share what is cached.
 
     store() writes the lower frame and the difference (upper - lower) interleaved, with one
     sample before the frame (its last) and three after it (its first three): the four points of
@@ -44,7 +44,7 @@ public:
     */
     static void store (const float* lower, const float* upper, int length, float* wrapped) noexcept;
 
-    /** One frame, kept as a pair with itself (every difference 0). */
+    /** One frame, cached as a pair with itself (every difference 0). */
     static void store (const float* frame, int length, float* wrapped) noexcept    { store (frame, frame, length, wrapped); }
 
     /** True where runs take the eight-sample path. */
@@ -72,7 +72,7 @@ public:
     RunEnd readAddingInto (std::uint64_t phase, std::uint64_t step, float gain, float leftWeight, float rightWeight,
                            float* left, float* right, int length) const noexcept;
 
-    /** One run of readAddingIntoEach: a kept pair, its level fraction, phase, step, gain and
+    /** One run of readAddingIntoEach: a cached pair, its level fraction, phase, step, gain and
         weights; end is what the run leaves behind.
     */
     struct AddingRun

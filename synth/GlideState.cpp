@@ -88,7 +88,7 @@ void GlideState::resolve()
 
     if (! pendingNotes.empty() && synthesiser != nullptr)
     {
-        dropVoicesNowHeld();
+        dropVoicesNowTaken();
         startExactMatches();
 
         std::sort (releasedVoices.begin(), releasedVoices.end(),
@@ -111,7 +111,7 @@ void GlideState::dropReleasedPendingNotes() noexcept
     releasedNoteIds.reset();
 }
 
-void GlideState::dropVoicesNowHeld() noexcept
+void GlideState::dropVoicesNowTaken() noexcept
 {
     // A voice that finished its release may have been given to a note that did not wait:
     // taking it now would cut that note off.

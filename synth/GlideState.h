@@ -97,7 +97,7 @@ public:
 
 private:
     void dropReleasedPendingNotes() noexcept;
-    void dropVoicesNowHeld() noexcept;
+    void dropVoicesNowTaken() noexcept;
     void startExactMatches();
     void startPairs();
     void startLeftovers();

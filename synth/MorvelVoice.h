@@ -408,7 +408,7 @@ private:
 
     UnisonLayoutInputs laidOutUnison;      // what the ratios and pans of unison were laid out for
 
-    /** Every conversion and layout kept from the last block is worked out again (RenderCaches off). */
+    /** Every conversion and layout cached from the last block is worked out again (RenderCaches off). */
     void forgetBlockConversions() noexcept;
 
     // Per-block conversions of values a held note keeps: worked out again only when they move.

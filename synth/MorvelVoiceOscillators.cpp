@@ -438,12 +438,12 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
 
     // A curve that holds one value this block goes to the renderer as that value.
     const auto curves = buildCurves (c, numSamples, frequency);
-    const auto clarityHeld = ! std::isnan (curves.clarity);
+    const auto clarityIsConstant = ! std::isnan (curves.clarity);
 
     for (int j = 1; j < unisonCount; ++j)
-        unison[(size_t) j].gain = clarityHeld ? curves.clarity : 1.0f;
+        unison[(size_t) j].gain = clarityIsConstant ? curves.clarity : 1.0f;
 
-    request.levelMod = clarityHeld ? nullptr : clarityCurve.data();
+    request.levelMod = clarityIsConstant ? nullptr : clarityCurve.data();
     request.spreadMod = std::isnan (curves.spread) ? spreadCurve.data() : nullptr;
 
     if (request.spreadMod == nullptr)

@@ -52,7 +52,7 @@ SimpleLimiter::SimpleLimiter()
 {
     gainSmoother.reset (0);
     gainSmoother.setCurrentAndTargetValue (0.0f);
-    heldTargetThreshold = decibelsToGain (thresholdDb.load());
+    cachedTargetThreshold = decibelsToGain (thresholdDb.load());
 }
 
 //==============================================================================
@@ -111,10 +111,10 @@ void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto releaseSteps = (int) releaseSamples.load (std::memory_order_relaxed);
     const auto hold = holdLength.load (std::memory_order_relaxed);
 
-    if (thresholdGain != heldTargetThreshold)
+    if (thresholdGain != cachedTargetThreshold)
     {
-        heldTargetThreshold = thresholdGain;
-        heldTarget = targetGainFor (heldPeak, thresholdGain, threshold);
+        cachedTargetThreshold = thresholdGain;
+        cachedTarget = targetGainFor (heldPeak, thresholdGain, threshold);
     }
 
     const auto numChannels = buffer.getNumChannels();
@@ -156,10 +156,10 @@ void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 heldPeak = level;
                 holdCounter = 0;
-                heldTarget = targetGainFor (heldPeak, thresholdGain, threshold);
+                cachedTarget = targetGainFor (heldPeak, thresholdGain, threshold);
             }
 
-            const auto target = heldTarget;
+            const auto target = cachedTarget;
 
             if (gain > target && ! attacking)
             {

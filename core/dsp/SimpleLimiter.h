@@ -83,10 +83,11 @@ private:
     bool attacking = true;
 
     // The hold runs on linear peaks (with silence at the -100 dB floor), so quiet passages need no
-    // logarithm; heldTarget caches the gain for the held peak and the threshold it was taken at.
+    // logarithm; cachedTarget is the gain for the held peak at cachedTargetThreshold, worked out again
+    // only when either changes.
     float heldPeak;
-    float heldTarget = 1.0f;
-    float heldTargetThreshold = 0.0f;
+    float cachedTarget = 1.0f;
+    float cachedTargetThreshold = 0.0f;
     int holdCounter = 0;
     std::atomic<int> holdLength { 50 };
 

@@ -224,10 +224,10 @@ void CleanSVF::setParameters (float newCutoff, float newResonance, float newSpre
     spreadKnob = newSpread;
     slopeKnob = newSlope;
 
-    const auto structureMoved = spreadKnob != tickedSpread || slopeKnob != tickedSlope
+    const auto structureChanged = spreadKnob != tickedSpread || slopeKnob != tickedSlope
                              || (FilterModes::isShelfMode (filterMode) && resonance != tickedResonance);
 
-    if (controlCounter == 0 && structureMoved)
+    if (controlCounter == 0 && structureChanged)
     {
         deriveControlValues();
         updateSecondaryCoefficients();
@@ -515,7 +515,7 @@ bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept
         && stageDamping == other.stageDamping;
 }
 
-bool CleanSVF::onlyFrequencyMoves (float newResonance, float newSpread, float newSlope) const noexcept
+bool CleanSVF::onlyFrequencyChanges (float newResonance, float newSpread, float newSlope) const noexcept
 {
     // With the resonance as applied, setParameters only stores the knobs and recomputes the
     // frequency terms, away from a control tick and also at a tick that finds the structure's
@@ -568,7 +568,7 @@ void CleanSVF::processRun (CleanSVF* twin, float* left, float* right, int numSam
             {
                 const auto c = run.values[0][i], r = run.values[1][i], d = run.values[2][i], s = run.values[3][i];
 
-                if (onlyFrequencyMoves (r, d, s) && (! stereo || twin->onlyFrequencyMoves (r, d, s)))
+                if (onlyFrequencyChanges (r, d, s) && (! stereo || twin->onlyFrequencyChanges (r, d, s)))
                 {
                     storeKnobsAndCount (c, r, d, s);
                     gLeft = warpedFrequency (cutoff * spreadFactor, floatSampleRate, maxCutoff);

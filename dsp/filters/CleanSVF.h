@@ -86,7 +86,7 @@ private:
     SectionMix sectionMix (size_t section) const noexcept;
     float processSection (size_t section, float x, float flag) noexcept;
     bool sharesCoefficientsWith (const CleanSVF& other) const noexcept;
-    bool onlyFrequencyMoves (float newResonance, float newSpread, float newSlope) const noexcept;
+    bool onlyFrequencyChanges (float newResonance, float newSpread, float newSlope) const noexcept;
     void storeKnobsAndCount (float cutoff, float resonance, float spread, float slope) noexcept;
 
     template <bool stereo>

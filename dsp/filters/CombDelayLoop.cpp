@@ -23,10 +23,10 @@ void CombDelayLoop::prepare (double newSampleRate)
     dcBlocker.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 20.0f, 0.70710678f);
     reset();
 
-    const auto keptPitch = pitch;
+    const auto pitchToRestore = pitch;
     pitch = 0.0f;
     delaySamples = 0.0f;
-    setPitch (keptPitch);
+    setPitch (pitchToRestore);
 }
 
 void CombDelayLoop::reset() noexcept

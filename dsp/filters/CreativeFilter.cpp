@@ -299,7 +299,7 @@ void CreativeFilter::applyValues (const Values& values, bool restartControlRate)
         appliedAtControlTick = values;
 }
 
-void CreativeFilter::applySlowKnobsIfMoved() noexcept
+void CreativeFilter::applySlowKnobsIfChanged() noexcept
 {
     // Circuits read some knobs (slope, spread, boost) only at their control ticks, which come
     // with setParameters calls; a knob that moved and then stopped would otherwise wait for the
@@ -428,7 +428,7 @@ void CreativeFilter::processSteady (float* left, float* right, int numSamples) n
         applyValues (currentValues(), false);
     }
 
-    applySlowKnobsIfMoved();
+    applySlowKnobsIfChanged();
 }
 
 void CreativeFilter::processModulated (float* left, float* right, int numSamples) noexcept

@@ -171,7 +171,7 @@ private:
     void snapSmoothers() noexcept;
     Values currentValues() const noexcept;
     void applyValues (const Values& values, bool restartControlRate) noexcept;
-    void applySlowKnobsIfMoved() noexcept;
+    void applySlowKnobsIfChanged() noexcept;
     void applyModeIfChanged() noexcept;
     bool isFading() const noexcept;
     void processSteady (float* left, float* right, int numSamples) noexcept;

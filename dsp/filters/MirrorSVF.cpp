@@ -82,8 +82,8 @@ void MirrorSVF::setParameters (float newCutoff, float newKnob2, float newCenter,
 {
     const auto newStages = slope / 12.0f;
     const auto clampedCenter = juce::jlimit (0.0f, 1.0f, newCenter / 100.0f);
-    const auto structureMoved = ! structureValid || newKnob2 != knob2 || newStages != stages;
-    const auto frequencyMoved = structureMoved || newCutoff != cutoff || clampedCenter != center;
+    const auto structureChanged = ! structureValid || newKnob2 != knob2 || newStages != stages;
+    const auto frequencyChanged = structureChanged || newCutoff != cutoff || clampedCenter != center;
 
     cutoff = newCutoff;
     knob2 = newKnob2;
@@ -92,10 +92,10 @@ void MirrorSVF::setParameters (float newCutoff, float newKnob2, float newCenter,
 
     // Only what moved is recomputed: under cutoff modulation that is the mirror (two mel
     // conversions, read from the shared tables) and the sections' frequency coefficients.
-    if (structureMoved)
+    if (structureChanged)
         updateStructure();
 
-    if (frequencyMoved)
+    if (frequencyChanged)
         updateFrequencies();
 }
 

@@ -255,28 +255,42 @@ void MidiParam::applyHostValue (float x, bool notify, float time, bool force)
     if (x == getValue() && ! firstCall && ! force)
         return;
 
-    gestures.noteValueChange();
     lastSetValue = x;
 
     const auto y = juce::jlimit (0.0f, 1.0f, MidiLearner::inverted ? 1.0f - x : x);
+    auto n = 0.0f, unmodulated = 0.0f;
+    {
+        // One whole set of ranges for the conversion, whichever thread edits them meanwhile.
+        const auto ranges = vo->readRanges();
+        const auto& scale = ranges->active().scaleRange;
+
+        n = scale.convertTo0to1 (vo->legalPlainValue (scale, scale.convertFrom0to1 (y)));
+
+        // The plain value a state saves of a host value is the proportion's, as it always was.
+        unmodulated = vo->legalPlainValue (scale, scale.convertFrom0to1 (n));
+    }
+
+    settleValue (n, unmodulated, notify, time);
+}
+
+void MidiParam::settleValue (float n, float unmodulated, bool notify, float time)
+{
+    auto* vo = getValueObject();
+    gestures.noteValueChange();
+
     const auto isSwitch = vo->isSwitchValue();
     const auto oldHostValue = getValue();
     auto m = 0.0f;
     {
-        // One whole set of ranges for the whole conversion, whichever thread edits them meanwhile.
         const auto ranges = vo->readRanges();
         const auto& scale = ranges->active().scaleRange;
         const auto& limit = ranges->active().limitRange;
 
-        auto plain = vo->quantise (scale.convertFrom0to1 (y));
+        vo->storeUnmodulatedValue (n, unmodulated);
 
-        if (isSwitch)
-            plain = (float) (int) std::round (plain);
-
-        const auto n = scale.convertTo0to1 (snapInto (scale, plain));
-        vo->storeNormalisedValue (n);
-
-        m = snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, vo->getBlockModOffset() + n)));
+        // Unmodulated, the value plays as it stands: a stored value is heard as it was saved.
+        const auto offset = vo->getBlockModOffset();
+        m = offset == 0.0f ? unmodulated : snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, offset + n)));
         m = vo->quantise (snapInto (limit, m));
         m = snapInto (scale, m);
     }
@@ -486,6 +500,10 @@ void MidiParam::syncToMessageThread()
     {
         vo->dispatchPendingNotifications();
         vo->collectRetiredRanges();
+
+        // A set still ageing, or one a reader held just now, is freed by a later walk.
+        if (vo->getNumRetiredRangeSets() > 0)
+            ParameterSyncRequest::request();
 
         const auto count = vo->gestureCount.load();
         const auto gestureWasShown = (bool) vo->gesture.getValue();

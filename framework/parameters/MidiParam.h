@@ -204,9 +204,11 @@ private:
     void detachFromValueObject();
     void applyHostValue (float x, bool notify, float time, bool force);
     void reapplyHostValue (float hostValue);
+    void settleValue (float normalised, float unmodulated, bool notify, float time);
     float proportionOf (float plain) const;     // the scale range's proportion of a plain value
     void writeStateValue();
     void applyStoredValue (float plain);
+    float plainValueToSave() const;
     void sendChangeMessageFromAnyThread();
     bool ownedByMasterProcessor() const;
 

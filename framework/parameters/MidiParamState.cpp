@@ -6,6 +6,15 @@
 
 namespace
 {
+    /** The proportion a load gives a legal plain value: the one its own proportion takes as a host
+        value (as loads always worked it out), so a reopened project plays and reports the values
+        it played when it was saved.
+    */
+    float proportionOnLoad (const ParameterValueObject& vo, const juce::NormalisableRange<float>& scale, float legalPlain)
+    {
+        return scale.convertTo0to1 (vo.legalPlainValue (scale, scale.convertFrom0to1 (scale.convertTo0to1 (legalPlain))));
+    }
+
     /** Copies a range's bounds and skew (its conversion functions stay as they are). */
     void copyBounds (juce::NormalisableRange<float>& target, const juce::NormalisableRange<float>& source)
     {
@@ -122,7 +131,60 @@ void MidiParam::loadValue (const juce::ValueTree& processorTree)
 void MidiParam::applyStoredValue (float plain)
 {
     // The host hears of a value that a state changes, whichever thread applies it.
-    setNormalisedValue (std::isfinite (plain) ? proportionOf (plain) : 0.0f, true, 0.0f);
+    auto* vo = getValueObject();
+
+    if (vo == nullptr || ! std::isfinite (plain) || MidiLearner::inverted)
+    {
+        // An inverted parameter's state holds the plain value of its host value.
+        setNormalisedValue (std::isfinite (plain) ? proportionOf (plain) : 0.0f, true, 0.0f);
+        return;
+    }
+
+    // The stored value is taken as it is, moved only onto what its range demands (its ends, its
+    // interval, its quantisation): through its proportion and back it would come out a rounding
+    // step away, and a sound loaded and saved again would change.
+    auto n = 0.0f, unmodulated = 0.0f, asked = 0.0f;
+    {
+        const auto ranges = vo->readRanges();
+        const auto& scale = ranges->active().scaleRange;
+        unmodulated = vo->legalPlainValue (scale, plain);
+        asked = scale.convertTo0to1 (unmodulated);
+        n = proportionOnLoad (*vo, scale, unmodulated);
+    }
+
+    const auto firstCall = ! vo->hasBeenSet.exchange (true);
+
+    // The same proportion: the value plays on as it was (a reopened project sounds as the one
+    // saved did, whatever last set its plain value), and only the plain value a save writes changes.
+    if (! firstCall && n == vo->getNormalisedValue())
+    {
+        vo->storeUnmodulatedValue (n, unmodulated);
+        return;
+    }
+
+    lastSetValue = asked;
+    settleValue (n, unmodulated, true, 0.0f);
+}
+
+float MidiParam::plainValueToSave() const
+{
+    auto* vo = getValueObject();
+
+    // An inverted parameter saves the plain value of its host value, as it always has.
+    if (MidiLearner::inverted)
+        return convertFrom0to1 (getValue());
+
+    const auto ranges = vo->readRanges();
+    const auto& scale = ranges->active().scaleRange;
+    const auto n = vo->getNormalisedValue();
+    const auto kept = vo->getUnmodulatedPlainValue();
+
+    // The plain value the proportion was worked out from, while it still stands for it: an edit
+    // of the ranges since (other units, a new scale) leaves only the proportion's own.
+    if (vo->legalPlainValue (scale, kept) == kept && proportionOnLoad (*vo, scale, kept) == n)
+        return kept;
+
+    return vo->legalPlainValue (scale, scale.convertFrom0to1 (n));
 }
 
 void MidiParam::saveState (juce::ValueTree processorTree)
@@ -152,6 +214,6 @@ void MidiParam::saveState (juce::ValueTree processorTree)
     child.setProperty ("units", ranges->units, nullptr);
     child.setProperty ("QIndex", vo->getQIndex(), nullptr);
     child.setProperty ("pitch_QIndex", vo->getPitchQIndex(), nullptr);
-    child.setProperty ("value", (double) convertFrom0to1 (getValue()), nullptr);
+    child.setProperty ("value", (double) plainValueToSave(), nullptr);
     child.getOrCreateChildWithName ("Automator", nullptr);
 }

@@ -19,14 +19,6 @@ namespace
         return juce::Time::getMillisecondCounter();
     }
 
-    /** An edit of a value object's ranges: the set it replaces is freed by the parameters' timer. */
-    template <typename Edit>
-    void editRangesThenRequestCollection (ParameterValueObject& vo, Edit&& edit)
-    {
-        vo.editRanges (std::forward<Edit> (edit));
-        ParameterSyncRequest::request();
-    }
-
     /** The proportion-to-value rule of a range without functions of its own. */
     float linearFrom0to1 (const juce::NormalisableRange<float>& r, float p) noexcept
     {
@@ -106,7 +98,7 @@ std::unique_ptr<const ParameterValueObject::RangeSet> ParameterValueObject::make
 //==============================================================================
 void ParameterValueObject::setRange (float low, float high)
 {
-    editRangesThenRequestCollection (*this, [=] (RangeSet& r)
+    editRanges ([=] (RangeSet& r)
     {
         auto& unit = r.active();
         unit.scaleRange.start = unit.limitRange.start = low;
@@ -116,7 +108,7 @@ void ParameterValueObject::setRange (float low, float high)
 
 void ParameterValueObject::setMaxRange (float low, float high)
 {
-    editRangesThenRequestCollection (*this, [=] (RangeSet& r)
+    editRanges ([=] (RangeSet& r)
     {
         r.active().limitRange.start = low;
         r.active().limitRange.end = high;
@@ -125,17 +117,17 @@ void ParameterValueObject::setMaxRange (float low, float high)
 
 void ParameterValueObject::setSkew (double skew)
 {
-    editRangesThenRequestCollection (*this, [=] (RangeSet& r) { r.active().scaleRange.skew = (float) skew; });
+    editRanges ([=] (RangeSet& r) { r.active().scaleRange.skew = (float) skew; });
 }
 
 void ParameterValueObject::setSymmetricSkew (bool symmetric)
 {
-    editRangesThenRequestCollection (*this, [=] (RangeSet& r) { r.active().scaleRange.symmetricSkew = symmetric; });
+    editRanges ([=] (RangeSet& r) { r.active().scaleRange.symmetricSkew = symmetric; });
 }
 
 void ParameterValueObject::resetRangeToMax()
 {
-    editRangesThenRequestCollection (*this, [] (RangeSet& r) { r.active().limitRange = r.active().scaleRange; });
+    editRanges ([] (RangeSet& r) { r.active().limitRange = r.active().scaleRange; });
 }
 
 bool ParameterValueObject::hasCustomMapping (const Range& r)
@@ -157,7 +149,7 @@ void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, in
     if (custom && isSpectrumRange (range))
         blockConversion = convertSpectrumFullRangeBlock_Mel;
 
-    editRangesThenRequestCollection (*this, [&] (RangeSet& r)
+    editRanges ([&] (RangeSet& r)
     {
         auto assign = [&] (UnitRecord& record)
         {
@@ -189,7 +181,7 @@ void ParameterValueObject::setUnitRange (int unit, const Range& range, int a, in
 
 void ParameterValueObject::setUnitName (int unit, const juce::String& name)
 {
-    editRangesThenRequestCollection (*this, [&] (RangeSet& r) { r.unit (unit).unitName = name; });
+    editRanges ([&] (RangeSet& r) { r.unit (unit).unitName = name; });
 }
 
 void ParameterValueObject::setDefaultValue (float value, bool isNormalised)
@@ -197,7 +189,7 @@ void ParameterValueObject::setDefaultValue (float value, bool isNormalised)
     const auto q = getQIndex();
     const auto pq = getPitchQIndex();
 
-    editRangesThenRequestCollection (*this, [&] (RangeSet& r)
+    editRanges ([&] (RangeSet& r)
     {
         auto v = value;
 
@@ -235,7 +227,7 @@ void ParameterValueObject::setUnitsIn (RangeSet& r, const juce::String& newUnits
 void ParameterValueObject::setUnits (const juce::String& newUnits)
 {
     if (newUnits != getUnits())
-        editRangesThenRequestCollection (*this, [&] (RangeSet& r) { setUnitsIn (r, newUnits); });
+        editRanges ([&] (RangeSet& r) { setUnitsIn (r, newUnits); });
 }
 
 void ParameterValueObject::setQIndex (int q)
@@ -251,7 +243,7 @@ void ParameterValueObject::setQIndex (int q)
     if (q != 0)
         pitchQIndex = 1;
 
-    editRangesThenRequestCollection (*this, [q] (RangeSet& r)
+    editRanges ([q] (RangeSet& r)
     {
         if (q != 0)
         {
@@ -277,7 +269,7 @@ void ParameterValueObject::setPitchQIndex (int p)
     if (p != 1)
         qIndex = 0;
 
-    editRangesThenRequestCollection (*this, [p] (RangeSet& r)
+    editRanges ([p] (RangeSet& r)
     {
         if (p == 1)
         {
@@ -327,6 +319,17 @@ float ParameterValueObject::quantise (float v) const noexcept
         return v;
 
     return quantisePitch (mask, readRanges()->pitch.baseKey, v);
+}
+
+float ParameterValueObject::legalPlainValue (const Range& scale, float v) const noexcept
+{
+    v = quantise (v);
+
+    if (isSwitchValue())
+        v = (float) (int) std::round (v);
+
+    // An inverted range is left as it is: no assertion, no reversed clamp.
+    return scale.start <= scale.end ? scale.snapToLegalValue (v) : v;
 }
 
 float ParameterValueObject::quantiseBeat (int q, float v) noexcept
@@ -461,6 +464,11 @@ void ParameterValueObject::dispatchPendingNotifications()
 void ParameterValueObject::handleAsyncUpdate()
 {
     callListeners();
+}
+
+void ParameterValueObject::askForRetiredRangesCollection() noexcept
+{
+    ParameterSyncRequest::request();
 }
 
 void ParameterValueObject::callListeners()

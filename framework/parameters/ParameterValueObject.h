@@ -12,7 +12,8 @@
 
 /** The shared value behind one or more parameters.
 
-    Holds the normalised and the plain value, three unit systems (unquantised units, beats in
+    Holds the normalised value with the plain value it stands for (what a state saves), the plain
+    value played (after the block modulation and the limit range), three unit systems (unquantised units, beats in
     measures, pitch in semitones) each with a scale range (what the host's 0..1 spans) and a limit
     range (what the plain value may not leave), the beat and pitch quantisation, the block-rate
     modulation offset, the per-sample modulation buffers, recorded automation and the data the
@@ -106,21 +107,29 @@ public:
     void setUnitRange (int unit, const Range& range, int a, int b);
     void setUnitName (int unit, const juce::String& name);
 
-    /** Changes the ranges: edit gets a copy of the current set, which is then published whole.
-        Any thread but the audio thread.
+    /** Changes the ranges: edit gets a copy of the current set, which is then published whole;
+        the set it replaces is freed by the parameters' walk, which every edit asks for once it
+        has left its work. Any thread but the audio thread.
     */
     template <typename Edit>
     void editRanges (Edit&& edit)
     {
-        const juce::ScopedLock sl (rangeEditLock);
-        auto next = std::make_unique<RangeSet> (ranges.getCurrent());
-        edit (*next);
-        unitMode.store (next->mode);
-        ranges.publish (std::move (next));
+        {
+            const juce::ScopedLock sl (rangeEditLock);
+            auto next = std::make_unique<RangeSet> (ranges.getCurrent());
+            edit (*next);
+            unitMode.store (next->mode);
+            ranges.publish (std::move (next));
+        }
+
+        askForRetiredRangesCollection();
     }
 
     /** Message thread: frees the range sets that no reader can still use. */
     void collectRetiredRanges()                                 { ranges.collectGarbage(); }
+
+    /** How many replaced range sets wait to be freed. Any thread. */
+    size_t getNumRetiredRangeSets() const noexcept              { return ranges.getNumAwaitingRelease(); }
 
     void setDefaultValue (float value, bool isNormalised);
     float getDefaultValue() const noexcept;
@@ -148,6 +157,12 @@ public:
     */
     float quantise (float v) const noexcept;
 
+    /** A plain value as the value may hold it: quantised, a switch's rounded to a whole number,
+        then snapped onto scale (the active scale range of one whole set: clamped into it and
+        onto its interval). A legal value comes back unchanged. Real-time safe.
+    */
+    float legalPlainValue (const Range& scale, float v) const noexcept;
+
     static float quantiseBeat (int qIndex, float v) noexcept;
     static float quantisePitch (int mask, int baseKey, float v) noexcept;
 
@@ -155,6 +170,19 @@ public:
     float getPlainValue() const noexcept                        { return plainValue.load (std::memory_order_relaxed); }
     float getNormalisedValue() const noexcept                   { return normalisedValue.load (std::memory_order_relaxed); }
     void storeNormalisedValue (float n) noexcept                { normalisedValue.store (n, std::memory_order_relaxed); }
+
+    /** The legal plain value the normalised value was worked out from (set from a host value, or
+        loaded from a state as it was stored), before the block modulation and the limit range:
+        what a state saves while it still stands for the normalised value.
+    */
+    float getUnmodulatedPlainValue() const noexcept             { return unmodulatedPlainValue.load (std::memory_order_relaxed); }
+
+    /** Stores the normalised value with the legal plain value it stands for. Real-time safe. */
+    void storeUnmodulatedValue (float normalised, float plain) noexcept
+    {
+        unmodulatedPlainValue.store (plain, std::memory_order_relaxed);
+        normalisedValue.store (normalised, std::memory_order_relaxed);
+    }
 
     /** Stores a plain value. With notify, the listeners are called: at once on the message
         thread, later (dispatchPendingNotifications) from any other thread. Real-time safe.
@@ -234,6 +262,7 @@ public:
     std::atomic<bool> isSwitch { false };
 
     std::atomic<float> normalisedValue { 0.0f };
+    std::atomic<float> unmodulatedPlainValue { 0.0f };
     std::atomic<bool> hasBeenSet { false };
     std::atomic<float> plainValue { 0.0f };
     std::atomic<bool> recording { false };
@@ -294,6 +323,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void askForRetiredRangesCollection() noexcept;
     void callListeners();
     void clampToModeLimits();
     void storePlain (float v) noexcept;

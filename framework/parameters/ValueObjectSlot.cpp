@@ -3,7 +3,7 @@
 #include <utility>
 
 ValueObjectSlot::ValueObjectSlot (ParameterValueObject* initial)
-    : held (initial),
+    : owned (initial),
       current (initial)
 {
 }
@@ -20,7 +20,7 @@ bool ValueObjectSlot::replace (ParameterValueObject* newObject)
 
     {
         const juce::SpinLock::ScopedLockType sl (lock);
-        auto old = std::exchange (held, ParameterValueObject::Ptr (newObject));
+        auto old = std::exchange (owned, ParameterValueObject::Ptr (newObject));
         current = newObject;
 
         if (old != nullptr)
@@ -44,5 +44,5 @@ void ValueObjectSlot::releaseRetired()
 void ValueObjectSlot::clear()
 {
     current = nullptr;
-    held = nullptr;
+    owned = nullptr;
 }

@@ -24,7 +24,7 @@
 class ValueObjectSlot
 {
 public:
-    /** Holds initial (may be null) without counting a replacement. */
+    /** Owns initial (may be null) without counting a replacement. */
     explicit ValueObjectSlot (ParameterValueObject* initial = nullptr);
     ~ValueObjectSlot();
 
@@ -38,14 +38,14 @@ public:
     /** Releases the objects retired two calls ago. */
     void releaseRetired();
 
-    /** Drops the held object now (the owner is going and nobody reads it any more). */
+    /** Releases the owned object now (the owner is going and nobody reads it any more). */
     void clear();
 
     /** The count of replacements on any parameter, raised after each new pointer is visible. */
     static std::uint64_t getReplacements() noexcept            { return replacements.load (std::memory_order_acquire); }
 
 private:
-    ParameterValueObject::Ptr held;                             // the owning reference, under lock
+    ParameterValueObject::Ptr owned;                            // the owning reference, under lock
     std::atomic<ParameterValueObject*> current { nullptr };
     juce::SpinLock lock;
     juce::ReferenceCountedArray<ParameterValueObject> retired, ageing;

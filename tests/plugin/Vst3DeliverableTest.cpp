@@ -14,6 +14,8 @@
 #include "support/MessageLoop.h"
 #include "synth/VoiceTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace
@@ -471,6 +473,85 @@ TEST_F (Vst3Deliverable, TheSynthesiserWithMovedParametersSavesAgainWhatItRestor
     second->getStateInformation (again);
     EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (saved).toXmlString());
     EXPECT_TRUE (again == saved);
+}
+
+namespace
+{
+    /** The first tree named type below tree (depth first), or an invalid one. */
+    juce::ValueTree findChildBelow (const juce::ValueTree& tree, const juce::Identifier& type)
+    {
+        for (const auto& child : tree)
+        {
+            if (child.hasType (type))
+                return child;
+
+            if (auto found = findChildBelow (child, type); found.isValid())
+                return found;
+        }
+
+        return {};
+    }
+}
+
+// A saved value awkward in float (a compressor's ratio saved by an older build as 0.55000007, and
+// most host values) comes back from a reload exactly as saved: the host's next save of the reloaded
+// project gives the same bytes, and the sound is the one that was saved.
+TEST_F (Vst3Deliverable, AwkwardSavedValuesComeBackExactlyAndSaveTheSameBytes)
+{
+    // Each host parameter another value, stepping by the golden ratio, saved with an empty chain.
+    instance->prepareToPlay (48000.0, 512);
+    const auto& hostParameters = instance->getParameters();
+
+    for (int i = 0; i < hostParameters.size(); ++i)
+        hostParameters[i]->setValueNotifyingHost ((float) std::fmod (0.3137 + 0.6180339887 * i, 1.0));
+
+    playFor (*instance, 1000);
+    juce::MemoryBlock first;
+    instance->getStateInformation (first);
+
+    // The same state with a compressor in the first slot, its ratio as an older build saved it.
+    auto state = pluginStateInside (first).createCopy();
+    auto chain = chainOf (state);
+    ASSERT_TRUE (chain.isValid());
+
+    const auto ratio = 0.55000007f;
+    const auto compressor = std::find_if (NativeEffectList::getEntries().begin(), NativeEffectList::getEntries().end(),
+                                          [] (const auto& e) { return juce::String (e.name) == "Compressor"; });
+    ASSERT_NE (compressor, NativeEffectList::getEntries().end());
+    auto slot = slotWithEffect (compressor->name, compressor->typeId, 0);
+    findChildBelow (slot, "Ratio").setProperty ("value", (double) ratio, nullptr);
+    chain.removeAllChildren (nullptr);
+    chain.setProperty ("numOfEffects", 1, nullptr);
+    chain.appendChild (slot, nullptr);
+
+    const auto handed = withPluginState (first, state);
+    ASSERT_GT (handed.getSize(), 0u);
+
+    // Loaded and saved: the ratio is the one handed over.
+    juce::String error;
+    auto second = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (handed.getData(), (int) handed.getSize());
+    const auto saved = savedOnceRestored (*second, 1);
+    const auto savedState = pluginStateInside (saved);
+
+    const auto savedRatio = (double) findChildBelow (chainOf (savedState), "Ratio")["value"];
+    EXPECT_EQ (savedRatio, (double) ratio) << juce::String (savedRatio, 10);
+
+    // Loaded again: the same bytes.
+    auto third = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (third, nullptr) << error;
+    third->prepareToPlay (48000.0, 512);
+    third->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto again = savedOnceRestored (*third, 1);
+    EXPECT_EQ (pluginStateInside (again).toXmlString(), savedState.toXmlString());
+    EXPECT_TRUE (again == saved);
+
+    third->releaseResources();
+    second->releaseResources();
+    instance->releaseResources();
 }
 
 namespace

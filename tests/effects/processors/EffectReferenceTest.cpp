@@ -91,10 +91,9 @@ namespace
         }
     }
 
-    /** moveControls, then the values once saved and opened again, as a stored preset holds them: a
-        plain value saved from a control moved by its proportion can come back a rounding step away
-        (a ratio of 0.55000007 as 0.55000013), and the stored states are about what loads and saves
-        back alike.
+    /** moveControls, then the values once saved and opened again, as a stored preset holds them:
+        a loaded value is the one saved, bit for bit (a ratio of 0.55000007 once came back as
+        0.55000013), so the stored state is both what the set-up saves and what a load saves back.
     */
     void moveControlsAndSettle (InternalPlugin& p)
     {

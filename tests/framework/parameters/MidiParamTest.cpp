@@ -8,7 +8,10 @@
 #include "support/MessageLoop.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace MidiParamTestFile
 {
@@ -268,6 +271,112 @@ TEST (MidiParam, AutomationIsRecordedOnlyOnTheMessageThread)
 
     p.setNormalisedValue (0.6f, true, 2.0f);
     EXPECT_EQ (p.getValueObject()->getAutomationPoints().size(), 1);
+}
+
+//==============================================================================
+namespace
+{
+    std::uint32_t bitsOf (float v)                 { return std::bit_cast<std::uint32_t> (v); }
+
+    juce::ValueTree stateWithValue (double stored)
+    {
+        juce::ValueTree state ("state");
+        state.appendChild (juce::ValueTree ("Level").setProperty ("value", stored, nullptr), nullptr);
+        return state;
+    }
+
+    double savedValueOf (MidiParam& p)
+    {
+        juce::ValueTree state ("state");
+        p.saveState (state);
+        return (double) state.getChildWithName ("Level")["value"];
+    }
+
+    /** Ranges of the kinds the processors use: linear, skewed, stepped, the mel scale, a switch. */
+    struct RangeCase
+    {
+        const char* what;
+        juce::NormalisableRange<float> range;
+        bool isSwitch = false;
+    };
+
+    std::vector<RangeCase> rangeCases()
+    {
+        return { { "linear", { 0.1f, 1.0f } },
+                 { "skewed", { 0.0f, 2000.0f, 0.0f, 0.4f } },
+                 { "wide", { -100.0f, 24.0f } },
+                 { "stepped", { 0.0f, 10.0f, 0.5f } },
+                 { "mel", spectrumRange() },
+                 { "switch", { 0.0f, 7.0f }, true } };
+    }
+
+    std::unique_ptr<MidiParam> makeLevel (const RangeCase& c)
+    {
+        auto p = std::make_unique<MidiParam> ("Level", c.range);
+        p->getValueObject()->setSwitch (c.isSwitch);
+        return p;
+    }
+}
+
+TEST (MidiParam, AStoredPlainValueLoadsAsStoredUnlessTheRangeDemandsOtherwise)
+{
+    const struct
+    {
+        const char* what;
+        juce::NormalisableRange<float> range;
+        float stored, expected;
+    } cases[] {
+        { "awkward in float",       { 0.1f, 1.0f },                 0.55000007f, 0.55000007f },
+        { "on a skewed range",      { 0.0f, 2000.0f, 0.0f, 0.4f },  333.33334f,  333.33334f },
+        { "on the mel scale",       spectrumRange(),                440.12347f,  440.12347f },
+        { "on a step",              { 0.0f, 10.0f, 0.5f },          3.5f,        3.5f },
+        { "between steps",          { 0.0f, 10.0f, 0.5f },          3.3f,        3.5f },
+        { "above the range",        { 0.1f, 1.0f },                 1.7f,        1.0f },
+        { "below the range",        { -100.0f, 24.0f },             -250.0f,     -100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto state = stateWithValue ((double) c.stored);
+
+        // The load/save thread's whole load, and the host's route that applies only the value.
+        for (const auto wholeState : { true, false })
+        {
+            MidiParam p ("Level", c.range);
+
+            if (wholeState)
+                p.loadState (state);
+            else
+                p.loadValue (state);
+
+            EXPECT_EQ (bitsOf (p.getPlainValue()), bitsOf (c.expected)) << c.what << ": " << p.getPlainValue();
+            EXPECT_EQ (savedValueOf (p), (double) c.expected) << c.what;
+        }
+    }
+}
+
+TEST (MidiParam, AHostValueSavedAndLoadedKeepsItsPlainValueBitForBit)
+{
+    for (const auto& range : rangeCases())
+    {
+        for (const auto proportion : { 0.3137f, 0.7071f, 0.123457f, 0.55555f, 0.9001f })
+        {
+            auto a = makeLevel (range);
+            a->setValue (proportion);
+
+            juce::ValueTree first ("state");
+            a->saveState (first);
+
+            auto b = makeLevel (range);
+            b->loadState (first);
+
+            juce::ValueTree second ("state");
+            b->saveState (second);
+
+            EXPECT_EQ (bitsOf (b->getPlainValue()), bitsOf (a->getPlainValue())) << range.what << " at " << proportion;
+            EXPECT_EQ (toBytes (second), toBytes (first)) << range.what << " at " << proportion;
+        }
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/parameters/MidiParam.h"
+#include "framework/parameters/ParameterRangeEdits.h"
 #include "framework/parameters/ParameterSyncRequest.h"
 #include "support/MessageLoop.h"
 
@@ -97,6 +98,35 @@ TEST (ParameterSyncRequest, AValueSetOnAnotherThreadReachesTheStateTreeAndTheWal
     const auto visits = ParameterSyncRequest::getNumVisits();
     ASSERT_TRUE (SettledParameters::runTurns (5));
     EXPECT_EQ (ParameterSyncRequest::getNumVisits() - visits, 0u);
+}
+
+TEST (ParameterSyncRequest, ARangeEditAsksForTheWalkThatFreesTheSetItReplaced)
+{
+    // Edits made on a loading thread, with nothing else changing afterwards.
+    struct Case
+    {
+        const char* what;
+        std::function<void (MidiParam&)> editOnAnotherThread;
+    };
+
+    const Case cases[] {
+        { "pitch quantisation", [] (MidiParam& p) { p.setPitchQuantisation (3); } },
+        { "limits",             [] (MidiParam& p) { ParameterRangeEdits::setLimits (*p.getValueObject(), 0.2f, 0.8f); } },
+        { "a whole set",        [] (MidiParam& p) { p.getValueObject()->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.unitName = "Hz"; }); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SettledParameters bank;
+        auto& vo = *bank.params[11]->getValueObject();
+        ASSERT_EQ (vo.getNumRetiredRangeSets(), 0u) << c.what;
+
+        std::thread other ([&] { c.editOnAnotherThread (*bank.params[11]); });
+        other.join();
+        ASSERT_GT (vo.getNumRetiredRangeSets(), 0u) << c.what;
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return vo.getNumRetiredRangeSets() == 0; }, 30000)) << c.what;
+    }
 }
 
 } // namespace ParameterSyncRequestTestFile
