@@ -39,9 +39,11 @@ namespace
     /** Opens an editor in a window and waits until its filter graph has drawn and gone idle. */
     void expectTheGraphShowsItsFilter (juce::Component& editor, FilterGraph& graph, const juce::String& name)
     {
+        // The graph's scale glides to the curve over some eighty frames before it goes idle: about
+        // three seconds in an optimised build, several times that in a sanitized one on a busy machine.
         MouseDriver window (editor, { 0, 0 }, { editor.getWidth(), editor.getHeight() });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return graph.isReadyToPaint(); }, 3000)) << name;
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! graph.wantsNewPicture(); }, 5000)) << name;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return graph.isReadyToPaint(); }, 30000)) << name;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! graph.wantsNewPicture(); }, 30000)) << name;
 
         EXPECT_GT (pixelsUnlikeTheCorner (graph.getFrontImage()), 50) << name << ": the curve is in the shown picture";
         EXPECT_TRUE (saveComponentSnapshot (editor, getSnapshotFolder().getChildFile (name + ".png"), 1.0f)) << name;
