@@ -3,9 +3,10 @@
 # run at once as there are cores, or MORVEL_TEST_JOBS.
 #
 # The tests that show windows need a display each (a window of one test process could take the
-# focus of another's): this starts one virtual display per test run at once, names them to ctest in
-# a resource spec file, and ctest gives each such test one of them (tests/CMakeLists.txt). One more
-# display serves the tests without windows. All are stopped when the run ends, however it ends.
+# focus of another's): this starts virtual displays for them (one unless MORVEL_WINDOW_DISPLAYS says
+# more, at most one per test run at once), names them to ctest in a resource spec file, and ctest
+# gives each such test one of them (tests/CMakeLists.txt). One more display serves the tests without
+# windows. All are stopped when the run ends, however it ends.
 set -euo pipefail
 
 jobs="${MORVEL_TEST_JOBS:-$(nproc)}"
@@ -70,8 +71,16 @@ startDisplay()
 startDisplay shared
 export DISPLAY=":$display"
 
+# Window tests on displays of their own side by side: two of the menu tests (a click that opens a
+# pop-up menu) have been seen failing when several ran at once, cause not yet found, so by default
+# they still take turns on one display (MORVEL_WINDOW_DISPLAYS raises that).
+windowDisplays="${MORVEL_WINDOW_DISPLAYS:-1}"
+if ! [[ "$windowDisplays" =~ ^[1-9][0-9]{0,2}$ ]]; then
+    echo "ctest.sh: MORVEL_WINDOW_DISPLAYS must be a number of displays from 1 to 999, not \"$windowDisplays\"" >&2
+    exit 2
+fi
 resources=""
-for ((job = 0; job < jobs; ++job)); do
+for ((job = 0; job < windowDisplays && job < jobs; ++job)); do
     startDisplay "$job"
     resources+="${resources:+, }{ \"id\": \"$display\", \"slots\": 1 }"
 done
