@@ -4,7 +4,7 @@
 #
 # The tests that show windows need a display each (a window of one test process could take the
 # focus of another's): this starts virtual displays for them (one unless MORVEL_WINDOW_DISPLAYS says
-# more, at most one per test run at once), names them to ctest in a resource spec file, and ctest
+# more, at most one per test run at once), names them to ctest in a resource file, and ctest
 # gives each such test one of them (tests/CMakeLists.txt). One more display serves the tests without
 # windows. All are stopped when the run ends, however it ends.
 set -euo pipefail

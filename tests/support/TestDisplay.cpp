@@ -13,7 +13,7 @@ TestDisplay::TestDisplay()
 
         if (number.isEmpty())
             error = "the display ctest gave (CTEST_RESOURCE_GROUP_0_DISPLAYS=\"" + allotment
-                  + "\") names no display number: check the resource spec file";
+                  + "\") names no display number: check the resource file";
         else
             ::setenv ("DISPLAY", (":" + number).toRawUTF8(), 1);
 

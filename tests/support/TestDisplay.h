@@ -9,12 +9,12 @@
     programs the tests start inherit.
 
     The test command (scripts/test.sh) starts one virtual display per test it runs at once and hands
-    them to ctest as resources of the type "displays" (a resource spec file). A test that shows
+    them to ctest as resources of the type "displays" (a resource file). A test that shows
     windows asks for one (RESOURCE_GROUPS "displays:1", tests/CMakeLists.txt) and ctest names the one
     it gives in CTEST_RESOURCE_GROUP_0_DISPLAYS ("id:<display number>,slots:1"): DISPLAY becomes
     ":<display number>".
 
-    ctest run without the spec file gives nothing and ignores the request. A window test (ctest sets
+    ctest run without the resource file gives nothing and ignores the request. A window test (ctest sets
     MORVEL_WINDOW_TEST for it) then stays on the display DISPLAY names and holds that display's lock
     from here until the process ends (saying so on the standard error while it waits): on one
     display, window tests run one at a time. Any other

@@ -117,7 +117,7 @@ TEST (TestDisplay, ADisplayCtestGaveWithoutANumberEndsTheProgramWithTheReason)
     EXPECT_FALSE (output.contains ("DISPLAY=")) << output;
 }
 
-// ctest run by hand (no resource spec file) gives no display: window tests then take turns on the
+// ctest run by hand (no resource file) gives no display: window tests then take turns on the
 // one in DISPLAY.
 TEST (TestDisplay, WithoutAGivenDisplayAWindowTestWaitsForTheOneInUse)
 {
