@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Runs ctest in the current (build) folder on virtual displays: arguments go to ctest. As many tests
-# run at once as there are cores, or MORVEL_TEST_JOBS.
+# run at once as there are cores, or MORVEL_TEST_JOBS, or what a -j among the arguments says.
 #
 # The tests that show windows need a display each (a window of one test process could take the
-# focus of another's): this starts virtual displays for them (one unless MORVEL_WINDOW_DISPLAYS says
-# more, at most one per test run at once), names them to ctest in a resource file, and ctest
-# gives each such test one of them (tests/CMakeLists.txt). One more display serves the tests without
-# windows. All are stopped when the run ends, however it ends.
+# focus of another's): this starts virtual displays for them, one per test run at once (at most 16,
+# or MORVEL_WINDOW_DISPLAYS), names them to ctest in a resource file, and ctest gives each such test
+# one of them (tests/CMakeLists.txt). One more display serves the tests without windows. All are
+# stopped when the run ends, however it ends.
 set -euo pipefail
 
 jobs="${MORVEL_TEST_JOBS:-$(nproc)}"
+jobsFrom="MORVEL_TEST_JOBS"
+# ctest's own option, when given, says how many tests run at once (the last one counts, as in ctest).
+arguments=("$@")
+for ((i = 0; i < ${#arguments[@]}; ++i)); do
+    case "${arguments[i]}" in
+        -j|--parallel)   jobs="${arguments[i + 1]:-}"; jobsFrom="${arguments[i]}" ;;
+        -j*)             jobs="${arguments[i]#-j}"; jobsFrom="-j" ;;
+        --parallel=*)    jobs="${arguments[i]#--parallel=}"; jobsFrom="--parallel" ;;
+    esac
+done
 if ! [[ "$jobs" =~ ^[1-9][0-9]{0,2}$ ]]; then
-    echo "ctest.sh: MORVEL_TEST_JOBS must be a number of tests from 1 to 999, not \"$jobs\"" >&2
+    echo "ctest.sh: $jobsFrom must be a number of tests from 1 to 999, not \"$jobs\"" >&2
     exit 2
 fi
 run="$(mktemp -d "${TMPDIR:-/tmp}/morvel-test-displays.XXXXXX")"
@@ -71,10 +81,10 @@ startDisplay()
 startDisplay shared
 export DISPLAY=":$display"
 
-# Window tests on displays of their own side by side: two of the menu tests (a click that opens a
-# pop-up menu) have been seen failing when several ran at once, cause not yet found, so by default
-# they still take turns on one display (MORVEL_WINDOW_DISPLAYS raises that).
-windowDisplays="${MORVEL_WINDOW_DISPLAYS:-1}"
+# Window tests side by side, each on a display of its own: as many displays as tests run at once, up
+# to 16 (each costs a server's memory, and more seldom shorten a run), or MORVEL_WINDOW_DISPLAYS
+# (1: they take turns).
+windowDisplays="${MORVEL_WINDOW_DISPLAYS:-$((jobs < 16 ? jobs : 16))}"
 if ! [[ "$windowDisplays" =~ ^[1-9][0-9]{0,2}$ ]]; then
     echo "ctest.sh: MORVEL_WINDOW_DISPLAYS must be a number of displays from 1 to 999, not \"$windowDisplays\"" >&2
     exit 2

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "support/MessageLoop.h"
+#include "support/WindowFocus.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A real window under the virtual display holding one control, and a mouse that sends it
     events through the window's peer (as the windowing system would), with times far enough apart
     that no two clicks make a double click.
+
+    The window holds its display's input focus before the first event, as a person's first click
+    would give it (support/WindowFocus.h): a pop-up menu a click opens stays open.
 */
 class MouseDriver
 {
@@ -20,6 +25,10 @@ public:
         host.addToDesktop (0);
         host.setVisible (true);
         runMessageLoopUntil ([this] { return host.getPeer() != nullptr && host.isShowing(); }, 3000);
+
+        if (! holdInputFocus (host))
+            ADD_FAILURE() << "the test window did not get the input focus of the display " << juce::SystemStats::getEnvironmentVariable ("DISPLAY", "(none)")
+                          << ": a menu a click opens would close at once";
     }
 
     ~MouseDriver()
