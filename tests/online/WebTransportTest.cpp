@@ -267,7 +267,9 @@ TEST_F (WebTransportTest, RedirectsAreFollowedOnlyOnTheSameOrigin)
 }
 
 // A peer that sends a byte now and then ends the download once it falls below the speed floor,
-// as does one that announced more than it sent.
+// as does one that announced more than it sent. The floor is watched over two seconds here (a
+// trickle below it stays below it over any window); the web client's downloads, with the default
+// window, are trickled in HostileReplies.TricklingDownloadsEndAndFreeTheirPlaces.
 TEST_F (WebTransportTest, ATricklingOrShortDownloadEnds)
 {
     StandInService service;
@@ -290,6 +292,7 @@ TEST_F (WebTransportTest, ATricklingOrShortDownloadEnds)
             WebTransport::Download download;
             download.address = service.getBaseAddress() + path;
             download.target = folder.getChildFile ("slow.wav");
+            download.lowSpeedWindowMs = 2000;
             return WebTransport::download (download);
         });
 

@@ -24,15 +24,31 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
 
+    /** The built plug-in's description, read once per process: a scan creates and initialises
+        an instance of its own, which would double the cost of every new instance. Empty when
+        the bundle does not hold exactly one plug-in.
+    */
+    const juce::OwnedArray<juce::PluginDescription>& describedMorvel()
+    {
+        static const auto types = []
+        {
+            auto found = std::make_unique<juce::OwnedArray<juce::PluginDescription>>();
+            juce::VST3PluginFormat format;
+            format.findAllTypesForFile (*found, juce::File (MORVEL_VST3_BUNDLE).getFullPathName());
+            return found;
+        }();
+
+        return *types;
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> loadMorvel()
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, juce::File (MORVEL_VST3_BUNDLE).getFullPathName());
+        const auto& types = describedMorvel();
 
         if (types.size() != 1)
             return {};
 
+        juce::VST3PluginFormat format;
         juce::String error;
         return format.createInstanceFromDescription (*types[0], rate, blockSize, error);
     }
@@ -415,14 +431,18 @@ namespace
     protected:
         static void SetUpTestSuite()
         {
-            // The plug-in builds its wavetables once per process, on a thread of its own that the
-            // message thread wakes: a note played here, with the message loop turning, until it
-            // sounds steadily has them ready before the compared renders, which then start from
-            // the same tables.
-            auto instance = loadMorvel();
+            // The plug-in builds its wavetables on a thread of its own that the message thread
+            // wakes, into data its instances share while any of them is alive: a note played here,
+            // with the message loop turning, until it sounds steadily has them ready before the
+            // compared renders, which then start from the same tables. This instance stays alive
+            // until the suite ends, so the plug-in's shared data (its wavetables, its library, its
+            // message thread) is built once per process rather than once per render.
+            warm = loadMorvel();
 
-            if (instance == nullptr)
+            if (warm == nullptr)
                 return;
+
+            auto* instance = warm.get();
 
             instance->prepareToPlay (rate, blockSize);
 
@@ -452,6 +472,13 @@ namespace
 
             instance->releaseResources();
         }
+
+        static void TearDownTestSuite()
+        {
+            warm.reset();
+        }
+
+        static inline std::unique_ptr<juce::AudioPluginInstance> warm;
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace ProcessorAtRestTestFile
 {
@@ -68,22 +69,44 @@ TEST (ProcessorAtRest, APreparedUntouchedProcessorSendsNoChangeMessages)
 {
     AppDataFolders folders;
 
+    // Every processor at once, each watched over the same stretch of time as if it were alone:
+    // a processor that announces changes at rest (a setter whose announcement brings it back to
+    // the setter) sends them over and over, within any part of the watch.
+    struct Watched
+    {
+        juce::String name;
+        std::unique_ptr<InternalPlugin> processor;
+        std::unique_ptr<ChangeCounter> counter;
+    };
+
+    std::vector<Watched> watched;
+
     for (const auto& entry : ProcessorFactory::getTable())
     {
         if (entry.create == nullptr)
             continue;
 
-        const std::unique_ptr<InternalPlugin> p (InternalPlugin::createProcessorOfType (entry.typeId));
+        std::unique_ptr<InternalPlugin> p (InternalPlugin::createProcessorOfType (entry.typeId));
         ASSERT_NE (p, nullptr) << entry.name;
         p->prepareToPlay (48000.0, 512);
-        ASSERT_TRUE (waitUntilLoaded (*p)) << entry.name;
+        watched.push_back ({ entry.name, std::move (p), nullptr });
+    }
 
-        // What construction and prepare announced is delivered; then nothing more may come.
-        runMessageLoopFor (200);
-        const ChangeCounter counter (*p);
-        runMessageLoopFor (400);
+    for (auto& w : watched)
+        ASSERT_TRUE (waitUntilLoaded (*w.processor)) << w.name;
 
-        EXPECT_EQ (counter.total, 0) << entry.name << ": " << counter.describe();
+    // What construction and prepare announced is delivered; then nothing more may come.
+    runMessageLoopFor (200);
+
+    for (auto& w : watched)
+        w.counter = std::make_unique<ChangeCounter> (*w.processor);
+
+    runMessageLoopFor (400);
+
+    for (auto& w : watched)
+    {
+        EXPECT_EQ (w.counter->total, 0) << w.name << ": " << w.counter->describe();
+        w.counter.reset();
     }
 }
 
