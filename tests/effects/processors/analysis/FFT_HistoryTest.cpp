@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -297,7 +298,14 @@ TEST (SpectrumHistoryThreadStress, TapReaderAndHistoryThreadsShareTheRingSafely)
         }
     });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    // The threads race for at least 1.5 s, and on until the display has read a frame (on a
+    // loaded machine the history thread may not have written one by then), for at most 30 s.
+    const auto start = std::chrono::steady_clock::now();
+
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds (1500)
+            || (framesSeen.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds (30)))
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
     running = false;
     audio.join();
     display.join();
