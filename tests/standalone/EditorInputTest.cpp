@@ -64,6 +64,20 @@ namespace
         return answer;
     }
 
+    /** Sizes the editor to a scale of its layout and puts its window at the screen's top left;
+        true once the window is there.
+    */
+    bool placeAtScale (RunningSynthEditor& running, float scale)
+    {
+        auto& layout = dynamic_cast<AP_Editor&> (running.getEditor()).getLayout();
+        const auto aspect = (double) layout.getWidth() / (double) (layout.getHeight() + AP_Editor::bottomMargin);
+        const auto width = (int) std::ceil ((float) layout.getWidth() * scale);
+        running.setEditorSize (width, (int) ((double) width / aspect));
+        running.window->setTopLeftPosition (0, 0);
+        running.followWindow();
+        return runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs);
+    }
+
     int anyNoteOn (const juce::MidiKeyboardState& state)
     {
         for (int n = 0; n < 128; ++n)
@@ -83,21 +97,13 @@ TEST (EditorInput, AClickAndAKeyAreAnsweredAtEverySize)
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
     RunningSynthEditor running;
-    auto& editor = dynamic_cast<AP_Editor&> (running.getEditor());
-    auto* panel = dynamic_cast<MorvelUI*> (editor.getProcessorPanel());
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
     ASSERT_NE (panel, nullptr);
-
-    const auto layoutWidth = editor.getLayout().getWidth();
-    const auto aspect = (double) layoutWidth / (double) (editor.getLayout().getHeight() + AP_Editor::bottomMargin);
 
     // From the smallest scale up to 1.4 times the natural size (the window fits the display).
     for (const auto scale : { AP_Editor::minimumScale, 1.0f, 1.2f, 1.4f })
     {
-        const auto width = (int) std::ceil ((float) layoutWidth * scale);
-        running.setEditorSize (width, (int) ((double) width / aspect));
-        running.window->setTopLeftPosition (0, 0);
-        running.followWindow();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs));
+        ASSERT_TRUE (placeAtScale (running, scale));
         runMessageLoopFor (300);
 
         const auto size = juce::String (running.window->getWidth()) + "x" + juce::String (running.window->getHeight());
@@ -210,21 +216,13 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
     RunningSynthEditor running;
-    auto& editor = dynamic_cast<AP_Editor&> (running.getEditor());
-    auto* panel = dynamic_cast<MorvelUI*> (editor.getProcessorPanel());
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
     ASSERT_NE (panel, nullptr);
-
-    const auto layoutWidth = editor.getLayout().getWidth();
-    const auto aspect = (double) layoutWidth / (double) (editor.getLayout().getHeight() + AP_Editor::bottomMargin);
 
     // At the natural size and under the editor's scale.
     for (const auto scale : { 1.0f, 1.3f })
     {
-        const auto width = (int) std::ceil ((float) layoutWidth * scale);
-        running.setEditorSize (width, (int) ((double) width / aspect));
-        running.window->setTopLeftPosition (0, 0);
-        running.followWindow();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs));
+        ASSERT_TRUE (placeAtScale (running, scale));
         SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
 
         auto& poly = panel->getPolyButton();
