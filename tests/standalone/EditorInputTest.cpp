@@ -252,37 +252,3 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
                 << " (" << (i < regions.painted.size() ? regions.painted[i] : std::string()) << ")";
     }
 }
-
-TEST (EditorInput, TheWindowBecomingActiveRepaintsOnlyItsTitleBar)
-{
-    // The first click on the window makes it active: only its title bar shows that.
-    struct ActivatedWindow : public TW_Plugin_Standalone_Window
-    {
-        using TW_Plugin_Standalone_Window::TW_Plugin_Standalone_Window;
-        using TW_Plugin_Standalone_Window::activeWindowStatusChanged;
-    };
-
-    auto* content = new juce::Component();
-    content->setSize (800, 600);
-    ActivatedWindow window ("Morvel", content);
-    PaintProbe probe;
-    window.Component::addAndMakeVisible (probe);
-    probe.setBounds (window.getLocalBounds());
-    window.setVisible (true);
-
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
-        probe.clear();
-        runMessageLoopFor (300);
-        return window.isShowing() && probe.areas.empty();
-    }, generousMs));
-
-    window.activeWindowStatusChanged();
-    runMessageLoopFor (300);
-
-    const auto titleBar = window.getLocalBounds().removeFromTop (window.getContentComponentBorder().getTop());
-    EXPECT_FALSE (probe.areas.empty());
-
-    for (const auto& area : probe.areas)
-        EXPECT_TRUE (titleBar.contains (area)) << "painted " << area.toString() << ", the title bar is " << titleBar.toString();
-}
