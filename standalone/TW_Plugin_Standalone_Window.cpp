@@ -50,6 +50,20 @@ void TW_Plugin_Standalone_Window::paint (juce::Graphics& g)
     g.fillAll (StyleSheet::findColourOr (*this, StyleSheet::backgroundColourId, juce::Colours::black));
 }
 
+void TW_Plugin_Standalone_Window::activeWindowStatusChanged()
+{
+    // JUCE's own repaint of the title bar and the borders (which draw nothing) spans the whole
+    // window, and a first click, which makes the window active, then waited for a paint (and a
+    // new picture) of the window's size before its own paint: at 3840 pixels wide 0.2-0.5 s.
+    repaint (getLocalBounds().removeFromTop (getContentComponentBorder().getTop()));
+
+    const auto active = isActiveWindow();
+
+    for (auto* b : { getCloseButton(), getMinimiseButton(), getMaximiseButton() })
+        if (b != nullptr)
+            b->setEnabled (active);
+}
+
 void TW_Plugin_Standalone_Window::closeButtonPressed()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())

@@ -29,6 +29,10 @@ public:
     void paint (juce::Graphics&) override;
     void closeButtonPressed() override;
 
+protected:
+    /** Repaints the title bar only: nothing else shows whether the window is active. */
+    void activeWindowStatusChanged() override;
+
 private:
     /** Applies the editor's constrainer to the content area of a border drag. */
     class EditorConstrainer : public juce::ComponentBoundsConstrainer

@@ -92,6 +92,7 @@ void PresetsComboBox::rebuildMenu()
         return;
 
     const auto name = p->getLoadedPresetName();
+    const auto shownLabel = label;
     label = isModified (*p) ? "*" + name + "*" : name;
 
     menu.clear();
@@ -121,7 +122,10 @@ void PresetsComboBox::rebuildMenu()
     if (menu.getNumItems() == 0)
         menu.addItem (noPresetsItem, "No presets yet: save one with the save button", false);
 
-    repaint();
+    // Every change of the processor rebuilds the menu (a click on any control): the box shows
+    // only the label, and repaints only when that changed.
+    if (label != shownLabel)
+        repaint();
 }
 
 void PresetsComboBox::mergeMissingNames (InternalPlugin& p, const juce::StringArray& packs)

@@ -23,6 +23,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <algorithm>
+
 namespace
 {
     constexpr int animationMs = 300;
@@ -694,8 +696,26 @@ void MorvelUI::updatePanelLayout (bool animate)
         panelButtons[i]->setBounds ((int) (0.3f * W + (0.7f * W - 0.3f * W - (float) (27 * count - 2)) * 0.5f + (float) (27 * i)),
                                     3, 25, 25);
 
-    for (auto* b : panelButtons)
-        b->toFront (false);
+    // Above every panel (below those that stay on top). Each move of a child repaints it, and
+    // this runs at every refresh (a click): the buttons move only when something came above them.
+    if (! panelButtonsAreInFront())
+        for (auto* b : panelButtons)
+            b->toFront (false);
+}
+
+bool MorvelUI::panelButtonsAreInFront() const
+{
+    const auto& children = getChildren();
+    const auto first = children.indexOf (panelButtons.getFirst());
+
+    if (first < 0 || first + panelButtons.size() > children.size())
+        return false;
+
+    if (! std::equal (panelButtons.begin(), panelButtons.end(), children.begin() + first))
+        return false;
+
+    return std::all_of (children.begin() + first + panelButtons.size(), children.end(),
+                        [] (const juce::Component* c) { return c->isAlwaysOnTop(); });
 }
 
 void MorvelUI::hideFadedPanels()
@@ -798,17 +818,35 @@ void MorvelUI::refreshFromProcessor()
         return;
 
     polyButton.setToggleState (processor->getPolyMode() != 0, juce::dontSendNotification);
-    filterGraph->setParameters (processor->params[MorvelAP::filterFreqIndex], processor->params[MorvelAP::filterResIndex]);
 
-    parameterSliders[MorvelAP::pitchBendAmountIndex]->setEnabled (! processor->isMPEMode());
+    // Setting the graph's parameters asks it for a new picture: only when they are others.
+    auto* freq = processor->params[MorvelAP::filterFreqIndex];
+    auto* res = processor->params[MorvelAP::filterResIndex];
 
+    if (filterGraph->getXParam() != freq || filterGraph->getYParam() != res)
+        filterGraph->setParameters (freq, res);
+
+    // Applied when they change: a slider's own paint sets its enablement too, so applying them
+    // at every refresh (every click) would repaint the slider twice each time.
     auto* glide = processor->params[MorvelAP::portamentoIndex];
-    parameterSliders[MorvelAP::portamentoIndex]->setEnabled (glide->getPlainValue() != glide->getNormalisableRange().end);
+    const std::array<bool, 2> enablement { ! processor->isMPEMode(), glide->getPlainValue() != glide->getNormalisableRange().end };
+
+    if (enablement != appliedEnablement)
+    {
+        appliedEnablement = enablement;
+        parameterSliders[MorvelAP::pitchBendAmountIndex]->setEnabled (enablement[0]);
+        parameterSliders[MorvelAP::portamentoIndex]->setEnabled (enablement[1]);
+    }
 
     relabelFilterKnobs();
 
-    // The graph's selectors follow the display filter, a copy of the display voice's.
-    filterGraph->changeListenerCallback (nullptr);
+    // The graph's selectors follow the display filter, a copy of the display voice's; following
+    // repaints the whole graph, so only when the filter's circuit or mode is not the one shown.
+    const auto& shown = processor->getDisplayFilter();
+
+    if (filterGraph->topologySelector.getSelectedId() != shown.getTopology() + 1
+         || filterGraph->modeSelector.getSelectedId() != shown.filter.getFilterMode())
+        filterGraph->changeListenerCallback (nullptr);
 
     resized();
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class AudioLevelIndicator;
 class FilterGraph;
@@ -118,6 +119,7 @@ private:
     void place (juce::Component& c, juce::Rectangle<int> shown, juce::Point<int> hidden, bool show,
                 float alpha, bool animate);
     void hideFadedPanels();
+    bool panelButtonsAreInFront() const;
     juce::Array<juce::Component*> panels() const;
 
     MorvelAP* processor;
@@ -141,6 +143,9 @@ private:
     juce::TextButton waveButton { "Wave" }, filtersButton { "Filters" };
     juce::OwnedArray<juce::DrawableButton> panelButtons;
     std::array<bool, numPanelButtons> savedPanels { true, true, true, true, true, true };
+
+    // The enablement of the bend and glide sliders as the last refresh applied it.
+    std::optional<std::array<bool, 2>> appliedEnablement;
 
     // What the display filter was last synced from: circuit, mode and the four knobs.
     std::array<float, 6> syncedFilter { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <typeinfo>
+
 #include <unistd.h>
 
 namespace
@@ -60,6 +64,20 @@ namespace
         return answer;
     }
 
+    /** Sizes the editor to a scale of its layout and puts its window at the screen's top left;
+        true once the window is there.
+    */
+    bool placeAtScale (RunningSynthEditor& running, float scale)
+    {
+        auto& layout = dynamic_cast<AP_Editor&> (running.getEditor()).getLayout();
+        const auto aspect = (double) layout.getWidth() / (double) (layout.getHeight() + AP_Editor::bottomMargin);
+        const auto width = (int) std::ceil ((float) layout.getWidth() * scale);
+        running.setEditorSize (width, (int) ((double) width / aspect));
+        running.window->setTopLeftPosition (0, 0);
+        running.followWindow();
+        return runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs);
+    }
+
     int anyNoteOn (const juce::MidiKeyboardState& state)
     {
         for (int n = 0; n < 128; ++n)
@@ -79,21 +97,13 @@ TEST (EditorInput, AClickAndAKeyAreAnsweredAtEverySize)
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
     RunningSynthEditor running;
-    auto& editor = dynamic_cast<AP_Editor&> (running.getEditor());
-    auto* panel = dynamic_cast<MorvelUI*> (editor.getProcessorPanel());
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
     ASSERT_NE (panel, nullptr);
-
-    const auto layoutWidth = editor.getLayout().getWidth();
-    const auto aspect = (double) layoutWidth / (double) (editor.getLayout().getHeight() + AP_Editor::bottomMargin);
 
     // From the smallest scale up to 1.4 times the natural size (the window fits the display).
     for (const auto scale : { AP_Editor::minimumScale, 1.0f, 1.2f, 1.4f })
     {
-        const auto width = (int) std::ceil ((float) layoutWidth * scale);
-        running.setEditorSize (width, (int) ((double) width / aspect));
-        running.window->setTopLeftPosition (0, 0);
-        running.followWindow();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs));
+        ASSERT_TRUE (placeAtScale (running, scale));
         runMessageLoopFor (300);
 
         const auto size = juce::String (running.window->getWidth()) + "x" + juce::String (running.window->getHeight());
@@ -134,5 +144,111 @@ TEST (EditorInput, AClickAndAKeyAreAnsweredAtEverySize)
         // Poly back as it was.
         x.click (poly.getScreenBounds().getCentre());
         runMessageLoopUntil ([&] { return poly.getToggleState() == wasPoly; }, generousMs);
+    }
+}
+
+//==============================================================================
+// What a real click on the synthesiser's editor repaints: only what it changed. Whatever else a
+// click repaints is painted in the same pass as the clicked button, and the window's picture of
+// the click waits for all of it: at a large size a repaint of the filter graph and the panel
+// buttons with it made that pass, and the picture, several times slower than the button alone.
+
+namespace editor_input_repaints
+{
+    /** A see-through component over a whole window that notes, at each paint, the showing
+        components without showing children whose areas the painted region crosses.
+    */
+    struct RegionProbe : public juce::Component
+    {
+        explicit RegionProbe (juce::Component& windowToWatch) : window (windowToWatch)
+        {
+            setInterceptsMouseClicks (false, false);
+            window.addAndMakeVisible (this);
+            setBounds (window.getLocalBounds());
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            std::string names;
+            std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+            {
+                const auto area = getLocalArea (&c, c.getLocalBounds());
+
+                if (&c == this || dynamic_cast<PaintProbe*> (&c) != nullptr || ! c.isShowing() || ! g.clipRegionIntersects (area))
+                    return;
+
+                const auto before = names.size();
+
+                for (auto* child : c.getChildren())
+                    visit (*child);
+
+                if (names.size() == before)
+                    names += std::string (names.empty() ? "" : ", ") + typeid (c).name() + " '" + c.getName().toStdString() + "' " + area.toString().toStdString();
+            };
+
+            for (auto* child : window.getChildren())
+                visit (*child);
+
+            painted.push_back (names);
+        }
+
+        juce::Component& window;
+        std::vector<std::string> painted;
+    };
+
+    /** Runs the message loop until half a second passes with no paint of the window. */
+    bool settle (RunningSynthEditor& running)
+    {
+        return runMessageLoopUntil ([&]
+        {
+            running.probe.clear();
+            runMessageLoopFor (500);
+            return running.probe.areas.empty();
+        }, generousMs);
+    }
+}
+
+TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
+{
+    FakeInput input;
+
+    if (! input.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+    ASSERT_NE (panel, nullptr);
+
+    // At the natural size and under the editor's scale.
+    for (const auto scale : { 1.0f, 1.3f })
+    {
+        ASSERT_TRUE (placeAtScale (running, scale));
+        SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
+
+        auto& poly = panel->getPolyButton();
+        const auto polyArea = running.window->getLocalArea (&poly, poly.getLocalBounds());
+        const auto clickPoly = [&]
+        {
+            const auto was = poly.getToggleState();
+            input.click (poly.getScreenBounds().getCentre());
+            return runMessageLoopUntil ([&] { return poly.getToggleState() != was; }, generousMs);
+        };
+
+        // A first click brings the pointer over the button (what it leaves repaints too); then
+        // nothing paints any more: the scope's trail has faded and the wave pictures are drawn.
+        editor_input_repaints::RegionProbe regions (*running.window);
+        ASSERT_TRUE (clickPoly());
+        ASSERT_TRUE (editor_input_repaints::settle (running)) << "the editor still paints by itself";
+
+        regions.painted.clear();
+        ASSERT_TRUE (clickPoly());
+        runMessageLoopFor (500);   // the click's refresh and the one after the processor's change message
+
+        EXPECT_FALSE (running.probe.areas.empty()) << "the button's new state reached the screen";
+
+        for (size_t i = 0; i < running.probe.areas.size(); ++i)
+            EXPECT_TRUE (polyArea.expanded (2).contains (running.probe.areas[i]))
+                << "a click on Poly " << polyArea.toString() << " painted " << running.probe.areas[i].toString()
+                << " (" << (i < regions.painted.size() ? regions.painted[i] : std::string()) << ")";
     }
 }

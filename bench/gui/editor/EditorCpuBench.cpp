@@ -9,7 +9,7 @@
 // The input latency: a real click (through the X server's test extension) on the synthesiser's
 // "poly" button, timed to the moment the button's state changed and to the first paint of the
 // button's area after that ("latency_state_ms", "latency_picture_ms": the worst of several
-// clicks, while the device runs and nothing plays).
+// clicks, while the device runs and nothing plays, or while a held note moves the scope).
 //
 // Run on a virtual display large enough for the widest case, e.g.
 //   xvfb-run -a -s "-screen 0 3840x2880x24" build/bench/morvel_bench --benchmark_filter='WindowCpu|ClickLatency'
@@ -104,7 +104,7 @@ namespace
     /** Clicks the poly button a few times; the worst times from the click to its new state and
         to the first paint over it after that.
     */
-    void BM_EditorClickLatency (benchmark::State& state)
+    void clickLatency (benchmark::State& state, bool holdNote)
     {
         FakeInput input;
 
@@ -133,6 +133,9 @@ namespace
             running.window->setTopLeftPosition (0, 0);
             auto& button = panel->getPolyButton();
             running.probe.watched = { running.window->getLocalArea (&button, button.getLocalBounds()) };
+            if (holdNote)
+                running.sendNote (57, true);
+
             runMessageLoopFor (settleMs);
 
             double worstState = 0.0, worstPicture = 0.0;
@@ -156,12 +159,18 @@ namespace
                 runMessageLoopFor (200);
             }
 
+            if (holdNote)
+                running.sendNote (57, false);
+
             state.counters["latency_state_ms"] = worstState;
             state.counters["latency_picture_ms"] = worstPicture;
             state.counters["window_w"] = running.window->getWidth();
             state.SetIterationTime (worstPicture * 0.001);
         }
     }
+
+    void BM_EditorClickLatency (benchmark::State& state)             { clickLatency (state, false); }
+    void BM_EditorHeldNoteClickLatency (benchmark::State& state)     { clickLatency (state, true); }
 
     void widths (benchmark::internal::Benchmark* b)
     {
@@ -185,6 +194,7 @@ BENCHMARK (BM_EmptyWindowCpu)->Apply (widths);
 BENCHMARK (BM_EditorIdleWindowCpu)->Apply (widths);
 BENCHMARK (BM_EditorHeldNoteWindowCpu)->Apply (widths);
 BENCHMARK (BM_EditorClickLatency)->Apply (latencyWidths);
+BENCHMARK (BM_EditorHeldNoteClickLatency)->Apply (latencyWidths);
 
 MORVEL_BENCHMARK_RATIO (BM_EditorIdleWindowCpu, BM_EmptyWindowCpu);
 MORVEL_BENCHMARK_RATIO (BM_EditorHeldNoteWindowCpu, BM_EmptyWindowCpu);
