@@ -103,15 +103,20 @@ namespace
 } // namespace frame_pair_cache
 
 //==============================================================================
-void FramePairCache::prepare (int maxReaders)
+void FramePairCache::prepare (int maxReaders, int mostPairs)
 {
-    numSlots = std::min (maxPairs, std::max (1, maxReaders));
+    numSlots = std::max (1, std::min (mostPairs, maxReaders));
     stored.assign ((size_t) numSlots * (size_t) storedLength, 0.0f);
-    slots = {};
+    slots.assign ((size_t) numSlots, Slot {});
+    keys.assign ((size_t) numSlots, 0);
+    lastUses.assign ((size_t) numSlots, 0);
+    lastFound = 0;
 }
 
 void FramePairCache::forget() noexcept
 {
+    std::fill (keys.begin(), keys.end(), std::uint64_t (0));
+
     for (auto& slot : slots)
     {
         slot.frames = {};
@@ -121,33 +126,62 @@ void FramePairCache::forget() noexcept
     }
 }
 
+std::uint64_t FramePairCache::keyOf (const FramePair& frames) noexcept
+{
+    // Enough of the frames to tell most pairs apart at a glance; never 0, which is no frames.
+    const auto address = (std::uint64_t) reinterpret_cast<std::uintptr_t> (frames.lowerLevel[1])
+                       ^ ((std::uint64_t) reinterpret_cast<std::uintptr_t> (frames.upperLevel[0]) << 17);
+    return (address ^ ((std::uint64_t) std::bit_cast<std::uint32_t> (frames.frameFraction) << 32)) | 1;
+}
+
+int FramePairCache::findSlot (const FramePair& frames) const noexcept
+{
+    if (const auto& hint = slots[(size_t) lastFound]; hint.frames.isSet() && hint.frames == frames)
+        return lastFound;
+
+    const auto key = keyOf (frames);
+
+    for (int k = 0; k < numSlots; ++k)
+    {
+        if (keys[(size_t) k] == key && slots[(size_t) k].frames == frames)
+        {
+            lastFound = k;
+            return k;
+        }
+    }
+
+    return -1;
+}
+
 int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool takeNow) noexcept
 {
     if (framesLength != frameLength || ! frames.isSet() || ! RenderCaches::areEnabled())
         return -1;
 
+    if (const auto found = findSlot (frames); found >= 0)
+    {
+        auto& slot = slots[(size_t) found];
+
+        // Frames new in this render are worth a pair only when taken for several readers
+        // (takeNow), or once they hold for a second render.
+        if (! slot.given && slot.firstSeen == renderCount && ! takeNow)
+            return -1;
+
+        if (! slot.given)
+            give (found);
+
+        lastUses[(size_t) found] = renderCount;
+        return found;
+    }
+
+    // The slot used longest ago, never one another reader asked for in this render.
     auto freeSlot = -1;
 
     for (int k = 0; k < numSlots; ++k)
     {
-        auto& slot = slots[(size_t) k];
+        const auto lastUse = lastUses[(size_t) k];
 
-        if (slot.frames.isSet() && slot.frames == frames)
-        {
-            // Frames new in this render are worth a pair only when taken for several readers
-            // (takeNow), or once they hold for a second render.
-            if (! slot.given && slot.firstSeen == renderCount && ! takeNow)
-                return -1;
-
-            if (! slot.given)
-                give (k);
-
-            slot.lastUsed = renderCount;
-            return k;
-        }
-
-        // A slot another reader asked for in this render is never taken.
-        if (slot.lastUsed != renderCount && (freeSlot < 0 || slot.lastUsed < slots[(size_t) freeSlot].lastUsed))
+        if (lastUse != renderCount && (freeSlot < 0 || lastUse < lastUses[(size_t) freeSlot]))
             freeSlot = k;
     }
 
@@ -158,8 +192,10 @@ int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool tak
     slot.frames = frames;
     slot.given = false;
     slot.blendedSpans = 0;
-    slot.firstSeen = slot.lastUsed = renderCount;
+    slot.firstSeen = lastUses[(size_t) freeSlot] = renderCount;
+    keys[(size_t) freeSlot] = keyOf (frames);
     ++slot.generation;
+    lastFound = freeSlot;
 
     if (! takeNow)
         return -1;
@@ -173,11 +209,8 @@ int FramePairCache::builtSlotFor (const FramePair& frames) const noexcept
     if (! RenderCaches::areEnabled())
         return -1;
 
-    for (int k = 0; k < numSlots; ++k)
-        if (slots[(size_t) k].given && slots[(size_t) k].frames == frames)
-            return k;
-
-    return -1;
+    const auto found = findSlot (frames);
+    return found >= 0 && slots[(size_t) found].given ? found : -1;
 }
 
 void FramePairCache::give (int slot) noexcept

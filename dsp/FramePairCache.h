@@ -3,7 +3,6 @@
 #include "dsp/WavetableGrid.h"
 #include "dsp/WrappedFrameReader.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -49,20 +48,25 @@ private:
 
     With RenderCaches off nothing is cached: every look-up misses.
 
+    An oscillator keeps a cache of its own, or reads one that all the oscillators of an instrument
+    share (prepared with room for their pairs): a chord's voices then read the same few pairs
+    instead of a copy each, and those stay in the processor's caches from one block to the next.
+    Readers that share a cache take turns (one render at a time, on one thread).
+
     Threads: prepare() allocates (message thread, before audio); everything else runs on the
     audio thread and never allocates or locks.
 */
 class FramePairCache
 {
 public:
-    static constexpr int maxPairs = 4;
+    static constexpr int maxPairs = 4;                                            // in an oscillator's own cache
     static constexpr int frameLength = WavetableGrid::defaultSamplesPerFrame;     // the only length cached
     static constexpr int storedLength = WrappedFrameReader::storedLength (frameLength);
     static constexpr int numSpans = 64;                                           // one bit each in a slot
     static constexpr int spanLength = frameLength / numSpans;
 
-    /** Room for as many pairs as readers (at most maxPairs): a reader reads one pair at a time. */
-    void prepare (int maxReaders);
+    /** Room for as many pairs as readers (at most mostPairs): a reader reads one pair at a time. */
+    void prepare (int maxReaders, int mostPairs = maxPairs);
 
     /** Drops every pair (a new table): every slot's generation changes. */
     void forget() noexcept;
@@ -95,7 +99,7 @@ public:
     }
 
     /** Keeps a slot from being given to other frames in this render. */
-    void markUsed (int slot) noexcept                        { slots[(size_t) slot].lastUsed = renderCount; }
+    void markUsed (int slot) noexcept                        { lastUses[(size_t) slot] = renderCount; }
 
     /** The spans of frame samples [first, first + count) (count >= 1, read as a cycle), one bit each. */
     static std::uint64_t spansOf (int first, int count) noexcept;
@@ -108,7 +112,7 @@ private:
     {
         FramePair frames;                                    // what it is (or is to be) blended from
         std::uint64_t generation = 0;
-        std::uint64_t firstSeen = 0, lastUsed = 0;           // render calls
+        std::uint64_t firstSeen = 0;                         // the render call that first asked for them
         bool given = false;                                  // the slot holds these frames for reading
         std::uint64_t blendedSpans = 0;                      // which spans of them are blended
     };
@@ -117,8 +121,16 @@ private:
     const float* blend (int slot, std::uint64_t spans) noexcept;
     float* storage (int slot) noexcept                       { return stored.data() + (size_t) slot * (size_t) storedLength; }
 
-    std::array<Slot, maxPairs> slots {};
+    int findSlot (const FramePair& frames) const noexcept;
+    static std::uint64_t keyOf (const FramePair& frames) noexcept;
+
+    // Beside the slots, what a look-up scans: each slot's key (0: no frames) and the render
+    // call that last used it.
+    std::vector<Slot> slots = std::vector<Slot> ((size_t) maxPairs);
+    std::vector<std::uint64_t> keys = std::vector<std::uint64_t> ((size_t) maxPairs);
+    std::vector<std::uint64_t> lastUses = std::vector<std::uint64_t> ((size_t) maxPairs);
     int numSlots = 1;
+    mutable int lastFound = 0;                               // the readers of one render mostly ask for one pair
     std::uint64_t renderCount = 1;
     std::vector<float> stored;                               // numSlots pairs, wrapped
 };

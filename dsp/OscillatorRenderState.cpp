@@ -141,7 +141,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
     blendedFrame.assign (2 * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
-    pairCache.prepare (maxVoices);
+    ownPairCache.prepare (sharedPairCache != nullptr ? 1 : maxVoices);     // unread while it shares a cache
     voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
     queuedRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
     queuedVoices.assign ((size_t) std::max (1, maxVoices), 0);
@@ -151,15 +151,27 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     blockReplay.valid = false;
 }
 
+void OscillatorRenderState::shareFramePairs (std::shared_ptr<FramePairCache> shared) noexcept
+{
+    sharedPairCache = std::move (shared);
+    forgetPairSlots();
+}
+
 void OscillatorRenderState::forgetBlendedFrames() noexcept
 {
-    pairCache.forget();
+    // Pairs are known by the addresses of their frames: with another table, none is kept.
+    framePairs().forget();
 
     for (auto& cached : voiceTaps)
-    {
         cached.valid = false;
+
+    forgetPairSlots();
+}
+
+void OscillatorRenderState::forgetPairSlots() noexcept
+{
+    for (auto& cached : voiceTaps)
         cached.pairSlot = -1;
-    }
 
     blockReplay.valid = false;
 }
@@ -297,7 +309,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 {
     numCorrections = 0;
     replayed = false;
-    pairCache.startRender();
+    framePairs().startRender();
 
     if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
         || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
@@ -491,7 +503,7 @@ bool OscillatorRenderState::cacheHit (int index, const UnisonVoiceState& v, cons
 
     const auto& p = setup.params;
     const auto& cached = voiceTaps[(size_t) index];
-    return pairCache.stillHas (cached.pairSlot, cached.pairGeneration)
+    return framePairs().stillHas (cached.pairSlot, cached.pairGeneration)
            && cached.inputs == TapsInputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
 }
 
@@ -503,14 +515,14 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
 
     const auto& p = setup.params;
     const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
-    const auto slot = pairCache.slotFor (taps.frames(), setup.frameLength, true);
+    const auto slot = framePairs().slotFor (taps.frames(), setup.frameLength, true);
 
     if (slot < 0)
         return false;
 
     auto& cached = voiceTaps[(size_t) index];
     cached.pairSlot = slot;
-    cached.pairGeneration = pairCache.generationOf (slot);
+    cached.pairGeneration = framePairs().generationOf (slot);
     queueCachedRun (index, s, v, setup, step);
     return true;
 }
@@ -520,8 +532,8 @@ void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings
 {
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     const auto& cached = voiceTaps[(size_t) index];
-    pairCache.markUsed (cached.pairSlot);
-    queuedRuns[(size_t) numQueuedRuns] = { pairCache.pairFor (cached.pairSlot, v.phase, step, setup.numSamples),
+    framePairs().markUsed (cached.pairSlot);
+    queuedRuns[(size_t) numQueuedRuns] = { framePairs().pairFor (cached.pairSlot, v.phase, step, setup.numSamples),
                                            cached.taps.taps.levelFraction, v.phase, step,
                                            s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
     queuedVoices[(size_t) numQueuedRuns] = index;
@@ -576,7 +588,7 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
     const auto* pairs = blockReplay.pairs.data();
 
     for (int j = 0; j < numVoices; ++j)
-        if (! states[j].hasStarted() || ! pairCache.stillHas (pairs[j].slot, pairs[j].generation))
+        if (! states[j].hasStarted() || ! framePairs().stillHas (pairs[j].slot, pairs[j].generation))
             return false;
 
     // The runs queued by the replayed block (every voice, in order) stand but for their phases
@@ -589,9 +601,9 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
         auto& run = queuedRuns[(size_t) j];
         run.phase = states[j].phase;
         run.step = driftedStep (j, settings[j], states[j], setup).step;
-        run.wrapped = pairCache.pairFor (pairs[j].slot, run.phase, run.step, setup.numSamples);
+        run.wrapped = framePairs().pairFor (pairs[j].slot, run.phase, run.step, setup.numSamples);
         queuedVoices[(size_t) j] = j;
-        pairCache.markUsed (pairs[j].slot);
+        framePairs().markUsed (pairs[j].slot);
     }
 
     numQueuedRuns = numVoices;
@@ -694,15 +706,15 @@ bool OscillatorRenderState::readCachedPair (int index, const UnisonVoiceSettings
     if (! mayReadCachedPair (index, v, setup) || ! taps.isSet())
         return false;
 
-    const auto slot = pairCache.builtSlotFor (taps.frames());
+    const auto slot = framePairs().builtSlotFor (taps.frames());
 
     if (slot < 0)
         return false;
 
     auto& cached = voiceTaps[(size_t) index];
     cached.pairSlot = slot;
-    cached.pairGeneration = pairCache.generationOf (slot);
-    pairCache.markUsed (slot);
+    cached.pairGeneration = framePairs().generationOf (slot);
+    framePairs().markUsed (slot);
     readFromCachedPair (index, s, v, setup, step);
     return true;
 }
@@ -711,7 +723,7 @@ void OscillatorRenderState::readFromCachedPair (int index, const UnisonVoiceSett
                                                 std::uint64_t step) noexcept
 {
     const auto& cached = voiceTaps[(size_t) index];
-    const WrappedFrameReader reader (pairCache.pairFor (cached.pairSlot, v.phase, step, setup.numSamples), setup.frameLength - 1,
+    const WrappedFrameReader reader (framePairs().pairFor (cached.pairSlot, v.phase, step, setup.numSamples), setup.frameLength - 1,
                                      cached.taps.taps.levelFraction);
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     finishCachedRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
@@ -852,10 +864,10 @@ bool OscillatorRenderState::renderSegment (int index, const UnisonVoiceSettings&
             return directTail != nullptr;
         };
 
-        if (const auto slot = pairCache.slotFor (fixedTaps.frames(), setup.frameLength, true); slot >= 0)
+        if (const auto slot = framePairs().slotFor (fixedTaps.frames(), setup.frameLength, true); slot >= 0)
         {
             // Offsets and pitch curves may read anywhere in the frame.
-            const WrappedFrameReader reader (plain ? pairCache.pairFor (slot, phase, step, length) : pairCache.wholePair (slot),
+            const WrappedFrameReader reader (plain ? framePairs().pairFor (slot, phase, step, length) : framePairs().wholePair (slot),
                                              mask, fixedTaps.levelFraction);
 
             if (plain)

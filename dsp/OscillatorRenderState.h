@@ -9,6 +9,7 @@
 #include "dsp/WavetableGrid.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 /** The wavetable unison render: many detuned voices reading one wavetable, with drift, self phase
@@ -52,6 +53,12 @@ public:
     void prepare (int maxBlockSize, int maxVoices = 1);
 
     int getMaxBlockSize() const noexcept              { return (int) scratch.size(); }
+
+    /** Reads its pairs of level frames from a cache that other oscillators share (prepared for
+        their pairs), or from its own again with null. Message thread, before audio (or while
+        nothing renders); every oscillator that shares the cache renders on the same thread.
+    */
+    void shareFramePairs (std::shared_ptr<FramePairCache> shared) noexcept;
 
     /** The table to read; null or not ready renders nothing. The table must outlive its use. */
     void setTable (const WavetableGrid* newTable) noexcept
@@ -161,6 +168,10 @@ private:
     float readCubic (const FrameTaps&, std::uint64_t phase) const noexcept;
     const float* blendForSegment (const FrameTaps&, const BlockSetup&, std::uint64_t phase, std::uint64_t step, int length) noexcept;
     void forgetBlendedFrames() noexcept;
+    /** Forgets which cached pairs the voices read (the pairs themselves stay). */
+    void forgetPairSlots() noexcept;
+    FramePairCache& framePairs() noexcept             { return sharedPairCache != nullptr ? *sharedPairCache : ownPairCache; }
+    const FramePairCache& framePairs() const noexcept { return sharedPairCache != nullptr ? *sharedPairCache : ownPairCache; }
 
     /** A voice's read step this block, and its increment without drift. */
     struct VoiceStep
@@ -251,7 +262,8 @@ private:
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
     std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
-    FramePairCache pairCache;
+    FramePairCache ownPairCache;
+    std::shared_ptr<FramePairCache> sharedPairCache;      // read instead of its own when set
     std::vector<CachedTaps> voiceTaps;       // each voice's taps, cached while its level and the position stay
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> queuedRuns;   // cache hits' runs queued in this block

@@ -203,6 +203,11 @@ public:
     const UnisonVoiceState& getUnisonState (int index) const noexcept { return unisonStates[(size_t) index]; }
     const OscillatorRenderState& getRenderState() const noexcept      { return renderState; }
 
+    /** Voices read their pairs of level frames from a cache shared with the other oscillators
+        of the instrument (see OscillatorRenderState::shareFramePairs). Message thread, before audio.
+    */
+    void shareFramePairs (std::shared_ptr<FramePairCache> shared) noexcept    { renderState.shareFramePairs (std::move (shared)); }
+
     WavetableManager* getManager() const noexcept        { return manager.get(); }
 
 private:

@@ -246,10 +246,23 @@ void MorvelAP::prepareDisplayFilter()
 
 void MorvelAP::createVoices()
 {
+    if (voiceFramePairs == nullptr)
+    {
+        // Room for two pairs per oscillator (unison voices either side of a level): the pairs a
+        // chord reads stay while it is held, however many of them differ.
+        constexpr auto mostPairs = numVoices * MorvelVoice::numOscillators * 2;
+        voiceFramePairs = std::make_shared<FramePairCache>();
+        voiceFramePairs->prepare (mostPairs, mostPairs);
+    }
+
     for (int i = synthesiser->getNumVoices(); i < numVoices; ++i)
     {
         auto* voice = new MorvelVoice (i);
         voice->setOwner (this);
+
+        for (int k = 0; k < MorvelVoice::numOscillators; ++k)
+            voice->getOscillator (k)->shareFramePairs (voiceFramePairs);
+
         voice->linkModulation (&modulation);
         synthesiser->addVoice (voice);
 

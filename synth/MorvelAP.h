@@ -310,6 +310,10 @@ private:
 
     std::unique_ptr<TW_MPEInstrument> instrument;
     std::unique_ptr<TW_Synthesiser> synthesiser;
+
+    // The pairs of level frames every voice's oscillators read, shared: a chord's voices read the
+    // same few pairs (at the same levels and positions) instead of a copy each.
+    std::shared_ptr<FramePairCache> voiceFramePairs;
     std::atomic<int> polyMode { 1 };
 
     // The oscillators' saved shapes: replaced whole, never changed in place, as a host's thread

@@ -5,7 +5,8 @@
 // misses the moved input replays the stale block and fails. With drift a held voice's step moves
 // every block while its pair holds: a replayed block must step as the plain render does. A position
 // that moves every block (an LFO) gives the voices a new shared pair each block, blended only where
-// they read it: every block must again be the plain render's.
+// they read it: every block must again be the plain render's. Oscillators that share one cache of
+// pairs (a chord's voices) take slots from one another: each must still read only its own frames.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace OscillatorRenderCachesTestFile
@@ -168,9 +171,73 @@ namespace
         static inline std::shared_ptr<WavetableManager> manager;
     };
 
+    /** Oscillators of a chord sharing one cache with too few slots for all their pairs, rendered
+        in turn block by block as a synthesiser's voices are: held notes, notes at the same level
+        (sharing pairs), a position moving every block, and a wave type changed half way.
+    */
+    std::vector<float> renderSharingPairs (int blockSize)
+    {
+        constexpr int voicesInUnison = 4, numBlocks = 16;
+        constexpr double increments[] = { 2.1, 2.3, 8.8, 2.1, 0.7 };
+        constexpr int numOscillators = (int) std::size (increments);
+
+        auto shared = std::make_shared<FramePairCache>();
+        shared->prepare (6, 6);
+
+        std::vector<std::unique_ptr<WaveGenerator>> generators;
+
+        for (int k = 0; k < numOscillators; ++k)
+        {
+            auto& generator = *generators.emplace_back (std::make_unique<WaveGenerator>());
+            generator.prepare (blockSize, voicesInUnison);
+            generator.setWaveType (k == 1 ? 4 : 2);
+            generator.setRandomSeed (k + 1);
+            generator.shareFramePairs (shared);
+        }
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 1.5f) * 0.2f / 12.0f), (j - 1.5f) / 1.5f, 1.0f, 0.0f };
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, blockSize);
+        std::vector<double> ownerPhases ((size_t) numOscillators, 0.0);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b == numBlocks / 2)
+                generators[3]->setWaveType (4);
+
+            for (int k = 0; k < numOscillators; ++k)
+            {
+                OscillatorBlockParams p;
+                p.unisonCount = voicesInUnison;
+                p.increment = increments[k];
+                p.baseIncrement = (float) increments[k];
+                p.voiceSettings = voices.data();
+                p.overtoneLevel = 1.0f;
+                p.spread = 0.5f;
+                p.drift = k == 0 ? 0.5f : 0.0f;
+                p.position = k == 2 ? 0.5f + 0.4f * (float) std::sin (0.9 * b) : 0.3f;
+                p.ownerPhase = p.masterStart = ownerPhases[(size_t) k];
+
+                block.clear();
+                generators[(size_t) k]->renderUnisonBlock (block, p);
+                ownerPhases[(size_t) k] = std::fmod (ownerPhases[(size_t) k] + blockSize * increments[k], 2048.0);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+            }
+        }
+
+        return rendered;
+    }
+
     class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
     class MovingPositionRender : public WithTables, public ::testing::WithParamInterface<MovingCase> {};
     class HeldRenderReplay : public WithTables {};
+    class SharedFramePairs : public WithTables {};
 }
 
 TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
@@ -223,6 +290,15 @@ TEST_P (MovingPositionRender, EveryBlockRendersAsThePlainRenderDoes)
     const auto& c = GetParam();
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderMoving (c); });
     expectSameSamples (cached, plain, c.name, c.blockSize);
+}
+
+TEST_F (SharedFramePairs, OscillatorsSharingACacheRenderAsThePlainRenderDoes)
+{
+    for (const auto blockSize : { 64, 512 })
+    {
+        const auto [cached, plain] = renderWithAndWithoutCaches ([blockSize] { return renderSharingPairs (blockSize); });
+        expectSameSamples (cached, plain, "shared", blockSize);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryReach, MovingPositionRender, ::testing::Values (
