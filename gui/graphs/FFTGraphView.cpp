@@ -33,6 +33,7 @@ namespace
         int getNumReady() override                 { return tap != nullptr ? tap->getNumReady() : 0; }
         int getFFTSize() override                  { return tap != nullptr ? tap->getFFTSize() : 0; }
         juce::uint32 getLastProcessTime() override { return tap != nullptr ? tap->lastProcessTime.load() : 0; }
+        bool hasSignal() const noexcept            { return tap != nullptr && tap->hasSignal.load (std::memory_order_relaxed); }
 
         void readFrame (float* dest, int numBins, bool diffMode) override
         {
@@ -47,6 +48,15 @@ namespace
     private:
         FFTProcessor* tap;
     };
+
+    /** Whether the last block a source's tap heard was not silent (any thread). A stand-in
+        source cannot tell: it counts as sounding.
+    */
+    bool fftGraphViewHearsSignal (FFTGraphView::Source& source)
+    {
+        const auto* tap = dynamic_cast<const TapSource*> (&source);
+        return tap == nullptr || tap->hasSignal();
+    }
 
     juce::Image makeImage (int w, int h)
     {
@@ -496,10 +506,13 @@ void FFTGraphView::run()
             continue;
         }
 
-        // Nothing to show and no audio coming in (the trail has faded, or there is no size yet):
-        // the thread sleeps until the owner's display refresh finds the tap active again, or the
-        // display or its looks change.
-        if (! state.workImage.isValid() || ! state.active)
+        // Nothing to show and no audio coming in (the trail has faded, or there is no size yet),
+        // or nothing to show and a tap that runs but hears only silence (a device playing
+        // nothing): the thread sleeps until the owner's display refresh finds the tap active
+        // and hearing sound, or the display or its looks change.
+        const auto silent = state.active && state.quietPasses > quietPassesBeforeRest && ! fftGraphViewHearsSignal (*source);
+
+        if (! state.workImage.isValid() || ! state.active || silent)
         {
             resting = true;
 
@@ -513,7 +526,10 @@ void FFTGraphView::run()
 
 bool FFTGraphView::tapIsActive() const
 {
-    return isTapActive (source->getLastProcessTime(), juce::Time::getMillisecondCounter());
+    // Active for the render thread: the tap runs and hears sound. A tap running in silence
+    // brings nothing new to show (a pass over it finds every band quiet).
+    return isTapActive (source->getLastProcessTime(), juce::Time::getMillisecondCounter())
+        && fftGraphViewHearsSignal (*source);
 }
 
 int FFTGraphView::getPublishCount()

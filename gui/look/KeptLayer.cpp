@@ -45,7 +45,11 @@ void KeptLayer::paint (juce::Graphics& g)
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (owner.getAlpha());
+    drawPhysicalPicture (g, picture, scale);
+}
 
+void KeptLayer::drawPhysicalPicture (juce::Graphics& g, const juce::Image& picture, float scale)
+{
     if (scale == 1.0f)
     {
         g.drawImageAt (picture, 0, 0);
@@ -54,6 +58,7 @@ void KeptLayer::paint (juce::Graphics& g)
 
     // The picture holds the physical pixels: brought back through the inverse scale it lands on
     // whole pixels (or a fraction off them, where a nearest-pixel copy is what is wanted).
+    const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
 }

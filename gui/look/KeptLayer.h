@@ -31,6 +31,12 @@ public:
     /** The kept layer of a component, or null when it has none. */
     static KeptLayer* of (juce::Component&) noexcept;
 
+    /** Draws a picture of the physical pixels at the graphics' origin, made at this physical
+        pixel scale: a plain blit at 1:1, else brought back through the inverse scale, where it
+        lands on whole pixels.
+    */
+    static void drawPhysicalPicture (juce::Graphics&, const juce::Image& picture, float scale);
+
 private:
     void paintInvalidAreas (float scale);
 

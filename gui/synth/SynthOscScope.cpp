@@ -2,11 +2,13 @@
 
 #include "core/threads/ThreadStopping.h"
 #include "framework/state/MySharedData.h"
+#include "gui/look/KeptLayer.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -32,6 +34,7 @@ SynthOscScope::SynthOscScope (MorvelAP* p)
 
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
+    setMaxFps ((float) framesPerSecond);
     refreshColours();
     startThread();
 }
@@ -334,16 +337,105 @@ juce::Rectangle<int> SynthOscScope::pictureToComponent (juce::Rectangle<int> are
     return r.expanded (sx + 2.0f, sy + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
+juce::RectangleList<int> SynthOscScope::getShowingParts (juce::Rectangle<int> area) const
+{
+    juce::RectangleList<int> showing (area.getIntersection (getLocalBounds()));
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr || showing.isEmpty())
+        return showing;
+
+    // Only what is certain to cover every pixel it owns: a visible, fully opaque component
+    // whose ancestors up to the siblings above the scope are visible, fully opaque in alpha
+    // and untransformed.
+    std::function<void (juce::Component&)> hideUnder = [&] (juce::Component& c)
+    {
+        if (! c.isVisible() || c.getAlpha() < 1.0f || c.isTransformed())
+            return;
+
+        if (c.isOpaque())
+        {
+            showing.subtract (getLocalArea (&c, c.getLocalBounds()));
+            return;
+        }
+
+        for (auto* child : c.getChildren())
+            hideUnder (*child);
+    };
+
+    const auto own = parent->getIndexOfChildComponent (this);
+
+    for (auto i = own + 1; own >= 0 && i < parent->getNumChildComponents(); ++i)
+        hideUnder (*parent->getChildComponent (i));
+
+    return showing;
+}
+
 juce::Rectangle<int> SynthOscScope::takeChangedArea()
 {
-    const juce::ScopedLock fl (frontLock);
-    const auto area = pictureToComponent (changedForScreen, { frontImage.getWidth(), frontImage.getHeight() });
-    changedForScreen = {};
+    juce::Rectangle<int> area;
 
-    if (const auto drawn = framesDrawn.load(); framesTaken.exchange (drawn) != drawn)
-        notify();   // the thread may draw the next frame
+    {
+        const juce::ScopedLock fl (frontLock);
+        area = pictureToComponent (changedForScreen, { frontImage.getWidth(), frontImage.getHeight() });
+        changedForScreen = {};
 
-    return area;
+        if (const auto drawn = framesDrawn.load(); framesTaken.exchange (drawn) != drawn)
+            notify();   // the thread may draw the next frame
+    }
+
+    // What opaque controls over the scope hide is neither painted nor brought to the screen.
+    for (const auto& part : getShowingParts (area))
+        repaint (part);
+
+    return {};
+}
+
+//==============================================================================
+void SynthOscScope::compose (juce::Rectangle<int> area, float scale, const juce::Image& front, juce::Colour background)
+{
+    const auto pixels = (area.getIntersection (getLocalBounds()).toFloat() * scale).getSmallestIntegerContainer()
+                            .getIntersection (kept.getBounds());
+
+    if (pixels.isEmpty())
+        return;
+
+    ++numCompositions;
+
+    // The frame is drawn over the scope less a pixel each side.
+    const juce::Rectangle<float> frameArea (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
+    juce::Graphics picture (kept);
+    picture.reduceClipRegion (pixels);
+    picture.addTransform (juce::AffineTransform::scale (scale));
+
+    if (! front.isValid() || PictureDoubler::canDouble (picture, front, frameArea))
+    {
+        picture.fillAll (background);
+
+        if (front.isValid())
+            doubler.draw (picture, front, frameArea);
+
+        return;
+    }
+
+    // The stretched frame is opaque: only the border around it (and a pixel under its edge,
+    // against rounding) takes the background first.
+    {
+        const juce::Graphics::ScopedSaveState state (picture);
+        picture.excludeClipRegion (frameArea.toNearestInt().reduced (1));
+        picture.fillAll (background);
+    }
+
+    // Then the frame's rows, stretched straight into the part of the kept picture it covers.
+    const auto framePixels = (frameArea * scale).toNearestInt().getIntersection (kept.getBounds());
+    const auto rows = pixels.getIntersection (framePixels);
+
+    if (rows.isEmpty())
+        return;
+
+    auto target = kept.getClippedImage (framePixels);
+    stretcher.stretchInto (front, target, framePixels.getWidth(), framePixels.getHeight(),
+                           rows.getY() - framePixels.getY(), rows.getBottom() - framePixels.getY(), background);
 }
 
 //==============================================================================
@@ -358,60 +450,58 @@ void SynthOscScope::paint (juce::Graphics& g)
     shiftColoursFromParent();
     refreshColours();
 
+    const auto background = juce::Colour (backgroundArgb.load());
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pw = (int) std::ceil ((float) getWidth() * scale), ph = (int) std::ceil ((float) getHeight() * scale);
+
+    if (pw <= 0 || ph <= 0)
+        return;
+
+    // New colours change every pixel, a new size or scale needs a new picture; a new frame
+    // changes only the rows it changed.
+    const auto whole = background.getARGB() != composedBackground || ! kept.isValid() || kept.getWidth() != pw
+                    || kept.getHeight() != ph || keptScale != scale;
+
     juce::Image front;
     juce::Rectangle<int> changed;
-    int drawn = 0;
     {
         const juce::ScopedLock fl (frontLock);
-        drawn = framesDrawn.load();
+        changed = pictureToComponent (changedForPicture, { frontImage.getWidth(), frontImage.getHeight() });
 
-        if (framesTaken.exchange (drawn) != drawn)
-            notify();   // the thread may draw the next frame
+        // A new frame comes in only with a paint that shows all of it: a small repaint above the
+        // scope (a meter, a moving graph) keeps the frame the screen shows around it, and the
+        // display refresh brings the new one at its own pace instead of at the meter's.
+        if (whole || changed.isEmpty() || g.getClipBounds().contains (getShowingParts (changed).getBounds()))
+        {
+            const auto drawn = framesDrawn.load();
 
-        front = frontImage;
-        changed = pictureToComponent (changedForPicture, { front.getWidth(), front.getHeight() });
-        changedForPicture = {};
+            if (framesTaken.exchange (drawn) != drawn)
+                notify();   // the thread may draw the next frame
+
+            front = frontImage;
+            changedForPicture = {};
+        }
+        else
+        {
+            changed = {};
+        }
     }
 
-    const auto background = juce::Colour (backgroundArgb.load());
-    auto key = KeptPainting::mix (0, (juce::uint64) drawn);
-    key = KeptPainting::mix (key, background.getARGB());
-    key = KeptPainting::mix (key, (juce::uint64) (juce::pointer_sized_uint) front.getPixelData());
+    if (whole)
+    {
+        if (! kept.isValid() || kept.getWidth() != pw || kept.getHeight() != ph)
+            kept = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
 
-    // New colours change every pixel; a new frame only the rows it changed.
-    if (background.getARGB() != composedBackground)
+        keptScale = scale;
         changed = getLocalBounds();
+    }
 
     composedBackground = background.getARGB();
 
-    // Rows a frame changed after the repaint was asked for are brought to the screen next.
-    if (! changed.isEmpty() && ! g.getClipBounds().contains (changed))
-        repaint (changed);
+    if (! changed.isEmpty())
+        compose (changed, scale, front, background);
 
-    picture.draw (g, getWidth(), getHeight(), key, changed, [&] (juce::Graphics& kept)
-    {
-        const juce::Rectangle<float> area (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
-
-        if (! front.isValid() || PictureDoubler::canDouble (kept, front, area))
-        {
-            kept.fillAll (background);
-
-            if (front.isValid())
-                doubler.draw (kept, front, area);
-
-            return;
-        }
-
-        // The stretched frame is opaque: only the border around it (and a pixel under its
-        // edge, against rounding) takes the background first.
-        {
-            const juce::Graphics::ScopedSaveState state (kept);
-            kept.excludeClipRegion (area.toNearestInt().reduced (1));
-            kept.fillAll (background);
-        }
-
-        stretcher.draw (kept, front, area, background);
-    });
+    KeptLayer::drawPhysicalPicture (g, kept, keptScale);
 
     if (sharedData->showDebug.load())
     {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/dsp/LockFreeQueue.h"
-#include "gui/look/KeptPainting.h"
 #include "gui/look/PictureDoubler.h"
 #include "gui/look/PictureStretcher.h"
 #include "gui/look/SyncRepaintComponent.h"
@@ -13,9 +12,10 @@
 class MorvelAP;
 
 /** The animated backdrop of the synthesiser's editor: a thread ("synthoscope") draws the
-    synthesiser's output as a trace into an image every 25 ms, over the previous frame zoomed,
-    turned, shifted and faded, so older traces drift away as a glowing tunnel. The trace's length
-    follows the pitch of the note the display voice plays; its colour and opacity the output level.
+    synthesiser's output as a trace into an image 30 times a second (what the eye needs of a
+    drifting trail), over the previous frame zoomed, turned, shifted and faded, so older traces
+    drift away as a glowing tunnel. The trace's length follows the pitch of the note the display
+    voice plays; its colour and opacity the output level.
 
     The thread reads the output strip's channel-0 display queue (its owner's size; the scope never
     resizes it) into a ring of its own, the display pitch from the synthesiser's published note
@@ -30,11 +30,11 @@ class MorvelAP;
 
     The frame reaches the screen through a kept picture of the scope's physical pixels, made
     again only for a new frame (and then only the rows it changed, stretched by the scope's own
-    bilinear pass where the screen's pixels are not exactly twice the frame's), a new size or
-    new colours: a
-    small repaint above the scope (a moving graph, a meter) blits the part of that picture under
-    it instead of bringing the whole frame up to the screen's size again. A new frame repaints
-    only the rows in which it differs from the one before.
+    bilinear pass straight into the kept picture where the screen's pixels are not exactly twice
+    the frame's), a new size or new colours: a small repaint above the scope (a moving graph, a
+    meter) blits the part of that picture under it instead of bringing the whole frame up to the
+    screen's size again. A new frame repaints only the rows in which it differs from the one
+    before, and of those only what no opaque control over the scope (the keyboard) hides.
 
     The thread never polls: it sleeps while a frame waits to be taken (the take wakes it) and
     while it has nothing to draw (settled in silence, no audio arriving), until the display
@@ -55,14 +55,15 @@ public:
     void lookAndFeelChanged() override;
     bool hasNewFrame() override;
 
-    /** The part of the scope that the frames drawn since the last call changed: the rows of its
-        picture that differ from the frame before, across the whole width (the trace spans it).
-        Takes the frames: the thread may draw the next one.
+    /** Repaints the part of the scope that the frames drawn since the last call changed (the
+        rows of its picture that differ from the frame before, across the whole width: the trace
+        spans it), less what opaque controls over the scope hide, and returns nothing more to
+        repaint. Takes the frames: the thread may draw the next one.
     */
     juce::Rectangle<int> takeChangedArea() override;
 
-    /** One drawing pass (what the thread runs every 25 ms, once the last frame was painted);
-        returns whether it drew a frame.
+    /** One drawing pass (what the thread runs every passIntervalMs, once the last frame was
+        painted); returns whether it drew a frame.
     */
     bool drawPass();
 
@@ -71,7 +72,8 @@ public:
     */
     static constexpr int silentPassesToSettle = 60;
 
-    static constexpr int passIntervalMs = 25;
+    static constexpr int framesPerSecond = 30;
+    static constexpr int passIntervalMs = 1000 / framesPerSecond;
     static constexpr int minimumReadyValues = 9;      // fewer waiting: no audio arrives
     static constexpr float silentPeak = 1.0e-4f;       // at or below: the output is silent
 
@@ -105,8 +107,14 @@ public:
     int getThreadWakes() const noexcept                    { return threadWakes.load(); }
 
     /** How many times a frame was brought up to the screen's size (message thread). */
-    int getFramesComposed() const noexcept                 { return picture.getNumPaintings(); }
+    int getFramesComposed() const noexcept                 { return numCompositions; }
     float getFade() const noexcept                         { return publishedFade.load(); }
+
+    /** The parts of an area of the scope (its coordinates) that show: what no opaque component
+        drawn over it hides (the showing, fully opaque descendants of the siblings above it, with
+        no transform on the way). Message thread.
+    */
+    juce::RectangleList<int> getShowingParts (juce::Rectangle<int> area) const;
 
 private:
     void run() override;
@@ -123,10 +131,17 @@ private:
     */
     juce::Rectangle<int> pictureToComponent (juce::Rectangle<int> pictureArea, juce::Point<int> pictureSize) const;
 
+    /** Brings the rows of an area (component coordinates) of the kept picture up to the frame. */
+    void compose (juce::Rectangle<int> area, float scale, const juce::Image& front, juce::Colour background);
+
     juce::Image backImageA, backImageB, frontImage;
     PictureDoubler doubler;       // message thread: the half-size frame up to the screen at 1:1
     PictureStretcher stretcher;   // message thread: the same at any other scale
-    KeptPainting picture;     // message thread: the frame at the screen's size, as last composed
+
+    // Message thread: the frame at the screen's physical pixels (opaque), as last composed.
+    juce::Image kept;
+    float keptScale = 0.0f;
+    int numCompositions = 0;
     bool drawIntoA = false;
     juce::CriticalSection renderLock, frontLock;
 

@@ -1,7 +1,9 @@
+#include "effects/processors/analysis/FFTProcessor.h"
 #include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/FFTGraphView.h"
+#include "support/AudioThread.h"
 #include "support/ComponentSnapshot.h"
 #include "support/MessageLoop.h"
 
@@ -78,6 +80,15 @@ namespace
         void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::black); view.draw (g); }
         void resized() override                   { view.setDisplaySize (getWidth(), getHeight()); }
         FFTGraphView& view;
+    };
+
+    /** The owner's display refresh: a 30 Hz look at the published pictures. */
+    struct OwnerRefresh : juce::Timer
+    {
+        explicit OwnerRefresh (FFTGraphView& v) : view (v)  { startTimerHz (30); }
+        void timerCallback() override                      { ++ticks; view.getPublishCount(); }
+        FFTGraphView& view;
+        int ticks = 0;
     };
 }
 
@@ -249,15 +260,6 @@ TEST (FFTGraphView, SettersRacingTheRenderThreadKeepPublishing)
 
 TEST (FFTGraphView, AStoppedTapLetsTheThreadSleepUntilTheTapRunsAgain)
 {
-    // The owner's display refresh: a 30 Hz look at the published pictures.
-    struct OwnerRefresh : juce::Timer
-    {
-        explicit OwnerRefresh (FFTGraphView& v) : view (v)  { startTimerHz (30); }
-        void timerCallback() override                      { ++ticks; view.getPublishCount(); }
-        FFTGraphView& view;
-        int ticks = 0;
-    };
-
     auto owned = std::make_unique<FakeTap>();
     auto& tap = *owned;
     FFTGraphView view (std::move (owned));
@@ -281,6 +283,52 @@ TEST (FFTGraphView, AStoppedTapLetsTheThreadSleepUntilTheTapRunsAgain)
     tap.ready = 4096;
     tap.running = true;
     EXPECT_TRUE (runMessageLoopUntil ([&] { return view.getPublishCount() >= published + 5; }, 30000));
+    EXPECT_FALSE (view.isResting());
+}
+
+TEST (FFTGraphView, ARunningTapThatHearsSilenceLetsTheThreadSleepUntilSoundComes)
+{
+    // A device that plays nothing: the tap runs and its samples keep arriving, all silent.
+    FFTProcessor tap;
+    tap.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    std::atomic<float> level { 0.5f };
+
+    const auto play = [&]
+    {
+        runOnAudioThread ([&]
+        {
+            const juce::ScopedLock sl (tap.getCallbackLock());
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    block.setSample (ch, i, level.load() * std::sin (0.2f * (float) i));
+
+            juce::MidiBuffer midi;
+            tap.processInternal (block, midi);
+        });
+        return true;
+    };
+
+    FFTGraphView view (&tap);
+    ViewHost host (view);
+    host.setSize (400, 200);
+    OwnerRefresh refresh (view);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return play() && view.getPublishCount() > 5; }, 30000));
+
+    level = 0.0f;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return play() && view.isResting(); }, 30000))
+        << "the thread still passes every 20 ms over a running tap that hears silence";
+
+    const auto wakes = view.getThreadWakes();
+    const auto ticks = refresh.ticks;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return play() && refresh.ticks >= ticks + 20; }, 30000));
+    EXPECT_LE (view.getThreadWakes(), wakes + 2) << "over " << refresh.ticks - ticks << " refresh ticks";
+
+    // Sound: the refresh wakes the thread and it publishes.
+    const auto published = view.getPublishCount();
+    level = 0.5f;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return play() && view.getPublishCount() >= published + 5; }, 30000));
     EXPECT_FALSE (view.isResting());
 }
 

@@ -181,3 +181,89 @@ TEST_F (SynthOscScopeTest, ASettledScopeSleepsWhileTheDisplayRefreshRunsAndSound
         << "frames drawn: " << scope.getFramesDrawn() - frames;
     EXPECT_FALSE (scope.isSettled());
 }
+
+TEST_F (SynthOscScopeTest, RepaintsAtMostThirtyTimesASecondWhateverTheDisplayRate)
+{
+    // A scope with a new frame at every refresh tick, fed the time stamps of one second.
+    struct EveryTick : SynthOscScope
+    {
+        using SynthOscScope::SynthOscScope;
+        bool hasNewFrame() override   { return true; }
+    };
+
+    struct Case { double displayHz; int fewest, most; };
+
+    for (const auto& c : { Case { 144.0, 28, 30 }, Case { 74.0, 24, 30 }, Case { 60.0, 20, 30 } })
+    {
+        EveryTick scope (synth.get());
+        scope.setSize (300, 200);
+        MouseDriver window (scope, { 0, 0 }, { 300, 200 });
+
+        // Well after any refresh the display itself brought while the window opened.
+        const auto start = TW_VBlankAttachment::now() + 1000.0;
+        auto repaints = 0;
+
+        for (int i = 0; i < (int) c.displayHz; ++i)
+            repaints += scope.onVBlank (start + (double) i / c.displayHz) ? 1 : 0;
+
+        EXPECT_GE (repaints, c.fewest) << c.displayHz << " Hz";
+        EXPECT_LE (repaints, c.most) << c.displayHz << " Hz";
+    }
+}
+
+TEST_F (SynthOscScopeTest, AnOpaqueControlOverTheScopeIsNotPaintedForItsFrames)
+{
+    // A translucent panel over the scope holding an opaque control (the keyboard in its panel).
+    struct Counting : juce::Component
+    {
+        Counting()                                   { setOpaque (true); }
+        void paint (juce::Graphics& g) override      { ++paints; g.fillAll (juce::Colours::white); }
+        int paints = 0;
+    };
+
+    juce::Component holder, panel;
+    Counting keys;
+    holder.setSize (600, 400);
+    SynthOscScope scope (synth.get());
+    holder.addAndMakeVisible (scope);
+    holder.addAndMakeVisible (panel);
+    panel.addAndMakeVisible (keys);
+    scope.setBounds (holder.getLocalBounds());
+    panel.setBounds (0, 300, 600, 100);
+    keys.setBounds (20, 10, 560, 80);
+    MouseDriver window (holder, { 0, 0 }, { 600, 400 });
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+
+    const auto playing = [&] { for (int i = 0; i < 4; ++i) playBlock(); return true; };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesDrawn() >= 3; }, 30000));
+    runMessageLoopFor (100);
+
+    // The frames that reach the screen from now on repaint around the control, never over it.
+    keys.paints = 0;
+    const auto composed = scope.getFramesComposed();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesComposed() >= composed + 10; }, 30000))
+        << "the scope's frames reach the screen";
+    EXPECT_LE (keys.paints, 1) << "painted again for " << scope.getFramesComposed() - composed << " frames of the scope";
+
+    // Hidden, it hides nothing: the frames reach the whole scope again.
+    panel.setVisible (false);
+    runMessageLoopFor (100);
+    const auto before = scope.getFramesComposed();
+
+    struct Probe : juce::Component
+    {
+        Probe()                                      { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics& g) override      { area = area.getUnion (g.getClipBounds()); }
+        juce::Rectangle<int> area;
+    };
+
+    Probe probe;
+    holder.addAndMakeVisible (probe);
+    probe.setBounds (holder.getLocalBounds());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesComposed() >= before + 5
+                                                   && probe.area.contains (juce::Rectangle<int> (20, 310, 560, 80)); }, 30000))
+        << "repainted " << probe.area.toString() << " once the panel is hidden";
+}
