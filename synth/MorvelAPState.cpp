@@ -1,6 +1,7 @@
 #include "synth/MorvelAP.h"
 
 #include "framework/chain/EffectsHost.h"
+#include "framework/parameters/ParameterRestingValue.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "dsp/WavetableManager.h"
 
@@ -12,6 +13,22 @@
 namespace
 {
     const juce::Identifier voiceGainCentreProperty { "voiceGainCentre" };
+
+    /** Gives a parameter a new range and applies the value it played again within it, as a
+        stored value is applied: the plain value stays exactly as it was (clamped into the new
+        range), and its proportion, the host value and what a save writes follow it.
+    */
+    void setRangeKeepingPlayedValue (MidiParam& p, float low, float high)
+    {
+        const auto plain = ParameterRestingValue::played (*p.getValueObject());
+        p.setValueRange (low, high);
+        p.setRange (low, high);
+
+        juce::ValueTree processorTree ("Processor"), child (p.getChildName());
+        child.setProperty ("value", (double) plain, nullptr);
+        processorTree.appendChild (child, nullptr);
+        p.loadValue (processorTree);
+    }
 }
 
 void MorvelAP::saveExtraState (juce::ValueTree tree)
@@ -104,9 +121,9 @@ void MorvelAP::repairLoadedParameters()
     sustain->setValueRange (0.0f, 100.0f);
     sustain->setRange (0.0f, 100.0f);
 
-    auto* release = params[releaseIndex];
-    release->setValueRange (5.0f, 5000.0f);
-    release->setRange (5.0f, 5000.0f);
+    // The release keeps the time it plays: a value left with its proportion of the older range
+    // would play one time, show and save another, and fall back to that when a link to it goes.
+    setRangeKeepingPlayedValue (*params[releaseIndex], 5.0f, 5000.0f);
 
     auto* slope = params[filterSlopeIndex];
     slope->setRange (12.0f, 96.0f);

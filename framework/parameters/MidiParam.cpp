@@ -3,6 +3,7 @@
 #include "framework/state/MySharedData.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/parameters/ParameterNames.h"
+#include "framework/parameters/ParameterRestingValue.h"
 #include "framework/parameters/ParameterSyncRequest.h"
 
 #include <cmath>
@@ -278,7 +279,6 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
     auto* vo = getValueObject();
     gestures.noteValueChange();
 
-    const auto isSwitch = vo->isSwitchValue();
     const auto oldHostValue = getValue();
     auto m = 0.0f;
     {
@@ -291,15 +291,11 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
         // Unmodulated, the value plays as it stands: a stored value is heard as it was saved.
         const auto offset = vo->getBlockModOffset();
         m = offset == 0.0f ? unmodulated : snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, offset + n)));
-        m = vo->quantise (snapInto (limit, m));
-        m = snapInto (scale, m);
+        m = ParameterRestingValue::playable (*vo, scale, limit, m);
     }
 
     const auto hostValueChanged = oldHostValue != getValue();
     ParameterSyncRequest::request();   // after the work it reads: the timer checks the stored step
-
-    if (isSwitch)
-        m = (float) (int) std::round (m);
 
     if (m == vo->getPlainValue())
         return;

@@ -616,3 +616,83 @@ TEST_F (Vst3Deliverable, EveryProgramOfItsProgramListHasAName)
     // No preset loaded yet (the test's application data holds none).
     EXPECT_EQ (names[0], "Default");
 }
+
+namespace
+{
+    juce::AudioProcessorParameter* hostParameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName (64) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
+    /** The value the plug-in's state stores for a parameter of the synthesiser. */
+    double storedSynthValue (const juce::MemoryBlock& hostState, const juce::Identifier& child)
+    {
+        return (double) pluginStateInside (hostState).getChildWithName ("Morvel").getChildWithName (child)["value"];
+    }
+}
+
+// The release of a new instrument (300 ms) is what a host reads and what a save writes, as it is
+// what plays; a link to it made and removed (states handed over with an LFO linked to it, then
+// without) leaves the next save byte for byte as the first.
+TEST_F (Vst3Deliverable, ANewReleaseSavesAsItPlaysAndALinkMadeAndRemovedSavesTheSameBytes)
+{
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+
+    auto* release = hostParameterNamed (*instance, "Release");
+    ASSERT_NE (release, nullptr);
+    EXPECT_NEAR (release->getText (release->getValue(), 20).getFloatValue(), 300.0f, 0.01f) << "what a host reads";
+
+    juce::MemoryBlock first;
+    instance->getStateInformation (first);
+    EXPECT_NEAR (storedSynthValue (first, "Release"), 300.0, 0.01) << "what a save writes";
+
+    // The same state with an LFO linked to the release, as the synthesiser saves one.
+    auto linked = pluginStateInside (first).createCopy();
+    {
+        auto synth = voice_test::makeSynth();
+        auto lfo = synth->createMod (AutoMod::lfoType);
+        ASSERT_NE (lfo, nullptr);
+        lfo->addLink (synth->params[MorvelAP::releaseIndex], 0.5f);
+
+        juce::MemoryBlock chunk;
+        synth->getStateInformation (chunk);
+        const auto withLfo = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()).getChildWithName ("Morvel");
+        auto morvel = linked.getChildWithName ("Morvel");
+        morvel.setProperty ("numOfMods", withLfo["numOfMods"], nullptr);
+
+        for (const auto& child : withLfo)
+        {
+            if (! child.getType().toString().startsWith ("mod"))
+                continue;
+
+            morvel.removeChild (morvel.getChildWithName (child.getType()), nullptr);
+            morvel.appendChild (child.createCopy(), nullptr);
+        }
+    }
+
+    const auto handed = withPluginState (first, linked);
+    ASSERT_GT (handed.getSize(), 0u);
+    instance->setStateInformation (handed.getData(), (int) handed.getSize());
+    playFor (*instance, 1000);
+
+    juce::MemoryBlock whileLinked;
+    instance->getStateInformation (whileLinked);
+    ASSERT_EQ ((int) pluginStateInside (whileLinked).getChildWithName ("Morvel")["numOfMods"], (int) linked.getChildWithName ("Morvel")["numOfMods"]);
+
+    // Unlinked: the first state again, played, saved.
+    instance->setStateInformation (first.getData(), (int) first.getSize());
+    playFor (*instance, 1000);
+
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (first).toXmlString());
+    EXPECT_TRUE (again == first);
+    EXPECT_NEAR (release->getText (release->getValue(), 20).getFloatValue(), 300.0f, 0.01f);
+
+    instance->releaseResources();
+}
