@@ -1,6 +1,7 @@
 #include "framework/parameters/MidiParam.h"
 
 #include "framework/parameters/ParameterRestingValue.h"
+#include "framework/parameters/StoredValueScope.h"
 
 #include <utility>
 
@@ -25,6 +26,7 @@ void MidiParam::loadState (juce::ValueTree processorTree)
     if (! processorTree.isValid() || isMetaParameter() || juce::Thread::currentThreadShouldExit())
         return;
 
+    const StoredValueScope applyingStoredValue;
     auto* vo = getValueObject();
 
     if (vo == nullptr)
@@ -113,6 +115,7 @@ void MidiParam::loadValue (const juce::ValueTree& processorTree)
     if (! processorTree.isValid() || isMetaParameter() || getValueObject() == nullptr)
         return;
 
+    const StoredValueScope applyingStoredValue;
     const auto child = processorTree.getChildWithName (getChildName());
 
     if (! child.hasProperty ("value"))

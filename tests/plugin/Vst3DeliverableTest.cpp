@@ -7,7 +7,9 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include "TestBuildPaths.h"
+#include "effects/processors/spectral/StereoizerProcessor.h"
 #include "framework/chain/NativeEffectList.h"
+#include "framework/parameters/SharedValueRanges.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "support/HostedPluginState.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -693,6 +696,138 @@ TEST_F (Vst3Deliverable, ANewReleaseSavesAsItPlaysAndALinkMadeAndRemovedSavesThe
     EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (first).toXmlString());
     EXPECT_TRUE (again == first);
     EXPECT_NEAR (release->getText (release->getValue(), 20).getFloatValue(), 300.0f, 0.01f);
+
+    instance->releaseResources();
+}
+
+namespace
+{
+    /** Note 60 held from the first of numBlocks blocks to the end of the last (the callback lock
+        held, the message loop turning between blocks): what the plug-in played.
+    */
+    juce::AudioBuffer<float> deliverableNoteRender (juce::AudioPluginInstance& p, int numBlocks)
+    {
+        juce::AudioBuffer<float> played (2, 512 * numBlocks), buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+            if (b == numBlocks - 1)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 511);
+
+            {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                played.copyFrom (c, b * 512, buffer, c, 0, 512);
+
+            runMessageLoopFor (1);
+        }
+
+        return played;
+    }
+
+    /** The largest difference between the two channels of a render. */
+    float deliverableSideDifference (const juce::AudioBuffer<float>& render)
+    {
+        auto worst = 0.0f;
+
+        for (int i = 0; i < render.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (render.getSample (0, i) - render.getSample (1, i)));
+
+        return worst;
+    }
+
+    /** The stereoizer's values in the first slot of a saved state. */
+    std::pair<double, double> stereoizerBand (const juce::MemoryBlock& hostState)
+    {
+        const auto slot = chainOf (pluginStateInside (hostState)).getChildWithName ("effect0");
+        return { (double) findChildBelow (slot, "MinFreq")["value"], (double) findChildBelow (slot, "MaxFreq")["value"] };
+    }
+}
+
+// The stereoizer's band automated by a host narrower than its editor lets it be (through the
+// synthesiser's slot parameters, which tell the effect nothing) is what plays, what a save writes
+// and what the saved project gives when it is opened again after another: its band as it was,
+// the same bytes. With the band's ends crossed nothing is widened: both channels play the same
+// samples, before the save and after the reload. (The synthesiser's filter LFO runs on between
+// the two notes, so the notes themselves differ a little; what the band does to them is compared.)
+TEST_F (Vst3Deliverable, AStereoizerBandAutomatedTooNarrowPlaysSavesAndReloadsAsItWas)
+{
+    const auto stereoizer = std::find_if (NativeEffectList::getEntries().begin(), NativeEffectList::getEntries().end(),
+                                          [] (const auto& e) { return juce::String (e.name) == "Stereoizer"; });
+    ASSERT_NE (stereoizer, NativeEffectList::getEntries().end());
+
+    const struct { const char* what; float minFreq, maxFreq; bool crossed; } cases[] = {
+        { "crossed", 0.6f, 0.55f, true },
+        { "narrow",  0.5f, 0.55f, false },
+    };
+
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+    juce::MemoryBlock start;
+    instance->getStateInformation (start);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The stereoizer alone in the first slot, fully wet and wide.
+        auto state = pluginStateInside (start).createCopy();
+        auto chain = chainOf (state);
+        ASSERT_TRUE (chain.isValid());
+        auto slot = slotWithEffect (stereoizer->name, stereoizer->typeId, 0);
+        findChildBelow (slot, "Mix").setProperty ("value", 100.0, nullptr);
+        findChildBelow (slot, "Width").setProperty ("value", 1.0, nullptr);
+        chain.removeAllChildren (nullptr);
+        chain.setProperty ("numOfEffects", 1, nullptr);
+        chain.appendChild (slot, nullptr);
+
+        const auto handed = withPluginState (start, state);
+        ASSERT_GT (handed.getSize(), 0u);
+        instance->setStateInformation (handed.getData(), (int) handed.getSize());
+        savedOnceRestored (*instance, 1);
+
+        // The slot's third and fourth parameters show the band's ends.
+        auto* minFreq = instance->getParameters()[63 + StereoizerProcessor::minFreqIndex];
+        auto* maxFreq = instance->getParameters()[63 + StereoizerProcessor::maxFreqIndex];
+        minFreq->setValue (c.minFreq);
+        maxFreq->setValue (c.maxFreq);
+        playFor (*instance, 300);
+
+        const auto before = deliverableNoteRender (*instance, 60);
+        const auto saved = savedOnceRestored (*instance, 1);
+        const auto band = stereoizerBand (saved);
+        const auto range = spectrumRange();
+        EXPECT_NEAR (band.first, range.convertFrom0to1 (c.minFreq), 1.0);
+        EXPECT_NEAR (band.second, range.convertFrom0to1 (c.maxFreq), 1.0);
+
+        // Reopened: another state first (the band as the slot was set up), then the saved one.
+        instance->setStateInformation (handed.getData(), (int) handed.getSize());
+        savedOnceRestored (*instance, 1);
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto again = savedOnceRestored (*instance, 1);
+
+        EXPECT_EQ (stereoizerBand (again), band);
+        EXPECT_TRUE (again == saved);
+
+        const auto after = deliverableNoteRender (*instance, 60);
+        EXPECT_GT (before.getMagnitude (0, 0, before.getNumSamples()), 0.01f);
+
+        if (c.crossed)
+        {
+            EXPECT_LT (deliverableSideDifference (before), 1.0e-6f) << "nothing widened before the save";
+            EXPECT_LT (deliverableSideDifference (after), 1.0e-6f) << "nothing widened after the reload";
+        }
+    }
 
     instance->releaseResources();
 }
