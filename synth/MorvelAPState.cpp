@@ -132,6 +132,17 @@ void MorvelAP::repairLoadedParameters()
 
     for (int n = 0; n < 3; ++n)
         params[firstToneIndex + n]->setPitchQIndex (1);
+
+    // Whole semitones: a new synthesiser's bend range was set before it became a switch and kept
+    // a step below the 2 a save writes (the voices round it, so it always sounded as 2). Its
+    // proportion already stands for the whole number; only the plain value moves onto it.
+    auto& bend = *params[pitchBendAmountIndex]->getValueObject();
+
+    if (const auto whole = ParameterRestingValue::played (bend); whole != bend.getPlainValue())
+    {
+        bend.storeUnmodulatedValue (bend.getNormalisedValue(), whole);
+        bend.setPlainValue (whole, true);
+    }
 }
 
 double MorvelAP::voiceGainCentreOf (const juce::ValueTree& state)

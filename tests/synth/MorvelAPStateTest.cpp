@@ -498,4 +498,24 @@ TEST (MorvelAPState, ALinkMadeAndRemovedLeavesEachValueWhereASaveAndAReloadPutIt
     }
 }
 
+// A new synthesiser plays each value as a save writes it and a reload gives it back ("Pitch Bend
+// Amount" was set before it became a switch of whole semitones and played 1.99999988).
+TEST (MorvelAPState, ANewSynthesiserPlaysEachValueAsASaveWritesIt)
+{
+    auto synth = makeSynth();
+    const auto chunk = chunkOf (*synth);
+
+    for (auto* p : synth->params)
+    {
+        if (p->isMetaParameter() || p->isOrientationInverted())
+            continue;
+
+        const auto root = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        const auto child = root.getChildWithName ("Morvel").getChildWithName (p->getChildName());
+
+        if (child.hasProperty ("value"))
+            EXPECT_EQ (p->getPlainValue(), (float) (double) child["value"]) << p->getName (64) << ": " << juce::String (p->getPlainValue(), 9);
+    }
+}
+
 } // namespace MorvelAPStateTestFile
