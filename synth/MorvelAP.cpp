@@ -650,6 +650,8 @@ void MorvelAP::handleAsyncUpdate()
     if (auto* source = pendingHostChange.exchange (nullptr); source != nullptr && source == effectsHost.get())
         linkSlotParameters (true);
 
+    releaseSettledSlotParameters();
+
     InternalPlugin::handleAsyncUpdate();
 }
 

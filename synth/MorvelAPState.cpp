@@ -1,6 +1,9 @@
 #include "synth/MorvelAP.h"
 
 #include "framework/chain/EffectsHost.h"
+#include "framework/chain/NativeEffectList.h"
+#include "framework/chain/PluginReferencer.h"
+#include "framework/parameters/HostValueHold.h"
 #include "framework/parameters/ParameterRestingValue.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "dsp/WavetableManager.h"
@@ -83,12 +86,84 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
 void MorvelAP::prepareForState (const juce::ValueTree& state)
 {
+    // Before any of the state's values: a slot's parameters stand for its new effect only once
+    // the message thread has built it.
+    holdSlotParametersFor (state);
+
     // The state's values are applied next, on this thread, through the curve they were saved
     // with: a host reads them as the saving instance had them.
     centreVoiceGain (voiceGainCentreOf (state));
 
     // The voices go on playing their tables while the new shapes' tables are built.
     buildWavetables (state.getChildWithName ("voiceTree"));
+}
+
+void MorvelAP::holdSlotParametersFor (const juce::ValueTree& state)
+{
+    const auto chain = state.getChildWithName ("effectsChain");
+
+    if (effectsHost == nullptr || ! chain.isValid())
+        return;
+
+    auto& known = effectsHost->getServices()->getKnownPluginList();
+    const auto count = (int) chain.getProperty ("numOfEffects", 1);
+
+    for (int i = 0; i < numSlots && i < count; ++i)
+    {
+        const auto name = chain.getChildWithName ("effect" + juce::String (i))["pluginName"].toString();
+        const auto found = name.isNotEmpty() ? NativeEffectList::findTypeForIdentifierString (known, name) : nullptr;
+
+        if (found == nullptr || found->uniqueId == 0)
+            continue;
+
+        heldSlotEffects[(size_t) i] = found->uniqueId;
+
+        for (int j = 0; j < 4; ++j)
+            HostValueHold::hold (*params[firstSlotParamIndex + 4 * i + j]);
+    }
+}
+
+void MorvelAP::releaseSettledSlotParameters()
+{
+    if (effectsHost == nullptr)
+        return;
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto held = heldSlotEffects[(size_t) i].load();
+
+        if (held == 0)
+            continue;
+
+        auto slot = effectsHost->getSlot (i);
+        auto* effect = effectsHost->getEffect (i);
+
+        if (slot == nullptr || effect == nullptr)
+            continue;
+
+        // The effect the state chose is the one the parameters now stand for; or the slot was
+        // given something else (or nothing) after the state had been applied.
+        const auto wanted = slot->getPluginDescription().uniqueId;
+        const auto holds = effect->hasInstance() ? effect->getLoadedUniqueId() : 0;
+        const auto linked = wanted == held && holds == held;
+        const auto settledElsewhere = wanted != held && holds == wanted && ! stateLoadPending.load()
+                                        && ! effectsHost->hasPendingRestore();
+
+        // ... and the host parameters already share their macros' values (linkSlotParameters).
+        auto shared = true;
+
+        for (int j = 0; j < 4; ++j)
+            shared = shared && params[firstSlotParamIndex + 4 * i + j]->getValueObject() == slot->getOrCreateParam (j)->getValueObject();
+
+        if (! shared || (! linked && ! settledElsewhere))
+            continue;
+
+        heldSlotEffects[(size_t) i] = 0;
+
+        for (int j = 0; j < 4; ++j)
+            if (auto* p = params[firstSlotParamIndex + 4 * i + j]; HostValueHold::release (*p))
+                p->sendValueChangedMessageToListeners (p->getValue());
+    }
 }
 
 void MorvelAP::buildWavetables (const juce::ValueTree& incomingVoiceTree)

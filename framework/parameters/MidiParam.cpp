@@ -1,5 +1,6 @@
 #include "framework/parameters/MidiParam.h"
 
+#include "framework/parameters/HostValueHold.h"
 #include "framework/state/MySharedData.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/parameters/ParameterNames.h"
@@ -70,6 +71,7 @@ MidiParam::MidiParam (const juce::String& paramNameToUse, MidiParam* source)
 MidiParam::~MidiParam()
 {
     unregisterFromMessageThreadSync();
+    HostValueHold::release (*this);
     detachFromValueObject();
     masterReference.clear();
     onValueChange = nullptr;
@@ -322,7 +324,7 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
 
     if (notify)
     {
-        if (hostValueChanged)
+        if (hostValueChanged && ! HostValueHold::isHeld (*this))
             setValueNotifyingHost (getValue());
 
         sendChangeMessageFromAnyThread();
@@ -515,7 +517,7 @@ void MidiParam::syncToMessageThread()
 
     // A value asked for between a discrete parameter's steps was stored as the nearest step:
     // the host is told which, so that it shows and saves what the processor plays.
-    if (auto asked = lastSetValue.load(); asked >= 0.0f && getParameterIndex() >= 0 && isDiscrete())
+    if (auto asked = lastSetValue.load(); asked >= 0.0f && getParameterIndex() >= 0 && isDiscrete() && ! HostValueHold::isHeld (*this))
         if (const auto stored = getValue(); asked != stored && lastSetValue.compare_exchange_strong (asked, stored))
             sendValueChangedMessageToListeners (stored);
 

@@ -17,8 +17,10 @@
 #include "synth/VoiceTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace
@@ -827,6 +829,123 @@ TEST_F (Vst3Deliverable, AStereoizerBandAutomatedTooNarrowPlaysSavesAndReloadsAs
             EXPECT_LT (deliverableSideDifference (before), 1.0e-6f) << "nothing widened before the save";
             EXPECT_LT (deliverableSideDifference (after), 1.0e-6f) << "nothing widened after the reload";
         }
+    }
+
+    instance->releaseResources();
+}
+
+namespace
+{
+    /** Hands a state to the plug-in from a thread of its own, as hosts do, while the message loop
+        turns (the hosting may lock the message manager for it). False when it has not ended in 30 s.
+    */
+    bool setStateFromWorkerThread (juce::AudioPluginInstance& p, const juce::MemoryBlock& state)
+    {
+        std::atomic<bool> done { false };
+        std::thread worker ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); done = true; });
+        const auto ended = runMessageLoopUntil ([&] { return done.load(); }, 30000);
+        worker.join();
+        return ended;
+    }
+
+    /** The plain value of the parameter named type in the chain's slot "effect<slot>". */
+    double slotValue (const juce::MemoryBlock& hostState, int slot, const juce::Identifier& type)
+    {
+        const auto child = chainOf (pluginStateInside (hostState)).getChildWithName ("effect" + juce::String (slot));
+        return (double) findChildBelow (child, type)["value"];
+    }
+}
+
+// A project reopened in a new instance whose state a host hands over from its own thread: the
+// effects in the slots come back with their own values (a stereoizer band wide enough to need no
+// repair, a flow filter's cutoff), the host reads them through the slots' parameters on their
+// effects' scales, they play, and the project saves the same bytes again. The slots' parameters
+// take the state's values while the effects are still being built: nothing the host heard of
+// them then may come back later and move an effect. Ten new instances, one after another.
+TEST_F (Vst3Deliverable, AnEffectInASlotReopenedInANewInstanceKeepsItsValues)
+{
+    const auto& entries = NativeEffectList::getEntries();
+    const auto entryNamed = [&entries] (const char* name)
+    {
+        return std::find_if (entries.begin(), entries.end(), [name] (const auto& e) { return juce::String (e.name) == name; });
+    };
+
+    const auto stereoizer = entryNamed ("Stereoizer");
+    const auto flowFilter = entryNamed ("Flowfilter");
+    ASSERT_NE (stereoizer, entries.end());
+    ASSERT_NE (flowFilter, entries.end());
+
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+    juce::MemoryBlock start;
+    instance->getStateInformation (start);
+
+    auto state = pluginStateInside (start).createCopy();
+    auto chain = chainOf (state);
+    ASSERT_TRUE (chain.isValid());
+
+    auto band = slotWithEffect (stereoizer->name, stereoizer->typeId, 0);
+    findChildBelow (band, "MinFreq").setProperty ("value", 214.6, nullptr);
+    findChildBelow (band, "MaxFreq").setProperty ("value", 2000.0, nullptr);
+    auto filter = slotWithEffect (flowFilter->name, flowFilter->typeId, 1);
+    findChildBelow (filter, "Freq").setProperty ("value", 800.0, nullptr);
+
+    chain.removeAllChildren (nullptr);
+    chain.setProperty ("numOfEffects", 2, nullptr);
+    chain.appendChild (band, nullptr);
+    chain.appendChild (filter, nullptr);
+
+    const auto handed = withPluginState (start, state);
+    ASSERT_GT (handed.getSize(), 0u);
+    ASSERT_TRUE (setStateFromWorkerThread (*instance, handed));
+    const auto saved = savedOnceRestored (*instance, 2);
+
+    ASSERT_NEAR (slotValue (saved, 0, "MinFreq"), 214.6, 0.01);
+    ASSERT_NEAR (slotValue (saved, 0, "MaxFreq"), 2000.0, 0.01);
+    ASSERT_NEAR (slotValue (saved, 1, "Freq"), 800.0, 0.01);
+
+    // The host parameters of the stereoizer's band's ends and of the filter's cutoff.
+    const struct { int parameter, slot; const char* name; } shown[] = {
+        { 63 + StereoizerProcessor::minFreqIndex, 0, "MinFreq" },
+        { 63 + StereoizerProcessor::maxFreqIndex, 0, "MaxFreq" },
+        { 63 + 4 + 1,                             1, "Freq" },
+    };
+
+    const auto& range = spectrumRange();
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        juce::String error;
+        auto reopened = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        ASSERT_NE (reopened, nullptr) << error;
+        reopened->prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (setStateFromWorkerThread (*reopened, saved));
+
+        for (const auto& s : shown)
+        {
+            const auto atOnce = reopened->getParameters()[s.parameter]->getValue();
+            EXPECT_TRUE (atOnce >= 0.0f && atOnce <= 1.0f) << s.name;
+        }
+
+        // The host starts playing once the project has opened: the message loop turns first.
+        runMessageLoopFor (2000);
+
+        for (const auto& s : shown)
+            EXPECT_NEAR (reopened->getParameters()[s.parameter]->getValue(),
+                         range.convertTo0to1 ((float) slotValue (saved, s.slot, s.name)), 1.0e-4f) << s.name;
+
+        const auto played = deliverableNoteRender (*reopened, 40);
+        EXPECT_GT (played.getMagnitude (0, played.getNumSamples()), 0.01f);
+
+        const auto afterPlaying = savedOnceRestored (*reopened, 2);
+
+        for (const auto& s : shown)
+            EXPECT_NEAR (slotValue (afterPlaying, s.slot, s.name), slotValue (saved, s.slot, s.name), 0.01) << s.name;
+
+        EXPECT_TRUE (afterPlaying == saved);
+        reopened->releaseResources();
     }
 
     instance->releaseResources();
