@@ -663,6 +663,8 @@ void MorvelAP::handleAsyncUpdate()
     if (auto* source = pendingHostChange.exchange (nullptr); source != nullptr && source == effectsHost.get())
         linkSlotParameters (true);
 
+    releaseSettledSlotParameters();
+
     InternalPlugin::handleAsyncUpdate();
 }
 

@@ -19,6 +19,7 @@
 #include "synth/VoiceRangeReaders.h"
 #include "synth/VoiceSetup.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -270,6 +271,17 @@ private:
     void linkSlotParameters (bool rename);
     void ensureGainEnvelopeLink();
 
+    /** Holds from the host (HostValueHold) the parameters of every slot into which the state
+        puts an effect: they take the state's values before they stand for that effect. The
+        thread that hands the state over, before its values are applied.
+    */
+    void holdSlotParametersFor (const juce::ValueTree& state);
+
+    /** Releases the held parameters of the slots that now hold what they were to hold (or have
+        given it up), telling the host their values as they now stand. Message thread.
+    */
+    void releaseSettledSlotParameters();
+
     //==============================================================================
     // State (MorvelAPState.cpp).
     void repairLoadedParameters();
@@ -342,6 +354,11 @@ private:
     juce::MidiBuffer tapMidi;
 
     std::atomic<juce::ChangeBroadcaster*> pendingHostChange { nullptr };
+
+    /** Per slot, the type of the effect a state puts there while its parameters are held; 0
+        when they are not.
+    */
+    std::array<std::atomic<int>, numSlots> heldSlotEffects {};
 
     /** The note handling's setup, sent whole and applied at a block start (or while idle). */
     RetireList voiceSetupRetireList;

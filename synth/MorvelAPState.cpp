@@ -1,6 +1,10 @@
 #include "synth/MorvelAP.h"
 
 #include "framework/chain/EffectsHost.h"
+#include "framework/chain/NativeEffectList.h"
+#include "framework/chain/PluginReferencer.h"
+#include "framework/parameters/HostValueHold.h"
+#include "framework/parameters/ParameterRestingValue.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "dsp/WavetableManager.h"
 
@@ -12,6 +16,22 @@
 namespace
 {
     const juce::Identifier voiceGainCentreProperty { "voiceGainCentre" };
+
+    /** Gives a parameter a new range and applies the value it played again within it, as a
+        stored value is applied: the plain value stays exactly as it was (clamped into the new
+        range), and its proportion, the host value and what a save writes follow it.
+    */
+    void setRangeKeepingPlayedValue (MidiParam& p, float low, float high)
+    {
+        const auto plain = ParameterRestingValue::played (*p.getValueObject());
+        p.setValueRange (low, high);
+        p.setRange (low, high);
+
+        juce::ValueTree processorTree ("Processor"), child (p.getChildName());
+        child.setProperty ("value", (double) plain, nullptr);
+        processorTree.appendChild (child, nullptr);
+        p.loadValue (processorTree);
+    }
 }
 
 void MorvelAP::saveExtraState (juce::ValueTree tree)
@@ -66,12 +86,84 @@ void MorvelAP::loadExtraState (juce::ValueTree tree)
 
 void MorvelAP::prepareForState (const juce::ValueTree& state)
 {
+    // Before any of the state's values: a slot's parameters stand for its new effect only once
+    // the message thread has built it.
+    holdSlotParametersFor (state);
+
     // The state's values are applied next, on this thread, through the curve they were saved
     // with: a host reads them as the saving instance had them.
     centreVoiceGain (voiceGainCentreOf (state));
 
     // The voices go on playing their tables while the new shapes' tables are built.
     buildWavetables (state.getChildWithName ("voiceTree"));
+}
+
+void MorvelAP::holdSlotParametersFor (const juce::ValueTree& state)
+{
+    const auto chain = state.getChildWithName ("effectsChain");
+
+    if (effectsHost == nullptr || ! chain.isValid())
+        return;
+
+    auto& known = effectsHost->getServices()->getKnownPluginList();
+    const auto count = (int) chain.getProperty ("numOfEffects", 1);
+
+    for (int i = 0; i < numSlots && i < count; ++i)
+    {
+        const auto name = chain.getChildWithName ("effect" + juce::String (i))["pluginName"].toString();
+        const auto found = name.isNotEmpty() ? NativeEffectList::findTypeForIdentifierString (known, name) : nullptr;
+
+        if (found == nullptr || found->uniqueId == 0)
+            continue;
+
+        heldSlotEffects[(size_t) i] = found->uniqueId;
+
+        for (int j = 0; j < 4; ++j)
+            HostValueHold::hold (*params[firstSlotParamIndex + 4 * i + j]);
+    }
+}
+
+void MorvelAP::releaseSettledSlotParameters()
+{
+    if (effectsHost == nullptr)
+        return;
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto held = heldSlotEffects[(size_t) i].load();
+
+        if (held == 0)
+            continue;
+
+        auto slot = effectsHost->getSlot (i);
+        auto* effect = effectsHost->getEffect (i);
+
+        if (slot == nullptr || effect == nullptr)
+            continue;
+
+        // The effect the state chose is the one the parameters now stand for; or the slot was
+        // given something else (or nothing) after the state had been applied.
+        const auto wanted = slot->getPluginDescription().uniqueId;
+        const auto holds = effect->hasInstance() ? effect->getLoadedUniqueId() : 0;
+        const auto linked = wanted == held && holds == held;
+        const auto settledElsewhere = wanted != held && holds == wanted && ! stateLoadPending.load()
+                                        && ! effectsHost->hasPendingRestore();
+
+        // ... and the host parameters already share their macros' values (linkSlotParameters).
+        auto shared = true;
+
+        for (int j = 0; j < 4; ++j)
+            shared = shared && params[firstSlotParamIndex + 4 * i + j]->getValueObject() == slot->getOrCreateParam (j)->getValueObject();
+
+        if (! shared || (! linked && ! settledElsewhere))
+            continue;
+
+        heldSlotEffects[(size_t) i] = 0;
+
+        for (int j = 0; j < 4; ++j)
+            if (auto* p = params[firstSlotParamIndex + 4 * i + j]; HostValueHold::release (*p))
+                p->sendValueChangedMessageToListeners (p->getValue());
+    }
 }
 
 void MorvelAP::buildWavetables (const juce::ValueTree& incomingVoiceTree)
@@ -104,9 +196,9 @@ void MorvelAP::repairLoadedParameters()
     sustain->setValueRange (0.0f, 100.0f);
     sustain->setRange (0.0f, 100.0f);
 
-    auto* release = params[releaseIndex];
-    release->setValueRange (5.0f, 5000.0f);
-    release->setRange (5.0f, 5000.0f);
+    // The release keeps the time it plays: a value left with its proportion of the older range
+    // would play one time, show and save another, and fall back to that when a link to it goes.
+    setRangeKeepingPlayedValue (*params[releaseIndex], 5.0f, 5000.0f);
 
     auto* slope = params[filterSlopeIndex];
     slope->setRange (12.0f, 96.0f);
@@ -115,6 +207,17 @@ void MorvelAP::repairLoadedParameters()
 
     for (int n = 0; n < 3; ++n)
         params[firstToneIndex + n]->setPitchQIndex (1);
+
+    // Whole semitones: a new synthesiser's bend range was set before it became a switch and kept
+    // a step below the 2 a save writes (the voices round it, so it always sounded as 2). Its
+    // proportion already stands for the whole number; only the plain value moves onto it.
+    auto& bend = *params[pitchBendAmountIndex]->getValueObject();
+
+    if (const auto whole = ParameterRestingValue::played (bend); whole != bend.getPlainValue())
+    {
+        bend.storeUnmodulatedValue (bend.getNormalisedValue(), whole);
+        bend.setPlainValue (whole, true);
+    }
 }
 
 double MorvelAP::voiceGainCentreOf (const juce::ValueTree& state)

@@ -1,6 +1,7 @@
 #include "framework/modulation/ModulationLists.h"
 
 #include "framework/modulation/AudioMod.h"
+#include "framework/parameters/ParameterRestingValue.h"
 
 #include <cmath>
 
@@ -13,34 +14,20 @@ namespace
         return type != AutoMod::emptySlotType && type != AutoMod::audioFollowerType;
     }
 
-    float snapIntoPassRange (const juce::NormalisableRange<float>& r, float v) noexcept
-    {
-        return r.start <= r.end ? r.snapToLegalValue (v) : v;
-    }
-
-    /** The plain value that a normalised position gives, snapped and quantised the way a host
-        change is.
+    /** The plain value that a modulated normalised position gives, snapped and quantised the way
+        a host change is.
     */
     float plainForPosition (const ParameterValueObject& v, float x) noexcept
     {
+        using namespace ParameterRestingValue;
         const auto ranges = v.readRanges();
         const auto& scale = ranges->active().scaleRange;
-        const auto& limit = ranges->active().limitRange;
-
-        auto m = snapIntoPassRange (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, std::isfinite (x) ? x : 0.0f)));
-        m = v.quantise (snapIntoPassRange (limit, m));
-        m = snapIntoPassRange (scale, m);
-
-        if (v.isSwitchValue())
-            m = (float) (int) std::round (m);
-
-        return m;
+        const auto m = snapIntoRange (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, std::isfinite (x) ? x : 0.0f)));
+        return playable (v, scale, ranges->active().limitRange, m);
     }
 
-    void setPlainFromPosition (ParameterValueObject& v, float x) noexcept
+    void setPlainOfPass (ParameterValueObject& v, float plain) noexcept
     {
-        const auto plain = plainForPosition (v, x);
-
         if (plain != v.getPlainValue())
             v.setPlainValue (plain, false);
     }
@@ -259,7 +246,7 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
         return;
 
     // The three lists' sums are applied once per target. A target whose sum is 0 this block
-    // but was modulated before (depth 0, a disabled source) is brought back to its host value.
+    // but was modulated before (depth 0, a disabled source) is brought back to where it rests.
     for (size_t i = 0; i < snap.targets.size(); ++i)
     {
         const auto& target = snap.targets[i];
@@ -270,13 +257,17 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
         if (target.acceptsBlockModulation)
             vo.setBlockModOffset (m);
 
-        if (m != 0.0f || snap.targetNeedsUpdate[i] != 0)
-            setPlainFromPosition (vo, vo.getNormalisedValue() + m);
+        // Unmodulated, a value rests where a save writes it and a reload puts it: its kept plain
+        // value, never the one its proportion converts back to (a rounding step away).
+        if (m != 0.0f)
+            setPlainOfPass (vo, plainForPosition (vo, vo.getNormalisedValue() + m));
+        else if (snap.targetNeedsUpdate[i] != 0)
+            setPlainOfPass (vo, ParameterRestingValue::played (vo));
 
         snap.targetNeedsUpdate[i] = m != 0.0f ? 1 : 0;
     }
 
-    // Targets no source drives any more go back to their host values.
+    // Targets no source drives any more go back to where they rest.
     for (const auto& r : snap.released)
     {
         auto& vo = *r.valueObject;
@@ -285,7 +276,7 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
         if (r.acceptsBlockModulation)
             vo.setBlockModOffset (0.0f);
 
-        setPlainFromPosition (vo, vo.getNormalisedValue());
+        setPlainOfPass (vo, ParameterRestingValue::played (vo));
     }
 
     restoredGeneration.store (snap.generation);

@@ -1,8 +1,10 @@
 #include "framework/parameters/MidiParam.h"
 
+#include "framework/parameters/HostValueHold.h"
 #include "framework/state/MySharedData.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/parameters/ParameterNames.h"
+#include "framework/parameters/ParameterRestingValue.h"
 #include "framework/parameters/ParameterSyncRequest.h"
 
 #include <cmath>
@@ -69,6 +71,7 @@ MidiParam::MidiParam (const juce::String& paramNameToUse, MidiParam* source)
 MidiParam::~MidiParam()
 {
     unregisterFromMessageThreadSync();
+    HostValueHold::release (*this);
     detachFromValueObject();
     masterReference.clear();
     onValueChange = nullptr;
@@ -278,7 +281,6 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
     auto* vo = getValueObject();
     gestures.noteValueChange();
 
-    const auto isSwitch = vo->isSwitchValue();
     const auto oldHostValue = getValue();
     auto m = 0.0f;
     {
@@ -291,15 +293,11 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
         // Unmodulated, the value plays as it stands: a stored value is heard as it was saved.
         const auto offset = vo->getBlockModOffset();
         m = offset == 0.0f ? unmodulated : snapInto (scale, scale.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, offset + n)));
-        m = vo->quantise (snapInto (limit, m));
-        m = snapInto (scale, m);
+        m = ParameterRestingValue::playable (*vo, scale, limit, m);
     }
 
     const auto hostValueChanged = oldHostValue != getValue();
     ParameterSyncRequest::request();   // after the work it reads: the timer checks the stored step
-
-    if (isSwitch)
-        m = (float) (int) std::round (m);
 
     if (m == vo->getPlainValue())
         return;
@@ -326,7 +324,7 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
 
     if (notify)
     {
-        if (hostValueChanged)
+        if (hostValueChanged && ! HostValueHold::isHeld (*this))
             setValueNotifyingHost (getValue());
 
         sendChangeMessageFromAnyThread();
@@ -519,7 +517,7 @@ void MidiParam::syncToMessageThread()
 
     // A value asked for between a discrete parameter's steps was stored as the nearest step:
     // the host is told which, so that it shows and saves what the processor plays.
-    if (auto asked = lastSetValue.load(); asked >= 0.0f && getParameterIndex() >= 0 && isDiscrete())
+    if (auto asked = lastSetValue.load(); asked >= 0.0f && getParameterIndex() >= 0 && isDiscrete() && ! HostValueHold::isHeld (*this))
         if (const auto stored = getValue(); asked != stored && lastSetValue.compare_exchange_strong (asked, stored))
             sendValueChangedMessageToListeners (stored);
 

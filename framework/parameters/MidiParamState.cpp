@@ -1,20 +1,14 @@
 #include "framework/parameters/MidiParam.h"
 
+#include "framework/parameters/ParameterRestingValue.h"
+#include "framework/parameters/StoredValueScope.h"
+
 #include <utility>
 
 // A parameter's child of a processor's state tree: its ranges, units, quantisation and value.
 
 namespace
 {
-    /** The proportion a load gives a legal plain value: the one its own proportion takes as a host
-        value (as loads always worked it out), so a reopened project plays and reports the values
-        it played when it was saved.
-    */
-    float proportionOnLoad (const ParameterValueObject& vo, const juce::NormalisableRange<float>& scale, float legalPlain)
-    {
-        return scale.convertTo0to1 (vo.legalPlainValue (scale, scale.convertFrom0to1 (scale.convertTo0to1 (legalPlain))));
-    }
-
     /** Copies a range's bounds and skew (its conversion functions stay as they are). */
     void copyBounds (juce::NormalisableRange<float>& target, const juce::NormalisableRange<float>& source)
     {
@@ -32,6 +26,7 @@ void MidiParam::loadState (juce::ValueTree processorTree)
     if (! processorTree.isValid() || isMetaParameter() || juce::Thread::currentThreadShouldExit())
         return;
 
+    const StoredValueScope applyingStoredValue;
     auto* vo = getValueObject();
 
     if (vo == nullptr)
@@ -120,6 +115,7 @@ void MidiParam::loadValue (const juce::ValueTree& processorTree)
     if (! processorTree.isValid() || isMetaParameter() || getValueObject() == nullptr)
         return;
 
+    const StoredValueScope applyingStoredValue;
     const auto child = processorTree.getChildWithName (getChildName());
 
     if (! child.hasProperty ("value"))
@@ -149,7 +145,7 @@ void MidiParam::applyStoredValue (float plain)
         const auto& scale = ranges->active().scaleRange;
         unmodulated = vo->legalPlainValue (scale, plain);
         asked = scale.convertTo0to1 (unmodulated);
-        n = proportionOnLoad (*vo, scale, unmodulated);
+        n = ParameterRestingValue::proportionOnLoad (*vo, scale, unmodulated);
     }
 
     const auto firstCall = ! vo->hasBeenSet.exchange (true);
@@ -175,16 +171,7 @@ float MidiParam::plainValueToSave() const
         return convertFrom0to1 (getValue());
 
     const auto ranges = vo->readRanges();
-    const auto& scale = ranges->active().scaleRange;
-    const auto n = vo->getNormalisedValue();
-    const auto kept = vo->getUnmodulatedPlainValue();
-
-    // The plain value the proportion was worked out from, while it still stands for it: an edit
-    // of the ranges since (other units, a new scale) leaves only the proportion's own.
-    if (vo->legalPlainValue (scale, kept) == kept && proportionOnLoad (*vo, scale, kept) == n)
-        return kept;
-
-    return vo->legalPlainValue (scale, scale.convertFrom0to1 (n));
+    return ParameterRestingValue::savedPlain (*vo, ranges->active().scaleRange);
 }
 
 void MidiParam::saveState (juce::ValueTree processorTree)

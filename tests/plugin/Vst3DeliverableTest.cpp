@@ -7,7 +7,9 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include "TestBuildPaths.h"
+#include "effects/processors/spectral/StereoizerProcessor.h"
 #include "framework/chain/NativeEffectList.h"
+#include "framework/parameters/SharedValueRanges.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "support/HostedPluginState.h"
@@ -15,8 +17,11 @@
 #include "synth/VoiceTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -615,4 +620,333 @@ TEST_F (Vst3Deliverable, EveryProgramOfItsProgramListHasAName)
 
     // No preset loaded yet (the test's application data holds none).
     EXPECT_EQ (names[0], "Default");
+}
+
+namespace
+{
+    juce::AudioProcessorParameter* hostParameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName (64) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
+    /** The value the plug-in's state stores for a parameter of the synthesiser. */
+    double storedSynthValue (const juce::MemoryBlock& hostState, const juce::Identifier& child)
+    {
+        return (double) pluginStateInside (hostState).getChildWithName ("Morvel").getChildWithName (child)["value"];
+    }
+}
+
+// The release of a new instrument (300 ms) is what a host reads and what a save writes, as it is
+// what plays; a link to it made and removed (states handed over with an LFO linked to it, then
+// without) leaves the next save byte for byte as the first.
+TEST_F (Vst3Deliverable, ANewReleaseSavesAsItPlaysAndALinkMadeAndRemovedSavesTheSameBytes)
+{
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+
+    auto* release = hostParameterNamed (*instance, "Release");
+    ASSERT_NE (release, nullptr);
+    EXPECT_NEAR (release->getText (release->getValue(), 20).getFloatValue(), 300.0f, 0.01f) << "what a host reads";
+
+    juce::MemoryBlock first;
+    instance->getStateInformation (first);
+    EXPECT_NEAR (storedSynthValue (first, "Release"), 300.0, 0.01) << "what a save writes";
+
+    // The same state with an LFO linked to the release, as the synthesiser saves one.
+    auto linked = pluginStateInside (first).createCopy();
+    {
+        auto synth = voice_test::makeSynth();
+        auto lfo = synth->createMod (AutoMod::lfoType);
+        ASSERT_NE (lfo, nullptr);
+        lfo->addLink (synth->params[MorvelAP::releaseIndex], 0.5f);
+
+        juce::MemoryBlock chunk;
+        synth->getStateInformation (chunk);
+        const auto withLfo = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()).getChildWithName ("Morvel");
+        auto morvel = linked.getChildWithName ("Morvel");
+        morvel.setProperty ("numOfMods", withLfo["numOfMods"], nullptr);
+
+        for (const auto& child : withLfo)
+        {
+            if (! child.getType().toString().startsWith ("mod"))
+                continue;
+
+            morvel.removeChild (morvel.getChildWithName (child.getType()), nullptr);
+            morvel.appendChild (child.createCopy(), nullptr);
+        }
+    }
+
+    const auto handed = withPluginState (first, linked);
+    ASSERT_GT (handed.getSize(), 0u);
+    instance->setStateInformation (handed.getData(), (int) handed.getSize());
+    playFor (*instance, 1000);
+
+    juce::MemoryBlock whileLinked;
+    instance->getStateInformation (whileLinked);
+    ASSERT_EQ ((int) pluginStateInside (whileLinked).getChildWithName ("Morvel")["numOfMods"], (int) linked.getChildWithName ("Morvel")["numOfMods"]);
+
+    // Unlinked: the first state again, played, saved.
+    instance->setStateInformation (first.getData(), (int) first.getSize());
+    playFor (*instance, 1000);
+
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (first).toXmlString());
+    EXPECT_TRUE (again == first);
+    EXPECT_NEAR (release->getText (release->getValue(), 20).getFloatValue(), 300.0f, 0.01f);
+
+    instance->releaseResources();
+}
+
+namespace
+{
+    /** Note 60 held from the first of numBlocks blocks to the end of the last (the callback lock
+        held, the message loop turning between blocks): what the plug-in played.
+    */
+    juce::AudioBuffer<float> deliverableNoteRender (juce::AudioPluginInstance& p, int numBlocks)
+    {
+        juce::AudioBuffer<float> played (2, 512 * numBlocks), buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+            if (b == numBlocks - 1)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 511);
+
+            {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                played.copyFrom (c, b * 512, buffer, c, 0, 512);
+
+            runMessageLoopFor (1);
+        }
+
+        return played;
+    }
+
+    /** The largest difference between the two channels of a render. */
+    float deliverableSideDifference (const juce::AudioBuffer<float>& render)
+    {
+        auto worst = 0.0f;
+
+        for (int i = 0; i < render.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (render.getSample (0, i) - render.getSample (1, i)));
+
+        return worst;
+    }
+
+    /** The stereoizer's values in the first slot of a saved state. */
+    std::pair<double, double> stereoizerBand (const juce::MemoryBlock& hostState)
+    {
+        const auto slot = chainOf (pluginStateInside (hostState)).getChildWithName ("effect0");
+        return { (double) findChildBelow (slot, "MinFreq")["value"], (double) findChildBelow (slot, "MaxFreq")["value"] };
+    }
+}
+
+// The stereoizer's band automated by a host narrower than its editor lets it be (through the
+// synthesiser's slot parameters, which tell the effect nothing) is what plays, what a save writes
+// and what the saved project gives when it is opened again after another: its band as it was,
+// the same bytes. With the band's ends crossed nothing is widened: both channels play the same
+// samples, before the save and after the reload. (The synthesiser's filter LFO runs on between
+// the two notes, so the notes themselves differ a little; what the band does to them is compared.)
+TEST_F (Vst3Deliverable, AStereoizerBandAutomatedTooNarrowPlaysSavesAndReloadsAsItWas)
+{
+    const auto stereoizer = std::find_if (NativeEffectList::getEntries().begin(), NativeEffectList::getEntries().end(),
+                                          [] (const auto& e) { return juce::String (e.name) == "Stereoizer"; });
+    ASSERT_NE (stereoizer, NativeEffectList::getEntries().end());
+
+    const struct { const char* what; float minFreq, maxFreq; bool crossed; } cases[] = {
+        { "crossed", 0.6f, 0.55f, true },
+        { "narrow",  0.5f, 0.55f, false },
+    };
+
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+    juce::MemoryBlock start;
+    instance->getStateInformation (start);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The stereoizer alone in the first slot, fully wet and wide.
+        auto state = pluginStateInside (start).createCopy();
+        auto chain = chainOf (state);
+        ASSERT_TRUE (chain.isValid());
+        auto slot = slotWithEffect (stereoizer->name, stereoizer->typeId, 0);
+        findChildBelow (slot, "Mix").setProperty ("value", 100.0, nullptr);
+        findChildBelow (slot, "Width").setProperty ("value", 1.0, nullptr);
+        chain.removeAllChildren (nullptr);
+        chain.setProperty ("numOfEffects", 1, nullptr);
+        chain.appendChild (slot, nullptr);
+
+        const auto handed = withPluginState (start, state);
+        ASSERT_GT (handed.getSize(), 0u);
+        instance->setStateInformation (handed.getData(), (int) handed.getSize());
+        savedOnceRestored (*instance, 1);
+
+        // The slot's third and fourth parameters show the band's ends.
+        auto* minFreq = instance->getParameters()[63 + StereoizerProcessor::minFreqIndex];
+        auto* maxFreq = instance->getParameters()[63 + StereoizerProcessor::maxFreqIndex];
+        minFreq->setValue (c.minFreq);
+        maxFreq->setValue (c.maxFreq);
+        playFor (*instance, 300);
+
+        const auto before = deliverableNoteRender (*instance, 60);
+        const auto saved = savedOnceRestored (*instance, 1);
+        const auto band = stereoizerBand (saved);
+        const auto range = spectrumRange();
+        EXPECT_NEAR (band.first, range.convertFrom0to1 (c.minFreq), 1.0);
+        EXPECT_NEAR (band.second, range.convertFrom0to1 (c.maxFreq), 1.0);
+
+        // Reopened: another state first (the band as the slot was set up), then the saved one.
+        instance->setStateInformation (handed.getData(), (int) handed.getSize());
+        savedOnceRestored (*instance, 1);
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto again = savedOnceRestored (*instance, 1);
+
+        EXPECT_EQ (stereoizerBand (again), band);
+        EXPECT_TRUE (again == saved);
+
+        const auto after = deliverableNoteRender (*instance, 60);
+        EXPECT_GT (before.getMagnitude (0, 0, before.getNumSamples()), 0.01f);
+
+        if (c.crossed)
+        {
+            EXPECT_LT (deliverableSideDifference (before), 1.0e-6f) << "nothing widened before the save";
+            EXPECT_LT (deliverableSideDifference (after), 1.0e-6f) << "nothing widened after the reload";
+        }
+    }
+
+    instance->releaseResources();
+}
+
+namespace
+{
+    /** Hands a state to the plug-in from a thread of its own, as hosts do, while the message loop
+        turns (the hosting may lock the message manager for it). False when it has not ended in 30 s.
+    */
+    bool setStateFromWorkerThread (juce::AudioPluginInstance& p, const juce::MemoryBlock& state)
+    {
+        std::atomic<bool> done { false };
+        std::thread worker ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); done = true; });
+        const auto ended = runMessageLoopUntil ([&] { return done.load(); }, 30000);
+        worker.join();
+        return ended;
+    }
+
+    /** The plain value of the parameter named type in the chain's slot "effect<slot>". */
+    double slotValue (const juce::MemoryBlock& hostState, int slot, const juce::Identifier& type)
+    {
+        const auto child = chainOf (pluginStateInside (hostState)).getChildWithName ("effect" + juce::String (slot));
+        return (double) findChildBelow (child, type)["value"];
+    }
+}
+
+// A project reopened in a new instance whose state a host hands over from its own thread: the
+// effects in the slots come back with their own values (a stereoizer band wide enough to need no
+// repair, a flow filter's cutoff), the host reads them through the slots' parameters on their
+// effects' scales, they play, and the project saves the same bytes again. The slots' parameters
+// take the state's values while the effects are still being built: nothing the host heard of
+// them then may come back later and move an effect. Ten new instances, one after another.
+TEST_F (Vst3Deliverable, AnEffectInASlotReopenedInANewInstanceKeepsItsValues)
+{
+    const auto& entries = NativeEffectList::getEntries();
+    const auto entryNamed = [&entries] (const char* name)
+    {
+        return std::find_if (entries.begin(), entries.end(), [name] (const auto& e) { return juce::String (e.name) == name; });
+    };
+
+    const auto stereoizer = entryNamed ("Stereoizer");
+    const auto flowFilter = entryNamed ("Flowfilter");
+    ASSERT_NE (stereoizer, entries.end());
+    ASSERT_NE (flowFilter, entries.end());
+
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+    juce::MemoryBlock start;
+    instance->getStateInformation (start);
+
+    auto state = pluginStateInside (start).createCopy();
+    auto chain = chainOf (state);
+    ASSERT_TRUE (chain.isValid());
+
+    auto band = slotWithEffect (stereoizer->name, stereoizer->typeId, 0);
+    findChildBelow (band, "MinFreq").setProperty ("value", 214.6, nullptr);
+    findChildBelow (band, "MaxFreq").setProperty ("value", 2000.0, nullptr);
+    auto filter = slotWithEffect (flowFilter->name, flowFilter->typeId, 1);
+    findChildBelow (filter, "Freq").setProperty ("value", 800.0, nullptr);
+
+    chain.removeAllChildren (nullptr);
+    chain.setProperty ("numOfEffects", 2, nullptr);
+    chain.appendChild (band, nullptr);
+    chain.appendChild (filter, nullptr);
+
+    const auto handed = withPluginState (start, state);
+    ASSERT_GT (handed.getSize(), 0u);
+    ASSERT_TRUE (setStateFromWorkerThread (*instance, handed));
+    const auto saved = savedOnceRestored (*instance, 2);
+
+    ASSERT_NEAR (slotValue (saved, 0, "MinFreq"), 214.6, 0.01);
+    ASSERT_NEAR (slotValue (saved, 0, "MaxFreq"), 2000.0, 0.01);
+    ASSERT_NEAR (slotValue (saved, 1, "Freq"), 800.0, 0.01);
+
+    // The host parameters of the stereoizer's band's ends and of the filter's cutoff.
+    const struct { int parameter, slot; const char* name; } shown[] = {
+        { 63 + StereoizerProcessor::minFreqIndex, 0, "MinFreq" },
+        { 63 + StereoizerProcessor::maxFreqIndex, 0, "MaxFreq" },
+        { 63 + 4 + 1,                             1, "Freq" },
+    };
+
+    const auto& range = spectrumRange();
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        juce::String error;
+        auto reopened = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        ASSERT_NE (reopened, nullptr) << error;
+        reopened->prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (setStateFromWorkerThread (*reopened, saved));
+
+        for (const auto& s : shown)
+        {
+            const auto atOnce = reopened->getParameters()[s.parameter]->getValue();
+            EXPECT_TRUE (atOnce >= 0.0f && atOnce <= 1.0f) << s.name;
+        }
+
+        // The host starts playing once the project has opened: the message loop turns first.
+        runMessageLoopFor (2000);
+
+        for (const auto& s : shown)
+            EXPECT_NEAR (reopened->getParameters()[s.parameter]->getValue(),
+                         range.convertTo0to1 ((float) slotValue (saved, s.slot, s.name)), 1.0e-4f) << s.name;
+
+        const auto played = deliverableNoteRender (*reopened, 40);
+        EXPECT_GT (played.getMagnitude (0, played.getNumSamples()), 0.01f);
+
+        const auto afterPlaying = savedOnceRestored (*reopened, 2);
+
+        for (const auto& s : shown)
+            EXPECT_NEAR (slotValue (afterPlaying, s.slot, s.name), slotValue (saved, s.slot, s.name), 0.01) << s.name;
+
+        EXPECT_TRUE (afterPlaying == saved);
+        reopened->releaseResources();
+    }
+
+    instance->releaseResources();
 }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -367,6 +368,154 @@ TEST (MorvelAPState, AnOlderStatesModWheelLeavesTheWheelAtRestAndTheCutoffAsStor
     EXPECT_EQ (loaded->params[MorvelAP::modWheelIndex]->getPlainValue(), 0.0f);
     EXPECT_EQ (loaded->params[MorvelAP::modWheelIndex]->getCurrentRange().end, 1.0f);
     EXPECT_NEAR (loaded->params[MorvelAP::filterFreqIndex]->getPlainValue(), 1234.0f, 0.5f);
+}
+
+namespace
+{
+    /** Plays silent blocks on an audio thread, holding the callback lock as hosts do; true when
+        the parameter's value left plain during them.
+    */
+    bool playedMovingFrom (MorvelAP& synth, const MidiParam& p, float plain, int numBlocks)
+    {
+        bool moved = false;
+
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, voice_test::block);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                buffer.clear();
+
+                {
+                    const juce::ScopedLock sl (synth.getCallbackLock());
+                    synth.processBlock (buffer, midi);
+                }
+
+                moved = moved || p.getPlainValue() != plain;
+            }
+        });
+
+        return moved;
+    }
+
+    /** The value a chunk of the synthesiser stores for a parameter. */
+    double storedValueOf (const juce::MemoryBlock& chunk, const MidiParam& p)
+    {
+        const auto root = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        return (double) root.getChildWithName ("Morvel").getChildWithName (p.getChildName())["value"];
+    }
+}
+
+// A link made and removed leaves a value where it was before, where a save writes it and where a
+// reload puts it: the release of a new synthesiser (300 ms, its range repaired to 5..5000 after it
+// was set) and of a state an older version saved over 1..6000, and values of odd ranges, skews and
+// grids as a state stored them.
+TEST (MorvelAPState, ALinkMadeAndRemovedLeavesEachValueWhereASaveAndAReloadPutIt)
+{
+    constexpr auto asNew = std::numeric_limits<float>::quiet_NaN();
+
+    // A parameter of a built-in source (its envelope or LFO) is stored twice: as the synthesiser's
+    // and in the source's own state.
+    const struct { const char* what; int index; float stored; float expected; bool olderRange; int beatGrid; const char* source; const char* sourceParam; } cases[] = {
+        { "Release of a new synthesiser",       MorvelAP::releaseIndex,          asNew,    300.0f,   false, 0, "mod1", "Release" },
+        { "Release saved over 1..6000",         MorvelAP::releaseIndex,          300.0f,   300.0f,   true,  0, "mod1", "Release" },
+        { "Release typed",                      MorvelAP::releaseIndex,          123.456f, 123.456f, false, 0, "mod1", "Release" },
+        { "Filter Env Release",                 MorvelAP::filterEnvReleaseIndex, 777.7f,   777.7f,   false, 0, "mod2", "Release" },
+        { "Filter Res (centred skew)",          MorvelAP::filterResIndex,        3.333f,   3.333f,   false, 0, nullptr, nullptr },
+        { "Voice Gain (centred skew)",          MorvelAP::voiceGainIndex,        -17.3f,   -17.3f,   false, 0, nullptr, nullptr },
+        { "Portamento Speed (skew 0.3)",        MorvelAP::portamentoIndex,       123.45f,  123.45f,  false, 0, nullptr, nullptr },
+        { "OSC1 Volume (skew 5)",               MorvelAP::firstOscVolumeIndex,   -23.45f,  -23.45f,  false, 0, nullptr, nullptr },
+        { "Unison Detune (centred skew)",       MorvelAP::unisonDetuneIndex,     12.345f,  12.345f,  false, 0, nullptr, nullptr },
+        { "Pitch Bend Amount (whole numbers)",  MorvelAP::pitchBendAmountIndex,  7.0f,     7.0f,     false, 0, nullptr, nullptr },
+        { "Filter LFO Freq (on a beat grid)",   MorvelAP::filterLfoFreqIndex,    0.25f,    0.25f,    false, 3, "mod0", "Freq" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto synth = voice_test::makeSynth();     // prepared, and running its modulation passes
+
+        if (! std::isnan (c.stored))
+        {
+            auto source = makeSynth();
+            const auto childName = source->params[c.index]->getChildName();
+
+            load (*synth, editedChunk (*source, [&c, childName] (juce::ValueTree t)
+            {
+                auto edit = [&c] (juce::ValueTree child)
+                {
+                    child.setProperty ("value", (double) c.stored, nullptr);
+
+                    if (c.olderRange)
+                    {
+                        for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
+                            child.setProperty (property, 1.0, nullptr);
+
+                        for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
+                            child.setProperty (property, 6000.0, nullptr);
+                    }
+
+                    if (c.beatGrid != 0)
+                    {
+                        child.setProperty ("QIndex", c.beatGrid, nullptr);
+                        child.setProperty ("units", "meas", nullptr);
+                    }
+                };
+
+                edit (t.getChildWithName (childName));
+
+                if (c.source != nullptr)
+                    edit (t.getChildWithName (c.source).getChildWithName (c.sourceParam));
+            }));
+        }
+
+        auto& p = *synth->params[c.index];
+        const auto before = p.getPlainValue();
+        const auto saved = storedValueOf (chunkOf (*synth), p);
+        const auto tolerance = 1.0e-5f * std::abs (c.expected) + 1.0e-6f;
+
+        EXPECT_NEAR (before, c.expected, tolerance) << "what plays";
+        EXPECT_NEAR (saved, c.expected, tolerance) << "what a save writes";
+        EXPECT_NEAR (p.getText (p.getValue(), 20).getFloatValue(), c.expected, 1.0e-3f * std::abs (c.expected)) << "what a host reads";
+
+        auto lfo = synth->createMod (AutoMod::lfoType);
+        ASSERT_NE (lfo, nullptr);
+        lfo->addLink (&p, 0.4f);
+        EXPECT_TRUE (playedMovingFrom (*synth, p, before, 20)) << "the link moves the value";
+
+        lfo->removeAllLinks();
+        playedMovingFrom (*synth, p, before, 4);
+
+        EXPECT_EQ (p.getPlainValue(), before) << juce::String (p.getPlainValue(), 9) << " for " << juce::String (before, 9);
+        const auto again = chunkOf (*synth);
+        EXPECT_EQ (storedValueOf (again, p), saved);
+
+        auto reloaded = makeSynth();
+        load (*reloaded, again);
+        EXPECT_EQ (reloaded->params[c.index]->getPlainValue(), before);
+    }
+}
+
+// A new synthesiser plays each value as a save writes it and a reload gives it back ("Pitch Bend
+// Amount" was set before it became a switch of whole semitones and played 1.99999988).
+TEST (MorvelAPState, ANewSynthesiserPlaysEachValueAsASaveWritesIt)
+{
+    auto synth = makeSynth();
+    const auto chunk = chunkOf (*synth);
+
+    for (auto* p : synth->params)
+    {
+        if (p->isMetaParameter() || p->isOrientationInverted())
+            continue;
+
+        const auto root = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        const auto child = root.getChildWithName ("Morvel").getChildWithName (p->getChildName());
+
+        if (child.hasProperty ("value"))
+            EXPECT_EQ (p->getPlainValue(), (float) (double) child["value"]) << p->getName (64) << ": " << juce::String (p->getPlainValue(), 9);
+    }
 }
 
 } // namespace MorvelAPStateTestFile

@@ -1,6 +1,7 @@
 #include "effects/processors/spectral/StereoizerProcessor.h"
 
 #include "framework/parameters/SharedValueRanges.h"
+#include "framework/parameters/StoredValueScope.h"
 
 namespace StereoizerProcessorConstants
 {
@@ -91,7 +92,13 @@ void StereoizerProcessor::parameterValueChanged (int parameterIndex, float newVa
 {
     InternalPlugin::parameterValueChanged (parameterIndex, newValue);
 
-    // The band stays at least a tenth of the (mel-scaled) range wide.
+    // The band an edit makes stays at least a tenth of the (mel-scaled) range wide. A stored band
+    // comes back as it was saved, however narrow (host automation of a value this effect shares
+    // sets one without telling it): the widener plays any band, so a reloaded project plays the
+    // band the saved one played, and saves it again as it was.
+    if (StoredValueScope::isApplyingStoredValue())
+        return;
+
     if (parameterIndex == minFreqIndex)
     {
         auto* maxFreq = params[maxFreqIndex];

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/modulation/ModulationTestSources.h"
+#include "framework/parameters/SharedValueRanges.h"
 #include "support/AllocationCounter.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -317,6 +319,72 @@ TEST (ModulationLists, AParameterNoLongerModulatedReturnsToItsHostValue)
 
         EXPECT_NEAR (rig.param (0)->getPlainValue(), 50.0f, 1.0e-3f) << c.name;
         EXPECT_EQ (rig.param (0)->getValueObject()->getBlockModOffset(), 0.0f) << c.name;
+    }
+}
+
+// A value no source moves any more comes back exactly where it rested before the link was made,
+// which is what a save writes of it and what a reload sets: a stored value that its proportion
+// does not give back exactly (most typed values) came back a rounding step away.
+TEST (ModulationLists, AValueNoLongerModulatedRestsExactlyWhereItWasSavedAndReloads)
+{
+    const struct { const char* name; juce::NormalisableRange<float> range; std::vector<float> values; } ranges[] = {
+        { "skewed times",   { 1.0f, 6000.0f, 0.0f, 0.3f },   { 300.0f, 123.456f, 2500.1f, 7.77f } },
+        { "linear",         { -100.0f, 100.0f },            { 33.3f, -12.345f, 0.55000007f } },
+        { "steep decibels", { -100.0f, 0.0f, 0.0f, 5.0f },  { -23.45f, -6.1f, -0.7f } },
+        { "mel cutoff",     spectrumRange(),                { 1234.567f, 440.0f, 6000.1f } },
+    };
+
+    const struct { const char* name; std::function<void (ModulationRig&, ConstantMod&)> stop; } ways[] = {
+        { "link removed",   [] (ModulationRig&, ConstantMod& s)     { s.removeLink (0); } },
+        { "depth 0",        [] (ModulationRig&, ConstantMod& s)     { s.setLinkScalar (0, 0.0f); } },
+        { "disabled",       [] (ModulationRig&, ConstantMod& s)     { s.setEnabled (false); } },
+        { "source removed", [] (ModulationRig& r, ConstantMod&)     { r.lists->removeMod (1); } },
+    };
+
+    auto savedValueOf = [] (MidiParam& p)
+    {
+        juce::ValueTree tree ("Processor");
+        p.saveState (tree);
+        return (double) tree.getChildWithName (p.getChildName())["value"];
+    };
+
+    for (const auto& r : ranges)
+    {
+        for (const auto v : r.values)
+        {
+            for (const auto& way : ways)
+            {
+                const auto what = juce::String (r.name) + ", " + juce::String (v, 9) + ", " + way.name;
+                ModulationRig rig;
+                auto* p = rig.owner.params.add (std::make_unique<MidiParam> ("Odd", r.range));
+                p->acceptsBlockModulation = true;
+
+                juce::ValueTree stored ("Processor"), child (p->getChildName());
+                child.setProperty ("value", (double) v, nullptr);
+                stored.appendChild (child, nullptr);
+                p->loadValue (stored);
+
+                const auto before = p->getPlainValue();
+                const auto saved = savedValueOf (*p);
+
+                auto* source = addConstant (rig, 0.3f, p, 1.0f);
+                rig.runBlock();
+                ASSERT_NE (p->getPlainValue(), before) << what;
+
+                way.stop (rig, *source);
+                rig.runBlock();
+                rig.runBlock();
+
+                EXPECT_EQ (p->getPlainValue(), before) << what << ": " << juce::String (p->getPlainValue(), 9);
+                EXPECT_EQ (savedValueOf (*p), saved) << what;
+
+                juce::ValueTree again ("Processor");
+                p->saveState (again);
+                MidiParam reloaded ("Odd", r.range);
+                reloaded.loadValue (again);
+                EXPECT_EQ (reloaded.getPlainValue(), before) << what;
+            }
+        }
     }
 }
 

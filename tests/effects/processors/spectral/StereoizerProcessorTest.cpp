@@ -2,6 +2,7 @@
 
 #include "effects/processors/AnalysisTestSupport.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "framework/state/StateTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,44 @@ TEST (StereoizerProcessor, BandBoundsKeepATenthOfTheRangeApart)
 
         EXPECT_NEAR (minFreq.getValue(), c.expectedMin, 1e-4f) << c.to;
         EXPECT_NEAR (maxFreq.getValue(), c.expectedMax, 1e-4f) << c.to;
+    }
+}
+
+// A band narrower than the editor keeps it, set without notification (host automation of a value
+// the effect shares), is what a state saves and what a load gives back: the load leaves the stored
+// band as it was, so a reloaded project plays what the saved one played.
+TEST (StereoizerProcessor, ABandSetTooNarrowWithoutNotificationLoadsAsSaved)
+{
+    struct Case { float min, max; };
+
+    for (const auto& c : { Case { 0.6f, 0.55f }, Case { 0.5f, 0.55f }, Case { 0.3f, 0.3f } })
+    {
+        Widener w;
+        w.param (StereoizerProcessor::minFreqIndex).setValue (c.min);
+        w.param (StereoizerProcessor::maxFreqIndex).setValue (c.max);
+
+        const float band[] = { w.param (StereoizerProcessor::minFreqIndex).getPlainValue(),
+                               w.param (StereoizerProcessor::maxFreqIndex).getPlainValue() };
+        juce::MemoryBlock saved;
+        w.processor.getStateInformation (saved);
+
+        for (const auto reloadedAsNew : { true, false })
+        {
+            Widener fresh;
+            auto& into = reloadedAsNew ? fresh : w;
+            into.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+            ASSERT_TRUE (waitUntilLoaded (into.processor, 30000));
+
+            EXPECT_EQ (into.param (StereoizerProcessor::minFreqIndex).getPlainValue(), band[0]) << c.min << ", " << c.max;
+            EXPECT_EQ (into.param (StereoizerProcessor::maxFreqIndex).getPlainValue(), band[1]) << c.min << ", " << c.max;
+
+            EXPECT_NEAR (into.param (StereoizerProcessor::minFreqIndex).getValue(), c.min, 1.0e-6f);
+            EXPECT_NEAR (into.param (StereoizerProcessor::maxFreqIndex).getValue(), c.max, 1.0e-6f);
+
+            juce::MemoryBlock again;
+            into.processor.getStateInformation (again);
+            EXPECT_TRUE (again == saved) << c.min << ", " << c.max;
+        }
     }
 }
 
