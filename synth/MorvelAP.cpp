@@ -3,6 +3,7 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
 #include "framework/parameters/ParameterDefaults.h"
+#include "framework/parameters/ValueObjectReaders.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/state/MySharedData.h"
@@ -480,6 +481,8 @@ void MorvelAP::prepareToProcess (double sampleRate, int maximumBlockSize)
 
 void MorvelAP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const ValueObjectReaders::Span valueObjectReads;    // the requests below read value objects too
+
     // The note handling's setup and pitch-bend range asked for since the last block.
     lastBlockStartMs = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
     applyPendingRequests();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/parameters/ParameterValueObject.h"
+#include "framework/parameters/ValueObjectReaders.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,11 +12,12 @@
     pointer any thread may load.
 
     A replaced object is never released where it is replaced, as another thread may be using it at
-    that moment: it retires, and is released on the second call of releaseRetired after that (the
-    parameters' message-thread timer calls it on every tick), so a reader that loaded the old
-    pointer may use it for the length of a call. Every replacement, on any parameter, raises one
-    process-wide count after the new pointer is visible: a reader that keeps value-object pointers
-    for a block looks them up again when the count has moved.
+    that moment: it retires, and is released by a later call of releaseRetired (the parameters'
+    message-thread timer calls it on every tick), not before its second one, and not before every
+    audio block that was running when it retired has ended (`ValueObjectReaders`), however long
+    that block takes. Every replacement, on any parameter, raises one process-wide count after the
+    new pointer is visible and before the old one retires: a reader that keeps value-object
+    pointers from block to block looks them up again when the count has moved.
 
     Threads: get and getReplacements on any thread; replace on the message thread or a loading
     thread (one at a time); releaseRetired and clear on the message thread. The lock taken inside
@@ -35,7 +37,7 @@ public:
     */
     bool replace (ParameterValueObject* newObject);
 
-    /** Releases the objects retired two calls ago. */
+    /** Releases the objects retired at least two calls ago that no audio block can reach any more. */
     void releaseRetired();
 
     /** Releases the owned object now (the owner is going and nobody reads it any more). */
@@ -49,6 +51,7 @@ private:
     std::atomic<ParameterValueObject*> current { nullptr };
     juce::SpinLock lock;
     juce::ReferenceCountedArray<ParameterValueObject> retired, ageing;
+    std::uint64_t ageingSince = 0;                              // the readers' epoch when ageing filled
 
     static inline std::atomic<std::uint64_t> replacements { 0 };
 

@@ -6,6 +6,7 @@
 #include "core/dsp/NoDenormalsUnlessOff.h"
 #include "core/realtime/SmoothedTarget.h"
 #include "framework/chain/EffectsHost.h"
+#include "framework/parameters/ValueObjectReaders.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/PlugLoadSave.h"
 
@@ -204,6 +205,9 @@ void InternalPlugin::postDefaultPresetLoad()
 //==============================================================================
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // The value objects this block loads stay alive until it ends, however long it runs.
+    const ValueObjectReaders::Span valueObjectReads;
+
     if (sharedData->noAudioProcessing.load (std::memory_order_relaxed))
     {
         midi.clear();

@@ -2,6 +2,10 @@
 
 #include "framework/parameters/ValueObjectSlot.h"
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 TEST (ValueObjectSlot, AReplacedObjectLivesUntilTheSecondRelease)
 {
     ParameterValueObject::Ptr first (new ParameterValueObject()), second (new ParameterValueObject());
@@ -47,4 +51,77 @@ TEST (ValueObjectSlot, ClearingDropsTheHeldObject)
     EXPECT_EQ (empty.get(), nullptr);
     EXPECT_TRUE (empty.replace (vo.get()));
     EXPECT_EQ (empty.get(), vo.get());
+}
+
+namespace ValueObjectSlotTestFile
+{
+    /** A value object that says when it is destroyed. */
+    struct WatchedValueObject : public ParameterValueObject
+    {
+        explicit WatchedValueObject (std::atomic<bool>& goneFlag) : gone (goneFlag) {}
+        ~WatchedValueObject() override   { gone = true; }
+
+        std::atomic<bool>& gone;
+    };
+}
+
+// A host rendering offline hands over blocks of thousands of samples: a block can outlast many
+// timer ticks, and the object it loaded must not be freed under it.
+TEST (ValueObjectSlot, AReplacedObjectOutlivesEveryBlockThatWasRunningWhenItWasReplaced)
+{
+    using namespace ValueObjectSlotTestFile;
+
+    for (const bool blockOnAnotherThread : { false, true })
+    {
+        SCOPED_TRACE (blockOnAnotherThread ? "block on another thread" : "block on this thread");
+        std::atomic<bool> gone { false }, blockLoaded { false }, blockMayEnd { false };
+        ValueObjectSlot slot (new WatchedValueObject (gone));
+        ParameterValueObject* loadedByTheBlock = nullptr;
+
+        auto block = [&]
+        {
+            const ValueObjectReaders::Span span;
+            loadedByTheBlock = slot.get();
+            blockLoaded = true;
+
+            while (! blockMayEnd)
+                std::this_thread::yield();
+        };
+
+        std::optional<std::thread> audio;
+        std::optional<ValueObjectReaders::Span> spanHere;
+
+        if (blockOnAnotherThread)
+        {
+            audio.emplace (block);
+
+            while (! blockLoaded)
+                std::this_thread::yield();
+        }
+        else
+        {
+            spanHere.emplace();
+            loadedByTheBlock = slot.get();
+        }
+
+        slot.replace (new ParameterValueObject());
+
+        for (int tick = 0; tick < 200; ++tick)
+            slot.releaseRetired();
+
+        EXPECT_FALSE (gone.load()) << "freed while a block that loaded it still runs";
+        EXPECT_NE (slot.get(), loadedByTheBlock);
+
+        blockMayEnd = true;
+
+        if (audio)
+            audio->join();
+
+        spanHere.reset();
+
+        for (int tick = 0; tick < 3 && ! gone; ++tick)
+            slot.releaseRetired();
+
+        EXPECT_TRUE (gone.load()) << "still held after the block ended";
+    }
 }
