@@ -271,7 +271,7 @@ private:
     void linkSlotParameters (bool rename);
     void ensureGainEnvelopeLink();
 
-    /** Holds from the host (HostValueHold) the parameters of every slot into which the state
+    /** Holds from the host (MidiParam::holdHostValue) the parameters of every slot into which the state
         puts an effect: they take the state's values before they stand for that effect. The
         thread that hands the state over, before its values are applied.
     */

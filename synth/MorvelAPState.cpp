@@ -3,7 +3,6 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/chain/PluginReferencer.h"
-#include "framework/parameters/HostValueHold.h"
 #include "framework/parameters/ParameterRestingValue.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "dsp/WavetableManager.h"
@@ -119,7 +118,7 @@ void MorvelAP::holdSlotParametersFor (const juce::ValueTree& state)
         heldSlotEffects[(size_t) i] = found->uniqueId;
 
         for (int j = 0; j < 4; ++j)
-            HostValueHold::hold (*params[firstSlotParamIndex + 4 * i + j]);
+            params[firstSlotParamIndex + 4 * i + j]->holdHostValue();
     }
 }
 
@@ -161,7 +160,7 @@ void MorvelAP::releaseSettledSlotParameters()
         heldSlotEffects[(size_t) i] = 0;
 
         for (int j = 0; j < 4; ++j)
-            if (auto* p = params[firstSlotParamIndex + 4 * i + j]; HostValueHold::release (*p))
+            if (auto* p = params[firstSlotParamIndex + 4 * i + j]; p->releaseHostValue())
                 p->sendValueChangedMessageToListeners (p->getValue());
     }
 }

@@ -1,6 +1,5 @@
 #include "framework/parameters/MidiParam.h"
 
-#include "framework/parameters/HostValueHold.h"
 #include "framework/state/MySharedData.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/parameters/ParameterNames.h"
@@ -71,7 +70,6 @@ MidiParam::MidiParam (const juce::String& paramNameToUse, MidiParam* source)
 MidiParam::~MidiParam()
 {
     unregisterFromMessageThreadSync();
-    HostValueHold::release (*this);
     detachFromValueObject();
     masterReference.clear();
     onValueChange = nullptr;
@@ -324,7 +322,7 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
 
     if (notify)
     {
-        if (hostValueChanged && ! HostValueHold::isHeld (*this))
+        if (hostValueChanged && ! isHostValueHeld())
             setValueNotifyingHost (getValue());
 
         sendChangeMessageFromAnyThread();
@@ -517,7 +515,7 @@ void MidiParam::syncToMessageThread()
 
     // A value asked for between a discrete parameter's steps was stored as the nearest step:
     // the host is told which, so that it shows and saves what the processor plays.
-    if (auto asked = lastSetValue.load(); asked >= 0.0f && getParameterIndex() >= 0 && isDiscrete() && ! HostValueHold::isHeld (*this))
+    if (auto asked = lastSetValue.load(); asked >= 0.0f && getParameterIndex() >= 0 && isDiscrete() && ! isHostValueHeld())
         if (const auto stored = getValue(); asked != stored && lastSetValue.compare_exchange_strong (asked, stored))
             sendValueChangedMessageToListeners (stored);
 

@@ -193,6 +193,24 @@ public:
     /** Runs after every value change, on the thread that changed the value: keep it real-time safe. */
     std::function<void()> onValueChange;
 
+    //==============================================================================
+    /** Stops telling the host of value changes until releaseHostValue.
+
+        An effect slot's host parameters take a state's values while they still stand for what
+        the slot held before (the empty slot's plain range, another effect's scale); the effect
+        the state puts into the slot is built afterwards, on the message thread. A value announced
+        through the old scale reaches the host as a proportion that the host sends back once the
+        parameter stands for the new effect, where it would move the effect's value elsewhere.
+        The owner holds such parameters before applying the state, and releases them once they
+        stand for their effect. Any thread: one atomic flag per parameter.
+    */
+    void holdHostValue() noexcept                   { hostValueHeld.store (true); }
+
+    /** Value changes reach the host again; true when the parameter was held. */
+    bool releaseHostValue() noexcept                { return hostValueHeld.exchange (false); }
+
+    bool isHostValueHeld() const noexcept           { return hostValueHeld.load(); }
+
 protected:
     void syncToMessageThread() override;
 
@@ -216,6 +234,7 @@ private:
     ValueObjectSlot valueObjectSlot;
     ParameterGestureGate gestures { *this };
     std::atomic<bool> changePending { false };
+    std::atomic<bool> hostValueHeld { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
     JUCE_DECLARE_NON_COPYABLE (MidiParam)

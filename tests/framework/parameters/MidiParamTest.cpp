@@ -382,6 +382,52 @@ TEST (MidiParam, AHostValueSavedAndLoadedKeepsItsPlainValueBitForBit)
 //==============================================================================
 namespace
 {
+    struct HostValueCounter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override    { ++count; }
+        void parameterGestureChanged (int, bool) override   {}
+        std::atomic<int> count { 0 };
+    };
+}
+
+// Many instances load their states at once (a project with dozens of synthesisers): each held
+// parameter stays silent to the host however many others are held, and speaks again on release.
+TEST (MidiParam, AHeldValueIsNotAnnouncedHoweverManyOthersAreHeld)
+{
+    constexpr int numParams = 1000;
+    std::vector<std::unique_ptr<MidiParam>> params;
+    HostValueCounter heard;
+
+    for (int i = 0; i < numParams; ++i)
+    {
+        params.push_back (std::make_unique<MidiParam> ("Freq" + juce::String (i), juce::NormalisableRange<float> (20.0f, 20000.0f)));
+        params.back()->addListener (&heard);
+        params.back()->holdHostValue();
+    }
+
+    for (auto& p : params)
+        p->setPlainValue (214.6f);
+
+    EXPECT_EQ (heard.count.load(), 0);
+
+    for (auto& p : params)
+    {
+        EXPECT_TRUE (p->releaseHostValue());
+        EXPECT_FALSE (p->releaseHostValue());
+    }
+
+    for (auto& p : params)
+        p->setPlainValue (800.0f);
+
+    EXPECT_EQ (heard.count.load(), numParams);
+
+    for (auto& p : params)
+        p->removeListener (&heard);
+}
+
+//==============================================================================
+namespace
+{
     struct ParamOwner : ObjectWithParamArray
     {
         bool isMasterProcessor() const override     { return master; }
