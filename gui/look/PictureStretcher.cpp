@@ -2,6 +2,14 @@
 
 #include <cmath>
 
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+ #define MORVEL_STRETCH_AVX2 1
+ #define MORVEL_STRETCH_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define MORVEL_STRETCH_AVX2 0
+#endif
+
 namespace PictureStretcherPixels
 {
     /** (a * (256 - f) + b * f) / 256 on the four 8-bit channels of two packed pixels, two
@@ -31,6 +39,128 @@ namespace PictureStretcherPixels
         green = juce::jmin (0xffu, green);
         return 0xff000000u | redBlue | (green << 8);
     }
+
+    /** An output row: two stretched (opaque) rows blended by the lower one's weight f (0..256),
+        written as RGB over columns from..to-1.
+    */
+    inline void blendRowsToRgb (const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t f,
+                                juce::PixelRGB* out, int from, int to) noexcept
+    {
+        for (int x = from; x < to; ++x)
+        {
+            const auto p = blend (upper[x], lower[x], f);
+            out[x].setARGB (255, (juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p);
+        }
+    }
+
+    /** A stretched source row over the background: each output pixel the blend of its two
+        source pixels by its column's weight, laid over the background (opaque).
+    */
+    inline void stretchRow (const std::uint32_t* in, int lastColumn, const std::int32_t* index, const std::uint32_t* weight,
+                            std::uint32_t* out, int from, int to, std::uint32_t backgroundRedBlue, std::uint32_t backgroundGreen) noexcept
+    {
+        for (int x = from; x < to; ++x)
+        {
+            const auto i = index[x];
+            out[x] = over (blend (in[i], in[juce::jmin (i + 1, lastColumn)], weight[x]), backgroundRedBlue, backgroundGreen);
+        }
+    }
+
+   #if MORVEL_STRETCH_AVX2
+    /** blendRowsToRgb eight pixels at a time: each channel (a * (256 - f) + b * f) / 256 in 16-bit
+        lanes (the sum fits: at most 255 * 256), which is what blend works out two channels per
+        32-bit lane, so the result is the same to the bit.
+    */
+    MORVEL_STRETCH_AVX2_FUNCTION void blendRowsToRgbAvx2 (const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t f,
+                                                         juce::PixelRGB* out, int from, int to) noexcept
+    {
+        const auto weightLower = _mm256_set1_epi16 ((short) f);
+        const auto weightUpper = _mm256_set1_epi16 ((short) (256u - f));
+        const auto zero = _mm256_setzero_si256();
+
+        // The blue, green and red bytes of each pixel, in a pixel's RGB order in memory.
+        const auto rgbBytes = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        auto* bytes = reinterpret_cast<std::uint8_t*> (out);
+        auto x = from;
+
+        // Each half writes 16 bytes for the 12 of its four pixels: the loop stops where the last
+        // of those would pass the end of the row.
+        for (; x + 10 <= to; x += 8)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (upper + x));
+            const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower + x));
+            const auto low = _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (a, zero), weightUpper),
+                                                                  _mm256_mullo_epi16 (_mm256_unpacklo_epi8 (b, zero), weightLower)), 8);
+            const auto high = _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (a, zero), weightUpper),
+                                                                   _mm256_mullo_epi16 (_mm256_unpackhi_epi8 (b, zero), weightLower)), 8);
+            const auto rgb = _mm256_shuffle_epi8 (_mm256_packus_epi16 (low, high), rgbBytes);
+
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + 3 * x), _mm256_castsi256_si128 (rgb));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + 3 * x + 12), _mm256_extracti128_si256 (rgb, 1));
+        }
+
+        blendRowsToRgb (upper, lower, f, out, x, to);
+    }
+
+    /** Two pixels' channels a and c (16-bit lanes, four to a pixel) blended by the weights w
+        (the share of c, 0..256), then laid over the background's channels.
+    */
+    MORVEL_STRETCH_AVX2_FUNCTION inline __m256i blendOverAvx2 (__m256i background, __m256i a, __m256i c, __m256i w) noexcept
+    {
+        const auto maxChannel = _mm256_set1_epi16 (255);
+        const auto p = _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (a, _mm256_sub_epi16 (_mm256_set1_epi16 (256), w)),
+                                                            _mm256_mullo_epi16 (c, w)), 8);
+        const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (p, 0xff), 0xff);
+        const auto under = _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (background, _mm256_sub_epi16 (maxChannel, alpha)),
+                                                                _mm256_set1_epi16 (128)), 8);
+        return _mm256_min_epu16 (_mm256_add_epi16 (p, under), maxChannel);
+    }
+
+    /** stretchRow eight pixels at a time, each channel in a 16-bit lane: the blend as in
+        blendRowsToRgbAvx2, then the background scaled by what the pixel leaves of it, rounded,
+        added and held at 255, as over works it out two channels per 32-bit lane.
+    */
+    MORVEL_STRETCH_AVX2_FUNCTION void stretchRowAvx2 (const std::uint32_t* in, int lastColumn, const std::int32_t* index,
+                                                     const std::uint32_t* weight, std::uint32_t* out, int n,
+                                                     std::uint32_t backgroundRedBlue, std::uint32_t backgroundGreen) noexcept
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto last = _mm256_set1_epi32 (lastColumn);
+        const auto one = _mm256_set1_epi32 (1);
+        const auto opaque = _mm256_set1_epi32 ((int) 0xff000000u);
+
+        // The background's blue, green and red (and no alpha) in a pixel's four lanes.
+        const auto b = (short) (backgroundRedBlue & 0xffu), g = (short) backgroundGreen, r = (short) (backgroundRedBlue >> 16);
+        const auto background = _mm256_setr_epi16 (b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r, 0);
+        const auto* source = reinterpret_cast<const int*> (in);
+
+        int x = 0;
+
+        for (; x + 8 <= n; x += 8)
+        {
+            const auto i = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (index + x));
+            const auto a = _mm256_i32gather_epi32 (source, i, 4);
+            const auto c = _mm256_i32gather_epi32 (source, _mm256_min_epi32 (_mm256_add_epi32 (i, one), last), 4);
+
+            // Each pixel's weight in its four 16-bit lanes.
+            const auto w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weight + x));
+            const auto w2 = _mm256_or_si256 (w, _mm256_slli_epi32 (w, 16));
+
+            const auto low = blendOverAvx2 (background, _mm256_unpacklo_epi8 (a, zero), _mm256_unpacklo_epi8 (c, zero), _mm256_unpacklo_epi32 (w2, w2));
+            const auto high = blendOverAvx2 (background, _mm256_unpackhi_epi8 (a, zero), _mm256_unpackhi_epi8 (c, zero), _mm256_unpackhi_epi32 (w2, w2));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x), _mm256_or_si256 (_mm256_packus_epi16 (low, high), opaque));
+        }
+
+        stretchRow (in, lastColumn, index, weight, out, x, n, backgroundRedBlue, backgroundGreen);
+    }
+
+    bool hasAvx2() noexcept
+    {
+        static const bool has = __builtin_cpu_supports ("avx2") != 0;
+        return has;
+    }
+   #endif
 
     /** Where an output pixel's centre falls in the source: the left (or upper) source index and
         the weight of the next one, 0..256, edges clamped as JUCE's bilinear draw clamps them.
@@ -81,13 +211,17 @@ const std::uint32_t* PictureStretcher::stretchedRow (const juce::Image::BitmapDa
     auto* out = rowBuffers[k].data();
     const auto n = (int) rowBuffers[k].size();
 
-    for (int x = 0; x < n; ++x)
+   #if MORVEL_STRETCH_AVX2
+    if (PictureStretcherPixels::hasAvx2())
     {
-        const auto i = columnIndex[(size_t) x];
-        out[x] = PictureStretcherPixels::over (PictureStretcherPixels::blend (in[i], in[juce::jmin (i + 1, lastColumn)], columnWeight[(size_t) x]),
-                                               backgroundRedBlue, backgroundGreen);
+        PictureStretcherPixels::stretchRowAvx2 (in, lastColumn, columnIndex.data(), columnWeight.data(), out, n,
+                                                backgroundRedBlue, backgroundGreen);
+        return out;
     }
+   #endif
 
+    PictureStretcherPixels::stretchRow (in, lastColumn, columnIndex.data(), columnWeight.data(), out, 0, n,
+                                        backgroundRedBlue, backgroundGreen);
     return out;
 }
 
@@ -132,11 +266,15 @@ void PictureStretcher::stretchInto (const juce::Image& picture, juce::Image& tar
         auto* out = reinterpret_cast<juce::PixelRGB*> (dest.getLinePointer (y));
 
         // The stretched rows are opaque already: a blend of the two, written as RGB.
-        for (int x = 0; x < width; ++x)
+       #if MORVEL_STRETCH_AVX2
+        if (dest.pixelStride == 3 && PictureStretcherPixels::hasAvx2())
         {
-            const auto p = PictureStretcherPixels::blend (upper[x], lower[x], fy);
-            out[x].setARGB (255, (juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p);
+            PictureStretcherPixels::blendRowsToRgbAvx2 (upper, lower, fy, out, 0, width);
+            continue;
         }
+       #endif
+
+        PictureStretcherPixels::blendRowsToRgb (upper, lower, fy, out, 0, width);
     }
 }
 

@@ -13,7 +13,8 @@
     once per size, each source row is stretched horizontally and laid over the opaque background
     once per call however many output rows use it (both steps are linear, so their order does not
     matter), and each output row is a blend of two such rows. The result is an opaque picture of the physical pixels, drawn
-    with a plain blit.
+    with a plain blit. Both steps work on eight pixels at a time where the processor has AVX2,
+    each channel in a 16-bit lane, with the same result to the bit as the pixel-by-pixel steps.
 
     Threads: whoever paints; one stretcher per picture owner (it keeps its buffers between calls).
 */

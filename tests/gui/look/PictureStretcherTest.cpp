@@ -106,3 +106,66 @@ TEST (PictureStretcher, OnlyTheRowsInsideTheClipAreWorkedOut)
     for (int y = 0; y < 50; ++y)
         EXPECT_EQ (target.getPixelAt (50, y).getRed() == 255, y >= 10 && y < 20) << y;
 }
+
+TEST (PictureStretcher, EachRowOfAPictureWithPlainRowsIsPlainAndTheOuterRowsKeepTheirColours)
+{
+    using namespace PictureStretcherTestHelpers;
+
+    // Rows of one opaque colour each (every channel different): a stretched row holds one colour
+    // across its whole width, whatever part of it eight pixels at a time and the rest one by one
+    // worked out; the first and last rows take the first and last colours exactly.
+    const juce::Colour colours[] = { juce::Colour (0xff204080), juce::Colour (0xffc08010), juce::Colour (0xff10f0a0) };
+    juce::Image picture (juce::Image::ARGB, 23, 3, false, juce::SoftwareImageType());
+
+    for (int y = 0; y < 3; ++y)
+        picture.clear ({ 0, y, 23, 1 }, colours[y]);
+
+    for (const auto width : { 1, 9, 10, 17, 61, 100 })
+    {
+        juce::Image target;
+        PictureStretcher stretcher;
+        stretcher.stretchInto (picture, target, width, 13, 0, 13, background);
+
+        for (int y = 0; y < 13; ++y)
+            for (int x = 1; x < width; ++x)
+                ASSERT_EQ (target.getPixelAt (x, y), target.getPixelAt (0, y)) << width << " wide, at " << x << ", " << y;
+
+        EXPECT_EQ (target.getPixelAt (width - 1, 0), colours[0]) << width;
+        EXPECT_EQ (target.getPixelAt (width - 1, 12), colours[2]) << width;
+
+        // Between two rows, each channel lies between theirs.
+        const auto middle = target.getPixelAt (width - 1, 4);
+        EXPECT_TRUE (middle.getRed() >= 0x20 && middle.getRed() <= 0xc0 && middle.getGreen() >= 0x40 && middle.getGreen() <= 0x80
+                     && middle.getBlue() >= 0x10 && middle.getBlue() <= 0x80) << width << ": " << middle.toString();
+    }
+}
+
+TEST (PictureStretcher, AMirroredPictureStretchesIntoAMirroredOne)
+{
+    using namespace PictureStretcherTestHelpers;
+
+    // Translucent columns mirrored about the middle: each output pixel equals its mirror image
+    // to the bit, though the left side is worked out several pixels at a time and the last
+    // columns one by one (61 columns: no weight falls on half a step, where rounding could go
+    // either way).
+    const juce::Colour columns[] = { juce::Colour (0xc0a04020), juce::Colour (0x40102030), juce::Colour (0xff30c060),
+                                     juce::Colour (0x40102030), juce::Colour (0xc0a04020) };
+    juce::Image picture (juce::Image::ARGB, 5, 4, false, juce::SoftwareImageType());
+
+    for (int x = 0; x < 5; ++x)
+        picture.clear ({ x, 0, 1, 4 }, columns[x]);
+
+    // A clear last row: the output rows above it blend into it.
+    picture.clear ({ 0, 3, 5, 1 }, juce::Colours::transparentBlack);
+
+    for (const auto width : { 61, 123 })
+    {
+        juce::Image target;
+        PictureStretcher stretcher;
+        stretcher.stretchInto (picture, target, width, 17, 0, 17, background);
+
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < width / 2; ++x)
+                ASSERT_EQ (target.getPixelAt (x, y), target.getPixelAt (width - 1 - x, y)) << width << " wide, at " << x << ", " << y;
+    }
+}
