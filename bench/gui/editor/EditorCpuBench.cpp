@@ -141,16 +141,20 @@ namespace
             double worstState = 0.0, worstPicture = 0.0;
             constexpr int clicks = 6;
 
+            // The first paint over the button once its state changed: it can come in the same
+            // turn of the message loop as the click, before the state is looked at here.
+            auto was = button.getToggleState();
+            running.probe.countWhen = [&] { return button.getToggleState() != was; };
+
             for (int k = 0; k < clicks; ++k)
             {
-                const auto was = button.getToggleState();
+                was = button.getToggleState();
                 running.probe.clear();
                 const auto start = juce::Time::getMillisecondCounterHiRes();
                 input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
 
                 runMessageLoopUntil ([&] { return button.getToggleState() != was; }, 30000);
                 const auto changed = juce::Time::getMillisecondCounterHiRes();
-                running.probe.watchedPaints = 0;
                 runMessageLoopUntil ([&] { return running.probe.watchedPaints > 0; }, 30000);
                 const auto painted = juce::Time::getMillisecondCounterHiRes();
 
@@ -158,6 +162,8 @@ namespace
                 worstPicture = juce::jmax (worstPicture, painted - start);
                 runMessageLoopFor (200);
             }
+
+            running.probe.countWhen = nullptr;
 
             if (holdNote)
                 running.sendNote (57, false);
