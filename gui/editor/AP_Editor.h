@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/AP_Layout.h"
+#include "gui/windows/StrandedEventsWake.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,6 +26,10 @@ class StyleSheet;
     colours). Any other processor's editor (an effect opened in its own window) draws with a
     look-and-feel of its own, seeded from its saved seed or the seed its processor asked for
     (setNextEditorSeed), so opening it never recolours the rest of the program.
+
+    X events that the windowing code's own requests leave waiting in Xlib's queue are handed to
+    the message loop after every display refresh (StrandedEventsWake), so a click is never the
+    first thing to bring in a resize's old exposes.
 
     With "Live" on, the processor runs only while the mouse button is held anywhere in the editor.
     Single-character keys are consumed (they do not reach the host). Its paint tells the shared
@@ -104,6 +109,7 @@ private:
     juce::TextButton d2dButton { "D2D" };
     InternalPlugin* processor = nullptr;
     bool resizing = false, liveHeld = false;
+    StrandedEventsWake strandedEvents { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

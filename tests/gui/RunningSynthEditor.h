@@ -7,6 +7,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
         areas.push_back (g.getClipBounds());
 
         for (const auto& r : watched)
-            if (g.clipRegionIntersects (r))
+            if (g.clipRegionIntersects (r) && (countWhen == nullptr || countWhen()))
                 ++watchedPaints;
     }
 
@@ -43,6 +44,12 @@ public:
     /** Areas (window coordinates) whose paints are counted in watchedPaints. */
     std::vector<juce::Rectangle<int>> watched;
     int watchedPaints = 0;
+
+    /** When set, a paint of a watched area counts only while this holds (e.g. once a state the
+        paint should show has changed: the paint may come in the same turn of the message loop
+        as the change, before anyone could look at the state).
+    */
+    std::function<bool()> countWhen;
 };
 
 /** The synthesiser as the standalone program runs it: its processor played by a running silent

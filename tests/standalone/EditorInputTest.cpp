@@ -8,6 +8,7 @@
 #include "gui/editor/AP_Editor.h"
 #include "gui/keyboard/TW_MidiKeyboardComponent.h"
 #include "gui/synth/MorvelUI.h"
+#include "gui/windows/StrandedEventsWake.h"
 #include "support/FakeInput.h"
 #include "support/X11Screen.h"
 
@@ -251,4 +252,45 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
                 << "a click on Poly " << polyArea.toString() << " painted " << running.probe.areas[i].toString()
                 << " (" << (i < regions.painted.size() ? regions.painted[i] : std::string()) << ")";
     }
+}
+
+TEST (EditorInput, TheWindowBecomingActiveRepaintsOnlyItsTitleBar)
+{
+    // The first click on the window makes it active: only its title bar shows that. (JUCE's own
+    // repaint of the title bar and the four borders, which draw nothing, spans the whole window.)
+    struct ActivatedWindow : public TW_Plugin_Standalone_Window
+    {
+        using TW_Plugin_Standalone_Window::TW_Plugin_Standalone_Window;
+        using TW_Plugin_Standalone_Window::activeWindowStatusChanged;
+    };
+
+    auto* content = new juce::Component();
+    content->setSize (800, 600);
+    ActivatedWindow window ("Morvel", content);
+
+    // As the editor does: the exposes of the window's first showing that the windowing code's
+    // requests leave in Xlib's queue are painted now, not with the next event that arrives
+    // (which the title bar's own paint would bring).
+    StrandedEventsWake strandedEvents (*content);
+
+    PaintProbe probe;
+    window.Component::addAndMakeVisible (probe);
+    probe.setBounds (window.getLocalBounds());
+    window.setVisible (true);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        probe.clear();
+        runMessageLoopFor (300);
+        return window.isShowing() && probe.areas.empty();
+    }, generousMs));
+
+    window.activeWindowStatusChanged();
+    runMessageLoopFor (300);
+
+    const auto titleBar = window.getLocalBounds().removeFromTop (window.getContentComponentBorder().getTop());
+    EXPECT_FALSE (probe.areas.empty());
+
+    for (const auto& area : probe.areas)
+        EXPECT_TRUE (titleBar.contains (area)) << "painted " << area.toString() << ", the title bar is " << titleBar.toString();
 }

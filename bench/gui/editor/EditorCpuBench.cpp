@@ -101,6 +101,18 @@ namespace
         }
     }
 
+    /** Notes when a button is clicked (its state changes with the click). */
+    struct ClickTime : private juce::Button::Listener
+    {
+        ClickTime (juce::Button& b, double& t) : button (b), time (t)   { button.addListener (this); }
+        ~ClickTime() override                                            { button.removeListener (this); }
+
+        void buttonClicked (juce::Button*) override                     { time = juce::Time::getMillisecondCounterHiRes(); }
+
+        juce::Button& button;
+        double& time;
+    };
+
     /** Clicks the poly button a few times; the worst times from the click to its new state and
         to the first paint over it after that.
     */
@@ -141,23 +153,42 @@ namespace
             double worstState = 0.0, worstPicture = 0.0;
             constexpr int clicks = 6;
 
+            // Timed where they happen: the button's click and the first paint over it once its
+            // state changed. (The loop here looks only between turns of the message loop, and
+            // one turn can hold the click, its paint and more.)
+            auto was = button.getToggleState();
+            double changed = 0.0, painted = 0.0;
+            ClickTime clickTime (button, changed);
+            running.probe.countWhen = [&]
+            {
+                if (button.getToggleState() == was)
+                    return false;
+
+                if (painted == 0.0)
+                    painted = juce::Time::getMillisecondCounterHiRes();
+
+                return true;
+            };
+
             for (int k = 0; k < clicks; ++k)
             {
-                const auto was = button.getToggleState();
+                was = button.getToggleState();
+                changed = painted = 0.0;
                 running.probe.clear();
                 const auto start = juce::Time::getMillisecondCounterHiRes();
                 input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
 
-                runMessageLoopUntil ([&] { return button.getToggleState() != was; }, 30000);
-                const auto changed = juce::Time::getMillisecondCounterHiRes();
-                running.probe.watchedPaints = 0;
-                runMessageLoopUntil ([&] { return running.probe.watchedPaints > 0; }, 30000);
-                const auto painted = juce::Time::getMillisecondCounterHiRes();
+                runMessageLoopUntil ([&] { return button.getToggleState() != was && running.probe.watchedPaints > 0; }, 30000);
+
+                if (changed == 0.0 || painted == 0.0)
+                    changed = painted = juce::Time::getMillisecondCounterHiRes();
 
                 worstState = juce::jmax (worstState, changed - start);
                 worstPicture = juce::jmax (worstPicture, painted - start);
                 runMessageLoopFor (200);
             }
+
+            running.probe.countWhen = nullptr;
 
             if (holdNote)
                 running.sendNote (57, false);

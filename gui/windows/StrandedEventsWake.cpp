@@ -1,0 +1,54 @@
+// The windowing code's X11 interface (its display, its library functions) comes with Xlib's
+// types, whose names clash with other modules': only JUCE's GUI and event code is included here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "gui/windows/StrandedEventsWake.h"
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
+StrandedEventsWake::StrandedEventsWake (juce::Component& c)
+    : vblank (&c, [this] { triggerAsyncUpdate(); })   // looks after the refresh's own paint
+{
+}
+
+StrandedEventsWake::~StrandedEventsWake()
+{
+    cancelPendingUpdate();
+}
+
+void StrandedEventsWake::handleAsyncUpdate()
+{
+    wakeIfEventsWait();
+}
+
+bool StrandedEventsWake::wakeIfEventsWait()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    auto* x = juce::X11Symbols::getInstance();
+    int connection = -1;
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        if (x->xEventsQueued (display, QueuedAlready) <= 0)
+            return false;
+
+        connection = x->xConnectionNumber (display);
+    }
+
+    // The windowing code's own reader of the connection, as if it had become readable: it takes
+    // every event from Xlib's queue and hands each to its window.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+    ++numWakes;
+    return true;
+   #else
+    return false;
+   #endif
+}
