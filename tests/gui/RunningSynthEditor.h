@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/KeptEditorSize.h"
 #include "standalone/DummyAudioDeviceType.h"
 #include "standalone/TW_Plugin_Standalone_Window.h"
 #include "support/MessageLoop.h"
@@ -47,7 +48,8 @@ public:
 
 /** The synthesiser as the standalone program runs it: its processor played by a running silent
     audio device (the device's own thread at a device's pace), its editor in the standalone
-    window on the display, and a PaintProbe over the window.
+    window on the display, and a PaintProbe over the window. The editor opens at its natural
+    size, and the size it saves is forgotten when this goes.
 
     Threads: create, use and delete on the message thread.
 */
@@ -116,6 +118,7 @@ public:
     }
 
     std::unique_ptr<MorvelAP> synth;
+    KeptEditorSize keptSize { *synth };
     juce::AudioDeviceManager devices;
     juce::AudioProcessorPlayer player;
     std::unique_ptr<TW_Plugin_Standalone_Window> window;
