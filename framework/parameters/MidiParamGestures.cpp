@@ -58,9 +58,17 @@ void MidiParam::valueChanged (juce::Value& v)
         return;
 
     if (v.refersToSameSourceAs (getValueObject()->gesture))
+    {
         gestures.gestureValueChanged ((bool) v.getValue());
+
+        // A gesture counts as a touch: on an untouched parameter it changes isTouched() too.
+        if (! getValueObject()->isTouchedFlagSet())
+            sendChangeMessage();
+    }
     else if (v.refersToSameSourceAs (getValueObject()->touched))
+    {
         sendChangeMessage();
+    }
 }
 
 //==============================================================================

@@ -202,7 +202,6 @@ void TW_Slider::setParam (MidiParam* p, bool copyName)
             {
                 p->setValueObject (vo);
                 refreshFromParam();
-                setEnabled (p->isTouched());
             }
             else
             {
@@ -211,6 +210,7 @@ void TW_Slider::setParam (MidiParam* p, bool copyName)
         }
 
         refreshFromParam();
+        updateEnablement();
     }
 
     if (p != nullptr && param.get() != nullptr)
@@ -276,7 +276,21 @@ void TW_Slider::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TW_Slider::handleAsyncUpdate()
 {
+    // The parameter's touched flag comes with its change message.
+    updateEnablement();
     refreshFromParam();
+}
+
+void TW_Slider::setEnabledByOwner (bool shouldBeEnabled)
+{
+    enabledByOwner = shouldBeEnabled;
+    updateEnablement();
+}
+
+void TW_Slider::updateEnablement()
+{
+    auto* p = getLiveParam();
+    setEnabled (enabledByOwner && (p == nullptr || p->isTouched()));
 }
 
 //==============================================================================

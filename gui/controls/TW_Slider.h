@@ -55,6 +55,14 @@ public:
     void updateNameLabel();
     void refreshFromParam();
 
+    /** Whether the slider's editor lets it take input (its own rule: a knob that means nothing
+        in the current mode). The slider is enabled while its editor lets it and its parameter is
+        touched (in use, or inside a gesture); both are applied when they change, never in a paint.
+        Editors call this rather than setEnabled, which the parameter's next change would undo.
+    */
+    void setEnabledByOwner (bool shouldBeEnabled);
+    bool isEnabledByOwner() const noexcept                    { return enabledByOwner; }
+
     /** A stepped parameter whose maximum range is exactly 0..1. */
     bool isSwitch() const;
 
@@ -175,6 +183,7 @@ protected:
 
 private:
     bool acceptsInput() const;
+    void updateEnablement();
     void dragTo (const juce::MouseEvent&);
     void resetToDefault (MidiParam&);
     void toggleSwitch (MidiParam&);
@@ -191,6 +200,7 @@ private:
 
     juce::Point<int> mouseDownScreenPosition;
     bool cursorHidden = false;
+    bool enabledByOwner = true;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TW_Slider)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_Slider)

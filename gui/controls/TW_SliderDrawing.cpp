@@ -162,7 +162,6 @@ void TW_Slider::paint (juce::Graphics& g)
         return;
     }
 
-    setEnabled (p->isTouched());
     shiftColoursFromParent();
     copyColoursToLabel();
 

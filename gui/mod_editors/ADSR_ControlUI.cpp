@@ -31,7 +31,7 @@ void ADSR_ControlUI::changeListenerCallback (juce::ChangeBroadcaster*)
 
     for (int i : { 1, 2 })
         if (auto* knob = knobs[i])
-            knob->setEnabled (withDecay);
+            knob->setEnabledByOwner (withDecay);
 
     repaint();
 }

@@ -116,7 +116,7 @@ void EffectPanel::refresh()
     for (auto* knob : knobs)
     {
         knob->paramOwner = owner;
-        knob->setEnabled (loaded);
+        knob->setEnabledByOwner (loaded);
 
         if (! loaded && knob->getName() != "-")
         {

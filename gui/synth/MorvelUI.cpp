@@ -826,17 +826,11 @@ void MorvelUI::refreshFromProcessor()
     if (filterGraph->getXParam() != freq || filterGraph->getYParam() != res)
         filterGraph->setParameters (freq, res);
 
-    // Applied when they change: a slider's own paint sets its enablement too, so applying them
-    // at every refresh (every click) would repaint the slider twice each time.
+    // No bend under MPE, no glide at its maximum (a slider repaints only when its enablement
+    // changes, so a refresh at every click costs nothing here).
     auto* glide = processor->params[MorvelAP::portamentoIndex];
-    const std::array<bool, 2> enablement { ! processor->isMPEMode(), glide->getPlainValue() != glide->getNormalisableRange().end };
-
-    if (enablement != appliedEnablement)
-    {
-        appliedEnablement = enablement;
-        parameterSliders[MorvelAP::pitchBendAmountIndex]->setEnabled (enablement[0]);
-        parameterSliders[MorvelAP::portamentoIndex]->setEnabled (enablement[1]);
-    }
+    parameterSliders[MorvelAP::pitchBendAmountIndex]->setEnabledByOwner (! processor->isMPEMode());
+    parameterSliders[MorvelAP::portamentoIndex]->setEnabledByOwner (glide->getPlainValue() != glide->getNormalisableRange().end);
 
     relabelFilterKnobs();
 

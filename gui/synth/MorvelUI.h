@@ -144,9 +144,6 @@ private:
     juce::OwnedArray<juce::DrawableButton> panelButtons;
     std::array<bool, numPanelButtons> savedPanels { true, true, true, true, true, true };
 
-    // The enablement of the bend and glide sliders as the last refresh applied it.
-    std::optional<std::array<bool, 2>> appliedEnablement;
-
     // What the display filter was last synced from: circuit, mode and the four knobs.
     std::array<float, 6> syncedFilter { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
 

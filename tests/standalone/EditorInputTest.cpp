@@ -196,17 +196,6 @@ namespace editor_input_repaints
         juce::Component& window;
         std::vector<std::string> painted;
     };
-
-    /** Runs the message loop until half a second passes with no paint of the window. */
-    bool settle (RunningSynthEditor& running)
-    {
-        return runMessageLoopUntil ([&]
-        {
-            running.probe.clear();
-            runMessageLoopFor (500);
-            return running.probe.areas.empty();
-        }, generousMs);
-    }
 }
 
 TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
@@ -239,7 +228,8 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
         // nothing paints any more: the scope's trail has faded and the wave pictures are drawn.
         editor_input_repaints::RegionProbe regions (*running.window);
         ASSERT_TRUE (clickPoly());
-        ASSERT_TRUE (editor_input_repaints::settle (running)) << "the editor still paints by itself";
+        std::string unsettled;
+        ASSERT_TRUE (running.settle (unsettled)) << "the editor still paints by itself: " << unsettled;
 
         regions.painted.clear();
         ASSERT_TRUE (clickPoly());

@@ -304,10 +304,10 @@ void CompressorUI::applyControls()
     const auto usePeak = processor.params[CompressorProcessor::usePeakIndex]->getPlainValue() != 0.0f;
 
     if (auto* release = sliderAt (knobs, CompressorProcessor::releaseIndex))
-        release->setEnabled (processor.params[CompressorProcessor::autoReleaseIndex]->getPlainValue() == 0.0f);
+        release->setEnabledByOwner (processor.params[CompressorProcessor::autoReleaseIndex]->getPlainValue() == 0.0f);
 
     if (auto* post = outputMeter.getSlider())
-        post->setEnabled (processor.params[CompressorProcessor::autoMakeupIndex]->getPlainValue() == 0.0f);
+        post->setEnabledByOwner (processor.params[CompressorProcessor::autoMakeupIndex]->getPlainValue() == 0.0f);
 
     for (auto* c : std::initializer_list<juce::Component*> { &compressButton, &expandButton, &upButton, &downButton,
                                                               transferCurve.get(), &peakButton, &rmsButton,

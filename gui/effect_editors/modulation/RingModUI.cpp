@@ -110,7 +110,7 @@ void RingModUI::enableSectionKnobs (int section, bool on)
 {
     for (auto index : sectionKnobs (section))
         if (auto* s = sliderAt (sliders, index))
-            s->setEnabled (on);
+            s->setEnabledByOwner (on);
 }
 
 void RingModUI::refresh()

@@ -72,7 +72,7 @@ void VorlaneMorphPanel::refresh()
     enableSwitch.setToggleState (on, juce::dontSendNotification);
     aButton.setEnabled (on);
     bButton.setEnabled (on);
-    morphKnob.setEnabled (on);
+    morphKnob.setEnabledByOwner (on);
 
     if (! on)
         chooseBank (false);   // the edited bank sounds: A while morphing is off

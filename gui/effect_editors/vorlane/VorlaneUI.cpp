@@ -134,10 +134,10 @@ void VorlaneUI::applyUpdate()
     updatePending = false;
 
     if (auto* release = sliderAt (sliders, VorlaneAP::releaseIndex))
-        release->setEnabled (processor.params[VorlaneAP::autoReleaseIndex]->getPlainValue() == 0.0f);
+        release->setEnabledByOwner (processor.params[VorlaneAP::autoReleaseIndex]->getPlainValue() == 0.0f);
 
     if (auto* post = outputMeter.getSlider())
-        post->setEnabled (processor.params[VorlaneAP::autoMakeupIndex]->getPlainValue() == 0.0f);
+        post->setEnabledByOwner (processor.params[VorlaneAP::autoMakeupIndex]->getPlainValue() == 0.0f);
 
     historyGraph.setVisible (true);
     curveGraph.setVisible (true);

@@ -15,6 +15,9 @@
 
 namespace
 {
+    // A bounded wait for what a loaded machine may bring late (an animation's end, a page, a reply).
+    constexpr int accountWaitMs = 30000;
+
     struct AccountWindow : ::testing::Test
     {
         AccountWindow()
@@ -73,7 +76,7 @@ TEST_F (AccountWindow, SignsInWithRealClicksAndKeysAndShowsEveryPage)
     snapshot (page, "AccountLoginChoices");
 
     mouse.click (centreOf (page, login.getChoices().accountButton));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return form.getX() == 0 && form.getAlpha() == 1.0f && login.getChoices().getRight() <= 0; }, 5000))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return form.getX() == 0 && form.getAlpha() == 1.0f && login.getChoices().getRight() <= 0; }, accountWaitMs))
         << "the form slides in: " << form.getBounds().toString() << " " << form.getAlpha() << " " << login.getChoices().getBounds().toString() << " " << login.isShowing();
 
     mouse.click (centreOf (page, form.userField));
@@ -99,7 +102,7 @@ TEST_F (AccountWindow, SignsInWithRealClicksAndKeysAndShowsEveryPage)
     mouse.click (centreOf (page, form.loginModeButton));
     EXPECT_EQ (form.submitButton.getButtonText(), "Login");
     mouse.click (centreOf (page, form.submitButton));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return shared->isLoggedIn() && page.getProfilePage().getLoginButton().isVisible(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shared->isLoggedIn() && page.getProfilePage().getLoginButton().isVisible(); }, accountWaitMs));
     // The signed-in page may ask for more at once: the sign-in is the last request to its path.
     juce::StringPairArray sentToLogin;
 
@@ -116,19 +119,19 @@ TEST_F (AccountWindow, SignsInWithRealClicksAndKeysAndShowsEveryPage)
     const auto& selector = page.getSelector();
     mouse.click (page.getLocalPoint (&selector, juce::Point<int> (60, selector.getHeight() / 2)).toFloat());
     EXPECT_EQ (selector.getSelected(), 1);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return page.getViewport().getViewedComponent() == page.getPage (1); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return page.getViewport().getViewedComponent() == page.getPage (1); }, accountWaitMs));
     snapshot (page, "AccountNews");
 
     mouse.click (page.getLocalPoint (&selector, juce::Point<int> (60, selector.getHeight() - 3)).toFloat());
     EXPECT_EQ (selector.getSelected(), 2);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return page.getViewport().getViewedComponent() == page.getPage (2); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return page.getViewport().getViewedComponent() == page.getPage (2); }, accountWaitMs));
     snapshot (page, "AccountUpdates");
 
     mouse.click (page.getLocalPoint (&selector, juce::Point<int> (60, 5)).toFloat());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return page.getViewport().getViewedComponent() == page.getPage (0); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return page.getViewport().getViewedComponent() == page.getPage (0); }, accountWaitMs));
     auto& logout = page.getProfilePage().getLoginButton();
     mouse.click (centreOf (page, logout));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! shared->isLoggedIn() && login.isVisible(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! shared->isLoggedIn() && login.isVisible(); }, accountWaitMs));
     EXPECT_EQ (logout.getButtonText(), "Login");
     EXPECT_TRUE (form.passwordField.isEmpty()) << "no password survives a sign-in";
 }

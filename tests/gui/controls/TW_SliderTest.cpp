@@ -318,6 +318,42 @@ TEST_F (SliderFixture, ADeadOrMissingParameterReadsADashAndIgnoresTheMouse)
     EXPECT_FALSE (menuIsShowing());
 }
 
+// A slider is enabled while its editor lets it and its parameter is touched (or inside a
+// gesture). A paint used to enable every slider of a touched parameter, undoing its editor's rule.
+TEST_F (SliderFixture, EnabledWhileItsEditorLetsItAndItsParameterIsTouchedWhateverPaints)
+{
+    struct Case { bool editorLetsIt, touched, inGesture, enabled; };
+
+    for (const auto& c : { Case { true,  true,  false, true },
+                           Case { true,  false, false, false },
+                           Case { false, true,  false, false },
+                           Case { false, false, false, false },
+                           Case { true,  false, true,  true },
+                           Case { false, false, true,  false } })
+    {
+        SCOPED_TRACE (juce::String ("editor lets it ") + (c.editorLetsIt ? "yes" : "no") + ", touched " + (c.touched ? "yes" : "no")
+                      + ", in a gesture " + (c.inGesture ? "yes" : "no"));
+        MidiParam p ("Glide", juce::NormalisableRange<float> (0.0f, 1.0f));
+        TW_Slider slider (&p);
+        slider.setSize (60, 60);
+        slider.setEnabledByOwner (c.editorLetsIt);
+        p.setTouchedFlag (c.touched);
+
+        if (c.inGesture)
+            p.beginGesture();
+
+        // The touched flag and the gesture reach the slider with the parameter's change message.
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return slider.isEnabled() == c.enabled; }, 10000));
+
+        slider.createComponentSnapshot (slider.getLocalBounds());
+        EXPECT_EQ (slider.isEnabled(), c.enabled) << "after a paint";
+        EXPECT_NEAR (slider.getAlpha(), c.enabled ? 1.0f : 0.5f, 0.01f);
+
+        if (c.inGesture)
+            p.endGesture();
+    }
+}
+
 //==============================================================================
 TEST_F (SliderFixture, TheTrailFadesByATenthPerTickAndIsGoneAfter66)
 {

@@ -1,5 +1,6 @@
 #include "framework/chain/NativeEffectList.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "gui/KeptEditorSize.h"
 #include "gui/MouseDriver.h"
 #include "gui/TextFit.h"
 #include "gui/editor/AP_Editor.h"
@@ -29,24 +30,6 @@ namespace EditorTextFitSupport
         return { editor.getConstrainer()->getMinimumWidth(), editor.getConstrainer()->getMinimumHeight() };
     }
 
-    /** Gives the editor's saved width back when the test ends (its resizes store theirs). */
-    struct KeptEditorWidth
-    {
-        explicit KeptEditorWidth (InternalPlugin& p)
-            : settings (p.sharedData->getSettings (p.getName())), width (settings.getProperty ("width")) {}
-
-        ~KeptEditorWidth()
-        {
-            if (width.isVoid())
-                settings.removeProperty ("width", nullptr);
-            else
-                settings.setProperty ("width", width, nullptr);
-        }
-
-        juce::ValueTree settings;
-        juce::var width;
-    };
-
     void expectEveryTextWhole (juce::Component& root, const juce::String& what)
     {
         const auto cuts = TextFit::findCutTexts (root);
@@ -59,7 +42,6 @@ using EditorTextFit = SynthEditorFixture;
 
 TEST_F (EditorTextFit, EveryTextOfTheSynthesiserShowsWholeAtTheDefaultAndTheSmallestSize)
 {
-    KeptEditorWidth keptWidth (*synth);
     std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
     auto* ap = dynamic_cast<AP_Editor*> (editor.get());
     ASSERT_NE (ap, nullptr);
@@ -108,7 +90,7 @@ TEST_F (EditorTextFit, EveryTextOfEachEffectEditorShowsWholeAtTheDefaultAndTheSm
         ASSERT_NE (processor, nullptr);
         processor->prepareToPlay (48000.0, 512);
 
-        KeptEditorWidth keptWidth (*processor);
+        KeptEditorSize keptSize (*processor);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
         auto* ap = dynamic_cast<AP_Editor*> (editor.get());
         ASSERT_NE (ap, nullptr);

@@ -1,6 +1,7 @@
 #include "gui/keyboard/TW_MidiKeyboardComponent.h"
 #include "gui/synth/MPE_NoteDisplay.h"
 #include "gui/synth/SynthEditorFixture.h"
+#include "support/WindowFocus.h"
 
 #include <cmath>
 #include <vector>
@@ -34,12 +35,23 @@ namespace
 
         ~ShownNoteDisplay()                 { window.removeFromDesktop(); }
 
-        /** The window's own paints (its first paint, the server's expose after the map) come
-            first: a loaded machine may deliver them late, so this waits until a stretch passes
-            without one.
+        /** Waits until the display paints only what the test asks for. The window's own paints
+            come first (its first, the one for the server's exposure of the newly shown window,
+            what taking the focus repaints), and a loaded machine may deliver them late. The
+            exposure and the focus arrive as events in that order: once JUCE has reacted to the
+            focus (holdInputFocus waits for it), the exposure has been handled too. Then the
+            display has been painted, and a stretch without a paint ends the window's own.
         */
         void settle()
         {
+            if (! focused)
+            {
+                focused = true;
+                EXPECT_TRUE (holdInputFocus (window)) << "the window is shown and takes the focus";
+            }
+
+            EXPECT_TRUE (runMessageLoopUntil ([this] { return display.paints > 0; }, 30000)) << "the display is painted";
+
             for (int tries = 0; tries < 50; ++tries)
             {
                 const auto before = display.paints;
@@ -53,6 +65,7 @@ namespace
         TW_MidiKeyboardComponent keyboard;
         CountingDisplay display;
         juce::Component window;
+        bool focused = false;
     };
 }
 

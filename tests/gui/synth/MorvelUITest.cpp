@@ -214,6 +214,19 @@ TEST_F (MorvelUITest, BendIsOffUnderMpeAndGlideAtItsMaximum)
 
     EXPECT_FALSE (ui->getSlider (81)->isEnabled());
     EXPECT_FALSE (ui->getSlider (82)->isEnabled());
+
+    // Painted, they stay so (their parameters are touched: a slider's paint used to enable them).
+    ui->createComponentSnapshot (ui->getLocalBounds());
+    EXPECT_FALSE (ui->getSlider (81)->isEnabled());
+    EXPECT_FALSE (ui->getSlider (82)->isEnabled());
+
+    // And both back once the rule lets them.
+    synth->setMPEMode (false);
+    synth->params[MorvelAP::portamentoIndex]->setNormalisedValue (0.5f, false, 0.0f);
+    ui->refreshFromProcessor();
+    ui->createComponentSnapshot (ui->getLocalBounds());
+    EXPECT_TRUE (ui->getSlider (81)->isEnabled());
+    EXPECT_TRUE (ui->getSlider (82)->isEnabled());
 }
 
 TEST_F (MorvelUITest, ARefreshWhileTheEditorCannotPaintChangesNothing)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/state/MySharedData.h"
+#include "gui/KeptEditorSize.h"
 #include "gui/ScopedStyleSheet.h"
 #include "support/AudioThread.h"
 #include "support/MessageLoop.h"
@@ -11,7 +12,7 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 /** A prepared synthesiser and the shared flags an open editor sets, for the synthesiser's editor
-    and its parts.
+    and its parts. Its editors open at their natural size, whatever an earlier test saved.
 */
 struct SynthEditorFixture : ::testing::Test
 {
@@ -51,4 +52,5 @@ struct SynthEditorFixture : ::testing::Test
     ScopedStyleSheet sheet;
     std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
     std::unique_ptr<MorvelAP> synth;
+    KeptEditorSize keptSize { *synth };
 };

@@ -26,23 +26,6 @@ namespace
 {
     constexpr int generousMs = 30000;
 
-    SynthOscScope* findScope (RunningSynthEditor& running)
-    {
-        std::function<SynthOscScope* (juce::Component&)> find = [&] (juce::Component& c) -> SynthOscScope*
-        {
-            if (auto* s = dynamic_cast<SynthOscScope*> (&c))
-                return s;
-
-            for (auto* child : c.getChildren())
-                if (auto* s = find (*child))
-                    return s;
-
-            return nullptr;
-        };
-
-        return find (running.getEditor());
-    }
-
     /** What the screen shows of the window, and the editor drawn at 1x and 2x, as snapshots. */
     void saveEditorPictures (RunningSynthEditor& running, const juce::String& name)
     {
@@ -95,7 +78,7 @@ TEST (SynthEditorRepaints, AnIdleEditorWithTheDeviceRunningHasASilentScope)
     ASSERT_TRUE (running.window->isShowing());
     ASSERT_NE (running.devices.getCurrentAudioDevice(), nullptr);
 
-    auto* scope = findScope (running);
+    auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
     auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
     ASSERT_NE (panel, nullptr);
@@ -143,7 +126,7 @@ TEST (SynthEditorRepaints, AnIdleEditorWithTheDeviceRunningHasASilentScope)
 TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheLfoGraph)
 {
     RunningSynthEditor running;
-    auto* scope = findScope (running);
+    auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
 
     auto& editor = dynamic_cast<AP_Editor&> (running.getEditor());
@@ -179,21 +162,8 @@ TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheL
         // wave pictures have their tables, and the last changes of the start or the resize (the
         // rack's buttons fading out) are painted.
         std::string unsettled;
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-        {
-            const auto faded = scope->isSettled() && ! scope->hasNewFrame() && ! WavetableManager::getInstance()->hasWorkPending();
-            const auto frames = scope->getFramesDrawn();
-            running.probe.clear();
-            runMessageLoopFor (500);
-            unsettled = "frames " + std::to_string (scope->getFramesDrawn() - frames) + (faded ? "" : ", the trail or the tables not done");
-
-            for (const auto& area : running.probe.areas)
-                if (! withinAGraph (area))
-                    unsettled += "; painted " + area.toString().toStdString() + " (" + describeComponentsAt (running, area) + ")";
-
-            return faded && scope->getFramesDrawn() == frames
-                && std::all_of (running.probe.areas.begin(), running.probe.areas.end(), withinAGraph);
-        }, generousMs)) << "still moving after " << generousMs << " ms: " << unsettled;
+        ASSERT_TRUE (running.settle (unsettled, withinAGraph, [&] (auto area) { return describeComponentsAt (running, area); }, generousMs))
+            << "still moving after " << generousMs << " ms: " << unsettled;
 
         // No note plays: nothing the LFO drives can be heard, so nothing moves.
         running.probe.clear();
@@ -223,7 +193,7 @@ TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheL
         collectGraphs (running.getEditor());
         ASSERT_FALSE (graphs.empty());
 
-        running.sendNote (57, true);
+        ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
         auto pictures = 0;
         auto shown = graphs.front()->isFrontIndexSet();
         ASSERT_TRUE (runMessageLoopUntil ([&]
@@ -239,7 +209,8 @@ TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheL
 
         saveEditorPictures (running, "SynthEditorHeld-" + juce::String (running.window->getWidth()));
 
-        running.sendNote (57, false);
+        // Ended, or the next size would see the note still playing.
+        ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
     }
 }
 
@@ -256,7 +227,7 @@ TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgai
     };
 
     RunningSynthEditor running;
-    auto* scope = findScope (running);
+    auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
     auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
     ASSERT_NE (panel, nullptr);
@@ -278,7 +249,7 @@ TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgai
         // The wave pictures have their tables (their last pictures are new ones).
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs));
 
-        running.sendNote (57, true);
+        ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
         ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > 5; }, generousMs)) << "the scope draws";
         runMessageLoopFor (500);   // the keyboard lights the note
 
@@ -290,7 +261,7 @@ TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgai
         EXPECT_LE (counter.paints, 2) << "the oscillators' panel was painted again for "
                                       << scope->getFramesComposed() - composed << " frames of the scope beneath";
 
-        running.sendNote (57, false);
+        ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
         oscillators.removeChildComponent (&counter);
         runMessageLoopFor (300);
     }
@@ -304,11 +275,11 @@ TEST (SynthEditorRepaints, AHiddenWindowPaintsNothingAndItsScopeStopsDrawing)
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
     RunningSynthEditor running;
-    auto* scope = findScope (running);
+    auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
 
     // A held note: the scope draws and the window paints.
-    running.sendNote (57, true);
+    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
     ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > 5 && ! running.probe.areas.empty()
                                                    && running.synth->keyboardState.isNoteOnForChannels (0xffff, 57); }, generousMs));
     runMessageLoopFor (300);   // the keyboard lights the note

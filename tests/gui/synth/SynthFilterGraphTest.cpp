@@ -122,9 +122,23 @@ TEST (SynthFilterGraph, ATypeChosenWithTheMouseRedrawsTheGraphInTheTypesShape)
     synth.params[MorvelAP::filterFreqIndex]->setNormalisedValue (0.5f, false, 0.0f);
     synth.params[MorvelAP::filterResIndex]->setNormalisedValue (0.6f, false, 0.0f);
 
-    const auto settledPicture = [&]
+    // The graph's picture on the screen once it stops changing: the graph has drawn what it
+    // shows, and two pictures of the screen 400 ms apart are alike. After a change, only a
+    // picture unlike the one before it counts: a loaded machine may bring the new one late.
+    const auto settledPicture = [&] (const juce::Image& before)
     {
-        auto picture = screenPictureOf (screen, *running.window, graph);
+        juce::Image picture;
+
+        runMessageLoopUntil ([&]
+        {
+            runMessageLoopFor (100);
+
+            if (graph.wantsNewPicture())
+                return false;
+
+            picture = screenPictureOf (screen, *running.window, graph);
+            return ! before.isValid() || picturesDiffer (before, picture);
+        }, synthFilterGraphWaitMs);
 
         runMessageLoopUntil ([&]
         {
@@ -138,7 +152,7 @@ TEST (SynthFilterGraph, ATypeChosenWithTheMouseRedrawsTheGraphInTheTypesShape)
         return picture;
     };
 
-    const auto lowPass = settledPicture();
+    const auto lowPass = settledPicture ({});
     ASSERT_TRUE (lowPass.isValid());
     ASSERT_EQ (graph.modeSelector.getSelectedId(), FilterModes::lowPass);
 
@@ -150,7 +164,7 @@ TEST (SynthFilterGraph, ATypeChosenWithTheMouseRedrawsTheGraphInTheTypesShape)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return synth.getFilterMode() == FilterModes::highPass; }, synthFilterGraphWaitMs))
         << "the voices take the type chosen";
 
-    const auto highPass = settledPicture();
+    const auto highPass = settledPicture (lowPass);
     ASSERT_TRUE (picturesDiffer (lowPass, highPass)) << "the graph still shows the low-pass";
 
     // The type's shape: a high-pass lets the top through and cuts the bottom, so the pictures
@@ -178,7 +192,7 @@ TEST (SynthFilterGraph, ATypeChosenWithTheMouseRedrawsTheGraphInTheTypesShape)
     x.click (graph.modeSelector.getScreenBounds().getCentre());
     ASSERT_TRUE (clickShownMenuItem (x, modeItemIndex (graph.modeSelector, FilterModes::lowPass)));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return synth.getFilterMode() == FilterModes::lowPass; }, synthFilterGraphWaitMs));
-    const auto lowPassAgain = settledPicture();
+    const auto lowPassAgain = settledPicture (highPass);
     EXPECT_TRUE (picturesDiffer (highPass, lowPassAgain)) << "the graph still shows the high-pass";
 
     // A click on the graph moves the cutoff (and the handle) to the pointer: the picture follows.
@@ -188,6 +202,6 @@ TEST (SynthFilterGraph, ATypeChosenWithTheMouseRedrawsTheGraphInTheTypesShape)
     x.click ({ graphBounds.getX() + graphBounds.getWidth() / 5, graphBounds.getCentreY() });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (cutoff.getValue() - cutoffBefore) > 0.1f; }, synthFilterGraphWaitMs))
         << "the click moves the cutoff";
-    EXPECT_TRUE (picturesDiffer (lowPassAgain, settledPicture())) << "the graph ignores the new cutoff";
+    EXPECT_TRUE (picturesDiffer (lowPassAgain, settledPicture (lowPassAgain))) << "the graph ignores the new cutoff";
 }
 
