@@ -3,6 +3,7 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/chain/PluginReferencer.h"
+#include "framework/parameters/ParameterExactValues.h"
 #include "framework/parameters/ParameterRestingValue.h"
 #include "framework/processor/CurrentProcessorScope.h"
 #include "dsp/WavetableManager.h"
@@ -15,22 +16,6 @@
 namespace
 {
     const juce::Identifier voiceGainCentreProperty { "voiceGainCentre" };
-
-    /** Gives a parameter a new range and applies the value it played again within it, as a
-        stored value is applied: the plain value stays exactly as it was (clamped into the new
-        range), and its proportion, the host value and what a save writes follow it.
-    */
-    void setRangeKeepingPlayedValue (MidiParam& p, float low, float high)
-    {
-        const auto plain = ParameterRestingValue::played (*p.getValueObject());
-        p.setValueRange (low, high);
-        p.setRange (low, high);
-
-        juce::ValueTree processorTree ("Processor"), child (p.getChildName());
-        child.setProperty ("value", (double) plain, nullptr);
-        processorTree.appendChild (child, nullptr);
-        p.loadValue (processorTree);
-    }
 }
 
 void MorvelAP::saveExtraState (juce::ValueTree tree)
@@ -190,14 +175,14 @@ void MorvelAP::buildWavetables (const juce::ValueTree& incomingVoiceTree)
 */
 void MorvelAP::repairLoadedParameters()
 {
+    // The sustain and the release keep the level and the time they play: a value left with its
+    // proportion of an older range would play one value, show and save another, and fall back to
+    // that when a link to it goes.
     auto* sustain = params[sustainIndex];
     sustain->setUnits ("%");
-    sustain->setValueRange (0.0f, 100.0f);
-    sustain->setRange (0.0f, 100.0f);
+    ParameterExactValues::setRangeKeepingPlayedValue (*sustain, 0.0f, 100.0f);
 
-    // The release keeps the time it plays: a value left with its proportion of the older range
-    // would play one time, show and save another, and fall back to that when a link to it goes.
-    setRangeKeepingPlayedValue (*params[releaseIndex], 5.0f, 5000.0f);
+    ParameterExactValues::setRangeKeepingPlayedValue (*params[releaseIndex], 5.0f, 5000.0f);
 
     auto* slope = params[filterSlopeIndex];
     slope->setRange (12.0f, 96.0f);

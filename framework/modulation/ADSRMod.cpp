@@ -1,5 +1,7 @@
 #include "framework/modulation/ADSRMod.h"
 
+#include "framework/parameters/ParameterExactValues.h"
+
 #include <cmath>
 
 namespace
@@ -547,10 +549,11 @@ void ADSRMod::loadState (juce::ValueTree tree)
     for (auto* p : { attack, decay, release, attackSlope, decaySlope, releaseSlope, rangeParam, syncParam })
         p->loadState (tree);
 
+    // Percent of the full level over 0..100, whatever range an older state stored: the sustain
+    // keeps the value it plays (a proportion of the stored range would show and save another).
     sustain->loadState (tree);
     sustain->setUnits ("%");
-    sustain->setValueRange (0.0f, 100.0f);
-    sustain->setRange (0.0f, 100.0f);
+    ParameterExactValues::setRangeKeepingPlayedValue (*sustain, 0.0f, 100.0f);
 
     triggerLevel = (float) tree.getProperty ("triggerLevel", (double) triggerLevel.load());
 

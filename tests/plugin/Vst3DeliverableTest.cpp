@@ -950,3 +950,62 @@ TEST_F (Vst3Deliverable, AnEffectInASlotReopenedInANewInstanceKeepsItsValues)
 
     instance->releaseResources();
 }
+
+// A project whose sustain was stored over another range (0..200) than the 0..100 % a load repairs
+// it to plays, shows and saves the value it stored (the proportion of the stored range showed and
+// saved 35 % for the 70 % it played, which a reopened project then played): handed over from a
+// host's thread, read at once and once loaded, saved, reopened in a new instance and saved again
+// byte for byte.
+TEST_F (Vst3Deliverable, ASustainStoredOverAnotherRangeSavesAndReloadsTheValueItPlayed)
+{
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+    juce::MemoryBlock start;
+    instance->getStateInformation (start);
+
+    // The synthesiser's "Sustain" and its gain envelope's own, as an older version stored them.
+    auto state = pluginStateInside (start).createCopy();
+    const auto morvel = state.getChildWithName ("Morvel");
+
+    for (auto child : { morvel.getChildWithName ("Sustain"), morvel.getChildWithName ("mod1").getChildWithName ("Sustain") })
+    {
+        ASSERT_TRUE (child.isValid());
+        child.setProperty ("value", 70.0, nullptr);
+        child.setProperty ("UnQ_Prop_CurrentRange_max", 200.0, nullptr);
+        child.setProperty ("UnQ_Prop_MaxRange_max", 200.0, nullptr);
+    }
+
+    const auto handed = withPluginState (start, state);
+    ASSERT_GT (handed.getSize(), 0u);
+
+    const auto hostReads = [] (juce::AudioPluginInstance& p)
+    {
+        auto* sustain = hostParameterNamed (p, "Sustain");
+        return sustain != nullptr ? sustain->getText (sustain->getValue(), 20).getFloatValue() : -1.0f;
+    };
+
+    ASSERT_TRUE (setStateFromWorkerThread (*instance, handed));
+    EXPECT_NEAR (hostReads (*instance), 70.0f, 0.01f) << "what a host reads at once";
+    playFor (*instance, 1000);
+    EXPECT_NEAR (hostReads (*instance), 70.0f, 0.01f) << "what a host reads once loaded";
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    EXPECT_EQ (storedSynthValue (saved, "Sustain"), 70.0) << "what a save writes";
+
+    juce::String error;
+    auto reopened = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (reopened, nullptr) << error;
+    reopened->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (setStateFromWorkerThread (*reopened, saved));
+    EXPECT_NEAR (hostReads (*reopened), 70.0f, 0.01f) << "what a host reads at once after the reload";
+    playFor (*reopened, 1000);
+
+    juce::MemoryBlock again;
+    reopened->getStateInformation (again);
+    EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (saved).toXmlString());
+    EXPECT_TRUE (again == saved);
+
+    reopened->releaseResources();
+    instance->releaseResources();
+}

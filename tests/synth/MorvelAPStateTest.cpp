@@ -518,4 +518,57 @@ TEST (MorvelAPState, ANewSynthesiserPlaysEachValueAsASaveWritesIt)
     }
 }
 
+// A state that stored a sustain over another range than the 0..100 % the load repairs it to keeps
+// the value it played, clamped into the new range: it plays it, a host reads it, a save writes it,
+// and a reload plays and saves it again. Left with its proportion of the stored range, a sustain of
+// 50 over 0..200 played 50 % but showed and saved 25 %, so the reload played 25 %.
+TEST (MorvelAPState, ASustainStoredOverAnotherRangeKeepsWhatItPlayedWhenTheLoadRepairsTheRange)
+{
+    // Each value is stored twice, as the synthesiser's parameter and in its envelope's own state.
+    const struct { const char* what; int index; const char* source; const char* sourceParam; float low, high, stored, expected; } cases[] = {
+        { "Sustain over 0..200",                 MorvelAP::sustainIndex,          "mod1", "Sustain", 0.0f, 200.0f,  50.0f,   50.0f },
+        { "Sustain over 0..200 past 100",        MorvelAP::sustainIndex,          "mod1", "Sustain", 0.0f, 200.0f,  150.0f,  100.0f },
+        { "Sustain over 0..1",                   MorvelAP::sustainIndex,          "mod1", "Sustain", 0.0f, 1.0f,    0.5f,    0.5f },
+        { "Sustain over -50..150",               MorvelAP::sustainIndex,          "mod1", "Sustain", -50.0f, 150.0f, 33.3f,  33.3f },
+        { "Filter Env Sustain over 0..200",      MorvelAP::filterEnvSustainIndex, "mod2", "Sustain", 0.0f, 200.0f,  50.0f,   50.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto source = makeSynth();
+        const auto childName = source->params[c.index]->getChildName();
+
+        const auto stored = editedChunk (*source, [&c, childName] (juce::ValueTree t)
+        {
+            for (auto child : { t.getChildWithName (childName), t.getChildWithName (c.source).getChildWithName (c.sourceParam) })
+            {
+                ASSERT_TRUE (child.isValid());
+                child.setProperty ("value", (double) c.stored, nullptr);
+
+                for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
+                    child.setProperty (property, (double) c.low, nullptr);
+
+                for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
+                    child.setProperty (property, (double) c.high, nullptr);
+            }
+        });
+
+        auto synth = makeSynth();
+        load (*synth, stored);
+
+        auto& p = *synth->params[c.index];
+        const auto saved = chunkOf (*synth);
+
+        EXPECT_EQ (p.getPlainValue(), c.expected) << "what plays: " << juce::String (p.getPlainValue(), 9);
+        EXPECT_NEAR (p.getText (p.getValue(), 20).getFloatValue(), c.expected, 1.0e-4f * c.expected) << "what a host reads";
+        EXPECT_EQ ((float) storedValueOf (saved, p), c.expected) << "what a save writes";
+
+        auto reloaded = makeSynth();
+        load (*reloaded, saved);
+        EXPECT_EQ (reloaded->params[c.index]->getPlainValue(), c.expected) << "what the reload plays";
+        EXPECT_TRUE (chunkOf (*reloaded) == saved) << "what the reload saves";
+    }
+}
+
 } // namespace MorvelAPStateTestFile

@@ -3,6 +3,7 @@
 #include "effects/processors/modulation/ChorusProcessor.h"
 #include "effects/processors/modulation/FlangerProcessor.h"
 #include "effects/processors/spectral/StereoizerProcessor.h"
+#include "framework/parameters/ParameterExactValues.h"
 #include "framework/state/MySharedData.h"
 
 #include <array>
@@ -107,6 +108,11 @@ RingModProcessor::RingModProcessor()
     rate->setUnitRange (ParameterValueObject::beatMode, measures, 0, 1);
     rate->setQIndex (3);
     carrier.refreshUnits();
+
+    // The quarter bar it starts on, set exactly on the new grid and skew: kept as the proportion
+    // of the LFO's own range, a new ring modulator played 0.249999985 of a bar and saved 0.25.
+    ParameterExactValues::setPlainValueExactly (*rate, 0.25f);
+
     carrier.toneDepth->setNormalisedValue (0.0f, false, 0.0f);
 
     FlangerProcessor::setUpLfo (flangerLfo);

@@ -1,5 +1,6 @@
 #include "effects/processors/modulation/VibratoProcessor.h"
 
+#include "framework/parameters/ParameterExactValues.h"
 #include "framework/state/MySharedData.h"
 
 VibratoProcessor::VibratoProcessor()
@@ -9,8 +10,10 @@ VibratoProcessor::VibratoProcessor()
 {
     processorTypeId = typeId;
 
+    // A quarter bar, set exactly once the grid and the skew are the effect's: through the
+    // proportion it stood for, a new vibrato played 0.249999985 of a bar and saved 0.25.
     lfo.setRateRanges ({ 0.1f, 10.0f }, { 0.015625f, 2.0f }, 0.25f, 5, true);
-    lfo.freq->setPlainValue (0.25f);
+    ParameterExactValues::setPlainValueExactly (*lfo.freq, 0.25f);
     lfo.setFullAmplitude();
 
     params.add (new MidiParam ("Mix", &mixParam));

@@ -86,3 +86,36 @@ TEST (ProcessorStateRoundTrip, EveryProcessorWithMovedParametersSavesAgainWhatIt
             EXPECT_NEAR (b->params[i]->getValue(), a->params[i]->getValue(), 1.0e-5f) << entry.name << " " << a->params[i]->getName (100);
     }
 }
+
+// A new processor plays each value as a save writes it and a reload gives it back: a value set
+// before its range, grid or skew took its final form kept a plain value a rounding step off the
+// one its proportion stands for (the vibrato's and the ring modulator's "Freq" played 0.249999985
+// of a bar while a save wrote 0.25, so a reload played another rate).
+TEST (ProcessorStateRoundTrip, ANewProcessorPlaysEachValueAsASaveWritesIt)
+{
+    AppDataFolders folders;
+
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        if (entry.create == nullptr)
+            continue;
+
+        auto p = preparedProcessor (entry.typeId);
+        ASSERT_NE (p, nullptr) << entry.name;
+        ASSERT_TRUE (flushMessages());
+
+        const auto chunk = chunkOf (*p);
+        const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()).getChildWithName (p->getStateTreeType());
+        ASSERT_TRUE (tree.isValid()) << entry.name;
+
+        for (auto* param : p->params)
+        {
+            if (param->isMetaParameter() || param->isOrientationInverted())
+                continue;
+
+            if (const auto child = tree.getChildWithName (param->getChildName()); child.hasProperty ("value"))
+                EXPECT_EQ (param->getPlainValue(), (float) (double) child["value"])
+                    << entry.name << " " << param->getName (64) << ": " << juce::String (param->getPlainValue(), 9) << " played";
+        }
+    }
+}
