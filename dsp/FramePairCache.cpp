@@ -113,6 +113,16 @@ void FramePairCache::prepare (int maxReaders, int mostPairs)
     lastFound = 0;
 }
 
+void FramePairCache::release()
+{
+    numSlots = 0;
+    std::vector<float>().swap (stored);
+    std::vector<Slot>().swap (slots);
+    std::vector<std::uint64_t>().swap (keys);
+    std::vector<std::uint64_t>().swap (lastUses);
+    lastFound = 0;
+}
+
 void FramePairCache::forget() noexcept
 {
     std::fill (keys.begin(), keys.end(), std::uint64_t (0));
@@ -136,6 +146,9 @@ std::uint64_t FramePairCache::keyOf (const FramePair& frames) noexcept
 
 int FramePairCache::findSlot (const FramePair& frames) const noexcept
 {
+    if (numSlots == 0)
+        return -1;
+
     if (const auto& hint = slots[(size_t) lastFound]; hint.frames.isSet() && hint.frames == frames)
         return lastFound;
 

@@ -68,6 +68,12 @@ public:
     /** Room for as many pairs as readers (at most mostPairs): a reader reads one pair at a time. */
     void prepare (int maxReaders, int mostPairs = maxPairs);
 
+    /** Frees every pair and its storage: until prepared again, every look-up misses. */
+    void release();
+
+    /** The pairs it has room for (0 once released). */
+    int getNumSlots() const noexcept                         { return numSlots; }
+
     /** Drops every pair (a new table): every slot's generation changes. */
     void forget() noexcept;
 

@@ -141,7 +141,14 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
 {
     scratch.assign ((size_t) std::max (1, maxBlockSize), 0.0f);
     blendedFrame.assign (2 * (size_t) WavetableGrid::defaultSamplesPerFrame, 0.0f);
-    ownPairCache.prepare (sharedPairCache != nullptr ? 1 : maxVoices);     // unread while it shares a cache
+    preparedVoices = std::max (1, maxVoices);
+
+    // Its own pairs only while it reads no shared cache: unread, they would only hold memory.
+    if (sharedPairCache != nullptr)
+        ownPairCache.release();
+    else
+        ownPairCache.prepare (preparedVoices);
+
     voiceTaps.assign ((size_t) std::max (1, maxVoices), CachedTaps {});
     queuedRuns.assign ((size_t) std::max (1, maxVoices), WrappedFrameReader::AddingRun {});
     queuedVoices.assign ((size_t) std::max (1, maxVoices), 0);
@@ -151,9 +158,15 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     blockReplay.valid = false;
 }
 
-void OscillatorRenderState::shareFramePairs (std::shared_ptr<FramePairCache> shared) noexcept
+void OscillatorRenderState::shareFramePairs (std::shared_ptr<FramePairCache> shared)
 {
     sharedPairCache = std::move (shared);
+
+    if (sharedPairCache != nullptr)
+        ownPairCache.release();
+    else if (ownPairCache.getNumSlots() == 0)
+        ownPairCache.prepare (preparedVoices);
+
     forgetPairSlots();
 }
 

@@ -55,10 +55,15 @@ public:
     int getMaxBlockSize() const noexcept              { return (int) scratch.size(); }
 
     /** Reads its pairs of level frames from a cache that other oscillators share (prepared for
-        their pairs), or from its own again with null. Message thread, before audio (or while
-        nothing renders); every oscillator that shares the cache renders on the same thread.
+        their pairs), or from its own again with null. While it shares one it keeps no pairs of its
+        own (they are freed, and made again when it stops sharing). Message thread, before audio
+        (or while nothing renders; it may allocate); every oscillator that shares the cache renders
+        on the same thread.
     */
-    void shareFramePairs (std::shared_ptr<FramePairCache> shared) noexcept;
+    void shareFramePairs (std::shared_ptr<FramePairCache> shared);
+
+    /** The pairs its own cache has room for: none while it reads a shared cache. */
+    int getNumOwnPairSlots() const noexcept          { return ownPairCache.getNumSlots(); }
 
     /** The table to read; null or not ready renders nothing. The table must outlive its use. */
     void setTable (const WavetableGrid* newTable) noexcept
@@ -262,7 +267,8 @@ private:
     const WavetableGrid* table = nullptr;
     std::vector<float> scratch;
     std::vector<float> blendedFrame;     // one voice's corners blended for the current segment
-    FramePairCache ownPairCache;
+    FramePairCache ownPairCache;             // empty while it reads a shared cache
+    int preparedVoices = 1;                  // the unison voices its own cache is prepared for
     std::shared_ptr<FramePairCache> sharedPairCache;      // read instead of its own when set
     std::vector<CachedTaps> voiceTaps;       // each voice's taps, cached while its level and the position stay
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones

@@ -204,9 +204,10 @@ public:
     const OscillatorRenderState& getRenderState() const noexcept      { return renderState; }
 
     /** Voices read their pairs of level frames from a cache shared with the other oscillators
-        of the instrument (see OscillatorRenderState::shareFramePairs). Message thread, before audio.
+        of the instrument, or from a cache of their own again with null (see
+        OscillatorRenderState::shareFramePairs). Message thread, before audio.
     */
-    void shareFramePairs (std::shared_ptr<FramePairCache> shared) noexcept    { renderState.shareFramePairs (std::move (shared)); }
+    void shareFramePairs (std::shared_ptr<FramePairCache> shared)    { renderState.shareFramePairs (std::move (shared)); }
 
     WavetableManager* getManager() const noexcept        { return manager.get(); }
 

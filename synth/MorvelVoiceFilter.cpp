@@ -1,6 +1,7 @@
 #include "synth/MorvelVoice.h"
 
 #include "core/dsp/NoDenormalsUnlessOff.h"
+#include "core/dsp/RenderCaches.h"
 #include "core/realtime/SmoothedTarget.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
 
@@ -191,6 +192,11 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
                              && vo.modOutputValid.load (std::memory_order_relaxed)
                              && vo.modInput != nullptr && numSamples <= vo.modCapacity
                           ? vo.modInput.get() : nullptr;
+
+    // A knob no link ever reached reads the shared zeros: it holds still (with the caches off the
+    // plain render still looks).
+    if (followers == nullptr && ! vo.voiceModBuffer.isPrepared() && RenderCaches::areEnabled())
+        return nullptr;
 
     const auto extremes = juce::FloatVectorOperations::findMinAndMax (sources, numSamples);
 

@@ -1,5 +1,6 @@
 #include "synth/MorvelVoice.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "dsp/PhaseWrap.h"
 #include "synth/MorvelAP.h"
 
@@ -212,6 +213,17 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
 {
     auto* offsets = pitchCurve.data();
     const auto n = numSamples;
+
+    // Nothing can move the pitch this block: no link ever reached "Unison Detune" (its buffer
+    // still reads as the shared zeros), no follower drives the pitch and no audio-rate Octave,
+    // Semi or Fine. The offsets would be zeros: the curve is not built (nor with the caches off,
+    // so the plain render still proves the zeros).
+    if (RenderCaches::areEnabled() && ! valueObject (unisonDetuneParam)->voiceModBuffer.isPrepared()
+        && (modArraysUsed[(size_t) c] & (1u << pitchArray)) == 0 && ((audioRatePitchTargets >> (3 * c)) & 7u) == 0)
+    {
+        request.pitchMod = nullptr;
+        return 0.0f;
+    }
 
     // Unison detune modulation (normalised units) in cents, then the followers' pitch offsets.
     juce::FloatVectorOperations::multiply (offsets, valueObject (unisonDetuneParam)->voiceModBuffer.data(), 200.0f, n);

@@ -173,9 +173,11 @@ namespace
 
     /** Oscillators of a chord sharing one cache with too few slots for all their pairs, rendered
         in turn block by block as a synthesiser's voices are: held notes, notes at the same level
-        (sharing pairs), a position moving every block, and a wave type changed half way.
+        (sharing pairs), a position moving every block, and a wave type changed half way. The last
+        one, a held note, leaves the shared cache after that and reads pairs of its own; the blocks
+        it replays from then on are counted (when asked).
     */
-    std::vector<float> renderSharingPairs (int blockSize)
+    std::vector<float> renderSharingPairs (int blockSize, int* replayedOnItsOwn = nullptr)
     {
         constexpr int voicesInUnison = 4, numBlocks = 16;
         constexpr double increments[] = { 2.1, 2.3, 8.8, 2.1, 0.7 };
@@ -209,6 +211,9 @@ namespace
             if (b == numBlocks / 2)
                 generators[3]->setWaveType (4);
 
+            if (b == numBlocks / 2 + 2)
+                generators.back()->shareFramePairs (nullptr);
+
             for (int k = 0; k < numOscillators; ++k)
             {
                 OscillatorBlockParams p;
@@ -224,6 +229,11 @@ namespace
 
                 block.clear();
                 generators[(size_t) k]->renderUnisonBlock (block, p);
+
+                if (replayedOnItsOwn != nullptr && k == numOscillators - 1 && b > numBlocks / 2 + 2
+                    && generators[(size_t) k]->getRenderState().replayedLastBlock())
+                    ++*replayedOnItsOwn;
+
                 ownerPhases[(size_t) k] = std::fmod (ownerPhases[(size_t) k] + blockSize * increments[k], 2048.0);
 
                 for (int ch = 0; ch < 2; ++ch)
@@ -299,6 +309,32 @@ TEST_F (SharedFramePairs, OscillatorsSharingACacheRenderAsThePlainRenderDoes)
         const auto [cached, plain] = renderWithAndWithoutCaches ([blockSize] { return renderSharingPairs (blockSize); });
         expectSameSamples (cached, plain, "shared", blockSize);
     }
+}
+
+TEST_F (SharedFramePairs, AnOscillatorLeavingTheSharedCacheCachesItsOwnPairsAgain)
+{
+    // Held on its own for the last blocks: all but the first of them replay from its own pairs.
+    int replayed = 0;
+    renderSharingPairs (64, &replayed);
+    EXPECT_GE (replayed, 4);
+}
+
+TEST_F (SharedFramePairs, AnOscillatorHoldsPairsOfItsOwnOnlyWhileItSharesNone)
+{
+    // A chord's oscillators read the synthesiser's cache: pairs of their own would only hold
+    // memory (16 KB each).
+    WaveGenerator generator;
+    generator.prepare (64, 8);
+    EXPECT_GT (generator.getRenderState().getNumOwnPairSlots(), 0);
+
+    generator.shareFramePairs (std::make_shared<FramePairCache>());
+    EXPECT_EQ (generator.getRenderState().getNumOwnPairSlots(), 0) << "sharing";
+
+    generator.prepare (128, 8);
+    EXPECT_EQ (generator.getRenderState().getNumOwnPairSlots(), 0) << "prepared again while sharing";
+
+    generator.shareFramePairs (nullptr);
+    EXPECT_GT (generator.getRenderState().getNumOwnPairSlots(), 0) << "no longer sharing";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryReach, MovingPositionRender, ::testing::Values (

@@ -1,5 +1,6 @@
 #include "framework/modulation/AudioMod.h"
 #include "support/MessageLoop.h"
+#include "support/RenderBothWays.h"
 #include "synth/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -120,4 +121,33 @@ TEST (MorvelVoiceAudioModulation, TwoOscillatorsDrivingEachOtherNeverSilenceTheV
     ASSERT_EQ (routing.getNumLayers(), 1);
     EXPECT_EQ (routing.getLayer (0).size(), 3u);
     EXPECT_GT (largest, 0.005f);        // the voices' sum is mixed 18 dB down
+}
+
+TEST (MorvelVoiceAudioModulation, AFollowerOnAPitchRendersAsThePlainRenderDoes)
+{
+    // Oscillator 2 bends oscillator 1 at audio rate: through its Semi, its Fine, or every
+    // oscillator's unison detune. An oscillator whose pitch nothing moves skips its pitch curve
+    // (with the render caches on); one that a follower bends must never skip it.
+    const auto tables = managerWithTables ({ 0, 4 });
+
+    const int targets[] = { MorvelVoice::firstSemiParam, MorvelVoice::firstFineParam, MorvelVoice::unisonDetuneParam };
+
+    for (const auto target : targets)
+    {
+        const auto [cached, plain] = renderWithAndWithoutCaches ([target]
+        {
+            auto synth = makeSynth();
+            linkFollower (*synth, *addOscillatorFollower (*synth, 1, 60.0f), target);
+
+            TestVoice voice (*synth, 0);
+            voice.start (60, 0.8f);
+            return voice.render (6);
+        });
+
+        ASSERT_GT (plain.getMagnitude (0, 0, plain.getNumSamples()), 1.0e-3f) << "target " << target;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < plain.getNumSamples(); ++i)
+                ASSERT_EQ (cached.getSample (ch, i), plain.getSample (ch, i)) << "target " << target << ", channel " << ch << ", sample " << i;
+    }
 }
