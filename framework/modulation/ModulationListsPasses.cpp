@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <atomic>
+
 // The block passes: the processor's own rendering of its sources and their block modulation.
 
 namespace
@@ -81,7 +83,9 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
 
             const auto m = last * link.depth;
             snap.linkAmounts[(size_t) k].store (std::abs (m), std::memory_order_relaxed);
-            link.target->blockModSum += m;
+            // The sum is read by the editors' poll too (MidiParam::isModulated): a relaxed atomic.
+            std::atomic_ref<float> sum (link.target->blockModSum);
+            sum.store (sum.load (std::memory_order_relaxed) + m, std::memory_order_relaxed);
         }
     }
 }
@@ -251,8 +255,9 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
     {
         const auto& target = snap.targets[i];
         auto& vo = *target.valueObject;
-        const auto m = vo.blockModSum;
-        vo.blockModSum = 0.0f;
+        std::atomic_ref<float> sum (vo.blockModSum);
+        const auto m = sum.load (std::memory_order_relaxed);
+        sum.store (0.0f, std::memory_order_relaxed);
 
         if (target.acceptsBlockModulation)
             vo.setBlockModOffset (m);
@@ -271,7 +276,7 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
     for (const auto& r : snap.released)
     {
         auto& vo = *r.valueObject;
-        vo.blockModSum = 0.0f;
+        std::atomic_ref<float> (vo.blockModSum).store (0.0f, std::memory_order_relaxed);
 
         if (r.acceptsBlockModulation)
             vo.setBlockModOffset (0.0f);

@@ -3,6 +3,8 @@
 #include "core/dsp/RenderCaches.h"
 #include "framework/modulation/WaveGenMod.h"
 
+#include <atomic>
+
 // The voices' modulation states: starting, stopping, their MIDI input and their render.
 
 //==============================================================================
@@ -156,11 +158,12 @@ void ModulationLists::applyVoiceModulation (int voice, ParameterValueObject& tar
     if (auto* samples = target.voiceModBuffer.getWritable(); samples != nullptr && n > 0)
         juce::FloatVectorOperations::clear (samples, n);
 
-    target.blockModSum = 0.0f;
+    std::atomic_ref<float> sum (target.blockModSum);   // the editors' poll reads it too
+    sum.store (0.0f, std::memory_order_relaxed);
 
     processList (*reader, modList, voice, numSamples, false, true, &target);
     processList (*reader, midiList, voice, numSamples, false, true, &target);
 
     if (acceptsBlockModulation)
-        target.setBlockModOffset (target.blockModSum);
+        target.setBlockModOffset (sum.load (std::memory_order_relaxed));
 }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include <atomic>
+
 // The parameter as the host sees it, its value and the value object it shares, brought up to
 // date on the message thread. MIDI learn is in MidiParamLearning.cpp, ranges and units in
 // MidiParamRanges.cpp, gestures and the values MIDI sets in MidiParamGestures.cpp, the state in
@@ -346,7 +348,10 @@ float MidiParam::skewNormalised (float p) const
 
 bool MidiParam::isModulated() const
 {
-    return getValueObject() != nullptr && (getValueObject()->getBlockModOffset() != 0.0f || getValueObject()->blockModSum != 0.0f);
+    auto* vo = getValueObject();
+
+    // The modulation pass adds into the sum on the audio thread while this runs on another.
+    return vo != nullptr && (vo->getBlockModOffset() != 0.0f || std::atomic_ref<float> (vo->blockModSum).load (std::memory_order_relaxed) != 0.0f);
 }
 
 void MidiParam::setModulationOffset (float offset)
