@@ -125,13 +125,15 @@ TEST (StutterViewer, DrawsItsOwnCopyAndStaysStillWhileNothingArrives)
     GlitchProcessor glitch;
     StutterViewer viewer (glitch);
     viewer.setSize (421, 75);
+    EXPECT_TRUE (viewer.update());       // the first picture, asked for before any window paints it
+
+    // Opening the window turns the message loop, so its paint or the viewer's timer may come first.
     MouseDriver window (viewer, { 0, 0 }, { 421, 75 });
 
     // The picture is made when the viewer is painted: paint it now, as the window would (a busy
     // machine may take longer than any fixed wait to get to the window's paint).
     const auto paintNow = [&] { (void) viewer.createComponentSnapshot (viewer.getLocalBounds()); };
 
-    EXPECT_TRUE (viewer.update());       // the first picture
     paintNow();
     EXPECT_FALSE (viewer.update());      // transport stopped: nothing new, no repaint
 
