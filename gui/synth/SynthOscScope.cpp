@@ -384,8 +384,11 @@ juce::Rectangle<int> SynthOscScope::takeChangedArea()
             notify();   // the thread may draw the next frame
     }
 
+    // Asked again too: what an earlier take asked and no paint has shown yet.
+    askedOfPaint = askedOfPaint.getUnion (area);
+
     // What opaque controls over the scope hide is neither painted nor brought to the screen.
-    for (const auto& part : getShowingParts (area))
+    for (const auto& part : getShowingParts (askedOfPaint))
         repaint (part);
 
     return {};
@@ -468,11 +471,15 @@ void SynthOscScope::paint (juce::Graphics& g)
         const juce::ScopedLock fl (frontLock);
         changed = pictureToComponent (changedForPicture, { frontImage.getWidth(), frontImage.getHeight() });
 
-        // A new frame comes in only with a paint that shows all of it: a small repaint above the
-        // scope (a meter, a moving graph) keeps the frame the screen shows around it, and the
-        // display refresh brings the new one at its own pace instead of at the meter's.
-        if (whole || changed.isEmpty() || g.getClipBounds().contains (getShowingParts (changed).getBounds()))
+        // A new frame comes in only with the paint the display refresh asked for, one that shows
+        // all it asked: a small repaint above the scope (a meter, a moving graph) keeps the frame
+        // the screen shows around it, and the refresh brings the new one at its own pace instead
+        // of at the meter's. Rows a frame drawn since the take changed outside this paint reach
+        // the screen with the next take's repaint.
+        if (whole || changed.isEmpty()
+             || (! askedOfPaint.isEmpty() && g.getClipBounds().contains (getShowingParts (askedOfPaint).getBounds())))
         {
+            askedOfPaint = {};
             const auto drawn = framesDrawn.load();
 
             if (framesTaken.exchange (drawn) != drawn)

@@ -57,8 +57,9 @@ public:
 
     /** Repaints the part of the scope that the frames drawn since the last call changed (the
         rows of its picture that differ from the frame before, across the whole width: the trace
-        spans it), less what opaque controls over the scope hide, and returns nothing more to
-        repaint. Takes the frames: the thread may draw the next one.
+        spans it) and what earlier calls asked that no paint has shown yet, less what opaque
+        controls over the scope hide, and returns nothing more to repaint. Takes the frames: the
+        thread may draw the next one.
     */
     juce::Rectangle<int> takeChangedArea() override;
 
@@ -163,6 +164,10 @@ private:
     // nothing changed, the whole picture after a new size.
     juce::Rectangle<int> changedForScreen, changedForPicture;
     juce::uint32 composedBackground = 0;   // message thread
+
+    // Message thread: what the takes since the last composition asked the window to repaint (the
+    // scope's coordinates); a paint that shows all of it brings the new frame in.
+    juce::Rectangle<int> askedOfPaint;
 
     std::atomic<juce::uint32> backgroundArgb { 0xff101010 }, traceArgb { 0xffe0e0e0 };
     std::atomic<int> framesDrawn { 0 };   // written under frontLock with the frame it counts

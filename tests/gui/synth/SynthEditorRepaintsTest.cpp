@@ -11,6 +11,7 @@
 #include "gui/synth/SynthOscScope.h"
 #include "support/ComponentSnapshot.h"
 #include "support/FakeInput.h"
+#include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -249,14 +250,20 @@ TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgai
         // The wave pictures have their tables (their last pictures are new ones).
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs));
 
+        const auto drawnBefore = scope->getFramesDrawn();
         ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > 5; }, generousMs)) << "the scope draws";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > drawnBefore + 5; }, generousMs)) << "the scope draws";
         runMessageLoopFor (500);   // the keyboard lights the note
 
         counter.paints = 0;
         const auto composed = scope->getFramesComposed();
+        const auto drawnThen = scope->getFramesDrawn();
+        const auto paintsThen = running.probe.areas.size();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 20; }, generousMs))
-            << "the scope's frames reach the screen";
+            << "the scope's frames reach the screen: " << scope->getFramesComposed() - composed << " composed, "
+            << scope->getFramesDrawn() - drawnThen << " drawn, window paints " << running.probe.areas.size() - paintsThen
+            << ", pictures in flight " << getPicturesInFlight (*running.window->getPeer())
+            << ", settled " << scope->isSettled() << ", new frame " << scope->hasNewFrame();
 
         EXPECT_LE (counter.paints, 2) << "the oscillators' panel was painted again for "
                                       << scope->getFramesComposed() - composed << " frames of the scope beneath";

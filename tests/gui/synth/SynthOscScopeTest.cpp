@@ -1,6 +1,9 @@
 #include "gui/MouseDriver.h"
 #include "gui/synth/SynthEditorFixture.h"
 #include "gui/synth/SynthOscScope.h"
+#include "support/WindowPictures.h"
+
+#include <thread>
 
 namespace
 {
@@ -142,6 +145,58 @@ TEST_F (SynthOscScopeTest, AScopeUnderOpaquePanelsKeepsDrawingAndSettlesInSilenc
 
     runMessageLoopFor (300);
     EXPECT_EQ (scope.getFramesDrawn(), frames) << "a silent, faded scope draws nothing";
+}
+
+TEST_F (SynthOscScopeTest, AFrameDrawnBetweenATakeAndItsPaintStillReachesTheScreen)
+{
+    // The display refresh takes a frame (asking for a repaint of the rows it changed) and the
+    // window paints a refresh later; the thread, woken by the take, may draw the next frame in
+    // between, so the paint is asked for fewer rows than the picture then lacks and keeps the
+    // old frame. The next take must ask for all the rows still missing, or no paint ever brings
+    // the frames in again while the trace's rows wander.
+    SynthOscScope scope (synth.get());
+    scope.setSize (600, 400);
+    MouseDriver window (scope, { 0, 0 }, { 600, 400 });
+    runMessageLoopFor (100);
+    auto* peer = scope.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+
+    // Waits on the scope's own thread, without the message loop (whose refresh would take and
+    // paint by itself).
+    const auto drawsAFrame = [&]
+    {
+        const auto drawn = scope.getFramesDrawn();
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+
+        while (scope.getFramesDrawn() == drawn && juce::Time::getMillisecondCounter() < end)
+        {
+            for (int i = 0; i < 2; ++i)
+                playBlock();
+
+            (void) scope.hasNewFrame();   // wakes a thread that found too little audio
+            std::this_thread::yield();
+        }
+
+        return scope.getFramesDrawn() != drawn;
+    };
+
+    ASSERT_TRUE (drawsAFrame());
+    const auto composed = scope.getFramesComposed();
+    constexpr int rounds = 40;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        (void) scope.takeChangedArea();
+        ASSERT_TRUE (drawsAFrame()) << "round " << round;
+        ASSERT_TRUE (paintPendingRepaintsNow (*peer)) << "the window's last picture was never finished";
+    }
+
+    EXPECT_GE (scope.getFramesComposed() - composed, rounds / 4)
+        << "frames brought to the screen in " << rounds << " refreshes, each with a frame drawn before its paint";
 }
 
 TEST_F (SynthOscScopeTest, ASettledScopeSleepsWhileTheDisplayRefreshRunsAndSoundWakesIt)

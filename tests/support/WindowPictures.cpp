@@ -1,0 +1,50 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "support/WindowPictures.h"
+
+#include <thread>
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    ::Window windowOf (juce::ComponentPeer& peer)
+    {
+        return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    }
+}
+#endif
+
+int getPicturesInFlight (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
+        return windows->getNumPaintsPendingForWindow (windowOf (peer));
+   #endif
+    juce::ignoreUnused (peer);
+    return 0;
+}
+
+bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        for (;;)
+        {
+            windows->processPendingPaintsForWindow (windowOf (peer));
+
+            if (windows->getNumPaintsPendingForWindow (windowOf (peer)) == 0)
+                break;
+
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            std::this_thread::yield();
+        }
+    }
+   #endif
+
+    peer.performAnyPendingRepaintsNow();
+    return true;
+}

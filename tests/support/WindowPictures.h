@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** How many pictures the windowing code has sent to a window's X server that it has not yet
+    heard finished: while any is outstanding, JUCE paints nothing more into that window. 0 where
+    the windows are not X11 windows or pictures go without shared memory.
+*/
+int getPicturesInFlight (juce::ComponentPeer& peer);
+
+/** Paints what the window was asked to repaint now, as its display refresh would, once the
+    server has finished with the pictures sent before (waiting for that at most timeoutMs,
+    without the message loop). False when they were not finished in time.
+*/
+bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs = 30000);
