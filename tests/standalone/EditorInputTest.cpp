@@ -205,6 +205,12 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
     if (! input.isOpen())
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
+    // The pointer waits off the window while it opens or changes its scale: where an earlier
+    // test or size left it, it could hover a knob, whose label shows its value for half a second
+    // and then paints its name again.
+    const auto offTheWindow = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight() - juce::Point<int> (1, 1);
+    input.moveTo (offTheWindow);
+
     RunningSynthEditor running;
     auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
     ASSERT_NE (panel, nullptr);
@@ -212,8 +218,10 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
     // At the natural size and under the editor's scale.
     for (const auto scale : { 1.0f, 1.3f })
     {
+        input.moveTo (offTheWindow);
         ASSERT_TRUE (placeAtScale (running, scale));
         SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
+        ASSERT_FALSE (running.window->getScreenBounds().contains (offTheWindow));
 
         auto& poly = panel->getPolyButton();
         const auto polyArea = running.window->getLocalArea (&poly, poly.getLocalBounds());

@@ -68,12 +68,21 @@ bool FakeInput::isOpen() const noexcept
     return impl->display != nullptr;
 }
 
-void FakeInput::click (juce::Point<int> p)
+void FakeInput::moveTo (juce::Point<int> p)
 {
     if (! isOpen())
         return;
 
     impl->get<int (*) (Display*, int, int, int, unsigned long)> (impl->xtst, "XTestFakeMotionEvent") (impl->display, -1, p.x, p.y, CurrentTime);
+    impl->sync();
+}
+
+void FakeInput::click (juce::Point<int> p)
+{
+    if (! isOpen())
+        return;
+
+    moveTo (p);
     impl->button (true);
     impl->button (false);
     impl->sync();

@@ -23,6 +23,9 @@ public:
     /** A left click at a point of the screen (physical pixels). */
     void click (juce::Point<int> screenPosition);
 
+    /** Moves the pointer to a point of the screen (physical pixels) with no button down. */
+    void moveTo (juce::Point<int> screenPosition);
+
     /** A press and release of the key that types a character. */
     void typeKey (char character);
 
