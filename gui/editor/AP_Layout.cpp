@@ -59,6 +59,7 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
       processor (dynamic_cast<InternalPlugin*> (processorToEdit))
 {
     setName ("AP_Layout");
+    setOpaque (true);   // its paint fills it: what lies beneath (the window) is not painted
 
     if (auto* sheet = StyleSheet::getDefault())
         seed = sheet->findColour (StyleSheet::seedColourId);
