@@ -1,6 +1,7 @@
 #include "standalone/TW_Plugin_Standalone_Window.h"
 
 #include "framework/state/MySharedData.h"
+#include "gui/look/OpaqueCover.h"
 #include "gui/look/StyleSheet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,6 +48,9 @@ juce::Point<int> TW_Plugin_Standalone_Window::getReachablePosition (juce::Rectan
 
 void TW_Plugin_Standalone_Window::paint (juce::Graphics& g)
 {
+    // The editor's layout, scaled to the window, is opaque: JUCE does not look through its
+    // transform, and every frame of the scope beneath it would be filled here first.
+    OpaqueCover::excludeFrom (g, *this);
     g.fillAll (StyleSheet::findColourOr (*this, StyleSheet::backgroundColourId, juce::Colours::black));
 }
 

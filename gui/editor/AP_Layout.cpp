@@ -16,6 +16,7 @@
 #include "gui/editor/NotificationScreen.h"
 #include "gui/editor/PresetQuickLaunch.h"
 #include "gui/editor/Screen.h"
+#include "gui/look/KeptLayer.h"
 #include "gui/look/NoiseTexture.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/windows/SettingsWindow.h"
@@ -59,6 +60,7 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
       processor (dynamic_cast<InternalPlugin*> (processorToEdit))
 {
     setName ("AP_Layout");
+    setOpaque (true);   // its paint fills it: what lies beneath (the window) is not painted
 
     if (auto* sheet = StyleSheet::getDefault())
         seed = sheet->findColour (StyleSheet::seedColourId);
@@ -120,7 +122,10 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
     processorPanel.reset (panel);
 
     if (processorPanel != nullptr)
+    {
         addAndMakeVisible (*processorPanel);
+        findOverlayCarriers (*processorPanel);
+    }
 
     setWantsKeyboardFocus (false);
 
@@ -192,6 +197,11 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
 AP_Layout::~AP_Layout()
 {
     stopTimer();
+
+    for (auto& c : overlayCarriers)
+        if (c != nullptr)
+            if (auto* layer = KeptLayer::of (*c))
+                layer->setOverlay (nullptr);
 
     if (processor != nullptr)
         processor->removeListener (this);
@@ -657,25 +667,75 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
         g.drawRoundedRectangle (area, 8.0f, 2.25f);
     }
 
-    const auto scale = pixelScale >= 2.0f ? 0.25f : 0.5f;
-    const auto wantedWidth = juce::jmax (1, (int) (W * scale));
+    // The small render, brought to the screen's pixels with the grain over it, is kept: each
+    // paint then only blends the kept picture over its clip, less what the panel's kept layers
+    // carry of it.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    bringOverlayUpToDate (scale);
+
+    juce::RectangleList<int> carried;
+
+    if (mayLayersCarryOverlay())
+        for (auto& carrier : overlayCarriers)
+            if (auto* layer = carrier != nullptr ? KeptLayer::of (*carrier) : nullptr)
+                carried.add (layer->getOverlaidPixels ((juce::uint64) overlay.getNumPaintings(), scale));
+
+    g.setOpacity (1.0f);
+    overlay.drawExcept (g, carried);
+}
+
+void AP_Layout::bringOverlayUpToDate (float scale)
+{
+    pixelScale = scale;
+    const auto backdropScale = pixelScale >= 2.0f ? 0.25f : 0.5f;
+    const auto wantedWidth = juce::jmax (1, (int) ((float) getWidth() * backdropScale));
 
     if (backdropDirty || ! backdrop.isValid() || backdrop.getWidth() != wantedWidth)
     {
-        renderBackdrop (scale);
+        renderBackdrop (backdropScale);
         ++backdropGeneration;
     }
 
-    // The small render, brought to the screen's pixels with the grain over it, is kept: each
-    // paint then only blends the kept picture over its clip.
-    g.setOpacity (1.0f);
-    overlay.draw (g, getWidth(), getHeight(), backdropGeneration, [this] (juce::Graphics& picture)
+    overlay.bringUpToDate (scale, getWidth(), getHeight(), backdropGeneration, getLocalBounds(), [this] (juce::Graphics& picture)
     {
         picture.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
         picture.drawImage (backdrop, getLocalBounds().toFloat());
         NoiseTexture::fill (picture, pixelScale);
         ++backdropRenders;
     });
+}
+
+bool AP_Layout::mayLayersCarryOverlay() const
+{
+    // The dimming of a disabled processor and the edge glow lie between the children and the
+    // overlay.
+    return processor == nullptr
+        || (processor->enabledParam.getPlainValue() != 0.0f && processor->liveParam.getPlainValue() != 1.0f);
+}
+
+const juce::Image& AP_Layout::getOverlayPicture (float scale, juce::uint64& version)
+{
+    static const juce::Image none;
+
+    if (! mayLayersCarryOverlay() || getWidth() <= 0 || getHeight() <= 0)
+        return none;
+
+    bringOverlayUpToDate (scale);
+    version = (juce::uint64) overlay.getNumPaintings();
+    return overlay.getPicture();
+}
+
+void AP_Layout::findOverlayCarriers (juce::Component& c)
+{
+    if (auto* layer = KeptLayer::of (c))
+    {
+        layer->setOverlay (this);
+        overlayCarriers.add (&c);
+        return;
+    }
+
+    for (auto* child : c.getChildren())
+        findOverlayCarriers (*child);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "gui/editor/MetronomeWidget.h"
 #include "gui/look/ColorShiftingComponent.h"
+#include "gui/look/KeptOverlay.h"
 #include "gui/look/KeptPainting.h"
 #include "gui/look/PollTimer.h"
 
@@ -19,7 +20,9 @@ class TW_Button;
     toggle, extra controls of the panel, the preset box with previous and next, browse, save,
     refresh, favourites, the hidden tempo widget and the main menu) above the favourites strip,
     the processor's panel at its natural size and the 150-pixel automation and modulation panel.
-    The layout sizes itself to what it shows; the editor scales it.
+    The layout sizes itself to what it shows; the editor scales it. Over everything it lays a
+    see-through gradient and grain, which the kept layers of the processor's panel carry in their
+    own pictures (KeptOverlay): a scope beneath them then costs one blend per frame, not two.
 
     Threads: message thread only.
 */
@@ -27,7 +30,8 @@ class AP_Layout : public ColorShiftingComponent,
                   public juce::Button::Listener,
                   public juce::ComboBox::Listener,
                   public juce::AudioProcessorListener,
-                  public PollTimer
+                  public PollTimer,
+                  public KeptOverlay
 {
 public:
     /** Main-menu item ids. */
@@ -83,6 +87,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
 
+    juce::Component& getOverlayOwner() noexcept override    { return *this; }
+    const juce::Image& getOverlayPicture (float scale, juce::uint64& version) override;
+
     //==============================================================================
     std::shared_ptr<MySharedData> sharedData;
     std::unique_ptr<juce::Component> processorPanel;
@@ -122,10 +129,14 @@ private:
     void layOutPresetGroup (int leftLimit);
     void openInScreen (const juce::String& title, juce::Component* content);
     void renderBackdrop (float scale);
+    void bringOverlayUpToDate (float scale);
+    bool mayLayersCarryOverlay() const;
+    void findOverlayCarriers (juce::Component&);
     juce::Colour getEdgeColour() const;
 
     juce::Colour seed;
     bool laying = false;
+    juce::Array<juce::Component::SafePointer<juce::Component>> overlayCarriers;   // their kept layers carry the overlay
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Layout)
 };

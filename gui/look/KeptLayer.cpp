@@ -25,6 +25,30 @@ void KeptLayer::releaseResources()
     validArea.clear();
 }
 
+void KeptLayer::setOverlay (KeptOverlay* o) noexcept
+{
+    overlay = o;
+    carriedVersion.reset();
+    validArea.clear();
+}
+
+std::optional<KeptOverlay::Placement> KeptLayer::findPlacement (float scale) const
+{
+    if (overlay == nullptr)
+        return std::nullopt;
+
+    return KeptOverlay::placementOf (owner, overlay->getOverlayOwner(), scale);
+}
+
+juce::Rectangle<int> KeptLayer::getOverlaidPixels (juce::uint64 overlayVersion, float scale) const
+{
+    if (carriedVersion != overlayVersion || keptScale != scale || ! picture.isValid())
+        return {};
+
+    const auto place = findPlacement (scale);
+    return place.has_value() && *place == carried ? carried.pixels : juce::Rectangle<int>();
+}
+
 void KeptLayer::paint (juce::Graphics& g)
 {
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -40,8 +64,32 @@ void KeptLayer::paint (juce::Graphics& g)
         validArea.clear();
     }
 
+    // The overlay to carry now, if any: a new one, or a new place under it, paints it all again.
+    juce::Image overlayPicture;
+    std::optional<juce::uint64> version;
+    KeptOverlay::Placement place;
+
+    if (const auto found = findPlacement (scale); found.has_value() && ! found->pixels.isEmpty())
+    {
+        juce::uint64 v = 0;
+        overlayPicture = overlay->getOverlayPicture (scale, v);
+
+        if (overlayPicture.isValid())
+        {
+            version = v;
+            place = *found;
+        }
+    }
+
+    if (version != carriedVersion || (version.has_value() && place != carried))
+    {
+        carriedVersion = version;
+        carried = place;
+        validArea.clear();
+    }
+
     if (! validArea.containsRectangle (owner.getLocalBounds()))
-        paintInvalidAreas (scale);
+        paintInvalidAreas (scale, version.has_value() ? overlayPicture : juce::Image());
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (owner.getAlpha());
@@ -63,7 +111,7 @@ void KeptLayer::drawPhysicalPicture (juce::Graphics& g, const juce::Image& pictu
     g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
 }
 
-void KeptLayer::paintInvalidAreas (float scale)
+void KeptLayer::paintInvalidAreas (float scale, const juce::Image& overlayPicture)
 {
     juce::RectangleList<int> invalid (owner.getLocalBounds());
     invalid.subtract (validArea);
@@ -80,8 +128,18 @@ void KeptLayer::paintInvalidAreas (float scale)
     {
         juce::Graphics kept (picture);
         kept.reduceClipRegion (pixels);
-        kept.addTransform (juce::AffineTransform::scale (scale));
-        owner.paintEntireComponent (kept, true);
+
+        {
+            const juce::Graphics::ScopedSaveState state (kept);
+            kept.addTransform (juce::AffineTransform::scale (scale));
+            owner.paintEntireComponent (kept, true);
+        }
+
+        if (overlayPicture.isValid())
+        {
+            kept.reduceClipRegion (carried.pixels - carried.offset);
+            kept.drawImageAt (overlayPicture, -carried.offset.x, -carried.offset.y);
+        }
     }
 
     validArea = owner.getLocalBounds();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "gui/look/KeptOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 /** A component's painting, children included, kept as a translucent picture of the physical
     pixels it covers, so that a repaint of what lies beneath it (an animated backdrop) blends the
@@ -13,6 +17,11 @@
     picture is made at the graphics' physical pixel scale and blended back without resampling,
     so under an editor's scale it looks as sharp as a direct paint.
 
+    Given the overlay of an ancestor (`KeptOverlay`), the layer carries it in its picture while
+    it may (see `KeptOverlay::placementOf`): it blends the overlay into the areas it paints, paints
+    itself whole again when the overlay or its place under it changes, and tells which of the
+    overlay's pixels it covers, so that the ancestor leaves them out of its own blend.
+
     Threads: message thread only.
 */
 class KeptLayer : public juce::CachedComponentImage
@@ -24,6 +33,17 @@ public:
     bool invalidateAll() override;
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
+
+    /** The overlay this layer carries while it may (null: none). The overlay must outlive the
+        layer or be set back to null first.
+    */
+    void setOverlay (KeptOverlay*) noexcept;
+
+    /** The pixels of the overlay's picture (physical pixels from the overlay owner's origin) that
+        the picture carries the overlay over, when it carries this version of it at the place the
+        layer has now; else empty.
+    */
+    juce::Rectangle<int> getOverlaidPixels (juce::uint64 overlayVersion, float scale) const;
 
     /** How many times the component was painted into the picture (for its owner's checks). */
     int getNumPaintings() const noexcept                       { return numPaintings; }
@@ -38,10 +58,16 @@ public:
     static void drawPhysicalPicture (juce::Graphics&, const juce::Image& picture, float scale);
 
 private:
-    void paintInvalidAreas (float scale);
+    void paintInvalidAreas (float scale, const juce::Image& overlayPicture);
+    std::optional<KeptOverlay::Placement> findPlacement (float scale) const;
 
     juce::Component& owner;
+    KeptOverlay* overlay = nullptr;
     juce::Image picture;
+
+    // What the picture carries of the overlay: no version with none.
+    std::optional<juce::uint64> carriedVersion;
+    KeptOverlay::Placement carried;
     juce::RectangleList<int> validArea;   // the component's coordinates
     float keptScale = 0.0f;
     int numPaintings = 0;

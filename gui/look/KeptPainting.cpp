@@ -53,3 +53,36 @@ void KeptPainting::blit (juce::Graphics& g) const
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (kept, juce::AffineTransform::scale (1.0f / keptScale));
 }
+
+void KeptPainting::drawExcept (juce::Graphics& g, const juce::RectangleList<int>& leftOutPixels) const
+{
+    const auto area = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+    const auto asked = (g.getClipBounds().toFloat() * keptScale).getSmallestIntegerContainer().getIntersection (kept.getBounds());
+    auto blended = area (asked);
+
+    for (const auto& r : leftOutPixels)
+        blended -= area (r.getIntersection (asked));
+
+    pixelsAskedFor += area (asked);
+    pixelsBlended += blended;
+
+    if (leftOutPixels.isEmpty())
+    {
+        blit (g);
+        return;
+    }
+
+    // In units of half a physical pixel, each area reaches half a pixel past its edges: the
+    // renderer leaves out the whole pixels inside, exactly these, whatever rounding the scale
+    // and its inverse bring.
+    const juce::Graphics::ScopedSaveState state (g);
+    const auto halfPixels = keptScale * 2.0f;
+    g.addTransform (juce::AffineTransform::scale (1.0f / halfPixels));
+
+    for (const auto& r : leftOutPixels)
+        g.excludeClipRegion ({ r.getX() * 2 - 1, r.getY() * 2 - 1, r.getWidth() * 2 + 2, r.getHeight() * 2 + 2 });
+
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageAt (kept, 0, 0);
+}

@@ -40,21 +40,42 @@ public:
         if (width <= 0 || height <= 0)
             return;
 
-        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-        if (isOutOfDate (width, height, scale, key))
-        {
-            const auto part = fitsKept (width, height, scale) ? changedArea.getIntersection ({ width, height })
-                                                              : juce::Rectangle<int> (width, height);
-            const auto pixels = (part.toFloat() * scale).getSmallestIntegerContainer();
-            juce::Graphics picture (startPainting (width, height, scale, key, pixels));
-            picture.reduceClipRegion (pixels);
-            picture.addTransform (juce::AffineTransform::scale (scale));
-            paint (picture);
-        }
-
+        bringUpToDate (g.getInternalContext().getPhysicalPixelScaleFactor(), width, height, key, changedArea,
+                       std::forward<Paint> (paint));
         blit (g);
     }
+
+    /** Paints the picture again, for a physical pixel scale, where it is out of date (see draw),
+        without drawing it.
+    */
+    template <typename Paint>
+    void bringUpToDate (float scale, int width, int height, juce::uint64 key, juce::Rectangle<int> changedArea, Paint&& paint)
+    {
+        if (width <= 0 || height <= 0 || ! isOutOfDate (width, height, scale, key))
+            return;
+
+        const auto part = fitsKept (width, height, scale) ? changedArea.getIntersection ({ width, height })
+                                                          : juce::Rectangle<int> (width, height);
+        const auto pixels = (part.toFloat() * scale).getSmallestIntegerContainer();
+        juce::Graphics picture (startPainting (width, height, scale, key, pixels));
+        picture.reduceClipRegion (pixels);
+        picture.addTransform (juce::AffineTransform::scale (scale));
+        paint (picture);
+    }
+
+    /** Draws the kept picture as draw does, leaving out some of its pixels (the picture's own
+        coordinates: whole physical pixels).
+    */
+    void drawExcept (juce::Graphics&, const juce::RectangleList<int>& leftOutPixels) const;
+
+    /** Over how many physical pixels drawExcept was asked to draw (its clip's bounds), and over
+        how many of those it blended (less what it left out): for its owner's checks.
+    */
+    juce::int64 getPixelsAskedFor() const noexcept              { return pixelsAskedFor; }
+    juce::int64 getPixelsBlended() const noexcept               { return pixelsBlended; }
+
+    /** The kept picture: the physical pixels from the origin (invalid before the first paint). */
+    const juce::Image& getPicture() const noexcept              { return kept; }
 
     /** Forgets the kept picture: the next draw paints it again. */
     void reset()                                                { kept = {}; }
@@ -74,6 +95,7 @@ private:
     bool opaque;
     juce::Image kept;
     int keptWidth = 0, keptHeight = 0, numPaintings = 0;
+    mutable juce::int64 pixelsAskedFor = 0, pixelsBlended = 0;
     float keptScale = 0.0f;
     juce::uint64 keptKey = 0;
 };

@@ -1,5 +1,6 @@
 #include "framework/processor/InternalPlugin.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/editor/AP_Editor.h"
 #include "standalone/TW_Plugin_Standalone_Window.h"
 #include "support/ComponentSnapshot.h"
 #include "support/MessageLoop.h"
@@ -56,4 +57,69 @@ TEST (TW_Plugin_Standalone_Window, ShowsTheEditorAndBorderDragsKeepItsProportion
         EXPECT_TRUE (saveComponentSnapshot (window, getSnapshotFolder().getChildFile ("StandaloneWindow.png"), 1.0f));
         EXPECT_TRUE (saveComponentSnapshot (window, getSnapshotFolder().getChildFile ("StandaloneWindow@2x.png"), 2.0f));
     }
+}
+
+TEST (TW_Plugin_Standalone_Window, ARepaintInsideTheEditorFillsNoBackgroundUnderIt)
+{
+    /** Notes whether the window's own fill reached an area (window coordinates). */
+    struct Window : public TW_Plugin_Standalone_Window
+    {
+        using TW_Plugin_Standalone_Window::TW_Plugin_Standalone_Window;
+
+        void paint (juce::Graphics& g) override
+        {
+            TW_Plugin_Standalone_Window::paint (g);
+            filledUnder = filledUnder || g.clipRegionIntersects (watched);
+        }
+
+        juce::Rectangle<int> watched;
+        bool filledUnder = false;
+    };
+
+    /** A see-through component over the whole window that counts the window's paints. */
+    struct Probe : public juce::Component
+    {
+        Probe()                                      { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override        { ++paints; }
+        int paints = 0;
+    };
+
+    ScopedStyleSheet sheet;
+    std::unique_ptr<InternalPlugin> processor (InternalPlugin::createProcessorOfType (43));
+    auto* editor = processor->createEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto natural = editor->getBounds();
+
+    Window window ("Morvel", editor);
+    Probe probe;
+    window.Component::addAndMakeVisible (probe);
+    window.setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.isShowing(); }, 30000));
+
+    // At the natural size and scaled (the editor then shows its layout through a transform).
+    for (const auto scale : { 1.0f, 1.25f })
+    {
+        editor->setSize ((int) ((float) natural.getWidth() * scale), (int) ((float) natural.getHeight() * scale));
+        SCOPED_TRACE ("editor " + editor->getBounds().toString().toStdString());
+        probe.setBounds (window.getLocalBounds());
+        probe.toFront (false);
+        runMessageLoopFor (300);
+
+        // Well inside the layout, as a new frame of an animated view in it repaints.
+        auto* apEditor = dynamic_cast<AP_Editor*> (editor);
+        ASSERT_NE (apEditor, nullptr);
+        auto* layout = &apEditor->getLayout();
+        const auto area = window.getLocalArea (layout, layout->getLocalBounds()).reduced (40);
+        ASSERT_FALSE (area.isEmpty());
+
+        window.watched = area;
+        window.filledUnder = false;
+        const auto paints = probe.paints;
+        layout->repaint (layout->getLocalArea (&window, area));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.paints > paints; }, 30000)) << "the window paints";
+
+        EXPECT_FALSE (window.filledUnder) << "the window filled its background under the editor's opaque layout";
+    }
+
+    window.removeChildComponent (&probe);
 }

@@ -4,7 +4,9 @@
 // the message loop, against an empty window of the same size. Idle: nothing plays; held note: one
 // note sounds, so the scope and the meters move. Widths from the smallest scale to 2.5 times the
 // natural size (a width the display cannot take is shrunk to fit it: the counters give the size
-// measured). The time reported is CPU seconds per 10 s; "cpu_percent" the share of one core.
+// measured). The time reported is CPU seconds per 10 s; "cpu_percent" the share of one core, and
+// "scope_fps" the scope's frames that reached the screen per second (its 30, less what a loaded
+// machine drops: compare the work per frame).
 //
 // The input latency: a real click (through the X server's test extension) on the synthesiser's
 // "poly" button, timed to the moment the button's state changed and to the first paint of the
@@ -41,16 +43,22 @@ namespace
         The loop sleeps between messages as the program's own does: a loop that woke every
         millisecond to look for them would cost the empty window alone about a tenth of a core.
     */
-    double measure (benchmark::State& state, juce::Rectangle<int> windowBounds)
+    double measure (benchmark::State& state, juce::Rectangle<int> windowBounds, const SynthOscScope* scope = nullptr)
     {
         sleepOnMessageLoopFor (settleMs);
         const auto startCpu = processCpuSeconds();
         const auto startWall = juce::Time::getMillisecondCounterHiRes();
+        const auto startFrames = scope != nullptr ? scope->getFramesComposed() : 0;
         sleepOnMessageLoopFor (measuredMs);
         const auto cpu = processCpuSeconds() - startCpu;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) * 0.001;
 
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
+
+        // A loaded machine may show fewer of the scope's frames: the work per frame compares.
+        if (scope != nullptr)
+            state.counters["scope_fps"] = (double) (scope->getFramesComposed() - startFrames) / wall;
+
         state.counters["window_w"] = windowBounds.getWidth();
         state.counters["window_h"] = windowBounds.getHeight();
         return cpu;
@@ -68,7 +76,7 @@ namespace
             if (holdNote)
                 running.sendNote (57, true);
 
-            state.SetIterationTime (measure (state, running.window->getBounds()));
+            state.SetIterationTime (measure (state, running.window->getBounds(), running.findScope()));
 
             if (holdNote)
                 running.sendNote (57, false);

@@ -274,6 +274,42 @@ TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgai
     }
 }
 
+TEST (SynthEditorRepaints, WhileANotePlaysTheLayoutBlendsItsOverlayOnlyWhereNoPanelCarriesIt)
+{
+    RunningSynthEditor running;
+    auto* scope = running.findScope();
+    ASSERT_NE (scope, nullptr);
+    auto& layout = dynamic_cast<AP_Editor&> (running.getEditor()).getLayout();
+
+    // At the natural size and under the editor's scale.
+    for (const auto width : { running.getEditor().getWidth(), running.getEditor().getWidth() * 5 / 4 })
+    {
+        running.setEditorSize (width, width * running.getEditor().getHeight() / running.getEditor().getWidth());
+        SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs));
+
+        ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesDrawn() > 5; }, generousMs)) << "the scope draws";
+        runMessageLoopFor (500);   // the keyboard lights the note
+
+        // The panels over the scope carry the overlay in their kept pictures: of the area each
+        // new frame repaints, the layout itself blends its overlay only over the gaps between them.
+        const auto asked = layout.overlay.getPixelsAskedFor(), blended = layout.overlay.getPixelsBlended();
+        const auto composed = scope->getFramesComposed();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 20; }, generousMs))
+            << "the scope's frames reach the screen";
+
+        const auto askedFor = layout.overlay.getPixelsAskedFor() - asked;
+        ASSERT_GT (askedFor, 0);
+        EXPECT_LT ((double) (layout.overlay.getPixelsBlended() - blended), 0.5 * (double) askedFor)
+            << "the overlay was blended over " << layout.overlay.getPixelsBlended() - blended << " of " << askedFor
+            << " pixels repainted under it";
+
+        ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
+        runMessageLoopFor (300);
+    }
+}
+
 TEST (SynthEditorRepaints, AHiddenWindowPaintsNothingAndItsScopeStopsDrawing)
 {
     FakeInput x;
