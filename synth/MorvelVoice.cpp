@@ -652,8 +652,9 @@ float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, f
     {
         // Converted again only when the proportion or the range moved since the last block.
         const auto proportion = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + offset);
-        const auto* unit = blockRanges != nullptr ? blockRanges->activeUnitOf (p, &vo) : nullptr;
-        const auto v = unit != nullptr ? plainValues.plainFor (p, *unit, proportion)
+        const auto set = blockRanges != nullptr ? blockRanges->rangeSetKeyOf (p, &vo) : std::nullopt;
+        const auto* unit = set.has_value() ? blockRanges->activeUnitOf (p, &vo) : nullptr;
+        const auto v = unit != nullptr ? plainValues.plainFor (p, *unit, proportion, *set)
                                        : plainValues.plainFor (p, vo, proportion);
         return isIntegerParam (p) ? std::round (v) : v;
     }
@@ -789,6 +790,9 @@ void MorvelVoice::forgetBlockConversions() noexcept
         volumeGains[(size_t) k].forget();
         panProportions[(size_t) k].forget();
     }
+
+    for (auto& held : heldKnobPlains)
+        held.valid = false;
 
     curveFollow.forget();
     laidOutUnison = {};

@@ -295,6 +295,11 @@ private:
     void mixWithUnfiltered (int start, int length, float mixTarget) noexcept;
     const float* buildFilterCurve (int knob, int numSamples) noexcept;
 
+    /** A filter knob's plain value at an end of its range (end 0 or 1), as one group of lanes
+        converts it: converted again only when the end or the knob's range set moved.
+    */
+    float heldKnobPlain (int knob, float end) noexcept;
+
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
     /** The values of curves that hold one value over the block (NaN: the curve varies). */
     struct CurveValues
@@ -388,6 +393,17 @@ private:
     std::vector<float> pitchCurve, clarityCurve, spreadCurve, volumeCurve, panCurve, gainRamp;
     std::vector<float> filterCurves;    // the filter's four knobs as this voice plays them, maxBlockSize each
     float cutoffWheelOffset = 0.0f;     // the block's opening of the cutoff by the mod wheel (a proportion)
+
+    /** A knob held at an end for a block, converted: what from, and to what. */
+    struct HeldKnobPlain
+    {
+        std::uint32_t endBits = 0;      // the end's bits: -0 and 0 apart
+        RangeSetKey set;
+        float plain = 0.0f;
+        bool valid = false;
+    };
+
+    std::array<HeldKnobPlain, FlowFilter::numKnobs> heldKnobPlains;
     bool filterSnapPending = false;     // a fresh note: the filter jumps to the voice's values
     std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
     std::array<OscillatorCurveState, numOscillators> curveStates;

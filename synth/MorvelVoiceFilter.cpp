@@ -4,8 +4,10 @@
 #include "core/dsp/RenderCaches.h"
 #include "core/realtime/SmoothedTarget.h"
 #include "effects/processors/eq/FlowFilterProcessor.h"
+#include "synth/MorvelAP.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -221,15 +223,7 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
 
     if (numSamples % lanes == 0 && voiceFilterClampedToOneEnd (curve, numSamples))
     {
-        float held[lanes];
-        std::fill_n (held, lanes, curve[0]);
-
-        withActiveUnit (firstFilterKnobParam + knob, [&held] (const auto& unit)
-        {
-            ParameterValueObject::proportionsToPlain (unit, held, lanes);
-        });
-
-        std::fill_n (curve, numSamples, held[0]);
+        std::fill_n (curve, numSamples, heldKnobPlain (knob, curve[0]));
         return curve;
     }
 
@@ -239,4 +233,29 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
     });
 
     return curve;
+}
+
+float MorvelVoice::heldKnobPlain (int knob, float end) noexcept
+{
+    // The key is read before the set the conversion reads (the block's, when the processor
+    // renders the voice); a voice rendered on its own converts every time.
+    const auto p = firstFilterKnobParam + knob;
+    const auto set = processor != nullptr ? processor->getVoiceRanges().rangeSetKeyOf (p, valueObject (p)) : std::nullopt;
+    const auto endBits = std::bit_cast<std::uint32_t> (end);
+    auto& held = heldKnobPlains[(size_t) knob];
+
+    if (set.has_value() && RenderCaches::areEnabled() && held.valid && held.endBits == endBits && held.set == *set)
+        return held.plain;
+
+    constexpr int lanes = voiceFilterConversionLanes;
+    float group[lanes];
+    std::fill_n (group, lanes, end);
+
+    withActiveUnit (p, [&group] (const auto& unit)
+    {
+        ParameterValueObject::proportionsToPlain (unit, group, lanes);
+    });
+
+    held = { endBits, set.value_or (RangeSetKey {}), group[0], set.has_value() };
+    return group[0];
 }

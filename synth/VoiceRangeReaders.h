@@ -10,6 +10,18 @@
 #include <cstdint>
 #include <optional>
 
+/** What a value's range set is known by: its object, the object's publication count and the
+    process-wide count of replaced value objects. Read before the set it stands for, so a result
+    converted with that set and kept under it is converted again once either count moves.
+*/
+struct RangeSetKey
+{
+    const ParameterValueObject* object = nullptr;
+    std::uint64_t generation = 0, replacements = 0;
+
+    bool operator== (const RangeSetKey&) const = default;
+};
+
 /** The ranges of the value objects every voice shares, for a whole block of the synthesiser.
 
     Each value's unmodulated plain value of the block (its proportion when the block opens,
@@ -124,6 +136,23 @@ public:
             e.reader.emplace (*vo);
 
         return &e.reader->ranges->active();
+    }
+
+    /** What value p's range set was known by when the block opened, before any set of the block
+        was read: every conversion of p in this block reads that set or a newer one. While open and
+        p's object is vo; otherwise none.
+    */
+    std::optional<RangeSetKey> rangeSetKeyOf (int p, const ParameterValueObject* vo) const noexcept
+    {
+        if (! isOpen || p < 0 || p >= numValues)
+            return std::nullopt;
+
+        const auto& e = entries[(size_t) p];
+
+        if (e.object != vo || vo == nullptr)
+            return std::nullopt;
+
+        return RangeSetKey { vo, e.baseGeneration, e.baseReplacements };
     }
 
     /** The plain value of value p at its unmodulated proportion of this block, while open and p's

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "pan",                 { pan },                                  0.8f,  6.0f },
     MovingCase { "phase",               { phase + 2 },                            0.8f,  6.0f },
     MovingCase { "cutoff",              { MorvelAP::filterFreqIndex },            0.3f,  2.0f },
+    MovingCase { "cutoffPastBothEnds",  { MorvelAP::filterFreqIndex },            3.0f,  4.0f },
     MovingCase { "resonance",           { MorvelAP::filterResIndex },             0.3f,  2.0f },
     MovingCase { "unisonDetune",        { MorvelAP::unisonDetuneIndex },          0.4f,  3.0f },
     MovingCase { "unisonSpread",        { MorvelAP::unisonDetuneIndex + 1 },      0.8f,  3.0f },
@@ -240,4 +242,72 @@ TEST (RenderCachesUnlinkedLfo, AVoiceNotShownLeavesItAndALinkMadeLaterHearsItWhe
     const auto at = firstDifference (cached, plain);
     EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
                        << " with the unlinked LFO skipped, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " rendered";
+}
+
+namespace
+{
+    /** Three held notes with an LFO that pushes the cutoff past both ends of its range for 0.1 s,
+        then the same after "Filter Freq" took another mapping (of the same kind: a function of its
+        own, which gives 300 Hz at the top instead of 20 kHz); 64-sample blocks.
+    */
+    std::vector<float> renderCutoffRemapped()
+    {
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.blockSize = 64;
+        options.seconds = 0.1;
+
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (4.0f);
+        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+
+        auto source = synth.createMod (AutoMod::lfoType);
+
+        if (auto* lfo = dynamic_cast<WaveGenMod*> (source.get()))
+        {
+            lfo->amp->setPlainValue (100.0f);
+            lfo->freq->setPlainValue (8.0f);
+        }
+
+        auto* cutoff = synth.params[MorvelAP::filterFreqIndex];
+        source->addLink (cutoff, 3.0f);
+        runMessageLoopFor (20);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        juce::MidiMessageSequence chord;
+
+        for (auto note : { 48, 55, 64 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+
+        juce::AudioBuffer<float> first, second;
+        renderer.renderPrepared (options, chord, &first);
+
+        const juce::NormalisableRange<float> squared (20.0f, 300.0f,
+            [] (float start, float end, float p) { return start + p * p * (end - start); },
+            [] (float start, float end, float v) { return std::sqrt ((v - start) / (end - start)); });
+        cutoff->setUnitRange (ParameterValueObject::unqMode, squared, 0, 0);
+        runMessageLoopFor (20);
+        renderer.renderPrepared (options, {}, &second);
+
+        std::vector<float> samples;
+
+        for (const auto* part : { &first, &second })
+            for (int ch = 0; ch < part->getNumChannels(); ++ch)
+                samples.insert (samples.end(), part->getReadPointer (ch), part->getReadPointer (ch) + part->getNumSamples());
+
+        return samples;
+    }
+}
+
+TEST (RenderCachesRangeEdit, ACutoffPastAnEndPlaysTheNewMappingOfThatEnd)
+{
+    ASSERT_TRUE (allTablesReady());
+    const auto [cached, plain] = renderWithAndWithoutCaches (renderCutoffRemapped);
+
+    ASSERT_FALSE (plain.empty());
+    const auto at = firstDifference (cached, plain);
+    EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
 }
