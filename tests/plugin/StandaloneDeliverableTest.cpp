@@ -3,6 +3,7 @@
 
 #include "TestBuildPaths.h"
 #include "support/DesktopLock.h"
+#include "support/MessageLoop.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST (StandaloneDeliverable, OpensItsWindowAndQuitsCleanly)
 
         bool shown = false;
 
-        for (int waited = 0; waited < 30000 && ! shown && program.isRunning(); waited += 100)
+        for (int waited = 0; waited < scaledForSanitizers (30000) && ! shown && program.isRunning(); waited += 100)
         {
             juce::Thread::sleep (100);
             shown = windowIsShown ("Morvel", program.pid);
@@ -136,9 +137,10 @@ TEST (StandaloneDeliverable, OpensItsWindowAndQuitsCleanly)
 
         ASSERT_TRUE (shown) << "the program's window did not appear";
 
-        // A desktop session's interrupt is the program's request to quit.
+        // A desktop session's interrupt is the program's request to quit. The message thread
+        // takes it once it has painted the editor's first frames, seconds in a sanitized build.
         ::kill (program.pid, SIGINT);
-        EXPECT_EQ (program.waitForExit (20000), 0);
+        EXPECT_EQ (program.waitForExit (scaledForSanitizers (20000)), 0);
     }
 
     home.deleteRecursively();

@@ -196,11 +196,11 @@ namespace
         return value.upToFirstOccurrenceOf (";", false, false).trim();
     }
 
-    void parseMultipart (const juce::MemoryBlock& body, const juce::String& boundary, StandInService::Request& request)
+    void parseMultipart (const juce::MemoryOutputStream& body, const juce::String& boundary, StandInService::Request& request)
     {
         const juce::String delimiter ("--" + boundary);
         const auto* data = static_cast<const char*> (body.getData());
-        const auto size = (int) body.getSize();
+        const auto size = (int) body.getDataSize();
 
         const auto find = [&] (const juce::String& what, int from)
         {
@@ -316,7 +316,7 @@ struct StandInService::Impl
         }
     }
 
-    static bool receiveSome (gnutls_session_t session, juce::MemoryBlock& into)
+    static bool receiveSome (gnutls_session_t session, juce::MemoryOutputStream& into)
     {
         char buffer[16384];
 
@@ -330,7 +330,7 @@ struct StandInService::Impl
             if (got <= 0)
                 return false;
 
-            into.append (buffer, (size_t) got);
+            into.write (buffer, (size_t) got);
             return true;
         }
     }
@@ -386,9 +386,14 @@ struct StandInService::Impl
         --openConnections;
     }
 
+    /** Bodies are received into one block of their announced length, up to this (more than the
+        largest upload the client sends).
+    */
+    static constexpr juce::int64 maxPreallocatedBody = 256 * 1024 * 1024;
+
     void answer (gnutls_session_t session)
     {
-        juce::MemoryBlock received;
+        juce::MemoryOutputStream received;
         int headerEnd = -1;
 
         while (headerEnd < 0)
@@ -421,10 +426,14 @@ struct StandInService::Impl
             if (name.equalsIgnoreCase ("Content-Type"))    contentType = value;
         }
 
-        juce::MemoryBlock body;
-        body.append (static_cast<const char*> (received.getData()) + headerEnd + 4, received.getSize() - (size_t) headerEnd - 4);
+        // Room for the whole body at once: grown a record at a time, a body at the upload limit
+        // would be copied again for every record where realloc cannot grow a block in place (the
+        // sanitizers' allocators), minutes of copying.
+        juce::MemoryOutputStream body;
+        body.preallocate ((size_t) juce::jlimit ((juce::int64) 0, maxPreallocatedBody, contentLength));
+        body.write (static_cast<const char*> (received.getData()) + headerEnd + 4, received.getDataSize() - (size_t) headerEnd - 4);
 
-        while ((juce::int64) body.getSize() < contentLength)
+        while ((juce::int64) body.getDataSize() < contentLength)
             if (! receiveSome (session, body))
                 return;
 

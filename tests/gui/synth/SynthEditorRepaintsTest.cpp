@@ -25,7 +25,9 @@
 
 namespace
 {
-    constexpr int generousMs = 30000;
+    // Bounds on waits for the editor's own work, which a sanitized build's message thread does
+    // several times slower (the whole editor's first frames take it seconds).
+    constexpr int generousMs = scaledForSanitizers (30000);
 
     /** What the screen shows of the window, and the editor drawn at 1x and 2x, as snapshots. */
     void saveEditorPictures (RunningSynthEditor& running, const juce::String& name)

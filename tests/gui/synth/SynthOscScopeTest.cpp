@@ -129,7 +129,7 @@ TEST_F (SynthOscScopeTest, AScopeUnderOpaquePanelsKeepsDrawingAndSettlesInSilenc
     playBlock (note);
 
     const auto playing = [&] { for (int i = 0; i < 4; ++i) playBlock(); return true; };
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesDrawn() >= 5; }, 30000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesDrawn() >= 5; }, scaledForSanitizers (30000)))
         << "frames drawn under the panels: " << scope.getFramesDrawn();
     EXPECT_FALSE (scope.isSettled());
 
@@ -137,7 +137,10 @@ TEST_F (SynthOscScopeTest, AScopeUnderOpaquePanelsKeepsDrawingAndSettlesInSilenc
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
     playBlock (off);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.isSettled() && ! scope.hasNewFrame(); }, 60000));
+    // Sixty silent frames at 30 a second once the release has ended: each one a pass of the
+    // scope's thread and a take by the display refresh, several times slower in a sanitized build.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.isSettled() && ! scope.hasNewFrame(); },
+                                      scaledForSanitizers (60000)));
 
     const auto frames = scope.getFramesDrawn();
     for (int i = 0; i < 8; ++i)
@@ -239,27 +242,42 @@ TEST_F (SynthOscScopeTest, ASettledScopeSleepsWhileTheDisplayRefreshRunsAndSound
 
 TEST_F (SynthOscScopeTest, RepaintsAtMostThirtyTimesASecondWhateverTheDisplayRate)
 {
-    // A scope with a new frame at every refresh tick, fed the time stamps of one second.
-    struct EveryTick : SynthOscScope
-    {
-        using SynthOscScope::SynthOscScope;
-        bool hasNewFrame() override   { return true; }
-    };
+    // The scope itself with a new frame at every refresh tick (a sounding note, a pass drawn
+    // whenever the scope's thread has none waiting), fed the time stamps of one second. Not a
+    // subclass that always says it has one: the scope's thread runs from its constructor on, and
+    // would race the subclass's construction.
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
 
     struct Case { double displayHz; int fewest, most; };
 
     for (const auto& c : { Case { 144.0, 28, 30 }, Case { 74.0, 24, 30 }, Case { 60.0, 20, 30 } })
     {
-        EveryTick scope (synth.get());
+        SynthOscScope scope (synth.get());
         scope.setSize (300, 200);
         MouseDriver window (scope, { 0, 0 }, { 300, 200 });
+
+        const auto newFrameWaits = [&]
+        {
+            for (int blocks = 0; blocks < 100 && ! scope.hasNewFrame(); ++blocks)
+            {
+                playBlock();
+                scope.drawPass();
+            }
+
+            return scope.hasNewFrame();
+        };
 
         // Well after any refresh the display itself brought while the window opened.
         const auto start = TW_VBlankAttachment::now() + 1000.0;
         auto repaints = 0;
 
         for (int i = 0; i < (int) c.displayHz; ++i)
+        {
+            ASSERT_TRUE (newFrameWaits()) << c.displayHz << " Hz, tick " << i;
             repaints += scope.onVBlank (start + (double) i / c.displayHz) ? 1 : 0;
+        }
 
         EXPECT_GE (repaints, c.fewest) << c.displayHz << " Hz";
         EXPECT_LE (repaints, c.most) << c.displayHz << " Hz";
