@@ -8,6 +8,20 @@
 */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
+/** A bound on a wait for work the program does meanwhile on its own threads (drawing frames,
+    rendering, loading): the given time, ten times it in a sanitized build (ThreadSanitizer,
+    AddressSanitizer), which does that work several times slower. The tests' time limits grow by
+    the same factor there (tests/CMakeLists.txt).
+*/
+constexpr int scaledForSanitizers (int milliseconds) noexcept
+{
+   #if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+    return 10 * milliseconds;
+   #else
+    return milliseconds;
+   #endif
+}
+
 /** Runs the message loop for about the given time, handling whatever is posted meanwhile. */
 void runMessageLoopFor (int milliseconds);
 

@@ -126,7 +126,7 @@ TEST_F (SynthOscScopeTest, AScopeUnderOpaquePanelsKeepsDrawingAndSettlesInSilenc
     playBlock (note);
 
     const auto playing = [&] { for (int i = 0; i < 4; ++i) playBlock(); return true; };
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesDrawn() >= 5; }, 30000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.getFramesDrawn() >= 5; }, scaledForSanitizers (30000)))
         << "frames drawn under the panels: " << scope.getFramesDrawn();
     EXPECT_FALSE (scope.isSettled());
 
@@ -134,7 +134,10 @@ TEST_F (SynthOscScopeTest, AScopeUnderOpaquePanelsKeepsDrawingAndSettlesInSilenc
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
     playBlock (off);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.isSettled() && ! scope.hasNewFrame(); }, 60000));
+    // Sixty silent frames at 30 a second once the release has ended: each one a pass of the
+    // scope's thread and a take by the display refresh, several times slower in a sanitized build.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return playing() && scope.isSettled() && ! scope.hasNewFrame(); },
+                                      scaledForSanitizers (60000)));
 
     const auto frames = scope.getFramesDrawn();
     for (int i = 0; i < 8; ++i)
