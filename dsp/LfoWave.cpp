@@ -71,15 +71,20 @@ void LfoWave::reset() noexcept
 //==============================================================================
 void LfoWave::setShape (float skew, float phaseDegrees, float syncSemitones, bool hardSync, float toneDepthPercent) noexcept
 {
-    generator->setSkew (skew);
-    generator->setPhaseAngleTarget (phaseDegrees / 180.0f * juce::MathConstants<float>::pi);
-
-    if (hardSync)
-        generator->setHardSync (true);
-
-    generator->setToneOffset (syncSemitones);
-    generator->setTableParameter (100.0f - toneDepthPercent);
+    generator->apply (generatorSettingsFor (skew, phaseDegrees, syncSemitones, hardSync, toneDepthPercent));
     generator->updateWavetable();
+}
+
+WaveGenerator::DrivenSettings LfoWave::generatorSettingsFor (float skew, float phaseDegrees, float syncSemitones,
+                                                             bool hardSync, float toneDepthPercent) noexcept
+{
+    WaveGenerator::DrivenSettings settings;
+    settings.skew = skew;
+    settings.phaseAngleTarget = phaseDegrees / 180.0f * juce::MathConstants<float>::pi;
+    settings.hardSync = hardSync;
+    settings.toneOffset = syncSemitones;
+    settings.tableParameter = 100.0f - toneDepthPercent;
+    return settings;
 }
 
 void LfoWave::setRate (double hz) noexcept

@@ -45,6 +45,10 @@ public:
     */
     void setShape (float skew, float phaseDegrees, float syncSemitones, bool hardSync, float toneDepthPercent) noexcept;
 
+    /** What setShape hands the generator for a shape: its owner's save writes the same. */
+    static WaveGenerator::DrivenSettings generatorSettingsFor (float skew, float phaseDegrees, float syncSemitones,
+                                                               bool hardSync, float toneDepthPercent) noexcept;
+
     /** Cycles per second (kept within 0.001..20000 Hz; a value that is not finite is ignored). */
     void setRate (double hz) noexcept;
 

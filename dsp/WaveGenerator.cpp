@@ -21,6 +21,13 @@ namespace
 
     float finiteValueOr (float value, float fallback) noexcept    { return std::isfinite (value) ? value : fallback; }
 
+    // What the setters store of a value they are given; a save of driven settings writes the same.
+    float legalSkew (float skew) noexcept                  { return juce::jlimit (-1.0f, 1.0f, finiteValueOr (skew, 0.0f)); }
+    float legalTableParameter (float depth) noexcept       { return finiteValueOr (depth, 50.0f); }
+    float legalToneOffset (float semitones) noexcept       { return finiteValueOr (semitones, 0.0f); }
+    float pitchRatioFor (float semitones) noexcept         { return std::exp2 (semitones / 12.0f); }
+    double savedToneOffset (float pitchRatio) noexcept     { return 12.0 * std::log2 ((double) pitchRatio); }
+
     std::atomic<bool> waveGeneratorChangesPending { false };
 
     /** One 40 ms message-thread timer for every generator of the process, instead of one each
@@ -129,7 +136,7 @@ void WaveGenerator::setWaveType (int newType)
 
 void WaveGenerator::setSkew (float newSkew)
 {
-    newSkew = juce::jlimit (-1.0f, 1.0f, finiteValueOr (newSkew, 0.0f));
+    newSkew = legalSkew (newSkew);
 
     // The audio thread sets the same value block after block.
     if (exchangeIfDifferent (skew, newSkew))
@@ -138,7 +145,7 @@ void WaveGenerator::setSkew (float newSkew)
 
 void WaveGenerator::setTableParameter (float depth)
 {
-    depth = finiteValueOr (depth, 50.0f);
+    depth = legalTableParameter (depth);
 
     if (exchangeIfDifferent (blepOvertoneDepth, depth))
     {
@@ -149,11 +156,11 @@ void WaveGenerator::setTableParameter (float depth)
 
 void WaveGenerator::setToneOffset (float semitones)
 {
-    semitones = finiteValueOr (semitones, 0.0f);
+    semitones = legalToneOffset (semitones);
 
     if (exchangeIfDifferent (toneOffset, semitones))
     {
-        pitchRatio.store (std::exp2 (semitones / 12.0f));
+        pitchRatio.store (pitchRatioFor (semitones));
         updateWavetable();
         notifyChanged();
     }
@@ -400,7 +407,45 @@ void WaveGenerator::saveState (juce::ValueTree& tree) const
     tree.setProperty ("phaseAngleTarget", (double) phaseAngleTarget.load(), nullptr);
     tree.setProperty ("stereo", stereo.load(), nullptr);
     tree.setProperty ("hardSync", hardSync.load(), nullptr);
-    tree.setProperty ("toneOffset", 12.0 * std::log2 ((double) pitchRatio.load()), nullptr);
+    tree.setProperty ("toneOffset", savedToneOffset (pitchRatio.load()), nullptr);
+}
+
+void WaveGenerator::apply (const DrivenSettings& settings) noexcept
+{
+    if (settings.volume.has_value())            setVolume (*settings.volume);
+    if (settings.skew.has_value())              setSkew (*settings.skew);
+    if (settings.phaseAngleTarget.has_value())  setPhaseAngleTarget (*settings.phaseAngleTarget);
+    if (settings.hardSync)                      setHardSync (true);
+    if (settings.toneOffset.has_value())        setToneOffset (*settings.toneOffset);
+    if (settings.tableParameter.has_value())    setTableParameter (*settings.tableParameter);
+    if (settings.stereo.has_value())            setStereo (*settings.stereo);
+}
+
+void WaveGenerator::saveState (juce::ValueTree& tree, const DrivenSettings& driven) const
+{
+    saveState (tree);
+
+    // Written in place: the properties keep their order, and so the saved bytes their layout.
+    if (driven.volume.has_value())
+        tree.setProperty ("volume", (double) *driven.volume, nullptr);
+
+    if (driven.skew.has_value())
+        tree.setProperty ("skew", (double) legalSkew (*driven.skew), nullptr);
+
+    if (driven.tableParameter.has_value())
+        tree.setProperty ("blepOvertoneDepth", (double) legalTableParameter (*driven.tableParameter), nullptr);
+
+    if (driven.phaseAngleTarget.has_value())
+        tree.setProperty ("phaseAngleTarget", (double) *driven.phaseAngleTarget, nullptr);
+
+    if (driven.stereo.has_value())
+        tree.setProperty ("stereo", *driven.stereo, nullptr);
+
+    if (driven.hardSync)
+        tree.setProperty ("hardSync", true, nullptr);
+
+    if (driven.toneOffset.has_value())
+        tree.setProperty ("toneOffset", savedToneOffset (pitchRatioFor (legalToneOffset (*driven.toneOffset))), nullptr);
 }
 
 void WaveGenerator::loadState (const juce::ValueTree& tree)
@@ -421,7 +466,7 @@ void WaveGenerator::loadState (const juce::ValueTree& tree)
 
     const auto semitones = juce::jlimit (-96.0f, 96.0f, read ("toneOffset", 0.0f));
     toneOffset.store (semitones);
-    pitchRatio.store (std::exp2 (semitones / 12.0f));
+    pitchRatio.store (pitchRatioFor (semitones));
 
     requestCurrentTable();
     notifyChanged();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class WavetableManager;
@@ -188,6 +189,26 @@ public:
         "stereo", "hardSync" and "toneOffset". Message thread.
     */
     void saveState (juce::ValueTree& tree) const;
+
+    /** The settings an owner works out from its parameters and hands the generator in every block
+        it plays (an LFO's level, skew, phase, sync and overtones); a field left empty is one the
+        owner does not drive.
+    */
+    struct DrivenSettings
+    {
+        std::optional<float> volume, skew, phaseAngleTarget, toneOffset, tableParameter;
+        std::optional<bool> stereo;
+        bool hardSync = false;          // true turns the sync on; false leaves it as it is
+    };
+
+    /** Sets what the settings drive, through the setters above. Real-time safe. */
+    void apply (const DrivenSettings& settings) noexcept;
+
+    /** saveState(), with the driven settings written as apply() would leave them: a save then
+        never depends on whether a block has handed them over since the parameters last moved or
+        a state was loaded. Message or loading thread.
+    */
+    void saveState (juce::ValueTree& tree, const DrivenSettings& driven) const;
 
     /** Reads the properties of saveState(), each with its default when missing (volume and pan
         keep their values); hardSync always becomes true. Out-of-range values are clamped.

@@ -269,6 +269,12 @@ private:
     void createMidiSources();
     void addParameterGroups();
     void linkSlotParameters (bool rename);
+
+    /** Writes into a saved tree, for every slot host parameter not yet linked to its slot's macro
+        (linkSlotParameters runs on the message thread, after the slot has changed), what the
+        macro holds now: the values and ranges of the effect the slot holds. Any thread that saves.
+    */
+    void saveSlotParametersAsTheirMacros (juce::ValueTree tree);
     void ensureGainEnvelopeLink();
 
     /** Holds from the host (MidiParam::holdHostValue) the parameters of every slot into which the state

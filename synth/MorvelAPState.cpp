@@ -23,6 +23,8 @@ void MorvelAP::saveExtraState (juce::ValueTree tree)
     if (effectsHost != nullptr)
         effectsHost->saveState (tree);
 
+    saveSlotParametersAsTheirMacros (tree);
+
     tree.setProperty ("poly", polyMode.load(), nullptr);
     tree.setProperty (voiceGainCentreProperty, voiceGainCentre.load(), nullptr);
 
@@ -32,6 +34,39 @@ void MorvelAP::saveExtraState (juce::ValueTree tree)
         voice->saveOscillatorState (child);
 
     setVoiceTree (child.createCopy());
+}
+
+void MorvelAP::saveSlotParametersAsTheirMacros (juce::ValueTree tree)
+{
+    if (effectsHost == nullptr)
+        return;
+
+    // A save between a slot's change of effect and the message thread's relink (a state restored
+    // from the host's thread, a busy machine) would otherwise write the parameters of what the
+    // slot held before, such as an empty slot's, while the slot's effect is saved beside them.
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto slot = effectsHost->getSlot (i);
+
+        if (slot == nullptr)
+            continue;
+
+        for (int j = 0; j < 4; ++j)
+        {
+            auto* p = params[firstSlotParamIndex + 4 * i + j];
+            auto* macro = slot->getOrCreateParam (j);
+            auto child = tree.getChildWithName (p->getChildName());
+
+            if (macro == nullptr || ! child.isValid() || p->getValueObject() == macro->getValueObject())
+                continue;
+
+            juce::ValueTree macroTree ("macro");
+            macro->saveState (macroTree);
+
+            if (const auto saved = macroTree.getChild (0); saved.isValid())
+                child.copyPropertiesFrom (saved, nullptr);
+        }
+    }
 }
 
 void MorvelAP::loadExtraState (juce::ValueTree tree)

@@ -112,7 +112,7 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput)
     // The rate of this block, given to the generator and read by the block below.
     const auto rate = getRate();
 
-    const auto p0 = (double) phase->getPlainValue() / 180.0 * juce::MathConstants<double>::pi;
+    const auto p0 = phaseOffsetRadians();
     auto a = 0.0f;
 
     // A skipped block leaves the shared generator to the blocks that are heard: every one of them
@@ -123,10 +123,8 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput)
             generator->setPhaseIncrement ((float) (rate / r * twoPi));
 
         a = amp->getPlainValue() / 100.0f;
-        generator->setVolume (juce::jlimit (0.0f, 1.0f, a));
-        generator->setSkew (skew->getPlainValue() / 100.0f);
+        generator->apply (settingsFromParameters());
         generator->updateWavetable();
-        generator->setPhaseAngleTarget ((float) p0);
     }
 
     const auto r = getSampleRate();
@@ -194,6 +192,20 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput)
         generator->setDisplayPhase ((float) wrapTwoPi (v + p0 + twoPi));
 }
 
+double WaveGenMod::phaseOffsetRadians() const noexcept
+{
+    return (double) phase->getPlainValue() / 180.0 * juce::MathConstants<double>::pi;
+}
+
+WaveGenerator::DrivenSettings WaveGenMod::settingsFromParameters() const noexcept
+{
+    WaveGenerator::DrivenSettings settings;
+    settings.volume = juce::jlimit (0.0f, 1.0f, amp->getPlainValue() / 100.0f);
+    settings.skew = skew->getPlainValue() / 100.0f;
+    settings.phaseAngleTarget = (float) phaseOffsetRadians();
+    return settings;
+}
+
 //==============================================================================
 void WaveGenMod::loadState (juce::ValueTree tree)
 {
@@ -213,5 +225,8 @@ void WaveGenMod::saveState (juce::ValueTree tree)
     for (auto* p : { freq, amp, skew, phase, offset, rangeParam, syncParam })
         p->saveState (tree);
 
-    generator->saveState (tree);
+    // The level, skew and phase as the next block hands them over, not as the generator last
+    // received them: a save before the first block after a change or a load writes what one
+    // after it writes.
+    generator->saveState (tree, settingsFromParameters());
 }

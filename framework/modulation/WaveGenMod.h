@@ -20,7 +20,8 @@
     Threads: process runs on the audio thread and derives the rate from the parameters' atomic
     values, the tempo and the prepared sample rate every block; it only writes atomics of the
     generator (volume, skew, phase-angle target, increment, display phase). Loading and saving
-    belong to the editing threads.
+    belong to the editing threads; a save writes the generator's level, skew and phase as the
+    parameters give them, whether or not a block has run since they moved.
 */
 class WaveGenMod : public AutoMod
 {
@@ -63,6 +64,14 @@ public:
     MidiParam* skew = nullptr;
 
 private:
+    /** "Phase" in radians. */
+    double phaseOffsetRadians() const noexcept;
+
+    /** What a played block hands the generator from the parameters (level, skew, phase), and
+        what a save writes of them.
+    */
+    WaveGenerator::DrivenSettings settingsFromParameters() const noexcept;
+
     /** process (writeOutput true) or skipBlock (false): one body, so both move the phase alike. */
     void renderBlock (ModState& state, bool writeOutput);
 

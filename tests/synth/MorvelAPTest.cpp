@@ -1,7 +1,9 @@
+#include "effects/processors/reverb/ReverbProcessor.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioThread.h"
+#include "support/InstrumentUnderTest.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 
@@ -177,6 +179,40 @@ TEST (MorvelAP, SlotMacrosAreRenamedAfterTheirEffect)
     EXPECT_EQ (mirror->getValueObject(), slotMacro->getValueObject());
     EXPECT_TRUE (mirror->getName (64).startsWith ("(Effect) ")) << mirror->getName (64);
     EXPECT_EQ (mirror->identifier.toString(), "synthFX21");
+}
+
+// A host may save between a slot's change of effect and the message loop's next turn, which
+// links the slot's host parameters to the new effect's macros (a state restored from the host's
+// thread, a busy machine): the save writes what the slot's macros hold, never what they held.
+TEST (MorvelAP, SlotHostParametersSaveTheMacrosOfTheEffectTheSlotHolds)
+{
+    auto synth = makeSynth();
+    auto* host = synth->getEffectsHost();
+    auto slot = host->getSlot (3);
+
+    slot->setPluginDescription (nativeEffectDescription (ReverbProcessor::typeId), true);
+    slot->updateEffect();   // what the slot's own change message runs; no relink has run yet
+    ASSERT_NE (host->getEffect (3)->getNativeProcessor(), nullptr);
+
+    const auto saved = synth->createStateTree (false);
+
+    for (int j = 0; j < 4; ++j)
+    {
+        juce::ValueTree expected ("expected");
+        slot->getOrCreateParam (j)->saveState (expected);
+        ASSERT_EQ (expected.getNumChildren(), 1);
+
+        const auto child = saved.getChildWithName ("synthFX3" + juce::String (j));
+        ASSERT_TRUE (child.isValid()) << j;
+        const auto macro = expected.getChild (0);
+        EXPECT_EQ (child.getNumProperties(), macro.getNumProperties()) << j;
+
+        for (int k = 0; k < macro.getNumProperties(); ++k)
+        {
+            const auto name = macro.getPropertyName (k);
+            EXPECT_EQ (child[name].toString(), macro[name].toString()) << j << " " << name.toString();
+        }
+    }
 }
 
 TEST (MorvelAP, AudioFollowersOfAnOscillatorOrderTheOscillators)

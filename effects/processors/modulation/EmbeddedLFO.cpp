@@ -239,8 +239,16 @@ void EmbeddedLFO::loadState (juce::ValueTree tree)
 
 void EmbeddedLFO::saveState (juce::ValueTree tree)
 {
+    // The shape as the next block hands it over from the parameters (run() also keeps the wave
+    // mono), not as the generator last received it: a save before the owner's first block after a
+    // change or a load writes what one after it writes.
+    const auto shape = readShape();
+    auto driven = LfoWave::generatorSettingsFor (shape.skew, shape.phaseDegrees, shape.syncSemitones,
+                                                 shape.hardSync, shape.toneDepthPercent);
+    driven.stereo = false;
+
     auto child = tree.getOrCreateChildWithName ("WaveGenProcessor", nullptr);
-    generator->saveState (child);
+    generator->saveState (child, driven);
 }
 
 //==============================================================================

@@ -56,7 +56,9 @@ public:
     int getBlockSize() const noexcept                          { return wave.getMaximumBlockSize(); }
     const float* getChannel (int channel) const noexcept      { return wave.getChannel (channel); }
 
-    /** The generator's settings, in the "WaveGenProcessor" child of tree. */
+    /** The generator's settings, in the "WaveGenProcessor" child of tree; a save writes the shape
+        (skew, phase, sync, overtones) as the parameters give it.
+    */
     void loadState (juce::ValueTree tree);
     void saveState (juce::ValueTree tree);
 

@@ -206,4 +206,37 @@ TEST (WaveGenMod, StateRoundTripsAndReadsTheLegacyGeneratorChild)
     EXPECT_EQ (old.generator->getWaveType(), 4);
 }
 
+// The generator's level, skew and phase follow the parameters in every block the LFO plays. A
+// save writes them as the parameters give them, so that it is the same whether or not a block has
+// run since the parameters moved or a state was loaded (an LFO in a slot that sat out its first
+// blocks saved them as loaded, and otherwise as played).
+TEST (WaveGenMod, ASaveIsTheSameBeforeAndAfterABlockHasPlayed)
+{
+    WaveGenMod moved;
+    moved.amp->setPlainValue (37.0f);
+    moved.phase->setPlainValue (108.0f);
+    moved.skew->setPlainValue (-84.0f);
+
+    // The same parameters loaded from a state whose generator settings are another LFO's.
+    auto stale = SourceTest::saved (moved).createCopy();
+
+    for (const auto* name : { "volume", "skew", "phaseAngleTarget" })
+        stale.setProperty (name, 0.25, nullptr);
+
+    WaveGenMod loaded;
+    loaded.loadState (stale);
+
+    for (auto* lfo : { &moved, &loaded })
+    {
+        SourceTest::prepare (*lfo);
+        const auto before = SourceTest::savedBytes (*lfo);
+
+        AutoMod::ModState state;
+        SourceTest::renderSamples (*lfo, state, 960);
+        EXPECT_EQ (SourceTest::savedBytes (*lfo), before) << (lfo == &moved ? "moved" : "loaded");
+    }
+
+    EXPECT_EQ (SourceTest::savedBytes (loaded), SourceTest::savedBytes (moved));
+}
+
 } // namespace WaveGenModTestFile

@@ -233,6 +233,25 @@ TEST_F (EmbeddedLFOTest, GeneratorStateRoundTripsThroughItsChild)
     EXPECT_TRUE (again.isEquivalentTo (state));
 }
 
+// The generator's skew, phase, sync and overtones follow the parameters in the blocks the LFO
+// runs: a save writes them as the parameters give them, the same before the first block as after.
+TEST_F (EmbeddedLFOTest, ASaveIsTheSameBeforeAndAfterABlockHasRun)
+{
+    lfo.warp->setPlainValue (-84.0f);
+    lfo.phaseParam->setPlainValue (45.0f);
+    lfo.tone->setPlainValue (7.0f);
+    lfo.toneDepth->setPlainValue (14.0f);
+    lfo.pitchOffset->setPlainValue (-2.0f);
+
+    juce::ValueTree before ("state");
+    lfo.saveState (before);
+    run();
+
+    juce::ValueTree after ("state");
+    lfo.saveState (after);
+    EXPECT_EQ (after.toXmlString(), before.toXmlString());
+}
+
 TEST_F (EmbeddedLFOTest, RunsOnTheAudioThreadWithoutAllocating)
 {
     lfo.amp->setPlainValue (80.0f);
