@@ -54,7 +54,7 @@ void MorvelAP::saveSlotParametersAsTheirMacros (juce::ValueTree tree)
         for (int j = 0; j < 4; ++j)
         {
             auto* p = params[firstSlotParamIndex + 4 * i + j];
-            auto* macro = slot->getOrCreateParam (j);
+            auto* macro = slot->params[j];   // made with the slot: a save creates nothing
             auto child = tree.getChildWithName (p->getChildName());
 
             if (macro == nullptr || ! child.isValid() || p->getValueObject() == macro->getValueObject())
