@@ -34,6 +34,29 @@ namespace
 
     void PrintTo (const MovingCase& c, std::ostream* os)   { *os << c.name; }
 
+    /** Three notes struck together at the start and held. */
+    juce::MidiMessageSequence heldChord()
+    {
+        juce::MidiMessageSequence chord;
+
+        for (auto note : { 48, 55, 64 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+
+        return chord;
+    }
+
+    /** Every channel of two renders, one after the other. */
+    std::vector<float> samplesOf (const juce::AudioBuffer<float>& first, const juce::AudioBuffer<float>& second)
+    {
+        std::vector<float> samples;
+
+        for (const auto* part : { &first, &second })
+            for (int ch = 0; ch < part->getNumChannels(); ++ch)
+                samples.insert (samples.end(), part->getReadPointer (ch), part->getReadPointer (ch) + part->getNumSamples());
+
+        return samples;
+    }
+
     constexpr int drift = MorvelAP::unisonDetuneIndex + 4;     // "Unison Drift"
     constexpr int skew = 47, tone = 44, overtones = 53, volume = 29, pan = 32, phase = 50;
 
@@ -202,11 +225,7 @@ namespace
             return marked;
         };
 
-        juce::MidiMessageSequence chord;
-
-        for (auto note : { 48, 55, 64 })
-            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
-
+        const auto chord = heldChord();
         juce::AudioBuffer<float> first, second;
         renderer.renderPrepared ({ options.sampleRate, 64, 0.05 }, chord, &first);
         markStates (false);
@@ -220,13 +239,7 @@ namespace
         runMessageLoopFor (20);
         renderer.renderPrepared (options, {}, &second);
 
-        std::vector<float> samples;
-
-        for (const auto* part : { &first, &second })
-            for (int ch = 0; ch < part->getNumChannels(); ++ch)
-                samples.insert (samples.end(), part->getReadPointer (ch), part->getReadPointer (ch) + part->getNumSamples());
-
-        return samples;
+        return samplesOf (first, second);
     }
 }
 
@@ -276,11 +289,7 @@ namespace
         runMessageLoopFor (20);
         EXPECT_TRUE (renderer.waitForBackgroundWork());
 
-        juce::MidiMessageSequence chord;
-
-        for (auto note : { 48, 55, 64 })
-            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
-
+        const auto chord = heldChord();
         juce::AudioBuffer<float> first, second;
         renderer.renderPrepared (options, chord, &first);
 
@@ -291,13 +300,7 @@ namespace
         runMessageLoopFor (20);
         renderer.renderPrepared (options, {}, &second);
 
-        std::vector<float> samples;
-
-        for (const auto* part : { &first, &second })
-            for (int ch = 0; ch < part->getNumChannels(); ++ch)
-                samples.insert (samples.end(), part->getReadPointer (ch), part->getReadPointer (ch) + part->getNumSamples());
-
-        return samples;
+        return samplesOf (first, second);
     }
 }
 
