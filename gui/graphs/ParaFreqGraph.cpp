@@ -346,10 +346,7 @@ bool ParaFreqGraph::needsRepaint()
         return false;
 
     const std::array<int, 3> now { inputView.getPublishCount(), outputView.getPublishCount(), diffView.getPublishCount() };
-    auto changed = redrawRequested || ! rangeSettled || now != seenSpectra;
-
-    for (auto& band : eq->bands)
-        changed = changed || band.filter->responseChanged.load();
+    auto changed = redrawRequested || ! rangeSettled || now != seenSpectra || eq->isResponseOutOfDate();
 
     for (int b = 0; b < TesselEQAP::numBands && ! changed; ++b)
         if (isBandInUse (b))

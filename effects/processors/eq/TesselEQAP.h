@@ -99,6 +99,12 @@ public:
     */
     void computeResponseCurve (int numPoints);
 
+    /** Whether computeResponseCurve would draw anything new: a band switched on, off or to other
+        channels, or a band in use whose response changed. A band not in use may keep a change
+        raised (only a block or a drawing lowers it): that alone asks for nothing.
+    */
+    bool isResponseOutOfDate() const noexcept;
+
     /** A copy of the total path (band -1) or of a band's path (0..9); an empty path otherwise. */
     juce::Path getResponsePath (int band) const;
 

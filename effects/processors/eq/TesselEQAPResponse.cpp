@@ -105,6 +105,19 @@ void TesselEQAP::computeResponseCurve (int numPoints)
     }
 }
 
+bool TesselEQAP::isResponseOutOfDate() const noexcept
+{
+    for (auto& band : bands)
+    {
+        const auto& f = *band.filter;
+
+        if (flagsOf (f) != band.drawnFlags || (isActive (f) && f.responseChanged.load()))
+            return true;
+    }
+
+    return false;
+}
+
 void TesselEQAP::syncKnobTargets (int b)
 {
     // The curve shows the knobs even while no audio runs (before the first block, or stopped).

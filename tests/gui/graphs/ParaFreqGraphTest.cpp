@@ -179,3 +179,18 @@ TEST_F (ParaFreqGraphFixture, BandMenusRouteEveryItemToItsOwnParameter)
     EXPECT_EQ (param (1, 0).isOrientationInverted(), xInverted);
     EXPECT_NE (param (1, 1).isOrientationInverted(), yInverted);
 }
+
+TEST_F (ParaFreqGraphFixture, WithNoAudioRunningTheGraphSettlesAndThenDrawsOnlyForAChange)
+{
+    // No block ever runs here, as in a host that has not started its audio or has stopped it: the
+    // bands not in use keep whatever change they last announced, and the graph must not take that
+    // for a picture due at every refresh.
+    const auto settled = [this] { return ! graph->wantsNewPicture(); };
+
+    ASSERT_TRUE (runMessageLoopUntil (settled, scaledForSanitizers (10000)))
+        << "an idle graph still asks for a picture at every refresh";
+
+    param (0, 0).setNormalisedValue (0.25f, true, 0.0f);
+    EXPECT_TRUE (graph->wantsNewPicture());
+    EXPECT_TRUE (runMessageLoopUntil (settled, scaledForSanitizers (10000)));
+}
