@@ -160,7 +160,9 @@ ADSR_GenGraph::FrameKey ADSR_GenGraph::currentFrame() const
     {
         key.stage = envelope->displayStage.load (std::memory_order_relaxed);
 
-        if (key.stage != ADSRMod::idle)
+        // The sustain stage shows its plateau lit, wherever its clock and level stand: a held
+        // note's graph is not painted again for a clock nobody sees.
+        if (key.stage != ADSRMod::idle && key.stage != ADSRMod::sustainStage)
         {
             key.time = envelope->displayTime.load (std::memory_order_relaxed);
             key.value = envelope->getLastValue();

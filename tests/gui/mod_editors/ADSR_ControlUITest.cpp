@@ -225,6 +225,43 @@ TEST_F (ADSRGraphMouseFixture, AnIdleEnvelopeIsNotRepaintedAndARunningOneIs)
     shared->editorOnScreen = wasOnScreen;
 }
 
+TEST_F (ADSRGraphMouseFixture, OnlyAStageWhoseSpotMovesRepaintsAsItsClockRuns)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    mouse.move ({ -5.0f, -5.0f });
+
+    // The attack's spot moves along the curve; the sustain's plateau stays lit as it was.
+    struct Case { const char* what; float msIntoNote; bool repaints; };
+    const Case cases[] = {
+        { "the attack", 0.1f * e.env->attackMs.load(), true },
+        { "the sustain", e.env->attackMs.load() + e.env->decayMs.load() + 50.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        e.env->noteOn (true);
+        e.env->advance ((int) (c.msIntoNote * 48.0f));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! graph.hasNewFrame(); }, 2000)) << "the graph shows the stage";
+
+        const auto paints = graph.getNumPaints();
+
+        for (int k = 0; k < 8; ++k)
+        {
+            e.env->advance (48);   // a millisecond on
+            runMessageLoopFor (50);
+        }
+
+        if (c.repaints)
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > paints; }, 10000));
+        else
+            EXPECT_EQ (graph.getNumPaints(), paints);
+    }
+
+    shared->editorOnScreen = wasOnScreen;
+}
+
 //==============================================================================
 TEST (ADSR_ControlUI, FourNamedKnobsUnderTheGraph)
 {
