@@ -57,6 +57,7 @@ public:
     int getHoverStage() const noexcept                         { return hoverStage; }
     bool isDirty() const noexcept                              { return dirty; }
     int getNumPaints() const noexcept                          { return numPaints; }
+    ADSRMod* getEnvelope() const noexcept                      { return envelopeRef != nullptr ? envelope : nullptr; }
 
     /** How many times the still shape was drawn into its kept picture. */
     int getNumShapePictures() const noexcept                   { return numShapePictures; }
