@@ -324,7 +324,8 @@ void XY_Graph::drawHandle (juce::Graphics& g, float nx, float ny, juce::Colour c
 //==============================================================================
 void XY_Graph::paintOverChildren (juce::Graphics& g)
 {
-    if (! isShowing() || getWidth() < 50 || getHeight() < 50 || ! sharedData->showDebug.load())
+    // Asked last: whether a window is minimised is a question to the windowing system.
+    if (! sharedData->showDebug.load() || getWidth() < 50 || getHeight() < 50 || ! isShowing())
         return;
 
     if (! juce::Desktop::getInstance().getMainMouseSource().isDragging())

@@ -1,6 +1,7 @@
 #include "gui/mod_editors/ADSR_GenGraph.h"
 
 #include "gui/editor/GraphPathPainter.h"
+#include "gui/look/KeptLayer.h"
 #include "gui/look/StyleSheet.h"
 
 #include <cmath>
@@ -119,6 +120,7 @@ void ADSR_GenGraph::rebuild()
     display = shape;
     display.applyTransform (fit);
     dirty = false;
+    shapeDirty = true;
 }
 
 std::optional<juce::Point<float>> ADSR_GenGraph::getMarkerPosition (int stage, float timeInStage) const
@@ -160,7 +162,9 @@ ADSR_GenGraph::FrameKey ADSR_GenGraph::currentFrame() const
     {
         key.stage = envelope->displayStage.load (std::memory_order_relaxed);
 
-        if (key.stage != ADSRMod::idle)
+        // The sustain stage shows its plateau lit, wherever its clock and level stand: a held
+        // note's graph is not painted again for a clock nobody sees.
+        if (key.stage != ADSRMod::idle && key.stage != ADSRMod::sustainStage)
         {
             key.time = envelope->displayTime.load (std::memory_order_relaxed);
             key.value = envelope->getLastValue();
@@ -175,11 +179,43 @@ bool ADSR_GenGraph::hasNewFrame()
     return dirty || ! (currentFrame() == painted);
 }
 
+juce::Rectangle<int> ADSR_GenGraph::takeChangedArea()
+{
+    const auto next = currentFrame();
+    const auto onlyTheSpotMoved = ! dirty && numPaints > 0 && next.hover == painted.hover && next.over == painted.over;
+    const auto area = markerBounds (painted).getUnion (markerBounds (next)).getIntersection (getLocalBounds());
+    asked = next;
+
+    return onlyTheSpotMoved && ! area.isEmpty() ? area : getLocalBounds();
+}
+
+juce::Rectangle<int> ADSR_GenGraph::markerBounds (const FrameKey& key) const
+{
+    if (envelope == nullptr || totalTime <= 0.0f)
+        return {};
+
+    // A pixel and a half around what paintMarker covers, for the antialiased edges.
+    if (key.stage == ADSRMod::sustainStage)
+    {
+        const auto& s = segments[2];
+        return juce::Rectangle<float> (s.start.transformedBy (fit), s.end.transformedBy (fit)).expanded (2.5f).getSmallestIntegerContainer();
+    }
+
+    const auto centre = getMarkerPosition (key.stage, key.time);
+
+    if (! centre.has_value())
+        return {};
+
+    const auto r = 7.0f * key.value + 4.0f;
+    return juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (*centre).expanded (1.5f).getSmallestIntegerContainer();
+}
+
 void ADSR_GenGraph::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
     ++numPaints;
-    painted = currentFrame();
+    painted = asked.value_or (currentFrame());
+    asked.reset();
 
     if (dirty)
         rebuild();
@@ -187,13 +223,46 @@ void ADSR_GenGraph::paint (juce::Graphics& g)
     if (envelope == nullptr || totalTime <= 0.0f)
         return;
 
-    fillGraphPath (*this, g, display, (float) getHeight() * 0.9f);
+    paintShape (g);
     paintMarker (g);
 
     if (painted.over)
         paintHoverColumn (g);
 
     paintSpotlight (g, *this);
+}
+
+void ADSR_GenGraph::paintShape (juce::Graphics& g)
+{
+    // The shape changes only with the envelope's parameters, the size and the colours: while
+    // the spot moves, the kept picture of it is laid down again instead of filling the path.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto colour = findColour (StyleSheet::trackBackgroundColourId);
+    const auto pw = (int) std::ceil ((float) getWidth() * scale), ph = (int) std::ceil ((float) getHeight() * scale);
+
+    if (pw <= 0 || ph <= 0)
+        return;
+
+    if (shapeDirty || shapeScale != scale || shapeColour != colour || shapePicture.getWidth() != pw || shapePicture.getHeight() != ph)
+    {
+        if (shapePicture.getWidth() != pw || shapePicture.getHeight() != ph)
+            shapePicture = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
+        else
+            shapePicture.clear (shapePicture.getBounds());
+
+        {
+            juce::Graphics kept (shapePicture);
+            kept.addTransform (juce::AffineTransform::scale (scale));
+            fillGraphPath (*this, kept, display, (float) getHeight() * 0.9f);
+        }
+
+        shapeScale = scale;
+        shapeColour = colour;
+        shapeDirty = false;
+        ++numShapePictures;
+    }
+
+    KeptLayer::drawPhysicalPicture (g, shapePicture, scale);
 }
 
 void ADSR_GenGraph::paintMarker (juce::Graphics& g)

@@ -15,7 +15,9 @@
 
     The geometry is a cache of the envelope's parameters, rebuilt at the paint after a change
     message. The live position comes from the envelope's display atomics (stage, time in stage,
-    last value); an idle envelope whose picture has not changed is not repainted.
+    last value); an idle envelope whose picture has not changed is not repainted, nor is a held
+    one in its sustain (the plateau stays lit while the stage's clock runs). While only the spot
+    moves, a refresh repaints the spot's old and new places, over a kept picture of the shape.
 
     Threads: message thread only.
 */
@@ -55,11 +57,20 @@ public:
     int getHoverStage() const noexcept                         { return hoverStage; }
     bool isDirty() const noexcept                              { return dirty; }
     int getNumPaints() const noexcept                          { return numPaints; }
+    ADSRMod* getEnvelope() const noexcept                      { return envelopeRef != nullptr ? envelope : nullptr; }
+
+    /** How many times the still shape was drawn into its kept picture. */
+    int getNumShapePictures() const noexcept                   { return numShapePictures; }
 
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
     bool hasNewFrame() override;
+
+    /** Where only the spot moved: the spot's old and new places; else the whole graph. The frame
+        asked for here is the one the next paint shows, so the spot never lands outside the area.
+    */
+    juce::Rectangle<int> takeChangedArea() override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -83,6 +94,8 @@ private:
 
     FrameKey currentFrame() const;
     MidiParam* paramForStage (int stage) const noexcept;
+    juce::Rectangle<int> markerBounds (const FrameKey&) const;
+    void paintShape (juce::Graphics&);
     void paintMarker (juce::Graphics&);
     void paintHoverColumn (juce::Graphics&);
 
@@ -98,7 +111,15 @@ private:
     std::array<Segment, 4> segments {};
     int hoverStage = 0, paintedStage = 0;
     FrameKey painted;
+    std::optional<FrameKey> asked;
     int numPaints = 0;
+
+    // The still shape, kept as a picture of the physical pixels it is painted at.
+    juce::Image shapePicture;
+    float shapeScale = 0.0f;
+    juce::Colour shapeColour;
+    bool shapeDirty = true;
+    int numShapePictures = 0;
     juce::WeakReference<AutoMod> envelopeRef;
     ADSRMod* envelope = nullptr;
 

@@ -3,8 +3,11 @@
 #include "gui/ScopedStyleSheet.h"
 #include "gui/mod_editors/ADSR_ControlUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -222,6 +225,122 @@ TEST_F (ADSRGraphMouseFixture, AnIdleEnvelopeIsNotRepaintedAndARunningOneIs)
     e.env->advance (480);   // 10 ms into the attack
     EXPECT_EQ (e.env->displayStage.load(), ADSRMod::attackStage);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > idlePaints; }, 2000));
+    shared->editorOnScreen = wasOnScreen;
+}
+
+TEST_F (ADSRGraphMouseFixture, OnlyAStageWhoseSpotMovesRepaintsAsItsClockRuns)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    mouse.move ({ -5.0f, -5.0f });
+
+    // The attack's spot moves along the curve; the sustain's plateau stays lit as it was.
+    struct Case { const char* what; float msIntoNote; bool repaints; };
+    const Case cases[] = {
+        { "the attack", 0.1f * e.env->attackMs.load(), true },
+        { "the sustain", e.env->attackMs.load() + e.env->decayMs.load() + 50.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        e.env->noteOn (true);
+        e.env->advance ((int) (c.msIntoNote * 48.0f));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! graph.hasNewFrame(); }, 2000)) << "the graph shows the stage";
+
+        const auto paints = graph.getNumPaints();
+
+        for (int k = 0; k < 8; ++k)
+        {
+            e.env->advance (48);   // a millisecond on
+            runMessageLoopFor (50);
+        }
+
+        if (c.repaints)
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > paints; }, 10000));
+        else
+            EXPECT_EQ (graph.getNumPaints(), paints);
+    }
+
+    shared->editorOnScreen = wasOnScreen;
+}
+
+TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShape)
+{
+    /** A see-through cover of the graph that notes the area of each paint over it. */
+    struct Probe : public juce::Component
+    {
+        Probe()                                       { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics& g) override       { areas.push_back (g.getClipBounds()); }
+        std::vector<juce::Rectangle<int>> areas;
+    };
+
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    mouse.move ({ -5.0f, -5.0f });
+
+    Probe probe;
+    graph.getParentComponent()->addAndMakeVisible (probe);
+    probe.setBounds (graph.getBounds());
+
+    // A slow attack, so the spot moves through it for the whole test.
+    e.set (e.env->attack, 1.0f);
+    e.env->noteOn (true);
+    e.env->advance (48);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! graph.hasNewFrame(); }, 2000)) << "the graph shows the attack";
+    ASSERT_EQ (e.env->displayStage.load(), ADSRMod::attackStage);
+
+    probe.areas.clear();
+    const auto shapes = graph.getNumShapePictures();
+    const auto paints = graph.getNumPaints();
+
+    for (int k = 0; k < 8; ++k)
+    {
+        e.env->advance (4800);   // a tenth of a second on
+        const auto before = graph.getNumPaints();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > before && ! graph.hasNewFrame(); }, 10000));
+    }
+
+    ASSERT_EQ (e.env->displayStage.load(), ADSRMod::attackStage);
+    EXPECT_GE (graph.getNumPaints() - paints, 8);
+    EXPECT_EQ (graph.getNumShapePictures(), shapes) << "the still shape was drawn again for a moving spot";
+    ASSERT_FALSE (probe.areas.empty());
+
+    for (const auto& area : probe.areas)
+        EXPECT_LT (area.getWidth() * area.getHeight(), graphWidth * graphHeight / 8) << "repainted " << area.toString();
+
+    // What the screen shows is what a whole repaint of the graph shows: no spot left behind
+    // where it jumped from.
+    e.env->advance (96000);
+    const auto beforeJump = graph.getNumPaints();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > beforeJump && ! graph.hasNewFrame(); }, 10000));
+    ASSERT_EQ (e.env->displayStage.load(), ADSRMod::attackStage);
+
+    auto& window = *graph.getParentComponent();
+    window.setName ("Envelope spot");
+    runMessageLoopFor (200);
+
+    if (X11Screen screen; screen.isOpen())
+    {
+        const auto shown = screen.captureWindow ("Envelope spot");
+        ASSERT_TRUE (shown.isValid());
+        const auto wholePaints = graph.getNumPaints();
+        graph.repaint();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > wholePaints; }, 10000));
+        runMessageLoopFor (100);
+        const auto whole = screen.captureWindow ("Envelope spot");
+        ASSERT_TRUE (whole.isValid());
+
+        auto differing = 0;
+
+        for (int y = graph.getY(); y < graph.getBottom(); ++y)
+            for (int x = graph.getX(); x < graph.getRight(); ++x)
+                differing += shown.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+
+    graph.getParentComponent()->removeChildComponent (&probe);
     shared->editorOnScreen = wasOnScreen;
 }
 

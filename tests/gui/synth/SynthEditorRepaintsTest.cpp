@@ -7,6 +7,7 @@
 #include "gui/editor/AP_Editor.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "gui/look/KeptLayer.h"
+#include "gui/mod_editors/ADSR_GenGraph.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/SynthOscScope.h"
 #include "support/ComponentSnapshot.h"
@@ -215,6 +216,47 @@ TEST (SynthEditorRepaints, WithNoNotePlayingNothingRepaintsAndAHeldNoteMovesTheL
         // Ended, or the next size would see the note still playing.
         ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
     }
+}
+
+TEST (SynthEditorRepaints, AHeldNoteInItsEnvelopesSustainDoesNotPaintTheirGraphsAgain)
+{
+    RunningSynthEditor running;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs));
+
+    // The envelopes the modulation rack shows.
+    std::vector<ADSR_GenGraph*> graphs;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* graph = dynamic_cast<ADSR_GenGraph*> (&c); graph != nullptr && c.isShowing() && graph->getEnvelope() != nullptr)
+            graphs.push_back (graph);
+
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { graphs.clear(); collect (running.getEditor()); return ! graphs.empty(); }, generousMs))
+        << "the modulation rack shows an envelope";
+
+    // Held until every envelope stands in its sustain, and its graph shows it.
+    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        return std::all_of (graphs.begin(), graphs.end(), [] (auto* g)
+        {
+            return g->getEnvelope()->displayStage.load() == ADSRMod::sustainStage && ! g->hasNewFrame();
+        });
+    }, generousMs)) << "the envelopes reach their sustain";
+
+    std::vector<int> paints;
+
+    for (auto* g : graphs)
+        paints.push_back (g->getNumPaints());
+
+    runMessageLoopFor (1000);
+
+    for (size_t i = 0; i < graphs.size(); ++i)
+        EXPECT_EQ (graphs[i]->getNumPaints(), paints[i]) << "envelope graph " << i << " painted again while its sustain held";
+
+    ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
 }
 
 TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgain)
