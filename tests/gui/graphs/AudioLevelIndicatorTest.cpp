@@ -76,9 +76,9 @@ TEST_F (MeterFixture, AnUnchangedMeterIsNotRepainted)
 {
     AudioLevelIndicator meter (&node, "Out");
     meter.setSize (30, 120);
+    EXPECT_TRUE (meter.hasNewFrame());          // never painted (the window may paint it once it opens)
     MouseDriver window (meter);
 
-    EXPECT_TRUE (meter.hasNewFrame());          // never painted
     juce::Image image (juce::Image::ARGB, 30, 120, true);
     juce::Graphics g (image);
     meter.paintEntireComponent (g, true);
