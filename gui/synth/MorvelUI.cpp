@@ -852,6 +852,10 @@ void MorvelUI::relabelFilterKnobs()
     if (voice == nullptr)
         return;
 
+    // Only the knobs take the circuit's names: the parameters' names and ranges are the
+    // processor's, which it sets when the circuit or the mode changes or a state loads. A range
+    // set here would move what a knob plays (a new processor's "Filter Res" of 1 would play 0.58
+    // once an editor had opened), and a rename would announce a change nobody made.
     for (int k = 0; k < 4; ++k)
     {
         const auto descriptor = voice->getFilter().getParameterInfo (k);
@@ -859,18 +863,6 @@ void MorvelUI::relabelFilterKnobs()
 
         if (label.isEmpty())
             continue;
-
-        auto* p = processor->params[MorvelAP::filterFreqIndex + k];
-
-        // Only a parameter that differs from its circuit's knob changes (identifiers stay).
-        if (p->getParamName() != label)
-            p->setParamName (label, false);
-
-        if (! FlowFilterProcessor::hasKnobRange (*p, descriptor))
-        {
-            FlowFilterProcessor::applyKnobRange (*p, descriptor);
-            processor->updateHostDisplay();
-        }
 
         auto* s = parameterSliders[MorvelAP::filterFreqIndex + k];
 

@@ -35,8 +35,9 @@ class XYSynthPad;
     Every parameter of the synthesiser has a slider; those without a place in the layout get no
     bounds and no timer work. The editor follows the processor through its change messages and a
     100 ms timer (which copies the display voice's filter into the display filter when it
-    changed). Opening or refreshing the editor never changes a parameter: the filter knobs are
-    relabelled only when the filter's knob descriptors differ from the parameters.
+    changed). Opening or refreshing the editor never changes a parameter: the filter knobs show
+    the names of the display voice's circuit, and the parameters keep the names and ranges the
+    processor gave them.
 
     Threads: message thread.
 */
