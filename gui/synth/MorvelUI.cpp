@@ -814,7 +814,13 @@ void MorvelUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void MorvelUI::refreshFromProcessor()
 {
-    if (! isReadyToPaint())
+    // Before the editor can paint (its first paint, its window), the refresh waits for the
+    // timer: a click or a change message that came that early would otherwise leave the editor
+    // out of date until the next one (the glide knob shown active at its maximum, and then
+    // greyed by whatever click came next).
+    refreshWaiting = ! isReadyToPaint();
+
+    if (refreshWaiting)
         return;
 
     polyButton.setToggleState (processor->getPolyMode() != 0, juce::dontSendNotification);
@@ -895,6 +901,9 @@ void MorvelUI::syncDisplayFilterWhenChanged()
 
 void MorvelUI::timerCallback()
 {
+    if (refreshWaiting && isReadyToPaint())
+        refreshFromProcessor();
+
     syncDisplayFilterWhenChanged();
 }
 

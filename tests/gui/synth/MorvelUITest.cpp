@@ -237,6 +237,20 @@ TEST_F (MorvelUITest, ARefreshWhileTheEditorCannotPaintChangesNothing)
     EXPECT_TRUE (ui->getSlider (81)->isEnabled());
 }
 
+TEST_F (MorvelUITest, ARefreshAskedForBeforeTheEditorCouldPaintIsMadeOnceItCan)
+{
+    // A click or a change message can come before the editor's first paint: the refresh it asks
+    // for is not lost (the bend knob stayed active under MPE until the next click or change).
+    auto ui = makeEditor (*synth);   // not on screen
+    synth->setMPEMode (true);
+    ui->refreshFromProcessor();
+    runMessageLoopFor (50);          // and the processor's change message
+    ASSERT_TRUE (ui->getSlider (MorvelAP::pitchBendAmountIndex)->isEnabled());
+
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! ui->getSlider (MorvelAP::pitchBendAmountIndex)->isEnabled(); }, scaledForSanitizers (30000)));
+}
+
 TEST_F (MorvelUITest, OpeningAndRefreshingTheEditorChangesNoParameter)
 {
     // What a parameter plays and what a host and a save read of it: its value, the plain value
