@@ -117,7 +117,11 @@ void MidiParam::setValue (float newValue)
     if (getValueObject() == nullptr || getValueObject()->isGestureOpen() || newValue == getValue())
         return;
 
+    // The host's own value: the host is not told of it again, but the views that show the
+    // parameter (its knob, the knob's label) are, as of any other change. Any thread, the audio
+    // thread included: off the message thread this only raises a flag the parameter timer reads.
     setNormalisedValue (newValue, false, 0.0f);
+    sendChangeMessageFromAnyThread();
 }
 
 float MidiParam::getDefaultValue() const

@@ -83,7 +83,7 @@ void NameAndValueLabel::listenTo (MidiParam* param)
     {
         // Only a value that moves from here on is shown: a parameter's other change messages
         // (a rename, its touched flag) leave the name in place.
-        lastValue = param->getNormalisedValue();
+        lastValue = param->getValue();
         param->addChangeListener (this);
     }
 }
@@ -103,7 +103,7 @@ juce::String NameAndValueLabel::formatValue()
     if (p == nullptr)
         return {};
 
-    lastValue = p->getNormalisedValue();
+    lastValue = p->getValue();
     return formatValue (p);
 }
 
@@ -219,7 +219,10 @@ void NameAndValueLabel::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     auto* p = listened.get();
 
-    if (p == nullptr || p->getNormalisedValue() == lastValue)
+    // The value set (by the user, the host or a load), never the one played: a modulation moves
+    // the plain value, and so does a range edit that keeps the set value; the next change
+    // message of any kind (a rename, a refresh) would show either as a change nobody made.
+    if (p == nullptr || p->getValue() == lastValue)
         return;
 
     setText (formatValue(), juce::dontSendNotification);

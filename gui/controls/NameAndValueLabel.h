@@ -7,9 +7,11 @@
 class TW_Slider;
 
 /** The label every TW_Slider owns: it shows the slider's name, and the parameter's value text for
-    one second after the value changed (half a second when the pointer enters the slider). It
-    never reverts while the user types into it. Its text is placed and turned after the shape of
-    its slider; a text-only slider shows the name beside a boxed value.
+    one second after the value changed (half a second when the pointer enters the slider). A
+    change is a new set value (the host value: set by the user, the host or a load), never a
+    modulation or a range edit that keeps the value. It never reverts while the user types into
+    it. Its text is placed and turned after the shape of its slider; a text-only slider shows the
+    name beside a boxed value.
 
     formatValue turns a parameter's plain value, units and display prefix into the text shown.
 
@@ -24,8 +26,8 @@ public:
     NameAndValueLabel (TW_Slider& owner, const juce::String& name);
     ~NameAndValueLabel() override;
 
-    /** The value text of the owner's parameter (empty without one); remembers its normalised
-        value as the last value shown.
+    /** The value text of the owner's parameter (empty without one); remembers its set value
+        (the host value, unmodulated) as the last value shown.
     */
     juce::String formatValue();
 

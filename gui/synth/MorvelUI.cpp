@@ -814,7 +814,13 @@ void MorvelUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void MorvelUI::refreshFromProcessor()
 {
-    if (! isReadyToPaint())
+    // Before the editor can paint (its first paint, its window), the refresh waits for the
+    // timer: a click or a change message that came that early would otherwise leave the editor
+    // out of date until the next one (the glide knob shown active at its maximum, and then
+    // greyed by whatever click came next).
+    refreshWaiting = ! isReadyToPaint();
+
+    if (refreshWaiting)
         return;
 
     polyButton.setToggleState (processor->getPolyMode() != 0, juce::dontSendNotification);
@@ -852,6 +858,10 @@ void MorvelUI::relabelFilterKnobs()
     if (voice == nullptr)
         return;
 
+    // Only the knobs take the circuit's names: the parameters' names and ranges are the
+    // processor's, which it sets when the circuit or the mode changes or a state loads. A range
+    // set here would move what a knob plays (a new processor's "Filter Res" of 1 would play 0.58
+    // once an editor had opened), and a rename would announce a change nobody made.
     for (int k = 0; k < 4; ++k)
     {
         const auto descriptor = voice->getFilter().getParameterInfo (k);
@@ -859,18 +869,6 @@ void MorvelUI::relabelFilterKnobs()
 
         if (label.isEmpty())
             continue;
-
-        auto* p = processor->params[MorvelAP::filterFreqIndex + k];
-
-        // Only a parameter that differs from its circuit's knob changes (identifiers stay).
-        if (p->getParamName() != label)
-            p->setParamName (label, false);
-
-        if (! FlowFilterProcessor::hasKnobRange (*p, descriptor))
-        {
-            FlowFilterProcessor::applyKnobRange (*p, descriptor);
-            processor->updateHostDisplay();
-        }
 
         auto* s = parameterSliders[MorvelAP::filterFreqIndex + k];
 
@@ -903,6 +901,9 @@ void MorvelUI::syncDisplayFilterWhenChanged()
 
 void MorvelUI::timerCallback()
 {
+    if (refreshWaiting && isReadyToPaint())
+        refreshFromProcessor();
+
     syncDisplayFilterWhenChanged();
 }
 

@@ -35,8 +35,9 @@ class XYSynthPad;
     Every parameter of the synthesiser has a slider; those without a place in the layout get no
     bounds and no timer work. The editor follows the processor through its change messages and a
     100 ms timer (which copies the display voice's filter into the display filter when it
-    changed). Opening or refreshing the editor never changes a parameter: the filter knobs are
-    relabelled only when the filter's knob descriptors differ from the parameters.
+    changed, and makes a refresh asked for before the editor could paint). Opening or refreshing the editor never changes a parameter: the filter knobs show
+    the names of the display voice's circuit, and the parameters keep the names and ranges the
+    processor gave them.
 
     Threads: message thread.
 */
@@ -61,7 +62,9 @@ public:
     /** Places the panels for the panel buttons' states (sliding and fading them with animate). */
     void updatePanelLayout (bool animate);
 
-    /** Brings the editor up to date with the processor (only while it can paint). */
+    /** Brings the editor up to date with the processor; asked before the editor can paint, the
+        refresh is made by the 100 ms timer once it can.
+    */
     void refreshFromProcessor();
 
     /** What a click on panel button i does after its state flipped (the buttons' click action). */
@@ -146,6 +149,9 @@ private:
 
     // What the display filter was last synced from: circuit, mode and the four knobs.
     std::array<float, 6> syncedFilter { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+
+    // A refresh asked for before the editor could paint, made by the timer once it can.
+    bool refreshWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelUI)
 };

@@ -7,6 +7,24 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+    /** An effect's editor at its natural size, made to be shown in a standalone window: a test
+        hands it to its window with takeEditor (the window owns it from then on) and goes on
+        reaching it through editor.
+    */
+    struct StandaloneWindowFixture : ::testing::Test
+    {
+        juce::AudioProcessorEditor* takeEditor()        { return ownedEditor.release(); }
+
+        ScopedStyleSheet sheet;
+        std::unique_ptr<InternalPlugin> processor { InternalPlugin::createProcessorOfType (43) };
+        std::unique_ptr<juce::AudioProcessorEditor> ownedEditor { processor->createEditor() };
+        juce::AudioProcessorEditor* const editor = ownedEditor.get();
+        const juce::Rectangle<int> natural = editor != nullptr ? editor->getBounds() : juce::Rectangle<int>();
+    };
+}
+
 TEST (TW_Plugin_Standalone_Window, SmallEditorsAreCentredAsIfAtLeast500By200)
 {
     struct Case { juce::Point<int> editor, centring; };
@@ -26,16 +44,12 @@ TEST (TW_Plugin_Standalone_Window, AWindowLargerThanTheDisplayKeepsItsTitleBarOn
         EXPECT_EQ (TW_Plugin_Standalone_Window::getReachablePosition (c.window, area), c.expected) << c.window.toString();
 }
 
-TEST (TW_Plugin_Standalone_Window, ShowsTheEditorAndBorderDragsKeepItsProportions)
+TEST_F (StandaloneWindowFixture, ShowsTheEditorAndBorderDragsKeepItsProportions)
 {
-    ScopedStyleSheet sheet;
-    std::unique_ptr<InternalPlugin> processor (InternalPlugin::createProcessorOfType (43));
-    auto* editor = processor->createEditor();
     ASSERT_NE (editor, nullptr);
-    const auto natural = editor->getBounds();
 
     {
-        TW_Plugin_Standalone_Window window ("Morvel", editor);
+        TW_Plugin_Standalone_Window window ("Morvel", takeEditor());
         window.setVisible (true);
         runMessageLoopUntil ([&] { return window.isShowing(); }, 3000);
 
@@ -59,7 +73,7 @@ TEST (TW_Plugin_Standalone_Window, ShowsTheEditorAndBorderDragsKeepItsProportion
     }
 }
 
-TEST (TW_Plugin_Standalone_Window, ARepaintInsideTheEditorFillsNoBackgroundUnderIt)
+TEST_F (StandaloneWindowFixture, ARepaintInsideTheEditorFillsNoBackgroundUnderIt)
 {
     /** Notes whether the window's own fill reached an area (window coordinates). */
     struct Window : public TW_Plugin_Standalone_Window
@@ -84,13 +98,8 @@ TEST (TW_Plugin_Standalone_Window, ARepaintInsideTheEditorFillsNoBackgroundUnder
         int paints = 0;
     };
 
-    ScopedStyleSheet sheet;
-    std::unique_ptr<InternalPlugin> processor (InternalPlugin::createProcessorOfType (43));
-    auto* editor = processor->createEditor();
     ASSERT_NE (editor, nullptr);
-    const auto natural = editor->getBounds();
-
-    Window window ("Morvel", editor);
+    Window window ("Morvel", takeEditor());
     Probe probe;
     window.Component::addAndMakeVisible (probe);
     window.setVisible (true);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace
 {
     const juce::String micro (juce::CharPointer_UTF8 ("\xc2\xb5"));
@@ -195,4 +198,57 @@ TEST (NameAndValueLabel, EditingKeepsTheTypedTextAgainstTheTimer)
     label.hideEditor (true);
     label.timerCallback();
     EXPECT_EQ (label.getText(), "Drive");
+}
+
+TEST (NameAndValueLabel, OnlyASetValueShowsNeverAModulatedOne)
+{
+    // A modulation pass moves the value a parameter plays (its plain value) on the audio thread
+    // and announces nothing; a change message that follows for another reason (a rename, a
+    // refresh) once showed that as a change nobody made. A host's value, set on a thread of its
+    // own, is a change and shows.
+    struct Case
+    {
+        const char* what;
+        std::function<void (MidiParam&)> change;
+        bool shows;
+    };
+
+    const Case cases[] =
+    {
+        { "a modulation pass, then a rename", [] (MidiParam& p)
+          {
+              p.getValueObject()->setPlainValue (70.0f, false);
+              p.setParamName ("Warmth", false);
+              p.sendChangeMessage();
+          }, false },
+        { "a host's value from its own thread", [] (MidiParam& p)
+          {
+              std::thread host ([&p] { p.setValue (0.7f); });
+              host.join();
+          }, true },
+        { "the user's value", [] (MidiParam& p) { p.setPlainValue (70.0f); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MidiParam p ("Drive", juce::NormalisableRange<float> (0.0f, 100.0f));
+        p.setUnits ("%");
+        p.setPlainValue (20.0f);
+        TW_Slider slider (&p);
+        auto& label = slider.getLabel();
+
+        c.change (p);
+        p.dispatchPendingMessages();
+
+        if (c.shows)
+        {
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return label.getText() == "70 %"; }, 5000)) << label.getText();
+        }
+        else
+        {
+            EXPECT_EQ (label.getText(), "Drive");
+            EXPECT_FALSE (label.isTimerRunning());
+        }
+    }
 }

@@ -237,12 +237,49 @@ TEST_F (MorvelUITest, ARefreshWhileTheEditorCannotPaintChangesNothing)
     EXPECT_TRUE (ui->getSlider (81)->isEnabled());
 }
 
+TEST_F (MorvelUITest, ARefreshAskedForBeforeTheEditorCouldPaintIsMadeOnceItCan)
+{
+    // A click or a change message can come before the editor's first paint: the refresh it asks
+    // for is not lost (the bend knob stayed active under MPE until the next click or change).
+    auto ui = makeEditor (*synth);   // not on screen
+    synth->setMPEMode (true);
+    ui->refreshFromProcessor();
+    runMessageLoopFor (50);          // and the processor's change message
+    ASSERT_TRUE (ui->getSlider (MorvelAP::pitchBendAmountIndex)->isEnabled());
+
+    MouseDriver mouse (*ui, { 0, 0 }, { 1078, 715 });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! ui->getSlider (MorvelAP::pitchBendAmountIndex)->isEnabled(); }, scaledForSanitizers (30000)));
+}
+
 TEST_F (MorvelUITest, OpeningAndRefreshingTheEditorChangesNoParameter)
 {
-    juce::Array<float> values;
+    // What a parameter plays and what a host and a save read of it: its value, the plain value
+    // that value stands for, its range and its name. (A new processor's filter knobs keep the
+    // ranges of its table until a circuit is picked or a state loads: the editor once put them
+    // in the circuit's ranges as it opened, and "Res" played 0.58 instead of 1.)
+    struct Seen
+    {
+        float value, plain;
+        juce::Range<float> range;
+        float skew;
+        juce::String name;
+
+        bool operator== (const Seen& o) const
+        {
+            return value == o.value && plain == o.plain && range == o.range && skew == o.skew && name == o.name;
+        }
+    };
+
+    const auto look = [] (const MidiParam& p)
+    {
+        const auto& r = p.getCurrentRange();
+        return Seen { p.getValue(), p.getValueObject()->getUnmodulatedPlainValue(), { r.start, r.end }, r.skew, p.getParamName() };
+    };
+
+    std::vector<Seen> before;
 
     for (auto* p : synth->params)
-        values.add (p->getValue());
+        before.push_back (look (*p));
 
     {
         auto ui = makeEditor (*synth);
@@ -252,7 +289,13 @@ TEST_F (MorvelUITest, OpeningAndRefreshingTheEditorChangesNoParameter)
     }
 
     for (int i = 0; i < synth->params.size(); ++i)
-        EXPECT_EQ (synth->params[i]->getValue(), values[i]) << synth->params[i]->getName (30);
+    {
+        const auto after = look (*synth->params[i]);
+        EXPECT_TRUE (after == before[(size_t) i])
+            << synth->params[i]->getName (30) << ": " << before[(size_t) i].name << " " << before[(size_t) i].plain
+            << " [" << before[(size_t) i].range.getStart() << ", " << before[(size_t) i].range.getEnd() << "] became "
+            << after.name << " " << after.plain << " [" << after.range.getStart() << ", " << after.range.getEnd() << "]";
+    }
 }
 
 TEST_F (MorvelUITest, AFilterCircuitPickedInTheGraphReachesEveryVoiceAndRelabelsTheKnobs)
