@@ -208,8 +208,7 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
     // The pointer waits off the window while it opens or changes its scale: where an earlier
     // test or size left it, it could hover a knob, whose label shows its value for half a second
     // and then paints its name again.
-    const auto offTheWindow = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight() - juce::Point<int> (1, 1);
-    input.moveTo (offTheWindow);
+    const auto offTheWindow = input.moveOffTheWindows();
 
     RunningSynthEditor running;
     auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());

@@ -1,5 +1,7 @@
 #include "support/FakeInput.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -75,6 +77,13 @@ void FakeInput::moveTo (juce::Point<int> p)
 
     impl->get<int (*) (Display*, int, int, int, unsigned long)> (impl->xtst, "XTestFakeMotionEvent") (impl->display, -1, p.x, p.y, CurrentTime);
     impl->sync();
+}
+
+juce::Point<int> FakeInput::moveOffTheWindows()
+{
+    const auto corner = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight() - juce::Point<int> (1, 1);
+    moveTo (corner);
+    return corner;
 }
 
 void FakeInput::click (juce::Point<int> p)

@@ -26,6 +26,12 @@ public:
     /** Moves the pointer to a point of the screen (physical pixels) with no button down. */
     void moveTo (juce::Point<int> screenPosition);
 
+    /** Moves the pointer to the primary display's last pixel, where no test window opens, and
+        returns that point: a pointer left there hovers nothing (a hovered knob's label would show
+        its value and then paint its name again).
+    */
+    juce::Point<int> moveOffTheWindows();
+
     /** A press and release of the key that types a character. */
     void typeKey (char character);
 

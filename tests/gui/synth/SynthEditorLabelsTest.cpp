@@ -66,8 +66,7 @@ TEST (SynthEditorLabels, TheEditorsStartShowsNoValueAndAHostChangeShowsOne)
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
     // The pointer waits off the window: a knob it hovers shows its value, as it should.
-    const auto offTheWindow = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight() - juce::Point<int> (1, 1);
-    input.moveTo (offTheWindow);
+    const auto offTheWindow = input.moveOffTheWindows();
 
     RunningSynthEditor running;
     ASSERT_TRUE (running.window->isShowing());
