@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+// Named, as other test files of the batched build hold helpers of the same names.
+namespace SynthEditorLabelsTestFile
+{
 namespace
 {
     constexpr int generousMs = scaledForSanitizers (30000);
@@ -137,3 +140,5 @@ TEST (SynthEditorLabels, TheEditorsStartShowsNoValueAndAHostChangeShowsOne)
 
     saveEditorPictures (running, "SynthEditorLabelsAfterAHostChange");
 }
+
+} // namespace SynthEditorLabelsTestFile
