@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "cutoff",              { MorvelAP::filterFreqIndex },            0.3f,  2.0f },
     MovingCase { "cutoffPastBothEnds",  { MorvelAP::filterFreqIndex },            3.0f,  4.0f },
     MovingCase { "resonance",           { MorvelAP::filterResIndex },             0.3f,  2.0f },
+    MovingCase { "unisonStack",         { MorvelAP::unisonStackIndex },           0.5f,  3.0f },
     MovingCase { "unisonDetune",        { MorvelAP::unisonDetuneIndex },          0.4f,  3.0f },
     MovingCase { "unisonSpread",        { MorvelAP::unisonDetuneIndex + 1 },      0.8f,  3.0f },
     MovingCase { "unisonGravity",       { MorvelAP::unisonDetuneIndex + 2 },      0.8f,  3.0f },
@@ -173,6 +174,73 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "restruckWithPosition", { skew, skew + 1, skew + 2 },            0.5f,  3.0f, true },
     MovingCase { "restruckWithPitch",   { MorvelAP::firstFineIndex + 2 },         0.2f,  5.0f, true },
     MovingCase { "restruckDrifting",    { skew },                                 0.5f,  3.0f, true, 64, 10.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    /** A value the host sets while the chord is held: no source moves it, so only the kept
+        results worked out from its value see it move.
+    */
+    struct HostMove
+    {
+        const char* name;
+        int target;
+        float plain;
+    };
+
+    void PrintTo (const HostMove& c, std::ostream* os)   { *os << c.name; }
+
+    /** Three held notes of 8 unison voices for 0.05 s, then 0.05 s more after the host set the
+        case's value; 64-sample blocks.
+    */
+    std::vector<float> renderHostMove (const HostMove& c)
+    {
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.blockSize = 64;
+        options.seconds = 0.05;
+
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (8.0f);
+        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+        runMessageLoopFor (20);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        juce::AudioBuffer<float> first, second;
+        renderer.renderPrepared (options, heldChord(), &first);
+        synth.params[c.target]->setPlainValue (c.plain);
+        renderer.renderPrepared (options, {}, &second);
+
+        return samplesOf (first, second);
+    }
+
+    class RenderCachesHostMove : public ::testing::TestWithParam<HostMove>
+    {
+    protected:
+        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
+    };
+}
+
+TEST_P (RenderCachesHostMove, AValueSetUnderAHeldChordPlaysAsThePlainRenderPlaysIt)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderHostMove (c); });
+
+    ASSERT_FALSE (plain.empty());
+    const auto at = firstDifference (cached, plain);
+    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
+    HostMove { "unisonStack",   MorvelAP::unisonStackIndex,      5.0f },
+    HostMove { "unisonDetune",  MorvelAP::unisonDetuneIndex,     40.0f },
+    HostMove { "unisonGravity", MorvelAP::unisonGravityIndex,    60.0f },
+    HostMove { "cutoff",        MorvelAP::filterFreqIndex,       300.0f },
+    HostMove { "pan",           MorvelAP::firstOscPanIndex,      -30.0f },
+    HostMove { "volume",        MorvelAP::firstOscVolumeIndex,   -12.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
