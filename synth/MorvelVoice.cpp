@@ -792,11 +792,11 @@ void MorvelVoice::forgetBlockConversions() noexcept
     }
 
     for (auto& held : heldKnobPlains)
-        held.valid = false;
+        held.forget();
 
     curveFollow.forget();
     laidOutUnison = {};
-    frequencyPitch = -1.0e9;
+    noteFrequencies.forget();
 }
 
 void MorvelVoice::applyDcBlocker (int numSamples) noexcept

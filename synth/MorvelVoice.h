@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 template <int numValues> class VoiceRangeReaders;
@@ -394,16 +393,18 @@ private:
     std::vector<float> filterCurves;    // the filter's four knobs as this voice plays them, maxBlockSize each
     float cutoffWheelOffset = 0.0f;     // the block's opening of the cutoff by the mod wheel (a proportion)
 
-    /** A knob held at an end for a block, converted: what from, and to what. */
-    struct HeldKnobPlain
+    /** What a knob held at an end for a block is converted from: the end (its bits: -0 and 0
+        apart) and the knob's range set, whose edit moves the plain value of the end it holds.
+    */
+    struct HeldKnobInputs
     {
-        std::uint32_t endBits = 0;      // the end's bits: -0 and 0 apart
+        std::uint32_t endBits = 0;
         RangeSetKey set;
-        float plain = 0.0f;
-        bool valid = false;
+
+        bool operator== (const HeldKnobInputs&) const = default;
     };
 
-    std::array<HeldKnobPlain, FlowFilter::numKnobs> heldKnobPlains;
+    std::array<LastResult<HeldKnobInputs, float>, FlowFilter::numKnobs> heldKnobPlains;
     bool filterSnapPending = false;     // a fresh note: the filter jumps to the voice's values
     std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
     std::array<OscillatorCurveState, numOscillators> curveStates;
@@ -420,6 +421,8 @@ private:
     {
         int count = 0;          // none laid out yet
         float cents = 0.0f, gravity = 0.0f;
+
+        bool operator== (const UnisonLayoutInputs&) const = default;
     };
 
     UnisonLayoutInputs laidOutUnison;      // what the ratios and pans of unison were laid out for
@@ -431,10 +434,18 @@ private:
     std::array<LastResult<double, double>, numOscillators> pitchFactors;      // semitones -> 2^(s / 12)
     std::array<LastResult<float, float>, numOscillators> toneRatios;          // tone semitones -> 2^(t / 12)
     std::array<LastResult<float, float>, numOscillators> volumeGains;         // decibels -> gain
-    // (pan, its range set's count, the count of value objects replaced anywhere) -> proportion
-    std::array<LastResult<std::tuple<float, std::uint64_t, std::uint64_t>, float>, numOscillators> panProportions;
+    /** What an oscillator's pan proportion is converted from: its pan and its range set. */
+    struct PanInputs
+    {
+        float pan = 0.0f;
+        RangeSetKey set;
+
+        bool operator== (const PanInputs&) const = default;
+    };
+
+    std::array<LastResult<PanInputs, float>, numOscillators> panProportions;
     LastResult<double, float> curveFollow;                                    // sample rate -> follow coefficient
-    double frequencyPitch = -1.0e9, pitchFrequency = 0.0;     // the note's pitch (semitones) and its frequency
+    LastResult<double, double> noteFrequencies;                               // the note's pitch (semitones) -> Hz
     int unisonCount = 1;
     OscillatorRenderRequest request;
 

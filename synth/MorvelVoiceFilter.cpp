@@ -241,21 +241,22 @@ float MorvelVoice::heldKnobPlain (int knob, float end) noexcept
     // renders the voice); a voice rendered on its own converts every time.
     const auto p = firstFilterKnobParam + knob;
     const auto set = processor != nullptr ? processor->getVoiceRanges().rangeSetKeyOf (p, valueObject (p)) : std::nullopt;
-    const auto endBits = std::bit_cast<std::uint32_t> (end);
     auto& held = heldKnobPlains[(size_t) knob];
 
-    if (set.has_value() && RenderCaches::areEnabled() && held.valid && held.endBits == endBits && held.set == *set)
-        return held.plain;
+    if (! set.has_value() || ! RenderCaches::areEnabled())
+        held.forget();
 
-    constexpr int lanes = voiceFilterConversionLanes;
-    float group[lanes];
-    std::fill_n (group, lanes, end);
-
-    withActiveUnit (p, [&group] (const auto& unit)
+    return held.get ({ std::bit_cast<std::uint32_t> (end), set.value_or (RangeSetKey {}) }, [this, p] (const HeldKnobInputs& in)
     {
-        ParameterValueObject::proportionsToPlain (unit, group, lanes);
-    });
+        constexpr int lanes = voiceFilterConversionLanes;
+        float group[lanes];
+        std::fill_n (group, lanes, std::bit_cast<float> (in.endBits));
 
-    held = { endBits, set.value_or (RangeSetKey {}), group[0], set.has_value() };
-    return group[0];
+        withActiveUnit (p, [&group] (const auto& unit)
+        {
+            ParameterValueObject::proportionsToPlain (unit, group, lanes);
+        });
+
+        return group[0];
+    });
 }

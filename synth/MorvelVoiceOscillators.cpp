@@ -103,11 +103,13 @@ void MorvelVoice::updateUnisonLayout()
     const auto gravity = getModulatedValue (unisonGravityParam);
 
     // A held note's layout stays from block to block: laid out again only when it moves.
-    if (unisonCount == laidOutUnison.count && cents == laidOutUnison.cents && gravity == laidOutUnison.gravity)
+    const UnisonLayoutInputs inputs { unisonCount, cents, gravity };
+
+    if (inputs == laidOutUnison)
         return;
 
-    layoutUnison (unison.data(), unisonCount, cents, gravity);
-    laidOutUnison = { unisonCount, cents, gravity };
+    layoutUnison (unison.data(), inputs.count, inputs.cents, inputs.gravity);
+    laidOutUnison = inputs;
 }
 
 //==============================================================================
@@ -351,12 +353,12 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     // pan, its range set or any value object moves (the counts read before the set).
     const auto replacements = MidiParam::getValueObjectReplacements();
     const auto* panObject = valueObject (firstOscPanParam + c);
-    const auto panKey = std::make_tuple (pan, panObject->getRangesGeneration(), replacements);
+    const PanInputs panInputs { pan, { panObject, panObject->getRangesGeneration(), replacements } };
 
-    osc.setPan (panProportions[(size_t) c].get (panKey, [panObject] (const auto& key)
+    osc.setPan (panProportions[(size_t) c].get (panInputs, [] (const PanInputs& in)
     {
-        const auto panRanges = panObject->readRanges();
-        return juce::jlimit (0.0f, 1.0f, panRanges->active().scaleRange.convertTo0to1 (std::get<0> (key)));
+        const auto panRanges = in.set.object->readRanges();
+        return juce::jlimit (0.0f, 1.0f, panRanges->active().scaleRange.convertTo0to1 (in.pan));
     }));
     osc.setPhaseAngleTarget (getModulatedValue (firstPhaseParam + c) * juce::MathConstants<float>::pi / 180.0f);
 
@@ -377,16 +379,11 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
 
 double MorvelVoice::noteFrequency() noexcept
 {
+    // JUCE works the frequency out from this sum alone.
     const auto& note = getCurrentlyPlayingNote();
     const auto pitch = double (note.initialNote) + note.totalPitchbendInSemitones;
 
-    if (pitch != frequencyPitch)
-    {
-        frequencyPitch = pitch;
-        pitchFrequency = note.getFrequencyInHertz (440.0);
-    }
-
-    return pitchFrequency;
+    return noteFrequencies.get (pitch, [&note] (double) { return note.getFrequencyInHertz (440.0); });
 }
 
 void MorvelVoice::renderOscillator (int c, int numSamples)

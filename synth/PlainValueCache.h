@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/dsp/LastResult.h"
 #include "core/dsp/RenderCaches.h"
 #include "framework/parameters/ParameterValueObject.h"
 #include "synth/VoiceRangeReaders.h"
 
 #include <array>
+#include <optional>
 
 /** A voice's plain values of its parameters, converted from their proportions only when the
     proportion or the range itself changed since the last block. Most of a voice's parameters
@@ -19,8 +21,6 @@ template <int numValues>
 class PlainValueCache
 {
 public:
-    PlainValueCache() noexcept                                  { forget(); }
-
     /** The plain value of value p at proportion (0..1) in the active unit's scale range of vo. */
     float plainFor (int p, const ParameterValueObject& vo, float proportion) noexcept
     {
@@ -29,20 +29,11 @@ public:
     }
 
     /** The plain value of value p at proportion (0..1) in the unit's scale range; the caller
-        keeps unit's set alive (a reader of it is open).
+        keeps unit's set alive (a reader of it is open). A custom mapping is converted every time.
     */
     float plainFor (int p, const ParameterValueObject::UnitRecord& unit, float proportion) noexcept
     {
-        auto& e = entries[(size_t) p];
-        const auto& r = unit.scaleRange;
-
-        if (! RenderCaches::areEnabled() || unit.customMapping || e.custom || proportion != e.proportion || r.start != e.start
-            || r.end != e.end || r.skew != e.skew || r.interval != e.interval || r.symmetricSkew != e.symmetricSkew)
-        {
-            e = { proportion, r.start, r.end, r.skew, r.interval, r.symmetricSkew, r.convertFrom0to1 (proportion), false, {} };
-        }
-
-        return e.plain;
+        return convert (p, unit, proportion, unit.customMapping ? std::nullopt : std::optional<RangeSetKey> (RangeSetKey {}));
     }
 
     /** As above, where the unit's set is known by set (read before the set, see RangeSetKey): a
@@ -50,39 +41,49 @@ public:
     */
     float plainFor (int p, const ParameterValueObject::UnitRecord& unit, float proportion, const RangeSetKey& set) noexcept
     {
-        if (! unit.customMapping)
-            return plainFor (p, unit, proportion);
-
-        auto& e = entries[(size_t) p];
-
-        if (! (RenderCaches::areEnabled() && e.custom && e.proportion == proportion && e.set == set))
-        {
-            e = {};
-            e.proportion = proportion;
-            e.plain = unit.scaleRange.convertFrom0to1 (proportion);
-            e.custom = true;
-            e.set = set;
-        }
-
-        return e.plain;
+        // A range without functions is known by its numbers: a value object replaced anywhere
+        // moves every key, and would convert every value again.
+        return convert (p, unit, proportion, unit.customMapping ? set : RangeSetKey {});
     }
 
     /** Every value is converted afresh at its next use. */
     void forget() noexcept
     {
         for (auto& e : entries)
-            e.proportion = -1.0f;
+            e.forget();
     }
 
 private:
-    struct Entry
+    /** What a plain value is converted from: the proportion and the scale range's numbers (all
+        that juce::NormalisableRange::convertFrom0to1 reads without functions), and, for a custom
+        mapping, the key of the set its functions came from.
+    */
+    struct Inputs
     {
-        float proportion = -1.0f, start = 0.0f, end = 0.0f, skew = 1.0f, interval = 0.0f;
+        float proportion = 0.0f, start = 0.0f, end = 0.0f, skew = 1.0f;
         bool symmetricSkew = false;
-        float plain = 0.0f;
-        bool custom = false;        // converted by a custom mapping, kept under set
         RangeSetKey set;
+
+        bool operator== (const Inputs&) const = default;
     };
 
-    std::array<Entry, (size_t) numValues> entries;
+    /** set: what the unit's set is known by (an empty key for a range without functions), or none
+        to convert without keeping.
+    */
+    float convert (int p, const ParameterValueObject::UnitRecord& unit, float proportion, std::optional<RangeSetKey> set) noexcept
+    {
+        auto& e = entries[(size_t) p];
+
+        if (! set.has_value() || ! RenderCaches::areEnabled())
+            e.forget();
+
+        const auto& r = unit.scaleRange;
+
+        return e.get ({ proportion, r.start, r.end, r.skew, r.symmetricSkew, set.value_or (RangeSetKey {}) }, [&r] (const Inputs& in)
+        {
+            return r.convertFrom0to1 (in.proportion);
+        });
+    }
+
+    std::array<LastResult<Inputs, float>, (size_t) numValues> entries;
 };

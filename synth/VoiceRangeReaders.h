@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/LastResult.h"
 #include "core/dsp/RenderCaches.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ParameterValueObject.h"
@@ -71,20 +72,17 @@ public:
                 continue;
 
             // The count is read before the set, and moves only after a new set is in place.
-            const auto generation = e.object->getRangesGeneration();
+            e.set = { e.object, e.object->getRangesGeneration(), replacements };
             const auto proportion = juce::jlimit (0.0f, 1.0f, e.object->getNormalisedValue());
 
-            if (! (RenderCaches::areEnabled() && e.hasBase && e.baseObject == e.object && e.baseReplacements == replacements
-                   && e.baseGeneration == generation && e.baseProportion == proportion))
+            if (! RenderCaches::areEnabled())
+                e.base.forget();
+
+            e.basePlain = e.base.get ({ e.set, proportion }, [] (const BaseInputs& in)
             {
-                const auto ranges = e.object->readRanges();
-                e.basePlain = ranges->active().scaleRange.convertFrom0to1 (proportion);
-                e.baseObject = e.object;
-                e.baseReplacements = replacements;
-                e.baseGeneration = generation;
-                e.baseProportion = proportion;
-                e.hasBase = true;
-            }
+                const auto ranges = in.set.object->readRanges();
+                return ranges->active().scaleRange.convertFrom0to1 (in.proportion);
+            });
 
             const auto whole = p < 64 && ((wholeNumbers >> p) & 1) != 0;
             blockPlains[(size_t) p] = whole ? std::round (e.basePlain) : e.basePlain;
@@ -152,7 +150,7 @@ public:
         if (e.object != vo || vo == nullptr)
             return std::nullopt;
 
-        return RangeSetKey { vo, e.baseGeneration, e.baseReplacements };
+        return e.set;
     }
 
     /** The plain value of value p at its unmodulated proportion of this block, while open and p's
@@ -192,15 +190,22 @@ private:
         ParameterValueObject::RangeReader ranges;
     };
 
+    /** What a value's unmodulated plain value of the block is converted from. */
+    struct BaseInputs
+    {
+        RangeSetKey set;
+        float proportion = 0.0f;
+
+        bool operator== (const BaseInputs&) const = default;
+    };
+
     struct Entry
     {
         const ParameterValueObject* object = nullptr;
         std::optional<Held> reader;         // opened by the block's first conversion of a modulated value
+        RangeSetKey set;                    // what object's set was known by when the block opened
         float basePlain = 0.0f;
-        const ParameterValueObject* baseObject = nullptr;   // what basePlain was worked out from
-        float baseProportion = 0.0f;
-        std::uint64_t baseGeneration = 0, baseReplacements = 0;
-        bool hasBase = false;
+        LastResult<BaseInputs, float> base;
     };
 
     mutable std::array<Entry, (size_t) numValues> entries;

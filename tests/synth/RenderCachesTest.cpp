@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "cutoff",              { MorvelAP::filterFreqIndex },            0.3f,  2.0f },
     MovingCase { "cutoffPastBothEnds",  { MorvelAP::filterFreqIndex },            3.0f,  4.0f },
     MovingCase { "resonance",           { MorvelAP::filterResIndex },             0.3f,  2.0f },
+    MovingCase { "unisonStack",         { MorvelAP::unisonStackIndex },           0.5f,  3.0f },
     MovingCase { "unisonDetune",        { MorvelAP::unisonDetuneIndex },          0.4f,  3.0f },
     MovingCase { "unisonSpread",        { MorvelAP::unisonDetuneIndex + 1 },      0.8f,  3.0f },
     MovingCase { "unisonGravity",       { MorvelAP::unisonDetuneIndex + 2 },      0.8f,  3.0f },
@@ -173,6 +174,73 @@ INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
     MovingCase { "restruckWithPosition", { skew, skew + 1, skew + 2 },            0.5f,  3.0f, true },
     MovingCase { "restruckWithPitch",   { MorvelAP::firstFineIndex + 2 },         0.2f,  5.0f, true },
     MovingCase { "restruckDrifting",    { skew },                                 0.5f,  3.0f, true, 64, 10.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    /** A value the host sets while the chord is held: no source moves it, so only the kept
+        results worked out from its value see it move.
+    */
+    struct HostMove
+    {
+        const char* name;
+        int target;
+        float plain;
+    };
+
+    void PrintTo (const HostMove& c, std::ostream* os)   { *os << c.name; }
+
+    /** Three held notes of 8 unison voices for 0.05 s, then 0.05 s more after the host set the
+        case's value; 64-sample blocks.
+    */
+    std::vector<float> renderHostMove (const HostMove& c)
+    {
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.blockSize = 64;
+        options.seconds = 0.05;
+
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (8.0f);
+        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+        runMessageLoopFor (20);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        juce::AudioBuffer<float> first, second;
+        renderer.renderPrepared (options, heldChord(), &first);
+        synth.params[c.target]->setPlainValue (c.plain);
+        renderer.renderPrepared (options, {}, &second);
+
+        return samplesOf (first, second);
+    }
+
+    class RenderCachesHostMove : public ::testing::TestWithParam<HostMove>
+    {
+    protected:
+        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
+    };
+}
+
+TEST_P (RenderCachesHostMove, AValueSetUnderAHeldChordPlaysAsThePlainRenderPlaysIt)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderHostMove (c); });
+
+    ASSERT_FALSE (plain.empty());
+    const auto at = firstDifference (cached, plain);
+    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
+    HostMove { "unisonStack",   MorvelAP::unisonStackIndex,      5.0f },
+    HostMove { "unisonDetune",  MorvelAP::unisonDetuneIndex,     40.0f },
+    HostMove { "unisonGravity", MorvelAP::unisonGravityIndex,    60.0f },
+    HostMove { "cutoff",        MorvelAP::filterFreqIndex,       300.0f },
+    HostMove { "pan",           MorvelAP::firstOscPanIndex,      -30.0f },
+    HostMove { "volume",        MorvelAP::firstOscVolumeIndex,   -12.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
@@ -259,11 +327,25 @@ TEST (RenderCachesUnlinkedLfo, AVoiceNotShownLeavesItAndALinkMadeLaterHearsItWhe
 
 namespace
 {
-    /** Three held notes with an LFO that pushes the cutoff past both ends of its range for 0.1 s,
-        then the same after "Filter Freq" took another mapping (of the same kind: a function of its
-        own, which gives 300 Hz at the top instead of 20 kHz); 64-sample blocks.
+    /** A range edit of "Filter Freq" while the LFO holds the cutoff past an end: the end now plays
+        another value, even where the cutoff never left that end.
     */
-    std::vector<float> renderCutoffRemapped()
+    struct RangeEditCase
+    {
+        const char* name;
+        float cutoff;           // the knob's proportion before the LFO; below 0: as it starts
+        float depth;            // the LFO's link to the cutoff
+        bool unipolar;          // the LFO swings from 0 (bipolar: around 0)
+        float newStart;         // the new mapping's bottom (its top is 300 Hz)
+    };
+
+    void PrintTo (const RangeEditCase& c, std::ostream* os)   { *os << c.name; }
+
+    /** Three held notes with the case's LFO on the cutoff for 0.1 s, then the same after "Filter
+        Freq" took another mapping (of the same kind: a function of its own, from newStart to
+        300 Hz instead of 20 Hz to 20 kHz); 64-sample blocks.
+    */
+    std::vector<float> renderCutoffRemapped (const RangeEditCase& c)
     {
         OfflineRenderer renderer;
         OfflineRenderer::Options options;
@@ -276,16 +358,25 @@ namespace
         synth.params[MorvelAP::unisonStackIndex]->setPlainValue (4.0f);
         synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
 
+        auto* cutoff = synth.params[MorvelAP::filterFreqIndex];
+
+        if (c.cutoff >= 0.0f)
+        {
+            // The built-in filter LFO would pull the cutoff off its end.
+            synth.params[MorvelAP::filterLfoAmountIndex]->setPlainValue (0.0f);
+            cutoff->setNormalisedValue (c.cutoff, false, 0.0f);
+        }
+
         auto source = synth.createMod (AutoMod::lfoType);
 
         if (auto* lfo = dynamic_cast<WaveGenMod*> (source.get()))
         {
             lfo->amp->setPlainValue (100.0f);
             lfo->freq->setPlainValue (8.0f);
+            lfo->rangeParam->setNormalisedValue (c.unipolar ? 0.0f : 1.0f, false, 0.0f);
         }
 
-        auto* cutoff = synth.params[MorvelAP::filterFreqIndex];
-        source->addLink (cutoff, 3.0f);
+        source->addLink (cutoff, c.depth);
         runMessageLoopFor (20);
         EXPECT_TRUE (renderer.waitForBackgroundWork());
 
@@ -293,7 +384,7 @@ namespace
         juce::AudioBuffer<float> first, second;
         renderer.renderPrepared (options, chord, &first);
 
-        const juce::NormalisableRange<float> squared (20.0f, 300.0f,
+        const juce::NormalisableRange<float> squared (c.newStart, 300.0f,
             [] (float start, float end, float p) { return start + p * p * (end - start); },
             [] (float start, float end, float v) { return std::sqrt ((v - start) / (end - start)); });
         cutoff->setUnitRange (ParameterValueObject::unqMode, squared, 0, 0);
@@ -302,15 +393,28 @@ namespace
 
         return samplesOf (first, second);
     }
+
+    class RenderCachesRangeEdit : public ::testing::TestWithParam<RangeEditCase>
+    {
+    protected:
+        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
+    };
 }
 
-TEST (RenderCachesRangeEdit, ACutoffPastAnEndPlaysTheNewMappingOfThatEnd)
+TEST_P (RenderCachesRangeEdit, ACutoffPastAnEndPlaysTheNewMappingOfThatEnd)
 {
-    ASSERT_TRUE (allTablesReady());
-    const auto [cached, plain] = renderWithAndWithoutCaches (renderCutoffRemapped);
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderCutoffRemapped (c); });
 
     ASSERT_FALSE (plain.empty());
     const auto at = firstDifference (cached, plain);
-    EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
                        << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
 }
+
+// The held cases keep the cutoff at one end from the first block to the last, the edit included.
+INSTANTIATE_TEST_SUITE_P (Ends, RenderCachesRangeEdit, ::testing::Values (
+    RangeEditCase { "pastBothEnds",      -1.0f,  3.0f, false, 20.0f },
+    RangeEditCase { "heldPastTheTop",     1.0f,  3.0f, true,  20.0f },
+    RangeEditCase { "heldPastTheBottom",  0.0f, -3.0f, true,  100.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
