@@ -548,20 +548,25 @@ TEST_F (Vst3Deliverable, AutomationOfASlotReachesItsEffectFromTheMomentItPlays)
                 && reverb.getChildWithName (targets[0]->getChildName())["value"] == reverbState.getChildWithName (targets[0]->getChildName())["value"];
     }, 60000));
 
-    // The host automates the slot's four parameters with its next block.
+    // The host plays its automation of the slot's four parameters back with its next blocks (a
+    // few of them: the plug-in tells the host once what the parameters hold when they come to
+    // stand for the effect, which the host's next block answers with its automation again).
+    std::vector<float> wanted;
     std::vector<double> expected;
 
     for (int j = 0; j < 4; ++j)
     {
-        auto* automated = instance->getParameters()[MorvelAP::firstSlotParamIndex + 4 * 3 + j];
         targets[j]->setPlainValue ((float) reverbState.getChildWithName (targets[j]->getChildName())["value"]);
-        const auto wanted = targets[j]->getValue() < 0.5f ? 0.9f : 0.1f;
-        targets[j]->setValue (wanted);
+        wanted.push_back (targets[j]->getValue() < 0.5f ? 0.9f : 0.1f);
+        targets[j]->setValue (wanted.back());
         expected.push_back ((double) targets[j]->getPlainValue());
-        automated->setValue (wanted);
     }
 
+    for (int block = 0; block < 3; ++block)
     {
+        for (int j = 0; j < 4; ++j)
+            instance->getParameters()[MorvelAP::firstSlotParamIndex + 4 * 3 + j]->setValue (wanted[(size_t) j]);
+
         buffer.clear();
         midi.clear();
         const juce::ScopedLock sl (instance->getCallbackLock());
