@@ -55,6 +55,7 @@ MorvelAP::MorvelAP()
     setMPEMode (false);
 
     effectsHost->addChangeListener (this);
+    effectsHost->onSlotMacrosRelinked = [this] (PluginReferencer& slot) { linkSlotParametersOf (slot); };
 
     // The editor's keyboard (and its note pad) play through the keyboard state.
     showsKeyboard = true;
@@ -77,7 +78,10 @@ MorvelAP::~MorvelAP()
     idleRetry.stopTimer();
 
     if (effectsHost != nullptr)
+    {
         effectsHost->removeChangeListener (this);
+        effectsHost->onSlotMacrosRelinked = nullptr;
+    }
 
     for (auto* p : params)
         p->removeListener (this);

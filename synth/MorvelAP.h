@@ -25,6 +25,7 @@
 
 class ADSRMod;
 class WaveGenMod;
+class PluginReferencer;
 
 /** The product's main processor: the polyphonic MPE synthesiser with its 83 parameters, its
     built-in modulation (the filter LFO, the gain and filter envelopes and six MIDI sources), its
@@ -269,6 +270,14 @@ private:
     void createMidiSources();
     void addParameterGroups();
     void linkSlotParameters (bool rename);
+    void linkSlotParameters (int slotIndex, bool rename);
+
+    /** Links the host parameters of a slot to its macros as soon as the slot has linked those to
+        the effect it now holds (EffectsHost::onSlotMacrosRelinked): a host's automation of them
+        reaches the effect from its first block, not only once the slot's change message has
+        come round. Message thread.
+    */
+    void linkSlotParametersOf (PluginReferencer& slot);
 
     /** Writes into a saved tree, for every slot host parameter not yet linked to its slot's macro
         (linkSlotParameters runs on the message thread, after the slot has changed), what the

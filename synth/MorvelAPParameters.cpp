@@ -187,26 +187,36 @@ void MorvelAP::createParameters()
 void MorvelAP::linkSlotParameters (bool rename)
 {
     for (int i = 0; i < numSlots; ++i)
+        linkSlotParameters (i, rename);
+}
+
+void MorvelAP::linkSlotParameters (int slotIndex, bool rename)
+{
+    auto slot = effectsHost->getSlot (slotIndex);
+    auto* effect = effectsHost->getEffect (slotIndex);
+    const auto effectName = effect != nullptr ? effect->getEffectName() : juce::String ("Effect");
+
+    for (int j = 0; j < 4; ++j)
     {
-        auto slot = effectsHost->getSlot (i);
-        auto* effect = effectsHost->getEffect (i);
-        const auto effectName = effect != nullptr ? effect->getEffectName() : juce::String ("Effect");
+        auto* p = params[firstSlotParamIndex + 4 * slotIndex + j];
+        auto* macro = slot->getOrCreateParam (j);
 
-        for (int j = 0; j < 4; ++j)
-        {
-            auto* p = params[firstSlotParamIndex + 4 * i + j];
-            auto* macro = slot->getOrCreateParam (j);
+        if (rename)
+            p->shareValueWith (macro, true);
 
-            if (rename)
-                p->shareValueWith (macro, true);
+        p->setNameAndID ("synthFX" + juce::String (slotIndex) + " " + juce::String (j));
 
-            p->setNameAndID ("synthFX" + juce::String (i) + " " + juce::String (j));
-
-            const auto macroName = macro->getName (64);
-            ParameterNames::setDisplayName (*p, rename ? "(" + effectName + ") " + macroName.substring (0, 10)
-                                                       : macroName);
-        }
+        const auto macroName = macro->getName (64);
+        ParameterNames::setDisplayName (*p, rename ? "(" + effectName + ") " + macroName.substring (0, 10)
+                                                   : macroName);
     }
+}
+
+void MorvelAP::linkSlotParametersOf (PluginReferencer& slot)
+{
+    for (int i = 0; i < numSlots; ++i)
+        if (effectsHost->getSlot (i).get() == &slot)
+            linkSlotParameters (i, true);
 }
 
 void MorvelAP::addParameterGroups()

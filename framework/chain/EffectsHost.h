@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,13 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     InternalPlugin* getOwner() const noexcept                 { return owner; }
+
+    /** Called by a slot on the message thread as soon as its macros share the values of the
+        effect it now holds (or, emptied, values of their own), before its change message goes
+        out. An owner whose own parameters share the macros' values links them again here: they
+        drive the effect from the moment it plays, however late the message loop turns.
+    */
+    std::function<void (PluginReferencer&)> onSlotMacrosRelinked;
     std::shared_ptr<EffectChainServices> getServices() const  { return services; }
     juce::ValueTree& getUIState() noexcept                    { return uiState; }
 

@@ -244,8 +244,18 @@ void PluginReferencer::refreshEffect (bool sameInstance)
 
 void PluginReferencer::mirrorEffectParameters()
 {
-    const juce::ScopedLock sl (effect->getLock());
-    linkParamsTo (effect.get());
+    {
+        const juce::ScopedLock sl (effect->getLock());
+        linkParamsTo (effect.get());
+    }
+
+    tellHostMacrosRelinked();
+}
+
+void PluginReferencer::tellHostMacrosRelinked()
+{
+    if (host != nullptr && host->onSlotMacrosRelinked != nullptr)
+        host->onSlotMacrosRelinked (*this);
 }
 
 void PluginReferencer::emptySlot()
@@ -278,6 +288,7 @@ void PluginReferencer::emptySlot()
         }
     }
 
+    tellHostMacrosRelinked();
     sendChangeMessage();
 }
 

@@ -93,6 +93,7 @@ private:
     void refreshEffect (bool sameInstance);
     void emptySlot();
     void mirrorEffectParameters();
+    void tellHostMacrosRelinked();
     void showUnavailable (const juce::PluginDescription& wanted);
 
     EffectsHost* host;

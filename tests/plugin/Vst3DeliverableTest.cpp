@@ -7,6 +7,7 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include "TestBuildPaths.h"
+#include "effects/processors/reverb/ReverbProcessor.h"
 #include "effects/processors/spectral/StereoizerProcessor.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/parameters/SharedValueRanges.h"
@@ -14,6 +15,7 @@
 #include "framework/processor/ProcessorFactory.h"
 #include "support/HostedPluginState.h"
 #include "support/MessageLoop.h"
+#include "synth/MorvelAP.h"
 #include "synth/VoiceTestSupport.h"
 
 #include <algorithm>
@@ -447,6 +449,143 @@ TEST_F (Vst3Deliverable, EveryEffectInASlotSavesAgainWhatItRestored)
 
         EXPECT_TRUE (again == saved);
         second->releaseResources();
+    }
+
+    instance->releaseResources();
+}
+
+namespace
+{
+    /** The state the slot's built-in effect saved (its processor's own tree), or an invalid tree. */
+    juce::ValueTree savedEffectState (const juce::ValueTree& pluginState, int slot, const juce::Identifier& type)
+    {
+        return chainOf (pluginState).getChildWithName ("effect" + juce::String (slot)).getChildWithName (type);
+    }
+
+    /** The first four parameters of a built-in effect that a slot's macros stand for, in order
+        (the slot gives "Enabled" none).
+    */
+    juce::Array<MidiParam*> macroTargets (InternalPlugin& effect)
+    {
+        juce::Array<MidiParam*> targets;
+
+        for (auto* p : effect.params)
+            if (p->getParamName() != "Enabled" && targets.size() < 4)
+                targets.add (p);
+
+        return targets;
+    }
+}
+
+// A host reopening a project hands the state over from a thread of its own and plays at once. A
+// busy machine builds the chain's effects one after another; the host's automation of a slot's
+// parameters ("synthFX<slot><n>") reaches the slot's effect from the moment it plays, while the
+// slots after it are still being built, in the block that carries it, and a save writes it.
+TEST_F (Vst3Deliverable, AutomationOfASlotReachesItsEffectFromTheMomentItPlays)
+{
+    instance->prepareToPlay (48000.0, 512);
+    playFor (*instance, 300);
+
+    juce::MemoryBlock start;
+    instance->getStateInformation (start);
+    auto state = pluginStateInside (start).createCopy();
+    auto chain = chainOf (state);
+    ASSERT_TRUE (chain.isValid());
+    chain.removeAllChildren (nullptr);
+    chain.setProperty ("numOfEffects", 4, nullptr);
+
+    // Slot 3 (the reverb) is built first, the other three after it.
+    const auto& entries = NativeEffectList::getEntries();
+    int filled = 0;
+
+    for (const auto& entry : entries)
+        if (filled < 3 && entry.typeId != ReverbProcessor::typeId && ProcessorFactory::find (entry.typeId) != nullptr
+             && ProcessorFactory::find (entry.typeId)->create != nullptr)
+            chain.appendChild (slotWithEffect (entry.name, entry.typeId, filled++), nullptr);
+
+    const auto reverbEntry = std::find_if (entries.begin(), entries.end(), [] (const auto& e) { return e.typeId == ReverbProcessor::typeId; });
+    ASSERT_NE (reverbEntry, entries.end());
+    const std::unique_ptr<InternalPlugin> reference (InternalPlugin::createProcessorOfType (ReverbProcessor::typeId));
+    ASSERT_NE (reference, nullptr);
+    const auto type = reference->getStateTreeType();
+    const auto targets = macroTargets (*reference);
+    ASSERT_EQ (targets.size(), 4);
+
+    // A save while a processor's state loads gives the state it was handed: a mark of the test's
+    // own on the reverb's tells that apart from what the reverb saves once its load is over.
+    const auto reverbSlot = slotWithEffect (reverbEntry->name, reverbEntry->typeId, 3);
+    auto reverbState = reverbSlot.getChildWithName (type);
+    ASSERT_TRUE (reverbState.isValid());
+    reverbState.setProperty ("handedOverByTheTest", true, nullptr);
+    chain.appendChild (reverbSlot, nullptr);
+
+    const auto handed = withPluginState (start, state);
+    ASSERT_GT (handed.getSize(), 0u);
+
+    std::atomic<bool> restored { false };
+    std::thread hostThread ([&] { instance->setStateInformation (handed.getData(), (int) handed.getSize()); restored = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return restored.load(); }, 30000));
+    hostThread.join();
+
+    // Plays until the reverb's own load is over (it then joins the chain): the plug-in saves
+    // the reverb's own values, those the state gave it.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        buffer.clear();
+        midi.clear();
+        {
+            const juce::ScopedLock sl (instance->getCallbackLock());
+            instance->processBlock (buffer, midi);
+        }
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto reverb = savedEffectState (pluginStateInside (saved), 3, type);
+
+        return reverb.isValid() && ! reverb.hasProperty ("handedOverByTheTest")
+                && reverb.getChildWithName (targets[0]->getChildName())["value"] == reverbState.getChildWithName (targets[0]->getChildName())["value"];
+    }, 60000));
+
+    // The host plays its automation of the slot's four parameters back with its next blocks (a
+    // few of them: the plug-in tells the host once what the parameters hold when they come to
+    // stand for the effect, which the host's next block answers with its automation again).
+    std::vector<float> wanted;
+    std::vector<double> expected;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        targets[j]->setPlainValue ((float) reverbState.getChildWithName (targets[j]->getChildName())["value"]);
+        wanted.push_back (targets[j]->getValue() < 0.5f ? 0.9f : 0.1f);
+        targets[j]->setValue (wanted.back());
+        expected.push_back ((double) targets[j]->getPlainValue());
+    }
+
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int j = 0; j < 4; ++j)
+            instance->getParameters()[MorvelAP::firstSlotParamIndex + 4 * 3 + j]->setValue (wanted[(size_t) j]);
+
+        buffer.clear();
+        midi.clear();
+        const juce::ScopedLock sl (instance->getCallbackLock());
+        instance->processBlock (buffer, midi);
+    }
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    const auto after = pluginStateInside (saved);
+    const auto reverb = savedEffectState (after, 3, type);
+    ASSERT_TRUE (reverb.isValid());
+
+    for (int j = 0; j < 4; ++j)
+    {
+        const auto id = targets[j]->getChildName();
+        const auto tolerance = 1.0e-4 * (1.0 + std::abs (expected[(size_t) j]));
+        EXPECT_NEAR ((double) reverb.getChildWithName (id)["value"], expected[(size_t) j], tolerance) << id.toString();
+        EXPECT_NEAR ((double) after.getChildWithName ("Morvel").getChildWithName ("synthFX3" + juce::String (j))["value"],
+                     expected[(size_t) j], tolerance) << id.toString();
     }
 
     instance->releaseResources();

@@ -215,6 +215,64 @@ TEST (MorvelAP, SlotHostParametersSaveTheMacrosOfTheEffectTheSlotHolds)
     }
 }
 
+// A host's automation of a slot's parameters reaches the effect the slot has just built, before
+// the message loop has come round to the slot's change message (a busy machine builds a restored
+// chain's effects one after another for seconds): in the block that carries it, and in a save.
+TEST (MorvelAP, SlotHostParametersDriveTheEffectAsSoonAsTheSlotHoldsIt)
+{
+    auto synth = makeSynth();
+    synth->prepareToPlay (48000.0, 480);
+    auto* host = synth->getEffectsHost();
+    auto slot = host->getSlot (3);
+
+    slot->setPluginDescription (nativeEffectDescription (ReverbProcessor::typeId), true);
+    slot->updateEffect();   // what the slot's own change message runs; the message loop stays still
+    auto* reverb = host->getEffect (3)->getNativeProcessor();
+    ASSERT_NE (reverb, nullptr);
+
+    for (int j = 0; j < 4; ++j)
+    {
+        auto* automated = synth->params[MorvelAP::firstSlotParamIndex + 4 * 3 + j];
+        const auto macroValue = slot->getOrCreateParam (j)->getValueObject();
+        MidiParam* target = nullptr;
+
+        for (auto* p : reverb->params)
+            if (p->getValueObject() == macroValue)
+                target = p;
+
+        ASSERT_NE (target, nullptr) << j;
+        const auto before = target->getValue();
+        const auto wanted = before < 0.5f ? 0.9f : 0.1f;
+
+        // As a host's parameter change reaches the plug-in: set on the audio thread with its block.
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 480);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            const juce::ScopedLock sl (synth->getCallbackLock());
+            automated->setValue (wanted);
+            synth->processBlock (buffer, midi);
+        });
+
+        EXPECT_NE (target->getValue(), before) << target->getParamName();
+        EXPECT_NEAR (target->getValue(), automated->getValue(), 1.0e-6f) << target->getParamName();
+
+        // The save writes the value the effect plays, for the effect and for the host parameter.
+        const auto saved = synth->createStateTree (false);
+        juce::ValueTree expected ("expected");
+        target->saveState (expected);
+        const auto effectState = saved.getChildWithName ("effectsChain").getChildWithName ("effect3")
+                                      .getChildWithName (reverb->getStateTreeType());
+        EXPECT_EQ (effectState.getChildWithName (target->getChildName())["value"].toString(),
+                   expected.getChild (0)["value"].toString()) << target->getParamName();
+        EXPECT_EQ (saved.getChildWithName (automated->getChildName())["value"].toString(),
+                   expected.getChild (0)["value"].toString()) << target->getParamName();
+    }
+
+    synth->releaseResources();
+}
+
 TEST (MorvelAP, AudioFollowersOfAnOscillatorOrderTheOscillators)
 {
     auto synth = makeSynth();
