@@ -1,6 +1,7 @@
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/effect_editors/modulation/CircleScope.h"
+#include "support/MessageLoop.h"
 #include "support/ComponentSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST (CircleScope, InAWindowItDrawsTheSignalThenStopsOnceSilenceHasFadedAndWakes
         pushSine (*queue, 12, 0.9f, offset);
         offset += 12;
         return scope.paints > 10 && scope.getLastTraceLength() > 3;
-    }, 10000));
+    }, scaledForSanitizers (10000)));
     EXPECT_GT (highestAlpha (scope.getPicture()), 100);
 
     // Silence (zeros, as a quiet output strip sends) until the picture has faded out.
@@ -221,7 +222,7 @@ TEST (CircleScope, InAWindowItDrawsTheSignalThenStopsOnceSilenceHasFadedAndWakes
             queue->pushValue (0.0f);
 
         return scope.isSteady();
-    }, 10000));
+    }, scaledForSanitizers (10000)));
     EXPECT_LE (highestAlpha (scope.getPicture()), 2);
 
     const auto settled = scope.paints;
@@ -232,7 +233,7 @@ TEST (CircleScope, InAWindowItDrawsTheSignalThenStopsOnceSilenceHasFadedAndWakes
     EXPECT_EQ (scope.paints, settled);
 
     pushSine (*queue, 200, 0.8f);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return scope.paints > settled; }, 5000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return scope.paints > settled; }, scaledForSanitizers (5000)));
 }
 
 TEST (CircleScope, LeavesPicturesOfASignal)
