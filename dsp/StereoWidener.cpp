@@ -39,7 +39,8 @@ namespace StereoWidenerConstants
 //==============================================================================
 StereoWidener::StereoWidener()
 {
-    juce::Random random;   // seeded randomly: every instance decorrelates differently
+    // A fixed seed: a render plays the same every time, whenever it runs.
+    juce::Random random (phaseSeed);
 
     for (auto& phase : randomPhases)
         phase = random.nextFloat() * juce::MathConstants<float>::twoPi - juce::MathConstants<float>::pi;

@@ -18,7 +18,7 @@
 
     The transform runs sample-accurately through an input FIFO and an output FIFO with a hop
     counter, so the sound does not depend on the block size. The random phases are drawn at
-    construction (seeded randomly: every instance decorrelates differently). It has no parameters:
+    construction from a fixed seed, so a render widens the same every time. It has no parameters:
     its owner hands it the width and the band.
 
     Threads: prepare and reset allocate (no block may run meanwhile); the setters and process run
@@ -54,6 +54,8 @@ public:
     int getFramesProcessed() const noexcept                      { return framesProcessed; }
 
 private:
+    static constexpr juce::int64 phaseSeed = 0x2f6e1d93;
+
     void processFrame() noexcept;
     void forwardTransform (const float* frame) noexcept;
     void inverseTransform (float* dest, const juce::Array<std::complex<float>>& bins) noexcept;

@@ -66,3 +66,16 @@ TEST (StereoWidener, AtFullWidthTheRightChannelMovesAwayWhileTheLeftStaysTheMono
 
     EXPECT_GT (apart, 0.05f);
 }
+
+// An offline render plays the same every time: the phases come from a fixed seed, never the clock.
+TEST (StereoWidener, EveryInstanceWidensAlike)
+{
+    StereoWidener first, second;
+    first.prepare ({ 48000.0, 256, 2 });
+    second.prepare ({ 48000.0, 256, 2 });
+    const auto a = widen (first, 1.0f, 8192);
+    const auto b = widen (second, 1.0f, 8192);
+
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_EQ (a.getSample (1, i), b.getSample (1, i)) << i;
+}

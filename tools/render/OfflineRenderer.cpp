@@ -1,6 +1,8 @@
 #include "tools/render/OfflineRenderer.h"
 
 #include "dsp/WavetableManager.h"
+#include "framework/chain/EffectsHost.h"
+#include "framework/chain/PluginEffect.h"
 #include "framework/processor/InternalPlugin.h"
 #include "support/MessageLoop.h"
 
@@ -14,6 +16,23 @@ namespace
     {
         out.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), start);
         out.addEvent (juce::MidiMessage::noteOff (1, note), end);
+    }
+
+    /** Whether an effect of the chain still sits out after a restore or change: a message-thread
+        timer lets it rejoin once its state has been applied. Message thread.
+    */
+    bool isAnyEffectHeldOut (InternalPlugin& plugin)
+    {
+        auto* host = plugin.getEffectsHost();
+
+        if (host == nullptr)
+            return false;
+
+        for (int i = 0; i < host->getNumSlots(); ++i)
+            if (auto* effect = host->getEffect (i); effect != nullptr && effect->hasInstance() && effect->isHeldOut())
+                return true;
+
+        return false;
     }
 }
 
@@ -171,7 +190,7 @@ juce::Result OfflineRenderer::loadPreset (const juce::File& presetFile)
     plugin->restoreMetaFromChunk (tree);
     plugin->LoadStateNode (tree, false);
 
-    if (! runMessageLoopUntil ([plugin] { return ! plugin->isLoading(); }, 60000))
+    if (! waitForBackgroundWork())
         return juce::Result::fail ("the preset did not finish loading");
 
     if (const auto stateError = plugin->getLastStateError(); stateError.isNotEmpty())
@@ -183,10 +202,16 @@ juce::Result OfflineRenderer::loadPreset (const juce::File& presetFile)
 bool OfflineRenderer::waitForBackgroundWork (int timeoutMs)
 {
     // The processor has its wavetables once prepared; what remains is a load (its settings after
-    // the first prepare, a state or a preset), during which it plays nothing and drops its MIDI.
+    // the first prepare, a state or a preset), during which it plays nothing and drops its MIDI,
+    // and the effects it restored, which rejoin the chain only when a message-thread timer finds
+    // their state applied. The blocks render on this thread, so an effect still held out when
+    // they start would stay out for the whole render, or not, as the machine's load decides.
     auto* plugin = getInternalPlugin();
 
-    return runMessageLoopUntil ([plugin] { return plugin == nullptr || ! plugin->isLoading(); }, timeoutMs);
+    return runMessageLoopUntil ([plugin]
+    {
+        return plugin == nullptr || (! plugin->isLoading() && ! isAnyEffectHeldOut (*plugin));
+    }, timeoutMs);
 }
 
 //==============================================================================

@@ -86,8 +86,8 @@ public:
     juce::AudioProcessor& getProcessor() noexcept          { return *processor; }
     InternalPlugin* getInternalPlugin() const noexcept;
 
-    /** Runs the message loop until no state or settings load is running, or the
-        time-out passes. Returns false on a time-out.
+    /** Runs the message loop until no state or settings load is running and no effect of the
+        chain sits out after its restore, or the time-out passes. Returns false on a time-out.
     */
     bool waitForBackgroundWork (int timeoutMs = 60000);
 

@@ -30,8 +30,7 @@ namespace
 BitCrusherProcessor::BitCrusherProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
-      random (juce::Time::currentTimeMillis())
+                          .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     processorTypeId = typeId;
 
@@ -125,6 +124,7 @@ void BitCrusherProcessor::prepareToProcess (double sampleRate, int maximumBlockS
     noiseBuffer.clear();
     crushBuffer.clear();
     gaussianScratch.calloc ((size_t) capacity + 1);
+    random.setSeed (noiseSeed);
 }
 
 void BitCrusherProcessor::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

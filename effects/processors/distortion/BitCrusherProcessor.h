@@ -79,7 +79,10 @@ private:
     juce::AudioBuffer<float> noiseBuffer { 2, 512 }, crushBuffer { 2, 512 };
     juce::HeapBlock<float> gaussianScratch;
     int capacity = 0, displayPhase = 0;
-    juce::Random random;
+    // The noise starts from the same seed at every prepare, so an offline render plays the same
+    // noise every time, whenever and on whatever machine it runs.
+    static constexpr juce::int64 noiseSeed = 0x6b3c5a17;
+    juce::Random random { noiseSeed };
     juce::MidiBuffer filterMidi;
     WaveGenMod::Ptr lfo;
 

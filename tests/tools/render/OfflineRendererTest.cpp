@@ -1,3 +1,7 @@
+#include "TestBuildPaths.h"
+#include "framework/chain/EffectsHost.h"
+#include "framework/chain/PluginEffect.h"
+#include "support/MessageLoop.h"
 #include "support/SpectrumPeak.h"
 #include "synth/MorvelAP.h"
 #include "framework/state/PresetFiles.h"
@@ -5,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -46,6 +52,39 @@ namespace
         juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getNonexistentChildFile ("morvel-render-", {}, false) };
     };
+
+    /** A shipped preset whose chain holds two effects (a chorus and a reverb). */
+    juce::File presetWithEffects()
+    {
+        return juce::File (MORVEL_SOURCE_DIR).getChildFile ("presets/Morvel/Factory/Warm Pad.fx");
+    }
+
+    /** The effects of the processor's chain that hold an instance. */
+    juce::Array<PluginEffect*> chainEffects (OfflineRenderer& renderer)
+    {
+        juce::Array<PluginEffect*> effects;
+        auto* host = renderer.getInternalPlugin()->getEffectsHost();
+
+        for (int i = 0; i < host->getNumSlots(); ++i)
+            if (auto* effect = host->getEffect (i); effect != nullptr && effect->hasInstance())
+                effects.add (effect);
+
+        return effects;
+    }
+
+    /** Where the two renders first differ, or -1. */
+    int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return 0;
+
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            for (int c = 0; c < a.getNumChannels(); ++c)
+                if (a.getSample (c, i) != b.getSample (c, i))
+                    return i;
+
+        return -1;
+    }
 }
 
 TEST (OfflineRenderer, WritesAWavOfTheRequestedLengthAndRate)
@@ -224,4 +263,54 @@ TEST (OfflineRenderer, AReleasedNoteEnds)
 
     // The default release is 300 ms: half a second after it the voice is silent.
     EXPECT_LT (audio.getMagnitude ((int) (3.8 * rate), (int) (0.2 * rate)), 1.0e-4f);
+}
+
+// The effects a preset restores rejoin the chain only when a message-thread timer finds their
+// state applied. A render plays its blocks on the message thread, so one that started before that
+// played the whole render without them, or with some of them, as the machine's load decided.
+TEST (OfflineRenderer, APresetsEffectsPlayFromTheFirstBlockOfEveryRender)
+{
+    OfflineRenderer::Options options;
+    options.seconds = 0.6;
+    juce::MidiMessageSequence midi;
+    ASSERT_TRUE (OfflineRenderer::makePattern ("arpeggio", options.seconds, midi).wasOk());
+
+    // The reference: every effect of the chain in place, long before the render starts.
+    juce::AudioBuffer<float> reference;
+    {
+        OfflineRenderer renderer;
+        ASSERT_TRUE (renderer.loadPreset (presetWithEffects()).wasOk());
+        ASSERT_EQ (chainEffects (renderer).size(), 2);
+        const auto effects = chainEffects (renderer);
+        ASSERT_TRUE (runMessageLoopUntil ([&effects]
+        {
+            return std::none_of (effects.begin(), effects.end(), [] (auto* e) { return e->isHeldOut(); });
+        }, scaledForSanitizers (10000)));
+        ASSERT_TRUE (renderer.render (options, midi, &reference).status.wasOk());
+    }
+
+    struct Case
+    {
+        const char* name;
+        bool restoreJustFinished;   // as a chain restore leaves a slot: its hold lifted at the next timer tick
+    };
+
+    for (const auto& c : { Case { "rendered right after the load", false },
+                           Case { "rendered right after a restore finished", true } })
+    {
+        SCOPED_TRACE (c.name);
+        OfflineRenderer renderer;
+        ASSERT_TRUE (renderer.loadPreset (presetWithEffects()).wasOk());
+
+        if (c.restoreJustFinished)
+            for (auto* effect : chainEffects (renderer))
+            {
+                effect->beginRestore();
+                effect->finishRestore();
+            }
+
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (renderer.render (options, midi, &audio).status.wasOk());
+        EXPECT_EQ (firstDifference (reference, audio), -1);
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     /** A bit crusher without noise and with the stereo image left alone: the output is the
@@ -30,6 +32,18 @@ namespace
             return out;
         }
     };
+
+    bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+                return false;
+
+        return true;
+    }
 
     juce::AudioBuffer<float> values (std::initializer_list<float> list, int channels = 2)
     {
@@ -181,6 +195,29 @@ TEST (BitCrusherProcessor, NoiseIsAddedAtItsLevelAndFollowsTheSignalInNoiseMode)
         EXPECT_GE (rms, c.minRms) << c.noiseMode;
         EXPECT_LE (rms, c.maxRms) << c.noiseMode;
     }
+}
+
+// An offline render plays the same noise every time: the generator starts from the same seed at
+// every prepare, never from the clock.
+TEST (BitCrusherProcessor, NoiseIsTheSameInEveryRenderFromAPrepare)
+{
+    const auto silence = makeSignal (2, 2048, [] (int, int) { return 0.0f; });
+    auto noisy = [] (Crusher& b) -> Crusher&
+    {
+        b.param (BitCrusherProcessor::noiseIndex).setPlainValue (-20.0f);
+        b.param (BitCrusherProcessor::noiseModeIndex).setPlainValue (0.0f);     // noise on its own
+        return b;
+    };
+
+    Crusher first;
+    const auto reference = noisy (first).blockOutput (silence);
+    ASSERT_GT (reference.getRMSLevel (0, 0, 2048), 0.01f);
+
+    Crusher second;
+    EXPECT_TRUE (sameSamples (noisy (second).blockOutput (silence), reference)) << "another instance";
+
+    first.processor.prepareToPlay (first.sampleRate, first.blockSize);
+    EXPECT_TRUE (sameSamples (first.blockOutput (silence), reference)) << "the same instance prepared again";
 }
 
 TEST (BitCrusherProcessor, DisplaysTakeOneSampleInTen)
