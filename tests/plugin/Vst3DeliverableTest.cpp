@@ -299,21 +299,23 @@ namespace
         return result;
     }
 
-    /** Plays silent blocks with the message loop turning, as a host with its GUI thread does. */
-    void playFor (juce::AudioPluginInstance& p, int milliseconds)
+    /** One silent block of 512 samples, under the callback lock as a host plays it. */
+    void playBlock (juce::AudioPluginInstance& p)
     {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.processBlock (buffer, midi);
+    }
+
+    /** Plays silent blocks with the message loop turning, as a host with its GUI thread does. */
+    void playFor (juce::AudioPluginInstance& p, int milliseconds)
+    {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
         while (juce::Time::getMillisecondCounter() < end)
         {
-            buffer.clear();
-            midi.clear();
-            {
-                const juce::ScopedLock sl (p.getCallbackLock());
-                p.processBlock (buffer, midi);
-            }
+            playBlock (p);
             runMessageLoopFor (10);
         }
     }
@@ -529,16 +531,9 @@ TEST_F (Vst3Deliverable, AutomationOfASlotReachesItsEffectFromTheMomentItPlays)
 
     // Plays until the reverb's own load is over (it then joins the chain): the plug-in saves
     // the reverb's own values, those the state gave it.
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
     ASSERT_TRUE (runMessageLoopUntil ([&]
     {
-        buffer.clear();
-        midi.clear();
-        {
-            const juce::ScopedLock sl (instance->getCallbackLock());
-            instance->processBlock (buffer, midi);
-        }
+        playBlock (*instance);
 
         juce::MemoryBlock saved;
         instance->getStateInformation (saved);
@@ -567,10 +562,7 @@ TEST_F (Vst3Deliverable, AutomationOfASlotReachesItsEffectFromTheMomentItPlays)
         for (int j = 0; j < 4; ++j)
             instance->getParameters()[MorvelAP::firstSlotParamIndex + 4 * 3 + j]->setValue (wanted[(size_t) j]);
 
-        buffer.clear();
-        midi.clear();
-        const juce::ScopedLock sl (instance->getCallbackLock());
-        instance->processBlock (buffer, midi);
+        playBlock (*instance);
     }
 
     juce::MemoryBlock saved;
