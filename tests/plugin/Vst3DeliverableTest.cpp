@@ -320,6 +320,16 @@ namespace
         }
     }
 
+    /** Prepared at 48 kHz in blocks of 512, played for 300 ms, then saved, as a host's project holds it. */
+    juce::MemoryBlock playedAndSaved (juce::AudioPluginInstance& p)
+    {
+        p.prepareToPlay (48000.0, 512);
+        playFor (p, 300);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        return saved;
+    }
+
     /** The state a slot saves for a built-in effect with every parameter moved off its default. */
     juce::ValueTree slotWithEffect (const juce::String& name, int typeId, int slot)
     {
@@ -392,11 +402,7 @@ namespace
 
 TEST_F (Vst3Deliverable, EveryEffectInASlotSavesAgainWhatItRestored)
 {
-    instance->prepareToPlay (48000.0, 512);
-    playFor (*instance, 300);
-
-    juce::MemoryBlock start;
-    instance->getStateInformation (start);
+    const auto start = playedAndSaved (*instance);
     const auto startState = pluginStateInside (start);
     ASSERT_TRUE (chainOf (startState).isValid());
 
@@ -488,11 +494,7 @@ namespace
 // MorvelAP.SlotHostParametersDriveTheEffectAsSoonAsTheSlotHoldsIt covers the relink itself.
 TEST_F (Vst3Deliverable, DISABLED_AutomationOfASlotReachesItsEffectFromTheMomentItPlays)
 {
-    instance->prepareToPlay (48000.0, 512);
-    playFor (*instance, 300);
-
-    juce::MemoryBlock start;
-    instance->getStateInformation (start);
+    const auto start = playedAndSaved (*instance);
     auto state = pluginStateInside (start).createCopy();
     auto chain = chainOf (state);
     ASSERT_TRUE (chain.isValid());
@@ -907,10 +909,7 @@ TEST_F (Vst3Deliverable, AStereoizerBandAutomatedTooNarrowPlaysSavesAndReloadsAs
         { "narrow",  0.5f, 0.55f, false },
     };
 
-    instance->prepareToPlay (48000.0, 512);
-    playFor (*instance, 300);
-    juce::MemoryBlock start;
-    instance->getStateInformation (start);
+    const auto start = playedAndSaved (*instance);
 
     for (const auto& c : cases)
     {
@@ -1009,10 +1008,7 @@ TEST_F (Vst3Deliverable, AnEffectInASlotReopenedInANewInstanceKeepsItsValues)
     ASSERT_NE (stereoizer, entries.end());
     ASSERT_NE (flowFilter, entries.end());
 
-    instance->prepareToPlay (48000.0, 512);
-    playFor (*instance, 300);
-    juce::MemoryBlock start;
-    instance->getStateInformation (start);
+    const auto start = playedAndSaved (*instance);
 
     auto state = pluginStateInside (start).createCopy();
     auto chain = chainOf (state);
@@ -1092,10 +1088,7 @@ TEST_F (Vst3Deliverable, AnEffectInASlotReopenedInANewInstanceKeepsItsValues)
 // byte for byte.
 TEST_F (Vst3Deliverable, ASustainStoredOverAnotherRangeSavesAndReloadsTheValueItPlayed)
 {
-    instance->prepareToPlay (48000.0, 512);
-    playFor (*instance, 300);
-    juce::MemoryBlock start;
-    instance->getStateInformation (start);
+    const auto start = playedAndSaved (*instance);
 
     // The synthesiser's "Sustain" and its gain envelope's own, as an older version stored them.
     auto state = pluginStateInside (start).createCopy();
