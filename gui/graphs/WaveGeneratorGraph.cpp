@@ -88,6 +88,10 @@ bool WaveGeneratorGraph::needsRepaint()
     if (! isEnabled() || generator == nullptr)
         return false;
 
+    // A refresh fixed the next picture (and the live values it shows) when it asked for its band.
+    if (hasAskedLine)
+        return true;
+
     if (liveQueue != nullptr)
     {
         if (liveQueue->getNumReady() <= 0)
@@ -127,7 +131,7 @@ bool WaveGeneratorGraph::lineWouldMove()
         return true;
 
     computeValues (candidate);
-    const auto scale = getYParam() != nullptr ? getYParam()->getNormalisedValue() : 1.0f;
+    const auto scale = getYScale();
     const auto pixelsPerValue = std::abs (scale) * juce::jmax (0.0f, (float) getHeight() - 16.0f) / 2.4f;
     const auto threshold = visibleStep / juce::jmax (1.0e-6f, pixelsPerValue);
 
@@ -163,6 +167,8 @@ void WaveGeneratorGraph::resized()
     candidate.insertMultiple (0, 0.0f, ringLength);
     // A shorter ring must not be written past its end.
     writeIndex = 0;
+    hasAskedLine = false;
+    lineRows = unshownRows = {};
     wavePicker.setBounds (getWidth() - 32, 2, 30, 17);
 }
 
@@ -201,15 +207,25 @@ void WaveGeneratorGraph::computeValues (juce::Array<float>& into) const
     }
 }
 
+float WaveGeneratorGraph::getYScale() const noexcept
+{
+    return getYParam() != nullptr ? getYParam()->getNormalisedValue() : 1.0f;
+}
+
 juce::Path WaveGeneratorGraph::buildPath (float h) const
 {
+    return pathThrough (values, writeIndex, h, true);
+}
+
+juce::Path WaveGeneratorGraph::pathThrough (const juce::Array<float>& ring, int firstIndex, float h, bool withGuards) const
+{
     juce::Path path;
-    const auto scale = getYParam() != nullptr ? getYParam()->getNormalisedValue() : 1.0f;
+    const auto scale = getYScale();
     const auto length = juce::jmax (1, ringLength);
 
-    for (int i = 0; i < values.size(); ++i)
+    for (int i = 0; i < ring.size(); ++i)
     {
-        const auto v = values[(i + writeIndex) % length] * scale;
+        const auto v = ring[(i + firstIndex) % length] * scale;
         const auto y = valueToY (v, h);
 
         if (i == 0)
@@ -218,9 +234,54 @@ juce::Path WaveGeneratorGraph::buildPath (float h) const
             path.lineTo ((float) i, y);
     }
 
-    path.startNewSubPath (0.0f, 1.0f);
-    path.startNewSubPath (0.0f, -1.0f);
+    if (withGuards)
+    {
+        path.startNewSubPath (0.0f, 1.0f);
+        path.startNewSubPath (0.0f, -1.0f);
+    }
+
     return path;
+}
+
+juce::Rectangle<int> WaveGeneratorGraph::rowsCoveredBy (const juce::Path& polyline) const
+{
+    // The stroke with its joints (a sharp corner's mitre reaches past the line), the fill down
+    // or up to the middle, and a pixel and a half of antialiasing around them.
+    juce::Path outline;
+    juce::PathStrokeType (lineThickness).createStrokedPath (outline, polyline);
+    const auto middle = (float) getHeight() / 2.0f;
+    auto rows = outline.isEmpty() ? juce::Rectangle<float> (0.0f, middle, 1.0f, 0.0f) : outline.getBounds();
+    rows = rows.getUnion ({ 0.0f, middle, 1.0f, 0.0f });
+
+    return juce::Rectangle<float> (0.0f, rows.getY() - 1.5f, (float) getWidth(), rows.getHeight() + 3.0f)
+        .getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> WaveGeneratorGraph::takeChangedArea()
+{
+    hasAskedLine = false;
+
+    if (generator == nullptr || isWholePictureDue() || values.isEmpty() || lineRows.isEmpty() || ! isReadyToPaint())
+        return getLocalBounds();
+
+    // The next picture, fixed now: the paint shows this line, inside the band asked for here.
+    const auto h = (float) getHeight();
+    askedWave = readWaveState();
+
+    if (liveQueue == nullptr)
+    {
+        computeValues (askedValues);
+        askedLine = pathThrough (askedValues, 0, h, true);
+        askedRows = rowsCoveredBy (pathThrough (askedValues, 0, h, false));
+    }
+    else
+    {
+        askedLine = buildPath (h);
+        askedRows = rowsCoveredBy (pathThrough (values, writeIndex, h, false));
+    }
+
+    hasAskedLine = true;
+    return lineRows.getUnion (askedRows);
 }
 
 void WaveGeneratorGraph::drawGraph()
@@ -229,21 +290,45 @@ void WaveGeneratorGraph::drawGraph()
         return;
 
     shiftColoursFromParent();
+    const auto shownRows = lineRows;
+
+    if (hasAskedLine)
+    {
+        if (liveQueue == nullptr)
+            values.swapWith (askedValues);
+
+        drawnWave = askedWave;
+        std::swap (line, askedLine);
+        lineRows = askedRows;
+        hasAskedLine = false;
+        return;
+    }
+
+    // Not asked for by a refresh (a paint for another reason, or a whole picture): the line as
+    // it stands now, shown at once wherever this paint reaches.
     drawnWave = readWaveState();
     updateValues();
+    const auto h = (float) getHeight();
+    line = buildPath (h);
+    lineRows = rowsCoveredBy (pathThrough (values, writeIndex, h, false));
+    unshownRows = shownRows.getUnion (lineRows);
+}
+
+void WaveGeneratorGraph::drawPicture (juce::Graphics& g)
+{
+    // Where this paint does not reach all the rows a picture drawn outside a refresh changed,
+    // the rest is painted next.
+    if (! unshownRows.isEmpty() && ! g.getClipBounds().reduced (1).contains (unshownRows))
+        repaint (unshownRows);
+
+    unshownRows = {};
 
     const auto h = (float) getHeight(), w = (float) getWidth();
-    const auto path = buildPath (h);
-    auto& back = getBackImage();
-    back.clear (back.getBounds());
-
-    juce::Graphics g (back);
-    g.addTransform (juce::AffineTransform::scale ((float) back.getWidth() / w, (float) back.getHeight() / h));
-    fillGraphPath (*this, g, path, h / 2.0f);
+    fillGraphPath (*this, g, line, h / 2.0f);
 
     juce::ColourGradient stroke (juce::Colours::transparentBlack, 0.0f, 0.0f, juce::Colours::transparentBlack, w, 0.0f, false);
     stroke.addColour (0.5, findColour (StyleSheet::accentColourId));
     stroke.addColour (0.501, findColour (StyleSheet::trackBackgroundColourId).withAlpha (0.75f));
     g.setGradientFill (stroke);
-    g.strokePath (path, juce::PathStrokeType (1.75f));
+    g.strokePath (line, juce::PathStrokeType (lineThickness));
 }

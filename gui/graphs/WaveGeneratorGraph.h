@@ -13,6 +13,11 @@
     A wave-type picker fades in at the top-right corner while the mouse is over the graph; picker
     and generator keep the same wave type both ways. The Y parameter, when set, scales the wave.
 
+    The line is drawn straight into each frame, at the screen's own pixels. While it moves, a
+    refresh repaints only the band of rows that its last and its next picture cover (the rows of
+    the line and of its fill to the middle): the next picture is fixed when the refresh asks
+    for that band, so it never lands outside it.
+
     Threads: message thread only. The live queue's producer is the audio thread; the graph is its
     only reader and drops the oldest values when more wait than its ring holds.
 */
@@ -27,6 +32,12 @@ public:
     void refreshIfWaveChanged();
 
     void drawGraph() override;
+    void drawPicture (juce::Graphics&) override;
+
+    /** While only the line moved: the band of rows its shown and its next picture cover, the
+        next picture fixed here; else the whole graph.
+    */
+    juce::Rectangle<int> takeChangedArea() override;
 
     /** A new picture while the live queue brings values or, computed, while the wave, its rate
         or the Y scaling changed since the last picture, or its phase moved the line by a visible
@@ -49,11 +60,19 @@ public:
     /** Fills the ring: from the live queue when there is one, else from the generator. */
     void updateValues();
 
+    /** The thickness of the drawn line. */
+    static constexpr float lineThickness = 1.75f;
+
     /** The smallest move of the line (pixels) that a computed graph draws again for. */
     static constexpr float visibleStep = 0.5f;
 
     /** The drawn line through the ring, for a graph of height h. */
     juce::Path buildPath (float h) const;
+
+    /** The rows (the whole width) a picture of a line covers: the line's stroke and its fill to
+        the middle, with their antialiased edges.
+    */
+    juce::Rectangle<int> rowsCoveredBy (const juce::Path& line) const;
 
     /** The y of a value (after the Y parameter's scaling) on a graph of height h. */
     static float valueToY (float v, float h) noexcept         { return (v + 1.2f) / 2.4f * (h - 16.0f) + 8.0f; }
@@ -68,6 +87,8 @@ private:
     void syncPickerFromGenerator();
     void computeValues (juce::Array<float>& into) const;
     bool lineWouldMove();
+    juce::Path pathThrough (const juce::Array<float>& ring, int firstIndex, float h, bool withGuards) const;
+    float getYScale() const noexcept;
 
     /** What a computed picture shows. */
     struct WaveState
@@ -87,6 +108,14 @@ private:
     juce::ComponentAnimator animator;
     juce::Array<float> values, candidate;   // the drawn values; those the phase now gives
     WaveState drawnWave;
+
+    // The shown line and the rows it covers; the next one, once a refresh asked for its band.
+    juce::Array<float> askedValues;
+    juce::Path line, askedLine;
+    juce::Rectangle<int> lineRows;
+    juce::Rectangle<int> askedRows, unshownRows;
+    WaveState askedWave;
+    bool hasAskedLine = false;
     int writeIndex = 0;
     int ringLength = 512;
     bool updating = false;

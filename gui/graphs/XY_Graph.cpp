@@ -57,13 +57,14 @@ XY_Graph::GraphCanvas::GraphCanvas (XY_Graph& owner) : graph (owner)
 {
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
-    setComponentEffect (&edgeFade);
 }
 
 void XY_Graph::GraphCanvas::paint (juce::Graphics& g)
 {
+    // The edge fade as a component effect would paint the whole frame into a new picture for
+    // every paint; a frame that changes a band of the graph paints and fades only that band.
     if (getPeer() != nullptr)
-        graph.paintFrame (g);
+        edgeFade.paintFaded (g, getLocalBounds(), [this] (juce::Graphics& inside) { graph.paintFrame (inside); });
 }
 
 //==============================================================================
@@ -229,7 +230,7 @@ void XY_Graph::paintFrame (juce::Graphics& g)
     }
 
     if (hasImage)
-        g.drawImage (getFrontImage(), getLocalBounds().toFloat());
+        drawPicture (g);
 
     MidiParam* x = nullptr;
     MidiParam* y = nullptr;
@@ -241,6 +242,11 @@ void XY_Graph::paintFrame (juce::Graphics& g)
         drawOverlay (g);
 
     ColorShiftingComponent::paintSpotlight (g, *canvas);
+}
+
+void XY_Graph::drawPicture (juce::Graphics& g)
+{
+    g.drawImage (getFrontImage(), getLocalBounds().toFloat());
 }
 
 void XY_Graph::drawParameterHandles (juce::Graphics& g)

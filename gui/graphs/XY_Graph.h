@@ -41,6 +41,17 @@ public:
     /** Asks for a new picture at the next refresh (size, colours or content changed). */
     void requestPicture() noexcept                             { pictureRequested = true; }
 
+    /** The part of the graph the next frame changes, asked by the refresh once it repaints: the
+        whole graph by default. A subclass that knows where its next picture differs from the
+        shown one gives that area, and its next picture must then stay inside it.
+    */
+    virtual juce::Rectangle<int> takeChangedArea()             { return getLocalBounds(); }
+
+    /** Shows the last picture in a frame: by default the front image stretched over the graph.
+        A subclass that draws its picture straight into the frame overrides it.
+    */
+    virtual void drawPicture (juce::Graphics&);
+
     /** Drawn over the picture while the "i" toggle is on. */
     virtual void drawOverlay (juce::Graphics&) {}
 
@@ -99,6 +110,7 @@ public:
         explicit GraphCanvas (XY_Graph& owner);
         void paint (juce::Graphics&) override;
         bool hasNewFrame() override                            { return graph.wantsNewPicture(); }
+        juce::Rectangle<int> takeChangedArea() override        { return graph.takeChangedArea(); }
 
     private:
         XY_Graph& graph;
@@ -110,6 +122,11 @@ protected:
     std::array<juce::Image, 2> images;
     bool frontIndex = false;
     bool hasImage = false;
+
+    /** Whether the next picture must be drawn whole: none shown yet, none drawn on screen, or
+        one asked for.
+    */
+    bool isWholePictureDue() const noexcept                    { return ! hasImage || ! drawnOnScreen || pictureRequested; }
 
     /** Both parameters, or false (and nulls) when either is missing. */
     bool getBothParams (MidiParam*& x, MidiParam*& y) const noexcept;

@@ -113,6 +113,24 @@ void EdgeFadeFilter::fadeInto (const juce::Image& source, juce::Image& dest, juc
                   reinterpret_cast<juce::uint32*> (to.getPixelPointer (x, y)), area.getWidth());
 }
 
+juce::Rectangle<int> EdgeFadeFilter::startFadedPainting (juce::Rectangle<int> bounds, float scale, juce::Rectangle<int> clip)
+{
+    // The size JUCE gives a component effect's picture.
+    const auto size = bounds.withZeroOrigin() * scale;
+
+    if (size.isEmpty() || bounds.isEmpty() || ! (scale > 0.0f))
+        return {};
+
+    if (! unfaded.isValid() || unfaded.getWidth() != size.getWidth() || unfaded.getHeight() != size.getHeight())
+        unfaded = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+
+    // The pixels the fade reads (a pixel wider than the clip, as applyEffect fades them), and a
+    // pixel more against rounding.
+    const auto pixels = (clip.toFloat() * scale).getSmallestIntegerContainer().expanded (2).getIntersection (unfaded.getBounds());
+    unfaded.clear (pixels);
+    return pixels;
+}
+
 void EdgeFadeFilter::applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float, float alpha)
 {
     // The context is in the image's pixels here; whatever lies outside its clip is never shown,

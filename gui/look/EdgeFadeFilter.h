@@ -42,11 +42,46 @@ public:
 
     void applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float scaleFactor, float alpha) override;
 
+    /** Paints a component's painting (the component's coordinates, `bounds` its local bounds)
+        with its edges faded, as the filter does as the component's effect, to the same pixels;
+        but the picture it fades is kept between paints and only the part inside the graphics'
+        clip is painted and faded again: a component that repaints a small area every frame
+        pays for that area, where a component effect allocates a picture of the whole component
+        and paints all of it for every paint.
+    */
+    template <typename Paint>
+    void paintFaded (juce::Graphics& g, juce::Rectangle<int> bounds, Paint&& paint)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto pixels = startFadedPainting (bounds, scale, g.getClipBounds());
+
+        if (pixels.isEmpty())
+            return;
+
+        {
+            juce::Graphics inside (unfaded);
+            inside.reduceClipRegion (pixels);
+            inside.addTransform (juce::AffineTransform::scale ((float) unfaded.getWidth() / (float) bounds.getWidth(),
+                                                               (float) unfaded.getHeight() / (float) bounds.getHeight()));
+            paint (inside);
+        }
+
+        const juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        applyEffect (unfaded, g, scale, 1.0f);
+    }
+
 private:
+    /** Makes the kept picture the size a component effect's picture has at this scale, clears
+        the physical pixels the clip (the component's coordinates) covers and gives them (empty
+        when there is nothing to paint).
+    */
+    juce::Rectangle<int> startFadedPainting (juce::Rectangle<int> bounds, float scale, juce::Rectangle<int> clip);
+
     void buildMask (int width, int height);
 
     float fade;
-    juce::Image mask, faded;
+    juce::Image mask, faded, unfaded;
     int maskWidth = 0, maskHeight = 0;
     float maskFade = 0.0f;
     std::shared_ptr<MySharedData> sharedData;

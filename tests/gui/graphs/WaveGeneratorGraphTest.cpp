@@ -3,6 +3,8 @@
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "support/ComponentSnapshot.h"
+#include "support/WindowPictures.h"
+#include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,7 @@ TEST_F (WaveGraphFixture, Snapshot)
     juce::Graphics g (scratch);
     graph.paintFrame (g);
     EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph.png"), 2.0f));
+    EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph@1x.png"), 1.0f));
     shared->editorOnScreen = wasOnScreen;
 }
 
@@ -185,5 +188,86 @@ TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
     // Anything else that changes the line draws at once.
     generator->setSkew (0.8f);
     EXPECT_TRUE (graph.needsRepaint());
+    shared->editorOnScreen = wasOnScreen;
+}
+
+TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
+{
+    /** A see-through cover of the graph that notes the area of each paint over it. */
+    struct Probe : public juce::Component
+    {
+        Probe()                                       { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics& g) override       { areas.push_back (g.getClipBounds()); }
+        std::vector<juce::Rectangle<int>> areas;
+    };
+
+    // A slow LFO about its zero crossing: a nearly flat line across the middle, moving a pixel
+    // or so from one refresh to the next.
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    generator->setPhaseIncrement (1.0e-5f);
+    generator->setDisplayPhase (0.0f);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 120);
+    MouseDriver window (graph, { 10, 10 }, { 340, 160 });
+    runMessageLoopFor (600);      // past the start-up half second
+
+    Probe probe;
+    auto& host = *graph.getParentComponent();
+    host.addAndMakeVisible (probe);
+    probe.setBounds (graph.getBounds());
+
+    SyncRepaintComponent* canvas = nullptr;
+
+    for (auto* child : graph.getChildren())
+        if (auto* c = dynamic_cast<SyncRepaintComponent*> (child))
+            canvas = c;
+
+    ASSERT_NE (canvas, nullptr);
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The whole first picture, then the refreshes as the phase runs on, each painted at once.
+    graph.repaint();
+    ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+    probe.areas.clear();
+    auto now = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1000.0;
+
+    for (int step = 1; step <= 8; ++step)
+    {
+        generator->setDisplayPhase (0.02f * (float) step);
+        ASSERT_TRUE (canvas->onVBlank (now += 0.1)) << "step " << step;
+        ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+    }
+
+    ASSERT_FALSE (probe.areas.empty());
+
+    for (const auto& area : probe.areas)
+        EXPECT_LE (area.getHeight(), graph.getHeight() / 3) << "repainted " << area.toString() << " of the graph's " << graph.getBounds().toString();
+
+    // What the screen shows is what a whole repaint of the graph shows: no line left behind.
+    host.setName ("Wave rows");
+    runMessageLoopFor (200);
+
+    if (X11Screen screen; screen.isOpen())
+    {
+        const auto shown = screen.captureWindow ("Wave rows");
+        ASSERT_TRUE (shown.isValid());
+        graph.repaint();
+        ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+        runMessageLoopFor (100);
+        const auto whole = screen.captureWindow ("Wave rows");
+        ASSERT_TRUE (whole.isValid());
+
+        auto differing = 0;
+
+        for (int y = graph.getY(); y < graph.getBottom(); ++y)
+            for (int x = graph.getX(); x < graph.getRight(); ++x)
+                differing += shown.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+
+    host.removeChildComponent (&probe);
     shared->editorOnScreen = wasOnScreen;
 }

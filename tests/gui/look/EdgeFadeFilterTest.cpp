@@ -127,3 +127,82 @@ TEST (EdgeFadeFilter, AFractionOffAWholePixelThePictureIsCopiedNotResampled)
         EXPECT_EQ (resampled, 0);
     }
 }
+
+// A component that repaints a band every frame paints it through paintFaded: the same pixels as
+// the filter installed as the component's effect, which paints the whole component into a new
+// picture for every paint.
+TEST (EdgeFadeFilter, PaintingFadedShowsWhatTheComponentEffectShowsOnlyWhereItPaints)
+{
+    /** Diagonal stripes and a filled circle: edges at every angle. */
+    struct Painting : public juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.setColour (colour);
+
+            for (int x = -getHeight(); x < getWidth(); x += 7)
+                g.drawLine ((float) x, (float) getHeight(), (float) (x + getHeight()), 0.0f, 1.5f);
+
+            g.fillEllipse (getLocalBounds().toFloat().reduced (12.0f));
+        }
+
+        juce::Colour colour { juce::Colours::orange };
+        int paints = 0;
+    };
+
+    for (const auto scale : { 1.0f, 2.0f, 1.25f })
+    {
+        SCOPED_TRACE (scale);
+        Painting component;
+        component.setBounds (0, 0, 120, 60);
+        const auto pixels = (component.getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+
+        const auto render = [&] (juce::Image& target, juce::Rectangle<int> clip, auto&& draw)
+        {
+            juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (clip);
+            draw (g);
+        };
+
+        // The component effect's picture, whole.
+        EdgeFadeFilter asEffect;
+        juce::Image expected (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
+        component.setComponentEffect (&asEffect);
+        render (expected, component.getLocalBounds(), [&] (juce::Graphics& g) { component.paintEntireComponent (g, false); });
+        component.setComponentEffect (nullptr);
+
+        // Painted faded: first whole, then a band in another colour over a kept picture.
+        EdgeFadeFilter filter;
+        juce::Image shown (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
+        const auto paintFaded = [&] (juce::Graphics& g) { filter.paintFaded (g, component.getLocalBounds(), [&] (juce::Graphics& inside) { component.paint (inside); }); };
+        render (shown, component.getLocalBounds(), paintFaded);
+
+        auto differing = 0;
+
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "pixels that differ from the component effect's";
+
+        component.colour = juce::Colours::skyblue;
+        const juce::Rectangle<int> band (0, 20, 120, 10);
+        const auto bandPixels = (band.toFloat() * scale).getSmallestIntegerContainer();
+        const auto before = shown.createCopy();
+        render (shown, band, paintFaded);
+
+        auto changedOutside = 0, changedInside = 0;
+
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                (bandPixels.contains (x, y) ? changedInside : changedOutside) += shown.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_GT (changedInside, 0) << "the band shows the new colour";
+        EXPECT_EQ (changedOutside, 0);
+        EXPECT_EQ (filter.getFadedImage().getPixelAt (pixels.getWidth() / 2, (int) (45.0f * scale)),
+                   asEffect.getFadedImage().getPixelAt (pixels.getWidth() / 2, (int) (45.0f * scale)))
+            << "the kept picture outside the band is the first one";
+    }
+}
