@@ -330,7 +330,11 @@ namespace
         return saved;
     }
 
-    /** The state a slot saves for a built-in effect with every parameter moved off its default. */
+    const juce::Identifier handedOverMark ("handedOverByTheTest");
+
+    /** The state a slot saves for a built-in effect with every parameter moved off its default,
+        its processor's state marked as the test's.
+    */
     juce::ValueTree slotWithEffect (const juce::String& name, int typeId, int slot)
     {
         juce::ValueTree child ("effect" + juce::String (slot));
@@ -347,6 +351,10 @@ namespace
 
         effect->addStateTo (child);
         child.setProperty ("pluginName", NativeEffectList::createDescription (name, typeId).createIdentifierString(), nullptr);
+
+        // A save while a processor's state loads gives the state it was handed: a mark of the
+        // test's own tells that apart from what the effect saves once its load is over.
+        child.getChildWithName (effect->getStateTreeType()).setProperty (handedOverMark, true, nullptr);
         return child;
     }
 }
@@ -359,7 +367,8 @@ namespace
     }
 
     /** True when every slot of the saved chain holds its effect as a slot saves it, with its
-        switches and the processor's own state.
+        switches and the processor's own state, saved by the effect (not the one the test handed
+        over, which a save gives while the effect's load runs).
     */
     bool hasRestoredSlots (const juce::ValueTree& pluginState, size_t numSlots)
     {
@@ -371,6 +380,10 @@ namespace
 
             if (! child.hasProperty ("pluginName") || ! child.getChildWithName ("enabled").isValid() || child.getNumChildren() < 4)
                 return false;
+
+            for (const auto& part : child)
+                if (part.hasProperty (handedOverMark))
+                    return false;
         }
 
         return true;
@@ -518,12 +531,10 @@ TEST_F (Vst3Deliverable, DISABLED_AutomationOfASlotReachesItsEffectFromTheMoment
     const auto targets = macroTargets (*reference);
     ASSERT_EQ (targets.size(), 4);
 
-    // A save while a processor's state loads gives the state it was handed: a mark of the test's
-    // own on the reverb's tells that apart from what the reverb saves once its load is over.
+    // The reverb's state carries the test's mark (slotWithEffect) until the reverb saves its own.
     const auto reverbSlot = slotWithEffect (reverbEntry->name, reverbEntry->typeId, 3);
     auto reverbState = reverbSlot.getChildWithName (type);
     ASSERT_TRUE (reverbState.isValid());
-    reverbState.setProperty ("handedOverByTheTest", true, nullptr);
     chain.appendChild (reverbSlot, nullptr);
 
     const auto handed = withPluginState (start, state);
@@ -544,7 +555,7 @@ TEST_F (Vst3Deliverable, DISABLED_AutomationOfASlotReachesItsEffectFromTheMoment
         instance->getStateInformation (saved);
         const auto reverb = savedEffectState (pluginStateInside (saved), 3, type);
 
-        return reverb.isValid() && ! reverb.hasProperty ("handedOverByTheTest")
+        return reverb.isValid() && ! reverb.hasProperty (handedOverMark)
                 && reverb.getChildWithName (targets[0]->getChildName())["value"] == reverbState.getChildWithName (targets[0]->getChildName())["value"];
     }, 60000));
 
