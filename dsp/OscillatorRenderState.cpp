@@ -528,7 +528,17 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
 
     const auto& p = setup.params;
     const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
-    const auto slot = framePairs().slotFor (taps.frames(), setup.frameLength, true);
+    auto slot = -1;
+
+    // A moving position gives every voice of the block new taps, mostly of the frames that the
+    // voice before it found a pair for already: that pair it is.
+    if (index > 0)
+        if (const auto& before = voiceTaps[(size_t) index - 1]; framePairs().stillHas (before.pairSlot, before.pairGeneration)
+                                                                 && before.taps.taps.frames() == taps.frames())
+            slot = before.pairSlot;
+
+    if (slot < 0)
+        slot = framePairs().slotFor (taps.frames(), setup.frameLength, true);
 
     if (slot < 0)
         return false;
