@@ -474,8 +474,9 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
     return voiceStep;
 }
 
-OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
-                                                                     const BlockSetup& setup) noexcept
+// Inline: the replay walks every voice through it each block, and it is short.
+inline OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+                                                                            const BlockSetup& setup) noexcept
 {
     const auto drift = finiteOr (setup.params.drift, 0.0f);
     walkDrift (index, v, drift);
