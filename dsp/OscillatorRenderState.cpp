@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -577,9 +579,13 @@ OscillatorRenderState::ReplayInputs OscillatorRenderState::replayInputsOf (const
 
 bool OscillatorRenderState::matchesBlockReplay (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) const noexcept
 {
+    // The voices' settings are compared by their bits, in one pass: settings that compare equal
+    // as numbers but not as bits (0 and -0) only cost a block worked out anew, and settings with
+    // the same bits give the same pairs, gains and weights whatever they hold.
+    static_assert (std::is_trivially_copyable_v<UnisonVoiceSettings> && sizeof (UnisonVoiceSettings) == 4 * sizeof (float));
     const auto& replay = blockReplay;
     return replay.valid && replay.inputs == replayInputsOf (states, setup, numVoices)
-           && std::equal (setup.params.voiceSettings, setup.params.voiceSettings + numVoices, replay.settings.begin());
+           && std::memcmp (setup.params.voiceSettings, replay.settings.data(), (size_t) numVoices * sizeof (UnisonVoiceSettings)) == 0;
 }
 
 void OscillatorRenderState::rememberForReplay (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
