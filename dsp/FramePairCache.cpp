@@ -246,6 +246,10 @@ std::uint64_t FramePairCache::spansOf (int first, int count) noexcept
 
 const float* FramePairCache::pairFor (int slot, std::uint64_t phase, std::uint64_t step, int length) noexcept
 {
+    // A held pair whose voices have gone all round is blended whole: whatever a run reads is there.
+    if (slots[(size_t) slot].blendedSpans == allSpans)
+        return storage (slot);
+
     // A run of one sample reads its sample before it as well (for the voice's tail).
     if (length < 2)
     {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -474,8 +476,9 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
     return voiceStep;
 }
 
-OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
-                                                                     const BlockSetup& setup) noexcept
+// Inline: the replay walks every voice through it each block, and it is short.
+inline OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+                                                                            const BlockSetup& setup) noexcept
 {
     const auto drift = finiteOr (setup.params.drift, 0.0f);
     walkDrift (index, v, drift);
@@ -528,7 +531,17 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
 
     const auto& p = setup.params;
     const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
-    const auto slot = framePairs().slotFor (taps.frames(), setup.frameLength, true);
+    auto slot = -1;
+
+    // A moving position gives every voice of the block new taps, mostly of the frames that the
+    // voice before it found a pair for already: that pair it is.
+    if (index > 0)
+        if (const auto& before = voiceTaps[(size_t) index - 1]; framePairs().stillHas (before.pairSlot, before.pairGeneration)
+                                                                 && before.taps.taps.frames() == taps.frames())
+            slot = before.pairSlot;
+
+    if (slot < 0)
+        slot = framePairs().slotFor (taps.frames(), setup.frameLength, true);
 
     if (slot < 0)
         return false;
@@ -566,9 +579,13 @@ OscillatorRenderState::ReplayInputs OscillatorRenderState::replayInputsOf (const
 
 bool OscillatorRenderState::matchesBlockReplay (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) const noexcept
 {
+    // The voices' settings are compared by their bits, in one pass: settings that compare equal
+    // as numbers but not as bits (0 and -0) only cost a block worked out anew, and settings with
+    // the same bits give the same pairs, gains and weights whatever they hold.
+    static_assert (std::is_trivially_copyable_v<UnisonVoiceSettings> && sizeof (UnisonVoiceSettings) == 4 * sizeof (float));
     const auto& replay = blockReplay;
     return replay.valid && replay.inputs == replayInputsOf (states, setup, numVoices)
-           && std::equal (setup.params.voiceSettings, setup.params.voiceSettings + numVoices, replay.settings.begin());
+           && std::memcmp (setup.params.voiceSettings, replay.settings.data(), (size_t) numVoices * sizeof (UnisonVoiceSettings)) == 0;
 }
 
 void OscillatorRenderState::rememberForReplay (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
