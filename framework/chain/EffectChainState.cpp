@@ -192,7 +192,7 @@ void PluginEffect::restoreState (juce::ValueTree child, bool withInstanceState)
         if (child.getChildWithName (nativeProcessor->getStateTreeType()).isValid())
         {
             // Out of the chain until the processor's own load has applied the state.
-            holdRequested = true;
+            hold = heldOut;
             nativeProcessor->loadStateWithFade (child.createCopy());
         }
 

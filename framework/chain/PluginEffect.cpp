@@ -420,7 +420,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::takeInstanceOut()
         instancePresent = false;
         startOver = true;
         changeFadeRequested = false;
-        holdRequested = false;
+        hold = playing;
         hostedParameters.clearQuick();
         entryForHostedParameter.clearQuick();
 
@@ -442,7 +442,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::takeInstanceOut()
 
 void PluginEffect::suspendInstance()
 {
-    holdRequested = true;
+    hold = heldOut;
 }
 
 void PluginEffect::waitUntilFadedOut()
@@ -663,10 +663,11 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, const juce::MidiBu
     }
 
     blocksSeen.fetch_add (1, std::memory_order_relaxed);
+    rejoinOnceStateApplied();
 
     // Held out of the chain (a restore, a change on its way): after one block of fading out, the
     // slot sits out, dry, and fades in again when it rejoins.
-    const auto holding = holdRequested.load() || changeFadeRequested.load();
+    const auto holding = hold.load() != playing || changeFadeRequested.load();
 
     if (holding && (fadeInNext || mixGain.getCurrentValue() == 0.0f))
     {
@@ -785,8 +786,7 @@ void PluginEffect::applyHostedState (juce::AudioPluginInstance& hosted, const ju
 
 void PluginEffect::beginRestore()
 {
-    restorePending = true;
-    holdRequested = true;
+    hold = heldOut;
 }
 
 void PluginEffect::beginChange()
@@ -797,10 +797,23 @@ void PluginEffect::beginChange()
 
 void PluginEffect::finishRestore()
 {
-    restorePending = false;
+    auto expected = (int) heldOut;
 
-    if (holdRequested.load())
+    // The timer is for an audio thread that does not run: a running one lets the effect rejoin itself.
+    if (hold.compare_exchange_strong (expected, rejoining) || expected == rejoining)
         startTimer (20);
+}
+
+void PluginEffect::rejoinOnceStateApplied() noexcept
+{
+    if (hold.load() != rejoining)
+        return;
+
+    if (nativeProcessor != nullptr && (nativeProcessor->stateLoadPending.load() || nativeProcessor->isLoading()))
+        return;
+
+    auto expected = (int) rejoining;
+    hold.compare_exchange_strong (expected, playing);
 }
 
 void PluginEffect::timerCallback()
@@ -810,18 +823,10 @@ void PluginEffect::timerCallback()
     if (! il.isLocked())
         return;
 
-    if (! holdRequested.load())
-    {
-        stopTimer();
-        return;
-    }
+    rejoinOnceStateApplied();
 
-    // The effect rejoins the chain once its state has been applied.
-    if (! restorePending && (nativeProcessor == nullptr || (! nativeProcessor->stateLoadPending.load() && ! nativeProcessor->isLoading())))
-    {
-        holdRequested = false;
+    if (hold.load() != rejoining)
         stopTimer();
-    }
 }
 
 bool PluginEffect::isNativeLoading() noexcept
@@ -844,7 +849,7 @@ bool PluginEffect::isNativeLoading() noexcept
 
 bool PluginEffect::isHeldOut() const noexcept
 {
-    return holdRequested.load();
+    return hold.load() != playing;
 }
 
 //==============================================================================

@@ -166,8 +166,9 @@ public:
     juce::ValueTree getNodeState() const;
 
     /** Marks that a restore is on its way and holds the effect out of the chain until its new
-        state has been applied; finishRestore() (message thread) lets it rejoin, fading in, once a
-        built-in processor's own load has finished. Any thread.
+        state has been applied. After finishRestore() (message thread) it rejoins, fading in, at
+        the first block once a built-in processor's own load has finished, whether or not the
+        message thread turns meanwhile (an offline host renders with it blocked). Any thread.
     */
     void beginRestore();
     void finishRestore();
@@ -219,6 +220,12 @@ private:
     static int channelsFor (const juce::AudioPluginInstance& instance) noexcept;
     void timerCallback() override;
 
+    /** A rejoining effect whose built-in processor has applied its state (or that has none to
+        apply) plays again. Real-time safe; the caller keeps nativeProcessor in place (the audio
+        lock or the instance lock).
+    */
+    void rejoinOnceStateApplied() noexcept;
+
     EffectsHost* host;
     std::shared_ptr<EffectChainServices> services;
 
@@ -252,17 +259,24 @@ private:
     juce::String identifier;
     int loadedUniqueId = 0;
     int instanceChannels = 2;
-    std::atomic<bool> instancePresent { false }, restorePending { false }, lastNativeLoading { false };
+    std::atomic<bool> instancePresent { false }, lastNativeLoading { false };
 
     /** Whether nativeProcessor is set, written with it under the instance lock: a question about
         loading asked of a slot with no processor of ours needs no lock.
     */
     std::atomic<bool> nativePresent { false };
 
-    /** Requests to the audio thread: hold the effect out of the chain (a restore), or fade it out
-        for a swap or release.
+    /** Whether the effect is held out of the chain: for a restore or a release on its way
+        (heldOut), or, once the restore has been handed over (finishRestore), until its state has
+        been applied (rejoining). Whichever thread finds a rejoining effect's state applied first,
+        the audio thread at its next block or the message thread's timer, lets it rejoin, by one
+        exchange that a new hold made meanwhile makes fail.
     */
-    std::atomic<bool> holdRequested { false }, changeFadeRequested { false };
+    enum Hold : int { playing, heldOut, rejoining };
+    std::atomic<int> hold { playing };
+
+    /** Request to the audio thread: fade the slot out for a swap or a release. */
+    std::atomic<bool> changeFadeRequested { false };
 
     /** From the audio thread: the last block was sat out; the number of blocks it processed. */
     std::atomic<bool> sittingOut { false };

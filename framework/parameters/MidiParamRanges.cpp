@@ -1,6 +1,7 @@
 #include "framework/parameters/MidiParam.h"
 
 #include "framework/parameters/ParameterRangeEdits.h"
+#include "framework/parameters/ParameterRestingValue.h"
 
 #include <cmath>
 
@@ -28,11 +29,24 @@ void MidiParam::setRange (float low, float high)
 {
     auto* vo = getValueObject();
 
-    if (vo == nullptr || ! ParameterRangeEdits::setLimits (*vo, low, high))
+    if (vo == nullptr)
         return;
 
-    const auto clamped = juce::jlimit (juce::jmin (low, high), juce::jmax (low, high), vo->getPlainValue());
-    setNormalisedValue (hostValueForPlain (clamped), true, 0.0f);
+    // The value kept is the one the host or the user set (what a save writes), read before the
+    // edit: the value played now is wherever the modulation has moved it this block, and goes on
+    // moving from the kept value afterwards.
+    const auto set = ParameterRestingValue::savedPlain (*vo, vo->readRanges()->active().scaleRange);
+
+    if (! ParameterRangeEdits::setLimits (*vo, low, high))
+        return;
+
+    const auto kept = juce::jlimit (juce::jmin (low, high), juce::jmax (low, high), set);
+
+    if (const auto hostValue = hostValueForPlain (kept); hostValue != getValue())
+        setNormalisedValue (hostValue, true, 0.0f);
+    else
+        settleValue (vo->getNormalisedValue(), vo->getUnmodulatedPlainValue(), true, 0.0f);   // played within the new limits
+
     sendChangeMessageFromAnyThread();
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/StateTestSupport.h"
+#include "support/AudioThread.h"
 #include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace SavedValuesTestFile
 {
@@ -149,6 +152,72 @@ TEST (SavedValues, EveryBuiltInProcessorLoadsAwkwardValuesExactlyAndSavesThemAga
                 EXPECT_EQ (std::bit_cast<std::uint32_t> (b->params[i]->getPlainValue()), std::bit_cast<std::uint32_t> (a->params[i]->getPlainValue()))
                     << what << ", " << a->params[i]->getName (100) << ": " << b->params[i]->getPlainValue()
                     << " was " << a->params[i]->getPlainValue();
+        }
+    }
+}
+
+TEST (SavedValues, ARangeEditWhileTheFilterLfoMovesTheCutoffSavesTheCutoffSetNotTheLfos)
+{
+    // The range editor narrows a value's limits while its modulation plays it elsewhere: the value
+    // set stays (clamped into the new limits) and the modulation goes on moving it from there.
+    struct Case { const char* what; float low, high; int circuit; };
+    const Case cases[] = {
+        { "limits around the value set", 300.0f,  5000.0f, -1 },
+        { "limits below it",             100.0f,  600.0f,  -1 },
+        { "limits above it",             2500.0f, 9000.0f, -1 },
+        { "another circuit",             0.0f,    0.0f,    11 },
+    };
+
+    AppDataFolders folders;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        synth->loadDefaultPresetOnPrepare = false;
+        synth->prepareToPlay (48000.0, 512);
+        synth->setTopologyForAllVoices (3);
+
+        auto* cutoff = synth->params[MorvelAP::filterFreqIndex];
+        synth->params[MorvelAP::filterLfoAmountIndex]->setPlainValue (100.0f);
+        cutoff->setPlainValue (1000.0f);
+        const auto set = cutoff->getValueObject()->getUnmodulatedPlainValue();
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+
+        // A held note and blocks enough for the LFO to take the cutoff well away from where it was set.
+        for (int block = 0; block < 12; ++block)
+        {
+            runOnAudioThread ([&]
+            {
+                midi.clear();
+
+                if (block == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+                const juce::ScopedLock sl (synth->getCallbackLock());
+                buffer.clear();
+                synth->processBlock (buffer, midi);
+            });
+        }
+
+        ASSERT_GT (std::abs (cutoff->getPlainValue() - set), 100.0f) << "the LFO plays the cutoff elsewhere";
+
+        if (c.circuit >= 0)
+            synth->setTopologyForAllVoices (c.circuit);
+        else
+            cutoff->setRange (c.low, c.high);
+
+        const auto expected = c.circuit >= 0 ? set : juce::jlimit (c.low, c.high, set);
+        const auto saved = (float) synth->createStateTree (false).getChildWithName (cutoff->getChildName())["value"];
+        EXPECT_NEAR (saved, expected, 0.01f);
+
+        if (c.circuit < 0)
+        {
+            EXPECT_GE (cutoff->getPlainValue(), c.low) << "the value plays within its new limits";
+            EXPECT_LE (cutoff->getPlainValue(), c.high);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "effects/processors/eq/TesselEQAP.h"
 
+#include "framework/parameters/ParameterRestingValue.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "framework/state/MySharedData.h"
 
@@ -253,7 +254,9 @@ void TesselEQAP::describeKnob (int band, int knob, const ParamDescriptor& d, boo
 
     auto* p = params[parameterIndex (band, knob)];
     const auto old = p->getName (10);
-    const auto plain = p->getPlainValue();
+
+    // The value the user set (what a save writes), not the one a modulation plays this block.
+    const auto plain = ParameterRestingValue::savedPlain (*p->getValueObject(), p->getValueObject()->readRanges()->active().scaleRange);
 
     p->setParamName (label, true);
     p->setUnits (d.getUnits());

@@ -2,6 +2,7 @@
 #include "framework/processor/GainProcessor.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/PlugLoadSave.h"
+#include "support/AudioThread.h"
 #include "support/MessageLoop.h"
 
 #include "framework/chain/EffectChainTestServices.h"
@@ -442,4 +443,113 @@ TEST (EffectChainState, ASlotDeletedDuringItsProcessorsStateLoadWaitsForTheLoadF
     }
 
     EXPECT_EQ (probe->loadsOutlivingTheirProcessor.load(), 0);
+}
+
+//==============================================================================
+// An offline host renders right after it restores a project, with its message thread blocked: an
+// effect whose state has been applied is heard from the next block on, whatever the message thread
+// does. The load below holds on inside the processor's own code until the test lets it go, so the
+// message loop has stopped turning before the state is applied.
+namespace
+{
+    struct LoadGate
+    {
+        juce::WaitableEvent entered, release;
+    };
+
+    class GatedInvertingProcessor final : public InternalPlugin
+    {
+    public:
+        explicit GatedInvertingProcessor (std::shared_ptr<LoadGate> g)
+            : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                               .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+              gate (std::move (g))
+        {
+            processorTypeId = GainProcessor::typeId;
+            params.add (new MidiParam ("Amount", juce::NormalisableRange<float> (0.0f, 1.0f)));
+            loadDefaultPresetOnPrepare = false;
+        }
+
+        const juce::String getName() const override          { return "Gain"; }
+        void prepareToProcess (double, int) override         {}
+        juce::Component* createProcessorUI() override        { return nullptr; }
+
+        void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            ++blocks;
+            buffer.applyGain (-1.0f);
+        }
+
+        void loadExtraState (juce::ValueTree) override
+        {
+            gate->entered.signal();
+            gate->release.wait (30000);
+        }
+
+        std::atomic<int> blocks { 0 };
+
+    private:
+        std::shared_ptr<LoadGate> gate;
+    };
+}
+
+TEST (EffectChainState, ARestoredEffectIsHeardFromTheFirstBlockAfterItsStateIsAppliedWithNoMessageLoop)
+{
+    auto services = std::make_shared<TestChainServices>();
+    auto gate = std::make_shared<LoadGate>();
+    GatedInvertingProcessor* processor = nullptr;
+    services->makeNative = [&] (int) -> InternalPlugin* { return processor = new GatedInvertingProcessor (gate); };
+
+    Chain chain (services, 1);
+    ASSERT_TRUE (chain.choose (0, services->builtIn (GainProcessor::typeId)));
+    auto* effect = chain.host.getEffect (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! effect->isHeldOut(); }, 5000));
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    const auto playBlock = [&]
+    {
+        runOnAudioThread ([&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+
+            chain.host.processBlock (buffer, midi);
+        });
+    };
+
+    for (int i = 0; i < 12; ++i)     // past the slot's fade-in
+        playBlock();
+
+    ASSERT_NEAR (buffer.getSample (0, 511), -0.5f, 1.0e-5f);
+
+    // The project's chain comes back; the loop turns until the processor's own load has begun.
+    chain.host.restoreState (saveChain (chain.host));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return gate->entered.wait (0); }, 30000));
+
+    playBlock();
+    playBlock();
+    ASSERT_TRUE (effect->isHeldOut());
+    EXPECT_NEAR (buffer.getSample (0, 511), 0.5f, 1.0e-5f) << "the slot sits out while its state loads";
+
+    // From here on the message thread is blocked, as an offline host's is while it renders.
+    gate->release.signal();
+
+    for (int i = 0; i < 30000 && (processor->stateLoadPending.load() || processor->isLoading()); ++i)
+        juce::Thread::sleep (1);
+
+    ASSERT_FALSE (processor->stateLoadPending.load() || processor->isLoading());
+
+    const auto blocksBefore = processor->blocks.load();
+    playBlock();
+    EXPECT_FALSE (effect->isHeldOut());
+    EXPECT_EQ (processor->blocks.load(), blocksBefore + 1) << "the effect plays in the first block after its state is applied";
+    EXPECT_NEAR (buffer.getSample (0, 0), 0.5f, 1.0e-3f) << "it fades in from the dry block, never jumps";
+    EXPECT_LT (buffer.getSample (0, 511), 0.5f);
+
+    for (int i = 0; i < 12; ++i)     // the 100 ms fade-in
+        playBlock();
+
+    EXPECT_NEAR (buffer.getSample (0, 511), -0.5f, 1.0e-5f);
 }

@@ -355,6 +355,34 @@ TEST (MidiParam, AStoredPlainValueLoadsAsStoredUnlessTheRangeDemandsOtherwise)
     }
 }
 
+TEST (MidiParam, NewLimitsKeepTheValueSetWhileModulationPlaysItElsewhere)
+{
+    // Set at 40, played at 70 by a block modulation of +0.3: the limits clamp the value set, and
+    // the modulation goes on playing it from there, within the limits.
+    struct Case { float low, high, set, played; };
+    const Case cases[] = {
+        { 10.0f, 90.0f, 40.0f, 70.0f },     // the value set lies within the limits
+        { 50.0f, 90.0f, 50.0f, 80.0f },     // below them
+        { 10.0f, 30.0f, 30.0f, 30.0f },     // above them
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.low) + ".." + juce::String (c.high));
+        MidiParam p ("Depth", juce::NormalisableRange<float> (0.0f, 100.0f));
+        p.setModulationOffset (0.3f);
+        p.setPlainValue (40.0f);
+        ASSERT_NEAR (p.getPlainValue(), 70.0f, 1.0e-3f);
+
+        p.setRange (c.low, c.high);
+
+        juce::ValueTree state ("Processor");
+        p.saveState (state);
+        EXPECT_NEAR ((float) state.getChild (0)["value"], c.set, 1.0e-3f);
+        EXPECT_NEAR (p.getPlainValue(), c.played, 1.0e-3f);
+    }
+}
+
 TEST (MidiParam, AHostValueSavedAndLoadedKeepsItsPlainValueBitForBit)
 {
     for (const auto& range : rangeCases())

@@ -4,7 +4,9 @@
 #include "effects/processors/EQTestSupport.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "framework/state/StateTestSupport.h"
+#include "framework/modulation/WaveGenMod.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -435,6 +437,45 @@ TEST (TesselEQAP, ConfiguringACircuitKeepsAKnobWithTheSameLabelAndResetsANewOne)
         EXPECT_TRUE (t.band (0).isTypePending());
         break;
     }
+}
+
+TEST (TesselEQAP, ACircuitPickedWhileAnLfoMovesACutoffKeepsTheCutoffSet)
+{
+    Tessel t;
+    t.eq.inEffectSlot = true;     // a slot's processor runs its own modulation passes
+    auto& cutoff = t.knob (0, TesselEQAP::cutoffKnob);
+    t.eq.configureBandParameters (0, 3, true);
+    cutoff.setPlainValue (3000.0f);
+    const auto set = cutoff.getValueObject()->getUnmodulatedPlainValue();
+
+    auto* lfo = dynamic_cast<WaveGenMod*> (t.eq.getModForParam (AutoMod::lfoType, &cutoff).get());
+    ASSERT_NE (lfo, nullptr);
+    lfo->amp->setPlainValue (lfo->amp->getMaxRange().end);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 200 && std::abs (cutoff.getPlainValue() - set) < 100.0f; ++i)
+    {
+        runOnAudioThread ([&]
+        {
+            const juce::ScopedLock sl (t.eq.getCallbackLock());
+
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, block);
+
+            t.eq.processBlock (buffer, midi);
+        });
+    }
+
+    ASSERT_GT (std::abs (cutoff.getPlainValue() - set), 100.0f) << "the LFO plays the cutoff elsewhere";
+
+    // Another circuit whose first knob has the same label: the cutoff set stays, the LFO's is not kept.
+    ASSERT_EQ (CreativeFilter::getParameterInfoForType (0, 11, FilterModes::peak).getLabel(), cutoff.getName (100));
+    t.eq.configureBandParameters (0, 11, true);
+
+    const auto saved = (float) t.eq.createStateTree (false).getChildWithName (cutoff.getChildName())["value"];
+    EXPECT_NEAR (saved, set, 0.01f);
 }
 
 TEST (TesselEQAP, ProcessesWithoutAllocatingOnTheAudioThread)
