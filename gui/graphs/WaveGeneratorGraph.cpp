@@ -7,7 +7,7 @@
 #include <cmath>
 
 WaveGeneratorGraph::WaveGeneratorGraph (std::shared_ptr<WaveGenerator> g)
-    : XY_Graph (nullptr, -1, -1), generator (std::move (g))
+    : XY_Graph (nullptr, -1, -1, Pictures::inFrame), generator (std::move (g))
 {
     if (generator != nullptr)
     {

@@ -68,14 +68,15 @@ void XY_Graph::GraphCanvas::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-XY_Graph::XY_Graph (InternalPlugin* p, int xIndex, int yIndex)
-    : processor (p)
+XY_Graph::XY_Graph (InternalPlugin* p, int xIndex, int yIndex, Pictures pictures)
+    : processor (p), keepsImages (pictures == Pictures::inImages)
 {
     if (p != nullptr && xIndex != -1 && yIndex != -1)
         setParameters (paramAt (p, xIndex), paramAt (p, yIndex));
 
-    for (auto& image : images)
-        image = makeUnbackedNativeImage (juce::Image::ARGB, 500, 500, true);
+    if (keepsImages)
+        for (auto& image : images)
+            image = makeUnbackedNativeImage (juce::Image::ARGB, 500, 500, true);
 
     infoButton.setClickingTogglesState (true);
     infoButton.setToggleState (true, juce::dontSendNotification);
@@ -352,7 +353,7 @@ void XY_Graph::paintOverChildren (juce::Graphics& g)
 
 void XY_Graph::resized()
 {
-    if (getWidth() > 40 && getHeight() > 10)
+    if (keepsImages && getWidth() > 40 && getHeight() > 10)
     {
         const auto w = juce::jmin (getWidth(), maxImageWidth), h = juce::jmin (getHeight(), maxImageHeight);
         const auto fill = findColour (StyleSheet::backgroundColourId);

@@ -20,7 +20,14 @@
 class XY_Graph : public ColorShiftingComponent
 {
 public:
-    XY_Graph (InternalPlugin* processor, int xIndex, int yIndex);
+    /** Where a subclass draws its pictures. */
+    enum class Pictures
+    {
+        inImages,   ///< into the pair of off-screen images, which the graph keeps at its size
+        inFrame     ///< straight into each frame (drawPicture overridden): the graph keeps no images
+    };
+
+    XY_Graph (InternalPlugin* processor, int xIndex, int yIndex, Pictures pictures = Pictures::inImages);
     ~XY_Graph() override;
 
     //==============================================================================
@@ -75,7 +82,9 @@ public:
     MidiParam* getXParam() const noexcept                      { return xParam.get(); }
     MidiParam* getYParam() const noexcept                      { return yParam.get(); }
 
-    /** The image shown now, and the one a new picture is drawn into. */
+    /** The image shown now, and the one a new picture is drawn into (both empty for a graph
+        that draws its pictures into the frame).
+    */
     juce::Image& getFrontImage() noexcept                      { return images[frontIndex ? 1 : 0]; }
     juce::Image& getBackImage() noexcept                       { return images[frontIndex ? 0 : 1]; }
     const std::array<juce::Image, 2>& getImages() const noexcept { return images; }
@@ -120,6 +129,7 @@ protected:
     juce::WeakReference<InternalPlugin> processor;
     juce::WeakReference<MidiParam> xParam, yParam;
     std::array<juce::Image, 2> images;
+    const bool keepsImages;
     bool frontIndex = false;
     bool hasImage = false;
 

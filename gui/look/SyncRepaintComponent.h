@@ -8,7 +8,8 @@
 /** A ColorShiftingComponent that repaints in step with the display refresh, at most 40 times a
     second (while enabled and showing: never in a hidden or minimised window), from the moment it
     exists. Base of graphs, meters, scopes and curve editors. Its edge fade is active once an owner installs it with setComponentEffect
-    (&edgeFade). "No Graph Painting" does not stop it (it stops SyncRepaintProxy).
+    (&edgeFade), or once the component paints through edgeFade.paintFaded (which fades only the
+    area a paint reaches). "No Graph Painting" does not stop it (it stops SyncRepaintProxy).
 
     Threads: message thread only.
 */

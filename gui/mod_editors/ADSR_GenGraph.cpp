@@ -34,7 +34,6 @@ ADSR_GenGraph::ADSR_GenGraph (ADSRMod* env)
     setName ("Envelope");
     setRepaintsOnMouseActivity (true);
     setOpaque (false);
-    setComponentEffect (&edgeFade);
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 
     if (envelope != nullptr)
@@ -223,6 +222,14 @@ void ADSR_GenGraph::paint (juce::Graphics& g)
     if (envelope == nullptr || totalTime <= 0.0f)
         return;
 
+    // The edge fade as a component effect would paint the whole graph into a new picture for
+    // every paint; a refresh that moves the spot paints and fades only the spot's area.
+    edgeFade.paintFaded (g, getLocalBounds(), [this] (juce::Graphics& inside) { paintFrame (inside); });
+}
+
+void ADSR_GenGraph::paintFrame (juce::Graphics& g)
+{
+    lastPaintedArea = g.getClipBounds();
     paintShape (g);
     paintMarker (g);
 

@@ -17,7 +17,8 @@
     message. The live position comes from the envelope's display atomics (stage, time in stage,
     last value); an idle envelope whose picture has not changed is not repainted, nor is a held
     one in its sustain (the plateau stays lit while the stage's clock runs). While only the spot
-    moves, a refresh repaints the spot's old and new places, over a kept picture of the shape.
+    moves, a refresh repaints the spot's old and new places, over a kept picture of the shape,
+    and fades the graph's edges over a kept picture of the whole graph only there.
 
     Threads: message thread only.
 */
@@ -62,6 +63,9 @@ public:
     /** How many times the still shape was drawn into its kept picture. */
     int getNumShapePictures() const noexcept                   { return numShapePictures; }
 
+    /** The area (component coordinates) the last paint drew the graph into. */
+    juce::Rectangle<int> getLastPaintedArea() const noexcept   { return lastPaintedArea; }
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -95,6 +99,7 @@ private:
     FrameKey currentFrame() const;
     MidiParam* paramForStage (int stage) const noexcept;
     juce::Rectangle<int> markerBounds (const FrameKey&) const;
+    void paintFrame (juce::Graphics&);
     void paintShape (juce::Graphics&);
     void paintMarker (juce::Graphics&);
     void paintHoverColumn (juce::Graphics&);
@@ -113,6 +118,7 @@ private:
     FrameKey painted;
     std::optional<FrameKey> asked;
     int numPaints = 0;
+    juce::Rectangle<int> lastPaintedArea;
 
     // The still shape, kept as a picture of the physical pixels it is painted at.
     juce::Image shapePicture;

@@ -130,6 +130,22 @@ TEST_F (WaveGraphFixture, PickerAndGeneratorFollowEachOtherWithoutEcho)
     EXPECT_EQ (pickerChanges, 2);
 }
 
+TEST_F (WaveGraphFixture, KeepsNoImagesSinceItDrawsIntoTheFrame)
+{
+    WaveGeneratorGraph graph (generator);
+
+    for (const auto& size : { juce::Rectangle<int> (300, 100), juce::Rectangle<int> (2000, 1000), juce::Rectangle<int> (30, 8) })
+    {
+        graph.setSize (size.getWidth(), size.getHeight());
+        juce::Image frame (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (frame);
+        graph.paintEntireComponent (g, false);
+
+        for (const auto& image : graph.getImages())
+            EXPECT_FALSE (image.isValid()) << size.toString() << ": " << image.getWidth() << " x " << image.getHeight();
+    }
+}
+
 TEST_F (WaveGraphFixture, Snapshot)
 {
     auto shared = MySharedData::getInstance();

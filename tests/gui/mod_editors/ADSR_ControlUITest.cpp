@@ -293,12 +293,14 @@ TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShap
     probe.areas.clear();
     const auto shapes = graph.getNumShapePictures();
     const auto paints = graph.getNumPaints();
+    std::vector<juce::Rectangle<int>> painted;
 
     for (int k = 0; k < 8; ++k)
     {
         e.env->advance (4800);   // a tenth of a second on
         const auto before = graph.getNumPaints();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > before && ! graph.hasNewFrame(); }, 10000));
+        painted.push_back (graph.getLastPaintedArea());
     }
 
     ASSERT_EQ (e.env->displayStage.load(), ADSRMod::attackStage);
@@ -308,6 +310,14 @@ TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShap
 
     for (const auto& area : probe.areas)
         EXPECT_LT (area.getWidth() * area.getHeight(), graphWidth * graphHeight / 8) << "repainted " << area.toString();
+
+    // The graph itself paints (and fades its edges over) only that area too, not the whole graph
+    // into a new picture as its edge fade installed as a component effect would.
+    for (const auto& area : painted)
+    {
+        EXPECT_FALSE (area.isEmpty());
+        EXPECT_LT (area.getWidth() * area.getHeight(), graphWidth * graphHeight / 8) << "painted " << area.toString();
+    }
 
     // What the screen shows is what a whole repaint of the graph shows: no spot left behind
     // where it jumped from.
