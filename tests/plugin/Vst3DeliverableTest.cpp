@@ -496,16 +496,45 @@ namespace
 
         return targets;
     }
+
+    /** Notes, from any thread, when a host parameter has been set to a value: the host calls its
+        listeners once it has taken the value in (its own copy and the queue of values it passes on
+        to the plug-in's controller).
+    */
+    class HostValueWatch : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        HostValueWatch (juce::AudioProcessorParameter& p, float valueToWatchFor)
+            : parameter (p), watched (valueToWatchFor)
+        {
+            parameter.addListener (this);
+        }
+
+        ~HostValueWatch() override  { parameter.removeListener (this); }
+
+        bool hasSeenIt() const      { return seen.load(); }
+
+    private:
+        void parameterValueChanged (int, float newValue) override
+        {
+            if (std::abs (newValue - watched) < 1.0e-4f)
+                seen = true;
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::AudioProcessorParameter& parameter;
+        const float watched;
+        std::atomic<bool> seen { false };
+    };
 }
 
 // A host reopening a project hands the state over from a thread of its own and plays at once. A
 // busy machine builds the chain's effects one after another; the host's automation of a slot's
 // parameters ("synthFX<slot><n>") reaches the slot's effect from the moment it plays, while the
 // slots after it are still being built, in the block that carries it, and a save writes it.
-// Off until its loaded failures are understood: run alone it passes, but beside other tests the
-// four values set over three blocks were all lost once (the effect saved what the state gave it).
 // MorvelAP.SlotHostParametersDriveTheEffectAsSoonAsTheSlotHoldsIt covers the relink itself.
-TEST_F (Vst3Deliverable, DISABLED_AutomationOfASlotReachesItsEffectFromTheMomentItPlays)
+TEST_F (Vst3Deliverable, AutomationOfASlotReachesItsEffectFromTheMomentItPlays)
 {
     const auto start = playedAndSaved (*instance);
     auto state = pluginStateInside (start).createCopy();
@@ -540,35 +569,54 @@ TEST_F (Vst3Deliverable, DISABLED_AutomationOfASlotReachesItsEffectFromTheMoment
     const auto handed = withPluginState (start, state);
     ASSERT_GT (handed.getSize(), 0u);
 
+    // Once the slot's parameters stand for the reverb, the plug-in tells the host once what they
+    // hold, from its own message thread (on Linux a thread of the plug-in's). JUCE's host keeps
+    // such a value in a queue for the plug-in's controller until its own message thread comes round
+    // or it saves, and then hands it to the controller, which sets it in the plug-in: automation
+    // that the host set meanwhile would be overwritten by the older value. A host plays its
+    // automation over values it has taken in: the test waits for that report, and then for a
+    // save, which empties the queue.
+    std::vector<float> reported;
+    std::vector<std::unique_ptr<HostValueWatch>> reports;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        targets[j]->setPlainValue ((float) reverbState.getChildWithName (targets[j]->getChildName())["value"]);
+        reported.push_back (targets[j]->getValue());
+        reports.push_back (std::make_unique<HostValueWatch> (*instance->getParameters()[MorvelAP::firstSlotParamIndex + 4 * 3 + j],
+                                                             reported.back()));
+    }
+
+    const auto reportsTakenIn = [&] { return std::all_of (reports.begin(), reports.end(), [] (const auto& r) { return r->hasSeenIt(); }); };
+
     std::atomic<bool> restored { false };
     std::thread hostThread ([&] { instance->setStateInformation (handed.getData(), (int) handed.getSize()); restored = true; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return restored.load(); }, 30000));
     hostThread.join();
 
     // Plays until the reverb's own load is over (it then joins the chain): the plug-in saves
-    // the reverb's own values, those the state gave it.
+    // the reverb's own values, those the state gave it. The save that follows the host's taking
+    // in of the plug-in's report passes the report on.
     ASSERT_TRUE (runMessageLoopUntil ([&]
     {
+        const auto reportedBeforeTheSave = reportsTakenIn();
         playBlock (*instance);
 
         juce::MemoryBlock saved;
         instance->getStateInformation (saved);
         const auto reverb = savedEffectState (pluginStateInside (saved), 3, type);
 
-        return reverb.isValid() && ! reverb.hasProperty (handedOverMark)
+        return reportedBeforeTheSave && reverb.isValid() && ! reverb.hasProperty (handedOverMark)
                 && reverb.getChildWithName (targets[0]->getChildName())["value"] == reverbState.getChildWithName (targets[0]->getChildName())["value"];
     }, 60000));
 
-    // The host plays its automation of the slot's four parameters back with its next blocks (a
-    // few of them: the plug-in tells the host once what the parameters hold when they come to
-    // stand for the effect, which the host's next block answers with its automation again).
+    // The host plays its automation of the slot's four parameters back with its next blocks.
     std::vector<float> wanted;
     std::vector<double> expected;
 
     for (int j = 0; j < 4; ++j)
     {
-        targets[j]->setPlainValue ((float) reverbState.getChildWithName (targets[j]->getChildName())["value"]);
-        wanted.push_back (targets[j]->getValue() < 0.5f ? 0.9f : 0.1f);
+        wanted.push_back (reported[(size_t) j] < 0.5f ? 0.9f : 0.1f);
         targets[j]->setValue (wanted.back());
         expected.push_back ((double) targets[j]->getPlainValue());
     }
@@ -599,9 +647,10 @@ TEST_F (Vst3Deliverable, DISABLED_AutomationOfASlotReachesItsEffectFromTheMoment
     instance->releaseResources();
 }
 
-// Off until a reload restores the voices' oscillator settings: the synthesiser's "voiceTree"
-// (each oscillator's volume, pan, skew, overtones, phase and tone offset) comes back at its
-// defaults after a reload, while the parameters it follows are restored.
+// The synthesiser's parameters moved off their defaults through the host (the slots' included)
+// come back from a reload with the voices' oscillator settings that follow them ("voiceTree":
+// each oscillator's volume, pan, skew, overtones, phase and tone offset): the reloaded instance
+// saves the same bytes.
 TEST_F (Vst3Deliverable, TheSynthesiserWithMovedParametersSavesAgainWhatItRestored)
 {
     instance->prepareToPlay (48000.0, 512);
