@@ -6,6 +6,7 @@
 #include "standalone/DummyAudioDeviceType.h"
 #include "standalone/TW_Plugin_Standalone_Window.h"
 #include "support/MessageLoop.h"
+#include "support/PaintProbe.h"
 #include "synth/MorvelAP.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -17,45 +18,6 @@
 #include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-/** Records where its window paints: a transparent component over the whole window that takes
-    no clicks. Every paint of the window that touches it paints it too, clipped to the area
-    being painted.
-*/
-class PaintProbe : public juce::Component
-{
-public:
-    PaintProbe()
-    {
-        setInterceptsMouseClicks (false, false);
-        setOpaque (false);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        areas.push_back (g.getClipBounds());
-
-        for (const auto& r : watched)
-            if (g.clipRegionIntersects (r) && (countWhen == nullptr || countWhen()))
-                ++watchedPaints;
-    }
-
-    /** Forgets what was recorded. */
-    void clear()                                  { areas.clear(); watchedPaints = 0; }
-
-    /** The painted areas (their bounds), in the window's coordinates, oldest first. */
-    std::vector<juce::Rectangle<int>> areas;
-
-    /** Areas (window coordinates) whose paints are counted in watchedPaints. */
-    std::vector<juce::Rectangle<int>> watched;
-    int watchedPaints = 0;
-
-    /** When set, a paint of a watched area counts only while this holds (e.g. once a state the
-        paint should show has changed: the paint may come in the same turn of the message loop
-        as the change, before anyone could look at the state).
-    */
-    std::function<bool()> countWhen;
-};
 
 /** The synthesiser as the standalone program runs it: its processor played by a running silent
     audio device (the device's own thread at a device's pace), its editor in the standalone

@@ -3,6 +3,7 @@
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "support/ComponentSnapshot.h"
+#include "support/PaintProbe.h"
 #include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
@@ -209,14 +210,6 @@ TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
 
 TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
 {
-    /** A see-through cover of the graph that notes the area of each paint over it. */
-    struct Probe : public juce::Component
-    {
-        Probe()                                       { setInterceptsMouseClicks (false, false); }
-        void paint (juce::Graphics& g) override       { areas.push_back (g.getClipBounds()); }
-        std::vector<juce::Rectangle<int>> areas;
-    };
-
     // A slow LFO about its zero crossing: a nearly flat line across the middle, moving a pixel
     // or so from one refresh to the next.
     auto shared = MySharedData::getInstance();
@@ -228,7 +221,7 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
     MouseDriver window (graph, { 10, 10 }, { 340, 160 });
     runMessageLoopFor (600);      // past the start-up half second
 
-    Probe probe;
+    PaintProbe probe;
     auto& host = *graph.getParentComponent();
     host.addAndMakeVisible (probe);
     probe.setBounds (graph.getBounds());

@@ -3,6 +3,7 @@
 #include "gui/ScopedStyleSheet.h"
 #include "gui/mod_editors/ADSR_ControlUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/PaintProbe.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -267,19 +268,11 @@ TEST_F (ADSRGraphMouseFixture, OnlyAStageWhoseSpotMovesRepaintsAsItsClockRuns)
 
 TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShape)
 {
-    /** A see-through cover of the graph that notes the area of each paint over it. */
-    struct Probe : public juce::Component
-    {
-        Probe()                                       { setInterceptsMouseClicks (false, false); }
-        void paint (juce::Graphics& g) override       { areas.push_back (g.getClipBounds()); }
-        std::vector<juce::Rectangle<int>> areas;
-    };
-
     auto shared = MySharedData::getInstance();
     const auto wasOnScreen = shared->editorOnScreen.exchange (true);
     mouse.move ({ -5.0f, -5.0f });
 
-    Probe probe;
+    PaintProbe probe;
     graph.getParentComponent()->addAndMakeVisible (probe);
     probe.setBounds (graph.getBounds());
 
