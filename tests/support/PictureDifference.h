@@ -24,3 +24,20 @@ inline int largestPictureDifference (const juce::Image& a, const juce::Image& b,
 
     return worst;
 }
+
+/** How many pixels differ at all between two pictures inside an area (the pictures' pixels; the
+    whole of the first picture unless given).
+*/
+inline int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
+{
+    if (area.isEmpty())
+        area = a.getBounds();
+
+    int differing = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+    return differing;
+}

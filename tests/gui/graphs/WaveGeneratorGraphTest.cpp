@@ -4,6 +4,7 @@
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "support/ComponentSnapshot.h"
 #include "support/PaintProbe.h"
+#include "support/PictureDifference.h"
 #include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
@@ -268,13 +269,7 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
         const auto whole = screen.captureWindow ("Wave rows");
         ASSERT_TRUE (whole.isValid());
 
-        auto differing = 0;
-
-        for (int y = graph.getY(); y < graph.getBottom(); ++y)
-            for (int x = graph.getX(); x < graph.getRight(); ++x)
-                differing += shown.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (countDifferingPixels (shown, whole, graph.getBounds()), 0);
     }
 
     host.removeChildComponent (&probe);

@@ -1,4 +1,5 @@
 #include "gui/look/EdgeFadeFilter.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -179,13 +180,7 @@ TEST (EdgeFadeFilter, PaintingFadedShowsWhatTheComponentEffectShowsOnlyWhereItPa
         const auto paintFaded = [&] (juce::Graphics& g) { filter.paintFaded (g, component.getLocalBounds(), [&] (juce::Graphics& inside) { component.paint (inside); }); };
         render (shown, component.getLocalBounds(), paintFaded);
 
-        auto differing = 0;
-
-        for (int y = 0; y < expected.getHeight(); ++y)
-            for (int x = 0; x < expected.getWidth(); ++x)
-                differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-
-        EXPECT_EQ (differing, 0) << "pixels that differ from the component effect's";
+        EXPECT_EQ (countDifferingPixels (expected, shown), 0) << "pixels that differ from the component effect's";
 
         component.colour = juce::Colours::skyblue;
         const juce::Rectangle<int> band (0, 20, 120, 10);

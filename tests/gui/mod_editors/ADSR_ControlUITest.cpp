@@ -4,6 +4,7 @@
 #include "gui/mod_editors/ADSR_ControlUI.h"
 #include "support/ComponentSnapshot.h"
 #include "support/PaintProbe.h"
+#include "support/PictureDifference.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -334,13 +335,7 @@ TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShap
         const auto whole = screen.captureWindow ("Envelope spot");
         ASSERT_TRUE (whole.isValid());
 
-        auto differing = 0;
-
-        for (int y = graph.getY(); y < graph.getBottom(); ++y)
-            for (int x = graph.getX(); x < graph.getRight(); ++x)
-                differing += shown.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (countDifferingPixels (shown, whole, graph.getBounds()), 0);
     }
 
     graph.getParentComponent()->removeChildComponent (&probe);
