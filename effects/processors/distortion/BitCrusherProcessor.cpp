@@ -1,5 +1,7 @@
 #include "effects/processors/distortion/BitCrusherProcessor.h"
 
+#include "framework/parameters/ParameterRestingValue.h"
+
 #include <cmath>
 #include <limits>
 
@@ -14,7 +16,10 @@ namespace
     */
     MidiParam* ranged (MidiParam* p, float low, float high, double centre)
     {
-        const auto plain = p->getPlainValue();
+        // The value set (what a save writes), not where a modulation has moved it this block.
+        const auto* vo = p->getValueObject();
+        const auto plain = vo != nullptr ? ParameterRestingValue::savedPlain (*vo, vo->readRanges()->active().scaleRange)
+                                         : p->getPlainValue();
         p->setValueRange (low, high);
         p->setRange (low, high);
         p->setPlainValue (juce::jlimit (low, high, plain));

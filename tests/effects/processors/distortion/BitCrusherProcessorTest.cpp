@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -298,6 +299,39 @@ TEST (BitCrusherProcessor, StateKeepsOneLinkAndMigratesOlderStates)
     EXPECT_NEAR (c.param (BitCrusherProcessor::lfoFreqIndex).getNormalisedValue(), 0.8f, 1e-4f);
     EXPECT_EQ (c.param (BitCrusherProcessor::filterModeIndex).getNormalisedValue(), c.param (BitCrusherProcessor::filterModeIndex).getDefaultValue());
     EXPECT_EQ (c.processor.getLFO()->getNumLinks(), 1);
+}
+
+TEST (BitCrusherProcessor, AStateLoadedWhileTheLFOMovesTheBitsKeepsTheBitsItSets)
+{
+    // The bits and the rate take their ranges again at every load; the value they keep is the
+    // one the state sets, not the one the LFO has moved them to in the last block.
+    PreparedEffect<BitCrusherProcessor> a, b;
+    b.processor.inEffectSlot = true;    // it runs its own modulation, as in a slot of the chain
+    a.param (BitCrusherProcessor::bitsIndex).setPlainValue (8.0f);
+    a.param (BitCrusherProcessor::rateReductionIndex).setPlainValue (20.0f);
+    a.param (BitCrusherProcessor::lfoFreqIndex).setNormalisedValue (0.9f, false, 0.0f);
+    a.processor.getLFO()->addLink (a.processor.params[BitCrusherProcessor::bitsIndex], 0.5f);
+    a.processor.getLFO()->addLink (a.processor.params[BitCrusherProcessor::rateReductionIndex], 0.5f);
+    const auto chunk = chunkOf (a.processor);
+
+    b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.processor));
+
+    auto signal = makeSignal (2, 48000, [] (int, int i) { return 0.5f * std::sin ((float) i * 0.01f); });
+    b.run (signal, { 480 });
+    ASSERT_NE (b.param (BitCrusherProcessor::bitsIndex).getPlainValue(), 8.0f) << "the LFO should move the bits";
+    ASSERT_NE (b.param (BitCrusherProcessor::rateReductionIndex).getPlainValue(), 20.0f) << "the LFO should move the rate";
+
+    b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilLoaded (b.processor));
+
+    PreparedEffect<BitCrusherProcessor> c;
+    const auto saved = chunkOf (b.processor);
+    c.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (waitUntilLoaded (c.processor));
+
+    EXPECT_NEAR (c.param (BitCrusherProcessor::bitsIndex).getPlainValue(), 8.0f, 1e-3f);
+    EXPECT_NEAR (c.param (BitCrusherProcessor::rateReductionIndex).getPlainValue(), 20.0f, 1e-3f);
 }
 
 TEST (BitCrusherProcessor, LongBlocksAndEveryTempoAllocateNothing)
