@@ -19,7 +19,6 @@ CurveEditor::CurveEditor (Curve* c)
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     setOpaque (false);
-    setComponentEffect (&edgeFade);
     setCurve (c);
 }
 
@@ -466,6 +465,41 @@ void CurveEditor::deleteSelection()
 //==============================================================================
 void CurveEditor::paint (juce::Graphics& g)
 {
+    // The edge fade as a component effect would paint the whole editor into a new picture for
+    // every paint; a paint of part of it (a moving play line, a panel beneath repainting a band)
+    // paints and fades only that part.
+    edgeFade.paintFaded (g, getLocalBounds(), [this] (juce::Graphics& inside) { paintFrame (inside); });
+}
+
+void CurveEditor::showPlayPosition (float position)
+{
+    if (shownPlayPosition == position)
+        return;
+
+    if (shownPlayPosition.has_value())
+        repaint (getPlayLineArea (*shownPlayPosition));
+    else
+        repaint();
+
+    shownPlayPosition = position;
+    repaint (getPlayLineArea (position));
+}
+
+float CurveEditor::playLineX (float position) const
+{
+    // Where drawCurve draws it: inside the curve's area, drawn 4 pixels in from each side.
+    const auto w = (float) getWidth();
+    return w / 2.0f + (pointToPixel (CurvePoint { false, position, 0.0f }).x - w / 2.0f) * (1.0f - 8.0f / w);
+}
+
+juce::Rectangle<int> CurveEditor::getPlayLineArea (float position) const
+{
+    return juce::Rectangle<float> (playLineX (position) - 1.5f, 0.0f, 3.0f, (float) getHeight())
+               .getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
+void CurveEditor::paintFrame (juce::Graphics& g)
+{
     g.fillAll (findColour (StyleSheet::trackBackgroundColourId));
     drawUnderlay (g);
     drawCurve (g);
@@ -526,7 +560,7 @@ void CurveEditor::drawCurve (juce::Graphics& g)
     drawPoints (g, model.points, model.ids, line);
     drawBendHandles (g, model.points);
 
-    if (const auto position = curve->getLastPosition(); position > 0.0f)
+    if (const auto position = shownPlayPosition.value_or (curve->getLastPosition()); position > 0.0f)
     {
         const auto accent = findColour (StyleSheet::accentColourId);
         const auto top = accent.withLightness (juce::jmin (1.0f, accent.getLightness() * 1.5f));

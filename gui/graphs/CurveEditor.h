@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 /** The point-and-bend editor of a Curve. Double-click adds or removes a point; click, Shift-click
@@ -40,7 +41,18 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    /** Paints the editor with its edges faded, over a kept picture: only the area a paint
+        reaches is painted and faded again.
+    */
     void paint (juce::Graphics&) override;
+
+    /** Shows the play line at a sweep position from now on (instead of the curve's last position
+        as each paint finds it), repainting only the columns the line leaves and reaches.
+    */
+    void showPlayPosition (float position);
+
+    /** The columns the play line covers at a sweep position, a pixel to spare each side. */
+    juce::Rectangle<int> getPlayLineArea (float position) const;
 
     /** A new picture only when the curve changed since it was drawn, or was busy then. */
     bool hasNewFrame() override;
@@ -91,6 +103,8 @@ private:
     void bendSegmentsAt (juce::Point<float> press, juce::Point<float> mouse);
     void drawPoints (juce::Graphics&, const std::vector<CurvePoint>&, const std::vector<PointId>&, juce::Colour line);
     void drawBendHandles (juce::Graphics&, const std::vector<CurvePoint>&);
+    void paintFrame (juce::Graphics&);
+    float playLineX (float position) const;
 
     Curve* curve = nullptr;
     Model model;
@@ -107,6 +121,7 @@ private:
     juce::Path lastPath;                // what the last drawing that got the curve saw
     std::uint64_t drawnGeneration = 0;  // the curve's generation then
     bool drawnOnce = false, drawnBusy = false;
+    std::optional<float> shownPlayPosition;   // set by an owner that follows the sweep
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveEditor)
 };

@@ -30,7 +30,7 @@ void CurveModUI::followPlayPosition()
     if (position != shownPosition)
     {
         shownPosition = position;
-        editor.repaint();
+        editor.showPlayPosition (position);
     }
 }
 

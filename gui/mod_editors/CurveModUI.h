@@ -11,8 +11,8 @@
     "Sync" and "Range" at the right.
 
     A 30 Hz timer follows the sweep position (which the audio thread leaves in the curve as an
-    atomic) and repaints the curve editor only when the line has moved, so an idle source costs
-    no repaint. The play line shows while the curve is being edited.
+    atomic) and, only when the line has moved, repaints the columns of the curve editor it left
+    and reached, so an idle source costs no repaint and a sweeping one a few columns a frame. The play line shows while the curve is being edited.
 
     Threads: message thread only.
 */

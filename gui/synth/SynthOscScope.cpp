@@ -2,6 +2,7 @@
 
 #include "core/threads/ThreadStopping.h"
 #include "framework/state/MySharedData.h"
+#include "gui/graphs/PictureWarp.h"
 #include "gui/look/KeptLayer.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
@@ -252,7 +253,7 @@ bool SynthOscScope::drawPass()
     auto& source = drawIntoA ? backImageB : backImageA;
     const auto r = [this] { return random.nextFloat(); };
 
-    target.moveImageSection ((int) (r() - 1.5f), (int) (r() - 1.5f), 0, 0, w, h);
+    const auto moveX = (int) (r() - 1.5f), moveY = (int) (r() - 1.5f);
 
     fade = juce::jlimit (-0.85f, 0.99f, fade + 0.005f * r());
     zoomOffsetX = juce::jlimit (-20.0f, 20.0f, zoomOffsetX + 3.0f * (0.5f - r()));
@@ -273,12 +274,12 @@ bool SynthOscScope::drawPass()
     const auto base = juce::Colour (traceArgb.load());
     const auto p = levelBrightness (processor != nullptr ? processor->outNode.getRms (-1) : 0.0f);
 
+    // The last frame moved, turned, zoomed (at the nearest pixel: a fading trail hides it) and
+    // faded, in one pass.
+    PictureWarp::moveDrawAndFade (target, source, transform, moveX, moveY, background.withAlpha (1.0f - fade));
+
     {
         juce::Graphics g (target);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);   // a fading trail hides it
-        g.drawImageTransformed (source, transform);
-        g.fillAll (background.withAlpha (1.0f - fade));
-
         const auto q = base.withRotatedHue (0.07f * p).withSaturation (0.3f + 0.7f * p).withAlpha (0.3f + 0.7f * p);
         juce::ColourGradient gradient (q, 0.0f, (float) h / 2.0f - 25.0f, q.withRotatedHue (0.1f), 0.0f, (float) h / 2.0f + 25.0f, false);
         gradient.addColour (0.5, q.withMultipliedBrightness (0.25f).withRotatedHue (0.025f));

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gui/editor/WaveformComboBox.h"
+#include "gui/graphs/PictureWarp.h"
 #include "gui/synth/SynthOscScope.h"
 #include "support/RatioReport.h"
 #include "synth/MorvelAP.h"
@@ -43,6 +44,50 @@ namespace
         {
             queue->push (values.data(), (int) values.size());
             benchmark::DoNotOptimize (scope.drawPass());
+        }
+    }
+
+    /** The scope's afterglow step on its largest frame (a zoom of 5 % with a small turn): the
+        renderer's three steps (move, transformed draw, fill), or one pass, eight pixels at a time
+        (arg 1) or pixel by pixel (arg 0).
+    */
+    struct AfterglowStep
+    {
+        AfterglowStep()
+        {
+            juce::Random random (5);
+
+            for (auto* image : { &target, &frame })
+                for (int y = 0; y < imageHeight; ++y)
+                    for (int x = 0; x < imageWidth; ++x)
+                        image->setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha (0.99f));
+        }
+
+        juce::Image target { juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType() };
+        juce::Image frame { juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType() };
+        const juce::AffineTransform transform = juce::AffineTransform::scale (1.05f, 1.05f, 330.0f, 175.0f).rotated (0.004f, 310.0f, 190.0f);
+        const juce::Colour fade = juce::Colour (0xff101418).withAlpha (0.13f);
+    };
+
+    void BM_ScopeAfterglowInSteps640x360 (benchmark::State& state)
+    {
+        AfterglowStep step;
+
+        for (auto _ : state)
+        {
+            PictureWarp::drawInSteps (step.target, step.frame, step.transform, -1, -1, step.fade);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    void BM_ScopeAfterglowInOnePass640x360 (benchmark::State& state)
+    {
+        AfterglowStep step;
+
+        for (auto _ : state)
+        {
+            PictureWarp::moveDrawAndFade (step.target, step.frame, step.transform, -1, -1, step.fade, state.range (0) != 0);
+            benchmark::ClobberMemory();
         }
     }
 
@@ -92,6 +137,8 @@ namespace
 
 BENCHMARK (BM_ImageCopy640x360)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopePass640x360)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopeAfterglowInSteps640x360)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ScopeAfterglowInOnePass640x360)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ScopePaint1078x715)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PickerPreviewsWidth200)->Unit (benchmark::kMicrosecond);
 

@@ -2,6 +2,8 @@
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/CurveEditor.h"
 #include "support/ComponentSnapshot.h"
+#include "support/PictureDifference.h"
+#include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,60 @@ TEST_F (CurveEditorFixture, DrawingABusyCurveDoesNotWait)
     drawn = true;
     loader.join();
     EXPECT_FALSE (gaveUp);    // the frame was drawn while the lock was still held elsewhere
+}
+
+// A moving play line repaints its old and new columns only, and the editor paints and fades
+// only those (the edge fade installed as a component effect painted the whole editor into a new
+// picture for every paint); the screen shows what a whole repaint shows.
+TEST (CurveEditorPlayLine, AMovingLinePaintsAndFadesOnlyTheColumnsItCrosses)
+{
+    /** Notes the area of the editor each paint draws into. */
+    struct NotingEditor : CurveEditor
+    {
+        using CurveEditor::CurveEditor;
+        void drawOverlay (juce::Graphics& g) override   { painted.push_back (g.getClipBounds()); }
+        std::vector<juce::Rectangle<int>> painted;
+    };
+
+    ScopedStyleSheet sheet;
+    Curve curve;
+    curve.setPoints ({ point (0.0f, 0.2f), point (0.5f, 0.7f), point (1.0f, 0.4f) });
+    curve.updatePath (0.0f, 1.0f);
+    NotingEditor editor (&curve);
+    editor.setSize (width, height);
+    MouseDriver mouse (editor, { 10, 10 }, { 260, 160 });
+    auto& window = *editor.getParentComponent();
+    window.setName ("Curve play line");
+
+    editor.showPlayPosition (0.3f);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! editor.painted.empty(); }, 10000));
+    runMessageLoopFor (100);
+
+    for (const auto position : { 0.31f, 0.33f, 0.36f, 0.4f })
+    {
+        editor.painted.clear();
+        editor.showPlayPosition (position);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! editor.painted.empty(); }, 10000)) << position;
+
+        for (const auto& area : editor.painted)
+            EXPECT_LT (area.getWidth(), width / 8) << position << ": painted " << area.toString();
+    }
+
+    runMessageLoopFor (100);
+
+    if (X11Screen screen; screen.isOpen())
+    {
+        const auto shown = screen.captureWindow ("Curve play line");
+        ASSERT_TRUE (shown.isValid());
+        editor.painted.clear();
+        editor.repaint();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! editor.painted.empty(); }, 10000));
+        runMessageLoopFor (100);
+        const auto whole = screen.captureWindow ("Curve play line");
+        ASSERT_TRUE (whole.isValid());
+
+        EXPECT_EQ (countDifferingPixels (shown, whole, editor.getBounds()), 0);
+    }
 }
 
 TEST_F (CurveEditorFixture, Snapshot)

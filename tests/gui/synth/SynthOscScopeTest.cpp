@@ -1,13 +1,39 @@
 #include "gui/MouseDriver.h"
+#include "gui/graphs/PictureWarp.h"
 #include "gui/synth/SynthEditorFixture.h"
 #include "gui/synth/SynthOscScope.h"
+#include "support/ComponentSnapshot.h"
+#include "support/PictureDifference.h"
 #include "support/WindowPictures.h"
 
+#include <cmath>
 #include <thread>
 
 namespace
 {
     using SynthOscScopeTest = SynthEditorFixture;
+
+    /** A premultiplied ARGB picture of random pixels, every alpha from clear to opaque. */
+    juce::Image randomPicture (int w, int h, juce::Random& random)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+
+        return image;
+    }
+
+    /** The scope's turn and zoom of a frame: zoomed by 5 % about one point near the centre,
+        turned about another.
+    */
+    juce::AffineTransform turnAndZoom (int w, int h, juce::Point<float> zoomOffset, float turn, juce::Point<float> turnOffset)
+    {
+        const auto cx = (float) w * 0.5f, cy = (float) h * 0.5f;
+        return juce::AffineTransform::scale (1.05f, 1.05f, cx + zoomOffset.x, cy + zoomOffset.y)
+                   .rotated (turn, cx + turnOffset.x, cy + turnOffset.y);
+    }
 }
 
 TEST (SynthOscScopeGeometry, ImagesAreHalfTheSizeUpTo640By360)
@@ -53,6 +79,89 @@ TEST (SynthOscScopeGeometry, AFrameChangesOnlyTheRowsThatDifferFromTheOneBefore)
     EXPECT_EQ (SynthOscScope::changedRows (juce::Image (juce::Image::ARGB, 64, 41, true), before), juce::Rectangle<int> (0, 0, 64, 41));
 }
 
+// The scope's frame is the last one moved, turned, zoomed and faded in one pass: the same pixels
+// as the renderer's three steps (move, transformed draw, fill), with or without AVX2.
+TEST (SynthOscScopeTrail, EachStepDrawsWhatTheRenderersStepsDraw)
+{
+    struct Case { int w, h, moveX, moveY; float turn; bool coversWhole; };
+    const Case cases[] = {
+        { 640, 360, -1, -1, 0.004f, true },   // the largest frame, as the scope mostly turns it
+        { 640, 360, 0, 0, 0.0f, true },
+        { 640, 360, -1, 0, -0.01f, true },
+        { 640, 360, 0, -1, 0.015f, true },
+        { 203, 161, -1, -1, 0.003f, true },   // a width that is no multiple of eight
+        { 270, 150, -1, -1, 0.0f, true },     // more than one run of indices a row
+        { 640, 360, -1, -1, 0.12f, false },   // a turn that uncovers the corners
+        { 640, 360, -1, -1, -0.06f, false },
+    };
+
+    juce::Random random (7);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h) + ", move " + juce::String (c.moveX) + ", " + juce::String (c.moveY)
+                      + ", turn " + juce::String (c.turn));
+        const auto frame = randomPicture (c.w, c.h, random), before = randomPicture (c.w, c.h, random);
+        const auto transform = turnAndZoom (c.w, c.h, { 13.0f, -7.0f }, c.turn, { -5.0f, 11.0f });
+        const auto fade = juce::Colour (0xff203040).withAlpha (0.13f);
+
+        EXPECT_EQ (PictureWarp::coversWhole (before.getBounds(), frame.getBounds(), transform), c.coversWhole);
+
+        auto expected = before.createCopy();
+        PictureWarp::drawInSteps (expected, frame, transform, c.moveX, c.moveY, fade);
+
+        for (const auto vectorised : { true, false })
+        {
+            auto drawn = before.createCopy();
+            PictureWarp::moveDrawAndFade (drawn, frame, transform, c.moveX, c.moveY, fade, vectorised);
+            EXPECT_EQ (countDifferingPixels (expected, drawn), 0) << (vectorised ? "vectorised" : "pixel by pixel");
+        }
+    }
+}
+
+// Forty frames of the scope's trail (its drift of turn, zoom, move and fade, a new trace each
+// frame, each frame drawn over the one before last): the same trail as through the renderer.
+TEST (SynthOscScopeTrail, ATrailOfFramesIsTheSameTrail)
+{
+    constexpr int w = 539, h = 357;
+    const auto background = juce::Colour (0xff101418);
+    const auto blank = [] { return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType()); };
+    juce::Image warped[2] { blank(), blank() }, stepped[2] { blank(), blank() };
+    juce::Random random (3);
+    juce::Point<float> zoomOffset, turnOffset;
+    auto turn = 0.0f;
+
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        const auto r = [&] { return random.nextFloat(); };
+        const auto moveX = (int) (r() - 1.5f), moveY = (int) (r() - 1.5f);
+        zoomOffset = { juce::jlimit (-20.0f, 20.0f, zoomOffset.x + 3.0f * (0.5f - r())), juce::jlimit (-20.0f, 20.0f, zoomOffset.y + 3.0f * (0.5f - r())) };
+        turnOffset = { juce::jlimit (-20.0f, 20.0f, turnOffset.x + 3.0f * (0.5f - r())), juce::jlimit (-20.0f, 20.0f, turnOffset.y + 3.0f * (0.5f - r())) };
+        turn = juce::jlimit (-0.12f, 0.12f, (turn + 0.01f * (0.5f - r())) * 0.998f);
+        const auto transform = turnAndZoom (w, h, zoomOffset, turn, turnOffset);
+        const auto fade = background.withAlpha (1.0f - (0.84f + 0.06f * r()));
+
+        juce::Path trace;
+        trace.startNewSubPath (0.0f, 0.5f * h);
+
+        for (int x = 1; x < w; x += 2)
+            trace.lineTo ((float) x, (0.5f + 0.3f * std::sin ((float) (x + 17 * frame) * 0.05f)) * (float) h);
+
+        const auto into = frame % 2, from = 1 - into;
+        PictureWarp::moveDrawAndFade (warped[into], warped[from], transform, moveX, moveY, fade);
+        PictureWarp::drawInSteps (stepped[into], stepped[from], transform, moveX, moveY, fade);
+
+        for (auto* picture : { &warped[into], &stepped[into] })
+        {
+            juce::Graphics g (*picture);
+            g.setColour (juce::Colours::orange);
+            g.strokePath (trace, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        ASSERT_EQ (countDifferingPixels (warped[into], stepped[into]), 0) << "frame " << frame;
+    }
+}
+
 TEST (SynthOscScopeGeometry, LevelBrightnessRunsFromMinus24DecibelsToFullScale)
 {
     EXPECT_FLOAT_EQ (SynthOscScope::levelBrightness (0.0f), 0.0f);
@@ -71,6 +180,50 @@ TEST_F (SynthOscScopeTest, ResizingKeepsTheOutputQueuesSizeAndSizesTheRing)
     EXPECT_EQ (scope.getImageSize(), juce::Point<int> (539, 357));
     EXPECT_EQ (scope.getRingSize(), 1078);
     EXPECT_EQ (synth->outNode.getMeterQueue (0)->getCapacity(), capacity);
+}
+
+// A held note's trail (the output at full scale, its shape turning from frame to frame) spreads
+// over the scope as it drifts and fades, pictured at 1x and 2x in the snapshots folder.
+TEST_F (SynthOscScopeTest, AHeldNotesTrailSpreadsOverTheScope)
+{
+    SynthOscScope scope (synth.get());
+    scope.setSize (1078, 715);
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+
+    const auto queue = synth->outNode.getMeterQueue (0);
+    std::vector<float> wave (1200);
+    auto frames = 0;
+
+    for (int blocks = 0; blocks < 2000 && frames < 60; ++blocks)
+    {
+        playBlock();
+
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = std::sin ((float) i * (0.04f + 0.0005f * (float) frames)) * (0.9f - 0.3f * std::cos ((float) i * 0.005f));
+
+        queue->push (wave.data(), (int) wave.size());
+        frames += scope.drawPass() ? 1 : 0;
+    }
+
+    ASSERT_EQ (frames, 60);
+
+    for (const auto scale : { 1, 2 })
+    {
+        const auto shown = scope.createComponentSnapshot (scope.getLocalBounds(), true, (float) scale);
+        const auto background = shown.getPixelAt (0, 0);
+        auto lit = 0;
+
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                lit += shown.getPixelAt (x, y).getBrightness() > background.getBrightness() + 0.1f ? 1 : 0;
+
+        // One trace across the scope lights about a pixel in 250; the drifting trail of them, more.
+        EXPECT_GT (lit, shown.getWidth() * shown.getHeight() / 100) << scale << "x: pixels the trail lights: " << lit;
+        EXPECT_TRUE (saveComponentSnapshot (scope, getSnapshotFolder().getChildFile ("SynthOscScope-held@" + juce::String (scale) + "x.png"), (float) scale));
+    }
 }
 
 TEST_F (SynthOscScopeTest, FramesAreDrawnOnlyWhileTheSynthesiserPlaysAndPaintedOnce)
