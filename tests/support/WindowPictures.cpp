@@ -23,7 +23,7 @@ int getPicturesInFlight (juce::ComponentPeer& peer)
     return 0;
 }
 
-bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs)
+bool waitUntilPicturesShown (juce::ComponentPeer& peer, int timeoutMs)
 {
    #if JUCE_LINUX || JUCE_BSD
     if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
@@ -42,8 +42,24 @@ bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs)
 
             std::this_thread::yield();
         }
+
+        // Pictures sent without shared memory have no completion: a round trip covers them.
+        if (auto* display = windows->getDisplay())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+            juce::X11Symbols::getInstance()->xSync (display, False);
+        }
     }
    #endif
+
+    juce::ignoreUnused (peer, timeoutMs);
+    return true;
+}
+
+bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs)
+{
+    if (! waitUntilPicturesShown (peer, timeoutMs))
+        return false;
 
     peer.performAnyPendingRepaintsNow();
     return true;

@@ -13,3 +13,9 @@ int getPicturesInFlight (juce::ComponentPeer& peer);
     without the message loop). False when they were not finished in time.
 */
 bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs = 30000);
+
+/** Waits (at most timeoutMs, without the message loop) until the X server has finished every
+    picture sent to the window and every request the windowing code made before, so that a
+    picture of the screen taken next shows them. False when they were not finished in time.
+*/
+bool waitUntilPicturesShown (juce::ComponentPeer& peer, int timeoutMs = 30000);

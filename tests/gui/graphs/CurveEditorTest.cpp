@@ -3,6 +3,7 @@
 #include "gui/graphs/CurveEditor.h"
 #include "support/ComponentSnapshot.h"
 #include "support/PictureDifference.h"
+#include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -298,12 +299,14 @@ TEST (CurveEditorPlayLine, AMovingLinePaintsAndFadesOnlyTheColumnsItCrosses)
 
     if (X11Screen screen; screen.isOpen())
     {
+        ASSERT_TRUE (waitUntilPicturesShown (*window.getPeer()));
         const auto shown = screen.captureWindow ("Curve play line");
         ASSERT_TRUE (shown.isValid());
         editor.painted.clear();
         editor.repaint();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return ! editor.painted.empty(); }, 10000));
         runMessageLoopFor (100);
+        ASSERT_TRUE (waitUntilPicturesShown (*window.getPeer()));
         const auto whole = screen.captureWindow ("Curve play line");
         ASSERT_TRUE (whole.isValid());
 

@@ -261,11 +261,13 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
 
     if (X11Screen screen; screen.isOpen())
     {
+        ASSERT_TRUE (waitUntilPicturesShown (*peer));
         const auto shown = screen.captureWindow ("Wave rows");
         ASSERT_TRUE (shown.isValid());
         graph.repaint();
         ASSERT_TRUE (paintPendingRepaintsNow (*peer));
         runMessageLoopFor (100);
+        ASSERT_TRUE (waitUntilPicturesShown (*peer));
         const auto whole = screen.captureWindow ("Wave rows");
         ASSERT_TRUE (whole.isValid());
 

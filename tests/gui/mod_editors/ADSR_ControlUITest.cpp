@@ -5,6 +5,7 @@
 #include "support/ComponentSnapshot.h"
 #include "support/PaintProbe.h"
 #include "support/PictureDifference.h"
+#include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -326,12 +327,14 @@ TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShap
 
     if (X11Screen screen; screen.isOpen())
     {
+        ASSERT_TRUE (waitUntilPicturesShown (*window.getPeer()));
         const auto shown = screen.captureWindow ("Envelope spot");
         ASSERT_TRUE (shown.isValid());
         const auto wholePaints = graph.getNumPaints();
         graph.repaint();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > wholePaints; }, 10000));
         runMessageLoopFor (100);
+        ASSERT_TRUE (waitUntilPicturesShown (*window.getPeer()));
         const auto whole = screen.captureWindow ("Envelope spot");
         ASSERT_TRUE (whole.isValid());
 
