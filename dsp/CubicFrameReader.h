@@ -15,10 +15,14 @@
 
     Four samples are computed at once (SSE2 where the machine has it, plain C++ elsewhere); the
     arithmetic is the scalar cubic's, operation for operation, so both give the same samples bit
-    for bit.
+    for bit. Where the four samples' points all lie inside the frame (everywhere but next to its
+    ends) each sample's four points are loaded as one row and the rows turned into columns, so a
+    slow run (a low-frequency wave, many samples between two frame points) costs a few vector
+    operations per sample instead of sixteen loads per four samples.
 
-    Each sample y is scaled by a gain and then either stored (`readInto`) or added into a stereo
-    pair with fixed weights (`readAddingInto`: left += (y * gain) * leftWeight, right likewise).
+    Each sample y is scaled by a gain and then either stored (`readInto`: y * gain, plus a
+    constant after the gain if one is given) or added into a stereo pair with fixed weights
+    (`readAddingInto`: left += (y * gain) * leftWeight, right likewise).
 
     Real-time safe: no allocation, no locks.
 */
@@ -35,8 +39,10 @@ public:
         float lastTwo[2];
     };
 
+    /** frameMask is the frame's length less one; the length is a power of two. */
     CubicFrameReader (const float* frameToRead, int frameMask) noexcept
-        : frame (frameToRead), mask (frameMask) {}
+        : frame (frameToRead), mask (frameMask),
+          wrapMask (((std::uint64_t) (unsigned) frameMask << 32) | 0xffffffffu) {}
 
     /** One sample, as the runs compute it. */
     float at (std::uint64_t phase) const noexcept
@@ -50,6 +56,17 @@ public:
     {
         return run (phase, step, gain, length, [out] (int i, float s) { out[i] = s; },
                     [out] (int i, Quad s) { store (out + i, s); });
+    }
+
+    /** out[0..length) = gain * wave + offset: the same samples as readInto followed by adding
+        offset to each, in one pass. length >= 1.
+    */
+    RunEnd readInto (std::uint64_t phase, std::uint64_t step, float gain, float offset, float* out, int length) const noexcept
+    {
+        const auto o = splat (offset);
+
+        return run (phase, step, gain, length, [=] (int i, float s) { out[i] = s + offset; },
+                    [=] (int i, Quad s) { store (out + i, add (s, o)); });
     }
 
     /** left[0..length) += gain * wave * leftWeight, right likewise. length >= 1. */
@@ -108,6 +125,96 @@ private:
 
     int index (std::uint64_t phase) const noexcept           { return (int) ((phase >> 32) & (std::uint64_t) mask); }
 
+   #if MORVEL_CUBIC_READER_SSE2
+    /** The fractions of four samples at a time as fractionOf gives them, from the phases' low 32
+        bits, which advance modulo 2^32 whatever carries into the indices.
+    */
+    class Fractions
+    {
+    public:
+        Fractions (std::uint64_t phase, std::uint64_t step) noexcept
+            : lows (_mm_setr_epi32 ((int) (std::uint32_t) phase, (int) (std::uint32_t) (phase + step),
+                                    (int) (std::uint32_t) (phase + 2 * step), (int) (std::uint32_t) (phase + 3 * step))),
+              advance (_mm_set1_epi32 ((int) (std::uint32_t) (4 * step))) {}
+
+        /** The next four samples' fractions. */
+        Quad next() noexcept
+        {
+            const auto t = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (lows, 8)), _mm_set1_ps (1.0f / 16777216.0f));
+            lows = _mm_add_epi32 (lows, advance);
+            return t;
+        }
+
+    private:
+        __m128i lows, advance;
+    };
+
+    /** Four samples' points a, b, c, d when all of them lie inside the frame: each sample's four
+        points loaded as a row, the rows transposed into columns. False (nothing read) when a
+        point of the four samples lies across the frame's end.
+    */
+    bool pointsInside (std::uint64_t phase, std::uint64_t step, Quad& a, Quad& b, Quad& c, Quad& d) const noexcept
+    {
+        // The phase within one frame's length: the same index and fraction bits. The indices
+        // rise from the first sample's to the fourth's unless the run passes the frame's end.
+        const auto first = phase & wrapMask;
+        const auto firstIndex = first >> 32;
+        const auto lastIndex = (first + 3 * step) >> 32;
+
+        if (firstIndex < 1 || lastIndex + 2 > (std::uint64_t) mask)
+            return false;
+
+        a = _mm_loadu_ps (frame + firstIndex - 1);
+        b = _mm_loadu_ps (frame + ((first + step) >> 32) - 1);
+        c = _mm_loadu_ps (frame + ((first + 2 * step) >> 32) - 1);
+        d = _mm_loadu_ps (frame + lastIndex - 1);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        return true;
+    }
+   #else
+    class Fractions
+    {
+    public:
+        Fractions (std::uint64_t firstPhase, std::uint64_t phaseStep) noexcept : phase (firstPhase), step (phaseStep) {}
+
+        Quad next() noexcept
+        {
+            Quad t;
+
+            for (int k = 0; k < 4; ++k)
+                t.v[k] = fractionOf (phase + (std::uint64_t) k * step);
+
+            phase += 4 * step;
+            return t;
+        }
+
+    private:
+        std::uint64_t phase, step;
+    };
+
+    bool pointsInside (std::uint64_t, std::uint64_t, Quad&, Quad&, Quad&, Quad&) const noexcept { return false; }
+   #endif
+
+    /** Four samples' points a, b, c, d, each wrapped through the mask on its own. */
+    void pointsWrapped (std::uint64_t phase, std::uint64_t step, Quad& a, Quad& b, Quad& c, Quad& d) const noexcept
+    {
+        alignas (16) float pa[4], pb[4], pc[4], pd[4];
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto n = index (phase + (std::uint64_t) k * step);
+            pa[k] = frame[(n - 1) & mask];
+            pb[k] = frame[n];
+            pc[k] = frame[(n + 1) & mask];
+            pd[k] = frame[(n + 2) & mask];
+        }
+
+        a = load (pa);
+        b = load (pb);
+        c = load (pc);
+        d = load (pd);
+    }
+
     /** The cubic of four samples at once, in the scalar cubic's order of operations. */
     static Quad cubic (Quad a, Quad b, Quad c, Quad d, Quad t) noexcept
     {
@@ -130,22 +237,16 @@ private:
         float previousWave = 0.0f, lastWave = 0.0f;
         Quad lastQuad = splat (0.0f);
 
+        Fractions fractions (phase, step);
+
         for (; i + 4 <= length; i += 4)
         {
-            alignas (16) float a[4], b[4], c[4], d[4], t[4];
+            Quad a, b, c, d;
 
-            for (int k = 0; k < 4; ++k)
-            {
-                const auto p = phase + (std::uint64_t) k * step;
-                const auto n = index (p);
-                a[k] = frame[(n - 1) & mask];
-                b[k] = frame[n];
-                c[k] = frame[(n + 1) & mask];
-                d[k] = frame[(n + 2) & mask];
-                t[k] = fractionOf (p);
-            }
+            if (! pointsInside (phase, step, a, b, c, d))
+                pointsWrapped (phase, step, a, b, c, d);
 
-            lastQuad = cubic (load (a), load (b), load (c), load (d), load (t));
+            lastQuad = cubic (a, b, c, d, fractions.next());
             four (i, mul (lastQuad, g));
             phase += 4 * step;
         }
@@ -179,4 +280,5 @@ private:
 
     const float* frame;
     int mask;
+    std::uint64_t wrapMask;     // the bits of a 32.32 phase below one frame's length
 };
