@@ -16,9 +16,10 @@
     Four samples are computed at once (SSE2 where the machine has it, plain C++ elsewhere); the
     arithmetic is the scalar cubic's, operation for operation, so both give the same samples bit
     for bit. Where the four samples' points all lie inside the frame (everywhere but next to its
-    ends) each sample's four points are loaded as one row and the rows turned into columns, so a
-    slow run (a low-frequency wave, many samples between two frame points) costs a few vector
-    operations per sample instead of sixteen loads per four samples.
+    ends) each sample's four points are loaded as one row and the rows turned into columns; where
+    the four samples also lie between the same two frame points (a slow run: a low-frequency
+    wave) the cubic's terms of those points are worked out once and kept for as long as the run
+    stays between them, and each sample costs only the polynomial.
 
     Each sample y is scaled by a gain and then either stored (`readInto`: y * gain, plus a
     constant after the gain if one is given) or added into a stereo pair with fixed weights
@@ -125,6 +126,51 @@ private:
 
     int index (std::uint64_t phase) const noexcept           { return (int) ((phase >> 32) & (std::uint64_t) mask); }
 
+    /** Where four samples starting at a phase read: the phase within one frame's length (the
+        same index and fraction bits) and the first and last sample's indices, which rise from
+        the one to the other unless the four pass the frame's end.
+    */
+    struct Span
+    {
+        Span (std::uint64_t phase, std::uint64_t step, std::uint64_t wrapMask) noexcept
+            : first (phase & wrapMask), firstIndex (first >> 32), lastIndex ((first + 3 * step) >> 32) {}
+
+        /** Every point of the four samples lies inside the frame, none across its end. */
+        bool inside (int mask) const noexcept       { return firstIndex >= 1 && lastIndex + 2 <= (std::uint64_t) mask; }
+
+        /** The four samples lie between the same two frame points. */
+        bool oneInterval() const noexcept           { return firstIndex == lastIndex; }
+
+        std::uint64_t first, firstIndex, lastIndex;
+    };
+
+    /** The scalar cubic's terms: b + t (c1 + t (c2 + t c3)). */
+    struct Terms
+    {
+        Quad b, c1, c2, c3;
+    };
+
+    static Terms termsOf (Quad a, Quad b, Quad c, Quad d) noexcept
+    {
+        const auto half = splat (0.5f);
+        const auto c1 = mul (sub (c, a), half);
+        const auto c3 = add (mul (sub (b, c), splat (1.5f)), mul (sub (d, a), half));
+        const auto c2 = sub (add (sub (a, b), c1), c3);
+        return { b, c1, c2, c3 };
+    }
+
+    static Quad evaluate (const Terms& k, Quad t) noexcept
+    {
+        return add (k.b, mul (t, add (k.c1, mul (t, add (k.c2, mul (t, k.c3))))));
+    }
+
+    /** The terms of the points around index (inside the frame) in every lane. */
+    Terms termsAround (std::uint64_t index) const noexcept
+    {
+        const auto* p = frame + index - 1;
+        return termsOf (splat (p[0]), splat (p[1]), splat (p[2]), splat (p[3]));
+    }
+
    #if MORVEL_CUBIC_READER_SSE2
     /** The fractions of four samples at a time as fractionOf gives them, from the phases' low 32
         bits, which advance modulo 2^32 whatever carries into the indices.
@@ -149,27 +195,16 @@ private:
         __m128i lows, advance;
     };
 
-    /** Four samples' points a, b, c, d when all of them lie inside the frame: each sample's four
-        points loaded as a row, the rows transposed into columns. False (nothing read) when a
-        point of the four samples lies across the frame's end.
+    /** Four samples' points a, b, c, d, all of them inside the frame (see Span): each sample's
+        four points loaded as a row, the rows transposed into columns.
     */
-    bool pointsInside (std::uint64_t phase, std::uint64_t step, Quad& a, Quad& b, Quad& c, Quad& d) const noexcept
+    void rowsInside (const Span& span, std::uint64_t step, Quad& a, Quad& b, Quad& c, Quad& d) const noexcept
     {
-        // The phase within one frame's length: the same index and fraction bits. The indices
-        // rise from the first sample's to the fourth's unless the run passes the frame's end.
-        const auto first = phase & wrapMask;
-        const auto firstIndex = first >> 32;
-        const auto lastIndex = (first + 3 * step) >> 32;
-
-        if (firstIndex < 1 || lastIndex + 2 > (std::uint64_t) mask)
-            return false;
-
-        a = _mm_loadu_ps (frame + firstIndex - 1);
-        b = _mm_loadu_ps (frame + ((first + step) >> 32) - 1);
-        c = _mm_loadu_ps (frame + ((first + 2 * step) >> 32) - 1);
-        d = _mm_loadu_ps (frame + lastIndex - 1);
+        a = _mm_loadu_ps (frame + span.firstIndex - 1);
+        b = _mm_loadu_ps (frame + ((span.first + step) >> 32) - 1);
+        c = _mm_loadu_ps (frame + ((span.first + 2 * step) >> 32) - 1);
+        d = _mm_loadu_ps (frame + span.lastIndex - 1);
         _MM_TRANSPOSE4_PS (a, b, c, d);
-        return true;
     }
    #else
     class Fractions
@@ -192,7 +227,10 @@ private:
         std::uint64_t phase, step;
     };
 
-    bool pointsInside (std::uint64_t, std::uint64_t, Quad&, Quad&, Quad&, Quad&) const noexcept { return false; }
+    void rowsInside (const Span& span, std::uint64_t step, Quad& a, Quad& b, Quad& c, Quad& d) const noexcept
+    {
+        pointsWrapped (span.first, step, a, b, c, d);
+    }
    #endif
 
     /** Four samples' points a, b, c, d, each wrapped through the mask on its own. */
@@ -218,11 +256,7 @@ private:
     /** The cubic of four samples at once, in the scalar cubic's order of operations. */
     static Quad cubic (Quad a, Quad b, Quad c, Quad d, Quad t) noexcept
     {
-        const auto half = splat (0.5f);
-        const auto c1 = mul (sub (c, a), half);
-        const auto c3 = add (mul (sub (b, c), splat (1.5f)), mul (sub (d, a), half));
-        const auto c2 = sub (add (sub (a, b), c1), c3);
-        return add (b, mul (t, add (c1, mul (t, add (c2, mul (t, c3))))));
+        return evaluate (termsOf (a, b, c, d), t);
     }
 
     template <typename One, typename Four>
@@ -239,14 +273,37 @@ private:
 
         Fractions fractions (phase, step);
 
+        // The terms of the interval a slow run reads, while it stays there.
+        Terms held {};
+        std::uint64_t heldIndex = 0;        // no interval inside the frame starts at 0
+
         for (; i + 4 <= length; i += 4)
         {
-            Quad a, b, c, d;
+            const auto t = fractions.next();
+            const Span span (phase, step, wrapMask);
 
-            if (! pointsInside (phase, step, a, b, c, d))
-                pointsWrapped (phase, step, a, b, c, d);
+            if (span.inside (mask) && span.oneInterval())
+            {
+                if (span.firstIndex != heldIndex)
+                {
+                    held = termsAround (span.firstIndex);
+                    heldIndex = span.firstIndex;
+                }
 
-            lastQuad = cubic (a, b, c, d, fractions.next());
+                lastQuad = evaluate (held, t);
+            }
+            else
+            {
+                Quad a, b, c, d;
+
+                if (span.inside (mask))
+                    rowsInside (span, step, a, b, c, d);
+                else
+                    pointsWrapped (phase, step, a, b, c, d);
+
+                lastQuad = cubic (a, b, c, d, t);
+            }
+
             four (i, mul (lastQuad, g));
             phase += 4 * step;
         }
