@@ -150,7 +150,8 @@ TEST (ADSRMod, FollowsTheGateThroughEveryStage)
 TEST (ADSRMod, EverySustainedBlockHoldsTheSustainLevelWhole)
 {
     // Held blocks are not written again while they would not change; a sustain reached again
-    // (after a release and a new attack, a sustain edit, or a longer block) is written whole.
+    // (after a release and a new attack, a retrigger that continues from the level, a sustain
+    // edit, or a longer block) is written whole.
     ADSRMod env;
     env.setSampleRate (1000);           // one millisecond per sample
     env.attack->setPlainValue (10.0f);
@@ -181,6 +182,10 @@ TEST (ADSRMod, EverySustainedBlockHoldsTheSustainLevelWhole)
     ASSERT_EQ (s->stage, ADSRMod::releaseStage);
     render (env, *s, 1.0f, blockSize);      // struck again: attack and decay
     expectSustainBlock (blockSize, 0.5f, "after a new attack");
+
+    env.start (s.get(), false);             // retriggered from the sustain level: up and down again
+    render (env, *s, 1.0f, blockSize);
+    expectSustainBlock (blockSize, 0.5f, "after a retrigger");
 
     env.sustain->setPlainValue (30.0f);
     expectSustainBlock (blockSize, 0.3f, "after a sustain edit");
