@@ -432,11 +432,12 @@ void ADSRMod::process (ModState& s)
             // a block's start, when the gate closes); only the stage's clock runs on. The level
             // is the sustain level, and nothing else of the shape is needed.
             s.time += msPerSample * (float) n;
-            juce::FloatVectorOperations::fill (out, sustainLevel.load(), n);
+            s.fillOutput (*this, sustainLevel.load(), n);
         }
         else
         {
             const auto shape = currentShape();
+            s.forgetFill();
 
             for (int i = 0; i < n; ++i)
             {

@@ -1,10 +1,14 @@
 #include "framework/modulation/AutoMod.h"
 
+#include "core/dsp/RenderCaches.h"
+
+#include <bit>
 #include <cmath>
 
 namespace
 {
     std::atomic<int> sourcesConstructed { 0 };
+    std::atomic<std::uint64_t> lastSourceId { 0 };
 
     juce::Path polyline (std::initializer_list<juce::Point<float>> points)
     {
@@ -53,6 +57,8 @@ AutoMod::ModState::ModState()
 
 void AutoMod::ModState::setLastOutput (float value) noexcept
 {
+    forgetFill();
+
     if (output.empty())
         output.push_back (value);       // within the reserve: no allocation
     else
@@ -62,6 +68,7 @@ void AutoMod::ModState::setLastOutput (float value) noexcept
 void AutoMod::ModState::growOutput (int n) noexcept
 {
     n = juce::jlimit (0, (int) output.capacity(), n);
+    forgetFill();
 
     if ((int) output.size() < n)
         output.resize ((size_t) n, 0.0f);
@@ -69,11 +76,33 @@ void AutoMod::ModState::growOutput (int n) noexcept
 
 void AutoMod::ModState::fitOutputTo (int n) noexcept
 {
+    forgetFill();
     output.resize ((size_t) juce::jlimit (0, (int) output.capacity(), n), 0.0f);
+}
+
+void AutoMod::ModState::fillOutput (const AutoMod& source, float value, int n) noexcept
+{
+    setOutputLength (n);
+
+    const auto bits = std::bit_cast<std::uint32_t> (value);
+    const auto holds = [bits] (float x) { return std::bit_cast<std::uint32_t> (x) == bits; };
+
+    // The same source's fill of the same value, and (as a check against a source that wrote
+    // samples of its own meanwhile) the same value at both ends: nothing to write.
+    const auto unchanged = filledBy == source.getSourceId() && filledBits == bits
+                        && (output.empty() || (holds (output.front()) && holds (output.back())));
+
+    if (! unchanged || ! RenderCaches::areEnabled())
+        if (! output.empty())
+            juce::FloatVectorOperations::fill (output.data(), value, (int) output.size());
+
+    filledBy = source.getSourceId();
+    filledBits = bits;
 }
 
 //==============================================================================
 AutoMod::AutoMod()
+    : sourceId (++lastSourceId)
 {
     const auto counter = (float) (++sourcesConstructed);
     colour = baseColour.withSaturation (0.9f).withBrightness (0.9f).withAlpha (1.0f).withRotatedHue (counter * 0.1f);

@@ -80,6 +80,19 @@ public:
                 fitOutputTo (n);
         }
 
+        /** Makes the output n copies of value (n within the reserve): the block of a source that
+            renders one value a block (a MIDI value, a held envelope's sustain level, a knob).
+            While the output still holds this source's fill of that value, bit for bit, at that
+            length (its first and last values are checked too), nothing is written: a held
+            note's blocks cost no writes. setLastOutput, a change of length and forgetFill end
+            that; a source that also writes samples of its own into its output calls forgetFill
+            before it does. With RenderCaches off every fill is written.
+        */
+        void fillOutput (const AutoMod& source, float value, int n) noexcept;
+
+        /** The output holds no fill any longer (see fillOutput). */
+        void forgetFill() noexcept                          { filledBy = 0; }
+
         std::uint64_t noteStartCounter = 0;     // cleared by a voice at a note start (MIDI states)
         std::uint64_t noteStopCounter = 0;      // cleared by a voice at a note stop
         std::uint64_t sampleCounter = 0;
@@ -109,6 +122,9 @@ public:
 
     private:
         void fitOutputTo (int n) noexcept;      // setOutputLength's resize, out of line
+
+        std::uint64_t filledBy = 0;             // the id of the source whose fill the output holds, 0 for none
+        std::uint32_t filledBits = 0;           // the value of that fill, bit for bit
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModState)
     };
@@ -246,6 +262,9 @@ public:
     /** The processing rate the owner prepared the source with; 0 until prepared. */
     double getSampleRate() const noexcept                      { return processingRate.load (std::memory_order_relaxed); }
 
+    /** A number no other source of the process has (never 0). */
+    std::uint64_t getSourceId() const noexcept                 { return sourceId; }
+
     /** A drawing of the type's icon in a 20 x 20 box; empty for types outside 0..8. */
     juce::Path getTypeIcon() const;
     static juce::Path getTypeIcon (int type);
@@ -302,6 +321,7 @@ private:
     std::atomic<int> numerator { 4 };
     std::atomic<double> ppq { 0.0 }, barLength { 4.0 };
     std::atomic<double> processingRate { 0.0 };
+    const std::uint64_t sourceId;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutoMod)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoMod)

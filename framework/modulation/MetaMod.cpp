@@ -15,12 +15,7 @@ void MetaMod::process (ModState& state)
 {
     const auto v = meta->getPlainValue() / 100.0f;
 
-    state.setOutputLength (state.blockSize);
-    const auto n = juce::jmin (state.blockSize, (int) state.output.size());
-
-    if (n > 0)
-        juce::FloatVectorOperations::fill (state.output.data(), v, n);
-
+    state.fillOutput (*this, v, state.blockSize);
     pushDisplayValue (&state);
 }
 

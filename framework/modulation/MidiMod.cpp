@@ -18,8 +18,6 @@ void MidiMod::process (ModState& state)
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    state.setOutputLength (state.blockSize);
-
     // A held note's level stays from block to block: the curve is read again (a reader's two
     // locked operations) only when the level or the curve's points move.
     if (const auto generation = curve.getGeneration(); generation != state.curveGeneration || state.inputLevel != state.curveInput)
@@ -34,11 +32,8 @@ void MidiMod::process (ModState& state)
     if (state.isDisplayState)
         curve.remember (state.inputLevel);
 
-    const auto n = juce::jmin (state.blockSize, (int) state.output.size());
-
-    if (n > 0)
-        juce::FloatVectorOperations::fill (state.output.data(), y, n);
-
+    // A held note's block is the last one's: it is not written again.
+    state.fillOutput (*this, y, state.blockSize);
     pushDisplayValue (&state);
 }
 

@@ -32,8 +32,7 @@ namespace
         const auto phase = (std::uint64_t) (start * fixedOne);
         const auto step = (std::uint64_t) (inc * toFrameSamples * fixedOne);
 
-        CubicFrameReader (frame, samplesPerFrame - 1).readInto (phase, step, scale, out, numSamples);
-        juce::FloatVectorOperations::add (out, offset * scale, numSamples);
+        CubicFrameReader (frame, samplesPerFrame - 1).readInto (phase, step, scale, offset * scale, out, numSamples);
 
         return phaseAfterFixedRateRun (v, inc, numSamples);
     }

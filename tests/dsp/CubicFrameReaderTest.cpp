@@ -48,29 +48,34 @@ namespace
     class CubicFrameReaderRuns : public ::testing::TestWithParam<RunCase> {};
 }
 
-TEST_P (CubicFrameReaderRuns, GiveTheScalarCubicBitForBitStoredOrMixed)
+TEST_P (CubicFrameReaderRuns, GiveTheScalarCubicBitForBitStoredOffsetOrMixed)
 {
     const auto c = GetParam();
     const auto frame = sawFrame();
     const CubicFrameReader reader (frame.data(), frameLength - 1);
     const auto start = (std::uint64_t) (c.startSamples * 4294967296.0);
     const auto step = (std::uint64_t) (c.stepSamples * 4294967296.0);
-    const auto gain = 0.37f, leftWeight = 0.3f, rightWeight = 0.7f;
+    const auto gain = 0.37f, offset = 0.185f, leftWeight = 0.3f, rightWeight = 0.7f;
 
-    std::vector<float> stored ((size_t) c.length, -9.0f), left ((size_t) c.length, 0.25f), right ((size_t) c.length, -0.5f);
+    std::vector<float> stored ((size_t) c.length, -9.0f), offsetStored ((size_t) c.length, -9.0f),
+                       left ((size_t) c.length, 0.25f), right ((size_t) c.length, -0.5f);
     const auto end = reader.readInto (start, step, gain, stored.data(), c.length);
+    const auto offsetEnd = reader.readInto (start, step, gain, offset, offsetStored.data(), c.length);
     const auto mixedEnd = reader.readAddingInto (start, step, gain, leftWeight, rightWeight, left.data(), right.data(), c.length);
 
     for (int i = 0; i < c.length; ++i)
     {
         const auto y = expected (frame, start + (std::uint64_t) i * step, gain);
         ASSERT_EQ (stored[(size_t) i], y) << "sample " << i;
+        ASSERT_EQ (offsetStored[(size_t) i], y + offset) << "sample " << i;
         ASSERT_EQ (left[(size_t) i], 0.25f + y * leftWeight) << "sample " << i;
         ASSERT_EQ (right[(size_t) i], -0.5f + y * rightWeight) << "sample " << i;
     }
 
     EXPECT_EQ (end.phase, start + (std::uint64_t) c.length * step);
     EXPECT_EQ (mixedEnd.phase, end.phase);
+    EXPECT_EQ (offsetEnd.phase, end.phase);
+    EXPECT_EQ (offsetEnd.lastTwo[1], end.lastTwo[1]);
     EXPECT_EQ (end.lastTwo[1], stored.back());
     EXPECT_EQ (end.lastWave * gain, stored.back());
 
@@ -81,7 +86,13 @@ TEST_P (CubicFrameReaderRuns, GiveTheScalarCubicBitForBitStoredOrMixed)
 INSTANTIATE_TEST_SUITE_P (Lengths, CubicFrameReaderRuns,
                           ::testing::Values (RunCase { 1, 0.0, 1.0 }, RunCase { 3, 2046.5, 0.75 }, RunCase { 4, 10.25, 3.3 },
                                              RunCase { 5, 2047.9, 7.1 }, RunCase { 8, 100.0, 0.0 }, RunCase { 513, 1234.56, 12.345 },
-                                             RunCase { 1024, 0.001, 1023.9 }));
+                                             RunCase { 1024, 0.001, 1023.9 },
+                                             // Slow runs (a low-frequency wave): many samples between two
+                                             // frame points, across the frame's end and its start.
+                                             RunCase { 512, 2040.3, 0.0427 }, RunCase { 64, 0.2, 0.0427 },
+                                             RunCase { 67, 2045.999, 0.25 }, RunCase { 64, 2043.0, 1.0 },
+                                             // Phases beyond the first frame's length read as within it.
+                                             RunCase { 300, 3.0 * 2048.0 + 1000.5, 0.31 }, RunCase { 300, 70000.25, 0.0427 }));
 
 TEST (CubicFrameReader, TakesTheFractionsTop24BitsSoItStaysBelowOne)
 {

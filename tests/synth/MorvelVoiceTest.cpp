@@ -214,6 +214,40 @@ TEST (MorvelVoice, MpeDimensionsMoveOnlyTheirOwnVoice)
     }
 }
 
+TEST (MorvelVoice, APressureChangeBetweenHeldBlocksMovesTheWholeNextBlock)
+{
+    // A held note's MIDI values stand still from block to block, and their blocks are then not
+    // written again: a change between two blocks must still reach every sample of the next.
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    TestVoice voice (*synth, 0);
+    voice.start (60, 0.8f);
+    voice.render (3);
+
+    const auto* entry = synth->modulation.getPublished().find (ModulationLists::midiList, MidiMod::aftertouch);
+    ASSERT_NE (entry, nullptr);
+    const auto* source = dynamic_cast<const MidiMod*> (entry->source);
+    auto* state = midiState (*synth, MidiMod::aftertouch, 0);
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (state, nullptr);
+
+    for (const int pressure : { 12000, 3000, 3000, 16383, 0 })
+    {
+        auto note = voice.getCurrentlyPlayingNote();
+        note.pressure = juce::MPEValue::from14BitInt (pressure);
+        voice.setNote (note);
+        voice.notePressureChanged();
+        voice.render (1);
+        ASSERT_TRUE (voice.isActive());
+
+        const auto expected = source->curve.read().evaluate (note.pressure.asUnsignedFloat());
+        ASSERT_EQ ((int) state->output.size(), block);
+
+        for (int i = 0; i < block; ++i)
+            ASSERT_EQ (state->output[(size_t) i], expected) << "pressure " << pressure << ", sample " << i;
+    }
+}
+
 TEST (MorvelVoice, GlideTo64After60StartsFourSemitonesBelow)
 {
     auto synth = makeSynth();

@@ -147,6 +147,51 @@ TEST (ADSRMod, FollowsTheGateThroughEveryStage)
     EXPECT_EQ (s->getLastOutput(), 0.0f);
 }
 
+TEST (ADSRMod, EverySustainedBlockHoldsTheSustainLevelWhole)
+{
+    // Held blocks are not written again while they would not change; a sustain reached again
+    // (after a release and a new attack, a retrigger that continues from the level, a sustain
+    // edit, or a longer block) is written whole.
+    ADSRMod env;
+    env.setSampleRate (1000);           // one millisecond per sample
+    env.attack->setPlainValue (10.0f);
+    env.decay->setPlainValue (10.0f);
+    env.sustain->setPlainValue (50.0f);
+    env.release->setPlainValue (100.0f);
+
+    AutoMod::ModState::Ptr s = new AutoMod::ModState();
+    env.addState (s.get());
+
+    const auto expectSustainBlock = [&] (int numSamples, float level, const char* when)
+    {
+        render (env, *s, 1.0f, numSamples);
+        ASSERT_EQ (s->stage, ADSRMod::sustainStage) << when;
+        ASSERT_EQ ((int) s->output.size(), numSamples) << when;
+        ASSERT_NEAR (env.sustainLevel.load(), level, 1.0e-6f) << when;
+
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_EQ (s->output[(size_t) i], env.sustainLevel.load()) << when << ", sample " << i;
+    };
+
+    constexpr int blockSize = 25;
+    render (env, *s, 1.0f, blockSize);      // attack and decay, into the sustain
+    expectSustainBlock (blockSize, 0.5f, "held");
+    expectSustainBlock (blockSize, 0.5f, "held again");
+
+    render (env, *s, 0.0f, blockSize);      // released part way
+    ASSERT_EQ (s->stage, ADSRMod::releaseStage);
+    render (env, *s, 1.0f, blockSize);      // struck again: attack and decay
+    expectSustainBlock (blockSize, 0.5f, "after a new attack");
+
+    env.start (s.get(), false);             // retriggered from the sustain level: up and down again
+    render (env, *s, 1.0f, blockSize);
+    expectSustainBlock (blockSize, 0.5f, "after a retrigger");
+
+    env.sustain->setPlainValue (30.0f);
+    expectSustainBlock (blockSize, 0.3f, "after a sustain edit");
+    expectSustainBlock (32, 0.3f, "in a longer block");
+}
+
 TEST (ADSRMod, WithoutDecayTheAttackGoesStraightToSustain)
 {
     ADSRMod env;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/dsp/RenderCaches.h"
+#include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/MetaMod.h"
 #include "framework/modulation/MidiMod.h"
+#include "framework/modulation/ModulationTestSources.h"
+
+#include <functional>
 
 namespace MidiAndMetaModTestFile
 {
@@ -102,6 +107,62 @@ TEST (MidiMod, AHeldInputHearsEveryCurveEditAndEveryOtherSourceOnItsState)
     expectBlock (velocity, s, 16, 0.9f);
     velocity.curve.setPoints ({ point (0.0f, 0.0f), point (1.0f, 1.0f) });
     expectBlock (velocity, s, 16, 0.25f);
+}
+
+TEST (MidiMod, AHeldValueIsWrittenWholeAgainAfterAnythingElseWroteItsState)
+{
+    // A held note's block is not written again while it would not change: whatever else moves
+    // the state's output in between must still leave a whole block of the value.
+    struct Case
+    {
+        const char* what;
+        std::function<void (AutoMod::ModState&)> meanwhile;
+        int nextBlockSize;
+    };
+
+    const Case cases[] = {
+        { "nothing",                            [] (AutoMod::ModState&) {}, 16 },
+        { "a longer block",                     [] (AutoMod::ModState&) {}, 40 },
+        { "a shorter block",                    [] (AutoMod::ModState&) {}, 8 },
+        { "its last value set",                 [] (AutoMod::ModState& s) { s.setLastOutput (0.9f); }, 16 },
+        { "another source's samples",           [] (AutoMod::ModState& s)
+                                                {
+                                                    ConstantMod other (AutoMod::lfoType, -0.3f);
+                                                    s.blockSize = 16;
+                                                    other.process (s);
+                                                }, 16 },
+        { "an envelope's attack on the state",  [] (AutoMod::ModState& s)
+                                                {
+                                                    ADSRMod env;
+                                                    env.setSampleRate (1000);
+                                                    s.inputLevel = 1.0f;
+                                                    s.blockSize = 16;
+                                                    env.process (s);
+                                                    s.inputLevel = 0.5f;
+                                                }, 16 },
+    };
+
+    for (const bool caches : { true, false })
+    {
+        const RenderCaches::ScopedSetting setting (caches);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            MidiMod velocity (MidiMod::velocity);
+            AutoMod::ModState s;
+            s.inputLevel = 0.5f;
+            expectBlock (velocity, s, 16, 0.5f);
+            expectBlock (velocity, s, 16, 0.5f);
+
+            c.meanwhile (s);
+            expectBlock (velocity, s, c.nextBlockSize, 0.5f);
+            expectBlock (velocity, s, c.nextBlockSize, 0.5f);
+
+            s.inputLevel = 0.75f;              // a new pressure, a new value: the whole block moves
+            expectBlock (velocity, s, c.nextBlockSize, 0.75f);
+        }
+    }
 }
 
 TEST (MidiMod, StateRoundTripKeepsTypeAndCurve)
