@@ -20,6 +20,16 @@ namespace
         s.blockSize = numSamples;
         env.process (s);
     }
+
+    /** At 1000 Hz, a millisecond a sample: attack and decay 10 ms, sustain 50 %, the release given. */
+    void setMillisecondShape (ADSRMod& env, float releaseMs)
+    {
+        env.setSampleRate (1000);
+        env.attack->setPlainValue (10.0f);
+        env.decay->setPlainValue (10.0f);
+        env.sustain->setPlainValue (50.0f);
+        env.release->setPlainValue (releaseMs);
+    }
 }
 
 TEST (ADSRMod, StageLevelsFollowTheirSlopes)
@@ -111,11 +121,7 @@ TEST (ADSRMod, SustainInDecibels)
 TEST (ADSRMod, FollowsTheGateThroughEveryStage)
 {
     ADSRMod env;
-    env.setSampleRate (1000);           // one millisecond per sample
-    env.attack->setPlainValue (10.0f);
-    env.decay->setPlainValue (10.0f);
-    env.sustain->setPlainValue (50.0f);
-    env.release->setPlainValue (10.0f);
+    setMillisecondShape (env, 10.0f);
 
     AutoMod::ModState::Ptr s = new AutoMod::ModState();
     env.addState (s.get());
@@ -153,11 +159,7 @@ TEST (ADSRMod, EverySustainedBlockHoldsTheSustainLevelWhole)
     // (after a release and a new attack, a retrigger that continues from the level, a sustain
     // edit, or a longer block) is written whole.
     ADSRMod env;
-    env.setSampleRate (1000);           // one millisecond per sample
-    env.attack->setPlainValue (10.0f);
-    env.decay->setPlainValue (10.0f);
-    env.sustain->setPlainValue (50.0f);
-    env.release->setPlainValue (100.0f);
+    setMillisecondShape (env, 100.0f);
 
     AutoMod::ModState::Ptr s = new AutoMod::ModState();
     env.addState (s.get());
