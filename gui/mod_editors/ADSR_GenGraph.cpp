@@ -180,6 +180,7 @@ bool ADSR_GenGraph::hasNewFrame()
 
 juce::Rectangle<int> ADSR_GenGraph::takeChangedArea()
 {
+    ++numFramesAsked;
     const auto next = currentFrame();
     const auto onlyTheSpotMoved = ! dirty && numPaints > 0 && next.hover == painted.hover && next.over == painted.over;
     const auto area = markerBounds (painted).getUnion (markerBounds (next)).getIntersection (getLocalBounds());

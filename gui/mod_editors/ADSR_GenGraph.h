@@ -58,6 +58,9 @@ public:
     int getHoverStage() const noexcept                         { return hoverStage; }
     bool isDirty() const noexcept                              { return dirty; }
     int getNumPaints() const noexcept                          { return numPaints; }
+    /** How many frames the graph itself asked to be painted (paints of an area a parent
+        repaints over it are not among them). */
+    int getNumFramesAsked() const noexcept                     { return numFramesAsked; }
     ADSRMod* getEnvelope() const noexcept                      { return envelopeRef != nullptr ? envelope : nullptr; }
 
     /** How many times the still shape was drawn into its kept picture. */
@@ -117,7 +120,7 @@ private:
     int hoverStage = 0, paintedStage = 0;
     FrameKey painted;
     std::optional<FrameKey> asked;
-    int numPaints = 0;
+    int numPaints = 0, numFramesAsked = 0;
     juce::Rectangle<int> lastPaintedArea;
 
     // The still shape, kept as a picture of the physical pixels it is painted at.

@@ -246,20 +246,22 @@ TEST (SynthEditorRepaints, AHeldNoteInItsEnvelopesSustainDoesNotPaintTheirGraphs
         });
     }, generousMs)) << "the envelopes reach their sustain";
 
-    // A paint the last stage change asked for may still be on its way; only what comes after it
-    // would be painted for the sustain's clock (before, about 8 paints a second).
+    // A frame the last stage change asked for may still be on its way; only what comes after it
+    // would be asked for the sustain's clock (before, about 8 frames a second). The graph's
+    // paints would count a parent's repaints over it too: on a busy machine the window merges
+    // the small areas other views repaint into larger ones, which may reach over the graph.
     runMessageLoopFor (200);
-    std::vector<int> paints;
+    std::vector<int> frames;
 
     for (auto* g : graphs)
-        paints.push_back (g->getNumPaints());
+        frames.push_back (g->getNumFramesAsked());
 
     runMessageLoopFor (1000);
 
-    // A graph painted for its clock paints about 8 times a second. One paint in a second is let
-    // through: about one run in four sees a single late one, whose source is not known yet.
+    // A graph that asks for frames for its clock asks about 8 times a second; one late frame of
+    // the stage change is let through.
     for (size_t i = 0; i < graphs.size(); ++i)
-        EXPECT_LE (graphs[i]->getNumPaints(), paints[i] + 1) << "envelope graph " << i << " painted again while its sustain held";
+        EXPECT_LE (graphs[i]->getNumFramesAsked(), frames[i] + 1) << "envelope graph " << i << " asked for frames while its sustain held";
 
     ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
 }
