@@ -81,6 +81,13 @@ public:
     //==============================================================================
     float getNormalisedValue() const;
     float getPlainValue() const;
+
+    /** The legal plain value set (by the host, a control or a state) while nothing modulates it,
+        not where a modulation has moved it this block: what a save writes, unless the parameter is
+        inverted (its save then writes the plain value of its host value). Any thread.
+    */
+    float getSavedPlainValue() const;
+
     float getModulatedValue() const;
     void setPlainValue (float plain);
 
