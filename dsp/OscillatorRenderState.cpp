@@ -409,12 +409,6 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
             auto& state = states[j];
             const auto voiceStep = stepVoice (j, settings, state, setup);
 
-            if (plainRuns && cacheHit (j, state, setup))
-            {
-                queueCachedRun (j, settings, state, setup, voiceStep.step);
-                continue;
-            }
-
             if (plainRuns && queuePairRun (j, settings, state, setup, voiceStep.step))
                 continue;
 
@@ -529,18 +523,6 @@ bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState
            && ! (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f));
 }
 
-bool OscillatorRenderState::cacheHit (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
-{
-    // What renderVoice would find by way of tapsOf and readCachedPair, in short.
-    if (! setup.caches || ! mayReadCachedPair (index, v, setup))
-        return false;
-
-    const auto& p = setup.params;
-    const auto& cached = voiceTaps[(size_t) index];
-    return framePairs().stillHas (cached.pairSlot, cached.pairGeneration)
-           && cached.inputs == TapsInputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
-}
-
 bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
                                           std::uint64_t step) noexcept
 {
@@ -548,7 +530,20 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
         return false;
 
     const auto& p = setup.params;
-    const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
+    const TapsInputs inputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
+    auto& cached = voiceTaps[(size_t) index];
+    const auto held = cached.valid && cached.inputs == inputs;
+
+    // Its taps held, and the pair they were found to read is still cached: the run as before
+    // (what renderVoice would find by way of tapsOf and readCachedPair, in short).
+    if (held && framePairs().stillHas (cached.pairSlot, cached.pairGeneration))
+    {
+        queueCachedRun (index, s, v, setup, step);
+        return true;
+    }
+
+    // As tapsOf: the held taps, or new ones.
+    const auto& taps = (held ? cached.taps : workOutTaps (cached, inputs.levelPosition, inputs.position)).taps;
     auto slot = -1;
 
     // A moving position gives every voice of the block new taps, mostly of the frames that the
@@ -564,7 +559,6 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
     if (slot < 0)
         return false;
 
-    auto& cached = voiceTaps[(size_t) index];
     cached.pairSlot = slot;
     cached.pairGeneration = framePairs().generationOf (slot);
     queueCachedRun (index, s, v, setup, step);
@@ -822,7 +816,7 @@ bool OscillatorRenderState::readCachedPair (int index, const UnisonVoiceSettings
 {
     // What renderSegment does for a plain run from a pair that is cached already, added straight
     // into the output. The taps are the voice's cached ones: once its cached pair is found to match
-    // them, it matches until they are worked out again, and cacheHit finds the voice without this.
+    // them, it matches until they are worked out again, and queuePairRun finds the voice without this.
     if (! mayReadCachedPair (index, v, setup) || ! taps.isSet())
         return false;
 

@@ -193,12 +193,9 @@ private:
     VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
     bool mayReadCachedPair (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
-    /** True when the voice can run plainly from a cached pair without looking at its taps: they
-        are the cached ones, and the pair they were found to read is still cached.
-    */
-    bool cacheHit (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
-    /** Queues the plain run of a voice whose taps changed, from the cached pair of its new taps (built
-        now when the block shares new pairs); false (nothing queued) when there is none.
+    /** Queues the plain run of a voice from a cached pair: the pair its taps were found to read,
+        while they hold and it stays cached, or the cached pair of its new taps (built now when the
+        block shares new pairs); false (nothing queued) when there is none.
     */
     bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     /** Queues a cache hit's run; the queue is read by readQueuedRuns, in the voices' order. */
