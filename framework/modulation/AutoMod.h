@@ -5,6 +5,7 @@
 #include "framework/parameters/ObjectWithParamArray.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -92,6 +93,17 @@ public:
 
         /** The output holds no fill any longer (see fillOutput). */
         void forgetFill() noexcept                          { filledBy = 0; }
+
+        /** Whether the whole output holds source's fill of one value (see fillOutput), which is
+            then the last output: every value of the block is that one, so a link of it adds one
+            number. A source that wrote samples of its own since, or another source's fill, is
+            no fill of source's.
+        */
+        bool holdsFillOf (const AutoMod& source) const noexcept
+        {
+            const auto holds = [this] (float x) { return std::bit_cast<std::uint32_t> (x) == filledBits; };
+            return filledBy == source.getSourceId() && ! output.empty() && holds (output.front()) && holds (output.back());
+        }
 
         std::uint64_t noteStartCounter = 0;     // cleared by a voice at a note start (MIDI states)
         std::uint64_t noteStopCounter = 0;      // cleared by a voice at a note stop
