@@ -491,6 +491,7 @@ ModulationLists::BlockContext MorvelVoice::makeContext (int startSample) const n
     ModulationLists::BlockContext context;
     context.sampleRate = currentRate > 0.0 ? currentRate : 44100.0;
     context.isInstrument = true;
+    context.voiceBlock = processor != nullptr ? processor->getVoiceBlock() : 0;
 
     const auto transport = transportOf (processor, sharedData.get());
     context.tempo = transport.tempo;

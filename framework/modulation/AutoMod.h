@@ -178,6 +178,13 @@ public:
     virtual void retrigger (bool hardReset);
     /** Audio thread: renders state.blockSize values into the state's output. */
     virtual void process (ModState& state);
+
+    /** Audio thread: process for a voice's state in the processor's block numbered block (moving
+        on at every block; 0 for a voice rendered on its own). What a source works out alike for
+        every voice of a block from its parameters, it may work out for the block's first voice
+        only, and only with RenderCaches on. The base calls process.
+    */
+    virtual void processVoice (ModState& state, std::uint64_t block);
     /** Editing thread: reads the source's content; the base removes every link. */
     virtual void loadState (juce::ValueTree tree);
     virtual void saveState (juce::ValueTree tree);

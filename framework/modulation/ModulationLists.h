@@ -97,6 +97,10 @@ public:
         int beatsPerBar = 4;
         double ppqPosition = 0.0;           // the host position in quarter notes
         double barLengthInQuarterNotes = 4.0;
+        /** The processor's block that voices render in, a number that moves on at every block,
+            or 0 when a voice renders on its own (see AutoMod::processVoice).
+        */
+        std::uint64_t voiceBlock = 0;
     };
 
     /** A note's values for the MIDI sources of the voice that plays it. */
