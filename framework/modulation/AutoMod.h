@@ -185,6 +185,7 @@ public:
         only, and only with RenderCaches on. The base calls process.
     */
     virtual void processVoice (ModState& state, std::uint64_t block);
+
     /** Editing thread: reads the source's content; the base removes every link. */
     virtual void loadState (juce::ValueTree tree);
     virtual void saveState (juce::ValueTree tree);
@@ -222,9 +223,14 @@ public:
     bool trySetCurrentState (ModState* state) noexcept;
 
     /** Audio thread: shows the state's last output in the editors (tries statesLock; a busy lock
-        or a full queue drops this block's value).
+        or a full queue drops this block's value). Only the display voice's state is shown: for
+        the others, which leave the lock alone, this is one test.
     */
-    void pushDisplayValue (ModState* state) noexcept;
+    void pushDisplayValue (ModState* state) noexcept
+    {
+        if (state != nullptr && state->isDisplayState)
+            showDisplayValue (*state);
+    }
 
     /** Message thread: the current state's last displayed value clamped to 0..1 (0 with none). */
     float getLastValue() const;
@@ -332,6 +338,7 @@ protected:
 
 private:
     void linksChanged();
+    void showDisplayValue (ModState& state) noexcept;
 
     juce::Array<Link> links;        // the editing copy, under getLinkLock()
     std::atomic<int> modType { emptySlotType };
