@@ -80,7 +80,7 @@ void AutoMod::ModState::fitOutputTo (int n) noexcept
     output.resize ((size_t) juce::jlimit (0, (int) output.capacity(), n), 0.0f);
 }
 
-void AutoMod::ModState::fillOutput (const AutoMod& source, float value, int n) noexcept
+void AutoMod::ModState::writeFill (const AutoMod& source, float value, int n) noexcept
 {
     setOutputLength (n);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/LockFreeQueue.h"
+#include "core/dsp/RenderCaches.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 
@@ -89,7 +90,13 @@ public:
             that; a source that also writes samples of its own into its output calls forgetFill
             before it does. With RenderCaches off every fill is written.
         */
-        void fillOutput (const AutoMod& source, float value, int n) noexcept;
+        void fillOutput (const AutoMod& source, float value, int n) noexcept
+        {
+            // Most blocks of a held note: the output holds this fill already.
+            if ((int) output.size() != n || filledBits != std::bit_cast<std::uint32_t> (value)
+                || ! holdsFillOf (source) || ! RenderCaches::areEnabled())
+                writeFill (source, value, n);
+        }
 
         /** The output holds no fill any longer (see fillOutput). */
         void forgetFill() noexcept                          { filledBy = 0; }
@@ -134,6 +141,7 @@ public:
 
     private:
         void fitOutputTo (int n) noexcept;      // setOutputLength's resize, out of line
+        void writeFill (const AutoMod& source, float value, int n) noexcept;   // fillOutput's writes, out of line
 
         std::uint64_t filledBy = 0;             // the id of the source whose fill the output holds, 0 for none
         std::uint32_t filledBits = 0;           // the value of that fill, bit for bit

@@ -82,8 +82,20 @@ public:
         std::vector<juce::WeakReference<MidiParam>> linkParams;
         std::vector<juce::Colour> linkColours;
 
-        const Source* find (ListId list, int index) const noexcept;
-        AutoMod::ModState* voiceState (const Source& s, int voice) const noexcept;
+        const Source* find (ListId list, int index) const noexcept
+        {
+            const auto& l = lists[(size_t) list];
+            return juce::isPositiveAndBelow (index, (int) l.size()) ? &l[(size_t) index] : nullptr;
+        }
+
+        /** A source's state for a voice (every voice asks for each of its sources at every block). */
+        AutoMod::ModState* voiceState (const Source& s, int voice) const noexcept
+        {
+            if (s.firstVoiceState < 0 || ! juce::isPositiveAndBelow (voice, numVoices))
+                return nullptr;
+
+            return voiceStates[(size_t) (s.firstVoiceState + voice)];
+        }
     };
 
     /** What the processor tells the passes about the block. */
