@@ -1,5 +1,6 @@
 #include "framework/modulation/ADSRMod.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "framework/modulation/SustainPercent.h"
 
 #include <cmath>
@@ -396,6 +397,26 @@ void ADSRMod::process (ModState& s)
         return;
 
     updateStageTimesIfChanged();
+    renderState (s);
+}
+
+void ADSRMod::processVoice (ModState& s, std::uint64_t block)
+{
+    if (! isEnabled() || getModType() == emptySlotType)
+        return;
+
+    // Every voice of a block plays the stage lengths its first voice derived.
+    if (block == 0 || block != derivedForBlock || ! RenderCaches::areEnabled())
+    {
+        updateStageTimesIfChanged();
+        derivedForBlock = block;
+    }
+
+    renderState (s);
+}
+
+void ADSRMod::renderState (ModState& s)
+{
     lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);   // for the editor only
 
     const auto threshold = triggerLevel.load();
