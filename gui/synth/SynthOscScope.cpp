@@ -397,6 +397,15 @@ bool SynthOscScope::hasNewFrame()
     return framesDrawn.load() != framesTaken.load();
 }
 
+bool SynthOscScope::leavesFrameForInput()
+{
+    const juce::Component::SafePointer<SynthOscScope> alive (this);
+    const auto handedOver = InputBeforeAnimation::handOverWaitingEvents();
+
+    // An answer may have closed the scope's editor.
+    return alive == nullptr || inputFirst.holdsFrame (handedOver);
+}
+
 void SynthOscScope::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();

@@ -3,6 +3,7 @@
 #include "core/dsp/LockFreeQueue.h"
 #include "gui/look/SyncRepaintComponent.h"
 #include "gui/synth/ScopeScreenFrames.h"
+#include "gui/windows/InputBeforeAnimation.h"
 
 #include <atomic>
 #include <optional>
@@ -55,6 +56,12 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
     bool hasNewFrame() override;
+
+    /** Hands input waiting on the display to the windows before a frame's repaint, and leaves
+        the frame for the next refresh when there was any or a press came since the last one, so
+        that a click's picture is not painted with a whole frame of the scope.
+    */
+    bool leavesFrameForInput() override;
 
     /** Repaints the part of the scope that the frames drawn since the last call changed (the
         rows of its picture that differ from the frame before, across the whole width: the trace
@@ -136,6 +143,7 @@ private:
     */
     juce::Rectangle<int> pictureToComponent (juce::Rectangle<int> pictureArea, juce::Point<int> pictureSize) const;
 
+    InputBeforeAnimation inputFirst;
     juce::Image backImageA, backImageB;
     ScopeScreenFrames screenFrames;   // the frames handed over, with their pictures at the screen's pixels
 
