@@ -1,11 +1,6 @@
-// The windowing code's X11 interface (its display, its library functions) comes with Xlib's
-// types, whose names clash with other modules': only JUCE's GUI and event code is included here.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "gui/windows/InputBeforeAnimation.h"
 
-#if JUCE_LINUX || JUCE_BSD
- #include <juce_events/native/juce_linux_EventLoopInternal.h>
-#endif
+#include "gui/windows/StrandedEventsWake.h"
 
 namespace
 {
@@ -53,31 +48,6 @@ bool InputBeforeAnimation::holds (bool pressed, bool handedOver, int inARow) noe
 
 bool InputBeforeAnimation::handOverWaitingEvents()
 {
-   #if JUCE_LINUX || JUCE_BSD
-    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
-
-    if (display == nullptr)
-        return false;
-
-    auto* x = juce::X11Symbols::getInstance();
-    int connection = -1;
-
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-
-        // Reads what the server has sent without waiting for more.
-        if (x->xEventsQueued (display, QueuedAfterReading) <= 0)
-            return false;
-
-        connection = x->xConnectionNumber (display);
-    }
-
-    // The windowing code's own reader of the connection, as if it had become readable: it takes
-    // every event from Xlib's queue and hands each to its window.
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
-    return true;
-   #else
-    return false;
-   #endif
+    // What the server has sent is read first: events that came during the last paint.
+    return StrandedEventsWake::handOverQueuedEvents (true);
 }

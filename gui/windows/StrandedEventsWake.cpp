@@ -24,6 +24,15 @@ void StrandedEventsWake::handleAsyncUpdate()
 
 bool StrandedEventsWake::wakeIfEventsWait()
 {
+    if (! handOverQueuedEvents (false))
+        return false;
+
+    ++numWakes;
+    return true;
+}
+
+bool StrandedEventsWake::handOverQueuedEvents (bool readFirst)
+{
    #if JUCE_LINUX || JUCE_BSD
     auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
@@ -37,7 +46,7 @@ bool StrandedEventsWake::wakeIfEventsWait()
     {
         const juce::XWindowSystemUtilities::ScopedXLock lock;
 
-        if (x->xEventsQueued (display, QueuedAlready) <= 0)
+        if (x->xEventsQueued (display, readFirst ? QueuedAfterReading : QueuedAlready) <= 0)
             return false;
 
         connection = x->xConnectionNumber (display);
@@ -46,9 +55,9 @@ bool StrandedEventsWake::wakeIfEventsWait()
     // The windowing code's own reader of the connection, as if it had become readable: it takes
     // every event from Xlib's queue and hands each to its window.
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
-    ++numWakes;
     return true;
    #else
+    juce::ignoreUnused (readFirst);
     return false;
    #endif
 }
