@@ -518,6 +518,20 @@ TEST (MorvelAPState, ANewSynthesiserPlaysEachValueAsASaveWritesIt)
     }
 }
 
+/** Writes a parameter's stored value with the range it was stored over, as an older state or a
+    user's range edit left it.
+*/
+static void storeOverRange (juce::ValueTree child, float value, float low, float high)
+{
+    child.setProperty ("value", (double) value, nullptr);
+
+    for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
+        child.setProperty (property, (double) low, nullptr);
+
+    for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
+        child.setProperty (property, (double) high, nullptr);
+}
+
 // A state that stored a sustain over another range than the 0..100 % the load repairs it to keeps
 // the value it played, clamped into the new range: it plays it, a host reads it, a save writes it,
 // and a reload plays and saves it again. Left with its proportion of the stored range, a sustain of
@@ -544,13 +558,7 @@ TEST (MorvelAPState, ASustainStoredOverAnotherRangeKeepsWhatItPlayedWhenTheLoadR
             for (auto child : { t.getChildWithName (childName), t.getChildWithName (c.source).getChildWithName (c.sourceParam) })
             {
                 ASSERT_TRUE (child.isValid());
-                child.setProperty ("value", (double) c.stored, nullptr);
-
-                for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
-                    child.setProperty (property, (double) c.low, nullptr);
-
-                for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
-                    child.setProperty (property, (double) c.high, nullptr);
+                storeOverRange (child, c.stored, c.low, c.high);
             }
         });
 
@@ -601,13 +609,7 @@ TEST (MorvelAPState, ASustainStoredInDecibelsKeepsTheLevelItPlayed)
             {
                 ASSERT_TRUE (child.isValid());
                 child.setProperty ("units", "dB", nullptr);
-                child.setProperty ("value", (double) c.storedDb, nullptr);
-
-                for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
-                    child.setProperty (property, (double) c.low, nullptr);
-
-                for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
-                    child.setProperty (property, (double) c.high, nullptr);
+                storeOverRange (child, c.storedDb, c.low, c.high);
             }
         });
 

@@ -35,18 +35,30 @@ namespace
     {
         return { env.attackMs.load(), env.decayMs.load(), env.releaseMs.load(), env.sustainLevel.load() };
     }
+
+    /** 100 / 200 / 300 ms and 50 % at 120 BPM in 4/4, one millisecond per sample. */
+    void setStartingLengths (ADSRMod& env)
+    {
+        env.setSampleRate (1000);
+        env.setTransport (120.0, 4);
+        env.attack->setPlainValue (100.0f);
+        env.decay->setPlainValue (200.0f);
+        env.release->setPlainValue (300.0f);
+        env.sustain->setPlainValue (50.0f);
+    }
+
+    /** A change made on another thread, and the lengths the next block plays after it. */
+    struct ChangeCase
+    {
+        const char* what;
+        std::function<void (ADSRMod&)> change;
+        Lengths expected;     // from the starting lengths
+    };
 }
 
 TEST (ADSRModBlockChange, EveryChangeIsPlayedFromTheNextBlock)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<void (ADSRMod&)> change;
-        Lengths expected;     // from 100 / 200 / 300 ms and 50 % at 120 BPM in 4/4
-    };
-
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         { "attack",            [] (ADSRMod& e) { e.attack->setPlainValue (40.0f); },   { 40.0f, 200.0f, 300.0f, 0.5f } },
         { "decay",             [] (ADSRMod& e) { e.decay->setPlainValue (25.0f); },    { 100.0f, 25.0f, 300.0f, 0.5f } },
         { "release",           [] (ADSRMod& e) { e.release->setPlainValue (900.0f); }, { 100.0f, 200.0f, 900.0f, 0.5f } },
@@ -57,12 +69,7 @@ TEST (ADSRModBlockChange, EveryChangeIsPlayedFromTheNextBlock)
     for (const auto& c : cases)
     {
         ADSRMod env;
-        env.setSampleRate (1000);           // one millisecond per sample
-        env.setTransport (120.0, 4);
-        env.attack->setPlainValue (100.0f);
-        env.decay->setPlainValue (200.0f);
-        env.release->setPlainValue (300.0f);
-        env.sustain->setPlainValue (50.0f);
+        setStartingLengths (env);
 
         AutoMod::ModState::Ptr s = new AutoMod::ModState();
         env.addState (s.get());
@@ -142,14 +149,7 @@ TEST (ADSRModBlockChange, UnitsChangedOnTheEditingThreadCountFromTheNextBlock)
 // voice of the next block plays it: the first voice and the last alike.
 TEST (ADSRModBlockChange, EveryVoiceOfTheNextBlockPlaysAChange)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<void (ADSRMod&)> change;
-        Lengths expected;     // from 100 / 200 / 300 ms and 50 % at 120 BPM in 4/4
-    };
-
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         { "attack",  [] (ADSRMod& e) { e.attack->setPlainValue (40.0f); },  { 40.0f, 200.0f, 300.0f, 0.5f } },
         { "sustain", [] (ADSRMod& e) { e.sustain->setPlainValue (20.0f); }, { 100.0f, 200.0f, 300.0f, 0.2f } },
     };
@@ -161,12 +161,7 @@ TEST (ADSRModBlockChange, EveryVoiceOfTheNextBlockPlaysAChange)
             SCOPED_TRACE (juce::String (c.what) + (firstBlock == 0 ? ", voices on their own" : ", numbered blocks"));
 
             ADSRMod env;
-            env.setSampleRate (1000);           // one millisecond per sample
-            env.setTransport (120.0, 4);
-            env.attack->setPlainValue (100.0f);
-            env.decay->setPlainValue (200.0f);
-            env.release->setPlainValue (300.0f);
-            env.sustain->setPlainValue (50.0f);
+            setStartingLengths (env);
 
             std::vector<AutoMod::ModState::Ptr> voices;
 
