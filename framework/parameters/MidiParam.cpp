@@ -6,6 +6,7 @@
 #include "framework/parameters/ParameterNames.h"
 #include "framework/parameters/ParameterRestingValue.h"
 #include "framework/parameters/ParameterSyncRequest.h"
+#include "framework/parameters/StoredValueScope.h"
 
 #include <cmath>
 
@@ -339,6 +340,11 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
         if (hostValueChanged && ! isHostValueHeld() && ! HostTellsDeferredScope::defers (*this))
             setValueNotifyingHost (getValue());
 
+        // An edit on the message thread reaches the hosts of the parameters that share the value.
+        // A stored value does not: a state or preset tells the host once, when it has been applied.
+        if (hostValueChanged && onMessageThread && ! StoredValueScope::isApplyingStoredValue())
+            vo->announceEdit (this);
+
         sendChangeMessageFromAnyThread();
     }
 }
@@ -448,6 +454,22 @@ bool MidiParam::ownedByMasterProcessor() const
     return false;
 }
 
+bool MidiParam::ownedBySettledMasterProcessor() const
+{
+    auto shared = MySharedData::getExistingInstance();
+
+    if (shared == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (shared->liveProcessorsLock);
+
+    for (auto* owner : shared->liveProcessors)
+        if (owner->isMasterProcessor() && owner->params.contains (this))
+            return ! owner->isLoading();
+
+    return false;
+}
+
 void MidiParam::resetDelegate()
 {
     if (ownedByMasterProcessor())
@@ -486,6 +508,21 @@ void MidiParam::valueObjectChanged (ParameterValueObject* changed)
 {
     if (changed == getValueObject())
         sendChangeMessage();
+}
+
+void MidiParam::valueEditedThroughAnother (ParameterValueObject* edited)
+{
+    // The host of the master processor's parameter hears of the value it now plays as an edit of
+    // its own, inside a gesture: told nothing, it would show, save and send back the value it
+    // last knew. Not while the master (or an effect in its slots) loads a state or a preset, nor
+    // while the parameter is held: a value told on the way there would come back from the host
+    // at its next block, over what the load applies after it; the load tells the host at its end.
+    if (edited != getValueObject() || getParameterIndex() < 0 || isHostValueHeld()
+         || HostTellsDeferredScope::defers (*this) || ! ownedBySettledMasterProcessor())
+        return;
+
+    gestures.showSharedEdit (*edited);
+    sendValueChangedMessageToListeners (getValue());
 }
 
 //==============================================================================

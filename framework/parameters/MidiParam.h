@@ -234,6 +234,7 @@ protected:
 
 private:
     void valueObjectChanged (ParameterValueObject*) override;
+    void valueEditedThroughAnother (ParameterValueObject*) override;
     void valueChanged (juce::Value&) override;
 
     void attachToValueObject();
@@ -247,6 +248,7 @@ private:
     float plainValueToSave() const;
     void sendChangeMessageFromAnyThread();
     bool ownedByMasterProcessor() const;
+    bool ownedBySettledMasterProcessor() const;     // owned by the master, which loads nothing now
 
     ParameterStateTree paramState;
     ValueObjectSlot valueObjectSlot;

@@ -109,6 +109,9 @@ public:
     */
     virtual bool isMasterProcessor() const                        { return false; }
 
+    /** Whether a state or preset is being applied (its parameters' values may still move). */
+    virtual bool isLoading()                                      { return false; }
+
     /** Whether the parameter list should be shown as a processor's (named groups, unnamed
         parameters hidden) rather than as a hosted plug-in's.
     */

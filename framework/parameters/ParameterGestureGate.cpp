@@ -56,6 +56,7 @@ bool ParameterGestureGate::close (ParameterValueObject& valueObject)
 
 void ParameterGestureGate::attach (const ParameterValueObject& valueObject) noexcept
 {
+    attached = &valueObject;
     seenGestureCount = valueObject.gestureCount.load();
 }
 
@@ -81,6 +82,27 @@ void ParameterGestureGate::showMissedGesture (int gestureCount, bool gestureWasS
     seenGestureCount = gestureCount;
 }
 
+void ParameterGestureGate::showSharedEdit (const ParameterValueObject& valueObject)
+{
+    noteValueChange();
+
+    // Without direct gestures the gesture Value shows the host every gesture on the value.
+    if (! directGestures || parameter.getParameterIndex() < 0)
+        return;
+
+    const auto count = valueObject.gestureCount.load();
+    const auto ownGestureShown = valueObject.isGestureOpen() && count == seenGestureCount && ! isTimerRunning();
+    seenGestureCount = count;   // the gesture the edit came in is shown here, not again as missed
+
+    if (ownGestureShown)
+        return;
+
+    if (! isTimerRunning())
+        holdHostGesture();
+
+    holdingSharedEdit = true;
+}
+
 void ParameterGestureGate::holdHostGesture()
 {
     parameter.beginChangeGesture();
@@ -94,9 +116,14 @@ void ParameterGestureGate::noteValueChange() noexcept
 
 void ParameterGestureGate::timerCallback()
 {
+    // A knob still held over a shared value keeps the host's gesture open while it rests.
+    if (holdingSharedEdit && attached != nullptr && attached->isGestureOpen())
+        return;
+
     if (juce::Time::getMillisecondCounter() - lastChangeTime.load() >= 100)
     {
         parameter.endChangeGesture();
         stopTimer();
+        holdingSharedEdit = false;
     }
 }

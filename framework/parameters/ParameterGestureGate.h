@@ -65,6 +65,14 @@ public:
     /** Any thread: the value changed now (a late gesture ends 100 ms after the last change). */
     void noteValueChange() noexcept;
 
+    /** Message thread: the value was just edited through another parameter that shares it (a
+        rack's knob over the value of a slot's host parameter), whose gesture the host never sees
+        as this parameter's. Unless the host already sees one of this parameter's gestures, one
+        is shown now and held until the value has rested for 100 ms and no gesture on the value
+        is open, so that a host records the edit told to it inside.
+    */
+    void showSharedEdit (const ParameterValueObject& valueObject);
+
     /** Message thread: a gesture shown late is held open until the value rests. */
     bool isHoldingHostGesture() const noexcept                  { return isTimerRunning(); }
 
@@ -73,7 +81,9 @@ private:
     void holdHostGesture();
 
     juce::AudioProcessorParameter& parameter;
+    const ParameterValueObject* attached = nullptr;     // the value object served (attach)
     int seenGestureCount = 0;                   // the value object's count the host has seen
+    bool holdingSharedEdit = false;             // the held gesture shows another sharer's edit
     std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterGestureGate)

@@ -479,6 +479,13 @@ void ParameterValueObject::callListeners()
             l->valueObjectChanged (this);
 }
 
+void ParameterValueObject::announceEdit (const Listener* editor)
+{
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[i]; l != nullptr && l != editor)
+            l->valueEditedThroughAnother (this);
+}
+
 //==============================================================================
 void ParameterValueObject::beginGesture() noexcept
 {

@@ -80,6 +80,9 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void valueObjectChanged (ParameterValueObject*) = 0;
+
+        /** Message thread: another listener has just edited the value (see announceEdit). */
+        virtual void valueEditedThroughAnother (ParameterValueObject*) {}
     };
 
     ParameterValueObject();
@@ -194,6 +197,11 @@ public:
 
     /** Message thread: calls the listeners when a change from another thread left them pending. */
     void dispatchPendingNotifications();
+
+    /** Message thread: tells every listener but editor that editor has just edited the value
+        (an edit made by hand or by a control, not a stored value that a state applies).
+    */
+    void announceEdit (const Listener* editor);
 
     void addListener (Listener* l)                              { listeners.addIfNotAlreadyThere (l); numListeners.store (listeners.size()); }
     void removeListener (Listener* l)                           { listeners.removeFirstMatchingValue (l); numListeners.store (listeners.size()); }

@@ -117,7 +117,7 @@ public:
     // The product's own operations. Defaults here work for a plain effect.
 
     virtual bool addEffect (std::unique_ptr<juce::PluginDescription> description);
-    virtual bool isLoading();
+    bool isLoading() override;
     virtual bool isSaving();
     virtual juce::Array<AudioSourceInfo> getAudioSources();
 

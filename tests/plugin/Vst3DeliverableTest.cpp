@@ -269,36 +269,6 @@ TEST_F (Vst3Deliverable, NonDefaultStateRoundTripsThroughTheHostInterface)
 
 namespace
 {
-    /** A host's VST3 state whose plug-in chunk is replaced (the wrapper's own bytes after it kept). */
-    juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::ValueTree& pluginState)
-    {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-            return {};
-
-        auto* componentXml = xml->getChildByName ("IComponent");
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (componentXml->getAllSubText());
-
-        juce::MemoryOutputStream oldChunk, newChunk;
-        juce::ValueTree::readFromData (component.getData(), component.getSize()).writeToStream (oldChunk);
-        pluginState.writeToStream (newChunk);
-
-        if (oldChunk.getDataSize() > component.getSize())
-            return {};
-
-        newChunk.write (static_cast<const char*> (component.getData()) + oldChunk.getDataSize(),
-                        component.getSize() - oldChunk.getDataSize());
-
-        componentXml->deleteAllTextElements();
-        componentXml->addTextElement (newChunk.getMemoryBlock().toBase64Encoding());
-
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*xml, result);
-        return result;
-    }
-
     /** One silent block of 512 samples, under the callback lock as a host plays it. */
     void playBlock (juce::AudioPluginInstance& p)
     {

@@ -97,6 +97,15 @@ void FakeInput::click (juce::Point<int> p)
     impl->sync();
 }
 
+void FakeInput::setButtonDown (bool down)
+{
+    if (! isOpen())
+        return;
+
+    impl->button (down);
+    impl->sync();
+}
+
 void FakeInput::setKeyDown (char character, bool down)
 {
     if (! isOpen())

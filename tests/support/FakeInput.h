@@ -23,8 +23,11 @@ public:
     /** A left click at a point of the screen (physical pixels). */
     void click (juce::Point<int> screenPosition);
 
-    /** Moves the pointer to a point of the screen (physical pixels) with no button down. */
+    /** Moves the pointer to a point of the screen (physical pixels), a button held or not. */
     void moveTo (juce::Point<int> screenPosition);
+
+    /** Presses or releases the left button where the pointer is (a drag: press, moves, release). */
+    void setButtonDown (bool down);
 
     /** Moves the pointer to the primary display's last pixel, where no test window opens, and
         returns that point: a pointer left there hovers nothing (a hovered knob's label would show

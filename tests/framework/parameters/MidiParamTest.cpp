@@ -6,11 +6,13 @@
 #include "framework/parameters/SharedValueRanges.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/StubProcessor.h"
 
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -508,7 +510,9 @@ namespace
     struct ParamOwner : ObjectWithParamArray
     {
         bool isMasterProcessor() const override     { return master; }
+        bool isLoading() override                   { return loading; }
         bool master = false;
+        bool loading = false;
     };
 }
 
@@ -590,6 +594,131 @@ TEST (MidiParam, CopiesOnOtherProcessorsDelegateLearningToTheMaster)
     original->resetDelegate();
     EXPECT_EQ (original->getDelegate(), nullptr);
     shared->unregisterPlugin (&master);
+}
+
+//==============================================================================
+namespace
+{
+    /** What a host hears of one parameter, in order: "begin", "end" and each value told. */
+    struct HostLog : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override          { events.push_back ("value"); values.push_back (v); }
+        void parameterGestureChanged (int, bool starting) override  { events.push_back (starting ? "begin" : "end"); }
+
+        bool hasEnded() const   { return ! events.empty() && events.back() == "end"; }
+
+        std::vector<std::string> events;
+        std::vector<float> values;
+    };
+
+    struct HostedProcessor : StubProcessor<>
+    {
+        const juce::String getName() const override                         { return "Hosted"; }
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override  {}
+    };
+
+    /** The master processor's parameter that a host sees (a synthesiser's slot parameter) and a
+        parameter of no processor sharing its value (the rack's knob of the slot's macro).
+    */
+    struct SharedSlotValue
+    {
+        SharedSlotValue()
+        {
+            hostParameter = new MidiParam ("Slot Macro", juce::NormalisableRange<float> (0.0f, 100.0f));
+            processor.addParameter (hostParameter);
+            owner.master = true;
+            owner.params.add (hostParameter);
+            owner.params.handOver (hostParameter);
+            shared->registerPlugin (&owner);
+            knob.shareValueWith (hostParameter, false);
+            hostParameter->addListener (&host);
+        }
+
+        ~SharedSlotValue()
+        {
+            hostParameter->removeListener (&host);
+            shared->unregisterPlugin (&owner);
+        }
+
+        /** A state in which the knob's value is stored as plain. */
+        juce::ValueTree storedKnobValue (float plain) const
+        {
+            juce::ValueTree state ("Rack"), child (knob.getChildName());
+            child.setProperty ("value", (double) plain, nullptr);
+            state.appendChild (child, nullptr);
+            return state;
+        }
+
+        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+        HostedProcessor processor;
+        ParamOwner owner;
+        MidiParam* hostParameter = nullptr;    // owned by the processor
+        MidiParam knob { "Knob", juce::NormalisableRange<float> (0.0f, 100.0f) };
+        HostLog host;
+    };
+}
+
+// A value edited through another parameter that shares it (the rack's knob of a slot's macro over
+// the synthesiser's slot parameter, a MIDI-learned control) reaches the host of the master's
+// parameter once, inside a gesture, so that touch and latch hosts record it; an edit of the host
+// parameter's own is told once as before. A stored value, a held parameter and a master that loads
+// a state tell the host nothing then: their loads tell it once at their end.
+TEST (MidiParam, AValueEditedThroughASharerIsToldToTheHostInsideAGesture)
+{
+    const auto turn = [] (MidiParam& p) { p.beginGesture(); p.setPlainValue (25.0f); p.endGesture(); };
+
+    const struct { const char* what; std::function<void (SharedSlotValue&)> edit; bool told; } cases[] = {
+        { "the rack's knob turned",          [&] (SharedSlotValue& s) { turn (s.knob); },                                   true },
+        { "a MIDI-learned control",          [] (SharedSlotValue& s)  { s.knob.setValueFromMidi (0.25f, 0.0); },            true },
+        { "the host parameter's own knob",   [&] (SharedSlotValue& s) { turn (*s.hostParameter); },                         true },
+        { "a stored value",                  [] (SharedSlotValue& s)  { s.knob.loadValue (s.storedKnobValue (25.0f)); },   false },
+        { "a held host parameter",           [&] (SharedSlotValue& s) { s.hostParameter->holdHostValue(); turn (s.knob); }, false },
+        { "a master loading a state",        [&] (SharedSlotValue& s) { s.owner.loading = true; turn (s.knob); },           false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SharedSlotValue s;
+        c.edit (s);
+        EXPECT_EQ (s.hostParameter->getPlainValue(), 25.0f) << "the value moved";
+
+        if (! c.told)
+        {
+            runMessageLoopFor (100);   // the parameters' timer visits them in the meantime
+            EXPECT_TRUE (s.host.values.empty());
+            continue;
+        }
+
+        ASSERT_EQ (s.host.values.size(), 1u);
+        EXPECT_EQ (s.host.values[0], s.hostParameter->getValue());
+        EXPECT_FLOAT_EQ (s.host.values[0], 0.25f);
+
+        // The gesture ends once the value rests.
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return s.host.hasEnded(); }, 10000));
+        EXPECT_EQ (s.host.events, (std::vector<std::string> { "begin", "value", "end" }));
+    }
+}
+
+// A knob held still over a shared value keeps the host's gesture open: a touch host would stop
+// recording where the user only paused.
+TEST (MidiParam, AHostGestureOverASharedEditLastsWhileTheKnobIsHeld)
+{
+    SharedSlotValue s;
+    s.knob.beginGesture();
+    s.knob.setPlainValue (25.0f);
+    ASSERT_EQ (s.host.events, (std::vector<std::string> { "begin", "value" }));
+
+    // Well past the rest after which a gesture shown late ends.
+    const auto heldUntil = juce::Time::getMillisecondCounter() + 400;
+    runMessageLoopUntil ([&] { return juce::Time::getMillisecondCounter() >= heldUntil; }, 10000);
+    EXPECT_FALSE (s.host.hasEnded());
+
+    s.knob.setPlainValue (50.0f);
+    s.knob.endGesture();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return s.host.hasEnded(); }, 10000));
+    EXPECT_EQ (s.host.events, (std::vector<std::string> { "begin", "value", "value", "end" }));
+    EXPECT_EQ (s.host.values.back(), s.hostParameter->getValue());
 }
 
 } // namespace MidiParamTestFile
