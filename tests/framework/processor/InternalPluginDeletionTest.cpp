@@ -5,6 +5,7 @@
 #include "framework/processor/EmbeddedProcessors.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "framework/state/MySharedData.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,79 @@ TEST (InternalPluginDeletion, AnEmbeddedProcessorsLoadEndsBeforeAnyDerivedPartOf
         const auto verdict = c.depth == 1 ? verdictWhenTheOwnerGoes<Direct> (c) : verdictWhenTheOwnerGoes<Nested> (c);
         EXPECT_EQ (verdict, HeldLoadProcessor::stoppedWhileWhole) << c.what;
     }
+}
+
+namespace
+{
+    juce::Array<ObjectWithParamArray*> liveProcessorsNow()
+    {
+        const auto shared = MySharedData::getInstance();
+        const juce::ScopedLock sl (shared->liveProcessorsLock);
+        return shared->liveProcessors;
+    }
+
+    /** The processors that came to life since before was taken, other than made itself. */
+    juce::Array<InternalPlugin*> builtWith (const InternalPlugin& made, const juce::Array<ObjectWithParamArray*>& before)
+    {
+        juce::Array<InternalPlugin*> built;
+
+        for (auto* live : liveProcessorsNow())
+            if (auto* processor = dynamic_cast<InternalPlugin*> (live); processor != nullptr && processor != &made && ! before.contains (live))
+                built.add (processor);
+
+        return built;
+    }
+}
+
+// Each effect the factory makes counts every processor it builds inside itself (its compressor,
+// its filters, its spectrum taps, at any depth) as embedded, so their jobs stop with its own.
+TEST (InternalPluginDeletion, EveryEffectEmbedsTheProcessorsItBuilds)
+{
+    auto anyBuilt = false;
+
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        if (entry.create == nullptr)
+            continue;
+
+        SCOPED_TRACE (entry.name);
+        const auto before = liveProcessorsNow();
+        std::unique_ptr<InternalPlugin> effect (ProcessorFactory::create (entry.typeId));
+        ASSERT_NE (effect, nullptr);
+
+        for (auto* built : builtWith (*effect, before))
+        {
+            anyBuilt = true;
+            EXPECT_TRUE (effect->embeds (*built)) << built->getName().toStdString();
+        }
+    }
+
+    EXPECT_TRUE (anyBuilt);   // the effects with compressors, filters and taps inside were seen
+}
+
+// Every effect deleted while the processors built inside it load states handed to them directly,
+// as a host's state or a preset reaches them outside the effect's own state job.
+TEST (InternalPluginDeletion, EveryEffectSurvivesBeingDeletedWhileItsEmbeddedProcessorsLoad)
+{
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        if (entry.create == nullptr)
+            continue;
+
+        SCOPED_TRACE (entry.name);
+        const auto before = liveProcessorsNow();
+        auto* made = ProcessorFactory::create (entry.typeId);
+        ASSERT_NE (made, nullptr);
+        std::unique_ptr<juce::AudioProcessor> effect (made);     // deleted as a host deletes it
+
+        for (auto* built : builtWith (*made, before))
+            handOwnStateBack (*built);
+
+        dispatchPendingMessages();      // the posted loads start
+        effect.reset();
+    }
+
+    dispatchPendingMessages();
 }
 
 // Every processor the program makes (each built-in effect, the gain stage and the synthesiser)
