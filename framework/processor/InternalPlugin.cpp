@@ -77,6 +77,9 @@ InternalPlugin::~InternalPlugin()
         webClient->setReplyCallback (nullptr);
 
     restoring = false;
+
+    // Embedded processors were stopped and taken off the list before they went.
+    jassert (embeddedProcessors.isEmpty());
     stopWorkerThreads();
 
     masterReference.clear();
@@ -107,9 +110,13 @@ void InternalPlugin::operator delete (InternalPlugin* processor, std::destroying
 
 void InternalPlugin::stopWorkerThreads()
 {
-    // Signal every thread first, so their time-outs run side by side instead of one after another.
-    juce::Array<std::pair<juce::Thread*, int>> threads;
+    WorkerThreads threads;
+    addWorkerThreadsTo (threads);
+    stopAndWaitFor (threads);
+}
 
+void InternalPlugin::addWorkerThreadsTo (WorkerThreads& threads)
+{
     if (loadSaveThread != nullptr)
         threads.add ({ loadSaveThread.get(), loadSaveTimeoutMs });
 
@@ -119,6 +126,13 @@ void InternalPlugin::stopWorkerThreads()
     if (contentRescanner != nullptr)
         threads.add ({ &contentRescanner->getThread(), ContentRescanner::stopTimeoutMs });
 
+    for (auto* embedded : embeddedProcessors)
+        embedded->addWorkerThreadsTo (threads);
+}
+
+void InternalPlugin::stopAndWaitFor (const WorkerThreads& threads)
+{
+    // Signal every thread first, so their time-outs run side by side instead of one after another.
     for (auto& t : threads)
         t.first->signalThreadShouldExit();
 
@@ -126,6 +140,15 @@ void InternalPlugin::stopWorkerThreads()
     for (auto& t : threads)
         if (! t.first->waitForThreadToExit (t.second))
             t.first->waitForThreadToExit (-1);
+}
+
+bool InternalPlugin::embeds (const InternalPlugin& other) const
+{
+    for (auto* embedded : embeddedProcessors)
+        if (embedded == &other || embedded->embeds (other))
+            return true;
+
+    return false;
 }
 
 void InternalPlugin::configureBaseParameters()

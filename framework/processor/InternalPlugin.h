@@ -23,6 +23,7 @@ class StoreReplyInbox;
 class EffectsHost;
 class MySharedData;
 class LookAheadLimiter;
+class EmbeddedProcessors;
 
 /** The base of every processor of the product: the synthesiser's main processor, every internal
     effect, the gain stage and processors nested inside others.
@@ -65,9 +66,13 @@ public:
 
     /** Every delete of a processor, whoever owns it and through whichever base it is held, comes
         here first: the processor's jobs (a state load, a preset search, a content rescan) run
-        inside its derived code, so they are stopped and waited for while the object is still
-        whole, and only then is it destroyed. A processor on the stack stops them in the base
-        destructor, which is too late for a job inside derived code: give such a processor no jobs.
+        inside its derived code, so they are stopped and waited for (with those of the processors
+        embedded in it) while the object is still whole, and only then is it destroyed.
+
+        A processor that is not deleted stops its jobs in the base destructor, which is too late
+        for a job inside derived code: a processor held as a member of another is named in its
+        owner's EmbeddedProcessors, which stops it in time; any other (one on the stack, in a
+        test's fixture) has its holder call stopWorkerThreads before it goes.
     */
     void operator delete (InternalPlugin* processor, std::destroying_delete_t);
 
@@ -91,6 +96,16 @@ public:
         also refreshes the account once.
     */
     void registerParameters();
+
+    /** Signals every worker thread of this processor and of the processors embedded in it (at any
+        depth: EmbeddedProcessors) to stop, then waits for each in turn; never kills one. What a
+        delete of the processor does first; the holder of a processor that is not deleted and may
+        have jobs calls it before the processor goes. Never from one of those threads.
+    */
+    void stopWorkerThreads();
+
+    /** Whether other is embedded in this processor, at any depth (EmbeddedProcessors). */
+    bool embeds (const InternalPlugin& other) const;
 
     /** Makes this the master processor: the one of an instance that owns the effect chain, drives
         the shared transport, oversamples, limits and writes the block modulation.
@@ -528,9 +543,6 @@ protected:
     std::unique_ptr<EffectsHost> effectsHost;
     bool isMaster = false;
 
-    /** Signals every worker thread of the processor to stop, then waits for each in turn. */
-    void stopWorkerThreads();
-
     //==============================================================================
     void valueChanged (juce::Value&) override                {}
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -544,6 +556,22 @@ protected:
 
 private:
     friend class ProcessorFactory;
+    friend class EmbeddedProcessors;
+
+    //==============================================================================
+    // Worker threads.
+    using WorkerThreads = juce::Array<std::pair<juce::Thread*, int>>;   // each with its first wait, ms
+
+    /** Adds this processor's worker threads, and those of the processors embedded in it. */
+    void addWorkerThreadsTo (WorkerThreads& threads);
+
+    /** Signals all the threads first, so their stops run side by side, then waits for each. */
+    static void stopAndWaitFor (const WorkerThreads& threads);
+
+    /** The processors embedded in this one, whose workers stop with its own. Changed only while
+        this processor is built or goes, by the EmbeddedProcessors of its derived class.
+    */
+    juce::Array<InternalPlugin*> embeddedProcessors;
 
     //==============================================================================
     // The block frame (InternalPluginFrame.cpp).

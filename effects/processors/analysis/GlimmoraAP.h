@@ -2,6 +2,7 @@
 
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "effects/processors/analysis/FFT_History.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 /** The visualiser: passes its audio through untouched and feeds a spectrum tap with a one-bar
     history ring, and the 128-frame spectrum history over that tap, for its editor (spectrogram,
@@ -32,6 +33,9 @@ public:
 private:
     juce::AudioBuffer<float> analysisBuffer, analysisView;
     juce::MidiBuffer analysisMidi;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &analyser } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlimmoraAP)
 };

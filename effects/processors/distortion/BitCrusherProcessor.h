@@ -5,6 +5,7 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "effects/processors/spectral/StereoizerProcessor.h"
 #include "framework/modulation/WaveGenMod.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 
@@ -85,6 +86,9 @@ private:
     juce::Random random { noiseSeed };
     juce::MidiBuffer filterMidi;
     WaveGenMod::Ptr lfo;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &filter, &stereoizer } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitCrusherProcessor)
 };

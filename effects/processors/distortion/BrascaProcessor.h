@@ -2,6 +2,7 @@
 
 #include "effects/processors/dynamics/CompressorProcessor.h"
 #include "effects/processors/eq/GraphicEQProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 
@@ -53,6 +54,9 @@ private:
     juce::AudioBuffer<float> workBuffer;
     std::array<juce::IIRFilter, 2> lowPassFilters;
     int maxBlock = 0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &graphicEQ, &compressor } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrascaProcessor)
 };

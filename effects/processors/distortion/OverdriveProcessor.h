@@ -3,6 +3,7 @@
 #include "effects/processors/distortion/OversampledShaper.h"
 #include "effects/processors/dynamics/CompressorProcessor.h"
 #include "effects/processors/eq/MultiBandEQProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 
@@ -60,6 +61,9 @@ private:
     juce::AudioBuffer<float> shaperInput, harmonics, work;
     std::array<juce::IIRFilter, 2> dcFilters;
     int maxBlock = 0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &compressor, &eq } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverdriveProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "core/dsp/LockFreeQueue.h"
 #include "effects/processors/eq/TesselEQAP.h"
+#include "framework/processor/EmbeddedProcessors.h"
 #include "framework/processor/LevelDetector.h"
 
 #include <array>
@@ -136,6 +137,9 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupSmoother;
     float inputRms = 0.0f;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &detectorEq } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorProcessor)
 };

@@ -3,6 +3,7 @@
 #include "core/dsp/ThreeBandCrossover.h"
 #include "effects/processors/dynamics/CompressorProcessor.h"
 #include "effects/processors/eq/MultiBandEQProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 
@@ -80,6 +81,9 @@ private:
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers, dryRings, alignRings;
     juce::AudioBuffer<float> delayed;
     int ringPos = 0, maxBlock = 0, maxLookahead = 0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &hiBand, &midBand, &loBand, &crossover } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MBandCompressorProcessor)
 };

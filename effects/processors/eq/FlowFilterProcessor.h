@@ -3,6 +3,7 @@
 #include "dsp/filters/FlowFilter.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "framework/processor/CurrentProcessorScope.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 #include <atomic>
@@ -118,6 +119,9 @@ private:
     const float* modulationBufferOf (int k, int numSamples) const noexcept;
 
     double sampleRate = 44100.0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &fftTap } };
 
     JUCE_DECLARE_NON_COPYABLE (FlowFilterProcessor)
 };

@@ -4,6 +4,7 @@
 
 #include "core/realtime/SingleSlotMailbox.h"
 #include "effects/processors/analysis/FFTProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 #include <functional>
@@ -125,6 +126,9 @@ private:
     SingleSlotMailbox<CoefficientTable> mailbox { retireList };
     RetiringPtr<CoefficientTable> installed { nullptr, RetireDeleter { &retireList } };
     Rebuilder rebuilder;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &fftTap } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQProcessor)
 };

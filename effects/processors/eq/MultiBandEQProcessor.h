@@ -3,6 +3,7 @@
 #include "core/dsp/BandSplitSection.h"
 #include "core/dsp/CrossoverFrequencies.h"
 #include "effects/processors/analysis/FFTProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 
@@ -78,6 +79,9 @@ private:
 
     std::array<LinearSmoother, 4> gains;
     FrequencySmoother freqLo, freqHi;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &fftTap } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiBandEQProcessor)
 };

@@ -3,6 +3,7 @@
 #include "core/dsp/SimpleLimiter.h"
 #include "dsp/filters/CreativeFilter.h"
 #include "effects/processors/analysis/FFTProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 #include <atomic>
@@ -163,6 +164,9 @@ private:
 
     juce::AudioBuffer<float> dryCopy;
     int responseComputations = 0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &inputTap, &outputTap, &compareTap } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselEQAP)
 };

@@ -6,6 +6,7 @@
 #include "effects/processors/glitch/ChanceSequence.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/processor/CurrentProcessorScope.h"
+#include "framework/processor/EmbeddedProcessors.h"
 #include "framework/processor/InternalPlugin.h"
 
 #include <atomic>
@@ -139,6 +140,9 @@ private:
     std::atomic<int> displayRingLength { 0 }, displaySamplesPerBar { 88200 };
 
     void publishDisplayPositions() noexcept;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &filter } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlitchProcessor)
 };

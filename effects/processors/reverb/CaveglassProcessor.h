@@ -3,6 +3,7 @@
 #include "effects/processors/dynamics/CompressorProcessor.h"
 #include "effects/processors/eq/MultiBandEQProcessor.h"
 #include "effects/processors/reverb/ConvolutionProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 #include "framework/processor/PresetAssetUploads.h"
 #include "framework/processor/ProcessorPanels.h"
 
@@ -112,6 +113,9 @@ private:
     int preDelayWritePos = 0;
     int maxBlock = 0;
     double preparedRate = 0.0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &eq, &compressor, &convolver } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaveglassProcessor)
 };

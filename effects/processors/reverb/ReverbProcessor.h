@@ -5,6 +5,7 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/processor/CurrentProcessorScope.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,6 +111,9 @@ private:
     double sampleRate = 44100.0;
     juce::MidiBuffer filterMidi;
     WaveGenMod::Ptr lfo;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &filter } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/analysis/FFTProcessor.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <complex>
 
@@ -74,6 +75,9 @@ private:
     ChannelState channels[2];
     juce::Array<float> synthesisWindow;
     int fftSize = 0, hopSize = 0, hopCounter = 0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &analysisTap } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vocoder)
 };

@@ -40,6 +40,7 @@ DelayProcessor::DelayProcessor()
     {
         lines[(size_t) line] = std::make_unique<DelayLine>();
         lines[(size_t) line]->filter.addChangeListener (this);
+        embedded.add (lines[(size_t) line]->filter);
         createLineParameters (line);
     }
 
@@ -60,8 +61,7 @@ DelayProcessor::~DelayProcessor()
         if (line != nullptr)
             line->filter.removeChangeListener (this);
 
-    for (auto i = lines.size(); i-- > 0;)
-        lines[i].reset();
+    // The lines go with the members; the last of those, embedded, stops their filters' jobs first.
 }
 
 void DelayProcessor::setUpWetAndDry()

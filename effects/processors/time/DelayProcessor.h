@@ -2,6 +2,7 @@
 
 #include "framework/processor/ProcessorPanels.h"
 #include "effects/processors/time/DelayLine.h"
+#include "framework/processor/EmbeddedProcessors.h"
 
 #include <array>
 #include <atomic>
@@ -88,6 +89,9 @@ private:
     juce::int64 lastTransportTime = 0;
     bool hasTransportTime = false;
     juce::MidiBuffer lineMidi;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this };
 
     JUCE_DECLARE_NON_COPYABLE (DelayProcessor)
 };

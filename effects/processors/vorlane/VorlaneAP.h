@@ -5,6 +5,7 @@
 #include "core/dsp/SimpleLimiter.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "framework/modulation/Curve.h"
+#include "framework/processor/EmbeddedProcessors.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/SlidingWindowStats.h"
 
@@ -157,6 +158,9 @@ private:
     juce::SmoothedValue<float> preGain, driveGain, outputGain;
     std::atomic<bool> bankB { false }, morphEnabled { false };
     double rate = 44100.0;
+
+    /** Last: the jobs of the processors it names stop before any of them goes. */
+    EmbeddedProcessors embedded { *this, { &fftTap } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaneAP)
 };

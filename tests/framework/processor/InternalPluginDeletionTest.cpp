@@ -2,14 +2,17 @@
 // code (loadExtraState and what it calls), so it has to end before any derived part goes, whoever
 // deletes the processor and through whichever base they hold it.
 
+#include "framework/processor/EmbeddedProcessors.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorFactory.h"
+#include "framework/state/MySharedData.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -64,6 +67,38 @@ namespace
         std::atomic<bool> whole { true };
     };
 
+    /** A processor that holds another as a member, as the effects hold their compressors, filters
+        and spectrum taps.
+    */
+    template <typename Inner>
+    class EmbeddingProcessor : public InternalPlugin
+    {
+    public:
+        template <typename... InnerArguments>
+        explicit EmbeddingProcessor (InnerArguments&... innerArguments)
+            : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                               .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+              inner (innerArguments...)
+        {
+            loadDefaultPresetOnPrepare = false;
+        }
+
+        const juce::String getName() const override                 { return "Embedding"; }
+        void prepareToProcess (double, int) override                {}
+        void processInternal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        juce::Component* createProcessorUI() override                { return nullptr; }
+
+        Inner inner;
+
+    private:
+        EmbeddedProcessors embedded { *this, { &inner } };
+    };
+
+    HeldLoadProcessor& heldIn (HeldLoadProcessor& processor)         { return processor; }
+
+    template <typename Inner>
+    HeldLoadProcessor& heldIn (EmbeddingProcessor<Inner>& owner)     { return heldIn (owner.inner); }
+
     /** Handles what is already posted (bounded: timers that keep posting do not hold the test). */
     void dispatchPendingMessages()
     {
@@ -100,6 +135,163 @@ TEST (InternalPluginDeletion, AStateLoadEndsBeforeAnyDerivedPartOfItsProcessorGo
 
         EXPECT_EQ (verdict.load(), HeldLoadProcessor::stoppedWhileWhole);
     }
+}
+
+namespace
+{
+    enum class OwnerGoes { deletedThroughJuceBase, leavingItsScope };
+    enum class LoadReaches { embeddedAsItsOwnerHandsItOn, embeddedFromAHost };
+
+    struct EmbeddedCase
+    {
+        int depth;                  // 1: a member of the owner; 2: a member of a member
+        OwnerGoes goes;
+        LoadReaches load;
+        const char* what;
+    };
+
+    /** Starts a held state load on the processor embedded in a new owner, takes the owner away
+        while the load runs, and returns the held processor's verdict.
+    */
+    template <typename Owner>
+    int verdictWhenTheOwnerGoes (const EmbeddedCase& c)
+    {
+        std::atomic<bool> entered { false };
+        std::atomic<int> verdict { HeldLoadProcessor::notReached };
+
+        std::unique_ptr<juce::AudioProcessor> deleted;
+        std::optional<Owner> inPlace;
+        Owner* owner = nullptr;
+
+        if (c.goes == OwnerGoes::leavingItsScope)
+        {
+            owner = &inPlace.emplace (entered, verdict);
+        }
+        else
+        {
+            owner = new Owner (entered, verdict);
+            deleted.reset (owner);
+        }
+
+        auto& held = heldIn (*owner);
+
+        if (c.load == LoadReaches::embeddedFromAHost)
+        {
+            handOwnStateBack (held);
+        }
+        else
+        {
+            // What an owner's loadExtraState does when it runs outside a state job of its own.
+            juce::ValueTree ownerTree ("Embedding");
+            held.addStateTo (ownerTree);
+            held.loadStateWithFade (ownerTree);
+        }
+
+        if (! runMessageLoopUntil ([&] { return entered.load(); }, 30000))
+            return HeldLoadProcessor::notReached;
+
+        deleted.reset();
+        inPlace.reset();
+        return verdict.load();
+    }
+}
+
+// A processor embedded in another (a member, or a member's member) runs loads of its own when a
+// state reaches it outside its owner's state job: they end before any part of it goes, whether
+// its owner is deleted or simply leaves its scope.
+TEST (InternalPluginDeletion, AnEmbeddedProcessorsLoadEndsBeforeAnyDerivedPartOfItGoes)
+{
+    using Direct = EmbeddingProcessor<HeldLoadProcessor>;
+    using Nested = EmbeddingProcessor<Direct>;
+
+    const EmbeddedCase cases[] =
+    {
+        { 1, OwnerGoes::deletedThroughJuceBase, LoadReaches::embeddedAsItsOwnerHandsItOn, "member, owner deleted, owner's hand-over" },
+        { 1, OwnerGoes::deletedThroughJuceBase, LoadReaches::embeddedFromAHost,           "member, owner deleted, host's state" },
+        { 1, OwnerGoes::leavingItsScope,        LoadReaches::embeddedAsItsOwnerHandsItOn, "member, owner in scope, owner's hand-over" },
+        { 1, OwnerGoes::leavingItsScope,        LoadReaches::embeddedFromAHost,           "member, owner in scope, host's state" },
+        { 2, OwnerGoes::deletedThroughJuceBase, LoadReaches::embeddedAsItsOwnerHandsItOn, "member's member, owner deleted, owner's hand-over" },
+        { 2, OwnerGoes::leavingItsScope,        LoadReaches::embeddedFromAHost,           "member's member, owner in scope, host's state" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto verdict = c.depth == 1 ? verdictWhenTheOwnerGoes<Direct> (c) : verdictWhenTheOwnerGoes<Nested> (c);
+        EXPECT_EQ (verdict, HeldLoadProcessor::stoppedWhileWhole) << c.what;
+    }
+}
+
+namespace
+{
+    juce::Array<ObjectWithParamArray*> liveProcessorsNow()
+    {
+        const auto shared = MySharedData::getInstance();
+        const juce::ScopedLock sl (shared->liveProcessorsLock);
+        return shared->liveProcessors;
+    }
+
+    /** The processors that came to life since before was taken, other than made itself. */
+    juce::Array<InternalPlugin*> builtWith (const InternalPlugin& made, const juce::Array<ObjectWithParamArray*>& before)
+    {
+        juce::Array<InternalPlugin*> built;
+
+        for (auto* live : liveProcessorsNow())
+            if (auto* processor = dynamic_cast<InternalPlugin*> (live); processor != nullptr && processor != &made && ! before.contains (live))
+                built.add (processor);
+
+        return built;
+    }
+}
+
+// Each effect the factory makes counts every processor it builds inside itself (its compressor,
+// its filters, its spectrum taps, at any depth) as embedded, so their jobs stop with its own.
+TEST (InternalPluginDeletion, EveryEffectEmbedsTheProcessorsItBuilds)
+{
+    auto anyBuilt = false;
+
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        if (entry.create == nullptr)
+            continue;
+
+        SCOPED_TRACE (entry.name);
+        const auto before = liveProcessorsNow();
+        std::unique_ptr<InternalPlugin> effect (ProcessorFactory::create (entry.typeId));
+        ASSERT_NE (effect, nullptr);
+
+        for (auto* built : builtWith (*effect, before))
+        {
+            anyBuilt = true;
+            EXPECT_TRUE (effect->embeds (*built)) << built->getName().toStdString();
+        }
+    }
+
+    EXPECT_TRUE (anyBuilt);   // the effects with compressors, filters and taps inside were seen
+}
+
+// Every effect deleted while the processors built inside it load states handed to them directly,
+// as a host's state or a preset reaches them outside the effect's own state job.
+TEST (InternalPluginDeletion, EveryEffectSurvivesBeingDeletedWhileItsEmbeddedProcessorsLoad)
+{
+    for (const auto& entry : ProcessorFactory::getTable())
+    {
+        if (entry.create == nullptr)
+            continue;
+
+        SCOPED_TRACE (entry.name);
+        const auto before = liveProcessorsNow();
+        auto* made = ProcessorFactory::create (entry.typeId);
+        ASSERT_NE (made, nullptr);
+        std::unique_ptr<juce::AudioProcessor> effect (made);     // deleted as a host deletes it
+
+        for (auto* built : builtWith (*made, before))
+            handOwnStateBack (*built);
+
+        dispatchPendingMessages();      // the posted loads start
+        effect.reset();
+    }
+
+    dispatchPendingMessages();
 }
 
 // Every processor the program makes (each built-in effect, the gain stage and the synthesiser)
