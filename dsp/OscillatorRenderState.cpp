@@ -355,11 +355,11 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     {
         // Between two blocks of this oscillator the other voices' wave data pass through the
         // caches: what every voice's step reads is asked for at once, so the misses overlap
-        // instead of coming one after the other as the voices are walked.
+        // instead of coming one after the other as the voices are walked. These are what a
+        // replayed block reads; the voices' taps are asked for only when the block is not one.
         const auto voices = (std::size_t) numVoices;
         prefetchRenderStateLines (states, voices);
         prefetchRenderStateLines (p.voiceSettings, voices);
-        prefetchRenderStateLines (voiceTaps.data(), std::min (voices, voiceTaps.size()));
         prefetchRenderStateLines (queuedRuns.data(), std::min (voices, queuedRuns.size()));
         prefetchRenderStateLines (blockReplay.settings.data(), std::min (voices, blockReplay.settings.size()));
         prefetchRenderStateLines (blockReplay.pairs.data(), std::min (voices, blockReplay.pairs.size()));
@@ -401,6 +401,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     if (! replayed)
     {
+        prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
         auto allQueued = plainRuns;
 
         for (int j = 0; j < numVoices; ++j)
