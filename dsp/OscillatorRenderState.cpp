@@ -347,10 +347,20 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
         || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
         || ! juce::isPowerOfTwo (table->samplesPerFrame))
+    {
+        if (p.replacesOutput)
+            clearRange (output, startSample, numSamples);
+
         return;
+    }
 
     numSamples = std::min ({ numSamples, getMaxBlockSize(), output.getNumSamples() - startSample });
     numVoices = std::max (1, numVoices);
+
+    // Channels past the two it writes hold nothing of the block.
+    if (p.replacesOutput)
+        for (int c = 2; c < output.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (output.getWritePointer (c, startSample), numSamples);
 
     {
         // Between two blocks of this oscillator the other voices' wave data pass through the
@@ -399,6 +409,13 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     replayed = queueReplay (states, setup, numVoices);
 
+    // A replayed block's first queued run writes its samples; any other block adds every voice
+    // to the range, cleared first.
+    const auto replacing = p.replacesOutput && replayed;
+
+    if (p.replacesOutput && ! replayed)
+        clearRange (output, startSample, numSamples);
+
     if (! replayed)
     {
         prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
@@ -424,7 +441,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
             blockReplay.valid = false;
     }
 
-    readQueuedRuns (states, setup);
+    readQueuedRuns (states, setup, replacing);
 
     queueStepEvents();
 
@@ -718,12 +735,24 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
     return true;
 }
 
-void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const BlockSetup& setup) noexcept
+void OscillatorRenderState::clearRange (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    const auto length = std::min (numSamples, output.getNumSamples() - startSample);
+
+    if (startSample < 0 || length <= 0)
+        return;
+
+    for (int c = 0; c < output.getNumChannels(); ++c)
+        juce::FloatVectorOperations::clear (output.getWritePointer (c, startSample), length);
+}
+
+void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const BlockSetup& setup, bool replacing) noexcept
 {
     if (numQueuedRuns == 0)
         return;
 
-    WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right, setup.numSamples);
+    WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right,
+                                            setup.numSamples, replacing);
 
     const auto numSamples = setup.numSamples;
     const auto advance = numSamples * setup.increment;

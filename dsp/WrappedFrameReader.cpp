@@ -2,6 +2,8 @@
 
 #include "dsp/WavetableGrid.h"
 
+#include <algorithm>
+
 #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
  #include <immintrin.h>
  #define MORVEL_WRAPPED_READER_AVX2 1
@@ -348,7 +350,7 @@ namespace
         its groups) comes from the last group's lanes: the wave's last value, and the last two
         samples gained (the group's own products y * gain, rounded alike).
     */
-    template <int frameLength>
+    template <int frameLength, bool replacing = false>
     MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addWholeGroups (WrappedFrameReader::AddingRun& run,
                                                                                    const WholeGroupRuns& shared) noexcept
     {
@@ -384,8 +386,18 @@ namespace
                             _mm256_permute2f128_ps (ac03, ac47, 0x31), _mm256_permute2f128_ps (bd03, bd47, 0x31), fractionsOf (low));
             s = _mm256_mul_ps (y, g);
 
-            _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (_mm256_loadu_ps (leftEnd + i), _mm256_mul_ps (s, lw)));
-            _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (_mm256_loadu_ps (rightEnd + i), _mm256_mul_ps (s, rw)));
+            if constexpr (replacing)
+            {
+                // What the sum with zeros gives (-0 becomes 0), whatever the outputs held.
+                const auto zero = _mm256_setzero_ps();
+                _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (_mm256_mul_ps (s, lw), zero));
+                _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (_mm256_mul_ps (s, rw), zero));
+            }
+            else
+            {
+                _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (_mm256_loadu_ps (leftEnd + i), _mm256_mul_ps (s, lw)));
+                _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (_mm256_loadu_ps (rightEnd + i), _mm256_mul_ps (s, rw)));
+            }
 
             low = _mm256_add_epi32 (low, stepLow);
             i += 8;
@@ -402,19 +414,26 @@ namespace
         and its end, and nothing else stays in registers between runs.
     */
     MORVEL_AVX2_FUNCTION void addEachInWholeGroups (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
-                                                    float* left, float* right, int length) noexcept
+                                                    float* left, float* right, int length, bool replacing) noexcept
     {
         const WholeGroupRuns shared { left + length, right + length, length, (std::uint64_t) mask << 3 };
         constexpr auto tableFrameLength = WavetableGrid::defaultSamplesPerFrame;
+        auto* run = runs;
 
         if (mask == tableFrameLength - 1)
         {
-            for (auto* run = runs; run != runs + numRuns; ++run)
+            if (replacing)
+                addWholeGroups<tableFrameLength, true> (*run++, shared);
+
+            for (; run != runs + numRuns; ++run)
                 addWholeGroups<tableFrameLength> (*run, shared);
         }
         else
         {
-            for (auto* run = runs; run != runs + numRuns; ++run)
+            if (replacing)
+                addWholeGroups<0, true> (*run++, shared);
+
+            for (; run != runs + numRuns; ++run)
                 addWholeGroups<0> (*run, shared);
         }
     }
@@ -485,18 +504,32 @@ WrappedFrameReader::RunEnd WrappedFrameReader::readAddingInto (std::uint64_t pha
 }
 
 void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
-                                             float* left, float* right, int length) noexcept
+                                             float* left, float* right, int length, bool replacing) noexcept
 {
+    if (numRuns <= 0)
+        return;
+
+   #if MORVEL_WRAPPED_READER_AVX2
+    // A block of whole groups of eight (every power-of-two block from 8 up) needs nothing
+    // before or after its groups: its runs share all but their own set-up.
+    if (hasWideVectors() && length >= 8 && length % 8 == 0)
+    {
+        addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing);
+        return;
+    }
+   #endif
+
+    // Elsewhere the first run adds to zeros.
+    if (replacing)
+    {
+        std::fill_n (left, length, 0.0f);
+        std::fill_n (right, length, 0.0f);
+    }
+
    #if MORVEL_WRAPPED_READER_AVX2
     if (hasWideVectors())
     {
-        // A block of whole groups of eight (every power-of-two block from 8 up) needs nothing
-        // before or after its groups: its runs share all but their own set-up.
-        if (length >= 8 && length % 8 == 0)
-            addEachInWholeGroups (runs, numRuns, frameMask, left, right, length);
-        else
-            addEachInEightLanes (runs, numRuns, frameMask, left, right, length);
-
+        addEachInEightLanes (runs, numRuns, frameMask, left, right, length);
         return;
     }
    #endif
