@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <span>
+#include <utility>
 #include <vector>
 
 // The kept pair's reads must be those of the bare frame blended between its two levels
@@ -149,7 +153,8 @@ TEST (WrappedFrameReader, RandomPhasesAndStepsReadAsTheBareFrame)
 
 // The unison voices of a held note are read in one call: each run must add what the bare frame
 // at its own level fraction adds, in the runs' order, and leave the same end behind, whether the
-// block is whole groups of eight samples (runs share their set-up) or not.
+// block is whole groups of eight samples (runs share their set-up) or not. Written over outputs
+// that hold anything (NaNs here), the runs give what they add to zeros.
 TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
 {
     struct EachRun
@@ -159,55 +164,63 @@ TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
     };
 
     constexpr EachRun eachRun[] = {
-        { 100.25, 3.5, 0.3f, 0.37f, 0.3f },
+        { 1500.75, 1023.999, 0.123f, 2.5f, 0.0f },       // steps near half the frame, all right: -0 on the left
         { 2046.9, 7.123456789, 0.0f, 1.0f, 0.5f },       // across the end of the frame; the lower level alone
         { 17.0, 3.0, 1.0f, -0.25f, 1.0f },               // whole indices; the upper level alone, all left
-        { 1500.75, 1023.999, 0.123f, 2.5f, 0.0f },       // steps near half the frame, all right
+        { 100.25, 3.5, 0.3f, 0.37f, 0.3f },
         { 5.5, 0.0001, 0.9999f, 0.5f, 0.75f } };         // a crawl
 
     const KeptPair onePair (2048, 0.0f), otherPair (2048, 0.0f, 11);
 
-    for (const auto length : { 1, 3, 8, 13, 64, 67, 512 })
+    for (const auto replacing : { false, true })
     {
-        SCOPED_TRACE (length);
-        const auto n = (size_t) length;
-        std::vector<float> left (n, 0.25f), right (n, -0.5f);
-        auto expectedLeft = left, expectedRight = right;
-        std::vector<WrappedFrameReader::AddingRun> runs;
-        std::vector<CubicFrameReader::RunEnd> expectedEnds;
-        std::vector<std::vector<float>> blendedFrames;
-
-        for (const auto& r : eachRun)
+        // The first run alone too: a -0 it writes shows only where nothing is added after it.
+        for (const auto [length, numRuns] : { std::pair (1, 5), std::pair (3, 5), std::pair (8, 5), std::pair (13, 5),
+                                              std::pair (64, 5), std::pair (67, 5), std::pair (512, 5), std::pair (64, 1), std::pair (13, 1) })
         {
-            const auto& pair = runs.size() % 2 == 0 ? onePair : otherPair;
-            const auto start = (std::uint64_t) (r.startSamples * fixedOne), step = (std::uint64_t) (r.stepSamples * fixedOne);
-            runs.push_back ({ pair.wrapped.data(), r.levelFraction, start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight, {} });
+            SCOPED_TRACE (length);
+            SCOPED_TRACE (numRuns);
+            SCOPED_TRACE (replacing ? "written over" : "added");
+            const auto n = (size_t) length;
+            const auto held = std::numeric_limits<float>::quiet_NaN();
+            std::vector<float> left (n, replacing ? held : 0.25f), right (n, replacing ? held : -0.5f);
+            std::vector<float> expectedLeft (n, replacing ? 0.0f : 0.25f), expectedRight (n, replacing ? 0.0f : -0.5f);
+            std::vector<WrappedFrameReader::AddingRun> runs;
+            std::vector<CubicFrameReader::RunEnd> expectedEnds;
+            std::vector<std::vector<float>> blendedFrames;
 
-            auto& blended = blendedFrames.emplace_back (pair.lower.size());
+            for (const auto& r : std::span (eachRun, (size_t) numRuns))
+            {
+                const auto& pair = runs.size() % 2 == 0 ? onePair : otherPair;
+                const auto start = (std::uint64_t) (r.startSamples * fixedOne), step = (std::uint64_t) (r.stepSamples * fixedOne);
+                runs.push_back ({ pair.wrapped.data(), r.levelFraction, start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight, {} });
 
-            for (size_t i = 0; i < blended.size(); ++i)
-                blended[i] = WrappedFrameReader::blendedPoint (pair.lower[i], pair.upper[i] - pair.lower[i], r.levelFraction);
+                auto& blended = blendedFrames.emplace_back (pair.lower.size());
 
-            const CubicFrameReader bare (blended.data(), 2047);
-            expectedEnds.push_back (bare.readAddingInto (start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight,
-                                                         expectedLeft.data(), expectedRight.data(), length));
-        }
+                for (size_t i = 0; i < blended.size(); ++i)
+                    blended[i] = WrappedFrameReader::blendedPoint (pair.lower[i], pair.upper[i] - pair.lower[i], r.levelFraction);
 
-        WrappedFrameReader::readAddingIntoEach (runs.data(), (int) runs.size(), 2047, left.data(), right.data(), length);
+                const CubicFrameReader bare (blended.data(), 2047);
+                expectedEnds.push_back (bare.readAddingInto (start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight,
+                                                             expectedLeft.data(), expectedRight.data(), length));
+            }
 
-        for (size_t i = 0; i < n; ++i)
-        {
-            ASSERT_EQ (left[i], expectedLeft[i]) << "sample " << i;
-            ASSERT_EQ (right[i], expectedRight[i]) << "sample " << i;
-        }
+            WrappedFrameReader::readAddingIntoEach (runs.data(), (int) runs.size(), 2047, left.data(), right.data(), length, replacing);
 
-        for (size_t k = 0; k < runs.size(); ++k)
-        {
-            const auto& e = runs[k].end;
-            EXPECT_EQ (e.phase, expectedEnds[k].phase) << "run " << k;
-            EXPECT_EQ (e.lastWave, expectedEnds[k].lastWave) << "run " << k;
-            EXPECT_EQ (e.lastTwo[0], expectedEnds[k].lastTwo[0]) << "run " << k;
-            EXPECT_EQ (e.lastTwo[1], expectedEnds[k].lastTwo[1]) << "run " << k;
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (std::memcmp (&left[i], &expectedLeft[i], sizeof (float)), 0) << "sample " << i << ": " << left[i] << ", " << expectedLeft[i];
+                ASSERT_EQ (std::memcmp (&right[i], &expectedRight[i], sizeof (float)), 0) << "sample " << i << ": " << right[i] << ", " << expectedRight[i];
+            }
+
+            for (size_t k = 0; k < runs.size(); ++k)
+            {
+                const auto& e = runs[k].end;
+                EXPECT_EQ (e.phase, expectedEnds[k].phase) << "run " << k;
+                EXPECT_EQ (e.lastWave, expectedEnds[k].lastWave) << "run " << k;
+                EXPECT_EQ (e.lastTwo[0], expectedEnds[k].lastTwo[0]) << "run " << k;
+                EXPECT_EQ (e.lastTwo[1], expectedEnds[k].lastTwo[1]) << "run " << k;
+            }
         }
     }
 }
