@@ -70,4 +70,5 @@ struct OscillatorBlockParams
     float feedbackShape = 0.0f;
     float feedbackSmoothing = 1.0f;                 // one-pole coefficient; 1 or more = none
     float baseIncrement = 0.0f;                     // table samples per sample of the played note
+    bool replacesOutput = false;                    // the block is written over what the output holds, not added to it
 };

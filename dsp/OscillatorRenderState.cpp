@@ -347,19 +347,29 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     if (table == nullptr || ! table->ready || ! table->hasSamples() || output.getNumChannels() == 0
         || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
         || ! juce::isPowerOfTwo (table->samplesPerFrame))
+    {
+        if (p.replacesOutput)
+            clearRange (output, startSample, numSamples);
+
         return;
+    }
 
     numSamples = std::min ({ numSamples, getMaxBlockSize(), output.getNumSamples() - startSample });
     numVoices = std::max (1, numVoices);
 
+    // Channels past the two it writes hold nothing of the block.
+    if (p.replacesOutput)
+        for (int c = 2; c < output.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (output.getWritePointer (c, startSample), numSamples);
+
     {
         // Between two blocks of this oscillator the other voices' wave data pass through the
         // caches: what every voice's step reads is asked for at once, so the misses overlap
-        // instead of coming one after the other as the voices are walked.
+        // instead of coming one after the other as the voices are walked. These are what a
+        // replayed block reads; the voices' taps are asked for only when the block is not one.
         const auto voices = (std::size_t) numVoices;
         prefetchRenderStateLines (states, voices);
         prefetchRenderStateLines (p.voiceSettings, voices);
-        prefetchRenderStateLines (voiceTaps.data(), std::min (voices, voiceTaps.size()));
         prefetchRenderStateLines (queuedRuns.data(), std::min (voices, queuedRuns.size()));
         prefetchRenderStateLines (blockReplay.settings.data(), std::min (voices, blockReplay.settings.size()));
         prefetchRenderStateLines (blockReplay.pairs.data(), std::min (voices, blockReplay.pairs.size()));
@@ -399,8 +409,16 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     replayed = queueReplay (states, setup, numVoices);
 
+    // A replayed block's first queued run writes its samples; any other block adds every voice
+    // to the range, cleared first.
+    const auto replacing = p.replacesOutput && replayed;
+
+    if (p.replacesOutput && ! replayed)
+        clearRange (output, startSample, numSamples);
+
     if (! replayed)
     {
+        prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
         auto allQueued = plainRuns;
 
         for (int j = 0; j < numVoices; ++j)
@@ -423,7 +441,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
             blockReplay.valid = false;
     }
 
-    readQueuedRuns (states, setup);
+    readQueuedRuns (states, setup, replacing);
 
     queueStepEvents();
 
@@ -717,12 +735,24 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
     return true;
 }
 
-void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const BlockSetup& setup) noexcept
+void OscillatorRenderState::clearRange (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    const auto length = std::min (numSamples, output.getNumSamples() - startSample);
+
+    if (startSample < 0 || length <= 0)
+        return;
+
+    for (int c = 0; c < output.getNumChannels(); ++c)
+        juce::FloatVectorOperations::clear (output.getWritePointer (c, startSample), length);
+}
+
+void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const BlockSetup& setup, bool replacing) noexcept
 {
     if (numQueuedRuns == 0)
         return;
 
-    WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right, setup.numSamples);
+    WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right,
+                                            setup.numSamples, replacing);
 
     const auto numSamples = setup.numSamples;
     const auto advance = numSamples * setup.increment;

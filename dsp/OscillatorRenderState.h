@@ -81,7 +81,9 @@ public:
     */
     void setRandomSeed (juce::int64 seed) noexcept;
 
-    /** Adds numSamples (at most getMaxBlockSize()) of the oscillator into output from startSample.
+    /** Adds numSamples (at most getMaxBlockSize()) of the oscillator into output from startSample,
+        or with params.replacesOutput writes them there (what it would add to zeros, whatever the
+        range held: a replayed block writes its first voice instead of clearing first).
         states holds numVoices states; restart marks every voice as not started first. The
         per-sample buffers of params are read from index 0 for this range.
     */
@@ -200,7 +202,9 @@ private:
     bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     /** Queues a cache hit's run; the queue is read by readQueuedRuns, in the voices' order. */
     void queueCachedRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
-    void readQueuedRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
+    void readQueuedRuns (UnisonVoiceState* states, const BlockSetup&, bool replacing = false) noexcept;
+    /** Clears the range of output the block covers, in every channel. */
+    static void clearRange (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
     /** Moves a voice's random drift on by one block (every voice but the first). */
     void walkDrift (int index, UnisonVoiceState&, float drift) noexcept;
     /** A voice's increment without drift, table samples per output sample. */

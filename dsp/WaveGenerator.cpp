@@ -356,7 +356,12 @@ void WaveGenerator::renderCycle (juce::AudioBuffer<float>& buffer, int numSample
 void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept
 {
     if (manager == nullptr)
+    {
+        if (params.replacesOutput)
+            output.clear();
+
         return;
+    }
 
     const auto count = juce::jlimit (1, (int) unisonStates.size(), params.unisonCount);
 

@@ -170,7 +170,8 @@ public:
     void renderCycle (juce::AudioBuffer<float>& buffer, int numSamples, int waveTypeToDraw = -1) const;
 
     /** Adds one block of the oscillator with its unison voices into output (which the caller
-        clears). Real-time safe once prepared: unison counts above the prepared maximum are
+        clears), or writes it over what output holds with params.replacesOutput (the caller need
+        not clear it: what it would add to zeros). Real-time safe once prepared: unison counts above the prepared maximum are
         clamped, longer blocks are rendered in pieces.
 
         The table of the current wave type is looked up at every block until it is installed, so

@@ -1,5 +1,9 @@
 #include "dsp/WrappedFrameReader.h"
 
+#include "dsp/WavetableGrid.h"
+
+#include <algorithm>
+
 #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
  #include <immintrin.h>
  #define MORVEL_WRAPPED_READER_AVX2 1
@@ -52,6 +56,10 @@ namespace
         {
             at[k] = reinterpret_cast<const float*> (reinterpret_cast<const char*> (wrapped) + ((phase >> 29) & byteMask));
             phase += step;
+
+            // One step at a time: left to itself the compiler keeps multiples of the step for
+            // shorter chains, one register each, and a run's set-up then spills the rest.
+            asm ("" : "+r" (phase));
         }
     }
 
@@ -303,6 +311,133 @@ namespace
     }
 
    #if MORVEL_WRAPPED_READER_AVX2
+    /** What every run of one call of whole groups shares, worked out once for all of them: the
+        ends of the two outputs (each run walks them with one index counting up to 0), the
+        samples (a whole number of groups of eight, at least one) and the byte mask of a frame's
+        points.
+    */
+    struct WholeGroupRuns
+    {
+        float* leftEnd;
+        float* rightEnd;
+        std::ptrdiff_t length;
+        std::uint64_t byteMask;
+    };
+
+    /** The byte mask of a frame's points as a constant where the frame has the tables' length
+        (every cached pair), so that it takes no register in the loop; as given otherwise (0).
+    */
+    template <int frameLength>
+    struct PointMask
+    {
+        static std::uint64_t of (const WholeGroupRuns&) noexcept     { return (std::uint64_t) (frameLength - 1) << 3; }
+    };
+
+    template <>
+    struct PointMask<0>
+    {
+        static std::uint64_t of (const WholeGroupRuns& shared) noexcept   { return shared.byteMask; }
+    };
+
+    /** The last two of eight lanes. */
+    MORVEL_AVX2_FUNCTION inline __m128 lastTwoLanesOf (__m256 x) noexcept
+    {
+        return _mm_movehl_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
+    }
+
+    /** One run of whole groups: eightLanes' samples, added in its order, with nothing before or
+        after the groups. What it leaves behind (finishRun's end of a run with no samples after
+        its groups) comes from the last group's lanes: the wave's last value, and the last two
+        samples gained (the group's own products y * gain, rounded alike).
+    */
+    template <int frameLength, bool replacing = false>
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addWholeGroups (WrappedFrameReader::AddingRun& run,
+                                                                                   const WholeGroupRuns& shared) noexcept
+    {
+        const auto step = run.step;
+        const auto lowStep = (std::uint32_t) step;
+        auto low = _mm256_add_epi32 (_mm256_set1_epi32 ((int) (std::uint32_t) run.phase),
+                                     _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 ((int) lowStep)));
+        const auto stepLow = _mm256_set1_epi32 ((int) (8 * lowStep));
+        const auto levelFraction = _mm256_set1_ps (run.levelFraction);
+        const auto* wrapped = run.wrapped;
+        const auto g = _mm256_set1_ps (run.gain);
+        const auto lw = _mm256_set1_ps (run.leftWeight), rw = _mm256_set1_ps (run.rightWeight);
+        auto* const leftEnd = shared.leftEnd;
+        auto* const rightEnd = shared.rightEnd;
+        const auto byteMask = PointMask<frameLength>::of (shared);
+        auto readPhase = run.phase;
+        __m256 y, s;
+        auto i = -shared.length;
+
+        do
+        {
+            const float* at[8];
+            pointsOf (at, 8, wrapped, readPhase, step, byteMask);
+
+            const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
+            const auto q23 = blendedPointsOf (at[2], at[3], levelFraction);
+            const auto q45 = blendedPointsOf (at[4], at[5], levelFraction);
+            const auto q67 = blendedPointsOf (at[6], at[7], levelFraction);
+            const auto ac03 = _mm256_shuffle_ps (q01, q23, 0x88), bd03 = _mm256_shuffle_ps (q01, q23, 0xdd);
+            const auto ac47 = _mm256_shuffle_ps (q45, q67, 0x88), bd47 = _mm256_shuffle_ps (q45, q67, 0xdd);
+
+            y = cubicEight (_mm256_permute2f128_ps (ac03, ac47, 0x20), _mm256_permute2f128_ps (bd03, bd47, 0x20),
+                            _mm256_permute2f128_ps (ac03, ac47, 0x31), _mm256_permute2f128_ps (bd03, bd47, 0x31), fractionsOf (low));
+            s = _mm256_mul_ps (y, g);
+
+            if constexpr (replacing)
+            {
+                // What the sum with zeros gives (-0 becomes 0), whatever the outputs held.
+                const auto zero = _mm256_setzero_ps();
+                _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (_mm256_mul_ps (s, lw), zero));
+                _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (_mm256_mul_ps (s, rw), zero));
+            }
+            else
+            {
+                _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (_mm256_loadu_ps (leftEnd + i), _mm256_mul_ps (s, lw)));
+                _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (_mm256_loadu_ps (rightEnd + i), _mm256_mul_ps (s, rw)));
+            }
+
+            low = _mm256_add_epi32 (low, stepLow);
+            i += 8;
+        }
+        while (i != 0);
+
+        run.end.phase = readPhase;
+        run.end.lastWave = _mm_cvtss_f32 (_mm_movehdup_ps (lastTwoLanesOf (y)));
+        _mm_storel_pi (reinterpret_cast<__m64*> (run.end.lastTwo), lastTwoLanesOf (s));
+    }
+
+    /** Every run of whole groups of eight samples (at least one group), one after the other, in
+        one call: what finishRun would add after the groups is nothing, so a run is its groups
+        and its end, and nothing else stays in registers between runs.
+    */
+    MORVEL_AVX2_FUNCTION void addEachInWholeGroups (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
+                                                    float* left, float* right, int length, bool replacing) noexcept
+    {
+        const WholeGroupRuns shared { left + length, right + length, length, (std::uint64_t) mask << 3 };
+        constexpr auto tableFrameLength = WavetableGrid::defaultSamplesPerFrame;
+        auto* run = runs;
+
+        if (mask == tableFrameLength - 1)
+        {
+            if (replacing)
+                addWholeGroups<tableFrameLength, true> (*run++, shared);
+
+            for (; run != runs + numRuns; ++run)
+                addWholeGroups<tableFrameLength> (*run, shared);
+        }
+        else
+        {
+            if (replacing)
+                addWholeGroups<0, true> (*run++, shared);
+
+            for (; run != runs + numRuns; ++run)
+                addWholeGroups<0> (*run, shared);
+        }
+    }
+
     /** Every run eight samples at a time, one after the other, in one call. */
     MORVEL_AVX2_FUNCTION void addEachInEightLanes (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
                                                    float* left, float* right, int length) noexcept
@@ -369,8 +504,28 @@ WrappedFrameReader::RunEnd WrappedFrameReader::readAddingInto (std::uint64_t pha
 }
 
 void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
-                                             float* left, float* right, int length) noexcept
+                                             float* left, float* right, int length, bool replacing) noexcept
 {
+    if (numRuns <= 0)
+        return;
+
+   #if MORVEL_WRAPPED_READER_AVX2
+    // A block of whole groups of eight (every power-of-two block from 8 up) needs nothing
+    // before or after its groups: its runs share all but their own set-up.
+    if (hasWideVectors() && length >= 8 && length % 8 == 0)
+    {
+        addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing);
+        return;
+    }
+   #endif
+
+    // Elsewhere the first run adds to zeros.
+    if (replacing)
+    {
+        std::fill_n (left, length, 0.0f);
+        std::fill_n (right, length, 0.0f);
+    }
+
    #if MORVEL_WRAPPED_READER_AVX2
     if (hasWideVectors())
     {

@@ -87,9 +87,12 @@ public:
     /** For each run in turn, what WrappedFrameReader (run.wrapped, frameMask, run.levelFraction)
         .readAddingInto (...) does, into the same output: the same samples added in the same order,
         without a call per run (the many unison voices of a held note). length >= 1.
+
+        With replacing, the outputs need hold nothing: the first run writes what it would add to
+        zeros (numRuns >= 1).
     */
     static void readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
-                                    float* left, float* right, int length) noexcept;
+                                    float* left, float* right, int length, bool replacing = false) noexcept;
 
 private:
     static const bool wideVectorsHere;     // looked up when the program loads

@@ -784,8 +784,9 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
     if (numSamples <= 0)
         return;
 
+    // The voice buffer is written by the block's first oscillator, or cleared when none sounds.
     voiceBuffer.setSize (2, numSamples, false, false, true);
-    voiceBuffer.clear();
+    voiceBufferMixed = false;
 
     for (auto& b : oscillatorBuffers)
         b.setSize (2, numSamples, false, false, true);
@@ -802,6 +803,9 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
     if (wasActive || isGainEnvelopeActive())
     {
         renderOscillators (numSamples);
+
+        if (! voiceBufferMixed)
+            voiceBuffer.clear();
 
         // The velocity gain ramps over the block towards what the velocity source says now.
         if (modulation != nullptr)
@@ -825,6 +829,10 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), envelope, numSamples);
+    }
+    else
+    {
+        voiceBuffer.clear();
     }
 
     // A voice no source keeps going ends once its oscillators fall silent; while a source is

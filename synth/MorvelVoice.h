@@ -386,6 +386,7 @@ private:
     std::array<double, numOscillators> phaseIncrements {};
 
     juce::AudioBuffer<float> voiceBuffer;
+    bool voiceBufferMixed = false;      // an oscillator of this block is in voiceBuffer (else it holds nothing of it)
     std::array<juce::AudioBuffer<float>, numOscillators> oscillatorBuffers;
 
     // Curves of the oscillator being rendered, and per-oscillator audio-rate modulation arrays.

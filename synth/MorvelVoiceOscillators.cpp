@@ -20,6 +20,21 @@ namespace
     {
         return (float) ((1.0 / sampleRate) / (1.0 / (twoPi * cutoff) + 1.0 / sampleRate));
     }
+
+    // An oscillator mixed into the voice: plain loops the compiler vectorises, each product
+    // rounded before its sum.
+    void addScaledSamples (float* samples, const float* source, float gain, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] += source[i] * gain;
+    }
+
+    /** What addScaledSamples gives on zeros (a product of -0 sums to 0), whatever samples held. */
+    void writeScaledSamples (float* samples, const float* source, float gain, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = source[i] * gain + 0.0f;
+    }
 }
 
 //==============================================================================
@@ -458,10 +473,11 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
     if (request.spreadMod == nullptr)
         request.spread = curves.spread;
 
-    // Rendered into the oscillator's own buffer, which the audio-rate modulation reads as well.
+    // Rendered into the oscillator's own buffer, which the audio-rate modulation reads as well:
+    // written over, so nothing clears it first.
     auto& raw = oscillatorBuffers[(size_t) c];
     raw.setSize (2, numSamples, false, false, true);
-    raw.clear();
+    request.replacesOutput = true;
     osc.renderUnisonBlock (raw, request);
 
     mixOscillator (raw, curves, numSamples);
@@ -476,11 +492,31 @@ void MorvelVoice::mixOscillator (const juce::AudioBuffer<float>& oscillator, con
     const auto* inLeft = oscillator.getReadPointer (0);
     const auto* inRight = oscillator.getReadPointer (1);
 
+    // The block's first oscillator is written over the voice buffer, as it would be added to zeros.
+    const auto first = ! std::exchange (voiceBufferMixed, true);
+
     if (! std::isnan (curves.volume) && ! std::isnan (curves.pan))
     {
-        juce::FloatVectorOperations::addWithMultiply (left, inLeft, (1.0f - 0.5f * curves.pan) * curves.volume, numSamples);
-        juce::FloatVectorOperations::addWithMultiply (right, inRight, (1.0f + 0.5f * curves.pan) * curves.volume, numSamples);
+        const auto leftGain = (1.0f - 0.5f * curves.pan) * curves.volume, rightGain = (1.0f + 0.5f * curves.pan) * curves.volume;
+
+        if (first)
+        {
+            writeScaledSamples (left, inLeft, leftGain, numSamples);
+            writeScaledSamples (right, inRight, rightGain, numSamples);
+        }
+        else
+        {
+            addScaledSamples (left, inLeft, leftGain, numSamples);
+            addScaledSamples (right, inRight, rightGain, numSamples);
+        }
+
         return;
+    }
+
+    if (first)
+    {
+        std::fill_n (left, numSamples, 0.0f);
+        std::fill_n (right, numSamples, 0.0f);
     }
 
     if (! std::isnan (curves.volume))

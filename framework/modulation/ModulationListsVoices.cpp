@@ -1,6 +1,7 @@
 #include "framework/modulation/ModulationLists.h"
 
 #include "core/dsp/RenderCaches.h"
+#include "framework/modulation/MidiMod.h"
 #include "framework/modulation/WaveGenMod.h"
 
 #include <atomic>
@@ -93,6 +94,18 @@ namespace
 
         return dynamic_cast<WaveGenMod*> (entry.source);
     }
+
+    /** Whether the voice state of an entry of the MIDI list is one nothing reads this block:
+        linked to nothing, not shown, and not the velocity's, which the voices read for their
+        gain. Such a state keeps its input and is not rendered: a MIDI source fills its block from
+        its input and curve alone, so the first block that reads it again renders its value then.
+    */
+    bool isUnreadVoiceMidiSource (const ModulationLists::Snapshot& snap, const ModulationLists::Snapshot::Source& entry,
+                                  const AutoMod::ModState& state) noexcept
+    {
+        return entry.numLinks == 0 && ! state.isDisplayState && entry.source->getModType() == AutoMod::midiSourceType
+               && &entry != snap.find (ModulationLists::midiList, MidiMod::velocity) && RenderCaches::areEnabled();
+    }
 }
 
 bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext& context)
@@ -114,6 +127,9 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
 
             if (auto* state = snap.voiceState (entry, voice))
             {
+                if (list == midiList && isUnreadVoiceMidiSource (snap, entry, *state))
+                    continue;
+
                 // Every voice of a block gives a source the same transport: only the first one
                 // (or a moved transport) stores it. A value the source would not keep as given
                 // (a tempo of 0, a position that is not finite) is given again every time.

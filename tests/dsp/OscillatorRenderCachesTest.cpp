@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -325,7 +326,75 @@ namespace
         return rendered;
     }
 
+    /** A voice's oscillator written over a block that holds whatever it held (no clear first). */
+    struct WrittenOverCase
+    {
+        const char* name;
+        int blockSize;
+        bool movesPosition = false;
+        float pitchRatio = 1.0f;
+        int numChannels = 2;
+    };
+
+    void PrintTo (const WrittenOverCase& c, std::ostream* os)   { *os << c.name; }
+
+    /** Blocks of a held (or moving) unison, each either added into a cleared block or written
+        over a block full of NaNs; how many blocks replayed the one before (when asked).
+    */
+    std::vector<float> renderWrittenOver (const WrittenOverCase& c, bool writtenOver, int* replayedBlocks = nullptr)
+    {
+        constexpr int voicesInUnison = 5, numBlocks = 8;
+
+        WaveGenerator generator;
+        generator.prepare (c.blockSize, voicesInUnison);
+        generator.setWaveType (4);
+        generator.setRandomSeed (3);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 2) * 0.1f / 12.0f), (j - 2) / 2.0f, 1.0f, 0.0f };
+
+        OscillatorBlockParams p;
+        p.unisonCount = voicesInUnison;
+        p.increment = 4.3;
+        p.baseIncrement = 4.3f;
+        p.voiceSettings = voices.data();
+        p.overtoneLevel = 1.0f;
+        p.position = 0.6f;
+        p.spread = 0.8f;
+        p.drift = 0.2f;
+        p.pitchRatio = c.pitchRatio;
+        p.replacesOutput = writtenOver;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (c.numChannels, c.blockSize);
+        double ownerPhase = 10.0;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (c.movesPosition)
+                p.position = 0.5f + 0.3f * (float) std::sin (0.9 * b);
+
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                std::fill_n (block.getWritePointer (ch), c.blockSize, writtenOver ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+
+            p.ownerPhase = p.masterStart = ownerPhase;
+            generator.renderUnisonBlock (block, p);
+            ownerPhase = std::fmod (ownerPhase + c.blockSize * p.increment, 2048.0);
+
+            if (replayedBlocks != nullptr && generator.getRenderState().replayedLastBlock())
+                ++*replayedBlocks;
+
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + c.blockSize);
+        }
+
+        return rendered;
+    }
+
     class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
+    class WrittenOverOutput : public WithTables, public ::testing::WithParamInterface<WrittenOverCase> {};
     class MovingPositionRender : public WithTables, public ::testing::WithParamInterface<MovingCase> {};
     class HeldRenderReplay : public WithTables {};
     class SharedFramePairs : public WithTables {};
@@ -337,6 +406,57 @@ TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
     expectSameSamples (cached, plain, c.name, blockSize);
 }
+
+TEST_P (WrittenOverOutput, ABlockWrittenOverItsOutputIsTheBlockAddedToZeros)
+{
+    // The first voice of a replayed block writes its samples, any other block clears first: with
+    // the caches on and off, what a block held before must never show.
+    const auto& c = GetParam();
+
+    for (const auto caches : { true, false })
+    {
+        const RenderCaches::ScopedSetting setting (caches);
+        int replayedBlocks = 0;
+        const auto added = renderWrittenOver (c, false);
+        const auto writtenOver = renderWrittenOver (c, true, &replayedBlocks);
+        expectSameSamples (writtenOver, added, c.name, c.blockSize);
+
+        if (caches && ! c.movesPosition && c.pitchRatio == 1.0f)
+            EXPECT_GE (replayedBlocks, 4) << "held blocks replay";
+    }
+}
+
+TEST_F (WrittenOverOutput, ABlockWithoutATableWrittenOverItsOutputIsSilent)
+{
+    OscillatorRenderState state;
+    state.prepare (32, 2);
+
+    UnisonVoiceSettings voices[2] {};
+    UnisonVoiceState states[2] {};
+    OscillatorBlockParams p;
+    p.unisonCount = 2;
+    p.voiceSettings = voices;
+    p.replacesOutput = true;
+
+    juce::AudioBuffer<float> block (2, 48);
+
+    for (int ch = 0; ch < 2; ++ch)
+        std::fill_n (block.getWritePointer (ch), 48, 1.0f);
+
+    state.render (block, 8, 32, p, states, 2, true);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 48; ++i)
+            ASSERT_EQ (block.getSample (ch, i), i >= 8 && i < 40 ? 0.0f : 1.0f) << "channel " << ch << ", sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, WrittenOverOutput, ::testing::Values (
+    WrittenOverCase { "heldWholeGroups",      64 },                      // replayed: the first run writes
+    WrittenOverCase { "heldOtherLength",      67 },                      // replayed, not whole groups of eight
+    WrittenOverCase { "movingPosition",       64, true },                // worked out voice by voice
+    WrittenOverCase { "synced",               64, false, 1.5f },         // segments through the scratch, step events
+    WrittenOverCase { "threeChannels",        64, false, 1.0f, 3 }),     // the channel it never writes is cleared
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (HeldRenderReplay, AHeldNoteReplaysItsBlocksWithAndWithoutDrift)
 {

@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <span>
+#include <utility>
 #include <vector>
 
 // The kept pair's reads must be those of the bare frame blended between its two levels
@@ -39,8 +43,8 @@ namespace WrappedFrameReaderTest
     */
     struct KeptPair
     {
-        KeptPair (int length, float fraction)
-            : lower (noisySaw (length)), upper (noisySaw (length, 20, 8)),
+        KeptPair (int length, float fraction, unsigned seed = 7)
+            : lower (noisySaw (length, 40, seed)), upper (noisySaw (length, 20, seed + 1)),
               wrapped ((size_t) WrappedFrameReader::storedLength (length), -99.0f), blended ((size_t) length)
         {
             WrappedFrameReader::store (lower.data(), upper.data(), length, wrapped.data());
@@ -143,6 +147,80 @@ TEST (WrappedFrameReader, RandomPhasesAndStepsReadAsTheBareFrame)
             ASSERT_EQ (end.phase, expectedEnd.phase);
             ASSERT_EQ (end.lastTwo[0], expectedEnd.lastTwo[0]);
             ASSERT_EQ (reader.at (start), bare.at (start));
+        }
+    }
+}
+
+// The unison voices of a held note are read in one call: each run must add what the bare frame
+// at its own level fraction adds, in the runs' order, and leave the same end behind, whether the
+// block is whole groups of eight samples (runs share their set-up) or not. Written over outputs
+// that hold anything (NaNs here), the runs give what they add to zeros.
+TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
+{
+    struct EachRun
+    {
+        double startSamples, stepSamples;
+        float levelFraction, gain, leftWeight;
+    };
+
+    constexpr EachRun eachRun[] = {
+        { 1500.75, 1023.999, 0.123f, 2.5f, 0.0f },       // steps near half the frame, all right: -0 on the left
+        { 2046.9, 7.123456789, 0.0f, 1.0f, 0.5f },       // across the end of the frame; the lower level alone
+        { 17.0, 3.0, 1.0f, -0.25f, 1.0f },               // whole indices; the upper level alone, all left
+        { 100.25, 3.5, 0.3f, 0.37f, 0.3f },
+        { 5.5, 0.0001, 0.9999f, 0.5f, 0.75f } };         // a crawl
+
+    const KeptPair onePair (2048, 0.0f), otherPair (2048, 0.0f, 11);
+
+    for (const auto replacing : { false, true })
+    {
+        // The first run alone too: a -0 it writes shows only where nothing is added after it.
+        for (const auto [length, numRuns] : { std::pair (1, 5), std::pair (3, 5), std::pair (8, 5), std::pair (13, 5),
+                                              std::pair (64, 5), std::pair (67, 5), std::pair (512, 5), std::pair (64, 1), std::pair (13, 1) })
+        {
+            SCOPED_TRACE (length);
+            SCOPED_TRACE (numRuns);
+            SCOPED_TRACE (replacing ? "written over" : "added");
+            const auto n = (size_t) length;
+            const auto held = std::numeric_limits<float>::quiet_NaN();
+            std::vector<float> left (n, replacing ? held : 0.25f), right (n, replacing ? held : -0.5f);
+            std::vector<float> expectedLeft (n, replacing ? 0.0f : 0.25f), expectedRight (n, replacing ? 0.0f : -0.5f);
+            std::vector<WrappedFrameReader::AddingRun> runs;
+            std::vector<CubicFrameReader::RunEnd> expectedEnds;
+            std::vector<std::vector<float>> blendedFrames;
+
+            for (const auto& r : std::span (eachRun, (size_t) numRuns))
+            {
+                const auto& pair = runs.size() % 2 == 0 ? onePair : otherPair;
+                const auto start = (std::uint64_t) (r.startSamples * fixedOne), step = (std::uint64_t) (r.stepSamples * fixedOne);
+                runs.push_back ({ pair.wrapped.data(), r.levelFraction, start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight, {} });
+
+                auto& blended = blendedFrames.emplace_back (pair.lower.size());
+
+                for (size_t i = 0; i < blended.size(); ++i)
+                    blended[i] = WrappedFrameReader::blendedPoint (pair.lower[i], pair.upper[i] - pair.lower[i], r.levelFraction);
+
+                const CubicFrameReader bare (blended.data(), 2047);
+                expectedEnds.push_back (bare.readAddingInto (start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight,
+                                                             expectedLeft.data(), expectedRight.data(), length));
+            }
+
+            WrappedFrameReader::readAddingIntoEach (runs.data(), (int) runs.size(), 2047, left.data(), right.data(), length, replacing);
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (std::memcmp (&left[i], &expectedLeft[i], sizeof (float)), 0) << "sample " << i << ": " << left[i] << ", " << expectedLeft[i];
+                ASSERT_EQ (std::memcmp (&right[i], &expectedRight[i], sizeof (float)), 0) << "sample " << i << ": " << right[i] << ", " << expectedRight[i];
+            }
+
+            for (size_t k = 0; k < runs.size(); ++k)
+            {
+                const auto& e = runs[k].end;
+                EXPECT_EQ (e.phase, expectedEnds[k].phase) << "run " << k;
+                EXPECT_EQ (e.lastWave, expectedEnds[k].lastWave) << "run " << k;
+                EXPECT_EQ (e.lastTwo[0], expectedEnds[k].lastTwo[0]) << "run " << k;
+                EXPECT_EQ (e.lastTwo[1], expectedEnds[k].lastTwo[1]) << "run " << k;
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 // one of its inputs plays the stale result and fails here.
 
 #include "dsp/ReadyWavetables.h"
+#include "framework/modulation/MidiMod.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "support/MessageLoop.h"
 #include "support/RenderBothWays.h"
@@ -327,6 +328,101 @@ TEST (RenderCachesUnlinkedLfo, AVoiceNotShownLeavesItAndALinkMadeLaterHearsItWhe
     const auto at = firstDifference (cached, plain);
     EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
                        << " with the unlinked LFO skipped, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " rendered";
+}
+
+namespace
+{
+    /** Three held notes with 64-sample blocks while the aftertouch source is linked to nothing:
+        0.05 s, then 0.15 s with the channel pressure moved, then, linked to the cutoff, 0.15 s
+        more. The states of the voices not shown are marked after the first render, and how many
+        of them nothing wrote into over the second is counted (when asked). A state left out of
+        the unlinked blocks must play, once linked, the value of the pressure of that moment.
+    */
+    std::vector<float> renderMidiSourceLinkedLate (int* unread = nullptr)
+    {
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.blockSize = 64;
+        options.seconds = 0.15;
+
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (2.0f);
+        synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+
+        // The cutoff in the middle of its range, where the source moves it audibly (the built-in
+        // filter LFO would move it too).
+        synth.params[MorvelAP::filterLfoAmountIndex]->setPlainValue (0.0f);
+        synth.params[MorvelAP::filterFreqIndex]->setNormalisedValue (0.4f, false, 0.0f);
+        runMessageLoopFor (20);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        AutoMod* source = nullptr;
+
+        {
+            const auto reader = synth.modulation.readPublished();
+            const auto* entry = reader->find (ModulationLists::midiList, MidiMod::aftertouch);
+
+            if (entry == nullptr || entry->numLinks != 0)
+            {
+                ADD_FAILURE() << "no aftertouch source linked to nothing";
+                return {};
+            }
+
+            source = entry->source;
+        }
+
+        // The aftertouch states of the voices not shown, their outputs marked: a render that writes one shows.
+        const auto markStates = [&] (bool count)
+        {
+            const auto reader = synth.modulation.readPublished();
+            const auto* entry = reader->find (ModulationLists::midiList, MidiMod::aftertouch);
+            auto marked = 0;
+
+            for (int v = 0; v < reader->numVoices; ++v)
+                if (auto* state = reader->voiceState (*entry, v); state != nullptr && synth.getVoice (v)->isActive() && ! state->isDisplayState)
+                {
+                    if (count)
+                        marked += ! state->output.empty() && std::all_of (state->output.begin(), state->output.end(), [] (float x) { return x == -7.0f; }) ? 1 : 0;
+                    else
+                        state->output.assign (state->output.size() + 1, -7.0f);
+                }
+
+            return marked;
+        };
+
+        juce::MidiMessageSequence pressure;
+        pressure.addEvent (juce::MidiMessage::channelPressureChange (1, 90), 0.02);
+
+        juce::AudioBuffer<float> first, second;
+        renderer.renderPrepared ({ options.sampleRate, 64, 0.05 }, heldChord(), &first);
+        markStates (false);
+        renderer.renderPrepared (options, pressure, &first);
+
+        if (unread != nullptr)
+            *unread = markStates (true);
+
+        source->addLink (synth.params[MorvelAP::filterFreqIndex], 0.4f);
+        runMessageLoopFor (20);
+        renderer.renderPrepared (options, {}, &second);
+
+        return samplesOf (first, second);
+    }
+}
+
+TEST (RenderCachesUnlinkedMidiSource, AVoiceNotShownLeavesItAndALinkMadeLaterHearsItsValueOfTheMoment)
+{
+    ASSERT_TRUE (allTablesReady());
+    int unread = 0;
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&unread] { return renderMidiSourceLinkedLate (RenderCaches::areEnabled() ? &unread : nullptr); });
+
+    // Two of the three notes are not shown: their aftertouch states rendered nothing.
+    EXPECT_EQ (unread, 2);
+
+    const auto at = firstDifference (cached, plain);
+    EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                       << " with the unlinked source left out, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " rendered";
 }
 
 namespace
