@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-/** The one juce::Timer behind every running PollTimer.
+/** The one juce::Timer behind every running PollTimer, or the display refreshes that drive it.
 
     Threads: message thread only.
 */
@@ -24,7 +24,10 @@ public:
         member.lastTick = tickCount;    // the first call comes a whole interval later
 
         if (! isTimerRunning())
-            startTimer (PollTimer::tickMs);
+        {
+            nextTickMs = now() + PollTimer::tickMs;
+            startTimer (isDriven() ? watchMs : PollTimer::tickMs);
+        }
     }
 
     void remove (PollTimer& member) noexcept
@@ -42,9 +45,52 @@ public:
     }
 
     int getNumTicks() const noexcept                        { return (int) tickCount; }
+    int getNumTimerTicks() const noexcept                   { return numTimerTicks; }
+
+    /** A display refresh: ticks when a tick is due (within half a refresh of its time). */
+    void refreshed()
+    {
+        const auto time = now();
+        lastRefreshMs = time;
+
+        if (members.empty())
+            return;
+
+        // Refreshes drive the tick: the timer only watches for them to stop.
+        if (getTimerInterval() != watchMs)
+            startTimer (watchMs);
+
+        if (time < nextTickMs - halfRefreshMs)
+            return;
+
+        // Behind by more than a tick (a busy message thread): the next one a whole tick on.
+        nextTickMs = time - nextTickMs > PollTimer::tickMs ? time + PollTimer::tickMs : nextTickMs + PollTimer::tickMs;
+        tick();
+    }
 
 private:
+    static constexpr int watchMs = 500;
+    static constexpr double halfRefreshMs = 6.0;
+
+    static double now() noexcept                            { return juce::Time::getMillisecondCounterHiRes(); }
+
+    bool isDriven() const noexcept                          { return now() - lastRefreshMs < 2.0 * PollTimer::tickMs; }
+
     void timerCallback() override
+    {
+        if (isDriven())
+            return;
+
+        // The refreshes stopped (their window went): the timer ticks again.
+        if (getTimerInterval() != PollTimer::tickMs)
+            startTimer (PollTimer::tickMs);
+
+        ++numTimerTicks;
+        nextTickMs = now() + PollTimer::tickMs;
+        tick();
+    }
+
+    void tick()
     {
         ++tickCount;
 
@@ -72,6 +118,8 @@ private:
 
     std::vector<PollTimer*> members;
     juce::uint32 tickCount = 0;
+    int numTimerTicks = 0;
+    double nextTickMs = 0.0, lastRefreshMs = -1.0e9;
 };
 
 //==============================================================================
@@ -106,4 +154,15 @@ void PollTimer::stopTimer() noexcept
 int PollTimer::getNumTicks() noexcept
 {
     return PollTimerTicks::get().getNumTicks();
+}
+
+int PollTimer::getNumTimerTicks() noexcept
+{
+    return PollTimerTicks::get().getNumTimerTicks();
+}
+
+//==============================================================================
+PollTimer::RefreshDrive::RefreshDrive (juce::Component& componentOnWindow)
+    : refresh (&componentOnWindow, [] { PollTimerTicks::get().refreshed(); })
+{
 }
