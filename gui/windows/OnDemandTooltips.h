@@ -1,11 +1,11 @@
 #pragma once
 
 #include "gui/look/PollTimer.h"
+#include "gui/windows/AllWindowsMouseListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <vector>
 
 /** The program's tooltips, shown only while the mouse moves over its windows.
 
@@ -13,7 +13,7 @@
     listener makes the desktop poll it 10 times a second more, each a round trip to the display,
     for as long as it exists: an editor left alone would keep waking for tips nobody asks for.
     This one makes the tooltip window at the first mouse event in any of the program's windows
-    (it listens to every window on the desktop, found on the shared poll tick) and lets it go
+    (AllWindowsMouseListener) and lets it go
     once the mouse has rested (or been away) for quietMs with no tip up, or for restMs with one:
     a tip not shown by then never would be, and one shown has been read. The next movement makes
     the window again, and its tip shows after the delay as before. (A move to where the mouse
@@ -36,20 +36,19 @@ public:
 
 private:
     void timerCallback() override;
-    void watchNewWindows();
-    void noteActivity();
+    void noteActivity (const juce::MouseEvent&);
 
     void mouseMove (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override         { noteActivity(); }
-    void mouseExit (const juce::MouseEvent&) override          { noteActivity(); }
-    void mouseDown (const juce::MouseEvent&) override          { noteActivity(); }
-    void mouseDrag (const juce::MouseEvent&) override          { noteActivity(); }
-    void mouseUp (const juce::MouseEvent&) override            { noteActivity(); }
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override   { noteActivity(); }
+    void mouseEnter (const juce::MouseEvent& e) override         { noteActivity (e); }
+    void mouseExit (const juce::MouseEvent& e) override          { noteActivity (e); }
+    void mouseDown (const juce::MouseEvent& e) override          { noteActivity (e); }
+    void mouseDrag (const juce::MouseEvent& e) override          { noteActivity (e); }
+    void mouseUp (const juce::MouseEvent& e) override            { noteActivity (e); }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override   { noteActivity (e); }
 
     const int tipDelayMs, quietTimeMs, restTimeMs;
     std::unique_ptr<juce::TooltipWindow> tooltips;
-    std::vector<juce::Component::SafePointer<juce::Component>> watched;
+    AllWindowsMouseListener windows { *this };
     juce::uint32 lastActivityMs = 0;
     juce::Point<int> lastMovePosition;
 
