@@ -1,13 +1,15 @@
 #include "gui/look/PollTimer.h"
 
+#include "core/realtime/SharedMessageTick.h"
+
 #include <algorithm>
 #include <vector>
 
-/** The one juce::Timer behind every running PollTimer, or the display refreshes that drive it.
+/** The shared tick's client behind every running PollTimer.
 
     Threads: message thread only.
 */
-class PollTimerTicks final : private juce::Timer
+class PollTimerTicks final : private SharedMessageTick::Client
 {
 public:
     static PollTimerTicks& get()
@@ -23,10 +25,10 @@ public:
 
         member.lastTick = tickCount;    // the first call comes a whole interval later
 
-        if (! isTimerRunning())
+        if (! ticking)
         {
-            nextTickMs = now() + PollTimer::tickMs;
-            startTimer (isDriven() ? watchMs : PollTimer::tickMs);
+            ticking = true;
+            SharedMessageTick::add (*this);
         }
     }
 
@@ -40,55 +42,17 @@ public:
         *found = members.back();       // the last one takes the leaving one's place
         members.pop_back();
 
-        if (members.empty())
-            stopTimer();
+        if (members.empty() && ticking)
+        {
+            ticking = false;
+            SharedMessageTick::remove (*this);
+        }
     }
 
     int getNumTicks() const noexcept                        { return (int) tickCount; }
-    int getNumTimerTicks() const noexcept                   { return numTimerTicks; }
-
-    /** A display refresh: ticks when a tick is due (within half a refresh of its time). */
-    void refreshed()
-    {
-        const auto time = now();
-        lastRefreshMs = time;
-
-        if (members.empty())
-            return;
-
-        // Refreshes drive the tick: the timer only watches for them to stop.
-        if (getTimerInterval() != watchMs)
-            startTimer (watchMs);
-
-        if (time < nextTickMs - halfRefreshMs)
-            return;
-
-        // Behind by more than a tick (a busy message thread): the next one a whole tick on.
-        nextTickMs = time - nextTickMs > PollTimer::tickMs ? time + PollTimer::tickMs : nextTickMs + PollTimer::tickMs;
-        tick();
-    }
 
 private:
-    static constexpr int watchMs = 500;
-    static constexpr double halfRefreshMs = 6.0;
-
-    static double now() noexcept                            { return juce::Time::getMillisecondCounterHiRes(); }
-
-    bool isDriven() const noexcept                          { return now() - lastRefreshMs < 2.0 * PollTimer::tickMs; }
-
-    void timerCallback() override
-    {
-        if (isDriven())
-            return;
-
-        // The refreshes stopped (their window went): the timer ticks again.
-        if (getTimerInterval() != PollTimer::tickMs)
-            startTimer (PollTimer::tickMs);
-
-        ++numTimerTicks;
-        nextTickMs = now() + PollTimer::tickMs;
-        tick();
-    }
+    void sharedTick() override                              { tick(); }
 
     void tick()
     {
@@ -118,8 +82,7 @@ private:
 
     std::vector<PollTimer*> members;
     juce::uint32 tickCount = 0;
-    int numTimerTicks = 0;
-    double nextTickMs = 0.0, lastRefreshMs = -1.0e9;
+    bool ticking = false;
 };
 
 //==============================================================================
@@ -158,11 +121,11 @@ int PollTimer::getNumTicks() noexcept
 
 int PollTimer::getNumTimerTicks() noexcept
 {
-    return PollTimerTicks::get().getNumTimerTicks();
+    return SharedMessageTick::getNumTimerTicks();
 }
 
 //==============================================================================
 PollTimer::RefreshDrive::RefreshDrive (juce::Component& componentOnWindow)
-    : refresh (&componentOnWindow, [] { PollTimerTicks::get().refreshed(); })
+    : refresh (&componentOnWindow, [] { SharedMessageTick::refreshed(); })
 {
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/realtime/SharedMessageTick.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A timer for views that poll (a level, a flag, a value another thread writes), in place of a
     juce::Timer of their own: every PollTimer of the process is called from one shared 33 ms
-    message-thread timer. JUCE's timer thread wakes, and wakes the message thread, for each
+    message-thread tick (SharedMessageTick, which the lower layers' polls share too). JUCE's timer thread wakes, and wakes the message thread, for each
     timer callback it hands over at its own moment; an editor holds dozens of polling views, so
     one shared tick costs a fraction of their separate ones.
 
@@ -22,7 +24,7 @@
 class PollTimer
 {
 public:
-    static constexpr int tickMs = 33;
+    static constexpr int tickMs = SharedMessageTick::tickMs;
 
     PollTimer() = default;
     virtual ~PollTimer();
@@ -43,7 +45,9 @@ public:
     /** How many shared ticks have run in this process so far (for checks). */
     static int getNumTicks() noexcept;
 
-    /** How many of those came from the shared timer rather than a display refresh (for checks). */
+    /** How many of the process's shared ticks came from the timer rather than a display refresh
+        (for checks).
+    */
     static int getNumTimerTicks() noexcept;
 
     //==============================================================================
