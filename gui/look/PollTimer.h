@@ -6,12 +6,13 @@
 
 /** A timer for views that poll (a level, a flag, a value another thread writes), in place of a
     juce::Timer of their own: every PollTimer of the process is called from one shared 33 ms
-    message-thread tick (SharedMessageTick, which the lower layers' polls share too). JUCE's timer thread wakes, and wakes the message thread, for each
-    timer callback it hands over at its own moment; an editor holds dozens of polling views, so
-    one shared tick costs a fraction of their separate ones.
+    message-thread tick (SharedMessageTick, which the lower layers' polls share too). JUCE's
+    timer thread wakes, and wakes the message thread, for each timer callback it hands over at
+    its own moment; an editor holds dozens of polling views, so one shared tick costs a fraction
+    of their separate ones.
 
     The interval is rounded down to whole ticks of 33 ms (at least one), so a poll is never
-    slower than asked. The shared timer runs only while some PollTimer runs.
+    slower than asked. The views' polls take part in the tick only while some PollTimer runs.
 
     While a window shows an editor, the tick rides on that window's display refresh instead
     (RefreshDrive): the refresh wakes the message thread 60-75 times a second anyway, and a tick
