@@ -247,8 +247,8 @@ std::uint64_t FramePairCache::spansOf (int first, int count) noexcept
 const float* FramePairCache::pairFor (int slot, std::uint64_t phase, std::uint64_t step, int length) noexcept
 {
     // A held pair whose voices have gone all round is blended whole: whatever a run reads is there.
-    if (slots[(size_t) slot].blendedSpans == allSpans)
-        return storage (slot);
+    if (const auto* whole = blendedPair (slot))
+        return whole;
 
     // A run of one sample reads its sample before it as well (for the voice's tail).
     if (length < 2)

@@ -98,6 +98,14 @@ public:
     /** The stored pair of a slot, every sample of it blended. */
     const float* wholePair (int slot) noexcept;
 
+    /** The stored pair of a slot when every sample of it is blended already (a held pair whose
+        readers have gone all round: any run reads it as pairFor() gives it), or null.
+    */
+    const float* blendedPair (int slot) const noexcept
+    {
+        return slots[(size_t) slot].blendedSpans == allSpans ? stored.data() + (size_t) slot * (size_t) storedLength : nullptr;
+    }
+
     std::uint64_t generationOf (int slot) const noexcept     { return slots[(size_t) slot].generation; }
     bool stillHas (int slot, std::uint64_t generation) const noexcept
     {

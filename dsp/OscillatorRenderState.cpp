@@ -105,6 +105,21 @@ namespace
         }
     };
 
+    /** The bound of a unison voice's drift. */
+    float driftLimitOf (float drift) noexcept                { return 0.001f * std::abs (drift); }
+
+    /** A voice's drift moved on by one block, by a draw of [0, 1) from the generator. */
+    float walkedDrift (float driftValue, float drift, float limit, double draw) noexcept
+    {
+        return juce::jlimit (-limit, limit, driftValue + (float) ((draw - 0.5) * 1.0e-4) * drift);
+    }
+
+    /** What a drifting voice adds to its step: its drift (radians a sample) in table samples, 32.32. */
+    std::uint64_t driftStepOf (double frameLength, float driftValue) noexcept
+    {
+        return toFixed (frameLength * driftValue / juce::MathConstants<double>::twoPi);
+    }
+
     /** The step-table level of sync corrections for a master increment. */
     float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
     {
@@ -157,6 +172,9 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     numQueuedRuns = 0;
     blockReplay.settings.assign ((size_t) std::max (1, maxVoices), UnisonVoiceSettings {});
     blockReplay.pairs.assign ((size_t) std::max (1, maxVoices), BlockReplay::Pair {});
+    blockReplay.distinctPairs.assign ((size_t) std::max (1, maxVoices), BlockReplay::Pair {});
+    blockReplay.numDistinctPairs = 0;
+    blockReplay.plainSteps.assign ((size_t) std::max (1, maxVoices), 0);
     blockReplay.valid = false;
 }
 
@@ -391,12 +409,6 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
             auto& state = states[j];
             const auto voiceStep = stepVoice (j, settings, state, setup);
 
-            if (plainRuns && cacheHit (j, state, setup))
-            {
-                queueCachedRun (j, settings, state, setup, voiceStep.step);
-                continue;
-            }
-
             if (plainRuns && queuePairRun (j, settings, state, setup, voiceStep.step))
                 continue;
 
@@ -476,31 +488,31 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
     return voiceStep;
 }
 
-// Inline: the replay walks every voice through it each block, and it is short.
-inline OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
-                                                                            const BlockSetup& setup) noexcept
+OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+                                                                     const BlockSetup& setup) noexcept
 {
     const auto drift = finiteOr (setup.params.drift, 0.0f);
     walkDrift (index, v, drift);
 
-    const auto frameLength = (double) setup.frameLength;
-    const auto ratio = std::isfinite (s.ratio) ? std::max (0.0, (double) s.ratio) : 0.0;
-    const auto voiceIncrement = std::min (ratio * setup.increment * setup.ratioSync, frameLength * 0.5);
+    const auto voiceIncrement = voiceIncrementOf (s, setup);
     auto step = toFixed (voiceIncrement);
 
     if (index > 0 && drift > 0.0f)
-        step += toFixed (frameLength * v.driftValue / juce::MathConstants<double>::twoPi);
+        step += driftStepOf ((double) setup.frameLength, v.driftValue);
 
     return { step, voiceIncrement };
+}
+
+double OscillatorRenderState::voiceIncrementOf (const UnisonVoiceSettings& s, const BlockSetup& setup) noexcept
+{
+    const auto ratio = std::isfinite (s.ratio) ? std::max (0.0, (double) s.ratio) : 0.0;
+    return std::min (ratio * setup.increment * setup.ratioSync, (double) setup.frameLength * 0.5);
 }
 
 void OscillatorRenderState::walkDrift (int index, UnisonVoiceState& v, float drift) noexcept
 {
     if (index > 0)
-    {
-        const auto limit = 0.001f * std::abs (drift);
-        v.driftValue = juce::jlimit (-limit, limit, v.driftValue + (float) ((random.nextDouble() - 0.5) * 1.0e-4) * drift);
-    }
+        v.driftValue = walkedDrift (v.driftValue, drift, driftLimitOf (drift), random.nextDouble());
 }
 
 bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
@@ -511,18 +523,6 @@ bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState
            && ! (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f));
 }
 
-bool OscillatorRenderState::cacheHit (int index, const UnisonVoiceState& v, const BlockSetup& setup) const noexcept
-{
-    // What renderVoice would find by way of tapsOf and readCachedPair, in short.
-    if (! setup.caches || ! mayReadCachedPair (index, v, setup))
-        return false;
-
-    const auto& p = setup.params;
-    const auto& cached = voiceTaps[(size_t) index];
-    return framePairs().stillHas (cached.pairSlot, cached.pairGeneration)
-           && cached.inputs == TapsInputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
-}
-
 bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
                                           std::uint64_t step) noexcept
 {
@@ -530,7 +530,20 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
         return false;
 
     const auto& p = setup.params;
-    const auto& taps = tapsOf (index, v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f)).taps;
+    const TapsInputs inputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
+    auto& cached = voiceTaps[(size_t) index];
+    const auto held = cached.valid && cached.inputs == inputs;
+
+    // Its taps held, and the pair they were found to read is still cached: the run as before
+    // (what renderVoice would find by way of tapsOf and readCachedPair, in short).
+    if (held && framePairs().stillHas (cached.pairSlot, cached.pairGeneration))
+    {
+        queueCachedRun (index, s, v, setup, step);
+        return true;
+    }
+
+    // As tapsOf: the held taps, or new ones.
+    const auto& taps = (held ? cached.taps : workOutTaps (cached, inputs.levelPosition, inputs.position)).taps;
     auto slot = -1;
 
     // A moving position gives every voice of the block new taps, mostly of the frames that the
@@ -546,7 +559,6 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
     if (slot < 0)
         return false;
 
-    auto& cached = voiceTaps[(size_t) index];
     cached.pairSlot = slot;
     cached.pairGeneration = framePairs().generationOf (slot);
     queueCachedRun (index, s, v, setup, step);
@@ -574,7 +586,7 @@ OscillatorRenderState::ReplayInputs OscillatorRenderState::replayInputsOf (const
     // taps stay while its level position (from that increment), the level terms and the position
     // do. Its step adds the drift, which changes every block: a replay works the steps out anew.
     const auto& p = setup.params;
-    return { table, states, numVoices, setup.increment, p.levelOffset, p.overtoneLevel, finiteOr (p.position, 0.5f), p.spread };
+    return { table, states, numVoices, setup.frameLength, setup.increment, p.levelOffset, p.overtoneLevel, finiteOr (p.position, 0.5f), p.spread };
 }
 
 bool OscillatorRenderState::matchesBlockReplay (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices) const noexcept
@@ -600,12 +612,35 @@ void OscillatorRenderState::rememberForReplay (const UnisonVoiceState* states, c
 
     replay.inputs = replayInputsOf (states, setup, numVoices);
     std::copy (p.voiceSettings, p.voiceSettings + numVoices, replay.settings.begin());
+    replay.workedOut = false;
 
     for (int j = 0; j < numVoices; ++j)
     {
         const auto& cached = voiceTaps[(size_t) j];
         replay.pairs[(size_t) j] = { cached.pairSlot, cached.pairGeneration };
     }
+}
+
+void OscillatorRenderState::workOutReplay (const BlockSetup& setup, int numVoices) noexcept
+{
+    // Only once a block is found to replay: a position moving every block remembers every block
+    // and replays none. The block matches the remembered one, so its voices' plain steps are
+    // those of that block.
+    auto& replay = blockReplay;
+    replay.numDistinctPairs = 0;
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        replay.plainSteps[(size_t) j] = toFixed (voiceIncrementOf (setup.params.voiceSettings[j], setup));
+
+        const auto pair = replay.pairs[(size_t) j];
+        const auto distinct = replay.distinctPairs.begin();
+
+        if (std::find (distinct, distinct + replay.numDistinctPairs, pair) == distinct + replay.numDistinctPairs)
+            replay.distinctPairs[(size_t) replay.numDistinctPairs++] = pair;
+    }
+
+    replay.workedOut = true;
 }
 
 bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
@@ -615,25 +650,67 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
     if (! setup.caches || ! setup.plainRuns || setup.restart || p.levelMod != nullptr || ! matchesBlockReplay (states, setup, numVoices))
         return false;
 
-    const auto* pairs = blockReplay.pairs.data();
+    if (! blockReplay.workedOut)
+        workOutReplay (setup, numVoices);
+
+    auto& cache = framePairs();
+    const auto& replay = blockReplay;
+    const auto* distinctPairs = replay.distinctPairs.data();
+
+    for (int k = 0; k < replay.numDistinctPairs; ++k)
+        if (! cache.stillHas (distinctPairs[k].slot, distinctPairs[k].generation))
+            return false;
 
     for (int j = 0; j < numVoices; ++j)
-        if (! states[j].hasStarted() || ! framePairs().stillHas (pairs[j].slot, pairs[j].generation))
+        if (! states[j].hasStarted())
             return false;
+
+    for (int k = 0; k < replay.numDistinctPairs; ++k)
+        cache.markUsed (distinctPairs[k].slot);
 
     // The runs queued by the replayed block (every voice, in order) stand but for their phases
     // and steps: a drifting voice's step changes every block, and is worked out as stepVoice does
-    // (the same walk of its drift, the same draw of the generator for every voice but the first).
-    const auto* settings = p.voiceSettings;
+    // (the same walk of its drift, the same draw of the generator for every voice but the first),
+    // from the step without drift that the replayed block's voices had. The generator is walked
+    // in a local copy, which stays in a register through the loop.
+    const auto drift = finiteOr (p.drift, 0.0f);
+    const auto limit = driftLimitOf (drift);
+    const auto frameLength = (double) setup.frameLength;
+    const auto* plainSteps = replay.plainSteps.data();
+    auto* runs = queuedRuns.data();
+    auto draws = random;
+
+    runs[0].phase = states[0].phase;
+    runs[0].step = plainSteps[0];
+
+    for (int j = 1; j < numVoices; ++j)
+    {
+        auto& v = states[j];
+        const auto driftValue = walkedDrift (v.driftValue, drift, limit, draws.nextDouble());
+        v.driftValue = driftValue;
+        runs[j].phase = v.phase;
+        runs[j].step = plainSteps[j] + (drift > 0.0f ? driftStepOf (frameLength, driftValue) : 0);
+    }
+
+    random = draws;
+
+    // A pair its voices have read all round is blended whole: each voice reads it as it is.
+    // Otherwise each voice's run has what it will read blended first.
+    const auto* pairs = replay.pairs.data();
+    auto lastSlot = -1;
+    const float* whole = nullptr;
 
     for (int j = 0; j < numVoices; ++j)
     {
-        auto& run = queuedRuns[(size_t) j];
-        run.phase = states[j].phase;
-        run.step = driftedStep (j, settings[j], states[j], setup).step;
-        run.wrapped = framePairs().pairFor (pairs[j].slot, run.phase, run.step, setup.numSamples);
-        queuedVoices[(size_t) j] = j;
-        framePairs().markUsed (pairs[j].slot);
+        const auto slot = pairs[j].slot;
+
+        if (slot != lastSlot)
+        {
+            lastSlot = slot;
+            whole = cache.blendedPair (slot);
+        }
+
+        runs[j].wrapped = whole != nullptr ? whole : cache.pairFor (slot, runs[j].phase, runs[j].step, setup.numSamples);
     }
 
     numQueuedRuns = numVoices;
@@ -647,18 +724,25 @@ void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const Bloc
 
     WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right, setup.numSamples);
 
+    const auto numSamples = setup.numSamples;
+    const auto advance = numSamples * setup.increment;
+    const auto frameLength = (double) setup.frameLength;
+    const auto* runs = queuedRuns.data();
+    const auto* voices = queuedVoices.data();
+
     for (int k = 0; k < numQueuedRuns; ++k)
-        finishCachedRun (states[queuedVoices[(size_t) k]], setup, queuedRuns[(size_t) k].end);
+        finishCachedRun (states[voices[k]], numSamples, advance, frameLength, runs[k].end);
 
     numQueuedRuns = 0;
 }
 
-void OscillatorRenderState::finishCachedRun (UnisonVoiceState& v, const BlockSetup& setup, const WrappedFrameReader::RunEnd& end) noexcept
+void OscillatorRenderState::finishCachedRun (UnisonVoiceState& v, int numSamples, double advance, double frameLength,
+                                             const WrappedFrameReader::RunEnd& end) noexcept
 {
     v.phase = end.phase;
     v.lastOutput = end.lastWave;
-    v.masterPosition = wrapInto (v.masterPosition + setup.numSamples * setup.increment, (double) setup.frameLength);
-    keepTail (v, setup.numSamples, end.lastTwo);
+    v.masterPosition = wrapInto (v.masterPosition + advance, frameLength);
+    keepTail (v, numSamples, end.lastTwo);
 }
 
 void OscillatorRenderState::renderVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v, const BlockSetup& setup,
@@ -732,7 +816,7 @@ bool OscillatorRenderState::readCachedPair (int index, const UnisonVoiceSettings
 {
     // What renderSegment does for a plain run from a pair that is cached already, added straight
     // into the output. The taps are the voice's cached ones: once its cached pair is found to match
-    // them, it matches until they are worked out again, and cacheHit finds the voice without this.
+    // them, it matches until they are worked out again, and queuePairRun finds the voice without this.
     if (! mayReadCachedPair (index, v, setup) || ! taps.isSet())
         return false;
 
@@ -756,8 +840,9 @@ void OscillatorRenderState::readFromCachedPair (int index, const UnisonVoiceSett
     const WrappedFrameReader reader (framePairs().pairFor (cached.pairSlot, v.phase, step, setup.numSamples), setup.frameLength - 1,
                                      cached.taps.taps.levelFraction);
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
-    finishCachedRun (v, setup, reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
-                                                      setup.left, setup.right, setup.numSamples));
+    finishCachedRun (v, setup.numSamples, setup.numSamples * setup.increment, (double) setup.frameLength,
+                     reader.readAddingInto (v.phase, step, s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight,
+                                            setup.left, setup.right, setup.numSamples));
 }
 
 void OscillatorRenderState::keepTail (UnisonVoiceState& v, int numSamples, const float* tail) noexcept

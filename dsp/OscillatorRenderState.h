@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "core/dsp/SeededRandom.h"
 #include "dsp/FramePairCache.h"
 #include "dsp/OscillatorBlockParams.h"
 #include "dsp/StepEventPlayer.h"
@@ -192,12 +193,9 @@ private:
     VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
     bool mayReadCachedPair (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
-    /** True when the voice can run plainly from a cached pair without looking at its taps: they
-        are the cached ones, and the pair they were found to read is still cached.
-    */
-    bool cacheHit (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
-    /** Queues the plain run of a voice whose taps changed, from the cached pair of its new taps (built
-        now when the block shares new pairs); false (nothing queued) when there is none.
+    /** Queues the plain run of a voice from a cached pair: the pair its taps were found to read,
+        while they hold and it stays cached, or the cached pair of its new taps (built now when the
+        block shares new pairs); false (nothing queued) when there is none.
     */
     bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
     /** Queues a cache hit's run; the queue is read by readQueuedRuns, in the voices' order. */
@@ -205,6 +203,8 @@ private:
     void readQueuedRuns (UnisonVoiceState* states, const BlockSetup&) noexcept;
     /** Moves a voice's random drift on by one block (every voice but the first). */
     void walkDrift (int index, UnisonVoiceState&, float drift) noexcept;
+    /** A voice's increment without drift, table samples per output sample. */
+    static double voiceIncrementOf (const UnisonVoiceSettings&, const BlockSetup&) noexcept;
 
     /** What a block in which every voice hit the caches worked from. A block that finds the same gives
         every voice the pair, gain and weights of that block again: it queues the same runs at the
@@ -215,7 +215,7 @@ private:
     {
         const WavetableGrid* table = nullptr;
         const UnisonVoiceState* states = nullptr;
-        int numVoices = 0;
+        int numVoices = 0, frameLength = 0;
         double increment = 0.0;
         float levelOffset = 0.0f, overtoneLevel = 0.0f, position = 0.0f, spread = 0.0f;
         bool operator== (const ReplayInputs&) const = default;
@@ -232,17 +232,30 @@ private:
         {
             int slot = 0;
             std::uint64_t generation = 0;
+            bool operator== (const Pair&) const = default;
         };
 
         std::vector<Pair> pairs;                        // sized when prepared
+
+        // Worked out from the above when a block first replays it (sized when prepared):
+        bool workedOut = false;
+        std::vector<Pair> distinctPairs;                // each pair once (a unison mostly reads one or two)
+        int numDistinctPairs = 0;
+        std::vector<std::uint64_t> plainSteps;          // each voice's step without drift
     };
 
     ReplayInputs replayInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
     bool matchesBlockReplay (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
     void rememberForReplay (const UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    /** The distinct pairs and plain steps of the remembered block, for its replays. */
+    void workOutReplay (const BlockSetup&, int numVoices) noexcept;
     /** Queues every voice's run as the replayed block did, when it can; false (nothing done) otherwise. */
     bool queueReplay (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
-    static void finishCachedRun (UnisonVoiceState&, const BlockSetup&, const WrappedFrameReader::RunEnd&) noexcept;
+    /** Leaves a voice as its run from a cached pair ended; the master moved on by advance (the
+        block's samples times the master increment).
+    */
+    static void finishCachedRun (UnisonVoiceState&, int numSamples, double advance, double frameLength,
+                                 const WrappedFrameReader::RunEnd&) noexcept;
     /** A plain run from a cached pair into the output, when the pair is cached for these taps
         already; false (nothing done) otherwise.
     */
@@ -281,5 +294,5 @@ private:
     int numCorrections = 0;
     StepEventPlayer events { numStepEventSlots, maxResidualLength };
     int startedResidualLength = 0;
-    juce::Random random;
+    SeededRandom random;
 };

@@ -543,7 +543,9 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         // The voices' synced sources read the transport where the block starts.
         const BlockTransport::ScopedBlock transport (blockTransport, sharedData != nullptr ? &sharedData->playHead : nullptr);
 
+        voiceBlock = ++voiceBlocksRendered;
         synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
+        voiceBlock = 0;
     }
 
     buffer.applyGain (voiceSumGain);

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class ADSRMod;
@@ -154,6 +155,12 @@ public:
         all of them (see BlockTransport).
     */
     const BlockTransport& getBlockTransport() const noexcept  { return blockTransport; }
+
+    /** Audio thread: the number of the block the voices render now (it moves on at every block,
+        never 0), or 0 outside the rendering of a block. The voices' sources read what every
+        voice shares once per number (ModulationLists::BlockContext::voiceBlock).
+    */
+    std::uint64_t getVoiceBlock() const noexcept              { return voiceBlock; }
 
     /** The voice whose state the editor shows: the last one that started a note, else voice 0. */
     MorvelVoice* getDisplayVoice() const;
@@ -420,6 +427,8 @@ private:
 
     /** The transport of the block, open while the synthesiser renders it (audio thread). */
     BlockTransport blockTransport;
+
+    std::uint64_t voiceBlock = 0, voiceBlocksRendered = 0;    // audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelAP)
 };

@@ -3,6 +3,7 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/chain/PluginReferencer.h"
+#include "framework/modulation/SustainPercent.h"
 #include "framework/parameters/ParameterExactValues.h"
 #include "framework/parameters/ParameterRestingValue.h"
 #include "framework/processor/CurrentProcessorScope.h"
@@ -211,11 +212,9 @@ void MorvelAP::buildWavetables (const juce::ValueTree& incomingVoiceTree)
 void MorvelAP::repairLoadedParameters()
 {
     // The sustain and the release keep the level and the time they play: a value left with its
-    // proportion of an older range would play one value, show and save another, and fall back to
-    // that when a link to it goes.
-    auto* sustain = params[sustainIndex];
-    sustain->setUnits ("%");
-    ParameterExactValues::setRangeKeepingPlayedValue (*sustain, 0.0f, 100.0f);
+    // proportion of an older range (or its dB number taken as a percentage) would play one value,
+    // show and save another, and fall back to that when a link to it goes.
+    SustainPercent::keepPlayedLevel (*params[sustainIndex]);
 
     ParameterExactValues::setRangeKeepingPlayedValue (*params[releaseIndex], 5.0f, 5000.0f);
 

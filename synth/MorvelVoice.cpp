@@ -49,6 +49,34 @@ namespace
     {
         return decibels <= -100.0f || ! std::isfinite (decibels) ? 0.0f : std::pow (10.0f, decibels / 20.0f);
     }
+
+    // A block's modulation sums, a few dozen to a few hundred samples: plain loops, which the
+    // compiler vectorises without the set-up of the library's calls. Each sum is x + s * depth,
+    // the product rounded before the sum, in the order the links come.
+    void fillSamples (float* samples, float value, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = value;
+    }
+
+    void addToSamples (float* samples, float amount, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] += amount;
+    }
+
+    void addScaledToSamples (float* samples, const float* source, float depth, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] += source[i] * depth;
+    }
+
+    /** fillSamples (samples, base, n), then addScaledToSamples, in one pass. */
+    void setScaledSamples (float* samples, float base, const float* source, float depth, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = base + source[i] * depth;
+    }
 }
 
 //==============================================================================
@@ -463,6 +491,7 @@ ModulationLists::BlockContext MorvelVoice::makeContext (int startSample) const n
     ModulationLists::BlockContext context;
     context.sampleRate = currentRate > 0.0 ? currentRate : 44100.0;
     context.isInstrument = true;
+    context.voiceBlock = processor != nullptr ? processor->getVoiceBlock() : 0;
 
     const auto transport = transportOf (processor, sharedData.get());
     context.tempo = transport.tempo;
@@ -504,7 +533,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
     // Every voice parameter starts the block unmodulated: per-sample buffers (shared by the
     // voices, each filling them right before it renders) and this voice's block sums. Buffers no
-    // link drives stay silent, so only the linked ones need clearing.
+    // link drives stay silent, so only the linked ones need writing.
     std::array<float, numSharedParams> sums {};
     std::uint64_t summed = 0;      // bit p: sums[p] was added to
 
@@ -515,6 +544,13 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     const auto released = linkTable.takeReleased();
     const auto linked = linkTable.getLinked();
     const auto& objects = currentValueObjects();
+
+    // A linked buffer starts as one value on every sample, 0, kept in held until a link of varying
+    // samples needs it written; links of sources that fill their block with one value add to
+    // that value. A buffer that only such links drive is written once, at the end.
+    const auto holdsWhileHeld = RenderCaches::areEnabled();
+    std::array<float, numSharedParams> held {};
+    std::uint64_t unwritten = 0;   // bit p: buffer p is held[p] on every sample, and not written yet
 
     constexpr auto sharedBits = (std::uint64_t (1) << numSharedParams) - 1;
 
@@ -529,6 +565,8 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
         if ((released & (std::uint64_t (1) << p)) != 0)
             std::fill_n (samples, ParameterValueObject::maxModSamples, 0.0f);
+        else if (holdsWhileHeld)
+            unwritten |= std::uint64_t (1) << p;
         else
             juce::FloatVectorOperations::clear (samples, n);
     }
@@ -558,12 +596,42 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     {
         const auto depth = &entry == filterEnvelope && p == firstFilterKnobParam ? link.depth * envelopeScale : link.depth;
 
+        const auto bit = std::uint64_t (1) << p;
+
         if (auto* samples = link.target->voiceModBuffer.getWritable(); samples != nullptr && n > 0 && (int) state.output.size() >= n)
-            juce::FloatVectorOperations::addWithMultiply (samples, state.output.data(), depth, n);
+        {
+            // A fill of c adds x + c * depth on every sample: one product, added as a number.
+            const auto filled = holdsWhileHeld && state.holdsFillOf (*entry.source);
+            const auto isUnwritten = (unwritten & bit) != 0 && link.target == objects[(size_t) p];
+
+            if (filled && isUnwritten)
+            {
+                held[(size_t) p] += state.getLastOutput() * depth;
+            }
+            else if (filled)
+            {
+                addToSamples (samples, state.getLastOutput() * depth, n);
+            }
+            else if (isUnwritten)
+            {
+                setScaledSamples (samples, held[(size_t) p], state.output.data(), depth, n);
+                unwritten &= ~bit;
+            }
+            else
+            {
+                addScaledToSamples (samples, state.output.data(), depth, n);
+            }
+        }
 
         sums[(size_t) p] += state.getLastOutput() * depth;
-        summed |= std::uint64_t (1) << p;
+        summed |= bit;
     });
+
+    for (auto bits = unwritten; bits != 0; bits &= bits - 1)
+    {
+        const auto p = std::countr_zero (bits);
+        fillSamples (objects[(size_t) p]->voiceModBuffer.getWritable(), held[(size_t) p], n);
+    }
 
     // The mod wheel opens the cutoff from its value towards the top of its range.
     cutoffWheelOffset = 0.0f;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 /** What a value's range set is known by: its object, the object's publication count and the
@@ -111,7 +112,10 @@ public:
     template <typename Object>
     const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
     {
-        if (! isOpen || ! std::equal (voiceObjects.begin(), voiceObjects.end(), objects.begin()))
+        // Every voice asks at every block: the pointers are compared as one block of bytes.
+        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
+
+        if (! isOpen || std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) != 0)
             return nullptr;
 
         return blockPlains.data();

@@ -1,6 +1,7 @@
 #include "framework/modulation/ADSRMod.h"
 
-#include "framework/parameters/ParameterExactValues.h"
+#include "core/dsp/RenderCaches.h"
+#include "framework/modulation/SustainPercent.h"
 
 #include <cmath>
 
@@ -214,7 +215,7 @@ void ADSRMod::deriveStageTimes (const StageInputs& in) noexcept
     auto v = in.sustain;
 
     if (in.sustainUnits == Units::decibels)
-        v = v > -100.0f ? std::pow (10.0f, v * 0.05f) : 0.0f;
+        v = SustainPercent::levelOfDecibels (v);
     else if (in.sustainUnits == Units::percent)
         v = v / 100.0f;
 
@@ -396,6 +397,26 @@ void ADSRMod::process (ModState& s)
         return;
 
     updateStageTimesIfChanged();
+    renderState (s);
+}
+
+void ADSRMod::processVoice (ModState& s, std::uint64_t block)
+{
+    if (! isEnabled() || getModType() == emptySlotType)
+        return;
+
+    // Every voice of a block plays the stage lengths its first voice derived.
+    if (block == 0 || block != derivedForBlock || ! RenderCaches::areEnabled())
+    {
+        updateStageTimesIfChanged();
+        derivedForBlock = block;
+    }
+
+    renderState (s);
+}
+
+void ADSRMod::renderState (ModState& s)
+{
     lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);   // for the editor only
 
     const auto threshold = triggerLevel.load();
@@ -550,11 +571,11 @@ void ADSRMod::loadState (juce::ValueTree tree)
     for (auto* p : { attack, decay, release, attackSlope, decaySlope, releaseSlope, rangeParam, syncParam })
         p->loadState (tree);
 
-    // Percent of the full level over 0..100, whatever range an older state stored: the sustain
-    // keeps the value it plays (a proportion of the stored range would show and save another).
+    // Percent of the full level over 0..100, whatever range or units an older state stored: the
+    // sustain keeps the level it plays (a proportion of the stored range would show and save
+    // another, and a level in dB taken as a percentage would be silence).
     sustain->loadState (tree);
-    sustain->setUnits ("%");
-    ParameterExactValues::setRangeKeepingPlayedValue (*sustain, 0.0f, 100.0f);
+    SustainPercent::keepPlayedLevel (*sustain);
 
     triggerLevel = (float) tree.getProperty ("triggerLevel", (double) triggerLevel.load());
 

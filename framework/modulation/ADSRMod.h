@@ -35,6 +35,10 @@ public:
     void start (ModState* state, bool hardReset) override;
     void retrigger (bool hardReset) override;
     void process (ModState& state) override;
+    /** The stage lengths and the sustain level are derived from the parameters once per block,
+        at its first voice.
+    */
+    void processVoice (ModState& state, std::uint64_t block) override;
     void loadState (juce::ValueTree tree) override;
     void saveState (juce::ValueTree tree) override;
     void prepare (double newSampleRate) override           { AutoMod::prepare (newSampleRate); setSampleRate ((int) newSampleRate); }
@@ -152,6 +156,9 @@ private:
     /** Moves a state's time on by ms and makes every stage change that applies. */
     static void stepAll (ModState& s, float ms, const Shape& shape) noexcept;
 
+    /** process after the stage lengths are derived: the state's block. */
+    void renderState (ModState& s);
+
     /** Shows the stage and time of s when it is the current state. */
     void showPosition (const ModState& s) noexcept;
 
@@ -169,6 +176,7 @@ private:
     StageInputs renderedInputs;
     juce::uint32 renderedDerivation = 0;
     bool renderedInputsValid = false;
+    std::uint64_t derivedForBlock = 0;      // the voices' block whose first voice derived them (0: none)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSRMod)
 };

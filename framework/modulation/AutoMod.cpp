@@ -80,7 +80,7 @@ void AutoMod::ModState::fitOutputTo (int n) noexcept
     output.resize ((size_t) juce::jlimit (0, (int) output.capacity(), n), 0.0f);
 }
 
-void AutoMod::ModState::fillOutput (const AutoMod& source, float value, int n) noexcept
+void AutoMod::ModState::writeFill (const AutoMod& source, float value, int n) noexcept
 {
     setOutputLength (n);
 
@@ -196,6 +196,7 @@ void AutoMod::start (ModState* state, bool hardReset)
 
 void AutoMod::retrigger (bool) {}
 void AutoMod::process (ModState&) {}
+void AutoMod::processVoice (ModState& state, std::uint64_t)     { process (state); }
 void AutoMod::saveState (juce::ValueTree) {}
 void AutoMod::prepare (double sampleRate)
 {
@@ -258,28 +259,24 @@ bool AutoMod::trySetCurrentState (ModState* state) noexcept
     return true;
 }
 
-void AutoMod::pushDisplayValue (ModState* state) noexcept
+void AutoMod::showDisplayValue (ModState& state) noexcept
 {
-    // Only the display voice's state is shown; the others leave the lock alone. The flag belongs
-    // to the rendering thread, which is this one.
-    if (state == nullptr || ! state->isDisplayState)
-        return;
-
-    // The audio thread never waits for an editor: a busy lock drops this block's value.
+    // The display flag belongs to the rendering thread, which is this one. The audio thread
+    // never waits for an editor: a busy lock drops this block's value.
     const juce::ScopedTryLock sl (statesLock);
 
-    if (! sl.isLocked() || state == nullptr)
+    if (! sl.isLocked())
         return;
 
     // The current state is always one of the states (removeState clears it under this lock):
     // only another state needs looking for.
-    if (currentState.load (std::memory_order_relaxed) != state && ! states.contains (state))
+    if (currentState.load (std::memory_order_relaxed) != &state && ! states.contains (&state))
         return;
 
-    currentState.store (state, std::memory_order_release);
+    currentState.store (&state, std::memory_order_release);
 
-    const auto v = state->getLastOutput();
-    state->displayValue.store (v, std::memory_order_relaxed);
+    const auto v = state.getLastOutput();
+    state.displayValue.store (v, std::memory_order_relaxed);
     displayFifo->pushValue (v);
 }
 

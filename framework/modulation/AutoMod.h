@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/dsp/LockFreeQueue.h"
+#include "core/dsp/RenderCaches.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -88,10 +90,27 @@ public:
             that; a source that also writes samples of its own into its output calls forgetFill
             before it does. With RenderCaches off every fill is written.
         */
-        void fillOutput (const AutoMod& source, float value, int n) noexcept;
+        void fillOutput (const AutoMod& source, float value, int n) noexcept
+        {
+            // Most blocks of a held note: the output holds this fill already.
+            if ((int) output.size() != n || filledBits != std::bit_cast<std::uint32_t> (value)
+                || ! holdsFillOf (source) || ! RenderCaches::areEnabled())
+                writeFill (source, value, n);
+        }
 
         /** The output holds no fill any longer (see fillOutput). */
         void forgetFill() noexcept                          { filledBy = 0; }
+
+        /** Whether the whole output holds source's fill of one value (see fillOutput), which is
+            then the last output: every value of the block is that one, so a link of it adds one
+            number. A source that wrote samples of its own since, or another source's fill, is
+            no fill of source's.
+        */
+        bool holdsFillOf (const AutoMod& source) const noexcept
+        {
+            const auto holds = [this] (float x) { return std::bit_cast<std::uint32_t> (x) == filledBits; };
+            return filledBy == source.getSourceId() && ! output.empty() && holds (output.front()) && holds (output.back());
+        }
 
         std::uint64_t noteStartCounter = 0;     // cleared by a voice at a note start (MIDI states)
         std::uint64_t noteStopCounter = 0;      // cleared by a voice at a note stop
@@ -122,6 +141,7 @@ public:
 
     private:
         void fitOutputTo (int n) noexcept;      // setOutputLength's resize, out of line
+        void writeFill (const AutoMod& source, float value, int n) noexcept;   // fillOutput's writes, out of line
 
         std::uint64_t filledBy = 0;             // the id of the source whose fill the output holds, 0 for none
         std::uint32_t filledBits = 0;           // the value of that fill, bit for bit
@@ -166,6 +186,14 @@ public:
     virtual void retrigger (bool hardReset);
     /** Audio thread: renders state.blockSize values into the state's output. */
     virtual void process (ModState& state);
+
+    /** Audio thread: process for a voice's state in the processor's block numbered block (moving
+        on at every block; 0 for a voice rendered on its own). What a source works out alike for
+        every voice of a block from its parameters, it may work out for the block's first voice
+        only, and only with RenderCaches on. The base calls process.
+    */
+    virtual void processVoice (ModState& state, std::uint64_t block);
+
     /** Editing thread: reads the source's content; the base removes every link. */
     virtual void loadState (juce::ValueTree tree);
     virtual void saveState (juce::ValueTree tree);
@@ -203,9 +231,14 @@ public:
     bool trySetCurrentState (ModState* state) noexcept;
 
     /** Audio thread: shows the state's last output in the editors (tries statesLock; a busy lock
-        or a full queue drops this block's value).
+        or a full queue drops this block's value). Only the display voice's state is shown: for
+        the others, which leave the lock alone, this is one test.
     */
-    void pushDisplayValue (ModState* state) noexcept;
+    void pushDisplayValue (ModState* state) noexcept
+    {
+        if (state != nullptr && state->isDisplayState)
+            showDisplayValue (*state);
+    }
 
     /** Message thread: the current state's last displayed value clamped to 0..1 (0 with none). */
     float getLastValue() const;
@@ -313,6 +346,7 @@ protected:
 
 private:
     void linksChanged();
+    void showDisplayValue (ModState& state) noexcept;
 
     juce::Array<Link> links;        // the editing copy, under getLinkLock()
     std::atomic<int> modType { emptySlotType };

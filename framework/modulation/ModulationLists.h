@@ -83,8 +83,20 @@ public:
         std::vector<juce::WeakReference<MidiParam>> linkParams;
         std::vector<juce::Colour> linkColours;
 
-        const Source* find (ListId list, int index) const noexcept;
-        AutoMod::ModState* voiceState (const Source& s, int voice) const noexcept;
+        const Source* find (ListId list, int index) const noexcept
+        {
+            const auto& l = lists[(size_t) list];
+            return juce::isPositiveAndBelow (index, (int) l.size()) ? &l[(size_t) index] : nullptr;
+        }
+
+        /** A source's state for a voice (every voice asks for each of its sources at every block). */
+        AutoMod::ModState* voiceState (const Source& s, int voice) const noexcept
+        {
+            if (s.firstVoiceState < 0 || ! juce::isPositiveAndBelow (voice, numVoices))
+                return nullptr;
+
+            return voiceStates[(size_t) (s.firstVoiceState + voice)];
+        }
     };
 
     /** What the processor tells the passes about the block. */
@@ -98,6 +110,10 @@ public:
         int beatsPerBar = 4;
         double ppqPosition = 0.0;           // the host position in quarter notes
         double barLengthInQuarterNotes = 4.0;
+        /** The processor's block that voices render in, a number that moves on at every block,
+            or 0 when a voice renders on its own (see AutoMod::processVoice).
+        */
+        std::uint64_t voiceBlock = 0;
     };
 
     /** A note's values for the MIDI sources of the voice that plays it. */

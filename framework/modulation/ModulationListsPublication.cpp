@@ -6,20 +6,6 @@
 // snapshot's lookups, which the passes use.
 
 //==============================================================================
-const ModulationLists::Snapshot::Source* ModulationLists::Snapshot::find (ListId list, int index) const noexcept
-{
-    const auto& l = lists[(size_t) list];
-    return juce::isPositiveAndBelow (index, (int) l.size()) ? &l[(size_t) index] : nullptr;
-}
-
-AutoMod::ModState* ModulationLists::Snapshot::voiceState (const Source& s, int voice) const noexcept
-{
-    if (s.firstVoiceState < 0 || ! juce::isPositiveAndBelow (voice, numVoices))
-        return nullptr;
-
-    return voiceStates[(size_t) (s.firstVoiceState + voice)];
-}
-
 //==============================================================================
 void ModulationLists::publish()
 {

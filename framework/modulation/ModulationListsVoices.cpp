@@ -132,7 +132,7 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
                 if (auto* lfo = unreadVoiceLfo (entry, *state))
                     lfo->skipBlock (*state);
                 else
-                    entry.source->process (*state);
+                    entry.source->processVoice (*state, context.voiceBlock);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "framework/modulation/WaveGenMod.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "dsp/CubicFrameReader.h"
 #include "dsp/PhaseWrap.h"
 #include "framework/processor/CustomPlayHead.h"
@@ -95,15 +96,20 @@ void WaveGenMod::updateFrequency() noexcept
 
 void WaveGenMod::process (ModState& state)
 {
-    renderBlock (state, true);
+    renderBlock (state, true, 0);
+}
+
+void WaveGenMod::processVoice (ModState& state, std::uint64_t block)
+{
+    renderBlock (state, true, block);
 }
 
 void WaveGenMod::skipBlock (ModState& state)
 {
-    renderBlock (state, false);
+    renderBlock (state, false, 0);
 }
 
-void WaveGenMod::renderBlock (ModState& state, bool writeOutput)
+void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t block)
 {
     if (! isEnabled() || getModType() == emptySlotType)
         return;
@@ -115,15 +121,20 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput)
     auto a = 0.0f;
 
     // A skipped block leaves the shared generator to the blocks that are heard: every one of them
-    // sets it before reading.
+    // sets it before reading, or, as every voice of a block would set it alike, the block's first.
     if (writeOutput)
     {
-        if (const auto r = getSampleRate(); r > 0.0)
-            generator->setPhaseIncrement ((float) (rate / r * twoPi));
-
         a = amp->getPlainValue() / 100.0f;
-        generator->apply (settingsFromParameters());
-        generator->updateWavetable();
+
+        if (block == 0 || block != handedOverBlock || ! RenderCaches::areEnabled())
+        {
+            if (const auto r = getSampleRate(); r > 0.0)
+                generator->setPhaseIncrement ((float) (rate / r * twoPi));
+
+            generator->apply (settingsFromParameters());
+            generator->updateWavetable();
+            handedOverBlock = block;
+        }
     }
 
     const auto r = getSampleRate();

@@ -3,6 +3,7 @@
 #include "dsp/WaveGenerator.h"
 #include "framework/modulation/AutoMod.h"
 
+#include <cstdint>
 #include <memory>
 
 /** The LFO source (type 1): a low-frequency oscillator read from the shared wavetables through its
@@ -33,6 +34,8 @@ public:
 
     //==============================================================================
     void process (ModState& state) override;
+    /** The rate and settings go to the shared generator once per block, at its first voice. */
+    void processVoice (ModState& state, std::uint64_t block) override;
 
     /** What process does to the state but for its output, which stays as it was: the phase and
         the sample count move on exactly as process would move them. For a state whose output
@@ -72,8 +75,12 @@ private:
     */
     WaveGenerator::DrivenSettings settingsFromParameters() const noexcept;
 
-    /** process (writeOutput true) or skipBlock (false): one body, so both move the phase alike. */
-    void renderBlock (ModState& state, bool writeOutput);
+    /** process (writeOutput true) or skipBlock (false): one body, so both move the phase alike.
+        block: the voices' block (0 for none), see processVoice.
+    */
+    void renderBlock (ModState& state, bool writeOutput, std::uint64_t block);
+
+    std::uint64_t handedOverBlock = 0;      // the voices' block whose first voice set the generator (0: none)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };

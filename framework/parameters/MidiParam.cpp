@@ -1,6 +1,7 @@
 #include "framework/parameters/MidiParam.h"
 
 #include "framework/state/MySharedData.h"
+#include "framework/parameters/HostTellsDeferredScope.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/parameters/ParameterNames.h"
 #include "framework/parameters/ParameterRestingValue.h"
@@ -301,17 +302,24 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
     }
 
     const auto hostValueChanged = oldHostValue != getValue();
+    const auto plainChanged = m != vo->getPlainValue();
     ParameterSyncRequest::request();   // after the work it reads: the timer checks the stored step
 
-    if (m == vo->getPlainValue())
+    // A value that plays as it did may still stand for another proportion (a range edit that kept
+    // it, a state that gave it another scale): the host and the state tree hear of that too, or a
+    // host would show, and send back, a proportion that now means another value.
+    if (! plainChanged && ! hostValueChanged)
         return;
-
-    vo->setPlainValue (m, notify);
 
     const auto onMessageThread = isMessageThread();
 
-    if (vo->recording && onMessageThread)
-        vo->addAutomationPoint (m, time);
+    if (plainChanged)
+    {
+        vo->setPlainValue (m, notify);
+
+        if (vo->recording && onMessageThread)
+            vo->addAutomationPoint (m, time);
+    }
 
     if (onMessageThread)
     {
@@ -323,12 +331,12 @@ void MidiParam::settleValue (float n, float unmodulated, bool notify, float time
         ParameterSyncRequest::request();   // the timer writes the pending value into the state tree
     }
 
-    if (onValueChange != nullptr)
+    if (plainChanged && onValueChange != nullptr)
         onValueChange();
 
     if (notify)
     {
-        if (hostValueChanged && ! isHostValueHeld())
+        if (hostValueChanged && ! isHostValueHeld() && ! HostTellsDeferredScope::defers (*this))
             setValueNotifyingHost (getValue());
 
         sendChangeMessageFromAnyThread();
@@ -486,6 +494,12 @@ void MidiParam::writeStateValue()
     paramState.writeValue ((double) getValue());
 }
 
+void MidiParam::tellHostFromMessageThread() noexcept
+{
+    hostValueToTell = true;
+    ParameterSyncRequest::request();
+}
+
 void MidiParam::sendChangeMessageFromAnyThread()
 {
     ParameterSyncRequest::request();   // replaced value objects and range sets are freed by the timer
@@ -521,6 +535,10 @@ void MidiParam::syncToMessageThread()
 
     if (paramState.takePendingValue())
         writeStateValue();
+
+    // A state job's change that the host has not taken in as the parameter's value.
+    if (hostValueToTell.exchange (false) && getParameterIndex() >= 0 && ! isHostValueHeld())
+        sendValueChangedMessageToListeners (getValue());
 
     // A value asked for between a discrete parameter's steps was stored as the nearest step:
     // the host is told which, so that it shows and saves what the processor plays.

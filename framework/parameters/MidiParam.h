@@ -81,6 +81,13 @@ public:
     //==============================================================================
     float getNormalisedValue() const;
     float getPlainValue() const;
+
+    /** The legal plain value set (by the host, a control or a state) while nothing modulates it,
+        not where a modulation has moved it this block: what a save writes, unless the parameter is
+        inverted (its save then writes the plain value of its host value). Any thread.
+    */
+    float getSavedPlainValue() const;
+
     float getModulatedValue() const;
     void setPlainValue (float plain);
 
@@ -211,6 +218,17 @@ public:
 
     bool isHostValueHeld() const noexcept           { return hostValueHeld.load(); }
 
+    /** Tells the host the value again from the message thread, at the parameters' next visit
+        there (not while the host value is held).
+
+        For a value that a state job changed on its own thread after the host had read the
+        state's values (a range or a repair the job applies, another parameter sharing the value):
+        told from that thread, a change reaches a VST3 host only as the processor's output of its
+        next block, which hosts hand to the plug-in's controller without all of them taking it as
+        the parameter's value. Any thread: one atomic flag.
+    */
+    void tellHostFromMessageThread() noexcept;
+
 protected:
     void syncToMessageThread() override;
 
@@ -235,6 +253,7 @@ private:
     ParameterGestureGate gestures { *this };
     std::atomic<bool> changePending { false };
     std::atomic<bool> hostValueHeld { false };
+    std::atomic<bool> hostValueToTell { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
     JUCE_DECLARE_NON_COPYABLE (MidiParam)

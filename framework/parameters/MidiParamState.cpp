@@ -162,16 +162,24 @@ void MidiParam::applyStoredValue (float plain)
     settleValue (n, unmodulated, true, 0.0f);
 }
 
-float MidiParam::plainValueToSave() const
+float MidiParam::getSavedPlainValue() const
 {
     auto* vo = getValueObject();
 
+    if (vo == nullptr)
+        return 0.0f;
+
+    const auto ranges = vo->readRanges();
+    return ParameterRestingValue::savedPlain (*vo, ranges->active().scaleRange);
+}
+
+float MidiParam::plainValueToSave() const
+{
     // An inverted parameter saves the plain value of its host value, as it always has.
     if (MidiLearner::inverted)
         return convertFrom0to1 (getValue());
 
-    const auto ranges = vo->readRanges();
-    return ParameterRestingValue::savedPlain (*vo, ranges->active().scaleRange);
+    return getSavedPlainValue();
 }
 
 void MidiParam::saveState (juce::ValueTree processorTree)

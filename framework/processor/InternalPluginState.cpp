@@ -3,16 +3,53 @@
 
 #include "framework/processor/InternalPlugin.h"
 
+#include "framework/parameters/HostTellsDeferredScope.h"
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetFiles.h"
 #include "framework/state/StoreOnlyFlags.h"
 #include "framework/state/ValueTreeData.h"
+
+#include <optional>
+#include <vector>
 
 namespace
 {
     const juce::Identifier assetType { "asset" }, stateProperty { "state" }, loadedPresetProperty { "loaded_preset" };
 
     constexpr int stateLoadStopTimeoutMs = 6000;
+
+    /** The host values of a processor's parameters as a state job starts applying a tree, kept
+        to tell the host, once the job has applied the whole tree, of each value the job changed
+        (HostTellsDeferredScope).
+
+        The values a state hands over are applied, and read by the host, on the thread that hands
+        it over; the job then applies the ranges, the modulation and the processor's repairs, which
+        may leave a value standing for another proportion or move it through another parameter
+        that shares it.
+    */
+    class HostValuesAtJobStart
+    {
+    public:
+        explicit HostValuesAtJobStart (const ObjectWithParamArray::ParamList& paramsToWatch)
+            : params (paramsToWatch)
+        {
+            values.reserve ((size_t) params.size());
+
+            for (int i = 0; i < params.size(); ++i)
+                values.push_back (params[i]->getValue());
+        }
+
+        void tellHostOfChanges() const
+        {
+            for (int i = 0; i < params.size() && i < (int) values.size(); ++i)
+                if (auto* p = params[i]; p->getValue() != values[(size_t) i])
+                    p->tellHostFromMessageThread();
+        }
+
+    private:
+        const ObjectWithParamArray::ParamList& params;
+        std::vector<float> values;
+    };
 
     /** Guards every processor's stateTree where threads meet: the host's thread assigns it in
         takeState while the message and load/save threads copy or read it. Held only for an
@@ -316,6 +353,16 @@ bool InternalPlugin::applyStateTree (juce::ValueTree tree, const std::function<b
     if (shouldStop())
         return false;
 
+    // The processor the host sees tells it what the job changed once, at the job's end.
+    std::optional<HostValuesAtJobStart> atStart;
+    std::optional<HostTellsDeferredScope> deferred;
+
+    if (isMaster)
+    {
+        atStart.emplace (params);
+        deferred.emplace (params);
+    }
+
     // The master processor keeps its own enabled state; a processor in a slot takes the tree's.
     if (! isMaster)
         enabledParam.loadState (tree);
@@ -355,7 +402,13 @@ bool InternalPlugin::applyStateTree (juce::ValueTree tree, const std::function<b
 
     loadExtraState (tree);
 
-    return ! shouldStop();
+    if (shouldStop())
+        return false;
+
+    if (atStart.has_value())
+        atStart->tellHostOfChanges();
+
+    return true;
 }
 
 void InternalPlugin::finishStateJob()

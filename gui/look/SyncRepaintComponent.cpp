@@ -9,8 +9,9 @@ SyncRepaintComponent::~SyncRepaintComponent() = default;
 
 bool SyncRepaintComponent::onVBlank (double nowSeconds)
 {
-    // Asked last: whether a window is minimised is a question to the windowing system.
-    if (! isEnabled() || ! hasNewFrame() || ! pacer.isDue (nowSeconds) || ! isShowing())
+    // Asked last: whether a window is minimised is a question to the windowing system. (A frame
+    // left for the user's input is asked before the pacer, which counts the repaints it allows.)
+    if (! isEnabled() || ! hasNewFrame() || leavesFrameForInput() || ! pacer.isDue (nowSeconds) || ! isShowing())
         return false;
 
     repaint (takeChangedArea());

@@ -34,6 +34,13 @@ public:
     */
     virtual juce::Rectangle<int> takeChangedArea()             { return getLocalBounds(); }
 
+    /** Asked at a refresh that finds a new frame, before the repaint: true leaves the frame for a
+        later refresh (a large animation lets the user's input be answered first). Never by
+        default. An override may hand input over to the windows, whose answers can delete this
+        component: it then returns true and touches nothing more.
+    */
+    virtual bool leavesFrameForInput()                         { return false; }
+
     void setMaxFps (float fps) noexcept                        { pacer.setMaxFps (fps); }
 
     EdgeFadeFilter edgeFade;

@@ -22,7 +22,7 @@ namespace
 
 SynthOscScope::SynthOscScope (MorvelAP* p)
     : juce::Thread ("synthoscope"),
-      backImageA (makeImage (200, 50)), backImageB (makeImage (200, 50)), frontImage (makeImage (200, 50)),
+      backImageA (makeImage (200, 50)), backImageB (makeImage (200, 50)),
       processor (p)
 {
     samples.insertMultiple (0, 0.0f, 200);
@@ -110,8 +110,9 @@ void SynthOscScope::resized()
     writeIndex = 0;
 
     const juce::ScopedLock fl (frontLock);
-    frontImage = makeImage (size.x, size.y);
-    changedForScreen = changedForPicture = frontImage.getBounds();
+    screenFrames.clear();
+    frameSize = size;
+    changedForScreen = changedForPicture = { 0, 0, size.x, size.y };
     notify();
 }
 
@@ -290,9 +291,13 @@ bool SynthOscScope::drawPass()
     drawIntoA = ! drawIntoA;
     const auto changed = changedRows (target, source);
 
+    // Brought up to the screen's pixels here, into a slot only this thread touches until it is
+    // handed over.
+    screenFrames.fill (target, framesDrawn.load() + 1, changed);
+
     {
         const juce::ScopedLock fl (frontLock);
-        frontImage = target.createCopy();
+        screenFrames.publish();
         changedForScreen = changedForScreen.isEmpty() ? changed : changedForScreen.getUnion (changed);
         changedForPicture = changedForPicture.isEmpty() ? changed : changedForPicture.getUnion (changed);
         framesDrawn.fetch_add (1);
@@ -325,17 +330,7 @@ juce::Rectangle<int> SynthOscScope::changedRows (const juce::Image& a, const juc
 
 juce::Rectangle<int> SynthOscScope::pictureToComponent (juce::Rectangle<int> area, juce::Point<int> pictureSize) const
 {
-    if (area.isEmpty() || pictureSize.x <= 0 || pictureSize.y <= 0)
-        return {};
-
-    // The picture is drawn over the scope less a pixel each side; a scaled draw blends each
-    // picture pixel into its neighbours' places, so a margin covers them.
-    const auto sx = ((float) getWidth() - 2.0f) / (float) pictureSize.x;
-    const auto sy = ((float) getHeight() - 2.0f) / (float) pictureSize.y;
-    const auto r = juce::Rectangle<float> (1.0f + (float) area.getX() * sx, 1.0f + (float) area.getY() * sy,
-                                           (float) area.getWidth() * sx, (float) area.getHeight() * sy);
-
-    return r.expanded (sx + 2.0f, sy + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    return ScopeFrameComposer::frameToScope (area, pictureSize, { getWidth(), getHeight() });
 }
 
 juce::RectangleList<int> SynthOscScope::getShowingParts (juce::Rectangle<int> area) const
@@ -378,7 +373,7 @@ juce::Rectangle<int> SynthOscScope::takeChangedArea()
 
     {
         const juce::ScopedLock fl (frontLock);
-        area = pictureToComponent (changedForScreen, { frontImage.getWidth(), frontImage.getHeight() });
+        area = pictureToComponent (changedForScreen, frameSize);
         changedForScreen = {};
 
         if (const auto drawn = framesDrawn.load(); framesTaken.exchange (drawn) != drawn)
@@ -396,57 +391,19 @@ juce::Rectangle<int> SynthOscScope::takeChangedArea()
 }
 
 //==============================================================================
-void SynthOscScope::compose (juce::Rectangle<int> area, float scale, const juce::Image& front, juce::Colour background)
-{
-    const auto pixels = (area.getIntersection (getLocalBounds()).toFloat() * scale).getSmallestIntegerContainer()
-                            .getIntersection (kept.getBounds());
-
-    if (pixels.isEmpty())
-        return;
-
-    ++numCompositions;
-
-    // The frame is drawn over the scope less a pixel each side.
-    const juce::Rectangle<float> frameArea (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
-    juce::Graphics picture (kept);
-    picture.reduceClipRegion (pixels);
-    picture.addTransform (juce::AffineTransform::scale (scale));
-
-    if (! front.isValid() || PictureDoubler::canDouble (picture, front, frameArea))
-    {
-        picture.fillAll (background);
-
-        if (front.isValid())
-            doubler.draw (picture, front, frameArea);
-
-        return;
-    }
-
-    // The stretched frame is opaque: only the border around it (and a pixel under its edge,
-    // against rounding) takes the background first.
-    {
-        const juce::Graphics::ScopedSaveState state (picture);
-        picture.excludeClipRegion (frameArea.toNearestInt().reduced (1));
-        picture.fillAll (background);
-    }
-
-    // Then the frame's rows, stretched straight into the part of the kept picture it covers.
-    const auto framePixels = (frameArea * scale).toNearestInt().getIntersection (kept.getBounds());
-    const auto rows = pixels.getIntersection (framePixels);
-
-    if (rows.isEmpty())
-        return;
-
-    auto target = kept.getClippedImage (framePixels);
-    stretcher.stretchInto (front, target, framePixels.getWidth(), framePixels.getHeight(),
-                           rows.getY() - framePixels.getY(), rows.getBottom() - framePixels.getY(), background);
-}
-
-//==============================================================================
 bool SynthOscScope::hasNewFrame()
 {
     wakeIfSomethingToDraw();
     return framesDrawn.load() != framesTaken.load();
+}
+
+bool SynthOscScope::leavesFrameForInput()
+{
+    const juce::Component::SafePointer<SynthOscScope> alive (this);
+    const auto handedOver = InputBeforeAnimation::handOverWaitingEvents();
+
+    // An answer may have closed the scope's editor.
+    return alive == nullptr || inputFirst.holdsFrame (handedOver);
 }
 
 void SynthOscScope::paint (juce::Graphics& g)
@@ -454,23 +411,21 @@ void SynthOscScope::paint (juce::Graphics& g)
     shiftColoursFromParent();
     refreshColours();
 
-    const auto background = juce::Colour (backgroundArgb.load());
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto pw = (int) std::ceil ((float) getWidth() * scale), ph = (int) std::ceil ((float) getHeight() * scale);
+    const ScopeFrameComposer::Layout layout { { getWidth(), getHeight() }, g.getInternalContext().getPhysicalPixelScaleFactor(),
+                                              backgroundArgb.load() };
 
-    if (pw <= 0 || ph <= 0)
+    if (layout.isEmpty())
         return;
 
-    // New colours change every pixel, a new size or scale needs a new picture; a new frame
-    // changes only the rows it changed.
-    const auto whole = background.getARGB() != composedBackground || ! kept.isValid() || kept.getWidth() != pw
-                    || kept.getHeight() != ph || keptScale != scale;
+    // The thread's next pictures follow this paint's size, scale and colours; a new one of those
+    // brings the newest frame in at once.
+    screenFrames.setLayout (layout);
+    const auto whole = layout != paintedLayout;
+    paintedLayout = layout;
 
-    juce::Image front;
-    juce::Rectangle<int> changed;
     {
         const juce::ScopedLock fl (frontLock);
-        changed = pictureToComponent (changedForPicture, { frontImage.getWidth(), frontImage.getHeight() });
+        const auto changed = pictureToComponent (changedForPicture, frameSize);
 
         // A new frame comes in only with the paint the display refresh asked for, one that shows
         // all it asked: a small repaint above the scope (a meter, a moving graph) keeps the frame
@@ -486,30 +441,36 @@ void SynthOscScope::paint (juce::Graphics& g)
             if (framesTaken.exchange (drawn) != drawn)
                 notify();   // the thread may draw the next frame
 
-            front = frontImage;
+            screenFrames.takeNewest();
             changedForPicture = {};
         }
-        else
-        {
-            changed = {};
-        }
     }
 
-    if (whole)
+    const auto& shown = screenFrames.getShown();
+
+    if (shown.number != shownNumber)
     {
-        if (! kept.isValid() || kept.getWidth() != pw || kept.getHeight() != ph)
-            kept = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
-
-        keptScale = scale;
-        changed = getLocalBounds();
+        shownNumber = shown.number;
+        ++numCompositions;
     }
 
-    composedBackground = background.getARGB();
+    if (shown.picture.isValid() && shown.layout == layout)
+    {
+        kept = {};   // the thread's pictures are at this layout: a blit
+        KeptLayer::drawPhysicalPicture (g, shown.picture, layout.scale);
+    }
+    else
+    {
+        // No picture of the thread's at this layout yet: this paint brings the frame up itself.
+        if (! kept.isValid() || keptLayout != layout || keptNumber != shown.number)
+        {
+            composer.compose (kept, layout, getLocalBounds(), shown.frame);
+            keptLayout = layout;
+            keptNumber = shown.number;
+        }
 
-    if (! changed.isEmpty())
-        compose (changed, scale, front, background);
-
-    KeptLayer::drawPhysicalPicture (g, kept, keptScale);
+        KeptLayer::drawPhysicalPicture (g, kept, layout.scale);
+    }
 
     if (sharedData->showDebug.load())
     {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/dsp/LockFreeQueue.h"
-#include "gui/look/PictureDoubler.h"
-#include "gui/look/PictureStretcher.h"
 #include "gui/look/SyncRepaintComponent.h"
+#include "gui/synth/ScopeScreenFrames.h"
+#include "gui/windows/InputBeforeAnimation.h"
 
 #include <atomic>
 #include <optional>
@@ -28,13 +28,15 @@ class MorvelAP;
     (Taken, not painted: a frame that changed nothing, or rows that opaque panels cover, brings
     no call of paint, and the scope would wait for one forever.)
 
-    The frame reaches the screen through a kept picture of the scope's physical pixels, made
-    again only for a new frame (and then only the rows it changed, stretched by the scope's own
-    bilinear pass straight into the kept picture where the screen's pixels are not exactly twice
-    the frame's), a new size or new colours: a small repaint above the scope (a moving graph, a
-    meter) blits the part of that picture under it instead of bringing the whole frame up to the
-    screen's size again. A new frame repaints only the rows in which it differs from the one
-    before, and of those only what no opaque control over the scope (the keyboard) hides.
+    The thread also brings each frame up to the screen's physical pixels (doubled exactly where
+    they are twice the frame's, else stretched by its own bilinear pass; only the rows the frames
+    since changed), at the size, scale and colours of the last paint, into one of three pictures
+    that change hands by exchange (`ScopeScreenFrames`): a paint only blits the picture of the
+    newest frame, and a small repaint above the scope (a moving graph, a meter, a clicked button)
+    blits the part of it under it. Only a paint at a new size, scale or colour brings the frame up
+    itself, once, until the thread's next frame. A new frame repaints only the rows in which it
+    differs from the one before, and of those only what no opaque control over the scope (the
+    keyboard) hides.
 
     The thread never polls: it sleeps while a frame waits to be taken (the take wakes it) and
     while it has nothing to draw (settled in silence, no audio arriving), until the display
@@ -54,6 +56,12 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
     bool hasNewFrame() override;
+
+    /** Hands input waiting on the display to the windows before a frame's repaint, and leaves
+        the frame for the next refresh when there was any or a press came since the last one, so
+        that a click's picture is not painted with a whole frame of the scope.
+    */
+    bool leavesFrameForInput() override;
 
     /** Repaints the part of the scope that the frames drawn since the last call changed (the
         rows of its picture that differ from the frame before, across the whole width: the trace
@@ -107,9 +115,12 @@ public:
     /** How many times the thread woke (any thread; tests of a resting scope). */
     int getThreadWakes() const noexcept                    { return threadWakes.load(); }
 
-    /** How many times a frame was brought up to the screen's size (message thread). */
+    /** How many new frames a paint brought to the screen (message thread). */
     int getFramesComposed() const noexcept                 { return numCompositions; }
     float getFade() const noexcept                         { return publishedFade.load(); }
+
+    /** The frame the screen shows, as drawn (message thread; invalid before the first). */
+    const juce::Image& getShownFrame() const noexcept      { return screenFrames.getShown().frame; }
 
     /** The parts of an area of the scope (its coordinates) that show: what no opaque component
         drawn over it hides (the showing, fully opaque descendants of the siblings above it, with
@@ -127,21 +138,21 @@ private:
     bool traceIsSilent() const noexcept;
 
 
-    /** An area of the pictures in the component's coordinates, with the pixels a scaled draw
+    /** An area of the frames in the component's coordinates, with the pixels a scaled draw
         spreads it over.
     */
     juce::Rectangle<int> pictureToComponent (juce::Rectangle<int> pictureArea, juce::Point<int> pictureSize) const;
 
-    /** Brings the rows of an area (component coordinates) of the kept picture up to the frame. */
-    void compose (juce::Rectangle<int> area, float scale, const juce::Image& front, juce::Colour background);
+    InputBeforeAnimation inputFirst;
+    juce::Image backImageA, backImageB;
+    ScopeScreenFrames screenFrames;   // the frames handed over, with their pictures at the screen's pixels
 
-    juce::Image backImageA, backImageB, frontImage;
-    PictureDoubler doubler;       // message thread: the half-size frame up to the screen at 1:1
-    PictureStretcher stretcher;   // message thread: the same at any other scale
-
-    // Message thread: the frame at the screen's physical pixels (opaque), as last composed.
+    // Message thread: the frame brought up to the screen's pixels by a paint that found no
+    // picture of the thread's at its layout, and what it holds.
+    ScopeFrameComposer composer;
     juce::Image kept;
-    float keptScale = 0.0f;
+    ScopeFrameComposer::Layout keptLayout, paintedLayout;
+    int keptNumber = -1, shownNumber = 0;
     int numCompositions = 0;
     bool drawIntoA = false;
     juce::CriticalSection renderLock, frontLock;
@@ -159,11 +170,11 @@ private:
     int silentPasses = silentPassesToSettle;       // the render thread's own: nothing to fade at first
     juce::Random random;
 
-    // Under frontLock: what the frames drawn since changed, in the pictures' pixels, for the
-    // next repaint (screen) and for the next composition of the kept picture; empty with
-    // nothing changed, the whole picture after a new size.
+    // Under frontLock: what the frames drawn since changed, in the frames' pixels, for the next
+    // repaint (screen) and since the frame the screen shows (picture); empty with nothing
+    // changed, the whole frame after a new size. And the frames' size.
     juce::Rectangle<int> changedForScreen, changedForPicture;
-    juce::uint32 composedBackground = 0;   // message thread
+    juce::Point<int> frameSize { 200, 50 };
 
     // Message thread: what the takes since the last composition asked the window to repaint (the
     // scope's coordinates); a paint that shows all of it brings the new frame in.

@@ -48,26 +48,40 @@ int StrandedEventsWake::getNumEventsWaiting()
 
 bool StrandedEventsWake::wakeIfEventsWait()
 {
+    if (! handOverQueuedEvents (false))
+        return false;
+
+    ++numWakes;
+    return true;
+}
+
+bool StrandedEventsWake::handOverQueuedEvents (bool readFirst)
+{
    #if JUCE_LINUX || JUCE_BSD
     auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
 
-    if (display == nullptr || getNumEventsWaiting() <= 0)
+    if (display == nullptr)
         return false;
 
+    auto* x = juce::X11Symbols::getInstance();
     int connection = -1;
 
     {
         const juce::XWindowSystemUtilities::ScopedXLock lock;
-        connection = juce::X11Symbols::getInstance()->xConnectionNumber (display);
+
+        if (x->xEventsQueued (display, readFirst ? QueuedAfterReading : QueuedAlready) <= 0)
+            return false;
+
+        connection = x->xConnectionNumber (display);
     }
 
     // The windowing code's own reader of the connection, as if it had become readable: it takes
     // every event from Xlib's queue and hands each to its window.
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
-    ++numWakes;
     return true;
    #else
+    juce::ignoreUnused (readFirst);
     return false;
    #endif
 }

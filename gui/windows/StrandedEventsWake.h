@@ -32,6 +32,12 @@ public:
     /** Looks at Xlib's queue now; when events wait there, hands them over and returns true. */
     bool wakeIfEventsWait();
 
+    /** Hands the events waiting in Xlib's queue to the windowing code's reader of the
+        connection; with readFirst, what the server has sent is read into the queue first (without
+        waiting for more). True when events were handed over. Message thread.
+    */
+    static bool handOverQueuedEvents (bool readFirst);
+
     /** How many times events were handed over (message thread; for tests). */
     int getNumWakes() const noexcept                           { return numWakes; }
 

@@ -244,6 +244,87 @@ namespace
         return rendered;
     }
 
+    /** Two oscillators sharing a cache of four pairs, rendered in turn: a held one (drifting) whose
+        voices lie either side of a band-limit level and read two pairs, and one whose voices now
+        and then spread over three levels for a block, taking the free slot and then one of the held
+        one's pairs. The held one's next block must read its pairs again, not replay the lost one.
+        Its replayed blocks are counted.
+    */
+    std::vector<float> renderLosingOneOfTwoPairs (int& replayedBlocks)
+    {
+        constexpr int blockSize = 64, numBlocks = 16, heldVoices = 8, spreadVoices = 4;
+
+        auto shared = std::make_shared<FramePairCache>();
+        shared->prepare (4, 4);
+
+        WaveGenerator held, spreading;
+
+        for (auto* generator : { &held, &spreading })
+        {
+            generator->prepare (blockSize, heldVoices);
+            generator->setWaveType (2);
+            generator->shareFramePairs (shared);
+        }
+
+        held.setRandomSeed (3);
+        spreading.setRandomSeed (4);
+
+        // Two octaves plus the overtone level: the held voices' level positions lie within a
+        // tenth of an octave either side of level 3.
+        std::vector<UnisonVoiceSettings> heldSettings ((size_t) heldVoices), narrow ((size_t) spreadVoices), wide ((size_t) spreadVoices);
+
+        for (int j = 0; j < heldVoices; ++j)
+            heldSettings[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.3f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+
+        // The other's voices half an octave above level 3 (one pair), or half an octave above
+        // levels 2, 3 and 4 (that pair and two more).
+        constexpr float wideOctaves[] = { -0.5f, -0.5f, 0.5f, 1.5f };
+
+        for (int j = 0; j < spreadVoices; ++j)
+        {
+            narrow[(size_t) j] = { std::exp2 (0.5f + (j - 1.5f) * 0.01f / 12.0f), 0.0f, 1.0f, 0.0f };
+            wide[(size_t) j] = { std::exp2 (wideOctaves[j]), 0.0f, 1.0f, 0.0f };
+        }
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, blockSize);
+        double heldPhase = 100.0, spreadingPhase = 100.0;
+        replayedBlocks = 0;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            OscillatorBlockParams p;
+            p.increment = 4.0;
+            p.baseIncrement = 4.0f;
+            p.overtoneLevel = 1.0f;
+            p.spread = 0.5f;
+
+            p.unisonCount = spreadVoices;
+            p.voiceSettings = b % 5 == 4 ? wide.data() : narrow.data();
+            p.position = 0.7f;
+            p.ownerPhase = p.masterStart = spreadingPhase;
+            block.clear();
+            spreading.renderUnisonBlock (block, p);
+            spreadingPhase = std::fmod (spreadingPhase + blockSize * p.increment, 2048.0);
+
+            p.unisonCount = heldVoices;
+            p.voiceSettings = heldSettings.data();
+            p.position = 0.3f;
+            p.drift = 0.5f;
+            p.ownerPhase = p.masterStart = heldPhase;
+            held.renderUnisonBlock (block, p);
+            heldPhase = std::fmod (heldPhase + blockSize * p.increment, 2048.0);
+
+            if (held.getRenderState().replayedLastBlock())
+                ++replayedBlocks;
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+        }
+
+        return rendered;
+    }
+
     class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
     class MovingPositionRender : public WithTables, public ::testing::WithParamInterface<MovingCase> {};
     class HeldRenderReplay : public WithTables {};
@@ -309,6 +390,19 @@ TEST_F (SharedFramePairs, OscillatorsSharingACacheRenderAsThePlainRenderDoes)
         const auto [cached, plain] = renderWithAndWithoutCaches ([blockSize] { return renderSharingPairs (blockSize); });
         expectSameSamples (cached, plain, "shared", blockSize);
     }
+}
+
+TEST_F (SharedFramePairs, AHeldUnisonThatLosesOneOfItsPairsReadsItAgain)
+{
+    int replayed = 0, replayedPlainly = 0;
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&]
+    {
+        return renderLosingOneOfTwoPairs (RenderCaches::areEnabled() ? replayed : replayedPlainly);
+    });
+    expectSameSamples (cached, plain, "losing a pair", 64);
+
+    // Held between the blocks that take a pair: the blocks in between replay.
+    EXPECT_GE (replayed, 6);
 }
 
 TEST_F (SharedFramePairs, AnOscillatorLeavingTheSharedCacheCachesItsOwnPairsAgain)

@@ -10,7 +10,7 @@
 // The kept pair's reads must be those of the bare frame blended between its two levels
 // (CubicFrameReader, itself pinned to the scalar cubic) bit for bit, on every path: eight samples
 // at a time, four at a time, one at a time.
-namespace
+namespace WrappedFrameReaderTest
 {
     constexpr double fixedOne = 4294967296.0;
 
@@ -98,6 +98,8 @@ namespace
     class WrappedFrameReaderRuns : public ::testing::TestWithParam<RunCase> {};
 }
 
+using namespace WrappedFrameReaderTest;
+
 TEST_P (WrappedFrameReaderRuns, GiveTheBareFrameReadsBitForBitOnEveryPath)
 {
     expectSameRuns (GetParam(), false);
@@ -107,15 +109,15 @@ TEST_P (WrappedFrameReaderRuns, GiveTheBareFrameReadsBitForBitOnEveryPath)
 }
 
 INSTANTIATE_TEST_SUITE_P (Runs, WrappedFrameReaderRuns, ::testing::Values (
-    RunCase { 2048, 1, 100.25, 3.5, 0.3f },               // one sample: the last two come from two reads
-    RunCase { 2048, 3, 2046.9, 1.0, 0.7f },               // shorter than any vector
-    RunCase { 2048, 7, 0.0, 9.99, 0.0f },                 // four, then three one at a time; the lower level alone
-    RunCase { 2048, 128, 2040.3, 7.123456789, 0.51f },    // across the end of the frame
-    RunCase { 2048, 1024, 17.0, 3.0, 1.0f },              // whole indices: phase fraction 0; the upper level alone
-    RunCase { 2048, 1021, 1500.75, 1023.999, 0.123f },    // steps near half the frame
-    RunCase { 2048, 512, 5.5, 0.0001, 0.9999f },          // a crawl: the fraction wraps rarely
-    RunCase { 64, 300, 62.99999, 5.3, 0.25f },            // a short frame wraps again and again
-    RunCase { 4, 37, 3.5, 1.25, 0.6f }));                 // the shortest frame: every point wraps
+    WrappedFrameReaderTest::RunCase { 2048, 1, 100.25, 3.5, 0.3f },               // one sample: the last two come from two reads
+    WrappedFrameReaderTest::RunCase { 2048, 3, 2046.9, 1.0, 0.7f },               // shorter than any vector
+    WrappedFrameReaderTest::RunCase { 2048, 7, 0.0, 9.99, 0.0f },                 // four, then three one at a time; the lower level alone
+    WrappedFrameReaderTest::RunCase { 2048, 128, 2040.3, 7.123456789, 0.51f },    // across the end of the frame
+    WrappedFrameReaderTest::RunCase { 2048, 1024, 17.0, 3.0, 1.0f },              // whole indices: phase fraction 0; the upper level alone
+    WrappedFrameReaderTest::RunCase { 2048, 1021, 1500.75, 1023.999, 0.123f },    // steps near half the frame
+    WrappedFrameReaderTest::RunCase { 2048, 512, 5.5, 0.0001, 0.9999f },          // a crawl: the fraction wraps rarely
+    WrappedFrameReaderTest::RunCase { 64, 300, 62.99999, 5.3, 0.25f },            // a short frame wraps again and again
+    WrappedFrameReaderTest::RunCase { 4, 37, 3.5, 1.25, 0.6f }));                 // the shortest frame: every point wraps
 
 TEST (WrappedFrameReader, RandomPhasesAndStepsReadAsTheBareFrame)
 {

@@ -1141,58 +1141,117 @@ TEST_F (Vst3Deliverable, AnEffectInASlotReopenedInANewInstanceKeepsItsValues)
     instance->releaseResources();
 }
 
-// A project whose sustain was stored over another range (0..200) than the 0..100 % a load repairs
-// it to plays, shows and saves the value it stored (the proportion of the stored range showed and
-// saved 35 % for the 70 % it played, which a reopened project then played): handed over from a
-// host's thread, read at once and once loaded, saved, reopened in a new instance and saved again
-// byte for byte.
-TEST_F (Vst3Deliverable, ASustainStoredOverAnotherRangeSavesAndReloadsTheValueItPlayed)
+// A project that stored a value over a wider range than a new instance has (a user's range edit
+// widened it) plays that value on, and the host, told the value as the state was handed over
+// (its proportion of the instance's range then), is told its proportion of the stored range once
+// the state has loaded: kept, the old proportion would show another value, and a host sending it
+// back would move the value there.
+TEST_F (Vst3Deliverable, AValueStoredOverAWiderRangeIsReadAsItPlays)
 {
     const auto start = playedAndSaved (*instance);
 
-    // The synthesiser's "Sustain" and its gain envelope's own, as an older version stored them.
     auto state = pluginStateInside (start).createCopy();
-    const auto morvel = state.getChildWithName ("Morvel");
-
-    for (auto child : { morvel.getChildWithName ("Sustain"), morvel.getChildWithName ("mod1").getChildWithName ("Sustain") })
-    {
-        ASSERT_TRUE (child.isValid());
-        child.setProperty ("value", 70.0, nullptr);
-        child.setProperty ("UnQ_Prop_CurrentRange_max", 200.0, nullptr);
-        child.setProperty ("UnQ_Prop_MaxRange_max", 200.0, nullptr);
-    }
+    auto child = state.getChildWithName ("Morvel").getChildWithName ("FilterRes");
+    ASSERT_TRUE (child.isValid());
+    child.setProperty ("value", 4.0, nullptr);
+    child.setProperty ("UnQ_Prop_CurrentRange_max", 48.0, nullptr);
+    child.setProperty ("UnQ_Prop_MaxRange_max", 48.0, nullptr);
 
     const auto handed = withPluginState (start, state);
     ASSERT_GT (handed.getSize(), 0u);
 
-    const auto hostReads = [] (juce::AudioPluginInstance& p)
-    {
-        auto* sustain = hostParameterNamed (p, "Sustain");
-        return sustain != nullptr ? sustain->getText (sustain->getValue(), 20).getFloatValue() : -1.0f;
-    };
+    auto* resonance = hostParameterNamed (*instance, "Filter Res");
+    ASSERT_NE (resonance, nullptr);
 
     ASSERT_TRUE (setStateFromWorkerThread (*instance, handed));
-    EXPECT_NEAR (hostReads (*instance), 70.0f, 0.01f) << "what a host reads at once";
     playFor (*instance, 1000);
-    EXPECT_NEAR (hostReads (*instance), 70.0f, 0.01f) << "what a host reads once loaded";
+    EXPECT_NEAR (resonance->getText (resonance->getValue(), 20).getFloatValue(), 4.0f, 1.0e-3f) << "what a host reads once loaded";
 
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
-    EXPECT_EQ (storedSynthValue (saved, "Sustain"), 70.0) << "what a save writes";
+    EXPECT_EQ (storedSynthValue (saved, "FilterRes"), 4.0) << "what plays and a save writes";
 
-    juce::String error;
-    auto reopened = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    ASSERT_NE (reopened, nullptr) << error;
-    reopened->prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (setStateFromWorkerThread (*reopened, saved));
-    EXPECT_NEAR (hostReads (*reopened), 70.0f, 0.01f) << "what a host reads at once after the reload";
-    playFor (*reopened, 1000);
+    // The host sends its value back (a host that plays its parameters' values as automation).
+    resonance->setValue (resonance->getValue());
+    playFor (*instance, 300);
+    instance->getStateInformation (saved);
+    EXPECT_NEAR (storedSynthValue (saved, "FilterRes"), 4.0, 1.0e-3) << "what plays once the host sent its value back";
 
-    juce::MemoryBlock again;
-    reopened->getStateInformation (again);
-    EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (saved).toXmlString());
-    EXPECT_TRUE (again == saved);
+    instance->releaseResources();
+}
 
-    reopened->releaseResources();
+// A project whose sustain was stored over another range (0..200) than the 0..100 % a load repairs
+// it to plays, shows and saves the value it stored (the proportion of the stored range showed and
+// saved 35 % for the 70 % it played, which a reopened project then played); one stored in dB plays,
+// shows and saves the percentage of the level it played (its dB number taken as a percentage was
+// 0 %): handed over from a host's thread, read once loaded, saved, reopened in a new instance and
+// saved again byte for byte.
+TEST_F (Vst3Deliverable, ASustainStoredOverAnotherRangeSavesAndReloadsTheValueItPlayed)
+{
+    const auto start = playedAndSaved (*instance);
+
+    const struct { const char* what; const char* units; double low, high, stored, expected; bool readAtOnce; } cases[] = {
+        { "70 over 0..200", "%",  0.0,    200.0, 70.0, 70.0, true },
+        // The value handed over is applied at once through the units the instance has: the host
+        // reads the level only once the state has loaded.
+        { "-6 dB",          "dB", -100.0, 0.0,   -6.0, (double) (100.0f * std::pow (10.0f, -6.0f * 0.05f)), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The synthesiser's "Sustain" and its gain envelope's own, as an older version stored them.
+        auto state = pluginStateInside (start).createCopy();
+        const auto morvel = state.getChildWithName ("Morvel");
+
+        for (auto child : { morvel.getChildWithName ("Sustain"), morvel.getChildWithName ("mod1").getChildWithName ("Sustain") })
+        {
+            ASSERT_TRUE (child.isValid());
+            child.setProperty ("units", c.units, nullptr);
+            child.setProperty ("value", c.stored, nullptr);
+            child.setProperty ("UnQ_Prop_CurrentRange_min", c.low, nullptr);
+            child.setProperty ("UnQ_Prop_MaxRange_min", c.low, nullptr);
+            child.setProperty ("UnQ_Prop_CurrentRange_max", c.high, nullptr);
+            child.setProperty ("UnQ_Prop_MaxRange_max", c.high, nullptr);
+        }
+
+        const auto handed = withPluginState (start, state);
+        ASSERT_GT (handed.getSize(), 0u);
+
+        const auto hostReads = [] (juce::AudioPluginInstance& p)
+        {
+            auto* sustain = hostParameterNamed (p, "Sustain");
+            return sustain != nullptr ? sustain->getText (sustain->getValue(), 20).getFloatValue() : -1.0f;
+        };
+
+        ASSERT_TRUE (setStateFromWorkerThread (*instance, handed));
+
+        if (c.readAtOnce)
+            EXPECT_NEAR (hostReads (*instance), c.expected, 0.01f) << "what a host reads at once";
+
+        playFor (*instance, 1000);
+        EXPECT_NEAR (hostReads (*instance), c.expected, 0.01f) << "what a host reads once loaded";
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        EXPECT_EQ (storedSynthValue (saved, "Sustain"), c.expected) << "what a save writes";
+
+        juce::String error;
+        auto reopened = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        ASSERT_NE (reopened, nullptr) << error;
+        reopened->prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (setStateFromWorkerThread (*reopened, saved));
+        EXPECT_NEAR (hostReads (*reopened), c.expected, 0.01f) << "what a host reads at once after the reload";
+        playFor (*reopened, 1000);
+
+        juce::MemoryBlock again;
+        reopened->getStateInformation (again);
+        EXPECT_EQ (pluginStateInside (again).toXmlString(), pluginStateInside (saved).toXmlString());
+        EXPECT_TRUE (again == saved);
+
+        reopened->releaseResources();
+    }
+
     instance->releaseResources();
 }

@@ -802,9 +802,10 @@ namespace
     /** Renders what a host's export renders: non-realtime, blocks of 1024 to 8192 samples one
         after another on an audio thread holding the callback lock, each with notes, the pitch
         wheel, the mod wheel's controller and automation of random parameters, while the message
-        thread turns. Returns the largest magnitude of the output (-1 when it was not finite).
+        thread turns; the parameter at skippedParameter (if any) is left where it is. Returns the
+        largest magnitude of the output (-1 when it was not finite).
     */
-    float exportRender (juce::AudioPluginInstance& instance, int seed, int numBlocks)
+    float exportRender (juce::AudioPluginInstance& instance, int seed, int numBlocks, int skippedParameter = -1)
     {
         constexpr int largestBlock = 8192;
         auto largest = 0.0f;
@@ -835,7 +836,8 @@ namespace
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), random.nextInt (length));
 
                 for (int a = 0; a < 8; ++a)
-                    parameters[random.nextInt (juce::jmin (83, parameters.size()))]->setValue (random.nextFloat());
+                    if (const auto index = random.nextInt (juce::jmin (83, parameters.size())); index != skippedParameter)
+                        parameters[index]->setValue (random.nextFloat());
 
                 {
                     const juce::ScopedLock sl (instance.getCallbackLock());
@@ -879,6 +881,46 @@ TEST (Vst3Export, RendersLargeNonRealtimeBlocksWithAutomationAndNotesAgainAndAga
 
         instance->getStateInformation (session);
         instance->releaseResources();
+    }
+}
+
+// The master's limiter holds full scale through an export whatever the host's automation does to
+// the sound; only the output strip's "Volume", which follows the limiter, may lift the level past
+// it, by its +6 dB at most. At 96 kHz no oversampler's filter follows the limiter either (at lower
+// rates its band limit may lift a limited peak a little).
+TEST (Vst3Export, OnlyTheOutputVolumeAfterTheLimiterTakesAnExportPastFullScale)
+{
+    constexpr double limiterRate = 96000.0;
+    constexpr int volume = 0;   // the output strip's "Volume"
+    const float volumeGain = juce::Decibels::decibelsToGain (6.0f);
+
+    const struct { const char* what; int skippedParameter; float largestPeak; } cases[] = {
+        { "every parameter but Volume automated", volume, 1.0f + 1.0e-5f },
+        { "every parameter automated",            -1,                   volumeGain * (1.0f + 1.0e-5f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int run = 0; run < 2; ++run)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", run " + juce::String (run));
+            const auto& types = describedMorvel();
+            ASSERT_EQ (types.size(), 1);
+
+            juce::VST3PluginFormat format;
+            juce::String error;
+            auto instance = format.createInstanceFromDescription (*types[0], limiterRate, 8192, error);
+            ASSERT_NE (instance, nullptr) << error;
+            ASSERT_EQ (instance->getParameters()[volume]->getName (64), "Volume");
+            instance->setNonRealtime (true);
+            instance->prepareToPlay (limiterRate, 8192);
+
+            const auto largest = exportRender (*instance, run, 120, c.skippedParameter);
+            instance->releaseResources();
+
+            EXPECT_GT (largest, 0.1f) << "the export sounds";
+            EXPECT_LE (largest, c.largestPeak);
+        }
     }
 }
 

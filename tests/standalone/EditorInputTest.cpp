@@ -251,6 +251,89 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
     }
 }
 
+// While a held note moves the scope behind the whole editor, a click's picture goes out in a paint
+// of its own: the refresh that finds the click leaves the scope's next frame for the one after.
+// (Painted together, the click waited for the whole scope's rows to be painted, and at a large
+// size for the paint before as well.)
+TEST (EditorInput, AClickWhileTheScopeMovesIsPaintedWithoutAFrameOfTheScope)
+{
+    FakeInput input;
+
+    if (! input.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+    auto* scope = running.findScope();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (scope, nullptr);
+    ASSERT_TRUE (placeAtScale (running, 1.3f));
+
+    auto& poly = panel->getPolyButton();
+    const auto polyArea = running.window->getLocalArea (&poly, poly.getLocalBounds());
+
+    // Over the whole window, painted last in every paint: notes, for the first paint over the
+    // button once its state changed, whether that paint brought a new frame of the scope.
+    struct ClickProbe : public juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            const auto composed = scope->getFramesComposed();
+
+            if (! answered && stateChanged != nullptr && g.clipRegionIntersects (button) && stateChanged())
+            {
+                answered = true;
+                withFrame = composed != composedBefore;
+            }
+
+            composedBefore = composed;
+        }
+
+        SynthOscScope* scope = nullptr;
+        juce::Rectangle<int> button;
+        std::function<bool()> stateChanged;
+        int composedBefore = 0;
+        bool answered = false, withFrame = false;
+    };
+
+    ClickProbe probe;
+    probe.setInterceptsMouseClicks (false, false);
+    probe.scope = scope;
+    probe.button = polyArea;
+    running.window->Component::addAndMakeVisible (probe);
+    probe.setBounds (running.window->getLocalBounds());
+
+    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
+    const auto composed = scope->getFramesComposed();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 10; }, generousMs))
+        << "the scope moves";
+
+    auto withFrame = 0;
+    constexpr int clicks = 8;
+
+    for (int k = 0; k < clicks; ++k)
+    {
+        // Each click at another moment of the scope's frame period (a frame's repaint was just
+        // painted when the last wait ended).
+        runMessageLoopFor (5 * k);
+
+        const auto was = poly.getToggleState();
+        probe.stateChanged = [&] { return poly.getToggleState() != was; };
+        probe.answered = false;
+        input.click (poly.getScreenBounds().getCentre());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.answered; }, generousMs)) << "click " << k << " reached the screen";
+        withFrame += probe.withFrame ? 1 : 0;
+
+        // The scope still moves between the clicks.
+        const auto before = scope->getFramesComposed();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= before + 3; }, generousMs));
+    }
+
+    EXPECT_EQ (withFrame, 0) << "of " << clicks << " clicks, painted with a frame of the scope";
+    ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
+    running.window->removeChildComponent (&probe);
+}
+
 TEST (EditorInput, TheWindowBecomingActiveRepaintsOnlyItsTitleBar)
 {
     // The first click on the window makes it active: only its title bar shows that. (JUCE's own

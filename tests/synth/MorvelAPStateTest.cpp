@@ -518,6 +518,20 @@ TEST (MorvelAPState, ANewSynthesiserPlaysEachValueAsASaveWritesIt)
     }
 }
 
+/** Writes a parameter's stored value with the range it was stored over, as an older state or a
+    user's range edit left it.
+*/
+static void storeOverRange (juce::ValueTree child, float value, float low, float high)
+{
+    child.setProperty ("value", (double) value, nullptr);
+
+    for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
+        child.setProperty (property, (double) low, nullptr);
+
+    for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
+        child.setProperty (property, (double) high, nullptr);
+}
+
 // A state that stored a sustain over another range than the 0..100 % the load repairs it to keeps
 // the value it played, clamped into the new range: it plays it, a host reads it, a save writes it,
 // and a reload plays and saves it again. Left with its proportion of the stored range, a sustain of
@@ -544,13 +558,7 @@ TEST (MorvelAPState, ASustainStoredOverAnotherRangeKeepsWhatItPlayedWhenTheLoadR
             for (auto child : { t.getChildWithName (childName), t.getChildWithName (c.source).getChildWithName (c.sourceParam) })
             {
                 ASSERT_TRUE (child.isValid());
-                child.setProperty ("value", (double) c.stored, nullptr);
-
-                for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
-                    child.setProperty (property, (double) c.low, nullptr);
-
-                for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
-                    child.setProperty (property, (double) c.high, nullptr);
+                storeOverRange (child, c.stored, c.low, c.high);
             }
         });
 
@@ -567,6 +575,62 @@ TEST (MorvelAPState, ASustainStoredOverAnotherRangeKeepsWhatItPlayedWhenTheLoadR
         auto reloaded = makeSynth();
         load (*reloaded, saved);
         EXPECT_EQ (reloaded->params[c.index]->getPlainValue(), c.expected) << "what the reload plays";
+        EXPECT_TRUE (chunkOf (*reloaded) == saved) << "what the reload saves";
+    }
+}
+
+// A state that stored a sustain in dB (the envelopes play a level of 10^(dB / 20), and -100 dB and
+// below as silence) keeps the level it played when the load gives the sustain its percentages:
+// the dB number taken as a percentage clamped -6 dB to 0 %, a silent sustain.
+TEST (MorvelAPState, ASustainStoredInDecibelsKeepsTheLevelItPlayed)
+{
+    const struct { const char* what; int index; const char* source; float low, high, storedDb; } cases[] = {
+        { "Sustain at -6 dB over -100..0",             MorvelAP::sustainIndex,          "mod1", -100.0f, 0.0f, -6.0f },
+        { "Sustain at -40 dB over -60..0",             MorvelAP::sustainIndex,          "mod1", -60.0f,  0.0f, -40.0f },
+        { "Sustain at 0 dB",                           MorvelAP::sustainIndex,          "mod1", -100.0f, 0.0f, 0.0f },
+        { "Sustain at -100 dB, silence",               MorvelAP::sustainIndex,          "mod1", -100.0f, 0.0f, -100.0f },
+        { "Filter Env Sustain at -12 dB over -100..0", MorvelAP::filterEnvSustainIndex, "mod2", -100.0f, 0.0f, -12.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto level = c.storedDb > -100.0f ? std::pow (10.0f, c.storedDb * 0.05f) : 0.0f;
+        const auto expected = 100.0f * level;
+        const auto tolerance = 1.0e-5f * expected + 1.0e-6f;
+
+        auto source = makeSynth();
+        const auto childName = source->params[c.index]->getChildName();
+
+        // Each value is stored twice, as the synthesiser's parameter and in its envelope's own state.
+        const auto stored = editedChunk (*source, [&c, childName] (juce::ValueTree t)
+        {
+            for (auto child : { t.getChildWithName (childName), t.getChildWithName (c.source).getChildWithName ("Sustain") })
+            {
+                ASSERT_TRUE (child.isValid());
+                child.setProperty ("units", "dB", nullptr);
+                storeOverRange (child, c.storedDb, c.low, c.high);
+            }
+        });
+
+        auto synth = makeSynth();
+        load (*synth, stored);
+
+        auto& p = *synth->params[c.index];
+        const auto envelope = c.index == MorvelAP::sustainIndex ? synth->getGainEnvelope() : synth->getFilterEnvelope();
+        auto* adsr = dynamic_cast<ADSRMod*> (envelope.get());
+        ASSERT_NE (adsr, nullptr);
+        const auto saved = chunkOf (*synth);
+
+        EXPECT_EQ (p.getUnits(), "%");
+        EXPECT_NEAR (p.getPlainValue(), expected, tolerance) << "what the knob holds: " << juce::String (p.getPlainValue(), 9);
+        EXPECT_NEAR (adsr->sustainLevel.load(), level, 1.0e-6f) << "what plays";
+        EXPECT_NEAR (p.getText (p.getValue(), 20).getFloatValue(), expected, 1.0e-4f * expected + 1.0e-4f) << "what a host reads";
+        EXPECT_EQ ((float) storedValueOf (saved, p), p.getPlainValue()) << "what a save writes";
+
+        auto reloaded = makeSynth();
+        load (*reloaded, saved);
+        EXPECT_EQ (reloaded->params[c.index]->getPlainValue(), p.getPlainValue()) << "what the reload plays";
         EXPECT_TRUE (chunkOf (*reloaded) == saved) << "what the reload saves";
     }
 }

@@ -1,13 +1,20 @@
 #include "synth/VoiceTestSupport.h"
 
+#include "core/dsp/RenderCaches.h"
+#include "framework/modulation/ADSRMod.h"
+#include "framework/modulation/WaveGenMod.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace voice_test;
 
@@ -387,4 +394,178 @@ TEST (MorvelVoiceModulationBuffers, APitchLinkMovesAnOscillatorsPhaseUntilTheNex
 
     EXPECT_NEAR (linked.offsetOf (semi), control.offsetOf (semi), 1.0e-6f);
     EXPECT_NEAR (decibels (linked.playNewNote (20)), decibels (control.playNewNote (20)), 0.5f);
+}
+
+namespace MorvelVoiceModulationBuffersTestFile
+{
+    /** A source that never fills: value at both ends of its block and value + 0.25 between, so
+        its output looks, at its ends, like another source's fill of value. It writes straight
+        into the output it is given, which keeps whatever it held before of length.
+    */
+    class EndsAtValueMod : public AutoMod
+    {
+    public:
+        explicit EndsAtValueMod (float v) : value (v)     { setModType (lfoType); }
+
+        void process (ModState& state) override
+        {
+            state.setOutputLength (state.blockSize);
+            const auto n = juce::jmin (state.blockSize, (int) state.output.size());
+            std::fill_n (state.output.begin(), n, value + 0.25f);
+            state.output.front() = state.output[(size_t) n - 1] = value;
+        }
+
+        const float value;
+    };
+
+    ADSRMod& shortEnvelope (AutoMod& source)
+    {
+        auto& envelope = dynamic_cast<ADSRMod&> (source);
+        envelope.attack->setPlainValue (2.0f);
+        envelope.decay->setPlainValue (2.0f);
+        envelope.sustain->setPlainValue (60.0f);
+        envelope.release->setPlainValue (30.0f);
+        return envelope;
+    }
+
+    int slotOf (MorvelAP& synth, const AutoMod& source)
+    {
+        for (int i = 0; i < synth.modulation.getNumMods(); ++i)
+            if (synth.modulation.getMod (i).get() == &source)
+                return i;
+
+        return -1;
+    }
+
+    /** A synthesiser and one voice of it, stepped block by block with its render caches on or off. */
+    struct FillRig
+    {
+        explicit FillRig (bool cachesOn) : caches (cachesOn) {}
+
+        void step (int numSamples)
+        {
+            const RenderCaches::ScopedSetting setting (caches);
+            runOnAudioThread ([&] { voice.processModulation (numSamples); });
+        }
+
+        /** Voice parameter p's per-sample buffer as the voice left it, bit for bit. */
+        std::vector<std::uint32_t> bufferOf (int p, int numSamples) const
+        {
+            const auto* samples = synth->params[p + 1]->getValueObject()->voiceModBuffer.data();
+            std::vector<std::uint32_t> bits ((size_t) numSamples);
+            std::transform (samples, samples + numSamples, bits.begin(), [] (float x) { return std::bit_cast<std::uint32_t> (x); });
+            return bits;
+        }
+
+        const bool caches;
+        std::unique_ptr<MorvelAP> synth = makeSynth();
+        TestVoice voice { *synth, 0 };
+    };
+
+    /** One way a source's block of one value ends or moves while a note plays. */
+    struct FillCase
+    {
+        const char* name;
+        int target;                                             // the voice parameter compared
+        std::function<void (FillRig&)> setUp;                   // links, before the note starts
+        std::function<void (FillRig&, int block)> betweenBlocks;
+        int blockWhereTheTargetVaries;                          // its buffer is not one value there
+    };
+
+    constexpr int detune = MorvelVoice::unisonDetuneParam, spread = MorvelVoice::unisonSpreadParam;
+
+    void linkTo (MorvelAP& synth, AutoMod& source, int voiceParam, float depth)
+    {
+        synth.params[voiceParam + 1]->getValueObject()->prepareModulationBuffers();
+        source.addLink (synth.params[voiceParam + 1], depth);
+    }
+
+    const FillCase fillCases[] = {
+        { "two MIDI values summed, one of them moving between blocks", detune,
+          [] (FillRig& rig)
+          {
+              linkTo (*rig.synth, *rig.synth->modulation.getMod (MidiMod::aftertouch, ModulationLists::midiList), detune, 0.5f);
+              linkTo (*rig.synth, *rig.synth->modulation.getMod (MidiMod::velocity, ModulationLists::midiList), detune, 0.25f);
+          },
+          [] (FillRig& rig, int b) { rig.synth->modulation.setVoiceMidiInput (0, MidiMod::aftertouch, b < 3 ? 0.2f : b < 6 ? 0.7f : 0.0f); },
+          -1 },
+        { "a MIDI value added to an LFO's samples", spread,
+          [] (FillRig& rig)
+          {
+              auto& filterLfo = dynamic_cast<WaveGenMod&> (*rig.synth->modulation.getMod (0));
+              filterLfo.amp->setPlainValue (100.0f);
+              linkTo (*rig.synth, filterLfo, spread, 0.5f);
+              linkTo (*rig.synth, *rig.synth->modulation.getMod (MidiMod::aftertouch, ModulationLists::midiList), spread, 0.5f);
+          },
+          [] (FillRig& rig, int b) { rig.synth->modulation.setVoiceMidiInput (0, MidiMod::aftertouch, b < 4 ? 0.3f : 0.9f); },
+          0 },
+        { "an envelope that leaves its sustain and starts again", MorvelVoice::voiceGainParam,
+          [] (FillRig& rig) { shortEnvelope (*rig.synth->modulation.getMod (1)); },
+          [] (FillRig& rig, int b)
+          {
+              if (b == 4)
+                  rig.synth->modulation.stopVoice (0, true, 0.0f);
+
+              if (b == 9)
+                  rig.voice.start (64, 0.5f);
+          },
+          4 },
+        { "a sustaining envelope's slot given to a source that writes its own samples", detune,
+          [] (FillRig& rig)
+          {
+              auto envelope = rig.synth->createMod (AutoMod::adsrType);
+              linkTo (*rig.synth, shortEnvelope (*envelope), detune, 0.5f);
+          },
+          [] (FillRig& rig, int b)
+          {
+              if (b != 4)
+                  return;
+
+              auto& lists = rig.synth->modulation;
+              auto* envelope = lists.getMod (lists.getNumMods() - 1).get();
+              const auto sustain = dynamic_cast<ADSRMod&> (*envelope).sustainLevel.load();
+              lists.setSourceMaker (AutoMod::lfoType, [sustain] { return AutoMod::Ptr (new EndsAtValueMod (sustain)); });
+              lists.setModType (slotOf (*rig.synth, *envelope), AutoMod::lfoType);
+              linkTo (*rig.synth, *lists.getMod (lists.getNumMods() - 1), detune, 0.5f);
+          },
+          4 },
+    };
+}
+
+// A source that renders one value a block (a MIDI value, a sustaining envelope) fills its state,
+// and its links add that one number to every sample. Whatever the value does from block to block
+// (moves, adds to another source's samples, gives way to an envelope's release, or to a source
+// that writes samples of its own into the same state), every block's buffer holds, bit for bit,
+// what the plain render's per-sample multiply-add writes.
+TEST (MorvelVoiceModulationBuffers, LinksOfSourcesHoldingOneValueWriteWhatThePlainRenderWrites)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    for (const auto& c : fillCases)
+    {
+        SCOPED_TRACE (c.name);
+        FillRig cached (true), plain (false);
+
+        for (auto* rig : { &cached, &plain })
+        {
+            c.setUp (*rig);
+            runMessageLoopFor (20);
+            rig->voice.start (60, 0.8f);
+        }
+
+        for (int b = 0; b < 14; ++b)
+        {
+            for (auto* rig : { &cached, &plain })
+            {
+                c.betweenBlocks (*rig, b);
+                rig->step (block);
+            }
+
+            const auto samples = cached.bufferOf (c.target, block);
+            ASSERT_EQ (samples, plain.bufferOf (c.target, block)) << "block " << b;
+
+            if (b == c.blockWhereTheTargetVaries)
+                EXPECT_NE (std::count (samples.begin(), samples.end(), samples.front()), block) << "block " << b;
+        }
+    }
 }

@@ -240,7 +240,11 @@ INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
     HostMove { "unisonGravity", MorvelAP::unisonGravityIndex,    60.0f },
     HostMove { "cutoff",        MorvelAP::filterFreqIndex,       300.0f },
     HostMove { "pan",           MorvelAP::firstOscPanIndex,      -30.0f },
-    HostMove { "volume",        MorvelAP::firstOscVolumeIndex,   -12.0f }),
+    HostMove { "volume",        MorvelAP::firstOscVolumeIndex,   -12.0f },
+    HostMove { "gainSustain",   MorvelAP::sustainIndex,          40.0f },
+    HostMove { "filterSustain", MorvelAP::filterEnvSustainIndex, 30.0f },
+    HostMove { "filterLfoAmount", MorvelAP::filterLfoAmountIndex, 80.0f },
+    HostMove { "filterLfoWarp", MorvelAP::filterLfoWarpIndex,    60.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 namespace

@@ -1,7 +1,5 @@
 #include "effects/processors/distortion/BitCrusherProcessor.h"
 
-#include "framework/parameters/ParameterRestingValue.h"
-
 #include <cmath>
 #include <limits>
 
@@ -17,9 +15,7 @@ namespace
     MidiParam* ranged (MidiParam* p, float low, float high, double centre)
     {
         // The value set (what a save writes), not where a modulation has moved it this block.
-        const auto* vo = p->getValueObject();
-        const auto plain = vo != nullptr ? ParameterRestingValue::savedPlain (*vo, vo->readRanges()->active().scaleRange)
-                                         : p->getPlainValue();
+        const auto plain = p->getSavedPlainValue();
         p->setValueRange (low, high);
         p->setRange (low, high);
         p->setPlainValue (juce::jlimit (low, high, plain));

@@ -2,7 +2,6 @@
 
 #include "effects/processors/eq/TesselEQAP.h"
 
-#include "framework/parameters/ParameterRestingValue.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "framework/state/MySharedData.h"
 
@@ -256,7 +255,7 @@ void TesselEQAP::describeKnob (int band, int knob, const ParamDescriptor& d, boo
     const auto old = p->getName (10);
 
     // The value the user set (what a save writes), not the one a modulation plays this block.
-    const auto plain = ParameterRestingValue::savedPlain (*p->getValueObject(), p->getValueObject()->readRanges()->active().scaleRange);
+    const auto plain = p->getSavedPlainValue();
 
     p->setParamName (label, true);
     p->setUnits (d.getUnits());

@@ -5,8 +5,10 @@
 
 #include "framework/modulation/ADSRMod.h"
 
+#include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -33,18 +35,30 @@ namespace
     {
         return { env.attackMs.load(), env.decayMs.load(), env.releaseMs.load(), env.sustainLevel.load() };
     }
+
+    /** 100 / 200 / 300 ms and 50 % at 120 BPM in 4/4, one millisecond per sample. */
+    void setStartingLengths (ADSRMod& env)
+    {
+        env.setSampleRate (1000);
+        env.setTransport (120.0, 4);
+        env.attack->setPlainValue (100.0f);
+        env.decay->setPlainValue (200.0f);
+        env.release->setPlainValue (300.0f);
+        env.sustain->setPlainValue (50.0f);
+    }
+
+    /** A change made on another thread, and the lengths the next block plays after it. */
+    struct ChangeCase
+    {
+        const char* what;
+        std::function<void (ADSRMod&)> change;
+        Lengths expected;     // from the starting lengths
+    };
 }
 
 TEST (ADSRModBlockChange, EveryChangeIsPlayedFromTheNextBlock)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<void (ADSRMod&)> change;
-        Lengths expected;     // from 100 / 200 / 300 ms and 50 % at 120 BPM in 4/4
-    };
-
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         { "attack",            [] (ADSRMod& e) { e.attack->setPlainValue (40.0f); },   { 40.0f, 200.0f, 300.0f, 0.5f } },
         { "decay",             [] (ADSRMod& e) { e.decay->setPlainValue (25.0f); },    { 100.0f, 25.0f, 300.0f, 0.5f } },
         { "release",           [] (ADSRMod& e) { e.release->setPlainValue (900.0f); }, { 100.0f, 200.0f, 900.0f, 0.5f } },
@@ -55,12 +69,7 @@ TEST (ADSRModBlockChange, EveryChangeIsPlayedFromTheNextBlock)
     for (const auto& c : cases)
     {
         ADSRMod env;
-        env.setSampleRate (1000);           // one millisecond per sample
-        env.setTransport (120.0, 4);
-        env.attack->setPlainValue (100.0f);
-        env.decay->setPlainValue (200.0f);
-        env.release->setPlainValue (300.0f);
-        env.sustain->setPlainValue (50.0f);
+        setStartingLengths (env);
 
         AutoMod::ModState::Ptr s = new AutoMod::ModState();
         env.addState (s.get());
@@ -133,4 +142,59 @@ TEST (ADSRModBlockChange, UnitsChangedOnTheEditingThreadCountFromTheNextBlock)
     changeElsewhere ([&] { env.sustain->setPlainValue (0.0f); });
     render (env, *s, 1.0f, 4);
     EXPECT_EQ (env.sustainLevel.load(), 1.0f);
+}
+
+// Voices render an envelope's states one after another in each of the processor's blocks, which
+// are numbered (0 for a voice rendered on its own). Whatever changed since the last block, every
+// voice of the next block plays it: the first voice and the last alike.
+TEST (ADSRModBlockChange, EveryVoiceOfTheNextBlockPlaysAChange)
+{
+    const ChangeCase cases[] = {
+        { "attack",  [] (ADSRMod& e) { e.attack->setPlainValue (40.0f); },  { 40.0f, 200.0f, 300.0f, 0.5f } },
+        { "sustain", [] (ADSRMod& e) { e.sustain->setPlainValue (20.0f); }, { 100.0f, 200.0f, 300.0f, 0.2f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const std::uint64_t firstBlock : { std::uint64_t (0), std::uint64_t (7) })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (firstBlock == 0 ? ", voices on their own" : ", numbered blocks"));
+
+            ADSRMod env;
+            setStartingLengths (env);
+
+            std::vector<AutoMod::ModState::Ptr> voices;
+
+            for (int v = 0; v < 3; ++v)
+                env.addState (voices.emplace_back (new AutoMod::ModState()).get());
+
+            auto renderBlock = [&] (int b)
+            {
+                const auto block = firstBlock == 0 ? firstBlock : firstBlock + (std::uint64_t) b;
+
+                for (auto& s : voices)
+                {
+                    s->inputLevel = 1.0f;
+                    s->blockSize = 200;
+                    env.processVoice (*s, block);
+                }
+            };
+
+            // Two blocks into the sustain, then the change from another thread.
+            renderBlock (0);
+            renderBlock (1);
+            changeElsewhere ([&] { c.change (env); });
+            renderBlock (2);
+
+            const auto got = lengthsOf (env);
+            EXPECT_NEAR (got.attack, c.expected.attack, 1.0e-3f);
+            EXPECT_NEAR (got.sustain, c.expected.sustain, 1.0e-6f);
+
+            for (const auto& s : voices)
+            {
+                ASSERT_EQ (s->stage, ADSRMod::sustainStage);
+                EXPECT_EQ (s->getLastOutput(), got.sustain);
+            }
+        }
+    }
 }

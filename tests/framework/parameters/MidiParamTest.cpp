@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -451,6 +452,54 @@ TEST (MidiParam, AHeldValueIsNotAnnouncedHoweverManyOthersAreHeld)
 
     for (auto& p : params)
         p->removeListener (&heard);
+}
+
+// A value that plays on as it was while it comes to stand for another proportion of its range (a
+// range edit that keeps it, a state that stores it over another scale) is told to the host: a host
+// that kept the old proportion would show another value, and send it back as automation.
+TEST (MidiParam, AChangeOfTheProportionAloneIsToldToTheHost)
+{
+    struct HostValueWatch : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override  { last = v; ++count; }
+        void parameterGestureChanged (int, bool) override   {}
+        float last = -1.0f;
+        int count = 0;
+    };
+
+    const auto storedOver = [] (float high, float value)
+    {
+        juce::ValueTree state ("Processor"), child ("Depth");
+        child.setProperty ("value", (double) value, nullptr);
+
+        for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
+            child.setProperty (property, (double) high, nullptr);
+
+        state.appendChild (child, nullptr);
+        return state;
+    };
+
+    const struct { const char* what; std::function<void (MidiParam&)> change; float proportion; } cases[] = {
+        { "limits that widen the scale", [] (MidiParam& p) { p.setRange (0.0f, 200.0f); },        0.25f },
+        { "a state over another scale",  [&] (MidiParam& p) { p.loadState (storedOver (400.0f, 50.0f)); }, 0.125f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MidiParam p ("Depth", juce::NormalisableRange<float> (0.0f, 100.0f));
+        p.setPlainValue (50.0f);
+
+        HostValueWatch host;
+        p.addListener (&host);
+        c.change (p);
+        p.removeListener (&host);
+
+        EXPECT_EQ (p.getPlainValue(), 50.0f) << "the value plays on";
+        EXPECT_FLOAT_EQ (p.getValue(), c.proportion);
+        EXPECT_EQ (host.count, 1);
+        EXPECT_EQ (host.last, p.getValue()) << "what the host was told";
+    }
 }
 
 //==============================================================================

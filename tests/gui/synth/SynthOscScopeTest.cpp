@@ -1,6 +1,7 @@
 #include "gui/MouseDriver.h"
 #include "gui/graphs/PictureWarp.h"
 #include "gui/synth/SynthEditorFixture.h"
+#include "gui/synth/ScopeFrameComposer.h"
 #include "gui/synth/SynthOscScope.h"
 #include "support/ComponentSnapshot.h"
 #include "support/PictureDifference.h"
@@ -223,6 +224,96 @@ TEST_F (SynthOscScopeTest, AHeldNotesTrailSpreadsOverTheScope)
         // One trace across the scope lights about a pixel in 250; the drifting trail of them, more.
         EXPECT_GT (lit, shown.getWidth() * shown.getHeight() / 100) << scale << "x: pixels the trail lights: " << lit;
         EXPECT_TRUE (saveComponentSnapshot (scope, getSnapshotFolder().getChildFile ("SynthOscScope-held@" + juce::String (scale) + "x.png"), (float) scale));
+    }
+}
+
+// The scope's thread brings each frame up to the screen's pixels at the size and scale of the
+// last paint, and a paint blits it: what a paint shows is the frame composed whole at that
+// layout, whether the paint made it itself (the first paint at a new size or scale) or the
+// thread made it (every frame after), and a new size or scale makes it again at once. The
+// thread's pictures of a held note's trail are pictured at 1x and 2x in the snapshots folder.
+TEST_F (SynthOscScopeTest, APaintShowsTheFrameComposedAtItsSizeAndScale)
+{
+    SynthOscScope scope (synth.get());
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+
+    const auto queue = synth->outNode.getMeterQueue (0);
+    std::vector<float> wave (1200);
+    auto passes = 0;
+
+    // One pass on this thread over a wave of its own (the scope's thread draws only once the
+    // frame before was taken, which only a paint or a refresh here does).
+    const auto drawAFrame = [&]
+    {
+        for (int blocks = 0; blocks < 200; ++blocks)
+        {
+            playBlock();
+
+            for (size_t i = 0; i < wave.size(); ++i)
+                wave[i] = std::sin ((float) i * (0.04f + 0.0005f * (float) passes)) * (0.9f - 0.3f * std::cos ((float) i * 0.005f));
+
+            queue->push (wave.data(), (int) wave.size());
+
+            if (scope.drawPass())
+            {
+                ++passes;
+                return true;
+            }
+        }
+
+        return false;
+    };
+
+    // What a paint at a scale shows, once it was asked to show the frames drawn since.
+    const auto paintAt = [&scope] (float scale)
+    {
+        (void) scope.takeChangedArea();
+        return scope.createComponentSnapshot (scope.getLocalBounds(), true, scale);
+    };
+
+    const auto composed = [&scope] (float scale, juce::Colour background)
+    {
+        ScopeFrameComposer composer;
+        juce::Image picture;
+        composer.compose (picture, { { scope.getWidth(), scope.getHeight() }, scale, background.getARGB() },
+                          scope.getLocalBounds(), scope.getShownFrame());
+        return picture;
+    };
+
+    // Sizes whose scaled sizes are whole (a snapshot rounds them, and would scale each way apart).
+    struct Case { int w, h; float scale; };
+    const Case cases[] = { { 1078, 715, 1.0f }, { 1078, 715, 2.0f }, { 1078, 714, 1.5f }, { 600, 400, 1.5f },
+                           { 600, 400, 2.5f }, { 600, 400, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h) + " at " + juce::String (c.scale));
+        scope.setSize (c.w, c.h);
+
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE (drawAFrame());
+
+        // The first paint at this size and scale brings the frame up itself.
+        const auto first = paintAt (c.scale);
+        const auto background = first.getPixelAt (0, 0);
+        EXPECT_EQ (largestPictureDifference (first, composed (c.scale, background)), 0) << "the paint's own";
+
+        // The frames after it come up on the thread, at this size and scale.
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE (drawAFrame());
+            const auto shown = paintAt (c.scale);
+            EXPECT_EQ (largestPictureDifference (shown, composed (c.scale, background)), 0) << "the thread's, frame " << i;
+        }
+
+        if (c.w == 1078 && (c.scale == 1.0f || c.scale == 2.0f))
+        {
+            const auto name = "SynthOscScope-thread@" + juce::String ((int) c.scale) + "x.png";
+            EXPECT_TRUE (saveComponentSnapshot (scope, getSnapshotFolder().getChildFile (name), c.scale));
+        }
     }
 }
 

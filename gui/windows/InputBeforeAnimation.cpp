@@ -1,0 +1,53 @@
+#include "gui/windows/InputBeforeAnimation.h"
+
+#include "gui/windows/StrandedEventsWake.h"
+
+namespace
+{
+    int pressesSoFar = 0;   // message thread
+}
+
+/** Counts every press, release and wheel turn the desktop's components get, while any
+    animation asks.
+*/
+struct InputBeforeAnimation::PressCount : private juce::MouseListener
+{
+    PressCount()              { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~PressCount() override    { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+    void mouseDown (const juce::MouseEvent&) override                                      { ++pressesSoFar; }
+    void mouseUp (const juce::MouseEvent&) override                                        { ++pressesSoFar; }
+    void mouseDoubleClick (const juce::MouseEvent&) override                               { ++pressesSoFar; }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override  { ++pressesSoFar; }
+};
+
+InputBeforeAnimation::InputBeforeAnimation()
+    : pressesSeen (pressesSoFar)
+{
+}
+
+InputBeforeAnimation::~InputBeforeAnimation() = default;
+
+bool InputBeforeAnimation::holdsFrame (bool handedOver)
+{
+    const auto now = pressesSoFar;
+    const auto pressed = now != pressesSeen;
+    pressesSeen = now;
+
+    const auto held = holds (pressed, handedOver, heldInARow);
+    heldInARow = held ? heldInARow + 1 : 0;
+    return held;
+}
+
+bool InputBeforeAnimation::holds (bool pressed, bool handedOver, int inARow) noexcept
+{
+    // Events of any kind (a moving mouse, a finished picture upload) hold one refresh; a press
+    // holds a second one after that.
+    return (pressed && inARow < 2) || (handedOver && inARow < 1);
+}
+
+bool InputBeforeAnimation::handOverWaitingEvents()
+{
+    // What the server has sent is read first: events that came during the last paint.
+    return StrandedEventsWake::handOverQueuedEvents (true);
+}
