@@ -10,6 +10,12 @@ namespace
 
     /** The clients, and the one juce::Timer that ticks them while no display refresh does. Never
         destroyed: clients that are statics of their own may leave it at the process's exit.
+
+        JUCE may shut down and start again in one process while the clock lives on: a plug-in's
+        library stays loaded after its last instance goes, and the next instance starts JUCE
+        afresh. Its shutdown deletes the thread behind every juce::Timer without stopping them, so
+        a timer left running would never tick again; the clock's timer is stopped then (TimerOwner),
+        and the next client added starts it under the new message manager.
     */
     class SharedMessageTickClock final : private juce::Timer
     {
@@ -24,15 +30,14 @@ namespace
         {
             const juce::ScopedLock sl (lock);
 
-            if (std::find (clients.begin(), clients.end(), &client) != clients.end())
-                return;
+            if (std::find (clients.begin(), clients.end(), &client) == clients.end())
+                clients.push_back (&client);
 
-            clients.push_back (&client);
-
-            if (! isTimerRunning())
+            // Also for a client added before: the timer may have gone with a shutdown of JUCE.
+            if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             {
                 nextTickMs = now() + SharedMessageTick::tickMs;
-                startTimer (isDriven() ? watchMs : SharedMessageTick::tickMs);
+                startTimerOwned (isDriven() ? watchMs : SharedMessageTick::tickMs);
             }
         }
 
@@ -62,7 +67,7 @@ namespace
 
             // Refreshes drive the tick: the timer only watches for them to stop.
             if (getTimerInterval() != watchMs)
-                startTimer (watchMs);
+                startTimerOwned (watchMs);
 
             if (time < nextTickMs - halfRefreshMs)
                 return;
@@ -74,6 +79,32 @@ namespace
         }
 
     private:
+        /** Deleted with JUCE's other singletons at its shutdown: stops the clock's timer then. */
+        struct TimerOwner final : private juce::DeletedAtShutdown
+        {
+            explicit TimerOwner (SharedMessageTickClock& c) : clock (c) {}
+            ~TimerOwner() override              { clock.timerThreadEnds(); }
+
+            SharedMessageTickClock& clock;
+        };
+
+        /** Called with the lock held. */
+        void startTimerOwned (int intervalMs)
+        {
+            startTimer (intervalMs);
+
+            // After the start, which makes the timers' thread: the owner is deleted before it.
+            if (timerOwner == nullptr)
+                timerOwner = new TimerOwner (*this);
+        }
+
+        void timerThreadEnds()
+        {
+            const juce::ScopedLock sl (lock);
+            stopTimer();
+            timerOwner = nullptr;
+        }
+
         static constexpr int watchMs = 500;
         static constexpr double halfRefreshMs = 6.0;
 
@@ -90,7 +121,7 @@ namespace
 
             // The refreshes stopped (their window went): the timer ticks again.
             if (getTimerInterval() != SharedMessageTick::tickMs)
-                startTimer (SharedMessageTick::tickMs);
+                startTimerOwned (SharedMessageTick::tickMs);
 
             sharedTimerTicks.fetch_add (1, std::memory_order_relaxed);
             nextTickMs = now() + SharedMessageTick::tickMs;
@@ -111,6 +142,7 @@ namespace
         juce::CriticalSection lock;
         std::vector<SharedMessageTick::Client*> clients;
         double nextTickMs = 0.0, lastRefreshMs = -1.0e9;
+        TimerOwner* timerOwner = nullptr;       // owned by JUCE's list of what it deletes at shutdown
     };
 }
 

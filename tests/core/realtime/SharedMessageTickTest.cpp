@@ -53,4 +53,27 @@ TEST (SharedMessageTick, ClientsAddedFromAnyThreadAreCalledAtEveryTickOnTheMessa
     SharedMessageTick::remove (b);
 }
 
+// A plug-in's library stays loaded after its last instance goes, and the next instance starts JUCE
+// afresh: the polls that stayed on the tick (as the process-wide ones do) and those its processors
+// add are ticked again, by a timer of the new message manager.
+TEST (SharedMessageTick, TicksGoOnAfterJuceShutsDownAndStartsAgain)
+{
+    CountingClient stayed, addedAfter;
+    SharedMessageTick::add (stayed);
+    ASSERT_TRUE (runTicks (2));
+
+    juce::shutdownJuce_GUI();       // the test runner's own initialiser is the only other one
+    juce::initialiseJuce_GUI();
+
+    SharedMessageTick::add (addedAfter);
+    const auto before = stayed.calls;
+    ASSERT_TRUE (runTicks (5)) << "no tick since JUCE started again";
+    EXPECT_GE (stayed.calls - before, 5);
+    EXPECT_GE (addedAfter.calls, 5);
+    EXPECT_TRUE (stayed.onMessageThread && addedAfter.onMessageThread);
+
+    SharedMessageTick::remove (stayed);
+    SharedMessageTick::remove (addedAfter);
+}
+
 } // namespace SharedMessageTickTest
