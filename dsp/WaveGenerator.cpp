@@ -1,6 +1,7 @@
 #include "dsp/WaveGenerator.h"
 
 #include "core/realtime/ExchangeIfDifferent.h"
+#include "core/realtime/SharedMessageTick.h"
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/PhaseWrap.h"
 #include "dsp/WavetableManager.h"
@@ -30,14 +31,15 @@ namespace
 
     std::atomic<bool> waveGeneratorChangesPending { false };
 
-    /** One 40 ms message-thread timer for every generator of the process, instead of one each
-        (the voices hold dozens): it hands their changes made off the message thread on as change
-        messages, and walks them only after one of them has raised the pending flag.
+    /** One message-thread poll for every generator of the process, instead of a timer each (the
+        voices hold dozens), on the shared message-thread tick: it hands their changes made off
+        the message thread on as change messages, and walks them only after one of them has
+        raised the pending flag.
 
         Threads: add and remove from any thread (under the lock the walk holds too);
         raisePending from any thread, the audio thread included (one atomic store).
     */
-    class WaveGeneratorChangeRelay final : private juce::Timer
+    class WaveGeneratorChangeRelay final : private SharedMessageTick::Client
     {
     public:
         static WaveGeneratorChangeRelay& get()
@@ -46,13 +48,19 @@ namespace
             return relay;
         }
 
+        ~WaveGeneratorChangeRelay() override
+        {
+            SharedMessageTick::remove (*this);
+        }
+
         void add (juce::Timer& generator)
         {
+            // Outside the lock, which the tick takes inside its own.
+            if (! ticking.exchange (true))
+                SharedMessageTick::add (*this);
+
             const juce::ScopedLock sl (lock);
             generators.push_back (&generator);
-
-            if (! isTimerRunning())
-                startTimer (40);
         }
 
         void remove (juce::Timer& generator)
@@ -71,7 +79,7 @@ namespace
         static void raisePending() noexcept { waveGeneratorChangesPending.store (true, std::memory_order_release); }
 
     private:
-        void timerCallback() override
+        void sharedTick() override
         {
             if (! waveGeneratorChangesPending.exchange (false, std::memory_order_acq_rel))
                 return;
@@ -84,6 +92,7 @@ namespace
 
         juce::CriticalSection lock;
         std::vector<juce::Timer*> generators;
+        std::atomic<bool> ticking { false };
     };
 }
 

@@ -1,5 +1,6 @@
 #include "core/realtime/RetireList.h"
 #include "core/realtime/RetireListTimer.h"
+#include "core/realtime/SharedMessageTick.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,13 +10,14 @@ namespace
     std::atomic<int> retireListTimerCallbacks { 0 };
 }
 
-/** The one timer that empties every retire list of the process, every 100 ms while any list
-    lives (lists no longer run the timer they derive from).
+/** The one poll that empties every retire list of the process, every 100 ms while any list
+    lives (lists no longer run the timer they derive from), at every third tick of the shared
+    message-thread tick.
 
     Threads: add and remove from any thread that is not real-time, under the lock the callback
     holds too; the callback on the message thread.
 */
-class RetireListSharedTimer final : private juce::Timer
+class RetireListSharedTimer final : private SharedMessageTick::Client
 {
 public:
     static RetireListSharedTimer& get()
@@ -24,13 +26,23 @@ public:
         return timer;
     }
 
+    ~RetireListSharedTimer() override
+    {
+        SharedMessageTick::remove (*this);
+    }
+
     void add (RetireList& list, int intervalMs)
     {
+        // Outside the lock, which the tick takes inside its own. Once added, the poll stays on
+        // the tick: with no list it only counts.
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! ticking.exchange (true))
+            SharedMessageTick::add (*this);
+
         const juce::ScopedLock sl (lock);
         lists.push_back (&list);
 
-        if (! isTimerRunning())
-            startTimer (intervalMs);
+        if (lists.size() == 1)
+            ticksPerTurn = juce::jmax (1, intervalMs / SharedMessageTick::tickMs);
     }
 
     void remove (RetireList& list)
@@ -43,16 +55,18 @@ public:
 
         *found = lists.back();      // the last one takes the leaving one's place
         lists.pop_back();
-
-        if (lists.empty())
-            stopTimer();
     }
 
 private:
-    void timerCallback() override
+    void sharedTick() override
     {
-        retireListTimerCallbacks.fetch_add (1, std::memory_order_relaxed);
         const juce::ScopedLock sl (lock);
+
+        if (lists.empty() || ++ticksSinceTurn < ticksPerTurn)
+            return;
+
+        ticksSinceTurn = 0;
+        retireListTimerCallbacks.fetch_add (1, std::memory_order_relaxed);
 
         // By index: a destructor run here may make or destroy a list (the lock lets this thread
         // in again); a list moved by that is at worst emptied twice or at the next callback.
@@ -62,6 +76,8 @@ private:
 
     juce::CriticalSection lock;
     std::vector<RetireList*> lists;
+    int ticksPerTurn = 3, ticksSinceTurn = 0;
+    std::atomic<bool> ticking { false };
 };
 
 int RetireListTimer::getNumCallbacks() noexcept

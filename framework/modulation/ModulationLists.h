@@ -29,13 +29,14 @@
     - The audio thread reads the latest snapshot at each pass, never locks, never allocates.
     - Replaced snapshots are freed on the editing thread once the audio thread has left them;
       removed sources are kept until no snapshot holds them and are then released by the
-      message-thread timer, so their destructors never run on the audio thread.
+      message-thread timer, so their destructors never run on the audio thread. One 200 ms timer
+      serves the lists of every processor of the process (a program holds a dozen and more),
+      rather than a timer (and a wake of the message thread) each.
     - A target that stops being modulated (link removed, source removed or retyped) is handed to
       the audio thread in the following snapshots until the audio thread has restored its
       unmodulated value.
 */
-class ModulationLists : public AutoMod::Owner,
-                        private juce::Timer
+class ModulationLists : public AutoMod::Owner
 {
 public:
     enum ListId { modList = 0, metaList = 1, midiList = 2, numLists = 3 };
@@ -181,6 +182,14 @@ public:
     */
     void collectGarbage();
 
+    /** Message thread, the shared timer: collectGarbage, unless another thread holds the lists
+        (then the next turn does it). Never waits. True when it collected.
+    */
+    bool collectGarbageUnlessBusy();
+
+    /** How many turns the lists' shared timer has made in this process (for checks). */
+    static int getNumGarbageTurns() noexcept;
+
     /** Editing thread: the snapshot the audio thread reads now (for tests and displays). */
     const Snapshot& getPublished() const noexcept               { return published.getCurrent(); }
 
@@ -247,8 +256,6 @@ private:
     };
 
     void sourceLinksChanged (AutoMod& source) override;
-    void timerCallback() override                               { collectGarbage(); }
-
     AutoMod::Ptr makeSource (int type);
     void adopt (AutoMod& source);
     void retireSource (AutoMod* source);

@@ -1,5 +1,7 @@
 #include "framework/parameters/MidiLearner.h"
 
+#include "core/realtime/SharedMessageTick.h"
+
 #include "framework/parameters/ParameterNames.h"
 #include "framework/parameters/ParameterSyncRequest.h"
 #include "framework/state/Notifications.h"
@@ -73,8 +75,10 @@ std::uint64_t ParameterSyncRequest::getNumVisits() noexcept  { return learnerSyn
 std::uint64_t ParameterSyncRequest::getNumTurns() noexcept   { return learnerSyncTurns.load (std::memory_order_relaxed); }
 
 //==============================================================================
-/** The process-wide timer that brings registered learners up to date on the message thread. */
-class MidiLearner::MessageThreadSync : private juce::Timer
+/** The process-wide poll that brings registered learners up to date on the message thread, on
+    the shared message-thread tick.
+*/
+class MidiLearner::MessageThreadSync : private SharedMessageTick::Client
 {
 public:
     static std::shared_ptr<MessageThreadSync> getInstance()
@@ -94,12 +98,16 @@ public:
 
     ~MessageThreadSync() override
     {
-        stopTimer();
-        const juce::ScopedLock sl (lock);   // waits for a callback that is running
+        SharedMessageTick::remove (*this);  // waits for a tick that is running
+        const juce::ScopedLock sl (lock);
     }
 
     void add (MidiLearner* learner)
     {
+        // Outside the lock, which the tick takes inside its own.
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! ticking.exchange (true))
+            SharedMessageTick::add (*this);
+
         const juce::ScopedLock sl (lock);
 
         if (learner->syncIndex >= 0)
@@ -108,9 +116,6 @@ public:
         learner->syncIndex = (int) learners.size();
         learners.push_back (learner);
         ParameterSyncRequest::request();   // a new learner is brought up to date once
-
-        if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            startTimerHz (30);
     }
 
     void remove (MidiLearner* learner)
@@ -130,7 +135,7 @@ public:
     }
 
 private:
-    void timerCallback() override
+    void sharedTick() override
     {
         learnerSyncTurns.fetch_add (1, std::memory_order_relaxed);
 
@@ -158,6 +163,7 @@ private:
     juce::CriticalSection lock;
     std::vector<MidiLearner*> learners;
     int walksToGo = 0;
+    std::atomic<bool> ticking { false };
 };
 
 //==============================================================================

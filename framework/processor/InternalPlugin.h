@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/LatencyDelay.h"
+#include "core/realtime/SharedMessageTick.h"
 #include "core/realtime/SpscQueue.h"
 #include "framework/modulation/ModulationLists.h"
 #include "framework/parameters/MidiParam.h"
@@ -666,18 +667,16 @@ private:
     std::atomic<int> touchedCount { 0 };
 
     /** Preset steps asked for by MIDI program changes: queued by the audio thread, carried out
-        on the message thread (+1 next, -1 previous) by a timer that polls the queue, so the
-        audio thread posts nothing. The timer runs on master processors only.
+        on the message thread (+1 next, -1 previous) by a poll of the queue on the shared
+        message-thread tick, so the audio thread posts nothing. It polls on master processors only.
     */
-    struct PresetStepRequests : private juce::Timer
+    struct PresetStepRequests : private SharedMessageTick::Client
     {
         explicit PresetStepRequests (InternalPlugin& p) : owner (p) {}
-        ~PresetStepRequests() override                       { stopTimer(); }
+        ~PresetStepRequests() override                       { SharedMessageTick::remove (*this); }
 
-        void start()                                         { startTimer (pollIntervalMs); }
-        void timerCallback() override;
-
-        static constexpr int pollIntervalMs = 40;
+        void start()                                         { SharedMessageTick::add (*this); }
+        void sharedTick() override;
 
         InternalPlugin& owner;
         SpscQueue<int> steps { 16 };

@@ -563,7 +563,7 @@ void InternalPlugin::handleProgramChange (int program)
     lastProgramNumber = program;
 }
 
-void InternalPlugin::PresetStepRequests::timerCallback()
+void InternalPlugin::PresetStepRequests::sharedTick()
 {
     steps.popAll ([this] (int step)
     {

@@ -799,13 +799,6 @@ void TW_Slider::timerCallback()
     if (p == nullptr)
         return;
 
-    if (const auto pos = getScreenPosition(); pos.x != lastScreenX || pos.y != lastScreenY)
-    {
-        lastScreenX = pos.x;
-        lastScreenY = pos.y;
-        layers[2].dirty = true;
-    }
-
     // A modulated value is shown as it moves: repainted when it moved since the last tick.
     if (p->isModulated())
     {

@@ -340,6 +340,15 @@ void TW_Slider::drawKnob (juce::Graphics& g)
 
     if (layers[2].drawable != nullptr)
     {
+        // The bezel is lit for its place on the display: a move of the slider or of any parent
+        // shows at the next paint (looked at here rather than at every poll of every slider).
+        if (const auto pos = getScreenPosition(); pos.x != lastScreenX || pos.y != lastScreenY)
+        {
+            lastScreenX = pos.x;
+            lastScreenY = pos.y;
+            layers[2].dirty = true;
+        }
+
         if (layers[2].dirty)
         {
             renderKnobLayer (2, bodyBox.toFloat(), 0.0f);

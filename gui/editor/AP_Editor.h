@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/AP_Layout.h"
+#include "gui/look/PollTimer.h"
 #include "gui/windows/StrandedEventsWake.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,7 +30,8 @@ class StyleSheet;
 
     X events that the windowing code's own requests leave waiting in Xlib's queue are handed to
     the message loop after every display refresh (StrandedEventsWake), so a click is never the
-    first thing to bring in a resize's old exposes.
+    first thing to bring in a resize's old exposes. The polling views' shared tick rides on the
+    same refresh while the editor is on a window (PollTimer::RefreshDrive), waking nothing itself.
 
     With "Live" on, the processor runs only while the mouse button is held anywhere in the editor.
     Single-character keys are consumed (they do not reach the host). Its paint tells the shared
@@ -110,6 +112,7 @@ private:
     InternalPlugin* processor = nullptr;
     bool resizing = false, liveHeld = false;
     StrandedEventsWake strandedEvents { *this };
+    PollTimer::RefreshDrive pollTicks { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

@@ -105,9 +105,7 @@ AP_Layout::AP_Layout (juce::Component* panel, juce::AudioPluginInstance* process
     addChildComponent (*modsPanel);
     addChildComponent (metronome);
 
-    tooltips = std::make_unique<juce::TooltipWindow> (nullptr, 700);
-    tooltips->setWantsKeyboardFocus (false);
-    tooltips->setOpaque (false);
+    tooltips = std::make_unique<OnDemandTooltips> (700);
 
     const auto star = makeStarIcon();
     favouritesButton.setImages (&star);

@@ -5,6 +5,7 @@
 #include "gui/look/KeptOverlay.h"
 #include "gui/look/KeptPainting.h"
 #include "gui/look/PollTimer.h"
+#include "gui/windows/OnDemandTooltips.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -118,7 +119,7 @@ public:
     float pixelScale = 1.0f;
     juce::TextButton debugButton { "DEBUG" };
     float naturalWidth = 300.0f, naturalHeight = 200.0f;
-    std::unique_ptr<juce::TooltipWindow> tooltips;
+    std::unique_ptr<OnDemandTooltips> tooltips;
     bool miniView = false;
 
     /** How many times the top-bar backdrop was rendered (it is cached between). */

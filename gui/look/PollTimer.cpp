@@ -1,13 +1,15 @@
 #include "gui/look/PollTimer.h"
 
+#include "core/realtime/SharedMessageTick.h"
+
 #include <algorithm>
 #include <vector>
 
-/** The one juce::Timer behind every running PollTimer.
+/** The shared tick's client behind every running PollTimer.
 
     Threads: message thread only.
 */
-class PollTimerTicks final : private juce::Timer
+class PollTimerTicks final : private SharedMessageTick::Client
 {
 public:
     static PollTimerTicks& get()
@@ -23,8 +25,11 @@ public:
 
         member.lastTick = tickCount;    // the first call comes a whole interval later
 
-        if (! isTimerRunning())
-            startTimer (PollTimer::tickMs);
+        if (! ticking)
+        {
+            ticking = true;
+            SharedMessageTick::add (*this);
+        }
     }
 
     void remove (PollTimer& member) noexcept
@@ -37,14 +42,19 @@ public:
         *found = members.back();       // the last one takes the leaving one's place
         members.pop_back();
 
-        if (members.empty())
-            stopTimer();
+        if (members.empty() && ticking)
+        {
+            ticking = false;
+            SharedMessageTick::remove (*this);
+        }
     }
 
     int getNumTicks() const noexcept                        { return (int) tickCount; }
 
 private:
-    void timerCallback() override
+    void sharedTick() override                              { tick(); }
+
+    void tick()
     {
         ++tickCount;
 
@@ -72,6 +82,7 @@ private:
 
     std::vector<PollTimer*> members;
     juce::uint32 tickCount = 0;
+    bool ticking = false;
 };
 
 //==============================================================================
@@ -106,4 +117,15 @@ void PollTimer::stopTimer() noexcept
 int PollTimer::getNumTicks() noexcept
 {
     return PollTimerTicks::get().getNumTicks();
+}
+
+int PollTimer::getNumTimerTicks() noexcept
+{
+    return SharedMessageTick::getNumTimerTicks();
+}
+
+//==============================================================================
+PollTimer::RefreshDrive::RefreshDrive (juce::Component& componentOnWindow)
+    : refresh (&componentOnWindow, [] { SharedMessageTick::refreshed(); })
+{
 }

@@ -197,22 +197,16 @@ namespace ModLinkTools
     {
         clients.addIfNotAlreadyThere (client);
 
-        if (! registered)
-        {
-            juce::Desktop::getInstance().addGlobalMouseListener (this);
-            registered = true;
-        }
+        if (windows == nullptr)
+            windows = std::make_unique<AllWindowsMouseListener> (static_cast<juce::MouseListener&> (*this));
     }
 
     void Router::removeClient (Client* client)
     {
         clients.removeAllInstancesOf (client);
 
-        if (clients.isEmpty() && registered)
-        {
-            juce::Desktop::getInstance().removeGlobalMouseListener (this);
-            registered = false;
-        }
+        if (clients.isEmpty())
+            windows = nullptr;
     }
 
     Client* Router::findArmingClient (const AutoMod& source) const

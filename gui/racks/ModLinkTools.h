@@ -1,8 +1,11 @@
 #pragma once
 
 #include "framework/modulation/AutoMod.h"
+#include "gui/windows/AllWindowsMouseListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class InternalPlugin;
 class TW_Slider;
@@ -80,8 +83,10 @@ namespace ModLinkTools
         virtual void linkStateChanged() {}
     };
 
-    /** The process-wide listener of every mouse event: it hands each press and move to the
-        clients once, then runs one link step per press, whichever rack or panel armed link mode.
+    /** The process-wide listener of every mouse event in the program's windows: it hands each
+        press and move to the clients once, then runs one link step per press, whichever rack or
+        panel armed link mode. It listens while it has clients, through AllWindowsMouseListener
+        (not as the desktop's global listener, whose pointer poll would wake the idle program).
     */
     class Router : private juce::MouseListener
     {
@@ -111,6 +116,6 @@ namespace ModLinkTools
         Client* findArmingClient (const AutoMod& source) const;
 
         juce::Array<Client*> clients;
-        bool registered = false;
+        std::unique_ptr<AllWindowsMouseListener> windows;
     };
 }

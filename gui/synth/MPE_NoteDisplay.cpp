@@ -4,6 +4,8 @@
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
 
+#include <algorithm>
+
 MPE_NoteDisplay::MPE_NoteDisplay (MorvelAP& p, TW_MidiKeyboardComponent& k)
     : processor (p), keyboard (k)
 {
@@ -60,12 +62,16 @@ int MPE_NoteDisplay::currentDots (Dots& dots) const
 
 void MPE_NoteDisplay::update()
 {
-    // Nothing to show in a hidden or minimised window (its next showing paints it whole).
-    if (! isShowing())
-        return;
-
     Dots dots;
     const auto n = currentDots (dots);
+
+    if (n == numShownDots && std::equal (dots.begin(), dots.begin() + n, shownDots.begin()))
+        return;
+
+    // Nothing to show in a hidden or minimised window (its next showing paints it whole). Asked
+    // only once the dots have moved: whether a window is minimised is a round trip to the display.
+    if (! isShowing())
+        return;
 
     for (int i = 0; i < juce::jmax (n, numShownDots); ++i)
     {

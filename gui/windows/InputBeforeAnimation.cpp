@@ -1,5 +1,6 @@
 #include "gui/windows/InputBeforeAnimation.h"
 
+#include "gui/windows/AllWindowsMouseListener.h"
 #include "gui/windows/StrandedEventsWake.h"
 
 namespace
@@ -7,18 +8,20 @@ namespace
     int pressesSoFar = 0;   // message thread
 }
 
-/** Counts every press, release and wheel turn the desktop's components get, while any
-    animation asks.
+/** Counts every press, release and wheel turn the program's windows get, while any animation
+    asks. (Not as the desktop's global mouse listener: while one exists, the desktop asks the
+    display where the pointer is every 100 ms, a wake and a round trip each, idle or not.)
 */
 struct InputBeforeAnimation::PressCount : private juce::MouseListener
 {
-    PressCount()              { juce::Desktop::getInstance().addGlobalMouseListener (this); }
-    ~PressCount() override    { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+    PressCount() = default;
 
     void mouseDown (const juce::MouseEvent&) override                                      { ++pressesSoFar; }
     void mouseUp (const juce::MouseEvent&) override                                        { ++pressesSoFar; }
     void mouseDoubleClick (const juce::MouseEvent&) override                               { ++pressesSoFar; }
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override  { ++pressesSoFar; }
+
+    AllWindowsMouseListener windows { *this };
 };
 
 InputBeforeAnimation::InputBeforeAnimation()

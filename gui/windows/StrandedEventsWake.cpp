@@ -8,7 +8,7 @@
 #endif
 
 StrandedEventsWake::StrandedEventsWake (juce::Component& c)
-    : vblank (&c, [this] { triggerAsyncUpdate(); })   // looks after the refresh's own paint
+    : vblank (&c, [this] { onRefresh(); })
 {
 }
 
@@ -17,9 +17,33 @@ StrandedEventsWake::~StrandedEventsWake()
     cancelPendingUpdate();
 }
 
+void StrandedEventsWake::onRefresh()
+{
+    // Only a look at the queue's length: the reader runs from a message of its own, never inside
+    // the refresh, whose window an event (a close) may take away.
+    if (getNumEventsWaiting() > 0)
+        triggerAsyncUpdate();
+}
+
 void StrandedEventsWake::handleAsyncUpdate()
 {
     wakeIfEventsWait();
+}
+
+int StrandedEventsWake::getNumEventsWaiting()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return 0;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+   #else
+    return 0;
+   #endif
 }
 
 bool StrandedEventsWake::wakeIfEventsWait()

@@ -13,10 +13,12 @@
     click after such a wait brought them all in with it, and the paint of the whole window that
     the old exposes asked for came before the click's own picture (at 3840 pixels wide 80-130 ms).
 
-    After each display refresh (and the paint it runs) this looks at Xlib's queue; when events
-    wait there it calls the windowing code's own reader of the connection, which takes them all.
-    (An event sent to the window to make the connection readable is no help: the next round trip
-    of the windowing code, and there is one at nearly every paint, reads it into the queue too.)
+    At each display refresh this looks at the length of Xlib's queue (what the refresh before it
+    and its paint left there); when events wait, a message of its own calls the windowing code's
+    own reader of the connection, which takes them all. A refresh that finds the queue empty, as
+    every refresh of an idle window does, posts nothing. (An event sent to the window to make the
+    connection readable is no help: the next round trip of the windowing code, and there is one
+    at nearly every paint, reads it into the queue too.)
 
     Threads: message thread. Nothing happens where the windows are not X11 windows.
 */
@@ -40,7 +42,9 @@ public:
     int getNumWakes() const noexcept                           { return numWakes; }
 
 private:
+    void onRefresh();
     void handleAsyncUpdate() override;
+    static int getNumEventsWaiting();
 
     juce::VBlankAttachment vblank;
     int numWakes = 0;

@@ -1,5 +1,5 @@
-// Costs of the knob control: the 33 ms timers of 200 idle sliders against 200 empty timer
-// callbacks; a knob repaint whose frames all come from the caches against drawing the same
+// Costs of the knob control: the 33 ms timers of 200 idle sliders (on their own, and inside panels
+// nested 8 deep) against 200 empty timer callbacks; a knob repaint whose frames all come from the caches against drawing the same
 // 80 x 80 frame unscaled; and the first fill of the shared knob cache (128 turned bodies) against
 // drawing one frame 128 times unturned.
 
@@ -19,10 +19,12 @@ namespace
         void timerCallback() override   { benchmark::ClobberMemory(); }
     };
 
-    /** 200 sliders on their parameters, as an editor full of idle knobs holds them. */
+    /** 200 sliders on their parameters, as an editor full of idle knobs holds them: each on its
+        own, or inside panels nested panelDepth deep, as an editor's rows and racks hold them.
+    */
     struct IdleSliders
     {
-        IdleSliders()
+        explicit IdleSliders (int panelDepth = 0)
         {
             StyleSheet::installAsDefault();
 
@@ -30,17 +32,29 @@ namespace
             {
                 params.push_back (std::make_unique<MidiParam> ("Knob" + juce::String (i), juce::NormalisableRange<float> (0.0f, 1.0f)));
                 sliders.push_back (std::make_unique<TW_Slider> (params.back().get()));
-                sliders.back()->setSize (60, 70);
+                sliders.back()->setBounds (10, 10, 60, 70);
+
+                juce::Component* inner = sliders.back().get();
+
+                for (int d = 0; d < panelDepth; ++d)
+                {
+                    panels.push_back (std::make_unique<juce::Component>());
+                    panels.back()->setBounds (5, 5, 400, 300);
+                    panels.back()->addAndMakeVisible (inner);
+                    inner = panels.back().get();
+                }
             }
         }
 
         ~IdleSliders()
         {
             sliders.clear();
+            panels.clear();
             params.clear();
         }
 
         std::vector<std::unique_ptr<MidiParam>> params;
+        std::vector<std::unique_ptr<juce::Component>> panels;
         std::vector<std::unique_ptr<TW_Slider>> sliders;
     };
 
@@ -64,7 +78,7 @@ namespace
 
     void BM_IdleSliderTimers200 (benchmark::State& state)
     {
-        IdleSliders idle;
+        IdleSliders idle ((int) state.range (0));
 
         for (auto _ : state)
         {
@@ -176,8 +190,9 @@ namespace
     }
 }
 
-BENCHMARK (BM_EmptyTimerCallbacks200)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_IdleSliderTimers200)->Unit (benchmark::kMicrosecond);
+// The empty callbacks under the sliders' arguments (their panels' depth), each paired with its run.
+BENCHMARK (BM_EmptyTimerCallbacks200)->Arg (0)->Arg (8)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_IdleSliderTimers200)->Arg (0)->Arg (8)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_DrawFrameUnscaled80)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_KnobRepaintCacheHit)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_RecolourUnscaledFrame80)->Unit (benchmark::kMicrosecond);

@@ -3,11 +3,15 @@
 #include "framework/modulation/ModulationTestSources.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+#include "support/ThreadWrites.h"
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace ModulationListsTestFile
 {
@@ -46,6 +50,35 @@ TEST (ModulationLists, AProcessorWithOnlyAnEmptySlotSkipsEveryPass)
 
     EXPECT_EQ (rig.lists->getModState (0)->blockSize, 0);      // never handed a block
     EXPECT_EQ (rig.param (0)->getPlainValue(), 50.0f);
+}
+
+// Every processor's lists ran a 200 ms timer of their own, each a wake of the message thread (a
+// post from JUCE's timer thread) at its own moment, and a program holds a dozen processors and
+// more. They share one timer: counted as the timer thread's posts per 200 ms.
+TEST (ModulationLists, TheListsOfManyProcessorsWakeTheMessageThreadAsOneTimer)
+{
+    std::vector<std::unique_ptr<ModulationRig>> rigs;
+
+    for (int i = 0; i < 16; ++i)
+        rigs.push_back (std::make_unique<ModulationRig> (1));
+
+    struct Periods : juce::Timer
+    {
+        void timerCallback() override    { ++count; }
+        int count = 0;
+    } periods;
+
+    periods.startTimer (200);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return periods.count >= 2; }, 30000));
+
+    constexpr int counted = 10;
+    const auto start = periods.count;
+    const auto posts = ThreadWrites::ofThreadNamed ("JUCE Timer");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return periods.count - start >= counted; }, 60000));
+    const auto perPeriod = (double) (ThreadWrites::ofThreadNamed ("JUCE Timer") - posts) / counted;
+
+    // This test's own timer and the parameters' 30 Hz timer (6 a period) stay.
+    EXPECT_LT (perPeriod, 12.0) << "the timer thread posted " << perPeriod << " times per 200 ms with 16 processors' lists";
 }
 
 TEST (ModulationLists, ProcessListSkipsWhatContributesNothing)

@@ -4,6 +4,7 @@
 #include "gui/controls/TW_Slider.h"
 #include "support/ComponentSnapshot.h"
 #include "support/MessageLoop.h"
+#include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,31 @@ TEST (TW_SliderDrawing, MovingTheSliderRendersItsBezelAgain)
 
     knob.setTopLeftPosition (30, 0);
     EXPECT_TRUE (knob.getLayer (2).dirty);
+}
+
+// The bezel is lit for its place on the display: a knob whose panel moves across the display
+// paints its bezel lit from the new place at its next paint, with no poll in between.
+TEST (TW_SliderDrawing, AParentMovedAcrossTheDisplayLightsTheBezelAnewAtTheNextPaint)
+{
+    ScopedStyleSheet sheet;
+    MidiParam p ("Level", juce::NormalisableRange<float> (0.0f, 1.0f));
+    juce::Component panel;
+    TW_Slider knob (&p);
+    panel.addAndMakeVisible (knob);
+    panel.setBounds (0, 0, 100, 100);
+    knob.setBounds (20, 20, 60, 60);
+
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = display != nullptr ? display->totalArea : juce::Rectangle<int> (0, 0, 1920, 1080);
+
+    render (knob);
+    ASSERT_TRUE (knob.getLayer (2).image.isValid());
+    const auto leftLit = knob.getLayer (2).image.createCopy();
+
+    panel.setTopLeftPosition (area.getRight() - 100, 0);
+    render (knob);
+    EXPECT_GT (countDifferingPixels (leftLit, knob.getLayer (2).image), 0)
+        << "the bezel kept the light of its old place";
 }
 
 TEST (TW_SliderDrawing, RecolouringKeepsAlphaAndBrightnessAndTakesTheHue)

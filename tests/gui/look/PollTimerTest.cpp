@@ -82,3 +82,38 @@ TEST (PollTimer, AStoppedOrDestroyedPollIsNotCalledAndTheOthersAreNotSkipped)
     EXPECT_GE (b.calls - calls, 2) << "each tick calls it once";
     EXPECT_LE (b.calls - calls, 3);
 }
+
+// The shared tick was a timer of its own: 30 wakes of the message thread a second beside the
+// window's display refresh, which wakes it 60-75 times a second anyway. A window's refresh now
+// drives it, and the timer takes over once that window has gone.
+TEST (PollTimer, AWindowsRefreshDrivesTheTickUntilTheWindowGoes)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
+
+    auto window = std::make_unique<juce::Component>();
+    window->setBounds (40, 40, 200, 100);
+    auto drive = std::make_unique<PollTimer::RefreshDrive> (*window);
+    window->addToDesktop (0);
+    window->setVisible (true);
+
+    CountingPoll poll;
+    poll.startTimer (PollTimer::tickMs);
+    ASSERT_TRUE (runTicks (3));
+
+    auto refreshes = 0;
+    const juce::VBlankAttachment counter (window.get(), [&] { ++refreshes; });
+    const auto timerTicks = PollTimer::getNumTimerTicks();
+    const auto start = PollTimer::getNumTicks();
+    const auto calls = poll.calls;
+    ASSERT_TRUE (runTicks (30));
+
+    EXPECT_EQ (PollTimer::getNumTimerTicks() - timerTicks, 0) << "the timer ticked while the refresh ran";
+    EXPECT_EQ (poll.calls - calls, PollTimer::getNumTicks() - start);
+    EXPECT_LE (PollTimer::getNumTicks() - start, refreshes) << "at most one tick per refresh";
+
+    // The window goes (its drive stays): the timer ticks again.
+    window = nullptr;
+    ASSERT_TRUE (runTicks (5));
+    EXPECT_GE (PollTimer::getNumTimerTicks() - timerTicks, 4);
+}

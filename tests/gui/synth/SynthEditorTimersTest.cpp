@@ -21,9 +21,11 @@
 #include "gui/synth/MPE_NoteDisplay.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/XYSynthPad.h"
+#include "support/ThreadWrites.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <type_traits>
 
 namespace
@@ -62,4 +64,29 @@ TEST (SynthEditorTimers, TheViewsThatPollWhileTheEditorIdlesShareOneTick)
     RunningSynthEditor running;
     const auto ticks = PollTimer::getNumTicks();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return PollTimer::getNumTicks() > ticks + 3; }, 30000));
+}
+
+// Beside the window's display refresh (a timer of the windowing code's own, 60-75 a second), each
+// poll of the idle editor woke the message thread at its own moment: the views' shared tick, the
+// parameters' sync, the wave generators' relay, program-change steps, every processor's
+// modulation garbage, the tooltips' and the desktop's pointer polls (round trips to the display,
+// as was the note display's look at whether its window is minimised). Counted as the messages
+// JUCE's timer thread posts (each a wake of the message thread) and the writes of the message
+// thread itself (its own posts and its requests to the display), per refresh of the window.
+TEST (SynthEditorTimers, AnIdleEditorWakesLittleBesideItsWindowsRefresh)
+{
+    RunningSynthEditor running;
+    std::string why;
+    ASSERT_TRUE (running.settle (why)) << why;
+
+    auto refreshes = 0;
+    const juce::VBlankAttachment counter (&running.getEditor(), [&] { ++refreshes; });
+    const auto timerPosts = ThreadWrites::ofThreadNamed ("JUCE Timer");
+    const auto messageWrites = ThreadWrites::ofThisThread();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return refreshes >= 300; }, 60000));
+
+    const auto posts = (double) (ThreadWrites::ofThreadNamed ("JUCE Timer") - timerPosts) / refreshes;
+    const auto written = (double) (ThreadWrites::ofThisThread() - messageWrites) / refreshes;
+    EXPECT_LT (posts, 1.25) << "timer posts per refresh";
+    EXPECT_LT (written, 0.25) << "message thread writes per refresh";
 }

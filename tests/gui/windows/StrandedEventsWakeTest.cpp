@@ -2,6 +2,7 @@
 // connection does not look until something more arrives on it, reach their window anyway.
 
 #include "support/MessageLoop.h"
+#include "support/ThreadWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +78,38 @@ TEST (StrandedEventsWake, AnExposeLeftInXlibsQueueIsPaintedWithNoFurtherInput)
 
     if (! window.painted.empty())
         EXPECT_EQ (window.painted.front(), window.getLocalBounds());
+}
+
+// Each refresh posted a message to look at the queue after the refresh's paint: a write into the
+// message loop's socket and a turn of the loop 74 times a second, for an idle window whose queue
+// is empty. The refresh now only reads the queue's length and posts only when events wait.
+TEST (StrandedEventsWake, AnIdleWindowsRefreshesPostNothing)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
+
+    NotingWindow window;
+    StrandedEventsWake wake (window);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        window.painted.clear();
+        runMessageLoopFor (300);
+        return window.isShowing() && window.painted.empty();
+    }, generousMs));
+
+    // Counted over refreshes, not over time: a loaded machine has fewer of them, never more work
+    // per refresh.
+    constexpr int refreshes = 40;
+    auto seen = 0;
+    const juce::VBlankAttachment counter (&window, [&] { ++seen; });
+    const auto writes = ThreadWrites::ofThisThread();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seen >= refreshes; }, generousMs));
+    const auto written = ThreadWrites::ofThisThread() - writes;
+
+    EXPECT_TRUE (window.painted.empty());
+    EXPECT_LE (written, (std::uint64_t) refreshes / 10) << "the message thread wrote " << written << " times in "
+                                                        << refreshes << " refreshes of an idle window";
 }
