@@ -246,16 +246,29 @@ TEST (SynthEditorRepaints, AHeldNoteInItsEnvelopesSustainDoesNotPaintTheirGraphs
         });
     }, generousMs)) << "the envelopes reach their sustain";
 
-    // A frame the last stage change asked for may still be on its way; only what comes after it
-    // would be asked for the sustain's clock (before, about 8 frames a second). The graph's
+    // Frames the last stage changes asked for may still be on their way (on a busy machine more
+    // than one, late): wait until no graph has asked for one for half a second. A graph asking
+    // for the sustain's clock (before, about 8 frames a second) never gets there. The graph's
     // paints would count a parent's repaints over it too: on a busy machine the window merges
     // the small areas other views repaint into larger ones, which may reach over the graph.
-    runMessageLoopFor (200);
-    std::vector<int> frames;
+    const auto framesAsked = [&]
+    {
+        std::vector<int> asked;
 
-    for (auto* g : graphs)
-        frames.push_back (g->getNumFramesAsked());
+        for (auto* g : graphs)
+            asked.push_back (g->getNumFramesAsked());
 
+        return asked;
+    };
+
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        const auto before = framesAsked();
+        runMessageLoopFor (500);
+        return framesAsked() == before;
+    }, generousMs)) << "the envelope graphs go on asking for frames while their sustains hold";
+
+    const auto frames = framesAsked();
     runMessageLoopFor (1000);
 
     // A graph that asks for frames for its clock asks about 8 times a second; one late frame of
