@@ -3,8 +3,8 @@
 // silent device, and the process's CPU time (every thread: message, audio, drawing) over 10 s of
 // the message loop, against an empty window of the same size. Idle: nothing plays; held note: one
 // note sounds, so the scope and the meters move. Widths from the smallest scale to 2.5 times the
-// natural size (a width the display cannot take is shrunk to fit it: the counters give the size
-// measured). The time reported is CPU seconds per 10 s; "cpu_percent" the share of one core, and
+// natural size, and the widest a display 3840 pixels wide takes (a width the display cannot take
+// is shrunk to fit it: the counters give the size measured). The time reported is CPU seconds per 10 s; "cpu_percent" the share of one core, and
 // "scope_fps" the scope's frames that reached the screen per second (its 30, less what a loaded
 // machine drops: compare the work per frame).
 //
@@ -213,7 +213,7 @@ namespace
 
     void widths (benchmark::internal::Benchmark* b)
     {
-        for (const auto w : { 978, 1086, 1400, 2715 })
+        for (const auto w : { 978, 1086, 1400, 2715, 3832 })
             b->Arg (w);
 
         b->Iterations (1)->Repetitions (1)->UseManualTime()->Unit (benchmark::kMillisecond);
