@@ -33,8 +33,8 @@ namespace
 
     BaseAddress& baseAddress()
     {
-        static BaseAddress instance;
-        return instance;
+        static BaseAddress address;
+        return address;
     }
 
     juce::String withoutParameters (const juce::URL& url)    { return url.toString (false); }

@@ -674,9 +674,14 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
     juce::RectangleList<int> carried;
 
     if (mayLayersCarryOverlay())
+    {
         for (auto& carrier : overlayCarriers)
             if (auto* layer = carrier != nullptr ? KeptLayer::of (*carrier) : nullptr)
                 carried.add (layer->getOverlaidPixels ((juce::uint64) overlay.getNumPaintings(), scale));
+
+        for (auto* under : backdrops)
+            carried.add (under->getPixelsOverlaidBy (g, (juce::uint64) overlay.getNumPaintings(), scale));
+    }
 
     g.setOpacity (1.0f);
     overlay.drawExcept (g, carried);

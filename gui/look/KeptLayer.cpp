@@ -49,9 +49,8 @@ juce::Rectangle<int> KeptLayer::getOverlaidPixels (juce::uint64 overlayVersion, 
     return place.has_value() && *place == carried ? carried.pixels : juce::Rectangle<int>();
 }
 
-void KeptLayer::paint (juce::Graphics& g)
+void KeptLayer::bringUpToDate (float scale)
 {
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto pw = (int) std::ceil ((float) owner.getWidth() * scale), ph = (int) std::ceil ((float) owner.getHeight() * scale);
 
     if (pw <= 0 || ph <= 0)
@@ -90,8 +89,36 @@ void KeptLayer::paint (juce::Graphics& g)
 
     if (! validArea.containsRectangle (owner.getLocalBounds()))
         paintInvalidAreas (scale, version.has_value() ? overlayPicture : juce::Image());
+}
+
+void KeptLayer::paint (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    bringUpToDate (scale);
+
+    if (! picture.isValid() || keptScale != scale)
+        return;
+
+    const auto laid = backdrop != nullptr ? backdrop->getPixelsLaidBy (*this, g) : juce::Rectangle<int>();
 
     const juce::Graphics::ScopedSaveState state (g);
+
+    if (! laid.isEmpty())
+    {
+        // Nothing left to blend when the backdrop laid every pixel of the picture this paint reaches.
+        const auto reached = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (picture.getBounds());
+
+        if (laid.contains (reached))
+            return;
+
+        // In units of half a physical pixel, the area reaches half a pixel past its edges: the
+        // renderer leaves out the whole pixels inside, exactly these.
+        const auto halfPixels = scale * 2.0f;
+        g.addTransform (juce::AffineTransform::scale (1.0f / halfPixels));
+        g.excludeClipRegion ({ laid.getX() * 2 - 1, laid.getY() * 2 - 1, laid.getWidth() * 2 + 2, laid.getHeight() * 2 + 2 });
+        g.addTransform (juce::AffineTransform::scale (halfPixels));
+    }
+
     g.setOpacity (owner.getAlpha());
     drawPhysicalPicture (g, picture, scale);
 }
@@ -121,6 +148,8 @@ void KeptLayer::paintInvalidAreas (float scale, const juce::Image& overlayPictur
 
     for (const auto& r : invalid)
         pixels.addWithoutMerging ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection (picture.getBounds()));
+
+    lastPainted = pixels.getBounds();
 
     for (const auto& r : pixels)
         picture.clear (r);

@@ -22,12 +22,28 @@
     itself whole again when the overlay or its place under it changes, and tells which of the
     overlay's pixels it covers, so that the ancestor leaves them out of its own blend.
 
+    Given a backdrop (the animated view beneath it), the layer asks it at each paint which of its
+    pixels the backdrop has already laid its picture over in that paint (a backdrop that flattens
+    the layers over it into its own picture, `KeptLayerStack`), and leaves those out of its blend.
+
     Threads: message thread only.
 */
 class KeptLayer : public juce::CachedComponentImage
 {
 public:
     explicit KeptLayer (juce::Component& component) noexcept : owner (component) {}
+
+    /** The view beneath kept layers that may lay their pictures itself. */
+    class Backdrop
+    {
+    public:
+        virtual ~Backdrop() = default;
+
+        /** The pixels of the layer's picture that this paint (the graphics the layer is drawn
+            into) already shows with the layer's picture laid over the backdrop: empty when none.
+        */
+        virtual juce::Rectangle<int> getPixelsLaidBy (const KeptLayer&, juce::Graphics&) = 0;
+    };
 
     void paint (juce::Graphics&) override;
     bool invalidateAll() override;
@@ -38,12 +54,30 @@ public:
         layer or be set back to null first.
     */
     void setOverlay (KeptOverlay*) noexcept;
+    KeptOverlay* getOverlay() const noexcept                   { return overlay; }
 
     /** The pixels of the overlay's picture (physical pixels from the overlay owner's origin) that
         the picture carries the overlay over, when it carries this version of it at the place the
         layer has now; else empty.
     */
     juce::Rectangle<int> getOverlaidPixels (juce::uint64 overlayVersion, float scale) const;
+
+    /** The backdrop that may lay this layer's picture (null: none). It must outlive the layer or
+        be set back to null first.
+    */
+    void setBackdrop (Backdrop* b) noexcept                    { backdrop = b; }
+    Backdrop* getBackdrop() const noexcept                     { return backdrop; }
+
+    /** Paints what went out of date into the picture, at this physical pixel scale, as a paint
+        of the layer would first (a backdrop calls this before it lays the picture).
+    */
+    void bringUpToDate (float scale);
+
+    /** The picture: the component's physical pixels from its origin (invalid before a paint). */
+    const juce::Image& getPicture() const noexcept             { return picture; }
+
+    /** The pixels of the picture that its last painting painted. */
+    juce::Rectangle<int> getLastPaintedPixels() const noexcept { return lastPainted; }
 
     /** How many times the component was painted into the picture (for its owner's checks). */
     int getNumPaintings() const noexcept                       { return numPaintings; }
@@ -63,6 +97,7 @@ private:
 
     juce::Component& owner;
     KeptOverlay* overlay = nullptr;
+    Backdrop* backdrop = nullptr;
     juce::Image picture;
 
     // What the picture carries of the overlay: no version with none.
@@ -70,6 +105,7 @@ private:
     KeptOverlay::Placement carried;
     juce::RectangleList<int> validArea;   // the component's coordinates
     float keptScale = 0.0f;
+    juce::Rectangle<int> lastPainted;
     int numPaintings = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeptLayer)

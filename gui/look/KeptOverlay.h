@@ -14,6 +14,9 @@
     associative, so the screen shows the same picture (to a rounding of the last bit).
 
     A layer carries the overlay only where nothing else comes between them: see `placementOf`.
+    A backdrop beneath the layers that lays their pictures over its own (`KeptLayer::Backdrop`)
+    may lay the overlay too, where nothing but it shows, and tells the owner which pixels it laid
+    it over in a paint (`OverlayBackdrop`).
 
     Threads: message thread only.
 */
@@ -43,10 +46,31 @@ public:
         bool operator!= (const Placement& other) const noexcept    { return ! operator== (other); }
     };
 
+    /** A view that lays the overlay over some of its pixels itself, in a paint. */
+    class OverlayBackdrop
+    {
+    public:
+        virtual ~OverlayBackdrop() = default;
+
+        /** The overlay's pixels (its picture's coordinates) that this paint (the graphics the
+            overlay's owner draws into) already shows with this version of the overlay laid.
+        */
+        virtual juce::RectangleList<int> getPixelsOverlaidBy (juce::Graphics&, juce::uint64 overlayVersion, float scale) = 0;
+    };
+
+    /** A backdrop the owner leaves out of its blend what it laid; it must remove itself before
+        it goes.
+    */
+    void addOverlayBackdrop (OverlayBackdrop* b)               { backdrops.addIfNotAlreadyThere (b); }
+    void removeOverlayBackdrop (OverlayBackdrop* b)            { backdrops.removeFirstMatchingValue (b); }
+
     /** Where a layer's picture of physical pixels at a scale lands, or nothing when the layer
         cannot carry the overlay: it or a component between it and the owner is hidden,
         see-through (alpha) or transformed, or something painted after it (a later sibling of it
         or of a component between) overlaps it. The owner's origin lies on a whole pixel.
     */
     static std::optional<Placement> placementOf (const juce::Component& layer, const juce::Component& owner, float scale);
+
+protected:
+    juce::Array<OverlayBackdrop*> backdrops;
 };

@@ -1,6 +1,7 @@
 #include "gui/look/StyleSheet.h"
 
 #include "framework/processor/ProcessorPanels.h"
+#include "gui/look/DirectPixelRenderer.h"
 #include "resources/IconArt.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -525,6 +526,12 @@ void installProductLookAndFeel()
 juce::Typeface::Ptr StyleSheet::getTypefaceForFont (const juce::Font& font)
 {
     return font.isItalic() ? typefaces->italic : typefaces->regular;
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> StyleSheet::createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                                                                                  const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<DirectPixelRenderer> (imageToRenderOn, origin, initialClip);
 }
 
 juce::Font StyleSheet::makeKernedFont (float height)

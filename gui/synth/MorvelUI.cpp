@@ -375,6 +375,9 @@ MorvelUI::MorvelUI (MorvelAP* p)
     for (auto* c : panels())
         c->setCachedComponentImage (new KeptLayer (*c));
 
+    // The scope lays those pictures over its frames itself, in the one pass that shows a frame.
+    scope->layLayersOf (panels());
+
     setColourShift (-0.03f, 1.1f);
     labelSliders();
 

@@ -3,7 +3,9 @@
 #include "core/threads/ThreadStopping.h"
 #include "framework/state/MySharedData.h"
 #include "gui/graphs/PictureWarp.h"
+#include "gui/look/DirectPixelRenderer.h"
 #include "gui/look/KeptLayer.h"
+#include "gui/look/LayeredRow.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
 
@@ -18,6 +20,27 @@ namespace
         // Software images: the scope's thread draws into them.
         return juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType());
     }
+
+    /** Writes the frame's picture (opaque RGB) with the flattened layers (if any) laid over it. */
+    struct LayingWriter : public DirectPixelRenderer::SpanWriter
+    {
+        LayingWriter (const juce::Image& frame, const juce::Image& layers)
+            : lower (frame, juce::Image::BitmapData::readOnly)
+        {
+            if (layers.isValid())
+                upper.emplace (layers, juce::Image::BitmapData::readOnly);
+        }
+
+        void write (juce::PixelARGB* dest, int x, int y, int width, int coverage) noexcept override
+        {
+            const auto* below = reinterpret_cast<const juce::PixelRGB*> (lower.getPixelPointer (x, y));
+            const auto* above = upper.has_value() ? reinterpret_cast<const juce::PixelARGB*> (upper->getPixelPointer (x, y)) : nullptr;
+            LayeredRow::composeCovered (dest, below, above, width, coverage);
+        }
+
+        const juce::Image::BitmapData lower;
+        std::optional<juce::Image::BitmapData> upper;
+    };
 }
 
 SynthOscScope::SynthOscScope (MorvelAP* p)
@@ -42,6 +65,14 @@ SynthOscScope::SynthOscScope (MorvelAP* p)
 
 SynthOscScope::~SynthOscScope()
 {
+    for (auto& owner : layerOwners)
+        if (owner != nullptr)
+            if (auto* layer = KeptLayer::of (*owner); layer != nullptr && layer->getBackdrop() == this)
+                layer->setBackdrop (nullptr);
+
+    if (overlayOwner != nullptr)
+        overlayOwner->removeOverlayBackdrop (this);
+
     // A drawing pass is short and the pause between passes is notified: waited for, never killed.
     ThreadStopping::stopAndWait (*this);
 }
@@ -457,7 +488,7 @@ void SynthOscScope::paint (juce::Graphics& g)
     if (shown.picture.isValid() && shown.layout == layout)
     {
         kept = {};   // the thread's pictures are at this layout: a blit
-        KeptLayer::drawPhysicalPicture (g, shown.picture, layout.scale);
+        showPicture (g, shown.picture, layout.scale);
     }
     else
     {
@@ -469,7 +500,7 @@ void SynthOscScope::paint (juce::Graphics& g)
             keptNumber = shown.number;
         }
 
-        KeptLayer::drawPhysicalPicture (g, kept, layout.scale);
+        showPicture (g, kept, layout.scale);
     }
 
     if (sharedData->showDebug.load())
@@ -489,4 +520,170 @@ void SynthOscScope::paint (juce::Graphics& g)
             g.drawText ("FPS " + juce::String ((int) fps), 10, 200, 100, 30, juce::Justification::centredLeft);
         }
     }
+}
+
+//==============================================================================
+void SynthOscScope::layLayersOf (const juce::Array<juce::Component*>& owners)
+{
+    for (auto* c : owners)
+    {
+        if (auto* layer = c != nullptr ? KeptLayer::of (*c) : nullptr)
+        {
+            layer->setBackdrop (this);
+            layerOwners.add (c);
+        }
+    }
+}
+
+juce::Rectangle<int> SynthOscScope::getPixelsLaidBy (const KeptLayer& layer, juce::Graphics& g)
+{
+    if (laidPaint == 0 || DirectPixelRenderer::paintNumberOf (g) != laidPaint)
+        return {};
+
+    for (const auto& e : laidLayers)
+        if (e.layer == &layer)
+            return (juce::Rectangle<int> (laidSize.x, laidSize.y) - e.offset).getIntersection (layer.getPicture().getBounds());
+
+    return {};
+}
+
+juce::RectangleList<int> SynthOscScope::getPixelsOverlaidBy (juce::Graphics& g, juce::uint64 overlayVersion, float scale)
+{
+    if (laidPaint == 0 || DirectPixelRenderer::paintNumberOf (g) != laidPaint || ! laidOverlay.picture.isValid()
+         || laidOverlay.version != overlayVersion || laidScale != scale)
+        return {};
+
+    auto pixels = laidOverlay.area;
+    pixels.offsetAll (laidOverlay.offset);
+    return pixels;
+}
+
+KeptLayerStack::Overlay SynthOscScope::findOverlayToLay (const std::vector<KeptLayerStack::Entry>& layers,
+                                                         const juce::RectangleList<int>& notLaid, float scale, juce::Point<int> size)
+{
+    KeptOverlay* overlay = nullptr;
+
+    for (auto& owner : layerOwners)
+        if (auto* layer = owner != nullptr ? KeptLayer::of (*owner) : nullptr; layer != nullptr && overlay == nullptr)
+            overlay = layer->getOverlay();
+
+    if (overlay != overlayOwner)
+    {
+        if (overlayOwner != nullptr)
+            overlayOwner->removeOverlayBackdrop (this);
+
+        overlayOwner = overlay;
+
+        if (overlayOwner != nullptr)
+            overlayOwner->addOverlayBackdrop (this);
+    }
+
+    // The scope's pixels are the parent's only while it covers the parent from its origin.
+    auto* parent = getParentComponent();
+
+    if (overlay == nullptr || parent == nullptr || getBounds() != parent->getLocalBounds() || isTransformed())
+        return {};
+
+    // Where the parent's pixels land in the overlay's picture (the scope's own, from its origin),
+    // and which of them it shows.
+    const auto place = KeptOverlay::placementOf (*parent, overlay->getOverlayOwner(), scale);
+    juce::uint64 version = 0;
+    const auto& picture = overlay->getOverlayPicture (scale, version);
+
+    if (! place.has_value() || ! picture.isValid())
+        return {};
+
+    // Only where the frame shows through nothing but the overlay: the layers carry it in their
+    // own pictures, and what is not laid lies between (a pixel more each side against rounding).
+    juce::RectangleList<int> area ((place->pixels - place->offset).getIntersection ({ size.x, size.y }));
+
+    for (const auto& e : layers)
+        area.subtract (e.clip);
+
+    for (const auto& r : notLaid)
+        area.subtract ((r.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+
+    return { picture, place->offset, area, version };
+}
+
+std::vector<KeptLayerStack::Entry> SynthOscScope::findLayersToLay (juce::Graphics& g, float scale, juce::RectangleList<int>& notLaid)
+{
+    std::vector<KeptLayerStack::Entry> layers;
+    auto* parent = getParentComponent();
+
+    // The layers land where their own paints would put them only from the parent's origin, whose
+    // transform the scope's graphics then holds exactly.
+    if (parent == nullptr || getPosition() != juce::Point<int>() || isTransformed())
+        return layers;
+
+    const auto origin = DirectPixelRenderer::landingOf (g, {}, scale);
+
+    if (! origin.has_value())
+        return layers;
+
+    // Above the scope, in the order they are painted: a layer is laid while nothing that is not
+    // laid comes between it and the scope.
+    for (auto i = parent->getIndexOfChildComponent (this) + 1; i > 0 && i < parent->getNumChildComponents(); ++i)
+    {
+        auto& c = *parent->getChildComponent (i);
+        const auto bounds = c.getBoundsInParent();
+
+        if (! c.isVisible() || ! bounds.intersects (getBounds()))
+            continue;
+
+        auto* layer = KeptLayer::of (c);
+        auto laid = layer != nullptr && layer->getBackdrop() == this && c.getAlpha() >= 1.0f && ! c.isTransformed()
+                 && ! c.isOpaque() && ! notLaid.intersectsRectangle (bounds);
+        std::optional<juce::Point<int>> at;
+        std::optional<juce::Rectangle<int>> clip;
+
+        if (laid)
+        {
+            layer->bringUpToDate (scale);
+            at = DirectPixelRenderer::landingOf (g, c.getPosition(), scale);
+            clip = DirectPixelRenderer::clipAreaOf (g, bounds);
+            laid = at.has_value() && clip.has_value() && layer->getPicture().isValid();
+        }
+
+        if (! laid)
+        {
+            notLaid.add (bounds);
+            continue;
+        }
+
+        layers.push_back ({ layer, *at - *origin, *clip - *origin });
+    }
+
+    return layers;
+}
+
+void SynthOscScope::showPicture (juce::Graphics& g, const juce::Image& picture, float scale)
+{
+    laidPaint = 0;
+    laidLayers.clear();
+    laidOverlay = {};
+    const auto paintNumber = DirectPixelRenderer::paintNumberOf (g);
+
+    if (paintNumber != 0 && picture.getFormat() == juce::Image::RGB)
+    {
+        const auto size = juce::Point<int> (picture.getWidth(), picture.getHeight());
+        juce::RectangleList<int> notLaid;
+        auto layers = findLayersToLay (g, scale, notLaid);
+        auto overlay = findOverlayToLay (layers, notLaid, scale, size);
+        layerStack.update (size, layers, overlay);
+
+        LayingWriter writer (picture, layers.empty() && ! overlay.picture.isValid() ? juce::Image() : layerStack.getPicture());
+
+        if (DirectPixelRenderer::writeSpans (g, size, scale, writer))
+        {
+            laidPaint = paintNumber;
+            laidLayers = std::move (layers);
+            laidOverlay = std::move (overlay);
+            laidSize = size;
+            laidScale = scale;
+            return;
+        }
+    }
+
+    KeptLayer::drawPhysicalPicture (g, picture, scale);
 }

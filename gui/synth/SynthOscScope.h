@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dsp/LockFreeQueue.h"
+#include "gui/look/KeptLayerStack.h"
 #include "gui/look/SyncRepaintComponent.h"
 #include "gui/synth/ScopeScreenFrames.h"
 #include "gui/windows/InputBeforeAnimation.h"
@@ -43,9 +44,19 @@ class MorvelAP;
     refresh, which asks hasNewFrame each tick, finds audio waiting and a trail to fade or an
     output that sounds, or the scope is resized.
 
+    The panels over the scope (kept layers, `KeptLayer`, whose backdrop it is) are flattened into
+    one translucent picture (`KeptLayerStack`) with the editor's overlay where no panel lies,
+    brought up to date where a panel repainted, and a paint into a window writes the frame's
+    picture with that laid over it straight into the window's image (`DirectPixelRenderer`,
+    `LayeredRow`): one pass over the scope's pixels, after which neither the panels nor the
+    overlay's owner blend anything over it. A panel that cannot be laid so (see-through, moved
+    by a transform, or above something else over the scope that is not laid) blends itself.
+
     Threads: the component on the message thread; drawing passes on the scope's thread.
 */
 class SynthOscScope : public SyncRepaintComponent,
+                      public KeptLayer::Backdrop,
+                      public KeptOverlay::OverlayBackdrop,
                       private juce::Thread
 {
 public:
@@ -70,6 +81,17 @@ public:
         thread may draw the next one.
     */
     juce::Rectangle<int> takeChangedArea() override;
+
+    /** Becomes the backdrop of these components' kept layers (its siblings above it), which its
+        paints then lay over its frames. Message thread.
+    */
+    void layLayersOf (const juce::Array<juce::Component*>&);
+
+    juce::Rectangle<int> getPixelsLaidBy (const KeptLayer&, juce::Graphics&) override;
+    juce::RectangleList<int> getPixelsOverlaidBy (juce::Graphics&, juce::uint64 overlayVersion, float scale) override;
+
+    /** The flattened layers (for checks). */
+    const KeptLayerStack& getLayerStack() const noexcept   { return layerStack; }
 
     /** One drawing pass (what the thread runs every passIntervalMs, once the last frame was
         painted); returns whether it drew a frame.
@@ -130,6 +152,10 @@ public:
 
 private:
     void run() override;
+    void showPicture (juce::Graphics&, const juce::Image& picture, float scale);
+    std::vector<KeptLayerStack::Entry> findLayersToLay (juce::Graphics&, float scale, juce::RectangleList<int>& notLaid);
+    KeptLayerStack::Overlay findOverlayToLay (const std::vector<KeptLayerStack::Entry>&, const juce::RectangleList<int>& notLaid,
+                                              float scale, juce::Point<int> size);
     void restUntil (juce::uint32 endMs);
     bool hasSomethingToDraw() const;
     void wakeIfSomethingToDraw();
@@ -179,6 +205,17 @@ private:
     // Message thread: what the takes since the last composition asked the window to repaint (the
     // scope's coordinates); a paint that shows all of it brings the new frame in.
     juce::Rectangle<int> askedOfPaint;
+
+    // Message thread: the panels laid over the frames, and what the last paint laid (its
+    // renderer's paint number, 0: nothing; the layers and the picture's size).
+    KeptLayerStack layerStack;
+    juce::Array<juce::Component::SafePointer<juce::Component>> layerOwners;
+    std::vector<KeptLayerStack::Entry> laidLayers;
+    juce::uint64 laidPaint = 0;
+    juce::Point<int> laidSize;
+    KeptOverlay* overlayOwner = nullptr;       // the overlay this scope told it lays it
+    KeptLayerStack::Overlay laidOverlay;
+    float laidScale = 0.0f;
 
     std::atomic<juce::uint32> backgroundArgb { 0xff101010 }, traceArgb { 0xffe0e0e0 };
     std::atomic<int> framesDrawn { 0 };   // written under frontLock with the frame it counts

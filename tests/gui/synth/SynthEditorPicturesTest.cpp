@@ -1,0 +1,201 @@
+// What the synthesiser's window shows over its scope, as the standalone program runs it: the
+// panels and the editor's overlay that the scope lays over its frames in the window's paint must
+// look as they do when each blends itself over the frame (the way every other picture of the
+// editor, a snapshot, paints them), and a panel that changes must show at once.
+
+#include "dsp/WavetableManager.h"
+#include "framework/state/MySharedData.h"
+#include "gui/RunningSynthEditor.h"
+#include "gui/editor/AP_Editor.h"
+#include "gui/synth/MorvelUI.h"
+#include "gui/synth/SynthOscScope.h"
+#include "support/ComponentSnapshot.h"
+#include "support/FakeInput.h"
+#include "support/PictureDifference.h"
+#include "support/WindowPictures.h"
+#include "support/X11Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace SynthEditorPicturesTestHelpers
+{
+    constexpr int generousMs = scaledForSanitizers (30000);
+
+    /** Pixels of an area in which two pictures differ by more than a few steps of any channel:
+        what the eye could tell apart.
+    */
+    int countVisiblyDifferent (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const auto worst = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                               std::abs (p.getBlue() - q.getBlue()));
+                count += worst > 4 ? 1 : 0;
+            }
+        }
+
+        return count;
+    }
+
+    /** The scope stops drawing frames while this lives: the one shown stays. */
+    struct FrozenScope
+    {
+        FrozenScope()   { MySharedData::getInstance()->noGraphPainting = true; }
+        ~FrozenScope()  { MySharedData::getInstance()->noGraphPainting = false; }
+    };
+
+    /** The window's picture on the screen once everything asked of it is painted. */
+    juce::Image paintAndCapture (RunningSynthEditor& running, X11Screen& screen)
+    {
+        auto& peer = *running.window->getPeer();
+        EXPECT_TRUE (paintPendingRepaintsNow (peer));
+        EXPECT_TRUE (waitUntilPicturesShown (peer));
+        return screen.captureWindow ("Morvel", getpid()).convertedToFormat (juce::Image::ARGB);
+    }
+
+    /** The window painted into a picture of its own (no window's renderer: every panel and the
+        overlay blend themselves over the scope).
+    */
+    juce::Image snapshotOf (RunningSynthEditor& running)
+    {
+        return running.window->createComponentSnapshot (running.window->getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
+    }
+
+    /** Holds a note until the scope shows a trail, then freezes the scope and lets the note and
+        everything it moves (meters, graphs) come to rest: the window then paints nothing.
+    */
+    ::testing::AssertionResult showStillTrail (RunningSynthEditor& running, SynthOscScope& scope, std::unique_ptr<FrozenScope>& frozen)
+    {
+        if (! runMessageLoopUntil ([] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs))
+            return ::testing::AssertionFailure() << "the wave tables are not made";
+
+        const auto drawn = scope.getFramesDrawn();
+
+        if (! running.playNote (57, true) || ! runMessageLoopUntil ([&] { return scope.getFramesDrawn() > drawn + 10; }, generousMs))
+            return ::testing::AssertionFailure() << "the scope draws no trail";
+
+        frozen = std::make_unique<FrozenScope>();
+
+        if (! running.playNote (57, false))
+            return ::testing::AssertionFailure() << "the note does not end";
+
+        const auto still = runMessageLoopUntil ([&]
+        {
+            running.probe.clear();
+            const auto before = scope.getFramesDrawn();
+            runMessageLoopFor (700);
+            return running.probe.areas.empty() && scope.getFramesDrawn() == before && ! running.synth->getNoteSnapshot().hasDisplayNote;
+        }, generousMs);
+
+        return still ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the window keeps painting";
+    }
+}
+
+TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes)
+{
+    using namespace SynthEditorPicturesTestHelpers;
+    X11Screen screen;
+
+    if (! screen.isOpen())
+        GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* scope = running.findScope();
+    ASSERT_NE (scope, nullptr);
+    running.window->setTopLeftPosition (0, 0);
+
+    // At the natural size and under the editor's scales (twice the natural size: what the
+    // display takes of it).
+    const auto natural = running.getEditor().getWidth();
+
+    for (const auto width : { natural, natural * 5 / 4, natural * 2 })
+    {
+        running.setEditorSize (width, width * running.getEditor().getHeight() / running.getEditor().getWidth());
+        SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
+
+        std::unique_ptr<FrozenScope> frozen;
+        ASSERT_TRUE (showStillTrail (running, *scope, frozen));
+
+        const auto pixelsBefore = scope->getLayerStack().getPixelsRepainted();
+        running.window->repaint();
+        const auto shown = paintAndCapture (running, screen);
+        ASSERT_TRUE (scope->getLayerStack().hasLayers()) << "the scope lays the panels over it";
+
+        // What the display shows of the window (a window taller than the display is cut off).
+        auto blended = snapshotOf (running);
+        ASSERT_TRUE (blended.getBounds().contains (shown.getBounds()));
+        blended = blended.getClippedImage (shown.getBounds()).createCopy();
+
+        const auto scopeArea = running.window->getLocalArea (scope, scope->getLocalBounds()).getIntersection (shown.getBounds());
+        const auto name = "synth-window-laid-" + juce::String (width);
+
+        for (const auto& [suffix, picture] : { std::pair<const char*, juce::Image> { "-screen.png", shown }, { "-blended.png", blended } })
+        {
+            const auto file = getSnapshotFolder().getChildFile (name + suffix);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out));
+        }
+
+        // Only the pixels the scope's edge crosses in part may differ visibly (they are blended
+        // once, not twice, over what lies under the scope).
+        const auto edgePixels = 2 * (scopeArea.getWidth() + scopeArea.getHeight());
+        EXPECT_LE (countVisiblyDifferent (shown, blended, shown.getBounds()), edgePixels)
+            << "largest difference " << largestPictureDifference (shown, blended);
+        EXPECT_LE (largestPictureDifference (shown.getClippedImage (scopeArea.reduced (2)), blended.getClippedImage (scopeArea.reduced (2))), 4);
+
+        // The whole repaint brought nothing new to lay: the kept stack was used as it was.
+        EXPECT_EQ (scope->getLayerStack().getPixelsRepainted(), pixelsBefore);
+        frozen = nullptr;
+    }
+}
+
+TEST (SynthEditorPictures, AButtonClickedOverTheScopeShowsInTheNextPaint)
+{
+    using namespace SynthEditorPicturesTestHelpers;
+    X11Screen screen;
+    FakeInput input;
+
+    if (! screen.isOpen() || ! input.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* scope = running.findScope();
+    ASSERT_NE (scope, nullptr);
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+    ASSERT_NE (panel, nullptr);
+    running.window->setTopLeftPosition (0, 0);
+
+    std::unique_ptr<FrozenScope> frozen;
+    ASSERT_TRUE (showStillTrail (running, *scope, frozen));
+
+    // The poly button lies on the keyboard's panel, over the scope.
+    auto& button = panel->getPolyButton();
+    const auto area = running.window->getLocalArea (&button, button.getLocalBounds()).getIntersection (running.window->getLocalBounds());
+    ASSERT_TRUE (running.window->getLocalArea (scope, scope->getLocalBounds()).contains (area));
+
+    running.window->repaint();
+    const auto before = paintAndCapture (running, screen);
+
+    const auto was = button.getToggleState();
+    input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return button.getToggleState() != was; }, generousMs)) << "the click reaches the button";
+
+    const auto after = paintAndCapture (running, screen);
+    const auto blended = snapshotOf (running);
+
+    EXPECT_GT (countDifferingPixels (before, after, area), area.getWidth() * area.getHeight() / 10) << "the button's new state shows";
+    EXPECT_LE (largestPictureDifference (after.getClippedImage (area), blended.getClippedImage (area)), 4)
+        << "as the button blended over the scope shows it";
+
+    // Back as it was.
+    input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
+    runMessageLoopUntil ([&] { return button.getToggleState() == was; }, generousMs);
+}
