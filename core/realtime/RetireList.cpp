@@ -1,99 +1,34 @@
 #include "core/realtime/RetireList.h"
 #include "core/realtime/RetireListTimer.h"
-#include "core/realtime/SharedMessageTick.h"
-
-#include <algorithm>
-#include <vector>
+#include "core/realtime/TickedVisits.h"
 
 namespace
 {
-    std::atomic<int> retireListTimerCallbacks { 0 };
+    /** The one poll that empties every retire list of the process, every 100 ms while any list
+        lives (at every third tick of the shared message-thread tick).
+    */
+    TickedVisits<RetireList>& retireListVisits()
+    {
+        static TickedVisits<RetireList> visits ([] (RetireList& list) { list.freeRetired(); },
+                                                100 / SharedMessageTick::tickMs);
+        return visits;
+    }
 }
-
-/** The one poll that empties every retire list of the process, every 100 ms while any list
-    lives (lists no longer run the timer they derive from), at every third tick of the shared
-    message-thread tick.
-
-    Threads: add and remove from any thread that is not real-time, under the lock the callback
-    holds too; the callback on the message thread.
-*/
-class RetireListSharedTimer final : private SharedMessageTick::Client
-{
-public:
-    static RetireListSharedTimer& get()
-    {
-        static RetireListSharedTimer timer;
-        return timer;
-    }
-
-    ~RetireListSharedTimer() override
-    {
-        SharedMessageTick::remove (*this);
-    }
-
-    void add (RetireList& list, int intervalMs)
-    {
-        // Outside the lock, which the tick takes inside its own. Once added, the poll stays on
-        // the tick: with no list it only counts.
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! ticking.exchange (true))
-            SharedMessageTick::add (*this);
-
-        const juce::ScopedLock sl (lock);
-        lists.push_back (&list);
-
-        if (lists.size() == 1)
-            ticksPerTurn = juce::jmax (1, intervalMs / SharedMessageTick::tickMs);
-    }
-
-    void remove (RetireList& list)
-    {
-        const juce::ScopedLock sl (lock);
-        const auto found = std::find (lists.begin(), lists.end(), &list);
-
-        if (found == lists.end())
-            return;
-
-        *found = lists.back();      // the last one takes the leaving one's place
-        lists.pop_back();
-    }
-
-private:
-    void sharedTick() override
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (lists.empty() || ++ticksSinceTurn < ticksPerTurn)
-            return;
-
-        ticksSinceTurn = 0;
-        retireListTimerCallbacks.fetch_add (1, std::memory_order_relaxed);
-
-        // By index: a destructor run here may make or destroy a list (the lock lets this thread
-        // in again); a list moved by that is at worst emptied twice or at the next callback.
-        for (size_t i = 0; i < lists.size(); ++i)
-            lists[i]->freeRetired();
-    }
-
-    juce::CriticalSection lock;
-    std::vector<RetireList*> lists;
-    int ticksPerTurn = 3, ticksSinceTurn = 0;
-    std::atomic<bool> ticking { false };
-};
 
 int RetireListTimer::getNumCallbacks() noexcept
 {
-    return retireListTimerCallbacks.load (std::memory_order_relaxed);
+    return retireListVisits().getNumTurns();
 }
 
 //==============================================================================
-RetireList::RetireList (int intervalMs)
+RetireList::RetireList()
 {
-    RetireListSharedTimer::get().add (*this, intervalMs);
+    retireListVisits().add (*this);
 }
 
 RetireList::~RetireList()
 {
-    RetireListSharedTimer::get().remove (*this);
+    retireListVisits().remove (*this);
     freeRetired();
 }
 

@@ -22,15 +22,16 @@ private:
 //==============================================================================
 /** Destroys, on the message thread, what the audio thread has stopped using.
 
-    Any thread may call retire() (lock-free, allocation-free); the list is emptied by a timer on the
-    message thread, where the destructors and frees run, and when the list itself is destroyed.
+    Any thread may call retire() (lock-free, allocation-free); the list is emptied every 100 ms on
+    the message thread (one poll for every list of the process, RetireListTimer), where the
+    destructors and frees run, and when the list itself is destroyed.
     A thread only retires what no real-time thread can still reach.
 */
-class RetireList : private juce::Timer
+class RetireList
 {
 public:
-    explicit RetireList (int intervalMs = 100);
-    ~RetireList() override;
+    RetireList();
+    ~RetireList();
 
     /** Takes ownership of the object; it is destroyed later on the message thread. */
     void retire (Retirable* object) noexcept;
@@ -44,8 +45,6 @@ public:
     bool isEmpty() const noexcept                             { return head.load() == nullptr; }
 
 private:
-    void timerCallback() override                             { freeRetired(); }
-
     std::atomic<Retirable*> head { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (RetireList)

@@ -1,10 +1,8 @@
 #include "framework/modulation/ModulationLists.h"
 
-#include "core/realtime/SharedMessageTick.h"
+#include "core/realtime/TickedVisits.h"
 
 #include <algorithm>
-#include <atomic>
-#include <vector>
 
 // A processor's modulation lists: construction, the list edits and the queries. The source makers
 // are ModSourceMakers, a list's slots with their states a ModSlotList; the source dedicated to a
@@ -15,76 +13,17 @@
 
 namespace ModulationListsEdits
 {
-    std::atomic<int> garbageTurns { 0 };
-
     /** The one message-thread poll that collects the garbage of every processor's lists, every
-        200 ms (at every sixth tick of the shared message-thread tick).
-
-        Threads: add and remove from any thread that is not real-time, under the lock the callback
-        holds too; the callback on the message thread. It only tries each list's own lock, so a
-        thread that holds a list's lock while it makes or destroys a processor never waits for it.
+        200 ms (at every sixth tick of the shared message-thread tick). It only tries each list's
+        own lock, so a thread that holds a list's lock while it makes or destroys a processor never
+        waits for it.
     */
-    class GarbageTimer final : private SharedMessageTick::Client
+    TickedVisits<ModulationLists>& garbageVisits()
     {
-    public:
-        static GarbageTimer& get()
-        {
-            static GarbageTimer timer;
-            return timer;
-        }
-
-        ~GarbageTimer() override
-        {
-            SharedMessageTick::remove (*this);
-        }
-
-        void add (ModulationLists& list)
-        {
-            // Outside the lock, which the tick takes inside its own. Once added, the poll stays
-            // on the tick: with no list it only counts.
-            if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! ticking.exchange (true))
-                SharedMessageTick::add (*this);
-
-            const juce::ScopedLock sl (lock);
-            lists.push_back (&list);
-        }
-
-        void remove (ModulationLists& list)
-        {
-            const juce::ScopedLock sl (lock);
-            const auto found = std::find (lists.begin(), lists.end(), &list);
-
-            if (found == lists.end())
-                return;
-
-            *found = lists.back();      // the last one takes the leaving one's place
-            lists.pop_back();
-        }
-
-    private:
-        static constexpr int ticksPerTurn = 200 / SharedMessageTick::tickMs;
-
-        void sharedTick() override
-        {
-            const juce::ScopedLock sl (lock);
-
-            if (lists.empty() || ++ticksSinceTurn < ticksPerTurn)
-                return;
-
-            ticksSinceTurn = 0;
-            garbageTurns.fetch_add (1, std::memory_order_relaxed);
-
-            // By index: a source released here may destroy a processor and its lists (the lock
-            // lets this thread in again); a list moved by that is collected at the next turn.
-            for (size_t i = 0; i < lists.size(); ++i)
-                lists[i]->collectGarbageUnlessBusy();
-        }
-
-        juce::CriticalSection lock;
-        std::vector<ModulationLists*> lists;
-        int ticksSinceTurn = 0;
-        std::atomic<bool> ticking { false };
-    };
+        static TickedVisits<ModulationLists> visits ([] (ModulationLists& lists) { lists.collectGarbageUnlessBusy(); },
+                                                     200 / SharedMessageTick::tickMs);
+        return visits;
+    }
 
     /** The type of source i, or -1 when there is none. */
     int typeAt (const juce::ReferenceCountedArray<AutoMod>& sources, int i) noexcept
@@ -105,12 +44,12 @@ ModulationLists::ModulationLists (ObjectWithParamArray& owner)
         publish();
     }
 
-    ModulationListsEdits::GarbageTimer::get().add (*this);
+    ModulationListsEdits::garbageVisits().add (*this);
 }
 
 ModulationLists::~ModulationLists()
 {
-    ModulationListsEdits::GarbageTimer::get().remove (*this);
+    ModulationListsEdits::garbageVisits().remove (*this);
 
     const juce::ScopedLock sl (lock);
 
@@ -132,7 +71,7 @@ bool ModulationLists::collectGarbageUnlessBusy()
 
 int ModulationLists::getNumGarbageTurns() noexcept
 {
-    return ModulationListsEdits::garbageTurns.load (std::memory_order_relaxed);
+    return ModulationListsEdits::garbageVisits().getNumTurns();
 }
 
 void ModulationLists::setSourceMaker (int type, SourceMaker maker)
