@@ -438,7 +438,7 @@ void MidiParam::shareValueWith (MidiParam* source, bool copyName)
     sendChangeMessageFromAnyThread();
 }
 
-bool MidiParam::ownedByMasterProcessor() const
+bool MidiParam::askMasterOwner (bool (*answer) (ObjectWithParamArray&)) const
 {
     auto shared = MySharedData::getExistingInstance();
 
@@ -449,25 +449,19 @@ bool MidiParam::ownedByMasterProcessor() const
 
     for (auto* owner : shared->liveProcessors)
         if (owner->isMasterProcessor() && owner->params.contains (this))
-            return true;
+            return answer (*owner);
 
     return false;
 }
 
+bool MidiParam::ownedByMasterProcessor() const
+{
+    return askMasterOwner ([] (ObjectWithParamArray&) { return true; });
+}
+
 bool MidiParam::ownedBySettledMasterProcessor() const
 {
-    auto shared = MySharedData::getExistingInstance();
-
-    if (shared == nullptr)
-        return false;
-
-    const juce::ScopedLock sl (shared->liveProcessorsLock);
-
-    for (auto* owner : shared->liveProcessors)
-        if (owner->isMasterProcessor() && owner->params.contains (this))
-            return ! owner->isLoading();
-
-    return false;
+    return askMasterOwner ([] (ObjectWithParamArray& owner) { return ! owner.isLoading(); });
 }
 
 void MidiParam::resetDelegate()

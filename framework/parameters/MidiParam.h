@@ -12,6 +12,8 @@
 #include <atomic>
 #include <functional>
 
+class ObjectWithParamArray;
+
 /** The one parameter type of the product: host-automatable, MIDI- and key-learnable, and a view
     onto a shared ParameterValueObject that holds the value, its units and its modulation.
     Several parameters may share one value object; they then show and change one value.
@@ -249,6 +251,7 @@ private:
     void sendChangeMessageFromAnyThread();
     bool ownedByMasterProcessor() const;
     bool ownedBySettledMasterProcessor() const;     // owned by the master, which loads nothing now
+    bool askMasterOwner (bool (*answer) (ObjectWithParamArray&)) const;   // false when no master owns it
 
     ParameterStateTree paramState;
     ValueObjectSlot valueObjectSlot;
