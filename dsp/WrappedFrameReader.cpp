@@ -91,6 +91,25 @@ namespace
         return _mm256_add_ps (_mm256_shuffle_ps (x, y, 0x88), _mm256_mul_ps (_mm256_shuffle_ps (x, y, 0xdd), fraction));
     }
 
+    /** Eight samples read through the cubic from the points at (each a sample's eight floats,
+        blended by the level fraction), at the fractions in low.
+    */
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m256 cubicOfPoints (const float* const* at, __m256 levelFraction,
+                                                                                      __m256i low) noexcept
+    {
+        // Blended in pairs of samples, then gathered into a, b, c, d of samples 0..7: lanes of
+        // q01 are a0 b0 a1 b1 | c0 d0 c1 d1.
+        const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
+        const auto q23 = blendedPointsOf (at[2], at[3], levelFraction);
+        const auto q45 = blendedPointsOf (at[4], at[5], levelFraction);
+        const auto q67 = blendedPointsOf (at[6], at[7], levelFraction);
+        const auto ac03 = _mm256_shuffle_ps (q01, q23, 0x88), bd03 = _mm256_shuffle_ps (q01, q23, 0xdd);   // a0..a3 | c0..c3
+        const auto ac47 = _mm256_shuffle_ps (q45, q67, 0x88), bd47 = _mm256_shuffle_ps (q45, q67, 0xdd);
+
+        return cubicEight (_mm256_permute2f128_ps (ac03, ac47, 0x20), _mm256_permute2f128_ps (bd03, bd47, 0x20),
+                           _mm256_permute2f128_ps (ac03, ac47, 0x31), _mm256_permute2f128_ps (bd03, bd47, 0x31), fractionsOf (low));
+    }
+
     /** Eight samples at a time: the fractions in vector lanes, the points' addresses from the
         64-bit phase in a general register.
     */
@@ -124,18 +143,7 @@ namespace
         {
             const float* at[8];
             pointsOf (at, 8, wrapped, readPhase, step, byteMask);
-
-            // Blended in pairs of samples, then gathered into a, b, c, d of samples 0..7: lanes of
-            // q01 are a0 b0 a1 b1 | c0 d0 c1 d1.
-            const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
-            const auto q23 = blendedPointsOf (at[2], at[3], levelFraction);
-            const auto q45 = blendedPointsOf (at[4], at[5], levelFraction);
-            const auto q67 = blendedPointsOf (at[6], at[7], levelFraction);
-            const auto ac03 = _mm256_shuffle_ps (q01, q23, 0x88), bd03 = _mm256_shuffle_ps (q01, q23, 0xdd);   // a0..a3 | c0..c3
-            const auto ac47 = _mm256_shuffle_ps (q45, q67, 0x88), bd47 = _mm256_shuffle_ps (q45, q67, 0xdd);
-
-            y = cubicEight (_mm256_permute2f128_ps (ac03, ac47, 0x20), _mm256_permute2f128_ps (bd03, bd47, 0x20),
-                            _mm256_permute2f128_ps (ac03, ac47, 0x31), _mm256_permute2f128_ps (bd03, bd47, 0x31), fractionsOf (low));
+            y = cubicOfPoints (at, levelFraction, low);
             const auto s = _mm256_mul_ps (y, g);
 
             if constexpr (adding)
@@ -374,16 +382,7 @@ namespace
         {
             const float* at[8];
             pointsOf (at, 8, wrapped, readPhase, step, byteMask);
-
-            const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
-            const auto q23 = blendedPointsOf (at[2], at[3], levelFraction);
-            const auto q45 = blendedPointsOf (at[4], at[5], levelFraction);
-            const auto q67 = blendedPointsOf (at[6], at[7], levelFraction);
-            const auto ac03 = _mm256_shuffle_ps (q01, q23, 0x88), bd03 = _mm256_shuffle_ps (q01, q23, 0xdd);
-            const auto ac47 = _mm256_shuffle_ps (q45, q67, 0x88), bd47 = _mm256_shuffle_ps (q45, q67, 0xdd);
-
-            y = cubicEight (_mm256_permute2f128_ps (ac03, ac47, 0x20), _mm256_permute2f128_ps (bd03, bd47, 0x20),
-                            _mm256_permute2f128_ps (ac03, ac47, 0x31), _mm256_permute2f128_ps (bd03, bd47, 0x31), fractionsOf (low));
+            y = cubicOfPoints (at, levelFraction, low);
             s = _mm256_mul_ps (y, g);
 
             if constexpr (replacing)
