@@ -4,6 +4,7 @@
 #include "framework/modulation/SustainPercent.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -16,6 +17,112 @@ namespace
     float clampedFraction (float time, float length) noexcept
     {
         return length > 0.0f ? juce::jlimit (0.0f, 1.0f, time / length) : 1.0f;
+    }
+
+    /** Runs a stage's clock on from time while it stays short of end, writing each sample's time
+        to times; returns how many samples did (at most n). The sample after them ends the stage.
+    */
+    int runClock (float& time, float msPerSample, float end, float* times, int n) noexcept
+    {
+        auto t = time;
+        int i = 0;
+
+        for (; i < n; ++i)
+        {
+            const auto next = t + msPerSample;
+
+            if (next >= end)
+                break;
+
+            t = next;
+            times[i] = t;
+        }
+
+        time = t;
+        return i;
+    }
+
+    /** Replaces each of n times within a stage of the given length by levelOf its fraction of
+        the length (as clampedFraction gives it). Both loops are branch-free and vectorise.
+    */
+    template <typename LevelOf>
+    void levelsOfTimes (float* values, int n, float length, LevelOf&& levelOf) noexcept
+    {
+        if (length > 0.0f)
+        {
+            // Two passes: in one, the compiler would move the level into the clamp's branches.
+            for (int i = 0; i < n; ++i)
+            {
+                const auto f = values[i] / length;      // jlimit (0, 1, f), step by step
+                const auto atLeastNothing = f < 0.0f ? 0.0f : f;
+                values[i] = 1.0f < atLeastNothing ? 1.0f : atLeastNothing;
+            }
+
+            for (int i = 0; i < n; ++i)
+                values[i] = levelOf (values[i]);
+        }
+        else
+        {
+            const auto v = levelOf (1.0f);
+
+            for (int i = 0; i < n; ++i)
+                values[i] = v;
+        }
+    }
+
+    /** A block of an envelope that is not all sustain: the per-sample rule (stepOne moves the
+        clock one sample on, makes at most one stage change and gives the level), with each run of
+        samples within one stage clocked first and its levels worked out together.
+    */
+    template <typename Shape, typename StepOne>
+    void renderStages (AutoMod::ModState& s, float* out, int n, float msPerSample, const Shape& shape, StepOne&& stepOne) noexcept
+    {
+        using Stage = ADSRMod::Stage;
+        int i = 0;
+
+        while (i < n && s.active && s.stage >= Stage::attackStage && s.stage <= Stage::releaseStage)
+        {
+            auto* run = out + i;
+            const auto stage = s.stage;
+            const auto length = stage == Stage::attackStage ? shape.attack
+                              : stage == Stage::decayStage ? shape.decay
+                              : stage == Stage::releaseStage ? shape.release
+                              : std::numeric_limits<float>::infinity();     // the sustain ends at a gate change only
+            const auto count = runClock (s.time, msPerSample, length, run, n - i);
+
+            if (stage == Stage::attackStage)
+            {
+                const auto bend = 1.0f - shape.attackSlope;
+                levelsOfTimes (run, count, length, [bend] (float u) { return ramp (u, bend); });
+            }
+            else if (stage == Stage::decayStage)
+            {
+                const auto bend = shape.decaySlope, sustain = shape.sustain;
+                levelsOfTimes (run, count, length, [bend, sustain] (float u) { return (1.0f - ramp (u, bend)) * (1.0f - sustain) + sustain; });
+            }
+            else if (stage == Stage::releaseStage)
+            {
+                const auto bend = shape.releaseSlope, from = s.releaseLevel;
+                levelsOfTimes (run, count, length, [bend, from] (float u) { return (1.0f - ramp (u, bend)) * from; });
+            }
+            else
+            {
+                levelsOfTimes (run, count, 0.0f, [&shape] (float) { return shape.sustain; });
+            }
+
+            i += count;
+
+            if (i < n)
+            {
+                // The sample that ends the stage.
+                out[i] = stepOne();
+                ++i;
+            }
+        }
+
+        // Past the release's end (or not in a stage): the clock runs on and the level is silence.
+        for (; i < n; ++i)
+            out[i] = stepOne();
     }
 
     MidiParam* makeTimeParam (MidiParam* p, float defaultPosition, float initialPosition)
@@ -459,12 +566,11 @@ void ADSRMod::renderState (ModState& s)
         {
             const auto shape = currentShape();
             s.forgetFill();
-
-            for (int i = 0; i < n; ++i)
+            renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
             {
                 stepOnce (s, msPerSample, shape);
-                out[i] = s.active ? shape.level (s) : 0.0f;
-            }
+                return s.active ? shape.level (s) : 0.0f;
+            });
         }
     }
 
