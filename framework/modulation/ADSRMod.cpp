@@ -19,6 +19,26 @@ namespace
         return length > 0.0f ? juce::jlimit (0.0f, 1.0f, time / length) : 1.0f;
     }
 
+    /** How many of n steps of msPerSample from time are sure to stay short of end, rounding
+        included. From a time of 0 or more, each float add rounds up by at most 2^-24 of a sum
+        below end + msPerSample; twice that is allowed for, and one step more.
+    */
+    int stepsSurelyShortOf (float time, float msPerSample, float end, int n) noexcept
+    {
+        if (! (time >= 0.0f && msPerSample > 0.0f && msPerSample < 1.0e6f && time < 1.0e30f))
+            return 0;
+
+        if (end == std::numeric_limits<float>::infinity())
+            return n;
+
+        if (! (end < 1.0e30f))
+            return 0;
+
+        const auto step = (double) msPerSample + std::ldexp ((double) end + (double) msPerSample, -23);
+        const auto steps = std::floor (((double) end - (double) time) / step) - 1.0;
+        return steps > 0.0 ? (int) juce::jmin ((double) n, steps) : 0;
+    }
+
     /** Runs a stage's clock on from time while it stays short of end, writing each sample's time
         to times; returns how many samples did (at most n). The sample after them ends the stage.
     */
@@ -26,6 +46,24 @@ namespace
     {
         auto t = time;
         int i = 0;
+
+        // The steps that cannot end the stage need no comparison; four at a time.
+        const auto sure = stepsSurelyShortOf (t, msPerSample, end, n);
+
+        for (; i + 4 <= sure; i += 4)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                t += msPerSample;
+                times[i + k] = t;
+            }
+        }
+
+        for (; i < sure; ++i)
+        {
+            t += msPerSample;
+            times[i] = t;
+        }
 
         for (; i < n; ++i)
         {

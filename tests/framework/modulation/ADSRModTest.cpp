@@ -338,6 +338,8 @@ TEST (ADSRMod, BlocksPlayEverySampleAsOneSampleStepsWould)
         { "odd blocks, 44.1 kHz",              44100, 37,  1.3f,  2.9f, 20.0f,  4.4f, 0.8f, 0.2f, 0.6f },
         { "one-sample blocks",                  1000, 1,   5.0f,  3.0f, 60.0f,  7.0f, 0.4f, 0.6f, 0.5f },
         { "no sustain, long blocks",           48000, 512, 1.0f,  4.0f,  0.0f,  3.0f, 0.5f, 0.3f, 0.9f },
+        { "long stages, the clock rounding",   48000, 512, 5900.0f, 4700.0f, 30.0f, 4900.0f, 0.6f, 0.4f, 0.5f },
+        { "long stages at 44.1 kHz",           44100, 64, 3300.0f, 2100.0f, 80.0f, 2500.0f, 0.5f, 0.5f, 0.5f },
     };
 
     for (const auto& c : cases)
