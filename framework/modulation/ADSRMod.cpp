@@ -34,7 +34,7 @@ namespace
         if (! (end < 1.0e30f))
             return 0;
 
-        const auto step = (double) msPerSample + std::ldexp ((double) end + (double) msPerSample, -23);
+        const auto step = (double) msPerSample + 0x1p-23 * ((double) end + (double) msPerSample);
         const auto steps = std::floor (((double) end - (double) time) / step) - 1.0;
         return steps > 0.0 ? (int) juce::jmin ((double) n, steps) : 0;
     }
@@ -81,31 +81,41 @@ namespace
     }
 
     /** Replaces each of n times within a stage of the given length by levelOf its fraction of
-        the length (as clampedFraction gives it). Both loops are branch-free and vectorise.
+        the length (as clampedFraction gives it). When every time is known to lie in
+        [0, length), its quotient is in [0, 1] already and the clamp is left out. Each loop is
+        branch-free and vectorises.
     */
     template <typename LevelOf>
-    void levelsOfTimes (float* values, int n, float length, LevelOf&& levelOf) noexcept
+    void levelsOfTimes (float* values, int n, float length, bool withinLength, LevelOf&& levelOf) noexcept
     {
-        if (length > 0.0f)
-        {
-            // Two passes: in one, the compiler would move the level into the clamp's branches.
-            for (int i = 0; i < n; ++i)
-            {
-                const auto f = values[i] / length;      // jlimit (0, 1, f), step by step
-                const auto atLeastNothing = f < 0.0f ? 0.0f : f;
-                values[i] = 1.0f < atLeastNothing ? 1.0f : atLeastNothing;
-            }
-
-            for (int i = 0; i < n; ++i)
-                values[i] = levelOf (values[i]);
-        }
-        else
+        if (! (length > 0.0f))
         {
             const auto v = levelOf (1.0f);
 
             for (int i = 0; i < n; ++i)
                 values[i] = v;
+
+            return;
         }
+
+        if (withinLength)
+        {
+            for (int i = 0; i < n; ++i)
+                values[i] = levelOf (values[i] / length);
+
+            return;
+        }
+
+        // Two passes: in one, the compiler would move the level into the clamp's branches.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto f = values[i] / length;      // jlimit (0, 1, f), step by step
+            const auto atLeastNothing = f < 0.0f ? 0.0f : f;
+            values[i] = 1.0f < atLeastNothing ? 1.0f : atLeastNothing;
+        }
+
+        for (int i = 0; i < n; ++i)
+            values[i] = levelOf (values[i]);
     }
 
     /** A block of an envelope that is not all sustain: the per-sample rule (stepOne moves the
@@ -126,26 +136,28 @@ namespace
                               : stage == Stage::decayStage ? shape.decay
                               : stage == Stage::releaseStage ? shape.release
                               : std::numeric_limits<float>::infinity();     // the sustain ends at a gate change only
+            // From a time of 0 or more, steps forward stay at 0 or more; the run stops short of the end.
+            const auto withinLength = s.time >= 0.0f && msPerSample > 0.0f;
             const auto count = runClock (s.time, msPerSample, length, run, n - i);
 
             if (stage == Stage::attackStage)
             {
                 const auto bend = 1.0f - shape.attackSlope;
-                levelsOfTimes (run, count, length, [bend] (float u) { return ramp (u, bend); });
+                levelsOfTimes (run, count, length, withinLength, [bend] (float u) { return ramp (u, bend); });
             }
             else if (stage == Stage::decayStage)
             {
                 const auto bend = shape.decaySlope, sustain = shape.sustain;
-                levelsOfTimes (run, count, length, [bend, sustain] (float u) { return (1.0f - ramp (u, bend)) * (1.0f - sustain) + sustain; });
+                levelsOfTimes (run, count, length, withinLength, [bend, sustain] (float u) { return (1.0f - ramp (u, bend)) * (1.0f - sustain) + sustain; });
             }
             else if (stage == Stage::releaseStage)
             {
                 const auto bend = shape.releaseSlope, from = s.releaseLevel;
-                levelsOfTimes (run, count, length, [bend, from] (float u) { return (1.0f - ramp (u, bend)) * from; });
+                levelsOfTimes (run, count, length, withinLength, [bend, from] (float u) { return (1.0f - ramp (u, bend)) * from; });
             }
             else
             {
-                levelsOfTimes (run, count, 0.0f, [&shape] (float) { return shape.sustain; });
+                levelsOfTimes (run, count, 0.0f, true, [&shape] (float) { return shape.sustain; });
             }
 
             i += count;

@@ -417,6 +417,41 @@ TEST (ADSRMod, BlocksPlayEverySampleAsOneSampleStepsWould)
     }
 }
 
+TEST (ADSRMod, ATimeBeforeItsStageStartsPlaysAsOneSampleStepsWould)
+{
+    // A state put before its attack's start (a time below 0) is clamped to the stage's start,
+    // in a block as in one-sample steps, until its clock passes 0.
+    for (const float early : { -0.25f, -4.0f })
+    {
+        SCOPED_TRACE (early);
+
+        ADSRMod blocks, samples;
+
+        for (auto* env : { &blocks, &samples })
+        {
+            env->setSampleRate (48000);
+            env->attack->setPlainValue (10.0f);
+            env->attackSlope->setNormalisedValue (0.2f, false, 0.0f);
+            env->updateStageTimes();
+        }
+
+        AutoMod::ModState::Ptr s = new AutoMod::ModState();
+        blocks.addState (s.get());
+        samples.noteOn (true);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            if (b == 1)
+                s->time = samples.getCurrentState()->time = early;
+
+            render (blocks, *s, 1.0f, 64);
+
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (s->output[(size_t) i], samples.advance (1)) << "block " << b << ", sample " << i;
+        }
+    }
+}
+
 TEST (ADSRMod, StateRoundTrip)
 {
     ADSRMod a;
