@@ -4,6 +4,7 @@
 #include "framework/modulation/SustainPercent.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -16,6 +17,162 @@ namespace
     float clampedFraction (float time, float length) noexcept
     {
         return length > 0.0f ? juce::jlimit (0.0f, 1.0f, time / length) : 1.0f;
+    }
+
+    /** How many of n steps of msPerSample from time are sure to stay short of end, rounding
+        included. From a time of 0 or more, each float add rounds up by at most 2^-24 of a sum
+        below end + msPerSample; twice that is allowed for, and one step more.
+    */
+    int stepsSurelyShortOf (float time, float msPerSample, float end, int n) noexcept
+    {
+        if (! (time >= 0.0f && msPerSample > 0.0f && msPerSample < 1.0e6f && time < 1.0e30f))
+            return 0;
+
+        if (end == std::numeric_limits<float>::infinity())
+            return n;
+
+        if (! (end < 1.0e30f))
+            return 0;
+
+        const auto step = (double) msPerSample + 0x1p-23 * ((double) end + (double) msPerSample);
+        const auto steps = std::floor (((double) end - (double) time) / step) - 1.0;
+        return steps > 0.0 ? (int) juce::jmin ((double) n, steps) : 0;
+    }
+
+    /** Runs a stage's clock on from time while it stays short of end, writing each sample's time
+        to times; returns how many samples did (at most n). The sample after them ends the stage.
+    */
+    int runClock (float& time, float msPerSample, float end, float* times, int n) noexcept
+    {
+        auto t = time;
+        int i = 0;
+
+        // The steps that cannot end the stage need no comparison; four at a time.
+        const auto sure = stepsSurelyShortOf (t, msPerSample, end, n);
+
+        for (; i + 4 <= sure; i += 4)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                t += msPerSample;
+                times[i + k] = t;
+            }
+        }
+
+        for (; i < sure; ++i)
+        {
+            t += msPerSample;
+            times[i] = t;
+        }
+
+        for (; i < n; ++i)
+        {
+            const auto next = t + msPerSample;
+
+            if (next >= end)
+                break;
+
+            t = next;
+            times[i] = t;
+        }
+
+        time = t;
+        return i;
+    }
+
+    /** Replaces each of n times within a stage of the given length by levelOf its fraction of
+        the length (as clampedFraction gives it). When every time is known to lie in
+        [0, length), its quotient is in [0, 1] already and the clamp is left out. Each loop is
+        branch-free and vectorises.
+    */
+    template <typename LevelOf>
+    void levelsOfTimes (float* values, int n, float length, bool withinLength, LevelOf&& levelOf) noexcept
+    {
+        if (! (length > 0.0f))
+        {
+            const auto v = levelOf (1.0f);
+
+            for (int i = 0; i < n; ++i)
+                values[i] = v;
+
+            return;
+        }
+
+        if (withinLength)
+        {
+            for (int i = 0; i < n; ++i)
+                values[i] = levelOf (values[i] / length);
+
+            return;
+        }
+
+        // Two passes: in one, the compiler would move the level into the clamp's branches.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto f = values[i] / length;      // jlimit (0, 1, f), step by step
+            const auto atLeastNothing = f < 0.0f ? 0.0f : f;
+            values[i] = 1.0f < atLeastNothing ? 1.0f : atLeastNothing;
+        }
+
+        for (int i = 0; i < n; ++i)
+            values[i] = levelOf (values[i]);
+    }
+
+    /** A block of an envelope that is not all sustain: the per-sample rule (stepOne moves the
+        clock one sample on, makes at most one stage change and gives the level), with each run of
+        samples within one stage clocked first and its levels worked out together.
+    */
+    template <typename Shape, typename StepOne>
+    void renderStages (AutoMod::ModState& s, float* out, int n, float msPerSample, const Shape& shape, StepOne&& stepOne) noexcept
+    {
+        using Stage = ADSRMod::Stage;
+        int i = 0;
+
+        while (i < n && s.active && s.stage >= Stage::attackStage && s.stage <= Stage::releaseStage)
+        {
+            auto* run = out + i;
+            const auto stage = s.stage;
+            const auto length = stage == Stage::attackStage ? shape.attack
+                              : stage == Stage::decayStage ? shape.decay
+                              : stage == Stage::releaseStage ? shape.release
+                              : std::numeric_limits<float>::infinity();     // the sustain ends at a gate change only
+            // From a time of 0 or more, steps forward stay at 0 or more; the run stops short of the end.
+            const auto withinLength = s.time >= 0.0f && msPerSample > 0.0f;
+            const auto count = runClock (s.time, msPerSample, length, run, n - i);
+
+            if (stage == Stage::attackStage)
+            {
+                const auto bend = 1.0f - shape.attackSlope;
+                levelsOfTimes (run, count, length, withinLength, [bend] (float u) { return ramp (u, bend); });
+            }
+            else if (stage == Stage::decayStage)
+            {
+                const auto bend = shape.decaySlope, sustain = shape.sustain;
+                levelsOfTimes (run, count, length, withinLength, [bend, sustain] (float u) { return (1.0f - ramp (u, bend)) * (1.0f - sustain) + sustain; });
+            }
+            else if (stage == Stage::releaseStage)
+            {
+                const auto bend = shape.releaseSlope, from = s.releaseLevel;
+                levelsOfTimes (run, count, length, withinLength, [bend, from] (float u) { return (1.0f - ramp (u, bend)) * from; });
+            }
+            else
+            {
+                levelsOfTimes (run, count, 0.0f, true, [&shape] (float) { return shape.sustain; });
+            }
+
+            i += count;
+
+            if (i < n)
+            {
+                // The sample that ends the stage.
+                out[i] = stepOne();
+                ++i;
+            }
+        }
+
+        // Past the release's end (or not in a stage): the clock runs on and the level is silence.
+        for (; i < n; ++i)
+            out[i] = stepOne();
     }
 
     MidiParam* makeTimeParam (MidiParam* p, float defaultPosition, float initialPosition)
@@ -459,12 +616,11 @@ void ADSRMod::renderState (ModState& s)
         {
             const auto shape = currentShape();
             s.forgetFill();
-
-            for (int i = 0; i < n; ++i)
+            renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
             {
                 stepOnce (s, msPerSample, shape);
-                out[i] = s.active ? shape.level (s) : 0.0f;
-            }
+                return s.active ? shape.level (s) : 0.0f;
+            });
         }
     }
 

@@ -2,6 +2,10 @@
 
 #include "framework/modulation/ADSRMod.h"
 
+#include <cmath>
+#include <string>
+#include <utility>
+
 namespace ADSRModTestFile
 {
 namespace
@@ -309,6 +313,142 @@ TEST (ADSRMod, AppliesToEveryChannelOfMonoAndStereoBuffers)
 
         EXPECT_EQ (env.displayFifo->getNumReady(), 1);   // one value per block
         EXPECT_NEAR (env.outputLevel.load(), buffer.getRMSLevel (0, 0, 10), 1.0e-6f);
+    }
+}
+
+TEST (ADSRMod, BlocksPlayEverySampleAsOneSampleStepsWould)
+{
+    // A voice's blocks (process) against the same envelope moved on one sample at a time
+    // (advance) with the gate changed at the same samples, to the bit: stages that end
+    // within a block, exactly on a sample, at its first or last sample, a release that ends
+    // part way, and a new attack struck in the release.
+    struct Case
+    {
+        const char* what;
+        int sampleRate, blockSize;
+        float attackMs, decayMs, sustainPercent, releaseMs;
+        float attackSlope, decaySlope, releaseSlope;     // normalised
+    };
+
+    const Case cases[] = {
+        { "48 kHz, 64-sample blocks",          48000, 64,  3.0f,  7.5f, 40.0f,  5.0f, 0.5f, 0.5f, 0.5f },
+        { "bent slopes",                       48000, 64,  2.1f, 11.0f, 70.0f,  9.3f, 0.1f, 0.9f, 0.25f },
+        { "stages ending on a sample",          1000, 8,  10.0f, 16.0f, 50.0f, 24.0f, 0.3f, 0.7f, 0.7f },
+        { "an attack ending on a block's last", 1000, 10, 10.0f, 16.0f, 50.0f, 24.0f, 0.3f, 0.7f, 0.7f },
+        { "odd blocks, 44.1 kHz",              44100, 37,  1.3f,  2.9f, 20.0f,  4.4f, 0.8f, 0.2f, 0.6f },
+        { "one-sample blocks",                  1000, 1,   5.0f,  3.0f, 60.0f,  7.0f, 0.4f, 0.6f, 0.5f },
+        { "no sustain, long blocks",           48000, 512, 1.0f,  4.0f,  0.0f,  3.0f, 0.5f, 0.3f, 0.9f },
+        { "long stages, the clock rounding",   48000, 512, 5900.0f, 4700.0f, 30.0f, 4900.0f, 0.6f, 0.4f, 0.5f },
+        { "long stages at 44.1 kHz",           44100, 64, 3300.0f, 2100.0f, 80.0f, 2500.0f, 0.5f, 0.5f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        ADSRMod blocks, samples;
+
+        for (auto* env : { &blocks, &samples })
+        {
+            env->setSampleRate (c.sampleRate);
+            env->attack->setPlainValue (c.attackMs);
+            env->decay->setPlainValue (c.decayMs);
+            env->sustain->setPlainValue (c.sustainPercent);
+            env->release->setPlainValue (c.releaseMs);
+            env->attackSlope->setNormalisedValue (c.attackSlope, false, 0.0f);
+            env->decaySlope->setNormalisedValue (c.decaySlope, false, 0.0f);
+            env->releaseSlope->setNormalisedValue (c.releaseSlope, false, 0.0f);
+            env->updateStageTimes();
+        }
+
+        AutoMod::ModState::Ptr s = new AutoMod::ModState();
+        blocks.addState (s.get());
+
+        // Gate per block: held into the sustain, released, struck again within the release,
+        // released, and left past the release's end.
+        const auto msPerBlock = 1000.0f * (float) c.blockSize / (float) c.sampleRate;
+        const auto blocksFor = [msPerBlock] (float ms) { return juce::jmax (1, (int) std::ceil (ms / msPerBlock)); };
+        const auto attackAndDecay = blocksFor (c.attackMs + c.decayMs) + 1;
+        const std::pair<bool, int> gateRuns[] = {
+            { true, attackAndDecay }, { false, juce::jmax (1, blocksFor (c.releaseMs) / 2) },
+            { true, blocksFor (c.attackMs) }, { false, blocksFor (c.releaseMs) + 2 },
+        };
+
+        bool gate = false;
+        int block = 0;
+
+        for (const auto& [open, count] : gateRuns)
+        {
+            for (int b = 0; b < count; ++b, ++block)
+            {
+                SCOPED_TRACE ("block " + std::to_string (block));
+
+                if (open != gate)
+                {
+                    if (open)
+                        samples.noteOn (true);
+                    else
+                        samples.noteOff (true);
+
+                    gate = open;
+                }
+
+                const auto wasActive = s->active;
+                render (blocks, *s, gate ? 1.0f : 0.0f, c.blockSize);
+
+                for (int i = 0; i < c.blockSize; ++i)
+                {
+                    const auto expected = samples.advance (1);
+
+                    if (wasActive || gate)
+                        ASSERT_EQ (s->output[(size_t) i], expected) << "sample " << i;
+                }
+
+                auto* one = samples.getCurrentState();
+                ASSERT_EQ (s->stage, one->stage);
+
+                // The sustain's clock runs a block at a time; every other stage's, sample by sample.
+                if (s->active && s->stage != ADSRMod::sustainStage)
+                    ASSERT_EQ (s->time, one->time);
+            }
+        }
+
+        EXPECT_FALSE (s->active);       // the last release ran out
+    }
+}
+
+TEST (ADSRMod, ATimeBeforeItsStageStartsPlaysAsOneSampleStepsWould)
+{
+    // A state put before its attack's start (a time below 0) is clamped to the stage's start,
+    // in a block as in one-sample steps, until its clock passes 0.
+    for (const float early : { -0.25f, -4.0f })
+    {
+        SCOPED_TRACE (early);
+
+        ADSRMod blocks, samples;
+
+        for (auto* env : { &blocks, &samples })
+        {
+            env->setSampleRate (48000);
+            env->attack->setPlainValue (10.0f);
+            env->attackSlope->setNormalisedValue (0.2f, false, 0.0f);
+            env->updateStageTimes();
+        }
+
+        AutoMod::ModState::Ptr s = new AutoMod::ModState();
+        blocks.addState (s.get());
+        samples.noteOn (true);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            if (b == 1)
+                s->time = samples.getCurrentState()->time = early;
+
+            render (blocks, *s, 1.0f, 64);
+
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (s->output[(size_t) i], samples.advance (1)) << "block " << b << ", sample " << i;
+        }
     }
 }
 
