@@ -325,6 +325,23 @@ float MorvelVoice::gainForVelocity (float velocity) const noexcept
     });
 }
 
+float MorvelVoice::blockGainForVelocity (float velocity) noexcept
+{
+    // The key is read before the set the conversion reads (the block's, when the processor
+    // renders the voice); a voice rendered on its own converts every time.
+    const auto set = processor != nullptr ? processor->getVoiceRanges().rangeSetKeyOf (voiceGainParam, valueObject (voiceGainParam))
+                                          : std::nullopt;
+
+    if (! set.has_value() || ! RenderCaches::areEnabled())
+        velocityGains.forget();
+
+    const VelocityGainInputs inputs { std::bit_cast<std::uint32_t> (velocity),
+                                      std::bit_cast<std::uint32_t> (valueObject (voiceGainParam)->getNormalisedValue()),
+                                      set.value_or (RangeSetKey {}) };
+
+    return velocityGains.get (inputs, [this, velocity] (const VelocityGainInputs&) { return gainForVelocity (velocity); });
+}
+
 void MorvelVoice::noteStarted()
 {
     commitPendingFilterType();
@@ -814,7 +831,7 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
             if (const auto* entry = reader->find (ModulationLists::midiList, MidiMod::velocity))
                 if (const auto* state = reader->voiceState (*entry, index))
-                    gainSmoother.setTargetValue (gainForVelocity (state->getLastOutput()));
+                    gainSmoother.setTargetValue (blockGainForVelocity (state->getLastOutput()));
         }
 
         const auto from = gainSmoother.getCurrentValue();
@@ -869,6 +886,8 @@ void MorvelVoice::forgetBlockConversions() noexcept
 
     for (auto& held : heldKnobPlains)
         held.forget();
+
+    velocityGains.forget();
 
     curveFollow.forget();
     laidOutUnison = {};

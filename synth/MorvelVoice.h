@@ -285,6 +285,11 @@ private:
     bool anyEnabledSourceActive() const noexcept;
     float gainForVelocity (float velocity) const noexcept;
 
+    /** gainForVelocity() as a block plays it: worked out again only when the velocity, the base
+        value or its range set moves.
+    */
+    float blockGainForVelocity (float velocity) noexcept;
+
     /** The processor's "Mod Wheel" (0..1; 0 without a processor). */
     float modWheelPosition() const noexcept;
     ModulationLists::BlockContext makeContext (int startSample) const noexcept;
@@ -406,6 +411,19 @@ private:
     };
 
     std::array<LastResult<HeldKnobInputs, float>, FlowFilter::numKnobs> heldKnobPlains;
+
+    /** What the velocity gain is worked out from: the velocity and "Voice Gain"'s base proportion
+        (their bits: -0 and 0 apart), and the value's range set.
+    */
+    struct VelocityGainInputs
+    {
+        std::uint32_t velocityBits = 0, baseBits = 0;
+        RangeSetKey set;
+
+        bool operator== (const VelocityGainInputs&) const = default;
+    };
+
+    LastResult<VelocityGainInputs, float> velocityGains;
     bool filterSnapPending = false;     // a fresh note: the filter jumps to the voice's values
     std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
     std::array<OscillatorCurveState, numOscillators> curveStates;

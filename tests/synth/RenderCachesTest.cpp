@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
     HostMove { "gainSustain",   MorvelAP::sustainIndex,          40.0f },
     HostMove { "filterSustain", MorvelAP::filterEnvSustainIndex, 30.0f },
     HostMove { "filterLfoAmount", MorvelAP::filterLfoAmountIndex, 80.0f },
-    HostMove { "filterLfoWarp", MorvelAP::filterLfoWarpIndex,    60.0f }),
+    HostMove { "filterLfoWarp", MorvelAP::filterLfoWarpIndex,    60.0f },
+    HostMove { "voiceGain",     MorvelAP::voiceGainIndex,        -40.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
@@ -517,4 +518,99 @@ INSTANTIATE_TEST_SUITE_P (Ends, RenderCachesRangeEdit, ::testing::Values (
     RangeEditCase { "pastBothEnds",      -1.0f,  3.0f, false, 20.0f },
     RangeEditCase { "heldPastTheTop",     1.0f,  3.0f, true,  20.0f },
     RangeEditCase { "heldPastTheBottom",  0.0f, -3.0f, true,  100.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    /** A chord struck again on the voices that played the last one, after it ended: the voices'
+        velocity gain must follow the new velocity, and "Voice Gain"'s mapping when it moved.
+    */
+    struct RestrikeCase
+    {
+        const char* name;
+        juce::uint8 velocity;       // of the second chord (the first is struck at 100)
+        bool remapVoiceGain;        // "Voice Gain" takes another mapping between the chords
+    };
+
+    void PrintTo (const RestrikeCase& c, std::ostream* os)   { *os << c.name; }
+
+    /** Three notes of 4 unison voices struck at 100 and let go at 0.02 s (5 ms release) in a
+        0.1 s render, then struck again at the case's velocity for 0.05 s; 64-sample blocks.
+    */
+    std::vector<float> renderRestruck (const RestrikeCase& c)
+    {
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        options.blockSize = 64;
+        options.seconds = 0.1;
+
+        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+        synth.loadDefaultPresetOnPrepare = false;
+        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (4.0f);
+        synth.params[MorvelAP::releaseIndex]->setPlainValue (5.0f);
+        runMessageLoopFor (20);
+        EXPECT_TRUE (renderer.waitForBackgroundWork());
+
+        const auto chord = [] (juce::uint8 velocity, bool letGo)
+        {
+            juce::MidiMessageSequence notes;
+
+            for (auto note : { 48, 55, 64 })
+            {
+                notes.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0.0);
+
+                if (letGo)
+                    notes.addEvent (juce::MidiMessage::noteOff (1, note), 0.02);
+            }
+
+            return notes;
+        };
+
+        juce::AudioBuffer<float> first, second;
+        renderer.renderPrepared (options, chord (100, true), &first);
+
+        for (int v = 0; v < 3; ++v)
+            EXPECT_FALSE (synth.getVoice (v)->isActive()) << "voice " << v << " still sounds";
+
+        if (c.remapVoiceGain)
+        {
+            const juce::NormalisableRange<float> squared (-100.0f, 0.0f,
+                [] (float start, float end, float p) { return start + p * p * (end - start); },
+                [] (float start, float end, float v) { return std::sqrt ((v - start) / (end - start)); });
+            synth.params[MorvelAP::voiceGainIndex]->setUnitRange (ParameterValueObject::unqMode, squared, 0, 0);
+            runMessageLoopFor (20);
+        }
+
+        renderer.renderPrepared ({ options.sampleRate, 64, 0.05 }, chord (c.velocity, false), &second);
+
+        // The second chord plays on the first chord's voices, which keep what they worked out.
+        for (int v = 0; v < 3; ++v)
+            EXPECT_TRUE (synth.getVoice (v)->isActive()) << "voice " << v << " is not playing the second chord";
+
+        return samplesOf (first, second);
+    }
+
+    class RenderCachesRestrike : public ::testing::TestWithParam<RestrikeCase>
+    {
+    protected:
+        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
+    };
+}
+
+TEST_P (RenderCachesRestrike, TheNextNoteOfAVoicePlaysItsGainAsThePlainRenderPlaysIt)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderRestruck (c); });
+
+    ASSERT_FALSE (plain.empty());
+    const auto at = firstDifference (cached, plain);
+    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+}
+
+INSTANTIATE_TEST_SUITE_P (Chords, RenderCachesRestrike, ::testing::Values (
+    RestrikeCase { "sameVelocity",     100, false },
+    RestrikeCase { "softer",           40,  false },
+    RestrikeCase { "voiceGainRemapped", 100, true }),
     [] (const auto& info) { return std::string (info.param.name); });
