@@ -1,5 +1,6 @@
 #include "gui/graphs/FFTScope.h"
 
+#include "gui/look/ShowingCheck.h"
 #include "gui/look/StyleSheet.h"
 
 FFTScope::FFTScope (FFTProcessor* tap)
@@ -16,7 +17,7 @@ void FFTScope::resized()
 
 bool FFTScope::hasNewFrame()
 {
-    return isShowing() && view.getPublishCount() != shownPublishCount;
+    return ShowingCheck::isShowing (*this) && view.getPublishCount() != shownPublishCount;
 }
 
 void FFTScope::paint (juce::Graphics& g)

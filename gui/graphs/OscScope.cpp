@@ -1,6 +1,7 @@
 #include "gui/graphs/OscScope.h"
 
 #include "gui/graphs/PictureFade.h"
+#include "gui/look/ShowingCheck.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/look/UnbackedNativeImage.h"
 
@@ -131,7 +132,7 @@ juce::Path OscScope::buildTrace (float w, float h) const
 
 bool OscScope::hasNewFrame()
 {
-    if (! isShowing())
+    if (! ShowingCheck::isShowing (*this))
         return false;
 
     if (! isSteady())

@@ -1,6 +1,7 @@
 #include "gui/graphs/Spectrogram.h"
 
 #include "core/dsp/MelScale.h"
+#include "gui/look/ShowingCheck.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/look/UnbackedNativeImage.h"
 
@@ -157,7 +158,7 @@ void Spectrogram::resized()
 //==============================================================================
 bool Spectrogram::hasNewFrame()
 {
-    if (! isShowing())
+    if (! ShowingCheck::isShowing (*this))
         return false;
 
     const auto ring = source->getRingSize();

@@ -1,6 +1,7 @@
 #include "gui/look/SyncRepaintProxy.h"
 
 #include "framework/state/MySharedData.h"
+#include "gui/look/ShowingCheck.h"
 
 SyncRepaintProxy::SyncRepaintProxy (juce::Component& targetToRepaint, std::function<bool()> newFrameCheck)
     : target (targetToRepaint),
@@ -15,7 +16,7 @@ SyncRepaintProxy::~SyncRepaintProxy() = default;
 bool SyncRepaintProxy::onVBlank (double nowSeconds)
 {
     if (sharedData->noGraphPainting.load() || ! target.isEnabled() || (hasNewFrame != nullptr && ! hasNewFrame())
-        || ! pacer.isDue (nowSeconds) || ! target.isShowing())
+        || ! pacer.isDue (nowSeconds) || ! ShowingCheck::isShowing (target))
         return false;
 
     target.repaint();

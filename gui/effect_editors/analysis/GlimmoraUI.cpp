@@ -2,6 +2,7 @@
 
 #include "effects/processors/analysis/GlimmoraAP.h"
 #include "framework/processor/ProcessorPanels.h"
+#include "gui/look/ShowingCheck.h"
 #include "gui/look/StyleSheet.h"
 
 GlimmoraUI::GlimmoraUI (GlimmoraAP& p)
@@ -44,7 +45,7 @@ void GlimmoraUI::visibilityChanged()
 
 void GlimmoraUI::onRefresh (double nowSeconds)
 {
-    if (viewSelector.getSelectedId() != fftView || ! isShowing())
+    if (viewSelector.getSelectedId() != fftView || ! ShowingCheck::isShowing (*this))
         return;
 
     if (spectrum.getPublishCount() != shownPublishCount && pacer.isDue (nowSeconds))

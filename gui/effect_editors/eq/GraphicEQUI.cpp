@@ -3,6 +3,7 @@
 #include "effects/processors/eq/GraphicEQProcessor.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "gui/controls/PanelNames.h"
+#include "gui/look/ShowingCheck.h"
 #include "gui/look/StyleSheet.h"
 
 namespace
@@ -251,7 +252,7 @@ void GraphicEQUI::placeScaleLabels()
 
 void GraphicEQUI::onRefresh (double nowSeconds)
 {
-    if (isShowing() && spectrumView.getPublishCount() != shownPublishCount && pacer.isDue (nowSeconds))
+    if (ShowingCheck::isShowing (*this) && spectrumView.getPublishCount() != shownPublishCount && pacer.isDue (nowSeconds))
         repaint (4, 4, getWidth() - 8, getHeight() - 8);
 }
 

@@ -3,6 +3,7 @@
 #include "framework/processor/CustomPlayHead.h"
 #include "framework/state/MySharedData.h"
 #include "gui/look/PictureDoubler.h"
+#include "gui/look/ShowingCheck.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/look/UnbackedNativeImage.h"
 
@@ -132,7 +133,7 @@ void CircleScope::takeSamples()
 
 bool CircleScope::hasNewFrame()
 {
-    if (! isShowing())
+    if (! ShowingCheck::isShowing (*this))
         return false;
 
     if (quietPaints < quietPaintsUntilSteady)
