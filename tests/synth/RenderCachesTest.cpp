@@ -125,6 +125,16 @@ namespace
         return a.size() == b.size() ? -1 : (int) std::min (a.size(), b.size());
     }
 
+    /** The render with the caches against the plain one, to the bit: the first sample that
+        differs fails the test, with both values.
+    */
+    void expectPlaysAsThePlainRender (const std::vector<float>& cached, const std::vector<float>& plain, const std::string& what)
+    {
+        const auto at = firstDifference (cached, plain);
+        EXPECT_EQ (at, -1) << what << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
+                           << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+    }
+
     class RenderCachesBothWays : public ::testing::TestWithParam<MovingCase>
     {
     protected:
@@ -142,9 +152,7 @@ TEST_P (RenderCachesBothWays, RenderTheSameSamplesAsThePlainRender)
     const auto peak = *std::max_element (plain.begin(), plain.end());
     ASSERT_GT (peak, 1.0e-3f) << "the patch is silent";
 
-    const auto at = firstDifference (cached, plain);
-    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
-                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+    expectPlaysAsThePlainRender (cached, plain, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Inputs, RenderCachesBothWays, ::testing::Values (
@@ -230,9 +238,7 @@ TEST_P (RenderCachesHostMove, AValueSetUnderAHeldChordPlaysAsThePlainRenderPlays
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderHostMove (c); });
 
     ASSERT_FALSE (plain.empty());
-    const auto at = firstDifference (cached, plain);
-    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
-                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+    expectPlaysAsThePlainRender (cached, plain, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
@@ -326,9 +332,7 @@ TEST (RenderCachesUnlinkedLfo, AVoiceNotShownLeavesItAndALinkMadeLaterHearsItWhe
     // Two of the three notes are not shown: their LFO states rendered nothing.
     EXPECT_EQ (unread, 2);
 
-    const auto at = firstDifference (cached, plain);
-    EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
-                       << " with the unlinked LFO skipped, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " rendered";
+    expectPlaysAsThePlainRender (cached, plain, "the unlinked LFO");
 }
 
 namespace
@@ -421,9 +425,7 @@ TEST (RenderCachesUnlinkedMidiSource, AVoiceNotShownLeavesItAndALinkMadeLaterHea
     // Two of the three notes are not shown: their aftertouch states rendered nothing.
     EXPECT_EQ (unread, 2);
 
-    const auto at = firstDifference (cached, plain);
-    EXPECT_EQ (at, -1) << "sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
-                       << " with the unlinked source left out, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " rendered";
+    expectPlaysAsThePlainRender (cached, plain, "the unlinked aftertouch");
 }
 
 namespace
@@ -508,9 +510,7 @@ TEST_P (RenderCachesRangeEdit, ACutoffPastAnEndPlaysTheNewMappingOfThatEnd)
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderCutoffRemapped (c); });
 
     ASSERT_FALSE (plain.empty());
-    const auto at = firstDifference (cached, plain);
-    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
-                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+    expectPlaysAsThePlainRender (cached, plain, c.name);
 }
 
 // The held cases keep the cutoff at one end from the first block to the last, the edit included.
@@ -604,9 +604,7 @@ TEST_P (RenderCachesRestrike, TheNextNoteOfAVoicePlaysItsGainAsThePlainRenderPla
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderRestruck (c); });
 
     ASSERT_FALSE (plain.empty());
-    const auto at = firstDifference (cached, plain);
-    EXPECT_EQ (at, -1) << c.name << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
-                       << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
+    expectPlaysAsThePlainRender (cached, plain, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Chords, RenderCachesRestrike, ::testing::Values (
