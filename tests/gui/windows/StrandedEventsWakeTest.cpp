@@ -48,6 +48,20 @@ namespace
         x->xSync (display, False);
         return x->xEventsQueued (display, QueuedAlready);
     }
+
+    /** Shows the window and waits until it has painted and nothing paints any more. */
+    bool showUntilNothingPaints (NotingWindow& window)
+    {
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        return runMessageLoopUntil ([&]
+        {
+            window.painted.clear();
+            runMessageLoopFor (300);
+            return window.isShowing() && window.painted.empty();
+        }, generousMs);
+    }
 }
 
 TEST (StrandedEventsWake, AnExposeLeftInXlibsQueueIsPaintedWithNoFurtherInput)
@@ -57,16 +71,7 @@ TEST (StrandedEventsWake, AnExposeLeftInXlibsQueueIsPaintedWithNoFurtherInput)
 
     NotingWindow window;
     StrandedEventsWake wake (window);
-    window.addToDesktop (0);
-    window.setVisible (true);
-
-    // Shown, painted, and then nothing paints any more.
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
-        window.painted.clear();
-        runMessageLoopFor (300);
-        return window.isShowing() && window.painted.empty();
-    }, generousMs));
+    ASSERT_TRUE (showUntilNothingPaints (window));
 
     ASSERT_GT (strandAnExpose (window), 0) << "the round trip read the expose into Xlib's queue";
 
@@ -90,15 +95,7 @@ TEST (StrandedEventsWake, AnIdleWindowsRefreshesPostNothing)
 
     NotingWindow window;
     StrandedEventsWake wake (window);
-    window.addToDesktop (0);
-    window.setVisible (true);
-
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
-        window.painted.clear();
-        runMessageLoopFor (300);
-        return window.isShowing() && window.painted.empty();
-    }, generousMs));
+    ASSERT_TRUE (showUntilNothingPaints (window));
 
     // Counted over refreshes, not over time: a loaded machine has fewer of them, never more work
     // per refresh.
