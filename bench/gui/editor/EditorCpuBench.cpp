@@ -45,6 +45,11 @@ namespace
     */
     double measure (benchmark::State& state, juce::Rectangle<int> windowBounds, const SynthOscScope* scope = nullptr)
     {
+        // The pointer away from the windows, as a user's is while the editor idles: left in the
+        // display's middle (where the virtual display starts it) it would hover a wide window,
+        // whose tooltip window and pointer polls would then live into the measured time.
+        FakeInput().moveOffTheWindows();
+
         sleepOnMessageLoopFor (settleMs);
         const auto startCpu = processCpuSeconds();
         const auto startWall = juce::Time::getMillisecondCounterHiRes();
