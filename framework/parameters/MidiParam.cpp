@@ -398,6 +398,8 @@ void MidiParam::detachFromValueObject()
         getValueObject()->gesture.removeListener (this);
         getValueObject()->touched.removeListener (this);
     }
+
+    gestures.detach();
 }
 
 void MidiParam::setValueObject (ParameterValueObject* v)

@@ -50,6 +50,11 @@ public:
     */
     void attach (const ParameterValueObject& valueObject) noexcept;
 
+    /** Message thread: the parameter lets go of the value object it served (it may be freed
+        soon): a held shared edit no longer waits for a gesture on it.
+    */
+    void detach() noexcept                                       { attached = nullptr; }
+
     /** Message thread: the value object's gesture Value changed (it follows the gesture flag).
         Used only while directGestures is cleared.
     */
