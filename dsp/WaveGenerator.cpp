@@ -394,6 +394,14 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
     const auto chunk = renderState.getMaxBlockSize();
     const auto numSamples = output.getNumSamples();
 
+    // A block within the prepared size (every block a host gives) is one piece: its buffers are
+    // read from their starts, as they are given.
+    if (numSamples > 0 && numSamples <= chunk)
+    {
+        renderState.render (output, 0, numSamples, params, unisonStates.data(), count, restart);
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         auto piece = params;
