@@ -114,6 +114,17 @@ namespace
         return juce::jlimit (-limit, limit, driftValue + (float) ((draw - 0.5) * 1.0e-4) * drift);
     }
 
+    /** walkedDrift's clamp written as the comparisons that give it (a single maximum and minimum):
+        the same value for every input, NaN included.
+    */
+    inline float clampedDriftWalk (float driftValue, float drift, float limit, double draw) noexcept
+    {
+        const auto walked = driftValue + (float) ((draw - 0.5) * 1.0e-4) * drift;
+        const auto low = -limit;
+        const auto aboveLow = walked < low ? low : walked;
+        return limit < aboveLow ? limit : aboveLow;
+    }
+
     /** What a drifting voice adds to its step: its drift (radians a sample) in table samples, 32.32. */
     std::uint64_t driftStepOf (double frameLength, float driftValue) noexcept
     {
@@ -679,9 +690,20 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
         if (! cache.stillHas (distinctPairs[k].slot, distinctPairs[k].generation))
             return false;
 
+    // Every voice has started (a voice reset since would be started anew, not replayed); the
+    // phases are what the runs start from.
+    auto* runs = queuedRuns.data();
+    auto anyNotStarted = false;
+
     for (int j = 0; j < numVoices; ++j)
-        if (! states[j].hasStarted())
-            return false;
+    {
+        const auto phase = states[j].phase;
+        anyNotStarted |= phase == UnisonVoiceState::notStarted;
+        runs[j].phase = phase;
+    }
+
+    if (anyNotStarted)
+        return false;
 
     for (int k = 0; k < replay.numDistinctPairs; ++k)
         cache.markUsed (distinctPairs[k].slot);
@@ -695,41 +717,44 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
     const auto limit = driftLimitOf (drift);
     const auto frameLength = (double) setup.frameLength;
     const auto* plainSteps = replay.plainSteps.data();
-    auto* runs = queuedRuns.data();
     auto draws = random;
 
-    runs[0].phase = states[0].phase;
     runs[0].step = plainSteps[0];
 
-    for (int j = 1; j < numVoices; ++j)
+    if (drift > 0.0f)
     {
-        auto& v = states[j];
-        const auto driftValue = walkedDrift (v.driftValue, drift, limit, draws.nextDouble());
-        v.driftValue = driftValue;
-        runs[j].phase = v.phase;
-        runs[j].step = plainSteps[j] + (drift > 0.0f ? driftStepOf (frameLength, driftValue) : 0);
+        for (int j = 1; j < numVoices; ++j)
+        {
+            auto& v = states[j];
+            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
+            v.driftValue = driftValue;
+            runs[j].step = plainSteps[j] + driftStepOf (frameLength, driftValue);
+        }
+    }
+    else
+    {
+        for (int j = 1; j < numVoices; ++j)
+        {
+            auto& v = states[j];
+            v.driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
+            runs[j].step = plainSteps[j];
+        }
     }
 
     random = draws;
 
-    // A pair its voices have read all round is blended whole: each voice reads it as it is.
-    // Otherwise each voice's run has what it will read blended first.
-    const auto* pairs = replay.pairs.data();
-    auto lastSlot = -1;
-    const float* whole = nullptr;
+    // Each run reads the pair its voice read in the replayed block, at the same address (a slot's
+    // storage moves only when its cache is prepared again, which no replay outlives): once every
+    // pair is blended whole, the runs read them as they stand. Otherwise each voice's run has
+    // what it will read blended first.
+    auto allWhole = true;
 
-    for (int j = 0; j < numVoices; ++j)
-    {
-        const auto slot = pairs[j].slot;
+    for (int k = 0; k < replay.numDistinctPairs; ++k)
+        allWhole = allWhole && cache.blendedPair (distinctPairs[k].slot) != nullptr;
 
-        if (slot != lastSlot)
-        {
-            lastSlot = slot;
-            whole = cache.blendedPair (slot);
-        }
-
-        runs[j].wrapped = whole != nullptr ? whole : cache.pairFor (slot, runs[j].phase, runs[j].step, setup.numSamples);
-    }
+    if (! allWhole)
+        for (int j = 0; j < numVoices; ++j)
+            runs[j].wrapped = cache.pairFor (replay.pairs[(size_t) j].slot, runs[j].phase, runs[j].step, setup.numSamples);
 
     numQueuedRuns = numVoices;
     return true;
