@@ -7,6 +7,7 @@
 #include "dsp/WrappedFrameReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -785,8 +786,36 @@ void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const Bloc
     const auto* runs = queuedRuns.data();
     const auto* voices = queuedVoices.data();
 
-    for (int k = 0; k < numQueuedRuns; ++k)
-        finishCachedRun (states[voices[k]], numSamples, advance, frameLength, runs[k].end);
+    if (replayed)
+    {
+        // A replayed block's runs are its voices', in order. Voices started together share their
+        // master position: it is moved on once for all those that hold the same one, bit for bit.
+        auto sharedFrom = ~std::bit_cast<std::uint64_t> (states[0].masterPosition);     // none yet
+        auto sharedTo = 0.0;
+
+        for (int k = 0; k < numQueuedRuns; ++k)
+        {
+            auto& v = states[k];
+            const auto& end = runs[k].end;
+            const auto from = std::bit_cast<std::uint64_t> (v.masterPosition);
+
+            if (from != sharedFrom)
+            {
+                sharedFrom = from;
+                sharedTo = wrapInto (v.masterPosition + advance, frameLength);
+            }
+
+            v.phase = end.phase;
+            v.lastOutput = end.lastWave;
+            v.masterPosition = sharedTo;
+            keepTail (v, numSamples, end.lastTwo);
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numQueuedRuns; ++k)
+            finishCachedRun (states[voices[k]], numSamples, advance, frameLength, runs[k].end);
+    }
 
     numQueuedRuns = 0;
 }

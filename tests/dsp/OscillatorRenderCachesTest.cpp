@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/OscillatorRenderState.h"
 #include "dsp/ReadyWavetables.h"
 #include "dsp/WaveGenerator.h"
 #include "support/RenderBothWays.h"
@@ -468,6 +469,63 @@ TEST_F (HeldRenderReplay, AHeldNoteReplaysItsBlocksWithAndWithoutDrift)
         render ({ "nothing", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, drift }, &replayedBlocks);
         EXPECT_GE (replayedBlocks, 2 * heldBlocks - 2) << "drift " << drift;
     }
+}
+
+TEST_F (HeldRenderReplay, VoicesThatJoinedLaterKeepTheirOwnMasterPositionsThroughReplays)
+{
+    // Voices that join a held unison start at the master position of their first block, apart
+    // from those already sounding. Replayed blocks move every voice's own position on; a hard sync
+    // turned on afterwards restarts each voice where its own master cycle ends.
+    constexpr int voicesInUnison = 6, firstVoices = 3, samplesPerBlock = 64, numBlocks = 12, syncFrom = 9;
+    auto replayedBlocks = 0;
+
+    const auto render = [&replayedBlocks]
+    {
+        OscillatorRenderState state;
+        state.prepare (samplesPerBlock, voicesInUnison);
+        state.setTable (manager->getAlgorithmicTable (2));
+        state.setRandomSeed (3);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 2.5f) * 0.1f / 12.0f), (j - 2.5f) / 2.5f, 1.0f, 0.0f };
+
+        std::vector<UnisonVoiceState> states ((size_t) voicesInUnison);
+        OscillatorBlockParams p;
+        p.increment = 5.3;
+        p.baseIncrement = 5.3f;
+        p.voiceSettings = voices.data();
+        p.overtoneLevel = 1.0f;
+        p.position = 0.3f;
+        p.spread = 0.5f;
+        p.drift = 0.2f;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, samplesPerBlock);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto numVoices = b < 2 ? firstVoices : voicesInUnison;
+            p.unisonCount = numVoices;
+            p.pitchRatio = b < syncFrom ? 1.0f : 1.6f;
+            p.ownerPhase = p.masterStart = 100.0 + 37.0 * b;     // not where the sounding voices' masters are
+            block.clear();
+            state.render (block, 0, samplesPerBlock, p, states.data(), numVoices, false);
+
+            if (state.replayedLastBlock())
+                ++replayedBlocks;
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + samplesPerBlock);
+        }
+
+        return rendered;
+    };
+
+    const auto [cached, plain] = renderWithAndWithoutCaches (render);
+    expectSameSamples (cached, plain, "joinedLater", samplesPerBlock);
+    EXPECT_GE (replayedBlocks, 4) << "the held blocks between the join and the sync replay";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
