@@ -363,10 +363,10 @@ namespace
                                                                                    const WholeGroupRuns& shared) noexcept
     {
         const auto step = run.step;
-        const auto lowStep = (std::uint32_t) step;
+        const auto lowSteps = _mm256_set1_epi32 ((int) (std::uint32_t) step);
         auto low = _mm256_add_epi32 (_mm256_set1_epi32 ((int) (std::uint32_t) run.phase),
-                                     _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 ((int) lowStep)));
-        const auto stepLow = _mm256_set1_epi32 ((int) (8 * lowStep));
+                                     _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), lowSteps));
+        const auto stepLow = _mm256_slli_epi32 (lowSteps, 3);      // eight steps, from the lanes at hand
         const auto levelFraction = _mm256_set1_ps (run.levelFraction);
         const auto* wrapped = run.wrapped;
         const auto g = _mm256_set1_ps (run.gain);
