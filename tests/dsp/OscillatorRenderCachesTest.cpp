@@ -541,6 +541,8 @@ INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
     MovedInput { "voiceGain",      [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[5].gain = 0.5f; } },
     MovedInput { "drift",          [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.5f; } },
     MovedInput { "nothingDrifting", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, 0.1f },
+    MovedInput { "driftAtItsBounds", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, 0.01f },   // walks clamped
+    MovedInput { "driftBelowZero", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, -0.01f },    // clamped, no steps
     MovedInput { "driftDrifting",  [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.7f; }, 0.1f },
     MovedInput { "driftStops",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.0f; }, 0.1f },
     MovedInput { "incrementDrifting", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; }, 0.1f },
