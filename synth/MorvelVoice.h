@@ -204,7 +204,10 @@ public:
     /** The feedback amounts of oscillators that modulate themselves, smoothed. */
     void prepareFeedbackModulation (int numSamples);
 
-    /** The oscillator's followers' signals into the modulation arrays and their targets. */
+    /** The oscillator's followers' signals into the modulation arrays and their targets; an
+        oscillator that no follower of the block's pass (renderOscillators) reads has nothing
+        to hand on.
+    */
     void distributeAudioModulation (int oscillator, int numSamples);
 
     //==============================================================================
@@ -488,6 +491,7 @@ private:
     PlainValueCache<numSharedParams> plainValues;       // the conversions behind modulatedValues
     bool displayVoice = false;
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
+    std::uint32_t followedOscillators = 0;     // bit k: an enabled follower reads oscillator k this block
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelVoice)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelVoice)
