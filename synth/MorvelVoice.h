@@ -116,7 +116,7 @@ public:
     /** Attaches the voice to the processor's modulation (its states are those of this voice's
         index). Message thread, before audio.
     */
-    void linkModulation (ModulationLists* lists) noexcept      { modulation = lists; linkTable.forget(); }
+    void linkModulation (ModulationLists* lists) noexcept      { modulation = lists; linkTable.forget(); markedStates = {}; }
 
     /** Oscillator i (0..2), or empty. */
     std::shared_ptr<WaveGenerator> getOscillator (int i) const;
@@ -490,6 +490,20 @@ private:
     mutable std::uint64_t knownReplacements = ~std::uint64_t (0);
     PlainValueCache<numSharedParams> plainValues;       // the conversions behind modulatedValues
     bool displayVoice = false;
+
+    /** What the voice's states were last marked shown or not for: the snapshot's generation
+        (0: none marked; linking the voice to other lists forgets the marks) and whether this
+        voice is the one shown.
+    */
+    struct DisplayMarks
+    {
+        std::uint64_t generation = 0;
+        bool shown = false;
+
+        bool operator== (const DisplayMarks&) const = default;
+    };
+
+    DisplayMarks markedStates;
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
     std::uint32_t followedOscillators = 0;     // bit k: an enabled follower reads oscillator k this block
 

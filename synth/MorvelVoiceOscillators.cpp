@@ -141,10 +141,19 @@ void MorvelVoice::updatePitchAndShape (int numSamples)
     {
         const auto reader = modulation->readPublished();
 
-        for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
-            for (const auto& entry : reader->lists[(size_t) list])
-                if (auto* state = reader->voiceState (entry, index))
-                    state->isDisplayState = displayVoice;
+        // The states' marks hold while the snapshot and the display voice do (a snapshot's new
+        // states start shown and are marked at the first block that reads it).
+        const DisplayMarks marks { reader->generation, displayVoice };
+
+        if (! (marks == markedStates && RenderCaches::areEnabled()))
+        {
+            for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
+                for (const auto& entry : reader->lists[(size_t) list])
+                    if (auto* state = reader->voiceState (entry, index))
+                        state->isDisplayState = displayVoice;
+
+            markedStates = marks;
+        }
     }
 
     const auto rate = currentRate > 0.0 ? currentRate : 44100.0;
