@@ -1,5 +1,6 @@
 #include "dsp/filters/CleanSVF.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "dsp/filters/FilterMath.h"
 #include "dsp/filters/LinearSVF.h"
 
@@ -341,11 +342,20 @@ void CleanSVF::updateCoefficients() noexcept
         stageK[i] = 2.0f * stageDamping[i] + g;
         stageNorm[i] = 1.0f / (stageK[i] * g + 1.0f);
     }
+
+    termsWorkedOutFrom = frequencyInputs();
+    termsKept = true;
+}
+
+CleanSVF::FrequencyInputs CleanSVF::frequencyInputs() const noexcept
+{
+    return { cutoff, spreadFactor, floatSampleRate, maxCutoff, activeStages, dampingCount };
 }
 
 void CleanSVF::updateDamping() noexcept
 {
     appliedResonance = resonance;
+    ++dampingCount;
 
     const auto shelf = FilterModes::isShelfMode (filterMode);
     const auto r = shelf ? 1.0f
@@ -363,6 +373,13 @@ void CleanSVF::updateDamping() noexcept
 
 void CleanSVF::updateFrequency() noexcept
 {
+    // Knobs set again at the values the terms came from (a voice's filter at rest, every block)
+    // keep them (with the render caches off they are worked out again).
+    const auto inputs = frequencyInputs();
+
+    if (termsKept && inputs == termsWorkedOutFrom && RenderCaches::areEnabled())
+        return;
+
     const auto g = warpedFrequency (cutoff * spreadFactor, floatSampleRate, maxCutoff);
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
@@ -371,6 +388,9 @@ void CleanSVF::updateFrequency() noexcept
         stageK[i] = 2.0f * stageDamping[i] + g;
         stageNorm[i] = 1.0f / (stageK[i] * g + 1.0f);
     }
+
+    termsWorkedOutFrom = inputs;
+    termsKept = true;
 }
 
 float CleanSVF::warpedFrequency (float frequency, float rate, float limit) const noexcept

@@ -100,6 +100,20 @@ private:
     void filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
                          int start, int end, bool shared, int firstStage) noexcept;
 
+    /** What the sections' frequency terms (stageCoefG, stageK, stageNorm of the active
+        sections) were last worked out from; the count moves whenever the damping is worked out.
+    */
+    struct FrequencyInputs
+    {
+        float cutoff = 0.0f, spreadFactor = 0.0f, sampleRate = 0.0f, maxCutoff = 0.0f;
+        int activeStages = 0;
+        juce::uint32 dampingCount = 0;
+
+        bool operator== (const FrequencyInputs&) const = default;
+    };
+
+    FrequencyInputs frequencyInputs() const noexcept;
+
     void deriveControlValues() noexcept;
     void fadeInactiveSections() noexcept;
     void updateDamping() noexcept;
@@ -137,4 +151,8 @@ private:
     std::array<float, maxStages> stageK {};
     std::array<float, maxStages> stageNorm { 1.0f };
     std::array<float, maxStages> stageLowWeight {}, stageScaledBandWeight {}, stageHighWeight {};
+
+    juce::uint32 dampingCount = 0;              // moves with every working out of the damping
+    FrequencyInputs termsWorkedOutFrom;         // the terms hold while these do
+    bool termsKept = false;
 };
