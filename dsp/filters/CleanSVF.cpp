@@ -522,10 +522,64 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
         return;
     }
 
+    // A run whose knobs are set at its first sample at most (a voice's knobs held over its block)
+    // filters as a steady block once they are set: every sample's terms would be the first's.
+    // With the render caches off the run path filters it.
+    if (run.setAt != nullptr && numSamples > 0 && setOnlyAtStart (run.setAt, numSamples) && RenderCaches::areEnabled())
+    {
+        auto* twin = stereo ? static_cast<CleanSVF*> (rightCircuit) : nullptr;
+
+        if (run.setAt[0] != 0)
+            setKnobsAtRunStart (twin, run);
+
+        if (stereo)
+            processStereoBlock (twin, left, rightSamples, numSamples);
+        else
+            processBlock (left, numSamples);
+
+        return;
+    }
+
     if (stereo)
         processRun<true> (static_cast<CleanSVF*> (rightCircuit), left, rightSamples, numSamples, run);
     else
         processRun<false> (nullptr, left, nullptr, numSamples, run);
+}
+
+bool CleanSVF::setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept
+{
+    juce::uint8 later = 0;
+
+    for (int i = 1; i < numSamples; ++i)
+        later |= setAt[i];
+
+    return later == 0;
+}
+
+void CleanSVF::setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept
+{
+    // What processRun does at a run's first sample: the frequency terms worked out (here at once,
+    // there at the run's end), or the knobs set whole.
+    const auto c = run.values[0][0], r = run.values[1][0], d = run.values[2][0], s = run.values[3][0];
+
+    if (onlyFrequencyChanges (r, d, s) && (twin == nullptr || twin->onlyFrequencyChanges (r, d, s)))
+    {
+        storeKnobsAndCount (c, r, d, s);
+        updateFrequency();
+
+        if (twin != nullptr)
+        {
+            twin->storeKnobsAndCount (c, r, d, s);
+            twin->updateFrequency();
+        }
+    }
+    else
+    {
+        CleanSVF::setParameters (c, r, d, s);
+
+        if (twin != nullptr)
+            twin->CleanSVF::setParameters (c, r, d, s);
+    }
 }
 
 bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept

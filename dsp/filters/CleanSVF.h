@@ -20,8 +20,9 @@
     with both channels in one loop; while the two instances would compute the same coefficients
     (no spread) they are computed once for both. With two sections in stereo (the common 24 dB
     case), the four section instances run in the lanes of one SIMD register, the second sections
-    a little behind the first, each lane with the scalar arithmetic. The samples are those of the
-    per-sample path.
+    a little behind the first, each lane with the scalar arithmetic. A run whose knobs are set at
+    its first sample at most is filtered as a steady block once they are set. The samples are
+    those of the per-sample path.
 */
 class CleanSVF : public FilterTopology
 {
@@ -91,6 +92,9 @@ private:
 
     template <bool stereo>
     void processRun (CleanSVF* twin, float* left, float* right, int numSamples, const KnobRun& run) noexcept;
+
+    static bool setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept;
+    void setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept;
 
     template <bool stereo>
     void filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
