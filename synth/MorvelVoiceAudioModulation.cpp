@@ -24,6 +24,14 @@ namespace
     {
         return follower.depth != nullptr ? follower.depth->getPlainValue() / 100.0f : 0.0f;
     }
+
+    const std::vector<ModulationLists::Snapshot::Source> noSources;
+
+    /** The list a walk looking for followers goes through: none when the snapshot has no follower. */
+    const std::vector<ModulationLists::Snapshot::Source>& listWithFollowers (const ModulationLists::Snapshot& snap) noexcept
+    {
+        return snap.hasAudioRateSources ? snap.lists[ModulationLists::modList] : noSources;
+    }
 }
 
 //==============================================================================
@@ -80,7 +88,7 @@ void MorvelVoice::renderOscillators (int numSamples)
         // are the oscillators a follower reads.
         const auto reader = modulation->readPublished();
 
-        for (const auto& entry : reader->lists[ModulationLists::modList])
+        for (const auto& entry : listWithFollowers (*reader))
         {
             if (entry.source->getModType() != AutoMod::audioFollowerType)
                 continue;
@@ -146,7 +154,7 @@ void MorvelVoice::prepareFeedbackModulation (int numSamples)
     {
         const auto reader = modulation->readPublished();
 
-        for (const auto& entry : reader->lists[ModulationLists::modList])
+        for (const auto& entry : listWithFollowers (*reader))
         {
             if (! isOscillatorFollower (*entry.source))
                 continue;
