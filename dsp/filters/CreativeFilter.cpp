@@ -12,18 +12,16 @@ namespace
 {
     constexpr float initialValues[] { 1000.0f, 0.707f, 1.0f, 1.0f };
 
-    /** True when every one of the values has the first one's bits. */
+    /** True when every one of the values equals the first (a NaN equals nothing; 0 and -0 are
+        one value, as the threshold sees them).
+    */
     bool holdsOneValue (const float* values, int length) noexcept
     {
-        juce::uint32 first, differs = 0;
-        std::memcpy (&first, values, sizeof (first));
+        const auto first = values[0];
+        auto differs = 0;
 
         for (int j = 1; j < length; ++j)
-        {
-            juce::uint32 bits;
-            std::memcpy (&bits, values + j, sizeof (bits));
-            differs |= bits ^ first;
-        }
+            differs |= values[j] != first ? 1 : 0;
 
         return differs == 0;
     }
@@ -466,6 +464,8 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
     {
         const auto length = juce::jmin (knobRunLength, numSamples - start);
 
+        auto oneValue = true;       // every knob holds one value over the run
+
         for (size_t p = 0; p < (size_t) numParams; ++p)
         {
             auto* values = knobValues.data() + p * (size_t) knobRunLength;
@@ -480,10 +480,16 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
             {
                 for (int j = fromBuffer; j < length; ++j)
                     values[j] = smoother.getNextValue();
+
+                oneValue = false;
             }
             else
             {
                 std::fill (values + fromBuffer, values + length, smoother.getTargetValue());     // what getNextValue() gives when settled
+
+                // A settled glide fills the run with one value; a buffer is looked at.
+                if (fromBuffer > 0)
+                    oneValue = oneValue && fromBuffer == length && holdsOneValue (values, length);
             }
         }
 
@@ -507,8 +513,7 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
         // Knobs that hold one value over the run (a voice's knobs held past an end of their
         // range) can pass the threshold at its first sample only: marked there, the rest not
         // looked at (with the render caches off every sample is marked).
-        if (RenderCaches::areEnabled() && holdsOneValue (cutoffs, length) && holdsOneValue (resonances, length)
-             && holdsOneValue (thirds, length) && holdsOneValue (fourths, length))
+        if (oneValue && RenderCaches::areEnabled())
         {
             knobSetAt[0] = mark ({ cutoffs[0], resonances[0], thirds[0], fourths[0] }) ? 1 : 0;
             std::fill (knobSetAt.begin() + 1, knobSetAt.begin() + length, (juce::uint8) 0);
