@@ -116,7 +116,7 @@ public:
     /** Attaches the voice to the processor's modulation (its states are those of this voice's
         index). Message thread, before audio.
     */
-    void linkModulation (ModulationLists* lists) noexcept      { modulation = lists; linkTable.forget(); }
+    void linkModulation (ModulationLists* lists) noexcept      { modulation = lists; linkTable.forget(); markedStates = {}; }
 
     /** Oscillator i (0..2), or empty. */
     std::shared_ptr<WaveGenerator> getOscillator (int i) const;
@@ -204,7 +204,10 @@ public:
     /** The feedback amounts of oscillators that modulate themselves, smoothed. */
     void prepareFeedbackModulation (int numSamples);
 
-    /** The oscillator's followers' signals into the modulation arrays and their targets. */
+    /** The oscillator's followers' signals into the modulation arrays and their targets; an
+        oscillator that no follower of the block's pass (renderOscillators) reads has nothing
+        to hand on.
+    */
     void distributeAudioModulation (int oscillator, int numSamples);
 
     //==============================================================================
@@ -487,7 +490,22 @@ private:
     mutable std::uint64_t knownReplacements = ~std::uint64_t (0);
     PlainValueCache<numSharedParams> plainValues;       // the conversions behind modulatedValues
     bool displayVoice = false;
+
+    /** What the voice's states were last marked shown or not for: the snapshot's generation
+        (0: none marked; linking the voice to other lists forgets the marks) and whether this
+        voice is the one shown.
+    */
+    struct DisplayMarks
+    {
+        std::uint64_t generation = 0;
+        bool shown = false;
+
+        bool operator== (const DisplayMarks&) const = default;
+    };
+
+    DisplayMarks markedStates;
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
+    std::uint32_t followedOscillators = 0;     // bit k: an enabled follower reads oscillator k this block
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelVoice)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelVoice)

@@ -1,5 +1,6 @@
 #include "synth/MorvelVoice.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "synth/MorvelAP.h"
 
 #include <cmath>
@@ -22,6 +23,14 @@ namespace
     float depthOf (const AudioMod& follower) noexcept
     {
         return follower.depth != nullptr ? follower.depth->getPlainValue() / 100.0f : 0.0f;
+    }
+
+    const std::vector<ModulationLists::Snapshot::Source> noSources;
+
+    /** The list a walk looking for followers goes through: none when the snapshot has no follower. */
+    const std::vector<ModulationLists::Snapshot::Source>& listWithFollowers (const ModulationLists::Snapshot& snap) noexcept
+    {
+        return snap.hasAudioRateSources ? snap.lists[ModulationLists::modList] : noSources;
     }
 }
 
@@ -70,17 +79,22 @@ void MorvelVoice::renderOscillators (int numSamples)
 
     prepareFeedbackModulation (numSamples);
     audioRatePitchTargets = 0;
+    followedOscillators = 0;
 
     if (modulation != nullptr)
     {
         // The followers' targets start the block without audio-rate input; the pitch
-        // parameters among them are noted, so only their values of this block count.
+        // parameters among them are noted, so only their values of this block count, and so
+        // are the oscillators a follower reads.
         const auto reader = modulation->readPublished();
 
-        for (const auto& entry : reader->lists[ModulationLists::modList])
+        for (const auto& entry : listWithFollowers (*reader))
         {
             if (entry.source->getModType() != AutoMod::audioFollowerType)
                 continue;
+
+            if (isOscillatorFollower (*entry.source))
+                followedOscillators |= 1u << (static_cast<const AudioMod&> (*entry.source).getSourceIndex() - sourceIndexOf (0));
 
             const auto voiceSource = entry.source->rendersFromVoiceSource();
 
@@ -140,7 +154,7 @@ void MorvelVoice::prepareFeedbackModulation (int numSamples)
     {
         const auto reader = modulation->readPublished();
 
-        for (const auto& entry : reader->lists[ModulationLists::modList])
+        for (const auto& entry : listWithFollowers (*reader))
         {
             if (! isOscillatorFollower (*entry.source))
                 continue;
@@ -197,6 +211,11 @@ void MorvelVoice::prepareFeedbackModulation (int numSamples)
 void MorvelVoice::distributeAudioModulation (int c, int numSamples)
 {
     if (modulation == nullptr || numSamples <= 0)
+        return;
+
+    // No follower of this block reads the oscillator: its signal goes nowhere else (with the
+    // caches off the plain render still looks for one).
+    if (RenderCaches::areEnabled() && (followedOscillators & (1u << c)) == 0)
         return;
 
     const auto reader = modulation->readPublished();

@@ -108,10 +108,13 @@ double MorvelVoice::advancePhase (double phase, double increment, int numSamples
 
 void MorvelVoice::updateUnisonLayout()
 {
-    const auto proportion = juce::jlimit (0.0f, 1.0f, valueObject (unisonDetuneParam)->getNormalisedValue());
-    const auto cents = withActiveUnit (unisonDetuneParam, [proportion] (const auto& unit)
+    // The detune's unmodulated plain value: the one the block worked out for all its voices while
+    // the processor renders this one, else converted here.
+    const auto* detune = valueObject (unisonDetuneParam);
+    const auto* blockCents = processor != nullptr ? processor->getVoiceRanges().basePlainOf (unisonDetuneParam, detune) : nullptr;
+    const auto cents = blockCents != nullptr ? *blockCents : withActiveUnit (unisonDetuneParam, [detune] (const auto& unit)
     {
-        return unit.scaleRange.convertFrom0to1 (proportion);
+        return unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, detune->getNormalisedValue()));
     });
 
     unisonCount = juce::jlimit (1, maxUnison, (int) getModulatedValue (unisonStackParam));
@@ -141,10 +144,19 @@ void MorvelVoice::updatePitchAndShape (int numSamples)
     {
         const auto reader = modulation->readPublished();
 
-        for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
-            for (const auto& entry : reader->lists[(size_t) list])
-                if (auto* state = reader->voiceState (entry, index))
-                    state->isDisplayState = displayVoice;
+        // The states' marks hold while the snapshot and the display voice do (a snapshot's new
+        // states start shown and are marked at the first block that reads it).
+        const DisplayMarks marks { reader->generation, displayVoice };
+
+        if (! (marks == markedStates && RenderCaches::areEnabled()))
+        {
+            for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
+                for (const auto& entry : reader->lists[(size_t) list])
+                    if (auto* state = reader->voiceState (entry, index))
+                        state->isDisplayState = displayVoice;
+
+            markedStates = marks;
+        }
     }
 
     const auto rate = currentRate > 0.0 ? currentRate : 44100.0;

@@ -1,5 +1,6 @@
 #include "dsp/filters/CleanSVF.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "dsp/filters/FilterMath.h"
 #include "dsp/filters/LinearSVF.h"
 
@@ -341,11 +342,20 @@ void CleanSVF::updateCoefficients() noexcept
         stageK[i] = 2.0f * stageDamping[i] + g;
         stageNorm[i] = 1.0f / (stageK[i] * g + 1.0f);
     }
+
+    termsWorkedOutFrom = frequencyInputs();
+    termsKept = true;
+}
+
+CleanSVF::FrequencyInputs CleanSVF::frequencyInputs() const noexcept
+{
+    return { cutoff, spreadFactor, floatSampleRate, maxCutoff, activeStages, dampingCount };
 }
 
 void CleanSVF::updateDamping() noexcept
 {
     appliedResonance = resonance;
+    ++dampingCount;
 
     const auto shelf = FilterModes::isShelfMode (filterMode);
     const auto r = shelf ? 1.0f
@@ -363,6 +373,13 @@ void CleanSVF::updateDamping() noexcept
 
 void CleanSVF::updateFrequency() noexcept
 {
+    // Knobs set again at the values the terms came from (a voice's filter at rest, every block)
+    // keep them (with the render caches off they are worked out again).
+    const auto inputs = frequencyInputs();
+
+    if (termsKept && inputs == termsWorkedOutFrom && RenderCaches::areEnabled())
+        return;
+
     const auto g = warpedFrequency (cutoff * spreadFactor, floatSampleRate, maxCutoff);
 
     for (size_t i = 0; i < (size_t) activeStages; ++i)
@@ -371,6 +388,9 @@ void CleanSVF::updateFrequency() noexcept
         stageK[i] = 2.0f * stageDamping[i] + g;
         stageNorm[i] = 1.0f / (stageK[i] * g + 1.0f);
     }
+
+    termsWorkedOutFrom = inputs;
+    termsKept = true;
 }
 
 float CleanSVF::warpedFrequency (float frequency, float rate, float limit) const noexcept
@@ -502,10 +522,64 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
         return;
     }
 
+    // A run whose knobs are set at its first sample at most (a voice's knobs held over its block)
+    // filters as a steady block once they are set: every sample's terms would be the first's.
+    // With the render caches off the run path filters it.
+    if (run.setAt != nullptr && numSamples > 0 && setOnlyAtStart (run.setAt, numSamples) && RenderCaches::areEnabled())
+    {
+        auto* twin = stereo ? static_cast<CleanSVF*> (rightCircuit) : nullptr;
+
+        if (run.setAt[0] != 0)
+            setKnobsAtRunStart (twin, run);
+
+        if (stereo)
+            processStereoBlock (twin, left, rightSamples, numSamples);
+        else
+            processBlock (left, numSamples);
+
+        return;
+    }
+
     if (stereo)
         processRun<true> (static_cast<CleanSVF*> (rightCircuit), left, rightSamples, numSamples, run);
     else
         processRun<false> (nullptr, left, nullptr, numSamples, run);
+}
+
+bool CleanSVF::setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept
+{
+    juce::uint8 later = 0;
+
+    for (int i = 1; i < numSamples; ++i)
+        later |= setAt[i];
+
+    return later == 0;
+}
+
+void CleanSVF::setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept
+{
+    // What processRun does at a run's first sample: the frequency terms worked out (here at once,
+    // there at the run's end), or the knobs set whole.
+    const auto c = run.values[0][0], r = run.values[1][0], d = run.values[2][0], s = run.values[3][0];
+
+    if (onlyFrequencyChanges (r, d, s) && (twin == nullptr || twin->onlyFrequencyChanges (r, d, s)))
+    {
+        storeKnobsAndCount (c, r, d, s);
+        updateFrequency();
+
+        if (twin != nullptr)
+        {
+            twin->storeKnobsAndCount (c, r, d, s);
+            twin->updateFrequency();
+        }
+    }
+    else
+    {
+        CleanSVF::setParameters (c, r, d, s);
+
+        if (twin != nullptr)
+            twin->CleanSVF::setParameters (c, r, d, s);
+    }
 }
 
 bool CleanSVF::sharesCoefficientsWith (const CleanSVF& other) const noexcept

@@ -20,8 +20,9 @@
     with both channels in one loop; while the two instances would compute the same coefficients
     (no spread) they are computed once for both. With two sections in stereo (the common 24 dB
     case), the four section instances run in the lanes of one SIMD register, the second sections
-    a little behind the first, each lane with the scalar arithmetic. The samples are those of the
-    per-sample path.
+    a little behind the first, each lane with the scalar arithmetic. A run whose knobs are set at
+    its first sample at most is filtered as a steady block once they are set. The samples are
+    those of the per-sample path.
 */
 class CleanSVF : public FilterTopology
 {
@@ -92,6 +93,9 @@ private:
     template <bool stereo>
     void processRun (CleanSVF* twin, float* left, float* right, int numSamples, const KnobRun& run) noexcept;
 
+    static bool setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept;
+    void setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept;
+
     template <bool stereo>
     void filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
                         int start, int end, bool shared) noexcept;
@@ -99,6 +103,20 @@ private:
     template <int numStages, bool stereo>
     void filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
                          int start, int end, bool shared, int firstStage) noexcept;
+
+    /** What the sections' frequency terms (stageCoefG, stageK, stageNorm of the active
+        sections) were last worked out from; the count moves whenever the damping is worked out.
+    */
+    struct FrequencyInputs
+    {
+        float cutoff = 0.0f, spreadFactor = 0.0f, sampleRate = 0.0f, maxCutoff = 0.0f;
+        int activeStages = 0;
+        juce::uint32 dampingCount = 0;
+
+        bool operator== (const FrequencyInputs&) const = default;
+    };
+
+    FrequencyInputs frequencyInputs() const noexcept;
 
     void deriveControlValues() noexcept;
     void fadeInactiveSections() noexcept;
@@ -137,4 +155,8 @@ private:
     std::array<float, maxStages> stageK {};
     std::array<float, maxStages> stageNorm { 1.0f };
     std::array<float, maxStages> stageLowWeight {}, stageScaledBandWeight {}, stageHighWeight {};
+
+    juce::uint32 dampingCount = 0;              // moves with every working out of the damping
+    FrequencyInputs termsWorkedOutFrom;         // the terms hold while these do
+    bool termsKept = false;
 };

@@ -1,5 +1,6 @@
 #include "dsp/filters/CreativeFilter.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "core/realtime/ExchangeIfDifferent.h"
 #include "core/realtime/SmoothedTarget.h"
 #include "dsp/filters/FilterTables.h"
@@ -10,6 +11,20 @@
 namespace
 {
     constexpr float initialValues[] { 1000.0f, 0.707f, 1.0f, 1.0f };
+
+    /** True when every one of the values equals the first (a NaN equals nothing; 0 and -0 are
+        one value, as the threshold sees them).
+    */
+    bool holdsOneValue (const float* values, int length) noexcept
+    {
+        const auto first = values[0];
+        auto differs = 0;
+
+        for (int j = 1; j < length; ++j)
+            differs |= values[j] != first ? 1 : 0;
+
+        return differs == 0;
+    }
 }
 
 CreativeFilter::CreativeFilter()
@@ -449,6 +464,8 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
     {
         const auto length = juce::jmin (knobRunLength, numSamples - start);
 
+        auto oneValue = true;       // every knob holds one value over the run
+
         for (size_t p = 0; p < (size_t) numParams; ++p)
         {
             auto* values = knobValues.data() + p * (size_t) knobRunLength;
@@ -463,10 +480,16 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
             {
                 for (int j = fromBuffer; j < length; ++j)
                     values[j] = smoother.getNextValue();
+
+                oneValue = false;
             }
             else
             {
                 std::fill (values + fromBuffer, values + length, smoother.getTargetValue());     // what getNextValue() gives when settled
+
+                // A settled glide fills the run with one value; a buffer is looked at.
+                if (fromBuffer > 0)
+                    oneValue = oneValue && fromBuffer == length && holdsOneValue (values, length);
             }
         }
 
@@ -476,16 +499,29 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
         const auto* thirds = run.values[2];
         const auto* fourths = run.values[3];
 
-        for (int j = 0; j < length; ++j)
+        const auto mark = [&applied] (const Values& values) noexcept
         {
-            const Values values { cutoffs[j], resonances[j], thirds[j], fourths[j] };
             const auto set = (std::abs (values[0] - applied[0]) > 1.0f) | (std::abs (values[1] - applied[1]) > 0.01f)
                            | (std::abs (values[2] - applied[2]) > 0.01f) | (std::abs (values[3] - applied[3]) > 0.01f);
 
             for (size_t p = 0; p < (size_t) numParams; ++p)
                 applied[p] = set ? values[p] : applied[p];
 
-            knobSetAt[(size_t) j] = set ? 1 : 0;
+            return set;
+        };
+
+        // Knobs that hold one value over the run (a voice's knobs held past an end of their
+        // range) can pass the threshold at its first sample only: marked there, the rest not
+        // looked at (with the render caches off every sample is marked).
+        if (oneValue && RenderCaches::areEnabled())
+        {
+            knobSetAt[0] = mark ({ cutoffs[0], resonances[0], thirds[0], fourths[0] }) ? 1 : 0;
+            std::fill (knobSetAt.begin() + 1, knobSetAt.begin() + length, (juce::uint8) 0);
+        }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+                knobSetAt[(size_t) j] = mark ({ cutoffs[j], resonances[j], thirds[j], fourths[j] }) ? 1 : 0;
         }
 
         current->left->processStereoRun (right != nullptr ? current->right.get() : nullptr,

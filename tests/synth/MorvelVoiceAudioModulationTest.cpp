@@ -151,3 +151,73 @@ TEST (MorvelVoiceAudioModulation, AFollowerOnAPitchRendersAsThePlainRenderDoes)
                 ASSERT_EQ (cached.getSample (ch, i), plain.getSample (ch, i)) << "target " << target << ", channel " << ch << ", sample " << i;
     }
 }
+
+namespace
+{
+    /** A follower of one oscillator driving a value of another oscillator, or of the unison. */
+    struct FollowerCase
+    {
+        const char* name;
+        int oscillator;         // the oscillator the follower reads
+        int target;             // the voice parameter it drives
+    };
+
+    /** Six blocks of a note on three sounding oscillators of four unison voices each, with the
+        case's follower at 80 % or without it.
+    */
+    juce::AudioBuffer<float> renderFollowing (const FollowerCase& c, bool withFollower)
+    {
+        auto synth = makeSynth();
+
+        for (int k = 0; k < MorvelVoice::numOscillators; ++k)
+            synth->params[MorvelAP::firstOscVolumeIndex + k]->setPlainValue (0.0f);
+
+        synth->params[MorvelAP::unisonStackIndex]->setPlainValue (4.0f);
+
+        if (withFollower)
+            linkFollower (*synth, *addOscillatorFollower (*synth, c.oscillator, 80.0f), c.target);
+
+        TestVoice voice (*synth, 0);
+        voice.start (60, 0.8f);
+        return voice.render (6);
+    }
+}
+
+TEST (MorvelVoiceAudioModulation, AFollowedOscillatorHandsItsSignalOnAsThePlainRenderDoes)
+{
+    // An oscillator that no follower reads hands nothing on (with the render caches on, its pass
+    // is skipped); one that a follower reads must hand its signal on every block, to every kind
+    // of target.
+    const auto tables = managerWithTables ({ 0, 4 });
+
+    const FollowerCase cases[] = {
+        { "firstOnSecondsVolume",  0, MorvelVoice::firstVolumeParam + 1 },
+        { "secondOnFirstsPan",     1, MorvelVoice::firstOscPanParam },
+        { "thirdOnFirstsVolume",   2, MorvelVoice::firstVolumeParam },
+        { "thirdOnUnisonSpread",   2, MorvelVoice::unisonSpreadParam },
+        { "secondOnUnisonClarity", 1, MorvelVoice::unisonClarityParam },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderFollowing (c, true); });
+        const auto unfollowed = renderWithAndWithoutCaches ([&c] { return renderFollowing (c, false); }).second;
+
+        ASSERT_GT (plain.getMagnitude (0, 0, plain.getNumSamples()), 1.0e-3f);
+
+        // The follower is heard: the plain render moves with it.
+        auto heard = false;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < plain.getNumSamples(); ++i)
+                heard = heard || plain.getSample (ch, i) != unfollowed.getSample (ch, i);
+
+        EXPECT_TRUE (heard);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < plain.getNumSamples(); ++i)
+                ASSERT_EQ (cached.getSample (ch, i), plain.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+}

@@ -1,4 +1,5 @@
 #include "framework/modulation/AudioMod.h"
+#include "framework/modulation/WaveGenMod.h"
 #include "support/MessageLoop.h"
 #include "synth/VoiceTestSupport.h"
 
@@ -248,4 +249,64 @@ TEST (MorvelVoiceOscillators, StalePitchValuesOfARemovedLinkAddNothing)
 
     const auto out = playFirstOscillatorAlone (*synth);
     EXPECT_NEAR (peakFrequency (out.getReadPointer (0, 4800), 16384, rate), 440.0, 0.5);
+}
+
+TEST (MorvelVoiceOscillators, TheUnisonIsLaidOutAtTheDetunesOwnValueWhateverModulatesIt)
+{
+    // The layout spreads the stack by "Unison Detune" as the knob stands; what modulates the
+    // detune bends the voices' pitches per sample instead. A held chord rendered by the
+    // synthesiser, an LFO on the detune, and the knob moved between blocks.
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    synth->params[MorvelAP::unisonStackIndex]->setPlainValue (5.0f);
+    synth->params[MorvelAP::unisonGravityIndex]->setPlainValue (30.0f);
+
+    auto lfo = synth->createMod (AutoMod::lfoType);
+
+    if (auto* wave = dynamic_cast<WaveGenMod*> (lfo.get()))
+    {
+        wave->amp->setPlainValue (100.0f);
+        wave->freq->setPlainValue (3.0f);
+    }
+
+    lfo->addLink (synth->params[MorvelAP::unisonDetuneIndex], 0.8f);
+    runMessageLoopFor (20);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, block);
+
+    for (const auto detune : { 30.0f, 65.0f })
+    {
+        auto* knob = synth->params[MorvelAP::unisonDetuneIndex];
+        knob->setPlainValue (detune);
+
+        runOnAudioThread ([&]
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                midi.clear();
+
+                if (detune == 30.0f && b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+                buffer.clear();
+                synth->processBlock (buffer, midi);
+            }
+        });
+
+        // The knob as it stands: its proportion in its range (its plain value shows the block's
+        // modulation of the processor's own sources).
+        const auto cents = knob->getCurrentRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, knob->getValueObject()->getNormalisedValue()));
+        ASSERT_NEAR (cents, detune, 1.0e-3f);
+
+        auto* voice = synth->getVoice (0);
+        ASSERT_TRUE (voice->isActive());
+        ASSERT_GT (std::abs (voice->getModulatedValue (MorvelVoice::unisonDetuneParam) - cents), 1.0f);     // the LFO moves it
+
+        std::array<VoiceUnisonEntry, MorvelVoice::maxUnison> expected {};
+        MorvelVoice::layoutUnison (expected.data(), 5, cents, 30.0f);
+
+        for (int j = 0; j < 5; ++j)
+            EXPECT_NEAR (voice->getUnisonEntries()[(size_t) j].ratio, expected[(size_t) j].ratio, 1.0e-6f) << "detune " << detune << ", voice " << j;
+    }
 }

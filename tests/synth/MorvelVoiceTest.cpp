@@ -328,3 +328,72 @@ TEST (MorvelVoice, AReplacedValueObjectIsHeardFromTheNextBlock)
         voice.params[c.param]->shareValueWith (synth->params[c.param + 1], false);     // before the replacement goes
     }
 }
+
+TEST (MorvelVoice, OnlyTheShownVoicesStatesAreMarkedShownAsSourcesComeAndTheShownVoiceMoves)
+{
+    // A voice marks its states shown or not once per snapshot and shown voice: a source added
+    // under a held chord brings states that start shown, and the shown voice moves between
+    // blocks; every voice's states must follow both from the next block on.
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    juce::MidiBuffer midi;
+
+    const auto renderBlocks = [&] (int count, bool strike)
+    {
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+
+            for (int b = 0; b < count; ++b)
+            {
+                midi.clear();
+
+                if (strike && b == 0)
+                    for (auto note : { 48, 55, 64 })
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+                buffer.clear();
+                synth->processBlock (buffer, midi);
+            }
+        });
+    };
+
+    /** Every sounding voice's state of the list entry, checked against the shown voice. */
+    const auto expectMarks = [&] (const AutoMod* source, const char* when)
+    {
+        const auto reader = synth->modulation.readPublished();
+        const auto shown = synth->getDisplayVoiceIndex();
+        auto sounding = 0;
+
+        for (const auto& entry : reader->lists[ModulationLists::modList])
+            if (entry.source == source)
+                for (int v = 0; v < reader->numVoices; ++v)
+                    if (const auto* state = reader->voiceState (entry, v); state != nullptr && synth->getVoice (v)->isActive())
+                    {
+                        ++sounding;
+                        EXPECT_EQ (state->isDisplayState, v == shown) << when << ": voice " << v;
+                    }
+
+        EXPECT_EQ (sounding, 3) << when;
+    };
+
+    renderBlocks (4, true);
+
+    auto added = synth->createMod (AutoMod::lfoType);
+    runMessageLoopFor (20);
+    renderBlocks (1, false);
+    expectMarks (added.get(), "a source added under the chord");
+
+    // The shown voice moves to each of the other two in turn.
+    const auto first = synth->getDisplayVoiceIndex();
+    ASSERT_TRUE (juce::isPositiveAndBelow (first, 3));
+
+    for (const auto step : { 1, 2 })
+    {
+        const auto voice = (first + step) % 3;
+        ASSERT_TRUE (synth->getVoice (voice)->isActive());
+        synth->setDisplayVoice (voice);
+        renderBlocks (1, false);
+        expectMarks (added.get(), step == 1 ? "the shown voice moved once" : "the shown voice moved twice");
+    }
+}

@@ -3,8 +3,12 @@
 #include "dsp/filters/CleanSVF.h"
 #include "dsp/filters/LinearSVF.h"
 #include "dsp/filters/FilterMeasurement.h"
+#include "support/RenderBothWays.h"
 
+#include <bit>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 using namespace FilterMeasurement;
 
@@ -251,3 +255,83 @@ TEST (LinearSVF, DisplayIgnoresTheSpreadWhileTheAudioIsDetuned)
     EXPECT_FLOAT_EQ (linear->getMagnitudeForFrequency (2000.0f, 44100.0f), unspread->getMagnitudeForFrequency (2000.0f, 44100.0f));
     EXPECT_LT (clean->getMagnitudeForFrequency (2000.0f, 44100.0f), 0.5f * linear->getMagnitudeForFrequency (2000.0f, 44100.0f));
 }
+
+namespace
+{
+    /** Knobs held for a stretch of a stream, set again every few samples as a voice sets them. */
+    struct KnobStretch
+    {
+        float cutoff, resonance, spread, slope;
+        double rate = 0.0;          // prepared at this rate first (0: as before)
+    };
+
+    struct KnobSequence
+    {
+        const char* name;
+        int mode;
+        float channel;
+        std::vector<KnobStretch> stretches;
+    };
+
+    void PrintTo (const KnobSequence& s, std::ostream* os)     { *os << s.name; }
+
+    /** Noise through the cascade, each stretch 2048 samples long with its knobs set before every
+        piece of 16 samples (so the structure's control ticks pass within each stretch).
+    */
+    std::vector<float> filterThrough (const KnobSequence& s)
+    {
+        auto svf = makeCascade (false, s.mode, s.stretches.front().cutoff, s.stretches.front().resonance,
+                                s.stretches.front().spread, s.stretches.front().slope, s.channel);
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> out;
+
+        for (const auto& k : s.stretches)
+        {
+            if (k.rate > 0.0)
+                prepare (*svf, k.rate);
+
+            for (int piece = 0; piece < 2048 / 16; ++piece)
+            {
+                float samples[16];
+
+                for (auto& x : samples)
+                    x = noise (random);
+
+                svf->setParameters (k.cutoff, k.resonance, k.spread, k.slope);
+                svf->processBlock (samples, 16);
+                out.insert (out.end(), samples, samples + 16);
+            }
+        }
+
+        return out;
+    }
+
+    class CleanSVFKeptTerms : public ::testing::TestWithParam<KnobSequence> {};
+}
+
+TEST_P (CleanSVFKeptTerms, KnobsSetAgainKeepTheTermsAndAnyMoveWorksThemOutAsThePlainFilterDoes)
+{
+    const auto& s = GetParam();
+    const auto [kept, plain] = renderWithAndWithoutCaches ([&s] { return filterThrough (s); });
+
+    ASSERT_EQ (kept.size(), plain.size());
+
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (kept[i]), std::bit_cast<std::uint32_t> (plain[i]))
+            << s.name << ": sample " << i << " is " << kept[i] << " with the terms kept, " << plain[i] << " without";
+}
+
+INSTANTIATE_TEST_SUITE_P (Moves, CleanSVFKeptTerms, ::testing::Values (
+    KnobSequence { "cutoffMovesAndComesBack",   1, 0.0f, { { 1000.0f, 0.707f, 0.0f, 24.0f }, { 1500.0f, 0.707f, 0.0f, 24.0f },
+                                                           { 1000.0f, 0.707f, 0.0f, 24.0f } } },
+    KnobSequence { "resonanceMovesAtOneCutoff", 1, 0.0f, { { 1000.0f, 0.707f, 0.0f, 24.0f }, { 1000.0f, 6.0f, 0.0f, 24.0f },
+                                                           { 1000.0f, 0.707f, 0.0f, 24.0f } } },
+    KnobSequence { "boostMovesAtOneCutoff",     5, 0.0f, { { 1000.0f, 6.0f, 0.0f, 48.0f }, { 1000.0f, -9.0f, 0.0f, 48.0f } } },
+    KnobSequence { "slopeMovesAtOneCutoff",     1, 0.0f, { { 1000.0f, 2.0f, 0.0f, 24.0f }, { 1000.0f, 2.0f, 0.0f, 60.0f },
+                                                           { 1000.0f, 2.0f, 0.0f, 24.0f } } },
+    KnobSequence { "spreadMovesAtOneCutoff",    2, 1.0f, { { 1000.0f, 0.707f, 0.0f, 24.0f }, { 1000.0f, 0.707f, 80.0f, 24.0f },
+                                                           { 1000.0f, 0.707f, 0.0f, 24.0f } } },
+    KnobSequence { "rateMovesAtOneCutoff",      1, 0.0f, { { 12000.0f, 0.707f, 0.0f, 24.0f }, { 12000.0f, 0.707f, 0.0f, 24.0f, 96000.0 },
+                                                           { 12000.0f, 0.707f, 0.0f, 24.0f, 44100.0 } } }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -204,3 +204,114 @@ INSTANTIATE_TEST_SUITE_P (Cases, CleanSVFTwoSectionStereo,
                                              TwoSectionCase { false, FilterModes::highShelf, -6.0f,  30.0f, 90.0f, true,  true,  true }));
 
 } // namespace CleanSVFTwoSectionStereoTestFile
+
+namespace CleanSVFTwoSectionStereoTestFile
+{
+namespace
+{
+    /** Knobs handed over as a voice hands them: held over each call, set at its first sample (and,
+        in the case that says so, once more within it).
+    */
+    struct HeldRunCase
+    {
+        const char* name;
+        float slope;            // 12 dB per section
+        float spread;
+        bool stereo;
+        bool resonanceMoves;    // some calls start with another resonance: the knobs are set whole
+        bool slopeMoves;        // some calls start with another slope: the structure follows at a tick
+        bool setWithin;         // some calls set the knobs once more, at another cutoff, within the call
+    };
+
+    void PrintTo (const HeldRunCase& c, std::ostream* os)     { *os << c.name; }
+
+    class CleanSVFHeldRuns : public ::testing::TestWithParam<HeldRunCase> {};
+}
+
+// A run whose knobs are set only at its start gives what setParameters and processSample give,
+// whatever moved between the calls; one that sets them again within never takes that way.
+TEST_P (CleanSVFHeldRuns, RunsSetAtTheirStartMatchTheSampleBySamplePath)
+{
+    const auto& c = GetParam();
+    const auto make = [&c] (float channel) { return makeCleanSVFChannel (false, 1, channel, 2.0f, c.spread, c.slope); };
+    auto left = make (0.0f), right = make (1.0f), leftReference = make (0.0f), rightReference = make (1.0f);
+
+    // The calls go round six times, so control ticks pass between them.
+    std::vector<int> calls;
+
+    for (int round = 0; round < 6; ++round)
+        calls.insert (calls.end(), callLengths.begin(), callLengths.end());
+
+    const auto length = (size_t) 6 * totalLength();
+    std::vector<float> cutoff (length), resonance (length, 2.0f), spread (length, c.spread), slope (length, c.slope);
+    std::vector<juce::uint8> setAt (length, 0);
+    size_t start = 0;
+
+    for (size_t call = 0; call < calls.size(); ++call)
+    {
+        const auto n = (size_t) calls[call];
+
+        for (size_t i = start; i < start + n; ++i)
+        {
+            cutoff[i] = 800.0f * (1.0f + 0.25f * (float) (call % 5));
+            resonance[i] = c.resonanceMoves && call % 3 == 1 ? 4.0f : 2.0f;
+            slope[i] = c.slopeMoves && call % 4 == 2 ? c.slope + 24.0f : c.slope;
+        }
+
+        setAt[start] = call % 7 == 3 ? 0 : 1;      // now and then a call sets nothing
+
+        if (c.setWithin && n > 2 && call % 2 == 0)
+        {
+            const auto within = start + n / 2;
+            setAt[within] = 1;
+
+            for (auto i = within; i < start + n; ++i)
+                cutoff[i] *= 1.5f;
+        }
+
+        start += n;
+    }
+
+    const auto knobsAt = [&] (size_t offset)
+    {
+        FilterTopology::KnobRun run;
+        run.values[0] = cutoff.data() + offset;
+        run.values[1] = resonance.data() + offset;
+        run.values[2] = spread.data() + offset;
+        run.values[3] = slope.data() + offset;
+        run.setAt = setAt.data() + offset;
+        return run;
+    };
+
+    auto l = noise (3, length), r = noise (4, length);
+    auto lReference = l, rReference = r;
+    size_t offset = 0;
+
+    for (auto n : calls)
+    {
+        left->processStereoRun (c.stereo ? right.get() : nullptr, l.data() + offset, c.stereo ? r.data() + offset : nullptr, n, knobsAt (offset));
+        leftReference->FilterTopology::processStereoRun (c.stereo ? rightReference.get() : nullptr, lReference.data() + offset,
+                                                          c.stereo ? rReference.data() + offset : nullptr, n, knobsAt (offset));
+        offset += (size_t) n;
+
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftReference, "left", offset));
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*right, *rightReference, "right", offset));
+    }
+
+    expectSameBits (l, lReference, "left");
+    expectSameBits (r, rReference, "right");
+    EXPECT_NE (l, noise (3, length));     // it filtered
+}
+
+INSTANTIATE_TEST_SUITE_P (Held, CleanSVFHeldRuns, ::testing::Values (
+    HeldRunCase { "oneSectionMono",             12.0f, 0.0f,  false, false, false, false },
+    HeldRunCase { "twoSectionsStereo",          24.0f, 0.0f,  true,  false, false, false },
+    HeldRunCase { "twoSectionsSpread",          24.0f, 60.0f, true,  false, false, false },
+    HeldRunCase { "twoSectionsResonanceMoves",  24.0f, 0.0f,  true,  true,  false, false },
+    HeldRunCase { "twoSectionsSlopeMoves",      24.0f, 30.0f, true,  false, true,  false },
+    HeldRunCase { "threeSectionsStereo",        36.0f, 0.0f,  true,  true,  false, false },
+    HeldRunCase { "sixSectionsSpread",          72.0f, 40.0f, true,  true,  true,  false },
+    HeldRunCase { "twoSectionsSetWithin",       24.0f, 0.0f,  true,  true,  false, true },
+    HeldRunCase { "sixSectionsMonoSetWithin",   72.0f, 0.0f,  false, false, true,  true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+}

@@ -5,9 +5,12 @@
 #include "dsp/filters/LinearSVF.h"
 #include "dsp/filters/FilterMeasurement.h"
 #include "support/AllocationCounter.h"
+#include "support/RenderBothWays.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <functional>
 #include <thread>
 
 using namespace FilterMeasurement;
@@ -534,3 +537,78 @@ TEST (CreativeFilter, ModulatedBlocksLongerThanPreparedFilterLikePreparedPiecesW
                 ASSERT_EQ (piece.getSample (ch, i), a.buffer.getSample (ch, start + i)) << "channel " << ch << " sample " << start + i;
     }
 }
+
+namespace
+{
+    /** Eight 64-sample blocks of per-sample cutoffs (and resonances) as a voice hands them over. */
+    struct HeldKnobCase
+    {
+        const char* name;
+        std::function<float (int block, int sample)> cutoff;
+        std::function<float (int block, int sample)> resonance;     // empty: the knob's own glide
+        float resonanceTarget = 0.707f;                              // set before block 2
+    };
+
+    void PrintTo (const HeldKnobCase& c, std::ostream* os)     { *os << c.name; }
+
+    /** Stereo noise through the cascade with the case's knobs, every block's output in a row. */
+    std::vector<float> filterHeldKnobs (const HeldKnobCase& c)
+    {
+        CreativeFilter filter;
+        setUp (filter, 64);
+        filter.setSlope (24.0f);
+        filter.reset();
+
+        juce::Random random (23);
+        std::vector<float> out, cutoffs (64), resonances (64);
+        Stereo stereo (64);
+
+        for (int b = 0; b < 8; ++b)
+        {
+            if (b == 2)
+                filter.setResonance (c.resonanceTarget);
+
+            for (int i = 0; i < 64; ++i)
+            {
+                cutoffs[(size_t) i] = c.cutoff (b, i);
+                resonances[(size_t) i] = c.resonance ? c.resonance (b, i) : 0.0f;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    stereo.buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+            }
+
+            filter.setModulationBuffers (cutoffs.data(), c.resonance ? resonances.data() : nullptr, nullptr, nullptr, 64);
+            stereo.process (filter);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), stereo.buffer.getReadPointer (ch), stereo.buffer.getReadPointer (ch) + 64);
+        }
+
+        return out;
+    }
+
+    class CreativeFilterHeldKnobs : public ::testing::TestWithParam<HeldKnobCase> {};
+}
+
+TEST_P (CreativeFilterHeldKnobs, KnobsHeldOverABlockAreMarkedAsEverySampleWouldMarkThem)
+{
+    const auto& c = GetParam();
+    const auto [held, plain] = renderWithAndWithoutCaches ([&c] { return filterHeldKnobs (c); });
+
+    ASSERT_EQ (held.size(), plain.size());
+
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ (std::bit_cast<juce::uint32> (held[i]), std::bit_cast<juce::uint32> (plain[i]))
+            << c.name << ": sample " << i << " is " << held[i] << " with the knobs held, " << plain[i] << " marked sample by sample";
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, CreativeFilterHeldKnobs, ::testing::Values (
+    HeldKnobCase { "cutoffHeldAwayFromItsKnob",  [] (int, int) { return 5000.0f; }, {} },
+    HeldKnobCase { "cutoffHeldWithinAHertz",     [] (int, int) { return 1000.5f; }, {} },
+    HeldKnobCase { "cutoffHeldAnewEachBlock",    [] (int b, int) { return 600.0f + 300.0f * (float) b; }, {} },
+    HeldKnobCase { "cutoffHeldThenMoving",       [] (int b, int i) { return b < 4 ? 3000.0f : 3000.0f - 20.0f * (float) i; }, {} },
+    HeldKnobCase { "lastSampleMoves",            [] (int, int i) { return i == 63 ? 2500.0f : 2000.0f; }, {} },
+    HeldKnobCase { "bothHeldAnewEachBlock",      [] (int b, int) { return 1500.0f + 100.0f * (float) b; },
+                                                 [] (int b, int) { return b % 2 == 0 ? 0.707f : 3.0f; } },
+    HeldKnobCase { "cutoffHeldWhileTheResonanceGlides", [] (int, int) { return 4000.0f; }, {}, 5.0f }),
+    [] (const auto& info) { return std::string (info.param.name); });
