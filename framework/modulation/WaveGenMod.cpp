@@ -5,6 +5,8 @@
 #include "dsp/PhaseWrap.h"
 #include "framework/processor/CustomPlayHead.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -17,31 +19,12 @@ namespace
     {
         return numSamples > 0 ? wrapTwoPi (v + inc * numSamples) : v;
     }
-
-    /** out[i] = (wave + offset) * scale for a phase (radians) that advances by inc (0 <= inc <
-        2 pi) each sample from v + p0: the frame is read four samples at a time at a fixed 32.32
-        step, the cubic the oscillators read with. Returns v after the block, wrapped.
-    */
-    double readFrameAtFixedRate (const float* frame, int samplesPerFrame, double v, double p0, double inc,
-                                 float offset, float scale, float* out, int numSamples) noexcept
-    {
-        if (numSamples <= 0)
-            return v;
-
-        const auto toFrameSamples = (double) samplesPerFrame / twoPi;
-        const auto start = wrapTwoPi (v + p0 + twoPi) * toFrameSamples;
-        const auto phase = (std::uint64_t) (start * fixedOne);
-        const auto step = (std::uint64_t) (inc * toFrameSamples * fixedOne);
-
-        CubicFrameReader (frame, samplesPerFrame - 1).readInto (phase, step, scale, offset * scale, out, numSamples);
-
-        return phaseAfterFixedRateRun (v, inc, numSamples);
-    }
 }
 
 //==============================================================================
 WaveGenMod::WaveGenMod()
-    : generator (std::make_shared<WaveGenerator>())
+    : generator (std::make_shared<WaveGenerator>()),
+      lastVoiceSamples ((size_t) maxBlockSize)
 {
     setModType (lfoType);
 
@@ -111,6 +94,8 @@ void WaveGenMod::skipBlock (ModState& state)
 
 void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t block)
 {
+    state.outputName = {};
+
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
@@ -168,8 +153,15 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
 
     if (frame != nullptr && juce::isPowerOfTwo (samplesPerFrame) && inc >= 0.0 && inc < twoPi && std::isfinite (v + p0))
     {
-        v = writeOutput ? readFrameAtFixedRate (frame, samplesPerFrame, v, p0, inc, o, scale, out, numSamples)
-                        : phaseAfterFixedRateRun (v, inc, numSamples);
+        if (writeOutput && numSamples > 0)
+        {
+            const auto readName = readAtFixedRate (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples), out);
+
+            if (numSamples == state.blockSize)
+                state.outputName = readName;
+        }
+
+        v = phaseAfterFixedRateRun (v, inc, numSamples);
     }
     else
     {
@@ -200,6 +192,45 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
 
     if (state.isDisplayState)
         generator->setDisplayPhase ((float) wrapTwoPi (v + p0 + twoPi));
+}
+
+WaveGenMod::FixedRateRead WaveGenMod::fixedRateRead (std::uint64_t block, const float* frame, int samplesPerFrame, double v,
+                                                     double p0, double inc, float offset, float scale, int numSamples) noexcept
+{
+    const auto toFrameSamples = (double) samplesPerFrame / twoPi;
+    const auto start = wrapTwoPi (v + p0 + twoPi) * toFrameSamples;
+
+    FixedRateRead read;
+    read.block = block;
+    read.frame = frame;
+    read.frameMask = samplesPerFrame - 1;
+    read.phase = (std::uint64_t) (start * fixedOne);
+    read.step = (std::uint64_t) (inc * toFrameSamples * fixedOne);
+    read.gainBits = std::bit_cast<std::uint32_t> (scale);
+    read.offsetBits = std::bit_cast<std::uint32_t> (offset * scale);
+    read.numSamples = numSamples;
+    return read;
+}
+
+AutoMod::OutputName WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out) noexcept
+{
+    const auto keeps = read.block != 0 && read.numSamples <= (int) lastVoiceSamples.size() && RenderCaches::areEnabled();
+
+    if (keeps && read == lastVoiceRead)
+    {
+        std::copy_n (lastVoiceSamples.data(), read.numSamples, out);
+        return { getSourceId(), voiceReads };
+    }
+
+    CubicFrameReader (read.frame, read.frameMask).readInto (read.phase, read.step, std::bit_cast<float> (read.gainBits),
+                                                            std::bit_cast<float> (read.offsetBits), out, read.numSamples);
+
+    if (! keeps)
+        return {};
+
+    std::copy_n (out, read.numSamples, lastVoiceSamples.data());
+    lastVoiceRead = read;
+    return { getSourceId(), ++voiceReads };
 }
 
 double WaveGenMod::phaseOffsetRadians() const noexcept

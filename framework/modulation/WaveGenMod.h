@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 /** The LFO source (type 1): a low-frequency oscillator read from the shared wavetables through its
     own WaveGenerator, one sample at a time.
@@ -80,7 +81,40 @@ private:
     */
     void renderBlock (ModState& state, bool writeOutput, std::uint64_t block);
 
+    /** What a block's samples are read from when the frame is read at a fixed rate: the
+        reader's arguments (the gain and the offset bit for bit) and the voices' block.
+    */
+    struct FixedRateRead
+    {
+        std::uint64_t block = 0;            // the voices' block (0: a voice on its own, or the processor)
+        const float* frame = nullptr;
+        int frameMask = 0;
+        std::uint64_t phase = 0, step = 0;  // 32.32 frame samples
+        std::uint32_t gainBits = 0, offsetBits = 0;
+        int numSamples = 0;
+
+        bool operator== (const FixedRateRead&) const = default;
+    };
+
+    /** The read of a block whose phase (radians) advances by inc (0 <= inc < 2 pi) each sample
+        from v + p0, giving out[i] = (wave + offset) * scale: the frame read four samples at a
+        time at a fixed 32.32 step, the cubic the oscillators read with.
+    */
+    static FixedRateRead fixedRateRead (std::uint64_t block, const float* frame, int samplesPerFrame, double v, double p0,
+                                        double inc, float offset, float scale, int numSamples) noexcept;
+
+    /** Writes the samples of read to out. The voices of a block struck together read alike: a
+        voice whose read equals the last one of the block copies its samples (RenderCaches on).
+        Returns the name of those samples: the same for every voice that copied them, the empty
+        name for a read no voice shares.
+    */
+    OutputName readAtFixedRate (const FixedRateRead& read, float* out) noexcept;
+
     std::uint64_t handedOverBlock = 0;      // the voices' block whose first voice set the generator (0: none)
+
+    FixedRateRead lastVoiceRead;            // what lastVoiceSamples hold (block 0: nothing)
+    std::vector<float> lastVoiceSamples;    // maxBlockSize, sized at construction
+    std::uint64_t voiceReads = 0;           // reads kept in lastVoiceSamples so far: their names
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 namespace WaveGenModTestFile
 {
 namespace
@@ -180,6 +184,76 @@ TEST (WaveGenMod, EverySampleIsTheWaveReadAtItsOwnPhase)
             const auto expected = 0.5f * WaveGenerator::readFrame (frame, generator.getWavetable()->samplesPerFrame, at);
             ASSERT_NEAR (out[i], expected, 1.0e-4f) << c.hertz << " Hz, sample " << i;
         }
+    }
+}
+
+// The voices of a block struck together read the same samples of an LFO, and only the first one
+// reads them from the wave: a voice whose read differs in anything from the one before it in the
+// block (its own phase, the LFO's parameters moved in between, its block's length, another wave)
+// reads its own, as it would on its own.
+TEST (WaveGenMod, AVoiceOfABlockReadsAsOnItsOwnWhateverTheVoiceBeforeItRead)
+{
+    const auto firstWave = WaveGenMod().generator->getWaveType();
+    const auto otherWave = (firstWave + 2) % WavetableManager::numAlgorithmicTypes;
+    const auto tables = managerWithTables ({ firstWave, otherWave });
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (WaveGenMod&, AutoMod::ModState&)> change;   // between the two voices
+    };
+
+    const Case cases[] = {
+        { "nothing",           [] (WaveGenMod&, AutoMod::ModState&) {} },
+        { "the voice's phase", [] (WaveGenMod&, AutoMod::ModState& s) { s.phase += 0.75f; } },
+        { "Phase",             [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.phase->setPlainValue (40.0f); } },
+        { "Freq",              [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.freq->setPlainValue (3.7f); } },
+        { "Amp",               [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.amp->setPlainValue (30.0f); } },
+        { "Range",             [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.rangeParam->setValue (0.0f); } },
+        { "a longer block",    [] (WaveGenMod&, AutoMod::ModState& s) { s.blockSize = 64; } },
+        { "the wave",          [otherWave] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.generator->setWaveType (otherWave); } },
+    };
+
+    constexpr std::uint64_t block = 7;
+
+    for (const auto& c : cases)
+    {
+        const RenderCaches::ScopedSetting caches (true);
+
+        WaveGenMod lfo;
+        configure (lfo);
+        SourceTest::prepare (lfo);
+        lfo.freq->setPlainValue (1.3f);
+        lfo.generator->updateWavetable();
+
+        AutoMod::ModState first, second;
+
+        for (auto* state : { &first, &second })
+        {
+            state->blockSize = 48;
+            state->phase = 1.0f;
+        }
+
+        lfo.processVoice (first, block);
+        c.change (lfo, second);
+
+        AutoMod::ModState alone;
+        alone.blockSize = second.blockSize;
+        alone.phase = second.phase;
+
+        lfo.processVoice (second, block);
+        lfo.process (alone);       // no block: read from the wave
+
+        const std::vector<float> read (second.output.begin(), second.output.begin() + second.blockSize),
+                                 expected (alone.output.begin(), alone.output.begin() + alone.blockSize);
+
+        ASSERT_TRUE (lfo.generator->frameToRead (lfo.generator->getWavetable(), 1.0f) != nullptr) << c.name;
+        EXPECT_EQ (read, expected) << c.name;
+        EXPECT_EQ (second.phase, alone.phase) << c.name;
+
+        if (std::string_view (c.name) != "nothing")
+            EXPECT_NE (expected, std::vector<float> (first.output.begin(), first.output.begin() + first.blockSize))
+                << c.name << " did not change the samples: the case checks nothing";
     }
 }
 
