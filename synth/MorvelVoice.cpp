@@ -10,7 +10,6 @@
 #include "framework/state/MySharedData.h"
 #include "synth/MorvelAP.h"
 #include "synth/SynthParamRows.h"
-#include "synth/VoiceModWrites.h"
 #include "synth/VoiceRangeReaders.h"
 
 #include <algorithm>
@@ -49,6 +48,34 @@ namespace
     float gainFromDecibels (float decibels) noexcept
     {
         return decibels <= -100.0f || ! std::isfinite (decibels) ? 0.0f : std::pow (10.0f, decibels / 20.0f);
+    }
+
+    // A block's modulation sums, a few dozen to a few hundred samples: plain loops, which the
+    // compiler vectorises without the set-up of the library's calls. Each sum is x + s * depth,
+    // the product rounded before the sum, in the order the links come.
+    void fillSamples (float* samples, float value, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = value;
+    }
+
+    void addToSamples (float* samples, float amount, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] += amount;
+    }
+
+    void addScaledToSamples (float* samples, const float* source, float depth, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] += source[i] * depth;
+    }
+
+    /** fillSamples (samples, base, n), then addScaledToSamples, in one pass. */
+    void setScaledSamples (float* samples, float base, const float* source, float depth, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = base + source[i] * depth;
     }
 }
 
@@ -513,9 +540,8 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     }
 
     const auto n = juce::jlimit (0, maxBlockSize, numSamples);
-    const auto context = makeContext (startSample);
 
-    if (modulation->renderVoice (index, n, context))
+    if (modulation->renderVoice (index, n, makeContext (startSample)))
     {
         // The gain envelope finished its release: the note is over.
         releaseModStates();
@@ -536,13 +562,12 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     const auto linked = linkTable.getLinked();
     const auto& objects = currentValueObjects();
 
-    // A linked buffer starts as one value on every sample, 0, held until a link of varying
+    // A linked buffer starts as one value on every sample, 0, kept in held until a link of varying
     // samples needs it written; links of sources that fill their block with one value add to
-    // that value. A buffer that only such links drive is written once, at the end. The voices
-    // of a block struck together write the same samples: a buffer the voice before left as this
-    // one would write it is left (VoiceModWrites).
+    // that value. A buffer that only such links drive is written once, at the end.
     const auto holdsWhileHeld = RenderCaches::areEnabled();
-    VoiceModWrites writes (modulation->getVoiceBufferRecipes(), holdsWhileHeld, context.voiceBlock, n);
+    std::array<float, numSharedParams> held {};
+    std::uint64_t unwritten = 0;   // bit p: buffer p is held[p] on every sample, and not written yet
 
     constexpr auto sharedBits = (std::uint64_t (1) << numSharedParams) - 1;
 
@@ -556,19 +581,11 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
             continue;      // never a link's target: it reads as zeros
 
         if ((released & (std::uint64_t (1) << p)) != 0)
-        {
             std::fill_n (samples, ParameterValueObject::maxModSamples, 0.0f);
-            writes.forget (p);
-        }
         else if (holdsWhileHeld)
-        {
-            writes.startHeld (p, samples);
-        }
+            unwritten |= std::uint64_t (1) << p;
         else
-        {
             juce::FloatVectorOperations::clear (samples, n);
-            writes.forget (p);
-        }
     }
 
     // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
@@ -602,15 +619,36 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         {
             // A fill of c adds x + c * depth on every sample: one product, added as a number.
             const auto filled = holdsWhileHeld && state.holdsFillOf (*entry.source);
-            writes.add (p, samples, link.target == objects[(size_t) p], filled, state.output.data(), depth,
-                        state.getLastOutput() * depth, state.outputName);
+            const auto isUnwritten = (unwritten & bit) != 0 && link.target == objects[(size_t) p];
+
+            if (filled && isUnwritten)
+            {
+                held[(size_t) p] += state.getLastOutput() * depth;
+            }
+            else if (filled)
+            {
+                addToSamples (samples, state.getLastOutput() * depth, n);
+            }
+            else if (isUnwritten)
+            {
+                setScaledSamples (samples, held[(size_t) p], state.output.data(), depth, n);
+                unwritten &= ~bit;
+            }
+            else
+            {
+                addScaledToSamples (samples, state.output.data(), depth, n);
+            }
         }
 
         sums[(size_t) p] += state.getLastOutput() * depth;
         summed |= bit;
     });
 
-    writes.finish();
+    for (auto bits = unwritten; bits != 0; bits &= bits - 1)
+    {
+        const auto p = std::countr_zero (bits);
+        fillSamples (objects[(size_t) p]->voiceModBuffer.getWritable(), held[(size_t) p], n);
+    }
 
     // The mod wheel opens the cutoff from its value towards the top of its range.
     cutoffWheelOffset = 0.0f;

@@ -57,19 +57,6 @@ public:
     static constexpr int displayHistorySize = 70;
 
     //==============================================================================
-    /** What a state's output holds, as its source names it: two outputs of the same name (not
-        the empty one) hold the same values over their blocks. The empty name: nothing known.
-    */
-    struct OutputName
-    {
-        std::uint64_t source = 0;       // the source's id, 0 for no name
-        std::uint64_t serial = 0;       // the source's count of what it rendered
-
-        bool isKnown() const noexcept   { return source != 0; }
-        bool operator== (const OutputName&) const = default;
-    };
-
-    //==============================================================================
     /** One source's state for one voice (or for the processor). Belongs to the audio thread once
         published; created and released on the editing threads.
     */
@@ -124,11 +111,6 @@ public:
             const auto holds = [this] (float x) { return std::bit_cast<std::uint32_t> (x) == filledBits; };
             return filledBy == source.getSourceId() && ! output.empty() && holds (output.front()) && holds (output.back());
         }
-
-        /** What this block's output holds, named by a source that renders the same block for
-            several voices (an LFO); set at every render, the empty name by every other source.
-        */
-        OutputName outputName;
 
         std::uint64_t noteStartCounter = 0;     // cleared by a voice at a note start (MIDI states)
         std::uint64_t noteStopCounter = 0;      // cleared by a voice at a note stop

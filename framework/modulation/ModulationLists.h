@@ -7,7 +7,6 @@
 #include "framework/modulation/MidiMod.h"
 #include "framework/modulation/ModSlotList.h"
 #include "framework/modulation/ModSourceMakers.h"
-#include "framework/modulation/VoiceBufferRecipes.h"
 
 #include <array>
 #include <atomic>
@@ -247,8 +246,6 @@ public:
         into its voiceModBuffer and the block offset.
     */
     void applyVoiceModulation (int voice, ParameterValueObject& target, bool acceptsBlockModulation, int numSamples);
-    /** Audio thread, voices: what the voices last wrote into the per-sample buffers they share. */
-    VoiceBufferRecipes& getVoiceBufferRecipes() noexcept       { return voiceBufferRecipes; }
 
 private:
     struct Released
@@ -287,7 +284,6 @@ private:
 
     PublishedSnapshot<Snapshot> published;
     std::atomic<std::uint64_t> restoredGeneration { 0 };
-    VoiceBufferRecipes voiceBufferRecipes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationLists)
 };

@@ -94,8 +94,6 @@ void WaveGenMod::skipBlock (ModState& state)
 
 void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t block)
 {
-    state.outputName = {};
-
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
@@ -154,12 +152,7 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
     if (frame != nullptr && juce::isPowerOfTwo (samplesPerFrame) && inc >= 0.0 && inc < twoPi && std::isfinite (v + p0))
     {
         if (writeOutput && numSamples > 0)
-        {
-            const auto readName = readAtFixedRate (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples), out);
-
-            if (numSamples == state.blockSize)
-                state.outputName = readName;
-        }
+            readAtFixedRate (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples), out);
 
         v = phaseAfterFixedRateRun (v, inc, numSamples);
     }
@@ -212,25 +205,24 @@ WaveGenMod::FixedRateRead WaveGenMod::fixedRateRead (std::uint64_t block, const 
     return read;
 }
 
-AutoMod::OutputName WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out) noexcept
+void WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out) noexcept
 {
     const auto keeps = read.block != 0 && read.numSamples <= (int) lastVoiceSamples.size() && RenderCaches::areEnabled();
 
     if (keeps && read == lastVoiceRead)
     {
         std::copy_n (lastVoiceSamples.data(), read.numSamples, out);
-        return { getSourceId(), voiceReads };
+        return;
     }
 
     CubicFrameReader (read.frame, read.frameMask).readInto (read.phase, read.step, std::bit_cast<float> (read.gainBits),
                                                             std::bit_cast<float> (read.offsetBits), out, read.numSamples);
 
-    if (! keeps)
-        return {};
-
-    std::copy_n (out, read.numSamples, lastVoiceSamples.data());
-    lastVoiceRead = read;
-    return { getSourceId(), ++voiceReads };
+    if (keeps)
+    {
+        std::copy_n (out, read.numSamples, lastVoiceSamples.data());
+        lastVoiceRead = read;
+    }
 }
 
 double WaveGenMod::phaseOffsetRadians() const noexcept

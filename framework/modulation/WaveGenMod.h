@@ -105,16 +105,13 @@ private:
 
     /** Writes the samples of read to out. The voices of a block struck together read alike: a
         voice whose read equals the last one of the block copies its samples (RenderCaches on).
-        Returns the name of those samples: the same for every voice that copied them, the empty
-        name for a read no voice shares.
     */
-    OutputName readAtFixedRate (const FixedRateRead& read, float* out) noexcept;
+    void readAtFixedRate (const FixedRateRead& read, float* out) noexcept;
 
     std::uint64_t handedOverBlock = 0;      // the voices' block whose first voice set the generator (0: none)
 
     FixedRateRead lastVoiceRead;            // what lastVoiceSamples hold (block 0: nothing)
     std::vector<float> lastVoiceSamples;    // maxBlockSize, sized at construction
-    std::uint64_t voiceReads = 0;           // reads kept in lastVoiceSamples so far: their names
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };
