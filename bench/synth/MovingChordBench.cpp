@@ -9,6 +9,10 @@
 //   vibrato    an LFO (5 Hz) on the fine tune of all three oscillators, +-20 cents
 //   allThree   the three LFOs together
 //   restruck   the three LFOs, and the chord struck again every sixteenth at 120 bpm
+//   stillInRange, cutoffInRange
+//              the filter at 1 kHz with its envelope and built-in LFO at 0, still and with the
+//              cutoff LFO: in the rows above the filter envelope holds the cutoff past the top of
+//              its range, where the +-1 octave never moves the filter
 //
 // each at 64- and 512-sample blocks. Each iteration renders one second; the time counted is the
 // CPU time of the rendering thread (the machine these run on is shared: time the thread spends
@@ -35,7 +39,7 @@ namespace
     constexpr int unison = 8;
     constexpr double sixteenth = 0.125;     // seconds at 120 bpm
 
-    enum class Motion { steady, still, position, cutoff, vibrato, allThree, restruck };
+    enum class Motion { steady, still, position, cutoff, vibrato, allThree, restruck, stillInRange, cutoffInRange };
 
     struct MotionName
     {
@@ -45,12 +49,14 @@ namespace
 
     constexpr MotionName motions[] = { { Motion::steady, "steady" }, { Motion::still, "still" }, { Motion::position, "position" },
                                        { Motion::cutoff, "cutoff" },
-                                       { Motion::vibrato, "vibrato" }, { Motion::allThree, "allThree" }, { Motion::restruck, "restruck" } };
+                                       { Motion::vibrato, "vibrato" }, { Motion::allThree, "allThree" }, { Motion::restruck, "restruck" },
+                                       { Motion::stillInRange, "stillInRange" }, { Motion::cutoffInRange, "cutoffInRange" } };
 
     constexpr int blockSizes[] = { 512, 64 };
 
     bool movesPosition (Motion m)   { return m == Motion::position || m == Motion::allThree || m == Motion::restruck; }
-    bool movesCutoff (Motion m)     { return m == Motion::cutoff || m == Motion::allThree || m == Motion::restruck; }
+    bool movesCutoff (Motion m)     { return m == Motion::cutoff || m == Motion::allThree || m == Motion::restruck || m == Motion::cutoffInRange; }
+    bool cutoffInRange (Motion m)   { return m == Motion::stillInRange || m == Motion::cutoffInRange; }
     bool movesPitch (Motion m)      { return m == Motion::vibrato || m == Motion::allThree || m == Motion::restruck; }
 
     /** A new per-voice LFO at full amplitude (bipolar: -0.5..0.5) and rate hz. */
@@ -76,6 +82,13 @@ namespace
 
         if (motion == Motion::steady)
             synth.params[driftIndex]->setPlainValue (0.0f);
+
+        if (cutoffInRange (motion))
+        {
+            synth.params[MorvelAP::filterEnvStrIndex]->setPlainValue (0.0f);
+            synth.params[MorvelAP::filterLfoAmountIndex]->setPlainValue (0.0f);
+            synth.params[MorvelAP::filterFreqIndex]->setPlainValue (1000.0f);
+        }
 
         if (movesPosition (motion))
         {
@@ -204,7 +217,9 @@ namespace
 
                 if (motion == Motion::still)
                     registerBenchmarkRatio (nameOf ("BM_Chord", name, blockSize), nameOf ("BM_Chord", "steady", blockSize));
-                else if (motion != Motion::steady)
+                else if (motion == Motion::cutoffInRange)
+                    registerBenchmarkRatio (nameOf ("BM_Chord", name, blockSize), nameOf ("BM_Chord", "stillInRange", blockSize));
+                else if (motion != Motion::steady && motion != Motion::stillInRange)
                     registerBenchmarkRatio (nameOf ("BM_Chord", name, blockSize), nameOf ("BM_Chord", "still", blockSize));
             }
 
