@@ -250,6 +250,11 @@ const float* FramePairCache::pairFor (int slot, std::uint64_t phase, std::uint64
     if (const auto* whole = blendedPair (slot))
         return whole;
 
+    return blend (slot, spansRead (phase, step, length));
+}
+
+std::uint64_t FramePairCache::spansRead (std::uint64_t phase, std::uint64_t step, int length) noexcept
+{
     // A run of one sample reads its sample before it as well (for the voice's tail).
     if (length < 2)
     {
@@ -263,9 +268,9 @@ const float* FramePairCache::pairFor (int slot, std::uint64_t phase, std::uint64
     const auto reach = lastIndex - firstIndex;      // modulo 2^32: a step that goes back reaches everything
 
     if (reach >= (std::uint32_t) (frameLength - 4))
-        return wholePair (slot);
+        return allSpans;
 
-    return blend (slot, spansOf ((int) ((firstIndex - 1) & (std::uint32_t) (frameLength - 1)), (int) reach + 4));
+    return spansOf ((int) ((firstIndex - 1) & (std::uint32_t) (frameLength - 1)), (int) reach + 4);
 }
 
 const float* FramePairCache::wholePair (int slot) noexcept

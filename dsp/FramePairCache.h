@@ -98,6 +98,22 @@ public:
     /** The stored pair of a slot, every sample of it blended. */
     const float* wholePair (int slot) noexcept;
 
+    /** The stored pair of a slot with the given spans blended (see spansRead()): the runs of
+        several readers of one pair blended in one pass.
+    */
+    const float* blendSpans (int slot, std::uint64_t spans) noexcept     { return blend (slot, spans); }
+
+    /** Where a slot's pair is stored, blended or not: what a reader reads once the spans it
+        reads are blended.
+    */
+    const float* storedPair (int slot) const noexcept
+    {
+        return stored.data() + (size_t) slot * (size_t) storedLength;
+    }
+
+    /** The spans that a run of length samples (length >= 1) from phase at step (32.32) reads. */
+    static std::uint64_t spansRead (std::uint64_t phase, std::uint64_t step, int length) noexcept;
+
     /** The stored pair of a slot when every sample of it is blended already (a held pair whose
         readers have gone all round: any run reads it as pairFor() gives it), or null.
     */
