@@ -11,6 +11,13 @@
 #include <cstring>
 #include <type_traits>
 
+// The steps of a voice's queued run, taken into the loop over the block's voices.
+#if defined (__GNUC__) || defined (__clang__)
+ #define MORVEL_VOICE_STEP_INLINE __attribute__ ((always_inline))
+#else
+ #define MORVEL_VOICE_STEP_INLINE
+#endif
+
 namespace
 {
     constexpr double fixedOne = 4294967296.0;                 // 2^32: one table sample in 32.32
@@ -487,7 +494,7 @@ void OscillatorRenderState::startVoice (int index, const UnisonVoiceSettings& s,
     v.masterPosition = std::isfinite (p.masterStart) ? wrapInto (p.masterStart, frameLength) : 0.0;
 }
 
-OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+MORVEL_VOICE_STEP_INLINE OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
                                                                     const BlockSetup& setup) noexcept
 {
     if (setup.restart)
@@ -508,7 +515,7 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
     return voiceStep;
 }
 
-OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+MORVEL_VOICE_STEP_INLINE OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
                                                                      const BlockSetup& setup) noexcept
 {
     const auto drift = finiteOr (setup.params.drift, 0.0f);
@@ -567,7 +574,7 @@ bool OscillatorRenderState::queuePairRuns (UnisonVoiceState* states, const Block
     return allQueued;
 }
 
-bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+MORVEL_VOICE_STEP_INLINE bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
                                           std::uint64_t step, BlockPairs& block) noexcept
 {
     if (! setup.caches || ! mayReadCachedPair (index, v, setup))
@@ -647,7 +654,7 @@ const OscillatorRenderState::LevelPair* OscillatorRenderState::levelPairFor (con
     return &pair;
 }
 
-void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+MORVEL_VOICE_STEP_INLINE void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
                                             std::uint64_t step, BlockPairs& block) noexcept
 {
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
@@ -667,7 +674,7 @@ void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings
     ++numQueuedRuns;
 }
 
-void OscillatorRenderState::readsSpans (BlockPairs& block, int slot, std::uint64_t spans) noexcept
+MORVEL_VOICE_STEP_INLINE void OscillatorRenderState::readsSpans (BlockPairs& block, int slot, std::uint64_t spans) noexcept
 {
     for (int k = block.numBlends; --k >= 0;)
     {

@@ -232,16 +232,16 @@ private:
 
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     /** Starts the voice if it has not, moves its drift on and works out its step for the block. */
-    VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    inline VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     /** Moves a voice's drift on and works out its step for the block (a started voice). */
-    VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    inline VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
     bool mayReadCachedPair (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
     /** Queues the plain run of a voice from a cached pair: the pair its taps were found to read,
         while they hold and it stays cached, or the cached pair of its new taps (built now when the
         block shares new pairs); false (nothing queued) when there is none.
     */
-    bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step,
+    inline bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step,
                        BlockPairs&) noexcept;
     /** Every voice of a block of plain runs (with the caches on) in turn, as render() walks them:
         stepped, then its run queued from a cached pair, or (with the queued runs read first)
@@ -249,7 +249,7 @@ private:
     */
     bool queuePairRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     /** Notes that a queued run reads these spans of a slot's pair (marked as used in this render). */
-    void readsSpans (BlockPairs&, int slot, std::uint64_t spans) noexcept;
+    inline void readsSpans (BlockPairs&, int slot, std::uint64_t spans) noexcept;
     /** Blends what the block's queued runs read of their pairs: before the runs are read. */
     void blendReadSpans (BlockPairs&) noexcept;
     /** The cached pair of the frames that a position gives at a level blend (taking a slot for
@@ -257,7 +257,7 @@ private:
     */
     const LevelPair* levelPairFor (const LevelBlend&, float position, int frameLength) noexcept;
     /** Queues a cache hit's run; the queue is read by readQueuedRuns, in the voices' order. */
-    void queueCachedRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step,
+    inline void queueCachedRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step,
                          BlockPairs&) noexcept;
     void readQueuedRuns (UnisonVoiceState* states, const BlockSetup&, bool replacing = false) noexcept;
     /** Clears the range of output the block covers, in every channel. */
