@@ -129,7 +129,7 @@ public:
     }
 
     /** Keeps a slot from being given to other frames in this render. */
-    void markUsed (int slot) noexcept                        { lastUses[(size_t) slot] = renderCount; }
+    void markUsed (int slot) noexcept                        { use (slot); }
 
     /** The spans of frame samples [first, first + count) (count >= 1, read as a cycle), one bit each. */
     static std::uint64_t spansOf (int first, int count) noexcept;
@@ -154,6 +154,31 @@ private:
     int findSlot (const FramePair& frames) const noexcept;
     static std::uint64_t keyOf (const FramePair& frames) noexcept;
 
+    /** Marks a slot as used in this render: the latest in the order of use. */
+    void use (int slot) noexcept
+    {
+        lastUses[(size_t) slot] = renderCount;
+
+        if (slot == latest)
+            return;
+
+        // Out of its place in the order, in again as the latest.
+        const auto before = earlier[(size_t) slot], after = later[(size_t) slot];
+        (before >= 0 ? later[(size_t) before] : earliest) = after;
+        earlier[(size_t) after] = before;
+        earlier[(size_t) slot] = latest;
+        later[(size_t) slot] = -1;
+        later[(size_t) latest] = slot;
+        latest = slot;
+    }
+
+    /** Every slot in the order of use (the first one used longest ago), and an empty index. */
+    void arrangeSlots() noexcept;
+    std::size_t placeOf (std::uint64_t key) const noexcept   { return (std::size_t) ((key * 0x9e3779b97f4a7c15ull) >> 32) & placeMask; }
+    /** Enters a slot's key (not 0) into the index, or takes it out. */
+    void enterKey (int slot) noexcept;
+    void removeKey (int slot) noexcept;
+
     // Beside the slots, what a look-up scans: each slot's key (0: no frames) and the render
     // call that last used it.
     std::vector<Slot> slots = std::vector<Slot> ((size_t) maxPairs);
@@ -161,6 +186,15 @@ private:
     std::vector<std::uint64_t> lastUses = std::vector<std::uint64_t> ((size_t) maxPairs);
     int numSlots = 1;
     mutable int lastFound = 0;                               // the readers of one render mostly ask for one pair
+
+    // An index of the keys (open addressing, at most half full: a slot's place, or -1), so that
+    // a look-up, found or not, reads a few places instead of every slot; and the slots in the
+    // order of use (a list through earlier and later), so that a slot for new frames is the
+    // earliest one without a scan.
+    std::vector<int> places = std::vector<int> (4, -1);
+    std::size_t placeMask = 3;
+    std::vector<int> earlier = std::vector<int> ((size_t) maxPairs, -1), later = std::vector<int> ((size_t) maxPairs, -1);
+    int earliest = 0, latest = 0;
     std::uint64_t renderCount = 1;
     std::vector<float> stored;                               // numSlots pairs, wrapped
 };
