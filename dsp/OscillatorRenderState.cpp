@@ -734,13 +734,19 @@ void OscillatorRenderState::rememberForReplay (const UnisonVoiceState* states, c
 {
     const auto& p = setup.params;
     auto& replay = blockReplay;
-    replay.valid = p.levelMod == nullptr && numVoices <= (int) replay.settings.size()
+    const auto inputs = replayInputsOf (states, setup, numVoices);
+
+    // A block whose inputs moved since the block before (a position or a pitch moving every
+    // block) is not what the next block will find: only its inputs are noted, and the first
+    // block after the motion stops is the one remembered.
+    const auto moved = ! (inputs == replay.inputs);
+    replay.inputs = inputs;
+    replay.valid = ! moved && p.levelMod == nullptr && numVoices <= (int) replay.settings.size()
                  && numVoices <= (int) voiceTaps.size();
 
     if (! replay.valid)
         return;
 
-    replay.inputs = replayInputsOf (states, setup, numVoices);
     std::copy (p.voiceSettings, p.voiceSettings + numVoices, replay.settings.begin());
     replay.workedOut = false;
 

@@ -560,6 +560,19 @@ TEST_F (HeldRenderReplay, AHeldNoteReplaysItsBlocksWithAndWithoutDrift)
     }
 }
 
+TEST_F (HeldRenderReplay, AHeldNoteReplaysAgainOnceAMovedInputHolds)
+{
+    // Two held blocks replay before the move and two after it: a block whose inputs moved is not
+    // remembered, the one after it is.
+    for (const auto& moved : { MovedInput { "position", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.position = 0.43f; } },
+                               MovedInput { "increment", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } } })
+    {
+        int replayedBlocks = 0;
+        render (moved, &replayedBlocks);
+        EXPECT_GE (replayedBlocks, 4) << moved.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
     MovedInput { "nothing",        [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {} },
     MovedInput { "increment",      [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } },
