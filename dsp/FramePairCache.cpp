@@ -111,6 +111,64 @@ void FramePairCache::prepare (int maxReaders, int mostPairs)
     keys.assign ((size_t) numSlots, 0);
     lastUses.assign ((size_t) numSlots, 0);
     lastFound = 0;
+    arrangeSlots();
+}
+
+void FramePairCache::arrangeSlots() noexcept
+{
+    // Room for twice the slots at least (allocated in prepare() only).
+    const auto numPlaces = (std::size_t) std::bit_ceil ((unsigned int) std::max (4, 4 * numSlots));
+
+    if (places.size() != numPlaces)
+        places.assign (numPlaces, -1);
+    else
+        std::fill (places.begin(), places.end(), -1);
+
+    placeMask = numPlaces - 1;
+    earlier.resize ((size_t) numSlots);
+    later.resize ((size_t) numSlots);
+
+    // Never used yet: the order of the slots' numbers.
+    for (int k = 0; k < numSlots; ++k)
+    {
+        earlier[(size_t) k] = k - 1;
+        later[(size_t) k] = k + 1 < numSlots ? k + 1 : -1;
+    }
+
+    earliest = 0;
+    latest = numSlots - 1;
+}
+
+void FramePairCache::enterKey (int slot) noexcept
+{
+    auto place = placeOf (keys[(size_t) slot]);
+
+    while (places[place] >= 0)
+        place = (place + 1) & placeMask;
+
+    places[place] = slot;
+}
+
+void FramePairCache::removeKey (int slot) noexcept
+{
+    auto hole = placeOf (keys[(size_t) slot]);
+
+    while (places[hole] != slot)
+        hole = (hole + 1) & placeMask;
+
+    // The keys after it that would no longer be reached from their own place move back.
+    for (auto next = (hole + 1) & placeMask; places[next] >= 0; next = (next + 1) & placeMask)
+    {
+        const auto home = placeOf (keys[(size_t) places[next]]);
+
+        if (((next - home) & placeMask) >= ((next - hole) & placeMask))
+        {
+            places[hole] = places[next];
+            hole = next;
+        }
+    }
+
+    places[hole] = -1;
 }
 
 void FramePairCache::release()
@@ -120,12 +178,16 @@ void FramePairCache::release()
     std::vector<Slot>().swap (slots);
     std::vector<std::uint64_t>().swap (keys);
     std::vector<std::uint64_t>().swap (lastUses);
+    std::vector<int>().swap (earlier);
+    std::vector<int>().swap (later);
+    std::fill (places.begin(), places.end(), -1);
     lastFound = 0;
 }
 
 void FramePairCache::forget() noexcept
 {
     std::fill (keys.begin(), keys.end(), std::uint64_t (0));
+    std::fill (places.begin(), places.end(), -1);
 
     for (auto& slot : slots)
     {
@@ -154,16 +216,19 @@ int FramePairCache::findSlot (const FramePair& frames) const noexcept
 
     const auto key = keyOf (frames);
 
-    for (int k = 0; k < numSlots; ++k)
+    for (auto place = placeOf (key);; place = (place + 1) & placeMask)
     {
+        const auto k = places[place];
+
+        if (k < 0)
+            return -1;
+
         if (keys[(size_t) k] == key && slots[(size_t) k].frames == frames)
         {
             lastFound = k;
             return k;
         }
     }
-
-    return -1;
 }
 
 int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool takeNow) noexcept
@@ -183,30 +248,27 @@ int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool tak
         if (! slot.given)
             give (found);
 
-        lastUses[(size_t) found] = renderCount;
+        use (found);
         return found;
     }
 
     // The slot used longest ago, never one another reader asked for in this render.
-    auto freeSlot = -1;
+    const auto freeSlot = earliest;
 
-    for (int k = 0; k < numSlots; ++k)
-    {
-        const auto lastUse = lastUses[(size_t) k];
-
-        if (lastUse != renderCount && (freeSlot < 0 || lastUse < lastUses[(size_t) freeSlot]))
-            freeSlot = k;
-    }
-
-    if (freeSlot < 0)
+    if (numSlots == 0 || lastUses[(size_t) freeSlot] == renderCount)
         return -1;
+
+    if (keys[(size_t) freeSlot] != 0)
+        removeKey (freeSlot);
 
     auto& slot = slots[(size_t) freeSlot];
     slot.frames = frames;
     slot.given = false;
     slot.blendedSpans = 0;
-    slot.firstSeen = lastUses[(size_t) freeSlot] = renderCount;
+    slot.firstSeen = renderCount;
+    use (freeSlot);
     keys[(size_t) freeSlot] = keyOf (frames);
+    enterKey (freeSlot);
     ++slot.generation;
     lastFound = freeSlot;
 
@@ -250,6 +312,11 @@ const float* FramePairCache::pairFor (int slot, std::uint64_t phase, std::uint64
     if (const auto* whole = blendedPair (slot))
         return whole;
 
+    return blend (slot, spansRead (phase, step, length));
+}
+
+std::uint64_t FramePairCache::spansRead (std::uint64_t phase, std::uint64_t step, int length) noexcept
+{
     // A run of one sample reads its sample before it as well (for the voice's tail).
     if (length < 2)
     {
@@ -263,9 +330,9 @@ const float* FramePairCache::pairFor (int slot, std::uint64_t phase, std::uint64
     const auto reach = lastIndex - firstIndex;      // modulo 2^32: a step that goes back reaches everything
 
     if (reach >= (std::uint32_t) (frameLength - 4))
-        return wholePair (slot);
+        return allSpans;
 
-    return blend (slot, spansOf ((int) ((firstIndex - 1) & (std::uint32_t) (frameLength - 1)), (int) reach + 4));
+    return spansOf ((int) ((firstIndex - 1) & (std::uint32_t) (frameLength - 1)), (int) reach + 4);
 }
 
 const float* FramePairCache::wholePair (int slot) noexcept

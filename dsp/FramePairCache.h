@@ -98,6 +98,22 @@ public:
     /** The stored pair of a slot, every sample of it blended. */
     const float* wholePair (int slot) noexcept;
 
+    /** The stored pair of a slot with the given spans blended (see spansRead()): the runs of
+        several readers of one pair blended in one pass.
+    */
+    const float* blendSpans (int slot, std::uint64_t spans) noexcept     { return blend (slot, spans); }
+
+    /** Where a slot's pair is stored, blended or not: what a reader reads once the spans it
+        reads are blended.
+    */
+    const float* storedPair (int slot) const noexcept
+    {
+        return stored.data() + (size_t) slot * (size_t) storedLength;
+    }
+
+    /** The spans that a run of length samples (length >= 1) from phase at step (32.32) reads. */
+    static std::uint64_t spansRead (std::uint64_t phase, std::uint64_t step, int length) noexcept;
+
     /** The stored pair of a slot when every sample of it is blended already (a held pair whose
         readers have gone all round: any run reads it as pairFor() gives it), or null.
     */
@@ -113,7 +129,7 @@ public:
     }
 
     /** Keeps a slot from being given to other frames in this render. */
-    void markUsed (int slot) noexcept                        { lastUses[(size_t) slot] = renderCount; }
+    void markUsed (int slot) noexcept                        { use (slot); }
 
     /** The spans of frame samples [first, first + count) (count >= 1, read as a cycle), one bit each. */
     static std::uint64_t spansOf (int first, int count) noexcept;
@@ -138,6 +154,31 @@ private:
     int findSlot (const FramePair& frames) const noexcept;
     static std::uint64_t keyOf (const FramePair& frames) noexcept;
 
+    /** Marks a slot as used in this render: the latest in the order of use. */
+    void use (int slot) noexcept
+    {
+        lastUses[(size_t) slot] = renderCount;
+
+        if (slot == latest)
+            return;
+
+        // Out of its place in the order, in again as the latest.
+        const auto before = earlier[(size_t) slot], after = later[(size_t) slot];
+        (before >= 0 ? later[(size_t) before] : earliest) = after;
+        earlier[(size_t) after] = before;
+        earlier[(size_t) slot] = latest;
+        later[(size_t) slot] = -1;
+        later[(size_t) latest] = slot;
+        latest = slot;
+    }
+
+    /** Every slot in the order of use (the first one used longest ago), and an empty index. */
+    void arrangeSlots() noexcept;
+    std::size_t placeOf (std::uint64_t key) const noexcept   { return (std::size_t) ((key * 0x9e3779b97f4a7c15ull) >> 32) & placeMask; }
+    /** Enters a slot's key (not 0) into the index, or takes it out. */
+    void enterKey (int slot) noexcept;
+    void removeKey (int slot) noexcept;
+
     // Beside the slots, what a look-up scans: each slot's key (0: no frames) and the render
     // call that last used it.
     std::vector<Slot> slots = std::vector<Slot> ((size_t) maxPairs);
@@ -145,6 +186,15 @@ private:
     std::vector<std::uint64_t> lastUses = std::vector<std::uint64_t> ((size_t) maxPairs);
     int numSlots = 1;
     mutable int lastFound = 0;                               // the readers of one render mostly ask for one pair
+
+    // An index of the keys (open addressing, at most half full: a slot's place, or -1), so that
+    // a look-up, found or not, reads a few places instead of every slot; and the slots in the
+    // order of use (a list through earlier and later), so that a slot for new frames is the
+    // earliest one without a scan.
+    std::vector<int> places = std::vector<int> (4, -1);
+    std::size_t placeMask = 3;
+    std::vector<int> earlier = std::vector<int> ((size_t) maxPairs, -1), later = std::vector<int> ((size_t) maxPairs, -1);
+    int earliest = 0, latest = 0;
     std::uint64_t renderCount = 1;
     std::vector<float> stored;                               // numSlots pairs, wrapped
 };

@@ -12,6 +12,13 @@
 #include <cstring>
 #include <type_traits>
 
+// The steps of a voice's queued run, taken into the loop over the block's voices.
+#if defined (__GNUC__) || defined (__clang__)
+ #define MORVEL_VOICE_STEP_INLINE __attribute__ ((always_inline))
+#else
+ #define MORVEL_VOICE_STEP_INLINE
+#endif
+
 namespace
 {
     constexpr double fixedOne = 4294967296.0;                 // 2^32: one table sample in 32.32
@@ -218,6 +225,7 @@ void OscillatorRenderState::forgetPairSlots() noexcept
     for (auto& cached : voiceTaps)
         cached.pairSlot = -1;
 
+    levelPairs.fill ({});
     blockReplay.valid = false;
 }
 
@@ -432,15 +440,16 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     {
         prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
         auto allQueued = plainRuns;
+        const auto queuesRuns = plainRuns && caches;     // every voice walked by queuePairRuns
 
-        for (int j = 0; j < numVoices; ++j)
+        if (queuesRuns)
+            allQueued = queuePairRuns (states, setup, numVoices);
+
+        for (int j = queuesRuns ? numVoices : 0; j < numVoices; ++j)
         {
             const auto& settings = p.voiceSettings[j];
             auto& state = states[j];
             const auto voiceStep = stepVoice (j, settings, state, setup);
-
-            if (plainRuns && queuePairRun (j, settings, state, setup, voiceStep.step))
-                continue;
 
             allQueued = false;
             readQueuedRuns (states, setup);
@@ -497,7 +506,7 @@ void OscillatorRenderState::startVoice (int index, const UnisonVoiceSettings& s,
     v.masterPosition = std::isfinite (p.masterStart) ? wrapInto (p.masterStart, frameLength) : 0.0;
 }
 
-OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+MORVEL_VOICE_STEP_INLINE OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
                                                                     const BlockSetup& setup) noexcept
 {
     if (setup.restart)
@@ -518,7 +527,7 @@ OscillatorRenderState::VoiceStep OscillatorRenderState::stepVoice (int index, co
     return voiceStep;
 }
 
-OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
+MORVEL_VOICE_STEP_INLINE OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,
                                                                      const BlockSetup& setup) noexcept
 {
     const auto drift = finiteOr (setup.params.drift, 0.0f);
@@ -553,8 +562,32 @@ bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState
            && ! (v.crossfadeOnSync && ! (v.fadePosition >= 1.0f));
 }
 
-bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
-                                          std::uint64_t step) noexcept
+bool OscillatorRenderState::queuePairRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+{
+    BlockPairs block;
+    auto allQueued = true;
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        const auto& settings = setup.params.voiceSettings[j];
+        auto& state = states[j];
+        const auto voiceStep = stepVoice (j, settings, state, setup);
+
+        if (queuePairRun (j, settings, state, setup, voiceStep.step, block))
+            continue;
+
+        allQueued = false;
+        blendReadSpans (block);
+        readQueuedRuns (states, setup);
+        renderVoice (j, settings, state, setup, voiceStep);
+    }
+
+    blendReadSpans (block);
+    return allQueued;
+}
+
+MORVEL_VOICE_STEP_INLINE bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+                                          std::uint64_t step, BlockPairs& block) noexcept
 {
     if (! setup.caches || ! mayReadCachedPair (index, v, setup))
         return false;
@@ -563,49 +596,128 @@ bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& 
     const TapsInputs inputs { v.incrementOctave + p.levelOffset + p.overtoneLevel, finiteOr (p.position, 0.5f) };
     auto& cached = voiceTaps[(size_t) index];
     const auto held = cached.valid && cached.inputs == inputs;
+    auto& cache = framePairs();
 
     // Its taps held, and the pair they were found to read is still cached: the run as before
     // (what renderVoice would find by way of tapsOf and readCachedPair, in short).
-    if (held && framePairs().stillHas (cached.pairSlot, cached.pairGeneration))
+    if (held && cache.stillHas (cached.pairSlot, cached.pairGeneration))
     {
-        queueCachedRun (index, s, v, setup, step);
+        queueCachedRun (index, s, v, setup, step, block);
         return true;
     }
 
-    // As tapsOf: the held taps, or new ones.
-    const auto& taps = (held ? cached.taps : workOutTaps (cached, inputs.levelPosition, inputs.position)).taps;
-    auto slot = -1;
+    // Its taps held but their pair went: the pair of those taps, found or taken again.
+    if (held)
+    {
+        const auto slot = cache.slotFor (cached.taps.taps.frames(), setup.frameLength, true);
 
-    // A moving position gives every voice of the block new taps, mostly of the frames that the
-    // voice before it found a pair for already: that pair it is.
-    if (index > 0)
-        if (const auto& before = voiceTaps[(size_t) index - 1]; framePairs().stillHas (before.pairSlot, before.pairGeneration)
-                                                                 && before.taps.taps.frames() == taps.frames())
-            slot = before.pairSlot;
+        if (slot < 0)
+            return false;
 
-    if (slot < 0)
-        slot = framePairs().slotFor (taps.frames(), setup.frameLength, true);
+        cached.pairSlot = slot;
+        cached.pairGeneration = cache.generationOf (slot);
+        queueCachedRun (index, s, v, setup, step, block);
+        return true;
+    }
 
-    if (slot < 0)
+    // New taps (a moving position gives every voice new ones each block): its level blend, and
+    // the frames and pair that the position gives at those levels, shared by the voices there.
+    // The block's voices read one position from one table: the pair of the voice before holds
+    // for the same levels.
+    const auto level = levelBlendFor (inputs.levelPosition);
+    const auto* pair = block.lastPair;
+
+    if (pair == nullptr || pair->inputs.lowerLevel != level.lower || pair->inputs.upperLevel != level.upper)
+        pair = block.lastPair = levelPairFor (level, inputs.position, setup.frameLength);
+
+    if (pair == nullptr)
         return false;
 
-    cached.pairSlot = slot;
-    cached.pairGeneration = framePairs().generationOf (slot);
-    queueCachedRun (index, s, v, setup, step);
+    cached.taps.level = level;
+    static_cast<FramePair&> (cached.taps.taps) = pair->frames;
+    cached.taps.taps.levelFraction = level.fraction;
+    cached.inputs = inputs;
+    cached.valid = true;
+    cached.pairSlot = pair->slot;
+    cached.pairGeneration = pair->generation;
+    queueCachedRun (index, s, v, setup, step, block);
     return true;
 }
 
-void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
-                                            std::uint64_t step) noexcept
+const OscillatorRenderState::LevelPair* OscillatorRenderState::levelPairFor (const LevelBlend& level, float position,
+                                                                             int frameLength) noexcept
+{
+    auto& cache = framePairs();
+    const LevelPair::Inputs inputs { table, position, level.lower, level.upper };
+
+    for (const auto& pair : levelPairs)
+        if (pair.inputs == inputs && cache.stillHas (pair.slot, pair.generation))
+            return &pair;
+
+    const auto taps = tapsFor (position, level);
+    const auto slot = cache.slotFor (taps.frames(), frameLength, true);
+
+    if (slot < 0)
+        return nullptr;
+
+    auto& pair = levelPairs[(size_t) nextLevelPair];
+    nextLevelPair = (nextLevelPair + 1) % numLevelPairs;
+    pair = { inputs, taps.frames(), slot, cache.generationOf (slot) };
+    return &pair;
+}
+
+MORVEL_VOICE_STEP_INLINE void OscillatorRenderState::queueCachedRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,
+                                            std::uint64_t step, BlockPairs& block) noexcept
 {
     const auto leftWeight = leftWeightOf (setup.params.spread, s.pan);
     const auto& cached = voiceTaps[(size_t) index];
-    framePairs().markUsed (cached.pairSlot);
-    queuedRuns[(size_t) numQueuedRuns] = { framePairs().pairFor (cached.pairSlot, v.phase, step, setup.numSamples),
-                                           cached.taps.taps.levelFraction, v.phase, step,
+    const auto slot = cached.pairSlot;
+    const auto& cache = framePairs();
+
+    // What it reads is blended with what the block's other runs of the pair read, before any is read.
+    if (cache.blendedPair (slot) == nullptr)
+        readsSpans (block, slot, FramePairCache::spansRead (v.phase, step, setup.numSamples));
+    else
+        framePairs().markUsed (slot);
+
+    queuedRuns[(size_t) numQueuedRuns] = { cache.storedPair (slot), cached.taps.taps.levelFraction, v.phase, step,
                                            s.gain * setup.voiceGain, leftWeight, 1.0f - leftWeight, {} };
     queuedVoices[(size_t) numQueuedRuns] = index;
     ++numQueuedRuns;
+}
+
+MORVEL_VOICE_STEP_INLINE void OscillatorRenderState::readsSpans (BlockPairs& block, int slot, std::uint64_t spans) noexcept
+{
+    for (int k = block.numBlends; --k >= 0;)
+    {
+        if (block.blends[(size_t) k].slot == slot)
+        {
+            block.blends[(size_t) k].spans |= spans;
+            return;
+        }
+    }
+
+    auto& cache = framePairs();
+    cache.markUsed (slot);
+
+    // More pairs than it notes: this one's spans now.
+    if (block.numBlends == BlockPairs::maxBlends)
+    {
+        cache.blendSpans (slot, spans);
+        return;
+    }
+
+    block.blends[(size_t) block.numBlends++] = { slot, spans };
+}
+
+void OscillatorRenderState::blendReadSpans (BlockPairs& block) noexcept
+{
+    auto& cache = framePairs();
+
+    for (int k = 0; k < block.numBlends; ++k)
+        cache.blendSpans (block.blends[(size_t) k].slot, block.blends[(size_t) k].spans);
+
+    block.numBlends = 0;
 }
 
 OscillatorRenderState::ReplayInputs OscillatorRenderState::replayInputsOf (const UnisonVoiceState* states, const BlockSetup& setup,
@@ -634,13 +746,19 @@ void OscillatorRenderState::rememberForReplay (const UnisonVoiceState* states, c
 {
     const auto& p = setup.params;
     auto& replay = blockReplay;
-    replay.valid = p.levelMod == nullptr && numVoices <= (int) replay.settings.size()
+    const auto inputs = replayInputsOf (states, setup, numVoices);
+
+    // A block whose inputs moved since the block before (a position or a pitch moving every
+    // block) is not what the next block will find: only its inputs are noted, and the first
+    // block after the motion stops is the one remembered.
+    const auto moved = ! (inputs == replay.inputs);
+    replay.inputs = inputs;
+    replay.valid = ! moved && p.levelMod == nullptr && numVoices <= (int) replay.settings.size()
                  && numVoices <= (int) voiceTaps.size();
 
     if (! replay.valid)
         return;
 
-    replay.inputs = replayInputsOf (states, setup, numVoices);
     std::copy (p.voiceSettings, p.voiceSettings + numVoices, replay.settings.begin());
     replay.workedOut = false;
 

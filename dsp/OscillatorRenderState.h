@@ -167,6 +167,48 @@ private:
         std::uint64_t pairGeneration = 0;
     };
 
+    /** The frames (and cached pair) that a position gives at a voice's two band-limit levels: the
+        same for every voice at those levels, so a position moving every block works them out once
+        per block and level, not once per voice. Kept while its inputs hold and its pair's slot
+        keeps its generation.
+    */
+    struct LevelPair
+    {
+        struct Inputs
+        {
+            const WavetableGrid* table = nullptr;
+            float position = 0.0f;
+            int lowerLevel = 0, upperLevel = 0;
+            bool operator== (const Inputs&) const = default;
+        };
+
+        Inputs inputs;
+        FramePair frames;
+        int slot = -1;
+        std::uint64_t generation = 0;
+    };
+
+    static constexpr int numLevelPairs = 2;      // unison voices either side of a level
+
+    /** What the voices of one block share as they queue runs from cached pairs: the level pair
+        the voice before read (the block's position and table are every voice's), and the spans
+        of each pair that the block's runs read, blended in one pass per pair before they are read.
+    */
+    struct BlockPairs
+    {
+        struct Blend
+        {
+            int slot = -1;
+            std::uint64_t spans = 0;
+        };
+
+        static constexpr int maxBlends = 4;
+
+        const LevelPair* lastPair = nullptr;
+        std::array<Blend, maxBlends> blends {};
+        int numBlends = 0;
+    };
+
     struct BlockSetup;
 
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
@@ -190,18 +232,33 @@ private:
 
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     /** Starts the voice if it has not, moves its drift on and works out its step for the block. */
-    VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    inline VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     /** Moves a voice's drift on and works out its step for the block (a started voice). */
-    VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    inline VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;
     bool mayReadCachedPair (int index, const UnisonVoiceState&, const BlockSetup&) const noexcept;
     /** Queues the plain run of a voice from a cached pair: the pair its taps were found to read,
         while they hold and it stays cached, or the cached pair of its new taps (built now when the
         block shares new pairs); false (nothing queued) when there is none.
     */
-    bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
+    inline bool queuePairRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step,
+                       BlockPairs&) noexcept;
+    /** Every voice of a block of plain runs (with the caches on) in turn, as render() walks them:
+        stepped, then its run queued from a cached pair, or (with the queued runs read first)
+        rendered; true when every voice was queued.
+    */
+    bool queuePairRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    /** Notes that a queued run reads these spans of a slot's pair (marked as used in this render). */
+    inline void readsSpans (BlockPairs&, int slot, std::uint64_t spans) noexcept;
+    /** Blends what the block's queued runs read of their pairs: before the runs are read. */
+    void blendReadSpans (BlockPairs&) noexcept;
+    /** The cached pair of the frames that a position gives at a level blend (taking a slot for
+        them when new), or null when there is none; noted for the voices after it.
+    */
+    const LevelPair* levelPairFor (const LevelBlend&, float position, int frameLength) noexcept;
     /** Queues a cache hit's run; the queue is read by readQueuedRuns, in the voices' order. */
-    void queueCachedRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step) noexcept;
+    inline void queueCachedRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step,
+                         BlockPairs&) noexcept;
     void readQueuedRuns (UnisonVoiceState* states, const BlockSetup&, bool replacing = false) noexcept;
     /** Clears the range of output the block covers, in every channel. */
     static void clearRange (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
@@ -288,6 +345,8 @@ private:
     int preparedVoices = 1;                  // the unison voices its own cache is prepared for
     std::shared_ptr<FramePairCache> sharedPairCache;      // read instead of its own when set
     std::vector<CachedTaps> voiceTaps;       // each voice's taps, cached while its level and the position stay
+    std::array<LevelPair, numLevelPairs> levelPairs {};     // the last levels' frames, shared by the voices at them
+    int nextLevelPair = 0;
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> queuedRuns;   // cache hits' runs queued in this block
     std::vector<int> queuedVoices;                           // and whose they are

@@ -260,3 +260,82 @@ TEST (FramePairCache, SpansOfARangeWrapRoundTheFrame)
     for (const auto& c : cases)
         EXPECT_EQ (FramePairCache::spansOf (c.first, c.count), c.spans) << c.first << " + " << c.count;
 }
+
+TEST (FramePairCache, NewFramesTakeTheSlotUsedLongestAgo)
+{
+    // Four pairs taken in one render, two of them used again in the next: new frames take the
+    // slots of the other two, and the two used since stay.
+    const Frames frames;
+    FramePairCache pairs;
+    pairs.prepare (4, 4);
+
+    pairs.startRender();
+    int slots[4] {};
+
+    for (int k = 0; k < 4; ++k)
+        ASSERT_GE (slots[k] = pairs.slotFor (frames.pair (0.1f * (float) (k + 1)), length, true), 0);
+
+    std::uint64_t generations[4] {};
+
+    for (int k = 0; k < 4; ++k)
+        generations[k] = pairs.generationOf (slots[k]);
+
+    pairs.startRender();
+    pairs.markUsed (slots[2]);
+    EXPECT_EQ (pairs.slotFor (frames.pair (0.1f), length, true), slots[0]);
+
+    pairs.startRender();
+    const auto first = pairs.slotFor (frames.pair (0.6f), length, true);
+    const auto second = pairs.slotFor (frames.pair (0.7f), length, true);
+    EXPECT_TRUE ((first == slots[1] && second == slots[3]) || (first == slots[3] && second == slots[1])) << first << ", " << second;
+
+    for (int k : { 0, 2 })
+        EXPECT_TRUE (pairs.stillHas (slots[k], generations[k])) << k;
+}
+
+TEST (FramePairCache, EveryPairItHoldsIsFoundAgainAsSlotsChangeHands)
+{
+    // Many more distinct frames than slots, asked for a few at a time over many renders, some
+    // telling apart only by frames the quick look-up key does not see: whatever a slot still
+    // holds is found in it, and whatever it gave away is found nowhere.
+    const Frames frames;
+    FramePairCache pairs;
+    pairs.prepare (12, 12);
+
+    constexpr int numInputs = 40;
+    const auto inputOf = [&frames] (int k)
+    {
+        auto p = frames.pair (0.02f * (float) (k / 2));
+        p.lowerLevel[0] = frames.frame (k % 2 == 0 ? 0 : 4);      // the key sees neither
+        return p;
+    };
+
+    struct Held
+    {
+        int slot = -1;
+        std::uint64_t generation = 0;
+    };
+
+    Held held[numInputs];
+    std::uint32_t draw = 12345;
+
+    for (int render = 0; render < 300; ++render)
+    {
+        pairs.startRender();
+
+        for (int ask = 0; ask < 3; ++ask)
+        {
+            draw = draw * 1664525u + 1013904223u;
+            const auto k = (int) ((draw >> 8) % numInputs);
+
+            if (const auto slot = pairs.slotFor (inputOf (k), length, true); slot >= 0)
+                held[k] = { slot, pairs.generationOf (slot) };
+        }
+
+        for (int k = 0; k < numInputs; ++k)
+        {
+            const auto stillHeld = held[k].slot >= 0 && pairs.stillHas (held[k].slot, held[k].generation);
+            ASSERT_EQ (pairs.builtSlotFor (inputOf (k)), stillHeld ? held[k].slot : -1) << "input " << k << ", render " << render;
+        }
+    }
+}

@@ -394,7 +394,97 @@ namespace
         return rendered;
     }
 
+    /** A unison whose voices lie either side of a band-limit level (reading two pairs in every
+        block), its position and pitch moved block by block as a case says, and a second
+        oscillator sharing its cache of pairs (too small for all of them) with its own moving
+        position. The frames a position gives at a level are worked out once per block and kept
+        for the blocks after: a position it comes back to, a pitch that moves voices across the
+        level, and a table changed between two positions must all read the frames the plain
+        render reads. With a level curve the first voice's run is queued from a new pair and the
+        others render one by one: the queued run must find what it reads blended.
+    */
+    struct LevelPairCase
+    {
+        const char* name;
+        float (*positionAt) (int block);
+        double (*incrementAt) (int block);
+        int waveTypeChangedAt = -1;     // the block before which the first oscillator's table changes
+        bool clarity = false;           // a level curve: its voices after the first render one by one
+    };
+
+    void PrintTo (const LevelPairCase& c, std::ostream* os)   { *os << c.name; }
+
+    float backAndForth (int b)          { return b % 2 == 0 ? 0.3f : 0.7f; }
+    float sweeping (int b)              { return 0.5f + 0.4f * (float) std::sin (0.7 * b); }
+    double aroundALevel (int b)         { return 4.0 * (1.0 + 0.03 * std::sin (0.8 * b)); }
+    double steadyAtALevel (int)         { return 4.0; }
+
+    std::vector<float> renderLevelPairs (const LevelPairCase& c)
+    {
+        constexpr int voicesInUnison = 8, blockSize = 64, numBlocks = 20;
+
+        auto shared = std::make_shared<FramePairCache>();
+        shared->prepare (3, 3);
+
+        WaveGenerator moved, other;
+
+        for (auto* generator : { &moved, &other })
+        {
+            generator->prepare (blockSize, voicesInUnison);
+            generator->setWaveType (2);
+            generator->shareFramePairs (shared);
+        }
+
+        moved.setRandomSeed (11);
+        other.setRandomSeed (12);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.25f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, blockSize);
+        double movedPhase = 0.0, otherPhase = 0.0;
+        const std::vector<float> levels ((size_t) blockSize, 0.5f);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b == c.waveTypeChangedAt)
+                moved.setWaveType (4);
+
+            OscillatorBlockParams p;
+            p.unisonCount = voicesInUnison;
+            p.voiceSettings = voices.data();
+            p.overtoneLevel = 1.0f;
+            p.spread = 0.6f;
+            p.drift = 0.3f;
+
+            p.increment = c.incrementAt (b);
+            p.baseIncrement = (float) p.increment;
+            p.position = c.positionAt (b);
+            p.levelMod = c.clarity ? levels.data() : nullptr;
+            p.ownerPhase = p.masterStart = movedPhase;
+            block.clear();
+            moved.renderUnisonBlock (block, p);
+            movedPhase = std::fmod (movedPhase + blockSize * p.increment, 2048.0);
+
+            p.increment = p.baseIncrement = 1.3f;
+            p.position = sweeping (b + 3);
+            p.levelMod = nullptr;
+            p.ownerPhase = p.masterStart = otherPhase;
+            other.renderUnisonBlock (block, p);
+            otherPhase = std::fmod (otherPhase + blockSize * p.increment, 2048.0);
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+        }
+
+        return rendered;
+    }
+
     class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
+    class LevelPairsOfAMovingPosition : public WithTables, public ::testing::WithParamInterface<LevelPairCase> {};
     class WrittenOverOutput : public WithTables, public ::testing::WithParamInterface<WrittenOverCase> {};
     class MovingPositionRender : public WithTables, public ::testing::WithParamInterface<MovingCase> {};
     class HeldRenderReplay : public WithTables {};
@@ -528,6 +618,19 @@ TEST_F (HeldRenderReplay, VoicesThatJoinedLaterKeepTheirOwnMasterPositionsThroug
     EXPECT_GE (replayedBlocks, 4) << "the held blocks between the join and the sync replay";
 }
 
+TEST_F (HeldRenderReplay, AHeldNoteReplaysAgainOnceAMovedInputHolds)
+{
+    // Two held blocks replay before the move and two after it: a block whose inputs moved is not
+    // remembered, the one after it is.
+    for (const auto& moved : { MovedInput { "position", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.position = 0.43f; } },
+                               MovedInput { "increment", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } } })
+    {
+        int replayedBlocks = 0;
+        render (moved, &replayedBlocks);
+        EXPECT_GE (replayedBlocks, 4) << moved.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
     MovedInput { "nothing",        [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {} },
     MovedInput { "increment",      [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } },
@@ -562,6 +665,21 @@ TEST_P (MovingPositionRender, EveryBlockRendersAsThePlainRenderDoes)
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderMoving (c); });
     expectSameSamples (cached, plain, c.name, c.blockSize);
 }
+
+TEST_P (LevelPairsOfAMovingPosition, EveryBlockRendersAsThePlainRenderDoes)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderLevelPairs (c); });
+    expectSameSamples (cached, plain, c.name, 64);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryMotion, LevelPairsOfAMovingPosition, ::testing::Values (
+    LevelPairCase { "positionBackAndForth",     backAndForth, steadyAtALevel },
+    LevelPairCase { "pitchAcrossALevel",        [] (int) { return 0.45f; }, aroundALevel },
+    LevelPairCase { "positionAndPitch",         sweeping, aroundALevel },
+    LevelPairCase { "tableChangedBackAndForth", backAndForth, steadyAtALevel, 9 },
+    LevelPairCase { "positionWithClarity",      sweeping, steadyAtALevel, -1, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (SharedFramePairs, OscillatorsSharingACacheRenderAsThePlainRenderDoes)
 {
