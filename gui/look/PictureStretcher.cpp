@@ -141,8 +141,23 @@ namespace PictureStretcherPixels
         for (; x + 8 <= n; x += 8)
         {
             const auto i = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (index + x));
-            const auto a = _mm256_i32gather_epi32 (source, i, 4);
-            const auto c = _mm256_i32gather_epi32 (source, _mm256_min_epi32 (_mm256_add_epi32 (i, one), last), 4);
+            const auto first = index[x];
+            __m256i a, c;
+
+            // A picture grown enough reads the eight pixels' pairs from eight source pixels in a
+            // row (none past the last): picked from one load, cheaper than gathering them.
+            if (index[x + 7] + 1 - first < 8 && first + 7 <= lastColumn)
+            {
+                const auto pixels = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + first));
+                const auto offsets = _mm256_sub_epi32 (i, _mm256_set1_epi32 (first));
+                a = _mm256_permutevar8x32_epi32 (pixels, offsets);
+                c = _mm256_permutevar8x32_epi32 (pixels, _mm256_add_epi32 (offsets, one));
+            }
+            else
+            {
+                a = _mm256_i32gather_epi32 (source, i, 4);
+                c = _mm256_i32gather_epi32 (source, _mm256_min_epi32 (_mm256_add_epi32 (i, one), last), 4);
+            }
 
             // Each pixel's weight in its four 16-bit lanes.
             const auto w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weight + x));
