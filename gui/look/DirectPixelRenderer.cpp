@@ -1,7 +1,9 @@
 #include "gui/look/DirectPixelRenderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -9,6 +11,7 @@ namespace
 
     using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
     using EdgeTableRegion = juce::RenderingHelpers::ClipRegions<SavedState>::EdgeTableRegion;
+    using RectangleListRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
 
     /** The edge table's callback: hands each span of the clip to the writer, in the picture's
         coordinates.
@@ -55,6 +58,39 @@ namespace
         juce::PixelARGB* row = nullptr;
         int currentY = 0;
     };
+
+    /** Hands the filler the spans of a clip of whole rectangles within an area: the same spans,
+        row by row from the top and left to right along a row, as the edge table JUCE's blit
+        would build for the area and cut the clip's gaps out of, without building it (whose
+        cost grows with the gaps, however few of the area's pixels the clip leaves).
+    */
+    void fillRowByRow (const juce::RectangleList<int>& clip, juce::Rectangle<int> area, SpanFiller& filler)
+    {
+        std::vector<juce::Rectangle<int>> parts;
+        juce::Rectangle<int> bounds;
+
+        for (const auto& r : clip)
+        {
+            const auto part = r.getIntersection (area);
+
+            if (! part.isEmpty())
+            {
+                parts.push_back (part);
+                bounds = bounds.isEmpty() ? part : bounds.getUnion (part);
+            }
+        }
+
+        std::sort (parts.begin(), parts.end(), [] (auto a, auto b) { return a.getX() < b.getX(); });
+
+        for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
+        {
+            filler.setEdgeTableYPos (y);
+
+            for (const auto& part : parts)
+                if (y >= part.getY() && y < part.getBottom())
+                    filler.span (part.getX(), part.getWidth(), 255);
+        }
+    }
 
     bool isOnlyTranslation (const juce::AffineTransform& t) noexcept
     {
@@ -145,6 +181,15 @@ bool DirectPixelRenderer::write (juce::Point<int> pictureSize, float scale, Span
     if (area.isEmpty())
         return true;
 
+    const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+    SpanFiller filler (data, *origin, writer);
+
+    if (const auto* list = dynamic_cast<const RectangleListRegion*> (state.clip.get()))
+    {
+        fillRowByRow (list->clip, area, filler);
+        return true;
+    }
+
     // The clip within the picture's area, as JUCE's own blit works it out.
     const auto clipped = state.clip->applyClipTo (*new EdgeTableRegion (area));
 
@@ -156,8 +201,6 @@ bool DirectPixelRenderer::write (juce::Point<int> pictureSize, float scale, Span
     if (region == nullptr)
         return false;
 
-    const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
-    SpanFiller filler (data, *origin, writer);
     region->edgeTable.iterate (filler);
     return true;
 }

@@ -1,6 +1,53 @@
 #include "gui/look/KeptPainting.h"
 
+#include "gui/look/DirectPixelRenderer.h"
+
 #include <cmath>
+
+namespace
+{
+    /** Blends a translucent picture's pixels over the window's, as JUCE's blit of it does. */
+    struct BlendingWriter : public DirectPixelRenderer::SpanWriter
+    {
+        explicit BlendingWriter (const juce::Image& picture) : data (picture, juce::Image::BitmapData::readOnly) {}
+
+        void write (juce::PixelARGB* dest, int x, int y, int width, int coverage) noexcept override
+        {
+            const auto* src = reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
+
+            // JUCE blends a whole pixel's span without scaling the picture's pixels, a partly
+            // covered one with the coverage.
+            if (coverage >= 0xfe)
+                blendRow (dest, data.getPixelPointer (x, y), width);
+            else
+                for (int i = 0; i < width; ++i)
+                    dest[i].blend (src[i], (juce::uint32) coverage);
+        }
+
+        /** PixelARGB::blend over a row, written on plain words so that the compiler can do
+            several pixels at once: the same bits.
+        */
+        static void blendRow (void* destPixels, const void* srcPixels, int width) noexcept
+        {
+            auto* __restrict dest = static_cast<juce::uint32*> (destPixels);
+            const auto* __restrict src = static_cast<const juce::uint32*> (srcPixels);
+
+            for (int i = 0; i < width; ++i)
+            {
+                const auto s = src[i], d = dest[i];
+                auto rb = s & 0x00ff00ffu, ag = (s >> 8) & 0x00ff00ffu;
+                const auto alpha = 0x100u - (ag >> 16);
+                ag += (((d >> 8) & 0x00ff00ffu) * alpha >> 8) & 0x00ff00ffu;
+                rb += ((d & 0x00ff00ffu) * alpha >> 8) & 0x00ff00ffu;
+                rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+                ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+                dest[i] = rb | (ag << 8);
+            }
+        }
+
+        const juce::Image::BitmapData data;
+    };
+}
 
 juce::uint64 KeptPainting::mix (juce::uint64 key, juce::uint64 value) noexcept
 {
@@ -84,5 +131,17 @@ void KeptPainting::drawExcept (juce::Graphics& g, const juce::RectangleList<int>
 
     g.addTransform (juce::AffineTransform::scale (2.0f));
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    // The clip left is a list of many rectangles: JUCE's blit would cut all of its gaps out of an
+    // edge table the size of the picture's area first. Straight into the window's image, the
+    // clip's rows are blended as they are.
+    if (kept.getFormat() == juce::Image::ARGB)
+    {
+        BlendingWriter writer (kept);
+
+        if (DirectPixelRenderer::writeSpans (g, { kept.getWidth(), kept.getHeight() }, 1.0f, writer))
+            return;
+    }
+
     g.drawImageAt (kept, 0, 0);
 }

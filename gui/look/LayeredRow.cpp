@@ -66,6 +66,43 @@ namespace
 
         LayeredRow::composePlain (dest + x, lower + x, upper != nullptr ? upper + x : nullptr, width - x);
     }
+
+    /** Four pixels' channels (16-bit lanes) of two rows blended by the weights of each. */
+    MORVEL_LAYERED_AVX2_FUNCTION inline __m256i blendAvx2 (__m256i a, __m256i b, __m256i weightA, __m256i weightB) noexcept
+    {
+        // Each sum fits in 16 bits: at most 255 * 256.
+        return _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (a, weightA), _mm256_mullo_epi16 (b, weightB)), 8);
+    }
+
+    MORVEL_LAYERED_AVX2_FUNCTION void composeBlendedAvx2 (juce::PixelARGB* dest, const std::uint32_t* lowerA, const std::uint32_t* lowerB,
+                                                         std::uint32_t weight, const juce::PixelARGB* upper, int width) noexcept
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto weightB = _mm256_set1_epi16 ((short) weight);
+        const auto weightA = _mm256_set1_epi16 ((short) (256u - weight));
+        const auto* above = reinterpret_cast<const std::uint8_t*> (upper);
+        int x = 0;
+
+        // The blend of two opaque pixels is opaque: its alpha lane comes out 255.
+        for (; x + 8 <= width; x += 8)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lowerA + x));
+            const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lowerB + x));
+            auto low = blendAvx2 (_mm256_unpacklo_epi8 (a, zero), _mm256_unpacklo_epi8 (b, zero), weightA, weightB);
+            auto high = blendAvx2 (_mm256_unpackhi_epi8 (a, zero), _mm256_unpackhi_epi8 (b, zero), weightA, weightB);
+
+            if (above != nullptr)
+            {
+                const auto u = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (above + 4 * x));
+                low = overAvx2 (_mm256_unpacklo_epi8 (u, zero), low);
+                high = overAvx2 (_mm256_unpackhi_epi8 (u, zero), high);
+            }
+
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dest + x), _mm256_packus_epi16 (low, high));
+        }
+
+        LayeredRow::composeBlendedPlain (dest + x, lowerA + x, lowerB + x, weight, upper != nullptr ? upper + x : nullptr, width - x);
+    }
    #endif
 }
 
@@ -110,6 +147,54 @@ void LayeredRow::composeCovered (juce::PixelARGB* dest, const juce::PixelRGB* lo
     {
         juce::PixelARGB p;
         composePlain (&p, lower + x, upper != nullptr ? upper + x : nullptr, 1);
+        dest[x].blend (p, (juce::uint32) coverage);
+    }
+}
+
+//==============================================================================
+void LayeredRow::composeBlendedPlain (juce::PixelARGB* dest, const std::uint32_t* lowerA, const std::uint32_t* lowerB,
+                                      std::uint32_t weight, const juce::PixelARGB* upper, int width) noexcept
+{
+    const auto channel = [weight] (std::uint32_t a, std::uint32_t b, int shift)
+    {
+        return (juce::uint8) ((((a >> shift) & 0xffu) * (256u - weight) + ((b >> shift) & 0xffu) * weight) >> 8);
+    };
+
+    for (int x = 0; x < width; ++x)
+    {
+        juce::PixelRGB lower;
+        lower.setARGB (255, channel (lowerA[x], lowerB[x], 16), channel (lowerA[x], lowerB[x], 8), channel (lowerA[x], lowerB[x], 0));
+        composePlain (dest + x, &lower, upper != nullptr ? upper + x : nullptr, 1);
+    }
+}
+
+void LayeredRow::composeBlended (juce::PixelARGB* dest, const std::uint32_t* lowerA, const std::uint32_t* lowerB,
+                                 std::uint32_t weight, const juce::PixelARGB* upper, int width) noexcept
+{
+   #if MORVEL_LAYERED_AVX2
+    if (hasAvx2())
+    {
+        composeBlendedAvx2 (dest, lowerA, lowerB, weight, upper, width);
+        return;
+    }
+   #endif
+
+    composeBlendedPlain (dest, lowerA, lowerB, weight, upper, width);
+}
+
+void LayeredRow::composeBlendedCovered (juce::PixelARGB* dest, const std::uint32_t* lowerA, const std::uint32_t* lowerB,
+                                        std::uint32_t weight, const juce::PixelARGB* upper, int width, int coverage) noexcept
+{
+    if (coverage >= 255)
+    {
+        composeBlended (dest, lowerA, lowerB, weight, upper, width);
+        return;
+    }
+
+    for (int x = 0; x < width; ++x)
+    {
+        juce::PixelARGB p;
+        composeBlendedPlain (&p, lowerA + x, lowerB + x, weight, upper != nullptr ? upper + x : nullptr, 1);
         dest[x].blend (p, (juce::uint32) coverage);
     }
 }

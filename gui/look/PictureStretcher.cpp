@@ -1,5 +1,6 @@
 #include "gui/look/PictureStretcher.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined (__x86_64__) || defined (__i386__)
@@ -140,8 +141,23 @@ namespace PictureStretcherPixels
         for (; x + 8 <= n; x += 8)
         {
             const auto i = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (index + x));
-            const auto a = _mm256_i32gather_epi32 (source, i, 4);
-            const auto c = _mm256_i32gather_epi32 (source, _mm256_min_epi32 (_mm256_add_epi32 (i, one), last), 4);
+            const auto first = index[x];
+            __m256i a, c;
+
+            // A picture grown enough reads the eight pixels' pairs from eight source pixels in a
+            // row (none past the last): picked from one load, cheaper than gathering them.
+            if (index[x + 7] + 1 - first < 8 && first + 7 <= lastColumn)
+            {
+                const auto pixels = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in + first));
+                const auto offsets = _mm256_sub_epi32 (i, _mm256_set1_epi32 (first));
+                a = _mm256_permutevar8x32_epi32 (pixels, offsets);
+                c = _mm256_permutevar8x32_epi32 (pixels, _mm256_add_epi32 (offsets, one));
+            }
+            else
+            {
+                a = _mm256_i32gather_epi32 (source, i, 4);
+                c = _mm256_i32gather_epi32 (source, _mm256_min_epi32 (_mm256_add_epi32 (i, one), last), 4);
+            }
 
             // Each pixel's weight in its four 16-bit lanes.
             const auto w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weight + x));
@@ -175,22 +191,44 @@ namespace PictureStretcherPixels
     }
 }
 
-void PictureStretcher::prepareColumns (int sourceWidth, int targetWidth)
+void PictureStretcher::prepareColumns (int sourceWidth, int areaLeft, int areaWidth, int targetWidth)
 {
-    if (columnsFor == sourceWidth && columnsTo == targetWidth)
+    if (columnsFor == sourceWidth && columnsLeft == areaLeft && columnsTo == areaWidth && columnsWide == targetWidth)
         return;
 
-    columnIndex.resize ((size_t) targetWidth);
-    columnWeight.resize ((size_t) targetWidth);
+    columnIndex.resize ((size_t) areaWidth);
+    columnWeight.resize ((size_t) areaWidth);
 
-    for (int x = 0; x < targetWidth; ++x)
-        PictureStretcherPixels::sourcePosition (x, sourceWidth, targetWidth, columnIndex[(size_t) x], columnWeight[(size_t) x]);
+    for (int x = 0; x < areaWidth; ++x)
+        PictureStretcherPixels::sourcePosition (x, sourceWidth, areaWidth, columnIndex[(size_t) x], columnWeight[(size_t) x]);
 
     columnsFor = sourceWidth;
-    columnsTo = targetWidth;
+    columnsLeft = areaLeft;
+    columnsTo = areaWidth;
+    columnsWide = targetWidth;
 
-    for (auto& b : rowBuffers)
-        b.resize ((size_t) targetWidth);
+    // The columns beside the area hold the background for good; the stretch writes the rest.
+    for (auto* row : { &rowBuffers[0], &rowBuffers[1], &backgroundRow })
+        row->assign ((size_t) targetWidth, backgroundPixel);
+
+    bufferRow[0] = bufferRow[1] = -1;
+}
+
+void PictureStretcher::setBackground (juce::Colour background)
+{
+    const auto bg = background.getPixelARGB().getNativeARGB();
+    const auto pixel = 0xff000000u | bg;
+
+    if (pixel == backgroundPixel)
+        return;
+
+    backgroundRedBlue = bg & 0x00ff00ffu;
+    backgroundGreen = (bg >> 8) & 0xffu;
+    backgroundPixel = pixel;
+
+    // What the rows hold was laid over the last background.
+    for (auto* row : { &rowBuffers[0], &rowBuffers[1], &backgroundRow })
+        std::fill (row->begin(), row->end(), pixel);
 
     bufferRow[0] = bufferRow[1] = -1;
 }
@@ -208,21 +246,46 @@ const std::uint32_t* PictureStretcher::stretchedRow (const juce::Image::BitmapDa
 
     const auto* in = reinterpret_cast<const std::uint32_t*> (source.getLinePointer (row));
     const auto lastColumn = source.width - 1;
-    auto* out = rowBuffers[k].data();
-    const auto n = (int) rowBuffers[k].size();
+    auto* out = rowBuffers[k].data() + columnsLeft;
+    const auto n = columnsTo;
 
    #if MORVEL_STRETCH_AVX2
     if (PictureStretcherPixels::hasAvx2())
     {
         PictureStretcherPixels::stretchRowAvx2 (in, lastColumn, columnIndex.data(), columnWeight.data(), out, n,
                                                 backgroundRedBlue, backgroundGreen);
-        return out;
+        return rowBuffers[k].data();
     }
    #endif
 
     PictureStretcherPixels::stretchRow (in, lastColumn, columnIndex.data(), columnWeight.data(), out, 0, n,
                                         backgroundRedBlue, backgroundGreen);
-    return out;
+    return rowBuffers[k].data();
+}
+
+void PictureStretcher::beginRows (const juce::Image::BitmapData& picture, juce::Rectangle<int> area, int targetWidth,
+                                  juce::Colour background)
+{
+    area = area.getIntersection ({ 0, area.getY(), targetWidth, area.getHeight() });
+    setBackground (background);
+    prepareColumns (picture.width, area.getX(), area.getWidth(), targetWidth);
+    bufferRow[0] = bufferRow[1] = -1;   // a new picture
+    rowSource = &picture;
+    rowArea = area;
+}
+
+PictureStretcher::Rows PictureStretcher::rowsAt (int y) noexcept
+{
+    if (rowSource == nullptr || rowArea.isEmpty() || y < rowArea.getY() || y >= rowArea.getBottom() || rowSource->height <= 0)
+        return { backgroundRow.data(), backgroundRow.data(), 0 };
+
+    std::int32_t row;
+    std::uint32_t fy;
+    PictureStretcherPixels::sourcePosition (y - rowArea.getY(), rowSource->height, rowArea.getHeight(), row, fy);
+
+    const auto* upper = stretchedRow (*rowSource, row, -1);
+    const auto* lower = fy > 0 ? stretchedRow (*rowSource, row + 1, row) : upper;
+    return { upper, lower, fy };
 }
 
 void PictureStretcher::stretchInto (const juce::Image& picture, juce::Image& target, int width, int height,
@@ -244,38 +307,26 @@ void PictureStretcher::stretchInto (const juce::Image& picture, juce::Image& tar
     const juce::Image::BitmapData source (argb, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dest (target, juce::Image::BitmapData::writeOnly);
 
-    prepareColumns (source.width, width);
-    bufferRow[0] = bufferRow[1] = -1;   // a new picture
-
-    const auto bg = background.getPixelARGB().getNativeARGB();
-
-    if ((bg & 0x00ff00ffu) != backgroundRedBlue || ((bg >> 8) & 0xffu) != backgroundGreen)
-    {
-        backgroundRedBlue = bg & 0x00ff00ffu;
-        backgroundGreen = (bg >> 8) & 0xffu;
-    }
+    beginRows (source, { 0, 0, width, height }, width, background);
 
     for (int y = firstRow; y < lastRow; ++y)
     {
-        std::int32_t row;
-        std::uint32_t fy;
-        PictureStretcherPixels::sourcePosition (y, source.height, height, row, fy);
-
-        const auto* upper = stretchedRow (source, row, -1);
-        const auto* lower = fy > 0 ? stretchedRow (source, row + 1, row) : upper;
+        const auto rows = rowsAt (y);
         auto* out = reinterpret_cast<juce::PixelRGB*> (dest.getLinePointer (y));
 
         // The stretched rows are opaque already: a blend of the two, written as RGB.
        #if MORVEL_STRETCH_AVX2
         if (dest.pixelStride == 3 && PictureStretcherPixels::hasAvx2())
         {
-            PictureStretcherPixels::blendRowsToRgbAvx2 (upper, lower, fy, out, 0, width);
+            PictureStretcherPixels::blendRowsToRgbAvx2 (rows.upper, rows.lower, rows.weight, out, 0, width);
             continue;
         }
        #endif
 
-        PictureStretcherPixels::blendRowsToRgb (upper, lower, fy, out, 0, width);
+        PictureStretcherPixels::blendRowsToRgb (rows.upper, rows.lower, rows.weight, out, 0, width);
     }
+
+    rowSource = nullptr;
 }
 
 void PictureStretcher::draw (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area, juce::Colour background)

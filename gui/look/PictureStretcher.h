@@ -38,20 +38,52 @@ public:
     void stretchInto (const juce::Image& picture, juce::Image& target, int width, int height,
                       int firstRow, int lastRow, juce::Colour background);
 
+    //==============================================================================
+    /** Two stretched rows (opaque, packed native ARGB) whose blend by the lower one's weight
+        (0..256: its share) is a row of a stretched picture.
+    */
+    struct Rows
+    {
+        const std::uint32_t* upper = nullptr;
+        const std::uint32_t* lower = nullptr;
+        std::uint32_t weight = 0;
+    };
+
+    /** Readies a stretch of a picture (premultiplied ARGB data, which must outlive the rows asked
+        of it) over an area of an opaque target `targetWidth` pixels wide, on the background, for
+        rowsAt: what stretchInto would write there, handed out a row at a time so that a caller
+        can blend the two rows straight into its own pixels.
+    */
+    void beginRows (const juce::Image::BitmapData& picture, juce::Rectangle<int> area, int targetWidth, juce::Colour background);
+
+    /** The rows whose blend is the target's row y across its whole width: the stretched picture
+        over the area's columns and the background beside them; the background alone in a row
+        outside the area. Ask for rows top to bottom: each source row is stretched once while
+        consecutive rows use it. Valid until the next call.
+    */
+    Rows rowsAt (int y) noexcept;
+
 private:
-    void prepareColumns (int sourceWidth, int targetWidth);
+    void prepareColumns (int sourceWidth, int areaLeft, int areaWidth, int targetWidth);
+    void setBackground (juce::Colour);
     const std::uint32_t* stretchedRow (const juce::Image::BitmapData& source, int row, int keptRow);
 
     juce::Image stretched;
     std::vector<std::int32_t> columnIndex;
     std::vector<std::uint32_t> columnWeight;   // 0..256: the share of the right-hand pixel
-    int columnsFor = -1, columnsTo = -1;
+    int columnsFor = -1, columnsLeft = -1, columnsTo = -1, columnsWide = -1;
 
-    // Two stretched source rows, reused while consecutive output rows read the same pair.
-    std::vector<std::uint32_t> rowBuffers[2];
+    // Two stretched source rows across the target's width (the background beside the area),
+    // reused while consecutive output rows read the same pair, and a row of the background.
+    std::vector<std::uint32_t> rowBuffers[2], backgroundRow;
     int bufferRow[2] { -1, -1 };
     std::uint32_t backgroundRedBlue = 0, backgroundGreen = 0;   // packed lanes of the last background
+    std::uint32_t backgroundPixel = 0;                          // it opaque, packed (0: none yet)
     int nextBuffer = 0;
+
+    // The stretch rowsAt hands out.
+    const juce::Image::BitmapData* rowSource = nullptr;
+    juce::Rectangle<int> rowArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PictureStretcher)
 };

@@ -30,6 +30,26 @@ juce::Rectangle<int> ScopeFrameComposer::frameToScope (juce::Rectangle<int> area
             .getIntersection ({ 0, 0, scopeSize.x, scopeSize.y });
 }
 
+bool ScopeFrameComposer::stretches (const Layout& layout, juce::Point<int> frameSize) noexcept
+{
+    // As PictureDoubler::canDouble decides for compose's drawing of the frame over the scope less
+    // a pixel each side.
+    return ! (layout.scale == 1.0f && frameSize.x > 0 && frameSize.y > 0
+               && std::abs ((float) layout.size.x - 2.0f - 2.0f * (float) frameSize.x) <= 2.0f
+               && std::abs ((float) layout.size.y - 2.0f - 2.0f * (float) frameSize.y) <= 2.0f);
+}
+
+void ScopeFrameComposer::beginRows (const Layout& layout, const juce::Image::BitmapData& frame)
+{
+    // Where compose stretches the frame: over the scope less a pixel each side, at the nearest
+    // whole physical pixels; the background around it.
+    const auto physical = layout.getPhysicalSize();
+    const juce::Rectangle<float> frameArea (1.0f, 1.0f, (float) layout.size.x - 2.0f, (float) layout.size.y - 2.0f);
+    const auto framePixels = (frameArea * layout.scale).toNearestInt().getIntersection ({ 0, 0, physical.x, physical.y });
+
+    rowStretcher.beginRows (frame, framePixels, physical.x, juce::Colour (layout.background));
+}
+
 void ScopeFrameComposer::compose (juce::Image& picture, const Layout& layout, juce::Rectangle<int> area, const juce::Image& frame)
 {
     if (layout.isEmpty())

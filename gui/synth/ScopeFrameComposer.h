@@ -8,6 +8,7 @@
     less a pixel each side on the background colour, doubled exactly where the screen's pixels are
     twice the frame's and stretched by the bilinear PictureStretcher at any other scale. Only the
     rows under the area asked for are made, so a frame that changed a band of rows costs that band.
+    A stretched picture can also be handed out a row at a time, never stored (`beginRows`).
 
     Threads: whichever thread owns the composer and the picture it makes (the scope's own thread
     for the pictures it hands to the screen, the message thread for a paint that cannot wait for
@@ -51,9 +52,26 @@ public:
     */
     void compose (juce::Image& picture, const Layout&, juce::Rectangle<int> area, const juce::Image& frame);
 
+    //==============================================================================
+    /** Whether compose stretches a frame of this size to the layout (every layout but one whose
+        physical pixels are the scope's own, 1:1, at twice the frame's size: that one it doubles).
+    */
+    static bool stretches (const Layout&, juce::Point<int> frameSize) noexcept;
+
+    /** Readies the rows of the picture compose makes of a frame at a layout that stretches it,
+        for rowsAt, so that a paint lays them straight into its own pixels and no picture is kept.
+        The frame's data (premultiplied ARGB) must outlive the rows asked of it.
+    */
+    void beginRows (const Layout&, const juce::Image::BitmapData& frame);
+
+    /** Row y of that picture (its physical pixels), across its width: the blend of two opaque
+        rows by the lower one's weight. Ask for rows top to bottom; valid until the next call.
+    */
+    PictureStretcher::Rows rowsAt (int y) noexcept             { return rowStretcher.rowsAt (y); }
+
 private:
     PictureDoubler doubler;
-    PictureStretcher stretcher;
+    PictureStretcher stretcher, rowStretcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopeFrameComposer)
 };

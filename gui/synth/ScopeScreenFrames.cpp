@@ -91,9 +91,11 @@ void ScopeScreenFrames::fill (const juce::Image& frame, int number, juce::Rectan
     copyFrame (frame, slot.frame);
     slot.number = number;
 
+    // No layout (the paint stretches the frame itself, or has not painted yet): no picture kept.
     if (target.isEmpty())
     {
         slot.layout = {};
+        slot.picture = {};
         return;
     }
 

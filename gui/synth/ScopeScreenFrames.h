@@ -32,7 +32,9 @@ public:
     };
 
     //==============================================================================
-    /** The layout pictures are made for from the next fill on (message thread). */
+    /** The layout pictures are made for from the next fill on (message thread); an empty one:
+        frames are handed over without pictures.
+    */
     void setLayout (const ScopeFrameComposer::Layout&);
 
     /** Swaps the newest published frame in as the shown one; returns whether it did (message

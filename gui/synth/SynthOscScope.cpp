@@ -41,6 +41,33 @@ namespace
         const juce::Image::BitmapData lower;
         std::optional<juce::Image::BitmapData> upper;
     };
+
+    /** Writes the frame stretched to the screen's pixels, row by row as the composer hands the
+        rows out, with the flattened layers (if any) laid over it: the stretched picture is never
+        stored.
+    */
+    struct StretchingWriter : public DirectPixelRenderer::SpanWriter
+    {
+        StretchingWriter (ScopeFrameComposer& c, const ScopeFrameComposer::Layout& layout, const juce::Image& frame, const juce::Image& layers)
+            : composer (c), frameData (frame, juce::Image::BitmapData::readOnly)
+        {
+            if (layers.isValid())
+                upper.emplace (layers, juce::Image::BitmapData::readOnly);
+
+            composer.beginRows (layout, frameData);
+        }
+
+        void write (juce::PixelARGB* dest, int x, int y, int width, int coverage) noexcept override
+        {
+            const auto rows = composer.rowsAt (y);
+            const auto* above = upper.has_value() ? reinterpret_cast<const juce::PixelARGB*> (upper->getPixelPointer (x, y)) : nullptr;
+            LayeredRow::composeBlendedCovered (dest, rows.upper + x, rows.lower + x, rows.weight, above, width, coverage);
+        }
+
+        ScopeFrameComposer& composer;
+        const juce::Image::BitmapData frameData;
+        std::optional<juce::Image::BitmapData> upper;
+    };
 }
 
 SynthOscScope::SynthOscScope (MorvelAP* p)
@@ -448,14 +475,16 @@ void SynthOscScope::paint (juce::Graphics& g)
     if (layout.isEmpty())
         return;
 
-    // The thread's next pictures follow this paint's size, scale and colours; a new one of those
-    // brings the newest frame in at once.
-    screenFrames.setLayout (layout);
     const auto whole = layout != paintedLayout;
     paintedLayout = layout;
 
     {
         const juce::ScopedLock fl (frontLock);
+
+        // The thread's next pictures follow this paint's size, scale and colours (a new one of
+        // those brings the newest frame in at once), where its frames are doubled to them; a
+        // stretched frame is stretched by the paint, in the pass that lays the panels over it.
+        screenFrames.setLayout (ScopeFrameComposer::stretches (layout, frameSize) ? ScopeFrameComposer::Layout() : layout);
         const auto changed = pictureToComponent (changedForPicture, frameSize);
 
         // A new frame comes in only with the paint the display refresh asked for, one that shows
@@ -489,6 +518,11 @@ void SynthOscScope::paint (juce::Graphics& g)
     {
         kept = {};   // the thread's pictures are at this layout: a blit
         showPicture (g, shown.picture, layout.scale);
+    }
+    else if (shown.frame.isValid() && ScopeFrameComposer::stretches (layout, { shown.frame.getWidth(), shown.frame.getHeight() })
+              && showStretched (g, shown.frame, layout))
+    {
+        kept = {};
     }
     else
     {
@@ -657,33 +691,58 @@ std::vector<KeptLayerStack::Entry> SynthOscScope::findLayersToLay (juce::Graphic
     return layers;
 }
 
-void SynthOscScope::showPicture (juce::Graphics& g, const juce::Image& picture, float scale)
+template <typename WriteSpans>
+bool SynthOscScope::writeLaid (juce::Graphics& g, juce::Point<int> size, float scale, WriteSpans&& writeSpans)
 {
     laidPaint = 0;
     laidLayers.clear();
     laidOverlay = {};
     const auto paintNumber = DirectPixelRenderer::paintNumberOf (g);
 
-    if (paintNumber != 0 && picture.getFormat() == juce::Image::RGB)
-    {
-        const auto size = juce::Point<int> (picture.getWidth(), picture.getHeight());
-        juce::RectangleList<int> notLaid;
-        auto layers = findLayersToLay (g, scale, notLaid);
-        auto overlay = findOverlayToLay (layers, notLaid, scale, size);
-        layerStack.update (size, layers, overlay);
+    if (paintNumber == 0)
+        return false;
 
-        LayingWriter writer (picture, layers.empty() && ! overlay.picture.isValid() ? juce::Image() : layerStack.getPicture());
+    juce::RectangleList<int> notLaid;
+    auto layers = findLayersToLay (g, scale, notLaid);
+    auto overlay = findOverlayToLay (layers, notLaid, scale, size);
+    layerStack.update (size, layers, overlay);
 
-        if (DirectPixelRenderer::writeSpans (g, size, scale, writer))
-        {
-            laidPaint = paintNumber;
-            laidLayers = std::move (layers);
-            laidOverlay = std::move (overlay);
-            laidSize = size;
-            laidScale = scale;
-            return;
-        }
-    }
+    if (! writeSpans (layers.empty() && ! overlay.picture.isValid() ? juce::Image() : layerStack.getPicture()))
+        return false;
+
+    laidPaint = paintNumber;
+    laidLayers = std::move (layers);
+    laidOverlay = std::move (overlay);
+    laidSize = size;
+    laidScale = scale;
+    return true;
+}
+
+void SynthOscScope::showPicture (juce::Graphics& g, const juce::Image& picture, float scale)
+{
+    const auto size = juce::Point<int> (picture.getWidth(), picture.getHeight());
+
+    if (picture.getFormat() == juce::Image::RGB
+         && writeLaid (g, size, scale, [&] (const juce::Image& layers)
+                                       {
+                                           LayingWriter writer (picture, layers);
+                                           return DirectPixelRenderer::writeSpans (g, size, scale, writer);
+                                       }))
+        return;
 
     KeptLayer::drawPhysicalPicture (g, picture, scale);
+}
+
+bool SynthOscScope::showStretched (juce::Graphics& g, const juce::Image& frame, const ScopeFrameComposer::Layout& layout)
+{
+    if (frame.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const auto size = layout.getPhysicalSize();
+
+    return writeLaid (g, size, layout.scale, [&] (const juce::Image& layers)
+                                             {
+                                                 StretchingWriter writer (composer, layout, frame, layers);
+                                                 return DirectPixelRenderer::writeSpans (g, size, layout.scale, writer);
+                                             });
 }

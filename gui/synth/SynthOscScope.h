@@ -29,15 +29,17 @@ class MorvelAP;
     (Taken, not painted: a frame that changed nothing, or rows that opaque panels cover, brings
     no call of paint, and the scope would wait for one forever.)
 
-    The thread also brings each frame up to the screen's physical pixels (doubled exactly where
-    they are twice the frame's, else stretched by its own bilinear pass; only the rows the frames
-    since changed), at the size, scale and colours of the last paint, into one of three pictures
-    that change hands by exchange (`ScopeScreenFrames`): a paint only blits the picture of the
-    newest frame, and a small repaint above the scope (a moving graph, a meter, a clicked button)
-    blits the part of it under it. Only a paint at a new size, scale or colour brings the frame up
-    itself, once, until the thread's next frame. A new frame repaints only the rows in which it
-    differs from the one before, and of those only what no opaque control over the scope (the
-    keyboard) hides.
+    Where the screen's physical pixels are exactly twice the frame's, the thread also doubles
+    each frame up to them (only the rows the frames since changed), at the size, scale and colours
+    of the last paint, into one of three pictures that change hands by exchange
+    (`ScopeScreenFrames`): a paint only blits the picture of the newest frame, and a small repaint
+    above the scope (a moving graph, a meter, a clicked button) blits the part of it under it.
+    Only a paint at a new size, scale or colour doubles the frame itself, once, until the thread's
+    next frame. At any other scale (a grown editor) the frame is handed over as drawn and the
+    paint stretches it (bilinear, `ScopeFrameComposer::beginRows`) in the pass that lays the
+    panels over it, only in the spans it writes: the stretched picture, many times the frame's
+    size, is never stored nor copied. A new frame repaints only the rows in which it differs from
+    the one before, and of those only what no opaque control over the scope (the keyboard) hides.
 
     The thread never polls: it sleeps while a frame waits to be taken (the take wakes it) and
     while it has nothing to draw (settled in silence, no audio arriving), until the display
@@ -47,7 +49,7 @@ class MorvelAP;
     The panels over the scope (kept layers, `KeptLayer`, whose backdrop it is) are flattened into
     one translucent picture (`KeptLayerStack`) with the editor's overlay where no panel lies,
     brought up to date where a panel repainted, and a paint into a window writes the frame's
-    picture with that laid over it straight into the window's image (`DirectPixelRenderer`,
+    picture (or the frame stretched) with that laid over it straight into the window's image (`DirectPixelRenderer`,
     `LayeredRow`): one pass over the scope's pixels, after which neither the panels nor the
     overlay's owner blend anything over it. A panel that cannot be laid so (see-through, moved
     by a transform, or above something else over the scope that is not laid) blends itself.
@@ -153,6 +155,18 @@ public:
 private:
     void run() override;
     void showPicture (juce::Graphics&, const juce::Image& picture, float scale);
+
+    /** Writes the frame stretched to the layout, with the layers laid over it, straight into the
+        window's image; false (nothing written) where the paint cannot write it so.
+    */
+    bool showStretched (juce::Graphics&, const juce::Image& frame, const ScopeFrameComposer::Layout&);
+
+    /** Lays the layers over what writeSpans (given the flattened layers' picture, or an invalid
+        one without layers) writes into the window's image, noting what it laid; false when the
+        paint does not write into a window's image or writeSpans did not write.
+    */
+    template <typename WriteSpans>
+    bool writeLaid (juce::Graphics&, juce::Point<int> size, float scale, WriteSpans&&);
     std::vector<KeptLayerStack::Entry> findLayersToLay (juce::Graphics&, float scale, juce::RectangleList<int>& notLaid);
     KeptLayerStack::Overlay findOverlayToLay (const std::vector<KeptLayerStack::Entry>&, const juce::RectangleList<int>& notLaid,
                                               float scale, juce::Point<int> size);

@@ -1,3 +1,4 @@
+#include "gui/look/DirectPixelRenderer.h"
 #include "gui/look/KeptPainting.h"
 
 #include <gtest/gtest.h>
@@ -134,5 +135,84 @@ TEST (KeptPainting, ATranslucentPaintingBlendsOverWhatIsBelowAsDrawingItDirectly
 
         // At most rounding apart.
         EXPECT_LE (worst, 2) << scale;
+    }
+}
+
+TEST (KeptPainting, DrawnExceptSomePixelsIntoTheWindowsImageItLooksLikeJucesOwnBlit)
+{
+    // A translucent overlay over a whole grown editor, drawn over a repaint made of several
+    // rectangles with the pixels other views carry left out: written into the window's image by
+    // our renderer, and through JUCE's renderer alone, the pixels must be the same.
+    const int w = 150, h = 110;
+    juce::Random random (17);
+    juce::Image source (juce::Image::ARGB, 40, 30, false, juce::SoftwareImageType());
+
+    for (int y = 0; y < source.getHeight(); ++y)
+        for (int x = 0; x < source.getWidth(); ++x)
+        {
+            const auto alpha = (juce::uint8) (x % 7 == 0 ? 0 : x % 7 == 1 ? 255 : random.nextInt (256));
+            source.setPixelAt (x, y, juce::Colour::fromRGBA ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                             (juce::uint8) random.nextInt (256), alpha));
+        }
+
+    const auto overlay = [&] (juce::Graphics& g)
+    {
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImage (source, juce::Rectangle<float> ((float) w, (float) h));
+    };
+
+    struct Case { float scale; juce::Point<int> origin; };
+    const Case cases[] = { { 1.0f, { 0, 0 } }, { 1.25f, { 3, 2 } }, { 1.5f, { 0, 0 } }, { 1.9375f, { 5, 1 } }, { 2.0f, { 2, 3 } }, { 2.5f, { 0, 0 } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("scale " + std::to_string (c.scale));
+        KeptPainting kept (false);
+        kept.bringUpToDate (c.scale, w, h, 1, { w, h }, overlay);
+
+        const auto pw = (int) std::ceil ((float) (w + c.origin.x) * c.scale) + 2, ph = (int) std::ceil ((float) (h + c.origin.y) * c.scale) + 2;
+        juce::RectangleList<int> leftOut;   // physical pixels of the kept picture
+
+        for (const auto& r : { juce::Rectangle<int> (10, 8, 40, 30), juce::Rectangle<int> (60, 8, 25, 90), juce::Rectangle<int> (0, 120, 300, 7),
+                               juce::Rectangle<int> (90, 40, 1, 1), juce::Rectangle<int> (140, 150, 60, 200) })
+            leftOut.add (r);
+
+        const auto drawInto = [&] (juce::Image& window, bool ours)
+        {
+            window.clear (window.getBounds(), juce::Colour (0xff306080));
+            juce::RectangleList<int> repaint;   // the window's pixels being painted again
+
+            for (const auto& r : { juce::Rectangle<int> (0, 0, pw, 20), juce::Rectangle<int> (15, 30, 70, 60), juce::Rectangle<int> (100, 25, 90, 160),
+                                   juce::Rectangle<int> (5, 140, 60, 70), juce::Rectangle<int> (0, ph - 9, pw / 2, 9) })
+                repaint.add (r);
+
+            std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> renderer;
+
+            if (ours)
+                renderer = std::make_unique<DirectPixelRenderer> (window, juce::Point<int>(), repaint);
+            else
+                renderer = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (window, juce::Point<int>(), repaint);
+
+            juce::Graphics g (*renderer);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            g.setOrigin (c.origin);
+            kept.drawExcept (g, leftOut);
+        };
+
+        juce::Image ours (juce::Image::ARGB, pw, ph, false, juce::SoftwareImageType()), juces (ours.createCopy());
+        drawInto (ours, true);
+        drawInto (juces, false);
+
+        int differing = 0, blended = 0;
+
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+            {
+                differing += ours.getPixelAt (x, y) != juces.getPixelAt (x, y) ? 1 : 0;
+                blended += ours.getPixelAt (x, y) != juce::Colour (0xff306080) ? 1 : 0;
+            }
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (blended, pw * ph / 8) << "the overlay shows";
     }
 }

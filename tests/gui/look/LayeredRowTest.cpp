@@ -109,6 +109,66 @@ TEST (LayeredRow, TheFastPassGivesThePlainOnesBitsAtEveryWidthAndStart)
     }
 }
 
+// The pass that lays a translucent row over the blend of two stretched rows, eight pixels at a
+// time, against the pixel-by-pixel one; and with all the weight on one row it is compose over
+// that row.
+TEST (LayeredRow, TheFastBlendedPassGivesThePlainOnesBitsAtEveryWidthStartAndWeight)
+{
+    using namespace LayeredRowTestHelpers;
+    juce::Random random (9);
+    const auto upper = makeTranslucent (140, 1, random);
+    const juce::Image::BitmapData above (upper, juce::Image::BitmapData::readOnly);
+    std::vector<std::uint32_t> rowA (140), rowB (140);
+
+    for (size_t x = 0; x < rowA.size(); ++x)
+    {
+        rowA[x] = 0xff000000u | (std::uint32_t) random.nextInt (0x1000000);
+        rowB[x] = x % 9 == 0 ? 0xffffffffu : 0xff000000u | (std::uint32_t) random.nextInt (0x1000000);
+    }
+
+    for (const auto weight : { 0u, 1u, 77u, 128u, 255u, 256u })
+    {
+        for (const auto width : { 1, 7, 8, 9, 17, 31, 64, 101, 130 })
+        {
+            for (const auto start : { 0, 3 })
+            {
+                for (const auto withUpper : { false, true })
+                {
+                    SCOPED_TRACE ("weight " + std::to_string (weight) + ", width " + std::to_string (width) + " from "
+                                  + std::to_string (start) + (withUpper ? " with" : " without"));
+                    std::vector<juce::PixelARGB> fast ((size_t) width), plain ((size_t) width);
+                    const auto* u = withUpper ? rowOfArgb (above, 0) + start : nullptr;
+
+                    LayeredRow::composeBlended (fast.data(), rowA.data() + start, rowB.data() + start, weight, u, width);
+                    LayeredRow::composeBlendedPlain (plain.data(), rowA.data() + start, rowB.data() + start, weight, u, width);
+
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ (fast[(size_t) x].getNativeARGB(), plain[(size_t) x].getNativeARGB()) << "pixel " << x;
+
+                    if (weight != 0 && weight != 256)
+                        continue;
+
+                    // All the weight on one row: that row, opaque, composed.
+                    const auto& whole = weight == 0 ? rowA : rowB;
+                    std::vector<juce::PixelRGB> lower ((size_t) width);
+                    std::vector<juce::PixelARGB> composed ((size_t) width);
+
+                    for (int x = 0; x < width; ++x)
+                        {
+                        const auto p = whole[(size_t) (start + x)];
+                        lower[(size_t) x].setARGB (255, (juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p);
+                    }
+
+                    LayeredRow::composePlain (composed.data(), lower.data(), u, width);
+
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ (fast[(size_t) x].getNativeARGB(), composed[(size_t) x].getNativeARGB()) << "pixel " << x;
+                }
+            }
+        }
+    }
+}
+
 TEST (DirectPixelRenderer, WritesWhereJuceWouldDrawAPictureOfPhysicalPixels)
 {
     using namespace LayeredRowTestHelpers;

@@ -64,6 +64,46 @@ TEST (PictureStretcher, AStretchedPictureLooksLikeJucesBilinearDraw)
     }
 }
 
+// Sharp pictures (every pixel its own colour and alpha) show a pixel taken from the wrong column
+// at once: stretched from slightly (each group of output pixels reading more source pixels than
+// it has) to many times over (a 640-pixel frame on a 4K editor), each looks like JUCE's draw.
+TEST (PictureStretcher, ASharpPictureStretchedByAnyFactorLooksLikeJucesBilinearDraw)
+{
+    using namespace PictureStretcherTestHelpers;
+    juce::Random random (21);
+
+    struct Case { int w, h; float scale; int viewW, viewH; };
+    const Case cases[] = { { 97, 13, 1.0f, 104, 16 }, { 97, 13, 1.0f, 140, 20 }, { 64, 9, 1.0f, 410, 40 },
+                           { 64, 9, 2.78f, 150, 30 }, { 61, 7, 1.25f, 330, 25 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.w) + " wide over " + std::to_string (c.viewW) + " at " + std::to_string (c.scale));
+        juce::Image picture (juce::Image::ARGB, c.w, c.h, false, juce::SoftwareImageType());
+
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+
+        const juce::Rectangle<float> area (1.0f, 1.0f, (float) c.viewW - 2.0f, (float) c.viewH - 2.0f);
+        PictureStretcher stretcher;
+
+        const auto fast = render (c.viewW, c.viewH, c.scale, [&] (juce::Graphics& g)
+        {
+            g.fillAll (background);
+            stretcher.draw (g, picture, area, background);
+        });
+        const auto plain = render (c.viewW, c.viewH, c.scale, [&] (juce::Graphics& g)
+        {
+            g.fillAll (background);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (picture, (area * c.scale).toNearestInt().toFloat() / c.scale);
+        });
+
+        EXPECT_LE (largestPictureDifference (fast, plain, 3), 6);
+    }
+}
+
 TEST (PictureStretcher, FlatAndTransparentPicturesGiveTheirColourOverTheBackground)
 {
     using namespace PictureStretcherTestHelpers;

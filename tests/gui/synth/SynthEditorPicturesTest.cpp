@@ -153,6 +153,25 @@ TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes
 
         // The whole repaint brought nothing new to lay: the kept stack was used as it was.
         EXPECT_EQ (scope->getLayerStack().getPixelsRepainted(), pixelsBefore);
+
+        // A repaint of part of the scope (under a panel, in the open, at its edge, a band across
+        // it) shows what the whole one showed there: the frame brought up to the screen's pixels
+        // from any row and column on.
+        const auto w = scopeArea.getWidth(), h = scopeArea.getHeight();
+        const juce::Rectangle<int> parts[] = { { scopeArea.getX() + w / 3 + 1, scopeArea.getY() + h / 4 + 3, 37, 23 },
+                                               { scopeArea.getX(), scopeArea.getY() + h / 2 + 1, w, 5 },
+                                               { scopeArea.getRight() - 19, scopeArea.getBottom() - 13, 19, 13 },
+                                               { scopeArea.getX() + 7, scopeArea.getY() + 5, w / 5, h / 6 } };
+
+        for (const auto& part : parts)
+        {
+            SCOPED_TRACE ("repainting " + part.toString().toStdString());
+            running.window->repaint (part);
+            const auto again = paintAndCapture (running, screen);
+            // (A few anti-aliased edges of the panels come out a step apart under another clip.)
+            EXPECT_LE (largestPictureDifference (again, shown), 1) << countDifferingPixels (again, shown) << " pixels differ";
+        }
+
         frozen = nullptr;
     }
 }
@@ -173,29 +192,39 @@ TEST (SynthEditorPictures, AButtonClickedOverTheScopeShowsInTheNextPaint)
     ASSERT_NE (panel, nullptr);
     running.window->setTopLeftPosition (0, 0);
 
-    std::unique_ptr<FrozenScope> frozen;
-    ASSERT_TRUE (showStillTrail (running, *scope, frozen));
+    // At the natural size (the frame doubled) and grown (the frame stretched in the paint).
+    const auto natural = running.getEditor().getWidth();
 
-    // The poly button lies on the keyboard's panel, over the scope.
-    auto& button = panel->getPolyButton();
-    const auto area = running.window->getLocalArea (&button, button.getLocalBounds()).getIntersection (running.window->getLocalBounds());
-    ASSERT_TRUE (running.window->getLocalArea (scope, scope->getLocalBounds()).contains (area));
+    for (const auto width : { natural, natural * 5 / 4 })
+    {
+        running.setEditorSize (width, width * running.getEditor().getHeight() / running.getEditor().getWidth());
+        SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
 
-    running.window->repaint();
-    const auto before = paintAndCapture (running, screen);
+        std::unique_ptr<FrozenScope> frozen;
+        ASSERT_TRUE (showStillTrail (running, *scope, frozen));
 
-    const auto was = button.getToggleState();
-    input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return button.getToggleState() != was; }, generousMs)) << "the click reaches the button";
+        // The poly button lies on the keyboard's panel, over the scope.
+        auto& button = panel->getPolyButton();
+        const auto area = running.window->getLocalArea (&button, button.getLocalBounds()).getIntersection (running.window->getLocalBounds());
+        ASSERT_TRUE (running.window->getLocalArea (scope, scope->getLocalBounds()).contains (area));
 
-    const auto after = paintAndCapture (running, screen);
-    const auto blended = snapshotOf (running);
+        running.window->repaint();
+        const auto before = paintAndCapture (running, screen);
 
-    EXPECT_GT (countDifferingPixels (before, after, area), area.getWidth() * area.getHeight() / 10) << "the button's new state shows";
-    EXPECT_LE (largestPictureDifference (after.getClippedImage (area), blended.getClippedImage (area)), 4)
-        << "as the button blended over the scope shows it";
+        const auto was = button.getToggleState();
+        input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return button.getToggleState() != was; }, generousMs)) << "the click reaches the button";
 
-    // Back as it was.
-    input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
-    runMessageLoopUntil ([&] { return button.getToggleState() == was; }, generousMs);
+        const auto after = paintAndCapture (running, screen);
+        const auto blended = snapshotOf (running);
+
+        EXPECT_GT (countDifferingPixels (before, after, area), area.getWidth() * area.getHeight() / 10) << "the button's new state shows";
+        EXPECT_LE (largestPictureDifference (after.getClippedImage (area), blended.getClippedImage (area)), 4)
+            << "as the button blended over the scope shows it";
+
+        // Back as it was.
+        input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return button.getToggleState() == was; }, generousMs));
+        frozen = nullptr;
+    }
 }

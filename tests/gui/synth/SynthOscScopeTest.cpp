@@ -227,11 +227,12 @@ TEST_F (SynthOscScopeTest, AHeldNotesTrailSpreadsOverTheScope)
     }
 }
 
-// The scope's thread brings each frame up to the screen's pixels at the size and scale of the
-// last paint, and a paint blits it: what a paint shows is the frame composed whole at that
-// layout, whether the paint made it itself (the first paint at a new size or scale) or the
-// thread made it (every frame after), and a new size or scale makes it again at once. The
-// thread's pictures of a held note's trail are pictured at 1x and 2x in the snapshots folder.
+// Each frame reaches the screen's pixels at the size and scale of the last paint: doubled by the
+// scope's thread where they are twice the frame's (a paint blits it), else stretched by the paint
+// itself (here, drawing into a snapshot and not a window, into a picture of its own). What a
+// paint shows is the frame composed whole at that layout, whether it is the first paint at a new
+// size or scale or one after, and a new size or scale makes it again at once. A held note's
+// trail is pictured at 1x and 2x in the snapshots folder.
 TEST_F (SynthOscScopeTest, APaintShowsTheFrameComposedAtItsSizeAndScale)
 {
     SynthOscScope scope (synth.get());
@@ -301,12 +302,12 @@ TEST_F (SynthOscScopeTest, APaintShowsTheFrameComposedAtItsSizeAndScale)
         const auto background = first.getPixelAt (0, 0);
         EXPECT_EQ (largestPictureDifference (first, composed (c.scale, background)), 0) << "the paint's own";
 
-        // The frames after it come up on the thread, at this size and scale.
+        // The frames after it: the thread's doubled pictures, or stretched anew by each paint.
         for (int i = 0; i < 3; ++i)
         {
             ASSERT_TRUE (drawAFrame());
             const auto shown = paintAt (c.scale);
-            EXPECT_EQ (largestPictureDifference (shown, composed (c.scale, background)), 0) << "the thread's, frame " << i;
+            EXPECT_EQ (largestPictureDifference (shown, composed (c.scale, background)), 0) << "frame " << i;
         }
 
         if (c.w == 1078 && (c.scale == 1.0f || c.scale == 2.0f))

@@ -1,0 +1,106 @@
+// A frame of the synthesiser's scope (640 x 360, soft and translucent) brought to a window's
+// pixels with the panels' flattened translucent layer laid over it, at the physical scales of
+// 1408, 2723 and 3840 px wide windows (the scope 1076 x 713 in the editor's coordinates): first
+// composed whole into a picture of the physical pixels and then laid row by row (what a frame
+// cost when the scope's thread composed it), against stretched row by row inside the laying pass.
+// Each iteration is one whole frame; compare instructions under callgrind
+// (--toggle-collect='*layScopeFrame*').
+
+#include <benchmark/benchmark.h>
+
+#include "gui/look/LayeredRow.h"
+#include "gui/synth/ScopeFrameComposer.h"
+#include "support/RatioReport.h"
+
+namespace
+{
+    struct ScopeFrameLayingSetup
+    {
+        explicit ScopeFrameLayingSetup (float scale)
+            : layout { { 1076, 713 }, scale, 0xff101418 }
+        {
+            juce::Graphics g (frame);
+            g.setGradientFill (juce::ColourGradient (juce::Colours::orange.withAlpha (0.9f), 200.0f, 150.0f,
+                                                     juce::Colours::cyan.withAlpha (0.2f), 600.0f, 360.0f, true));
+            g.fillAll();
+
+            const auto size = layout.getPhysicalSize();
+            layers = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+            juce::Graphics l (layers);
+            l.setColour (juce::Colours::darkgrey.withAlpha (0.6f));
+            l.fillRect (0, 0, size.x / 3, size.y);
+            window = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        }
+
+        ScopeFrameComposer::Layout layout;
+        juce::Image frame { juce::Image::ARGB, 640, 360, true, juce::SoftwareImageType() };
+        juce::Image layers, window;
+    };
+
+    __attribute__ ((noinline)) void layScopeFrameComposedFirst (ScopeFrameLayingSetup& s, ScopeFrameComposer& composer, juce::Image& picture)
+    {
+        composer.compose (picture, s.layout, { 0, 0, s.layout.size.x, s.layout.size.y }, s.frame);
+
+        const juce::Image::BitmapData below (picture, juce::Image::BitmapData::readOnly), above (s.layers, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (s.window, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < out.height; ++y)
+            LayeredRow::compose (reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y)),
+                                 reinterpret_cast<const juce::PixelRGB*> (below.getLinePointer (y)),
+                                 reinterpret_cast<const juce::PixelARGB*> (above.getLinePointer (y)), out.width);
+    }
+
+    __attribute__ ((noinline)) void layScopeFrameStretchedInPass (ScopeFrameLayingSetup& s, ScopeFrameComposer& composer)
+    {
+        const juce::Image::BitmapData frameData (s.frame, juce::Image::BitmapData::readOnly), above (s.layers, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (s.window, juce::Image::BitmapData::writeOnly);
+        composer.beginRows (s.layout, frameData);
+
+        for (int y = 0; y < out.height; ++y)
+        {
+            const auto rows = composer.rowsAt (y);
+            LayeredRow::composeBlended (reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y)), rows.upper, rows.lower, rows.weight,
+                                        reinterpret_cast<const juce::PixelARGB*> (above.getLinePointer (y)), out.width);
+        }
+    }
+
+    void BM_ScopeFrameComposedThenLaid (benchmark::State& state)
+    {
+        ScopeFrameLayingSetup setup ((float) state.range (0) / 1000.0f);
+        ScopeFrameComposer composer;
+        juce::Image picture;
+
+        for (auto _ : state)
+        {
+            layScopeFrameComposedFirst (setup, composer, picture);
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed (state.iterations() * setup.window.getWidth() * setup.window.getHeight());
+    }
+
+    void BM_ScopeFrameStretchedWhileLaid (benchmark::State& state)
+    {
+        ScopeFrameLayingSetup setup ((float) state.range (0) / 1000.0f);
+        ScopeFrameComposer composer;
+
+        for (auto _ : state)
+        {
+            layScopeFrameStretchedInPass (setup, composer);
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed (state.iterations() * setup.window.getWidth() * setup.window.getHeight());
+    }
+
+    // Physical pixels per editor pixel, in thousandths: 1408, 2723 and 3840 px wide windows.
+    void layingBenchScales (benchmark::internal::Benchmark* b)
+    {
+        b->Arg (1309)->Arg (2532)->Arg (3569)->Iterations (20)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+    }
+}
+
+BENCHMARK (BM_ScopeFrameComposedThenLaid)->Apply (layingBenchScales);
+BENCHMARK (BM_ScopeFrameStretchedWhileLaid)->Apply (layingBenchScales);
+
+MORVEL_BENCHMARK_RATIO (BM_ScopeFrameStretchedWhileLaid, BM_ScopeFrameComposedThenLaid);
