@@ -1,6 +1,7 @@
 #include "dsp/WaveGenerator.h"
 
 #include "core/realtime/ExchangeIfDifferent.h"
+#include "core/realtime/MessageThread.h"
 #include "core/realtime/SharedMessageTick.h"
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/PhaseWrap.h"
@@ -226,7 +227,7 @@ float WaveGenerator::getNextPhaseAngle() noexcept
 //==============================================================================
 void WaveGenerator::notifyChanged()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         sendChangeMessage();
     else
     {

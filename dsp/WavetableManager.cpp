@@ -1,6 +1,7 @@
 #include "dsp/WavetableManager.h"
 
 #include "core/realtime/ExchangeIfDifferent.h"
+#include "core/realtime/MessageThread.h"
 #include "core/threads/ThreadStopping.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -204,7 +205,7 @@ void WavetableManager::requestTable (int waveType) noexcept
 
     pendingAlgorithmic.fetch_or (1u << waveType);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         notify();
 }
 

@@ -1,5 +1,6 @@
 #include "library/Preset_Scanner.h"
 
+#include "core/realtime/MessageThread.h"
 #include "core/threads/ThreadStopping.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/chain/NativeEffectList.h"
@@ -134,7 +135,7 @@ void Preset_Scanner::runJob (int job)
 //==============================================================================
 bool Preset_Scanner::onMessageThread (std::function<void()> step)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         step();
         return true;
@@ -227,7 +228,7 @@ juce::String Preset_Scanner::getKeywordText (const juce::String& presetName, con
 
 bool Preset_Scanner::fixPreset()
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (MessageThread::isCurrent());
 
     auto* synth = dynamic_cast<MorvelAP*> (&owner);
 

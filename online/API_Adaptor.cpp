@@ -1,5 +1,6 @@
 #include "online/API_Adaptor.h"
 
+#include "core/realtime/MessageThread.h"
 #include "core/threads/ThreadStopping.h"
 #include "framework/state/LocalPaths.h"
 #include "framework/state/MySharedData.h"
@@ -226,7 +227,7 @@ juce::uint32 API_Adaptor::now() const
 
 void API_Adaptor::setUserData (juce::ValueTree tree)
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (MessageThread::isCurrent());
     userData = tree;
     accountCopy.follow (tree);
 }

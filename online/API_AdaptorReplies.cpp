@@ -1,6 +1,7 @@
 // The web client's side of the replies to a processor, and the account copy its request threads read.
 
 #include "online/API_Adaptor.h"
+#include "core/realtime/MessageThread.h"
 
 //==============================================================================
 API_Adaptor::AccountCopy::~AccountCopy()
@@ -71,7 +72,7 @@ void API_Adaptor::keepBalance (const juce::var& balance)
             client.userData.setProperty ("balance", balance, nullptr);
     };
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         write (*this);
         return;

@@ -1,5 +1,6 @@
 #include "online/SecretStore.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/state/MySharedData.h"
 #include "framework/state/SafeFileWriter.h"
 
@@ -95,7 +96,7 @@ namespace
 {
     [[maybe_unused]] bool isOnForbiddenThread()
     {
-        return juce::MessageManager::existsAndIsCurrentThread();
+        return MessageThread::isCurrent();
     }
 }
 

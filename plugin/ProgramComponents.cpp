@@ -1,5 +1,6 @@
 #include "plugin/ProgramComponents.h"
 
+#include "core/realtime/MessageThread.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "effects/processors/analysis/GlimmoraAP.h"
 #include "effects/processors/distortion/BitCrusherProcessor.h"
@@ -94,7 +95,7 @@ namespace
                 c->setUserData (MySharedData::getInstance()->getUserData());
         };
 
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (MessageThread::isCurrent())
             follow();
         else
             juce::MessageManager::callAsync (std::move (follow));

@@ -1,5 +1,6 @@
 #include "synth/MorvelAP.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
 #include "framework/parameters/ParameterDefaults.h"
@@ -234,7 +235,7 @@ void MorvelAP::prepareVoices()
 void MorvelAP::prepareDisplayFilter()
 {
     // The display filter belongs to the message thread, where its own updates run too.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! MessageThread::isCurrent())
     {
         juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
         {
@@ -436,7 +437,7 @@ bool MorvelAP::applyVoiceSetupWhileIdle()
             return true;
         }
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         idleRetry.startTimer (50);
 
     return false;

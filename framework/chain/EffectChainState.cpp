@@ -2,6 +2,7 @@
 // "effect<i>" per slot. Saved and restored by the owner processor through its extra state.
 
 #include "framework/chain/EffectsHost.h"
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/chain/NativeEffectList.h"
 #include "framework/chain/PluginReferencer.h"
@@ -49,7 +50,7 @@ void EffectsHost::restoreState (juce::ValueTree parent)
 
     auto chain = parent.getOrCreateChildWithName (chainType, nullptr).createCopy();
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         restoreChain (chain);
         return;

@@ -1,4 +1,6 @@
 #include "framework/chain/PluginEffect.h"
+
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/ProcessorPanels.h"
 
 #include "framework/chain/EffectsHost.h"
@@ -260,7 +262,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::createHostedInstance (c
 
     if (created == nullptr || error.isNotEmpty())
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (MessageThread::isCurrent())
             services->showMessage ("Error", "Sorry, Plugin cannot load.\n\n" + error);
 
         return nullptr;

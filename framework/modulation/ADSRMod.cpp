@@ -1,6 +1,7 @@
 #include "framework/modulation/ADSRMod.h"
 
 #include "core/dsp/RenderCaches.h"
+#include "core/realtime/MessageThread.h"
 #include "framework/modulation/SustainPercent.h"
 
 #include <cmath>
@@ -228,7 +229,7 @@ ADSRMod::ADSRMod()
 
 ADSRMod::~ADSRMod()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         for (auto* p : { attack, decay, sustain, release, attackSlope, decaySlope, releaseSlope })
             p->removeChangeListener (this);
 }

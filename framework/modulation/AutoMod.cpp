@@ -1,6 +1,7 @@
 #include "framework/modulation/AutoMod.h"
 
 #include "core/dsp/RenderCaches.h"
+#include "core/realtime/MessageThread.h"
 
 #include <bit>
 #include <cmath>
@@ -163,7 +164,7 @@ MidiParam* AutoMod::addLengthParam()
 
 void AutoMod::listenOnMessageThread (juce::ChangeBroadcaster& broadcaster, juce::ChangeListener& listener)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         broadcaster.addChangeListener (&listener);
         return;

@@ -1,5 +1,7 @@
 #include "framework/modulation/CurveMod.h"
 
+#include "core/realtime/MessageThread.h"
+
 #include <cmath>
 
 namespace
@@ -39,7 +41,7 @@ CurveMod::CurveMod()
 
 CurveMod::~CurveMod()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         for (auto* p : { length, loopModeParam, syncParam, rangeParam })
             p->removeChangeListener (this);

@@ -1,5 +1,7 @@
 #include "framework/modulation/MidiMod.h"
 
+#include "core/realtime/MessageThread.h"
+
 MidiMod::MidiMod (int midiTypeToUse)
     : midiType (midiTypeToUse)
 {
@@ -9,7 +11,7 @@ MidiMod::MidiMod (int midiTypeToUse)
 
 MidiMod::~MidiMod()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         curve.removeChangeListener (this);
 }
 

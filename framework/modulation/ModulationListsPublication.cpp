@@ -1,5 +1,7 @@
 #include "framework/modulation/ModulationLists.h"
 
+#include "core/realtime/MessageThread.h"
+
 #include <algorithm>
 
 // Publishing the lists to the audio thread as one snapshot, and freeing what it no longer reads; the
@@ -142,12 +144,12 @@ void ModulationLists::collectGarbage()
 
     // A removed source goes once nothing but this list holds it (no snapshot, no editor), so its
     // destructor runs here, on the message thread, and never on the audio thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         for (int i = retired.size(); --i >= 0;)
             if (auto* source = retired.getObjectPointerUnchecked (i); source != nullptr && source->getReferenceCount() == 1)
                 retired.remove (i);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         const auto& current = published.getCurrent();
 

@@ -1,5 +1,7 @@
 #include "framework/modulation/SeqMod.h"
 
+#include "core/realtime/MessageThread.h"
+
 #include <cmath>
 
 namespace
@@ -75,7 +77,7 @@ SeqMod::~SeqMod()
 {
     stopTimer();
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         for (auto* p : { steps, skew, shape, amount, dest })
             p->removeChangeListener (this);
 }

@@ -1,5 +1,6 @@
 #include "framework/parameters/MidiParam.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/state/MySharedData.h"
 #include "framework/parameters/HostTellsDeferredScope.h"
 #include "framework/parameters/ObjectWithParamArray.h"
@@ -22,7 +23,7 @@ namespace
 {
     bool isMessageThread() noexcept
     {
-        return juce::MessageManager::existsAndIsCurrentThread();
+        return MessageThread::isCurrent();
     }
 
     juce::String identifierText (const juce::String& name)

@@ -1,5 +1,7 @@
 #include "framework/parameters/MidiParam.h"
 
+#include "core/realtime/MessageThread.h"
+
 // Gestures and the touched flag: opened and closed on the value object through the gesture gate,
 // which shows them to the host from the right thread; a value that MIDI sets comes in a gesture
 // of its own.
@@ -8,7 +10,7 @@ namespace MidiParamGesturesThreads
 {
     bool calledOnMessageThread() noexcept
     {
-        return juce::MessageManager::existsAndIsCurrentThread();
+        return MessageThread::isCurrent();
     }
 }
 

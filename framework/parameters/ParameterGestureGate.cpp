@@ -1,10 +1,12 @@
 #include "framework/parameters/ParameterGestureGate.h"
 
+#include "core/realtime/MessageThread.h"
+
 namespace ParameterGestureGateThreads
 {
     bool onMessageThread() noexcept
     {
-        return juce::MessageManager::existsAndIsCurrentThread();
+        return MessageThread::isCurrent();
     }
 }
 

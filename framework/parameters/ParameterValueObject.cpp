@@ -1,6 +1,7 @@
 #include "framework/parameters/ParameterValueObject.h"
 
 #include "core/dsp/UnitPower.h"
+#include "core/realtime/MessageThread.h"
 #include "framework/parameters/ParameterSyncRequest.h"
 #include "framework/parameters/SharedValueRanges.h"
 
@@ -11,7 +12,7 @@ namespace
 {
     bool isTheMessageThread() noexcept
     {
-        return juce::MessageManager::existsAndIsCurrentThread();
+        return MessageThread::isCurrent();
     }
 
     juce::uint32 now() noexcept

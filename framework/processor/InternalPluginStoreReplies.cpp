@@ -2,6 +2,7 @@
 
 #include "framework/processor/InternalPlugin.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/ContentRescanner.h"
 #include "framework/processor/StoreReplyInbox.h"
 #include "framework/state/ContentNames.h"
@@ -55,7 +56,7 @@ void InternalPlugin::listenToStoreReplies (StoreClient& client)
 
 void InternalPlugin::onStoreResponse()
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (MessageThread::isCurrent());
 
     if (webClient == nullptr || storeReplies == nullptr)
         return;
@@ -260,7 +261,7 @@ void InternalPlugin::refreshAccount (bool asynchronous)
     if (asynchronous || ! reply.isValid() || ! reply.hasProperty ("email"))
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         sharedData->mergeUserData (reply);
         return;

@@ -1,5 +1,6 @@
 #include "framework/state/MySharedData.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/modulation/AutoMod.h"
 
@@ -492,7 +493,7 @@ bool MySharedData::isValidatorProgram (const juce::String& executableName)
 
 void MySharedData::installLookAndFeel()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! MessageThread::isCurrent())
         return;
 
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();

@@ -1,5 +1,7 @@
 #include "framework/state/Notifications.h"
 
+#include "core/realtime/MessageThread.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -19,7 +21,7 @@ namespace
 
 void setNotificationSink (NotificationSink sink)
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (MessageThread::isCurrent());
     currentSink() = std::move (sink);
 }
 
@@ -30,7 +32,7 @@ bool hasNotificationSink()
 
 void showNotification (const juce::String& text)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         deliver (text);
     else
         juce::MessageManager::callAsync ([text] { deliver (text); });

@@ -1,5 +1,6 @@
 #include "gui/racks/EffectRowUI.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/InternalPlugin.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/hosting/PluginWindow.h"
@@ -421,9 +422,9 @@ void releaseEditorsOf (InternalPlugin& processor)
 {
     // Rows live on the message thread, and so does every change of a slot's instance. The
     // preset pages the racks opened for the processor go with its editors.
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (MessageThread::isCurrent());
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         EffectRowUI::refreshRowsFor (&processor);
         PresetWindows::closeAllFor (processor);

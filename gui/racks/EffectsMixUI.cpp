@@ -1,5 +1,6 @@
 #include "gui/racks/EffectsMixUI.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/chain/EffectChainCards.h"
 #include "gui/racks/ControlsContainer.h"
 #include "gui/racks/EffectRowUI.h"
@@ -18,7 +19,7 @@ void EffectsHost::EffectsMixUI::paint (juce::Graphics& g)
 //==============================================================================
 juce::Array<juce::Component*> createEffectChainCards (EffectsHost& host)
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (MessageThread::isCurrent());
 
     juce::Array<juce::Component*> cards;
     cards.add (new EffectsHost::EffectsMixUI());

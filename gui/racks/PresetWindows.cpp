@@ -1,5 +1,6 @@
 #include "gui/racks/PresetWindows.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/InternalPlugin.h"
 #include "gui/browser/PresetBrowserLayout.h"
 #include "gui/browser/PresetSavePanel.h"
@@ -50,7 +51,7 @@ namespace PresetWindows
 
     void closeAllFor (const InternalPlugin& processor)
     {
-        jassert (juce::MessageManager::existsAndIsCurrentThread());
+        jassert (MessageThread::isCurrent());
 
         auto pages = std::exchange (openPages(), {});
 

@@ -1,5 +1,6 @@
 #include "gui/windows/DetachedWindows.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/ProcessorPanels.h"
 
 namespace
@@ -90,7 +91,7 @@ int DetachedWindows::getNumWindowsOf (const void* processor) const
 //==============================================================================
 void deleteDetachedWindowsOf (const void* processor)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         if (auto* list = DetachedWindows::getExisting())
             list->deleteWindowsOf (processor);

@@ -1,5 +1,6 @@
 #include "gui/windows/DisplayWindow.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/ProcessorPanels.h"
 #include "framework/state/Notifications.h"
 #include "gui/look/StyleSheet.h"
@@ -97,6 +98,6 @@ void DisplayWindow::paint (juce::Graphics& g)
 //==============================================================================
 void installNotificationWindows()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         DisplayWindow::install();
 }

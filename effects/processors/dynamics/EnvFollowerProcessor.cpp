@@ -1,5 +1,6 @@
 #include "effects/processors/dynamics/EnvFollowerProcessor.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/processor/ProcessorPanels.h"
 
 #include <cmath>
@@ -100,7 +101,7 @@ void EnvFollowerProcessor::parameterValueChanged (int parameterIndex, float newV
 
     // The panel refreshes on a change message; the audio thread (host automation) posts none; the
     // panel's controls follow their parameters by themselves.
-    if (currentRate > 0.0 && juce::MessageManager::existsAndIsCurrentThread())
+    if (currentRate > 0.0 && MessageThread::isCurrent())
         sendChangeMessage();
 }
 

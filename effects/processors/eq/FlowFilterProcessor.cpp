@@ -1,5 +1,6 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "framework/processor/ProcessorPanels.h"
@@ -370,7 +371,7 @@ void FlowFilterProcessor::parameterValueChanged (int parameterIndex, float newVa
 
     // The audio path reads the values itself every block; only the display needs a message,
     // and the audio thread posts none (the parameter's own change broadcast follows later).
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         triggerAsyncUpdate();
 }
 

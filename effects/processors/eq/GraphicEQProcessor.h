@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/realtime/MessageThread.h"
 #include "core/realtime/SingleSlotMailbox.h"
 #include "effects/processors/analysis/FFTProcessor.h"
 #include "framework/processor/EmbeddedProcessors.h"
@@ -99,7 +100,7 @@ private:
 
         void request()
         {
-            if (juce::MessageManager::existsAndIsCurrentThread())
+            if (MessageThread::isCurrent())
                 triggerAsyncUpdate();
             else
                 pending.store (true, std::memory_order_release);

@@ -1,5 +1,6 @@
 #include "effects/processors/eq/TesselEQAP.h"
 
+#include "core/realtime/MessageThread.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "framework/processor/ProcessorPanels.h"
 
@@ -238,7 +239,7 @@ void TesselEQAP::loadExtraState (juce::ValueTree tree)
         }
     };
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         configure (*this);
         return;
