@@ -52,15 +52,30 @@ namespace
         return samples;
     }
 
-    /** The knob stream of a case: the cutoff moves every sample, like an LFO's. */
-    struct Knobs
+    /** Per-sample knob values, and where they are set, handed to the run path from an offset on. */
+    struct KnobStreams
     {
         std::vector<float> cutoff, resonance, spread, slope;
         std::vector<juce::uint8> setAt;
 
+        FilterTopology::KnobRun at (size_t offset) const
+        {
+            FilterTopology::KnobRun run;
+            run.values[0] = cutoff.data() + offset;
+            run.values[1] = resonance.data() + offset;
+            run.values[2] = spread.data() + offset;
+            run.values[3] = slope.data() + offset;
+            run.setAt = setAt.data() + offset;
+            return run;
+        }
+    };
+
+    /** The knob stream of a case: the cutoff moves every sample, like an LFO's. */
+    struct Knobs : KnobStreams
+    {
         Knobs (const TwoSectionCase& c, size_t length)
-            : cutoff (length), resonance (length, c.resonance), spread (length, c.spread), slope (length, c.slope),
-              setAt (length, 1)
+            : KnobStreams { std::vector<float> (length), std::vector<float> (length, c.resonance), std::vector<float> (length, c.spread),
+                            std::vector<float> (length, c.slope), std::vector<juce::uint8> (length, 1) }
         {
             for (size_t i = 0; i < length; ++i)
             {
@@ -77,17 +92,6 @@ namespace
                 if (c.fromMoreSections && i < 150)
                     slope[i] = 36.0f;
             }
-        }
-
-        FilterTopology::KnobRun at (size_t offset) const
-        {
-            FilterTopology::KnobRun run;
-            run.values[0] = cutoff.data() + offset;
-            run.values[1] = resonance.data() + offset;
-            run.values[2] = spread.data() + offset;
-            run.values[3] = slope.data() + offset;
-            run.setAt = setAt.data() + offset;
-            return run;
         }
     };
 
@@ -243,8 +247,9 @@ TEST_P (CleanSVFHeldRuns, RunsSetAtTheirStartMatchTheSampleBySamplePath)
         calls.insert (calls.end(), callLengths.begin(), callLengths.end());
 
     const auto length = (size_t) 6 * totalLength();
-    std::vector<float> cutoff (length), resonance (length, 2.0f), spread (length, c.spread), slope (length, c.slope);
-    std::vector<juce::uint8> setAt (length, 0);
+    KnobStreams knobs { std::vector<float> (length), std::vector<float> (length, 2.0f), std::vector<float> (length, c.spread),
+                        std::vector<float> (length, c.slope), std::vector<juce::uint8> (length, 0) };
+    auto& [cutoff, resonance, spread, slope, setAt] = knobs;
     size_t start = 0;
 
     for (size_t call = 0; call < calls.size(); ++call)
@@ -272,16 +277,6 @@ TEST_P (CleanSVFHeldRuns, RunsSetAtTheirStartMatchTheSampleBySamplePath)
         start += n;
     }
 
-    const auto knobsAt = [&] (size_t offset)
-    {
-        FilterTopology::KnobRun run;
-        run.values[0] = cutoff.data() + offset;
-        run.values[1] = resonance.data() + offset;
-        run.values[2] = spread.data() + offset;
-        run.values[3] = slope.data() + offset;
-        run.setAt = setAt.data() + offset;
-        return run;
-    };
 
     auto l = noise (3, length), r = noise (4, length);
     auto lReference = l, rReference = r;
@@ -289,9 +284,9 @@ TEST_P (CleanSVFHeldRuns, RunsSetAtTheirStartMatchTheSampleBySamplePath)
 
     for (auto n : calls)
     {
-        left->processStereoRun (c.stereo ? right.get() : nullptr, l.data() + offset, c.stereo ? r.data() + offset : nullptr, n, knobsAt (offset));
+        left->processStereoRun (c.stereo ? right.get() : nullptr, l.data() + offset, c.stereo ? r.data() + offset : nullptr, n, knobs.at (offset));
         leftReference->FilterTopology::processStereoRun (c.stereo ? rightReference.get() : nullptr, lReference.data() + offset,
-                                                          c.stereo ? rReference.data() + offset : nullptr, n, knobsAt (offset));
+                                                          c.stereo ? rReference.data() + offset : nullptr, n, knobs.at (offset));
         offset += (size_t) n;
 
         ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftReference, "left", offset));
