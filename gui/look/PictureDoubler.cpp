@@ -62,7 +62,12 @@ bool PictureDoubler::canDouble (juce::Graphics& g, const juce::Image& picture, j
 
 bool PictureDoubler::canDouble (juce::Graphics& g, int w, int h, juce::Rectangle<float> area)
 {
-    if (w <= 0 || h <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    return canDouble (g.getInternalContext().getPhysicalPixelScaleFactor(), w, h, area);
+}
+
+bool PictureDoubler::canDouble (float physicalPixelScale, int w, int h, juce::Rectangle<float> area) noexcept
+{
+    if (w <= 0 || h <= 0 || physicalPixelScale != 1.0f)
         return false;
 
     return std::abs (area.getWidth() - 2.0f * (float) w) <= 2.0f

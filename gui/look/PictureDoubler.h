@@ -49,6 +49,11 @@ public:
     /** Whether draw would take the fast path for a picture of w x h on this context and area. */
     static bool canDouble (juce::Graphics&, int w, int h, juce::Rectangle<float> area);
 
+    /** Whether draw would take the fast path for a picture of w x h over area, on a context of
+        this many physical pixels to a logical one.
+    */
+    static bool canDouble (float physicalPixelScale, int w, int h, juce::Rectangle<float> area) noexcept;
+
 private:
     void spreadRow (const std::uint32_t* source, int width, std::uint32_t* low, std::uint32_t* high) const noexcept;
 

@@ -2,6 +2,15 @@
 
 #include <cmath>
 
+namespace
+{
+    /** Where the frame is drawn: over the scope less a pixel each side (logical pixels). */
+    juce::Rectangle<float> frameAreaOf (const ScopeFrameComposer::Layout& layout) noexcept
+    {
+        return { 1.0f, 1.0f, (float) layout.size.x - 2.0f, (float) layout.size.y - 2.0f };
+    }
+}
+
 juce::Point<int> ScopeFrameComposer::Layout::getPhysicalSize() const noexcept
 {
     return { (int) std::ceil ((float) size.x * scale), (int) std::ceil ((float) size.y * scale) };
@@ -32,11 +41,9 @@ juce::Rectangle<int> ScopeFrameComposer::frameToScope (juce::Rectangle<int> area
 
 bool ScopeFrameComposer::stretches (const Layout& layout, juce::Point<int> frameSize) noexcept
 {
-    // As PictureDoubler::canDouble decides for compose's drawing of the frame over the scope less
-    // a pixel each side.
-    return ! (layout.scale == 1.0f && frameSize.x > 0 && frameSize.y > 0
-               && std::abs ((float) layout.size.x - 2.0f - 2.0f * (float) frameSize.x) <= 2.0f
-               && std::abs ((float) layout.size.y - 2.0f - 2.0f * (float) frameSize.y) <= 2.0f);
+    // What compose decides as it draws the frame over the scope less a pixel each side.
+    const auto frameArea = frameAreaOf (layout);
+    return ! PictureDoubler::canDouble (layout.scale, frameSize.x, frameSize.y, frameArea);
 }
 
 void ScopeFrameComposer::beginRows (const Layout& layout, const juce::Image::BitmapData& frame)
@@ -44,7 +51,7 @@ void ScopeFrameComposer::beginRows (const Layout& layout, const juce::Image::Bit
     // Where compose stretches the frame: over the scope less a pixel each side, at the nearest
     // whole physical pixels; the background around it.
     const auto physical = layout.getPhysicalSize();
-    const juce::Rectangle<float> frameArea (1.0f, 1.0f, (float) layout.size.x - 2.0f, (float) layout.size.y - 2.0f);
+    const auto frameArea = frameAreaOf (layout);
     const auto framePixels = (frameArea * layout.scale).toNearestInt().getIntersection ({ 0, 0, physical.x, physical.y });
 
     rowStretcher.beginRows (frame, framePixels, physical.x, juce::Colour (layout.background));
@@ -69,7 +76,7 @@ void ScopeFrameComposer::compose (juce::Image& picture, const Layout& layout, ju
         return;
 
     const auto background = juce::Colour (layout.background);
-    const juce::Rectangle<float> frameArea (1.0f, 1.0f, (float) layout.size.x - 2.0f, (float) layout.size.y - 2.0f);
+    const auto frameArea = frameAreaOf (layout);
     juce::Graphics g (picture);
     g.reduceClipRegion (pixels);
     g.addTransform (juce::AffineTransform::scale (layout.scale));
