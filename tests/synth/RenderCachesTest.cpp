@@ -135,11 +135,27 @@ namespace
                            << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
     }
 
-    class RenderCachesBothWays : public ::testing::TestWithParam<MovingCase>
+    /** Cases of one kind, each rendered with the caches and without: the tables they read are
+        rendered before the first.
+    */
+    template <typename Case>
+    class RenderCachesCases : public ::testing::TestWithParam<Case>
     {
     protected:
         static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
+
+        /** The case's render with the caches plays to the bit as the plain one, which is not empty. */
+        template <typename Render>
+        static void expectCachedRenderPlaysAsThePlainOne (Render&& render, const std::string& what)
+        {
+            const auto [cached, plain] = renderWithAndWithoutCaches (std::forward<Render> (render));
+
+            ASSERT_FALSE (plain.empty()) << what;
+            expectPlaysAsThePlainRender (cached, plain, what);
+        }
     };
+
+    class RenderCachesBothWays : public RenderCachesCases<MovingCase> {};
 }
 
 TEST_P (RenderCachesBothWays, RenderTheSameSamplesAsThePlainRender)
@@ -225,20 +241,13 @@ namespace
         return samplesOf (first, second);
     }
 
-    class RenderCachesHostMove : public ::testing::TestWithParam<HostMove>
-    {
-    protected:
-        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
-    };
+    class RenderCachesHostMove : public RenderCachesCases<HostMove> {};
 }
 
 TEST_P (RenderCachesHostMove, AValueSetUnderAHeldChordPlaysAsThePlainRenderPlaysIt)
 {
     const auto& c = GetParam();
-    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderHostMove (c); });
-
-    ASSERT_FALSE (plain.empty());
-    expectPlaysAsThePlainRender (cached, plain, c.name);
+    expectCachedRenderPlaysAsThePlainOne ([&c] { return renderHostMove (c); }, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
@@ -497,20 +506,13 @@ namespace
         return samplesOf (first, second);
     }
 
-    class RenderCachesRangeEdit : public ::testing::TestWithParam<RangeEditCase>
-    {
-    protected:
-        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
-    };
+    class RenderCachesRangeEdit : public RenderCachesCases<RangeEditCase> {};
 }
 
 TEST_P (RenderCachesRangeEdit, ACutoffPastAnEndPlaysTheNewMappingOfThatEnd)
 {
     const auto& c = GetParam();
-    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderCutoffRemapped (c); });
-
-    ASSERT_FALSE (plain.empty());
-    expectPlaysAsThePlainRender (cached, plain, c.name);
+    expectCachedRenderPlaysAsThePlainOne ([&c] { return renderCutoffRemapped (c); }, c.name);
 }
 
 // The held cases keep the cutoff at one end from the first block to the last, the edit included.
@@ -591,20 +593,13 @@ namespace
         return samplesOf (first, second);
     }
 
-    class RenderCachesRestrike : public ::testing::TestWithParam<RestrikeCase>
-    {
-    protected:
-        static void SetUpTestSuite()     { ASSERT_TRUE (allTablesReady()); }
-    };
+    class RenderCachesRestrike : public RenderCachesCases<RestrikeCase> {};
 }
 
 TEST_P (RenderCachesRestrike, TheNextNoteOfAVoicePlaysItsGainAsThePlainRenderPlaysIt)
 {
     const auto& c = GetParam();
-    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderRestruck (c); });
-
-    ASSERT_FALSE (plain.empty());
-    expectPlaysAsThePlainRender (cached, plain, c.name);
+    expectCachedRenderPlaysAsThePlainOne ([&c] { return renderRestruck (c); }, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Chords, RenderCachesRestrike, ::testing::Values (
