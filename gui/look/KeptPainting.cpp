@@ -1,6 +1,7 @@
 #include "gui/look/KeptPainting.h"
 
 #include "gui/look/DirectPixelRenderer.h"
+#include "gui/look/PixelOver.h"
 
 #include <cmath>
 
@@ -24,25 +25,14 @@ namespace
                     dest[i].blend (src[i], (juce::uint32) coverage);
         }
 
-        /** PixelARGB::blend over a row, written on plain words so that the compiler can do
-            several pixels at once: the same bits.
-        */
+        /** PixelARGB::blend over a row, on plain words (the same bits, several pixels at once). */
         static void blendRow (void* destPixels, const void* srcPixels, int width) noexcept
         {
-            auto* __restrict dest = static_cast<juce::uint32*> (destPixels);
-            const auto* __restrict src = static_cast<const juce::uint32*> (srcPixels);
+            auto* __restrict dest = static_cast<std::uint32_t*> (destPixels);
+            const auto* __restrict src = static_cast<const std::uint32_t*> (srcPixels);
 
             for (int i = 0; i < width; ++i)
-            {
-                const auto s = src[i], d = dest[i];
-                auto rb = s & 0x00ff00ffu, ag = (s >> 8) & 0x00ff00ffu;
-                const auto alpha = 0x100u - (ag >> 16);
-                ag += (((d >> 8) & 0x00ff00ffu) * alpha >> 8) & 0x00ff00ffu;
-                rb += ((d & 0x00ff00ffu) * alpha >> 8) & 0x00ff00ffu;
-                rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-                ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-                dest[i] = rb | (ag << 8);
-            }
+                dest[i] = PixelOver::over (dest[i], src[i]);
         }
 
         const juce::Image::BitmapData data;
