@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "TestBuildPaths.h"
+#include "support/EditorWindow.h"
 #include "support/MessageLoop.h"
 
 TEST (Vst3Editor, OpensInTheHostsWindowAndResizesWithItsProportions)
@@ -27,11 +28,7 @@ TEST (Vst3Editor, OpensInTheHostsWindowAndResizesWithItsProportions)
         ASSERT_NE (editor, nullptr);
 
         juce::Component window;
-        window.setSize (editor->getWidth(), editor->getHeight());
-        window.addAndMakeVisible (*editor);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return window.getPeer() != nullptr && editor->isShowing(); }, 10000));
+        ASSERT_TRUE (showInWindow (window, *editor));
         runMessageLoopFor (200);
 
         // The plug-in's editor: the synthesiser's 1078 x 715 panel under the top bar, at its

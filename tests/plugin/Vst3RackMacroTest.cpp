@@ -11,6 +11,7 @@
 #include "gui/racks/EffectPanel.h"
 #include "gui/racks/EffectsRack.h"
 #include "gui/controls/TW_Slider.h"
+#include "support/EditorWindow.h"
 #include "support/FakeInput.h"
 #include "support/HostedPluginState.h"
 #include "support/MessageLoop.h"
@@ -216,11 +217,7 @@ TEST (Vst3RackMacro, AKnobTurnedInTheRackReachesTheHostAndAReopenedProjectKeepsI
         ASSERT_EQ (editor->getLocalBounds(), place.editorBounds);
 
         juce::Component window;
-        window.setSize (editor->getWidth(), editor->getHeight());
-        window.addAndMakeVisible (*editor);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return window.getPeer() != nullptr && editor->isShowing(); }, 10000));
+        ASSERT_TRUE (showInWindow (window, *editor));
 
         // Pressed on the knob and dragged up by its height in steps, as the host plays blocks,
         // until the host has heard of the move (at most 60 s). Until the plug-in's own window has
