@@ -58,20 +58,32 @@ namespace
         return samples;
     }
 
+    /** The synthesiser in the offline renderer at 48 kHz, prepared without its default preset for
+        renders of seconds in blocks of blockSize.
+    */
+    struct PreparedSynth
+    {
+        PreparedSynth (double seconds, int blockSize)
+        {
+            options.blockSize = blockSize;
+            options.seconds = seconds;
+            synth.loadDefaultPresetOnPrepare = false;
+            EXPECT_TRUE (renderer.prepare (options).wasOk());
+        }
+
+        OfflineRenderer renderer;
+        OfflineRenderer::Options options;
+        MorvelAP& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
+    };
+
     constexpr int drift = MorvelAP::unisonDetuneIndex + 4;     // "Unison Drift"
     constexpr int skew = 47, tone = 44, overtones = 53, volume = 29, pan = 32, phase = 50;
 
     /** Three notes of 8 unison voices each, with the case's LFO; 0.25 s at 48 kHz. */
     std::vector<float> render (const MovingCase& c)
     {
-        OfflineRenderer renderer;
-        OfflineRenderer::Options options;
-        options.blockSize = c.blockSize;
-        options.seconds = 0.25;
-
-        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
-        synth.loadDefaultPresetOnPrepare = false;
-        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        PreparedSynth prepared (0.25, c.blockSize);
+        auto& [renderer, options, synth] = prepared;
 
         for (int k = 0; k < 3; ++k)
             synth.params[volume + k]->setPlainValue (0.0f);     // all three oscillators sound
@@ -220,14 +232,8 @@ namespace
     */
     std::vector<float> renderHostMove (const HostMove& c)
     {
-        OfflineRenderer renderer;
-        OfflineRenderer::Options options;
-        options.blockSize = 64;
-        options.seconds = 0.05;
-
-        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
-        synth.loadDefaultPresetOnPrepare = false;
-        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        PreparedSynth prepared (0.05, 64);
+        auto& [renderer, options, synth] = prepared;
         synth.params[MorvelAP::unisonStackIndex]->setPlainValue (8.0f);
         synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
         runMessageLoopFor (20);
@@ -273,14 +279,8 @@ namespace
     */
     std::vector<float> renderLfoLinkedLate (int* unread = nullptr)
     {
-        OfflineRenderer renderer;
-        OfflineRenderer::Options options;
-        options.blockSize = 64;
-        options.seconds = 0.15;
-
-        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
-        synth.loadDefaultPresetOnPrepare = false;
-        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        PreparedSynth prepared (0.15, 64);
+        auto& [renderer, options, synth] = prepared;
         synth.params[MorvelAP::unisonStackIndex]->setPlainValue (8.0f);
 
         auto source = synth.createMod (AutoMod::lfoType);
@@ -354,14 +354,8 @@ namespace
     */
     std::vector<float> renderMidiSourceLinkedLate (int* unread = nullptr)
     {
-        OfflineRenderer renderer;
-        OfflineRenderer::Options options;
-        options.blockSize = 64;
-        options.seconds = 0.15;
-
-        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
-        synth.loadDefaultPresetOnPrepare = false;
-        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        PreparedSynth prepared (0.15, 64);
+        auto& [renderer, options, synth] = prepared;
         synth.params[MorvelAP::unisonStackIndex]->setPlainValue (2.0f);
         synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
 
@@ -459,14 +453,8 @@ namespace
     */
     std::vector<float> renderCutoffRemapped (const RangeEditCase& c)
     {
-        OfflineRenderer renderer;
-        OfflineRenderer::Options options;
-        options.blockSize = 64;
-        options.seconds = 0.1;
-
-        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
-        synth.loadDefaultPresetOnPrepare = false;
-        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        PreparedSynth prepared (0.1, 64);
+        auto& [renderer, options, synth] = prepared;
         synth.params[MorvelAP::unisonStackIndex]->setPlainValue (4.0f);
         synth.params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
 
@@ -541,14 +529,8 @@ namespace
     */
     std::vector<float> renderRestruck (const RestrikeCase& c)
     {
-        OfflineRenderer renderer;
-        OfflineRenderer::Options options;
-        options.blockSize = 64;
-        options.seconds = 0.1;
-
-        auto& synth = dynamic_cast<MorvelAP&> (renderer.getProcessor());
-        synth.loadDefaultPresetOnPrepare = false;
-        EXPECT_TRUE (renderer.prepare (options).wasOk());
+        PreparedSynth prepared (0.1, 64);
+        auto& [renderer, options, synth] = prepared;
         synth.params[MorvelAP::unisonStackIndex]->setPlainValue (4.0f);
         synth.params[MorvelAP::releaseIndex]->setPlainValue (5.0f);
         runMessageLoopFor (20);
