@@ -4,6 +4,7 @@
 #include "core/realtime/SharedMessageTick.h"
 #include "core/realtime/SpscQueue.h"
 #include "framework/modulation/ModulationLists.h"
+#include "framework/parameters/HostValueSnapshot.h"
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/processor/AudioNode.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 
 class StoreClient;
 class ContentRescanner;
@@ -622,6 +624,17 @@ private:
         processor embedded in another, run by the owner's state job.
     */
     void applyStateNow (juce::ValueTree tree);
+
+    /** A processor in an effect slot keeps, before the first state handed over since its last
+        finished job moves them, the host values of the master's parameters that share its own;
+        a job that has applied a whole state tells the host of those that moved. The master's own
+        state jobs tell its host themselves.
+    */
+    void keepSharedHostValues();
+    void tellHostOfSharedValues();
+
+    juce::CriticalSection sharedHostValuesLock;
+    std::optional<HostValueSnapshot> sharedHostValues;
 
     // The modulation part of the state tree (InternalPluginModulationState.cpp).
     void saveModulationState (juce::ValueTree root);

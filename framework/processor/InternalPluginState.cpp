@@ -4,6 +4,7 @@
 #include "framework/processor/InternalPlugin.h"
 
 #include "framework/parameters/HostTellsDeferredScope.h"
+#include "framework/parameters/HostValueSnapshot.h"
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetFiles.h"
 #include "framework/state/StoreOnlyFlags.h"
@@ -17,39 +18,6 @@ namespace
     const juce::Identifier assetType { "asset" }, stateProperty { "state" }, loadedPresetProperty { "loaded_preset" };
 
     constexpr int stateLoadStopTimeoutMs = 6000;
-
-    /** The host values of a processor's parameters as a state job starts applying a tree, kept
-        to tell the host, once the job has applied the whole tree, of each value the job changed
-        (HostTellsDeferredScope).
-
-        The values a state hands over are applied, and read by the host, on the thread that hands
-        it over; the job then applies the ranges, the modulation and the processor's repairs, which
-        may leave a value standing for another proportion or move it through another parameter
-        that shares it.
-    */
-    class HostValuesAtJobStart
-    {
-    public:
-        explicit HostValuesAtJobStart (const ObjectWithParamArray::ParamList& paramsToWatch)
-            : params (paramsToWatch)
-        {
-            values.reserve ((size_t) params.size());
-
-            for (int i = 0; i < params.size(); ++i)
-                values.push_back (params[i]->getValue());
-        }
-
-        void tellHostOfChanges() const
-        {
-            for (int i = 0; i < params.size() && i < (int) values.size(); ++i)
-                if (auto* p = params[i]; p->getValue() != values[(size_t) i])
-                    p->tellHostFromMessageThread();
-        }
-
-    private:
-        const ObjectWithParamArray::ParamList& params;
-        std::vector<float> values;
-    };
 
     /** Guards every processor's stateTree where threads meet: the host's thread assigns it in
         takeState while the message and load/save threads copy or read it. Held only for an
@@ -182,6 +150,8 @@ void InternalPlugin::restoreMetaFromChunk (juce::ValueTree tree)
 
 void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
 {
+    keepSharedHostValues();
+
     if (! takeState (tree))
         return;
 
@@ -199,6 +169,33 @@ void InternalPlugin::LoadStateNode (juce::ValueTree tree, bool)
             --p->postedStateJobs;
         }
     });
+}
+
+void InternalPlugin::keepSharedHostValues()
+{
+    if (isMaster)
+        return;
+
+    const juce::ScopedLock sl (sharedHostValuesLock);
+
+    if (sharedHostValues.has_value())
+        return;
+
+    if (auto sharers = HostValueSnapshot::masterSharersOf (params); ! sharers.empty())
+        sharedHostValues.emplace (std::move (sharers));
+}
+
+void InternalPlugin::tellHostOfSharedValues()
+{
+    std::optional<HostValueSnapshot> kept;
+
+    {
+        const juce::ScopedLock sl (sharedHostValuesLock);
+        kept.swap (sharedHostValues);
+    }
+
+    if (kept.has_value())
+        kept->tellHostOfChanges();
 }
 
 bool InternalPlugin::takeState (juce::ValueTree tree)
@@ -353,14 +350,21 @@ bool InternalPlugin::applyStateTree (juce::ValueTree tree, const std::function<b
     if (shouldStop())
         return false;
 
-    // The processor the host sees tells it what the job changed once, at the job's end.
-    std::optional<HostValuesAtJobStart> atStart;
+    // The processor the host sees tells it what the job changed once, at the job's end: the
+    // values a state hands over were applied, and read by the host, on the thread that handed it
+    // over; the job then applies ranges, modulation and repairs, which may move them again. A
+    // processor in a slot tells the host of the master's parameters that share its values.
+    std::optional<HostValueSnapshot> atStart;
     std::optional<HostTellsDeferredScope> deferred;
 
     if (isMaster)
     {
-        atStart.emplace (params);
+        atStart.emplace (HostValueSnapshot::allOf (params));
         deferred.emplace (params);
+    }
+    else
+    {
+        keepSharedHostValues();
     }
 
     // The master processor keeps its own enabled state; a processor in a slot takes the tree's.
@@ -407,6 +411,8 @@ bool InternalPlugin::applyStateTree (juce::ValueTree tree, const std::function<b
 
     if (atStart.has_value())
         atStart->tellHostOfChanges();
+    else
+        tellHostOfSharedValues();
 
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -385,6 +386,57 @@ TEST (MorvelAP, DescribesItselfAsANativeInstrument)
     EXPECT_EQ (sources[2].id, "osc1");
     EXPECT_TRUE (sources[4].internal);
     EXPECT_FALSE (sources[1].internal);
+}
+
+// An effect preset loaded into a slot from the rack moves the slot's macros, and with them the
+// synthesiser's slot parameters that share their values: the host hears each new value once the
+// load has ended. Told nothing, it would show, save and send back the values it last knew.
+TEST (MorvelAP, AnEffectPresetLoadedIntoASlotIsToldToTheHost)
+{
+    struct HostValues : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override   { values.push_back (v); }
+        void parameterGestureChanged (int, bool) override    {}
+        std::vector<float> values;
+    };
+
+    auto synth = makeSynth();
+    synth->prepareToPlay (48000.0, 480);
+    auto* host = synth->getEffectsHost();
+    auto slot = host->getSlot (3);
+    slot->setPluginDescription (nativeEffectDescription (ReverbProcessor::typeId), true);
+    slot->updateEffect();
+    ASSERT_TRUE (waitUntilInstrumentSettled (*synth));
+    auto* reverb = host->getEffect (3)->getNativeProcessor();
+    ASSERT_NE (reverb, nullptr);
+
+    auto* hostParameter = synth->params[MorvelAP::firstSlotParamIndex + 4 * 3];
+    MidiParam* macro = nullptr;
+
+    for (auto* p : reverb->params)
+        if (p->getValueObject() == hostParameter->getValueObject())
+            macro = p;
+
+    ASSERT_NE (macro, nullptr);
+
+    macro->setNormalisedValue (0.2f, false, 0.0f);
+    reverb->metaTree.setProperty ("name", "Told Host", nullptr);
+    const auto file = reverb->savePreset();
+    ASSERT_TRUE (file.existsAsFile());
+    macro->setNormalisedValue (0.8f, false, 0.0f);
+    runMessageLoopFor (100);   // what the host hears of the edit above comes before the load
+
+    HostValues told;
+    hostParameter->addListener (&told);
+    reverb->loadPresetByName ("Told Host", true);
+    EXPECT_TRUE (waitUntilInstrumentSettled (*synth));
+    const auto heard = runMessageLoopUntil ([&] { return ! told.values.empty(); }, 10000);
+    hostParameter->removeListener (&told);
+    file.deleteFile();
+
+    EXPECT_NEAR (hostParameter->getValue(), 0.2f, 1.0e-6f) << "the preset's value plays";
+    ASSERT_TRUE (heard) << "the host was told nothing";
+    EXPECT_EQ (told.values.back(), hostParameter->getValue());
 }
 
 } // namespace MorvelAPTestFile
