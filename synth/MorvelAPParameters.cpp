@@ -3,9 +3,12 @@
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/ADSRMod.h"
 #include "framework/modulation/WaveGenMod.h"
+#include "framework/parameters/HostValueSnapshot.h"
 #include "framework/parameters/ParameterNames.h"
 #include "framework/parameters/SharedValueRanges.h"
 #include "synth/SynthParamRows.h"
+
+#include <vector>
 
 // The synthesiser's fixed parameter table and its built-in modulation sources.
 
@@ -196,6 +199,13 @@ void MorvelAP::linkSlotParameters (int slotIndex, bool rename)
     auto* effect = effectsHost->getEffect (slotIndex);
     const auto effectName = effect != nullptr ? effect->getEffectName() : juce::String ("Effect");
 
+    std::vector<MidiParam*> slotParams;
+
+    for (int j = 0; j < 4; ++j)
+        slotParams.push_back (params[firstSlotParamIndex + 4 * slotIndex + j]);
+
+    const HostValueSnapshot before (std::move (slotParams));
+
     for (int j = 0; j < 4; ++j)
     {
         auto* p = params[firstSlotParamIndex + 4 * slotIndex + j];
@@ -210,6 +220,11 @@ void MorvelAP::linkSlotParameters (int slotIndex, bool rename)
         ParameterNames::setDisplayName (*p, rename ? "(" + effectName + ") " + macroName.substring (0, 10)
                                                    : macroName);
     }
+
+    // Another effect's macros play other values: the host hears them, as a state load of this
+    // processor tells it at its end of the values it moved (the slots it restores included).
+    if (rename && ! stateLoadPending.load() && ! effectsHost->hasPendingRestore())
+        before.tellHostOfChanges();
 }
 
 void MorvelAP::linkSlotParametersOf (PluginReferencer& slot)

@@ -1,4 +1,5 @@
 #include "effects/processors/reverb/ReverbProcessor.h"
+#include "framework/processor/GainProcessor.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
 #include "support/AllocationCounter.h"
@@ -19,6 +20,14 @@ namespace MorvelAPTestFile
 {
 namespace
 {
+    /** The values a host hears of one parameter, in order. */
+    struct HostValues : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override   { values.push_back (v); }
+        void parameterGestureChanged (int, bool) override    {}
+        std::vector<float> values;
+    };
+
     std::unique_ptr<MorvelAP> makeSynth()
     {
         std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
@@ -393,13 +402,6 @@ TEST (MorvelAP, DescribesItselfAsANativeInstrument)
 // load has ended. Told nothing, it would show, save and send back the values it last knew.
 TEST (MorvelAP, AnEffectPresetLoadedIntoASlotIsToldToTheHost)
 {
-    struct HostValues : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float v) override   { values.push_back (v); }
-        void parameterGestureChanged (int, bool) override    {}
-        std::vector<float> values;
-    };
-
     auto synth = makeSynth();
     synth->prepareToPlay (48000.0, 480);
     auto* host = synth->getEffectsHost();
@@ -437,6 +439,35 @@ TEST (MorvelAP, AnEffectPresetLoadedIntoASlotIsToldToTheHost)
     EXPECT_NEAR (hostParameter->getValue(), 0.2f, 1.0e-6f) << "the preset's value plays";
     ASSERT_TRUE (heard) << "the host was told nothing";
     EXPECT_EQ (told.values.back(), hostParameter->getValue());
+}
+
+// A new effect chosen for a slot brings its own macros, which the synthesiser's slot parameters now
+// share: the host hears the values they play once the slot has linked them.
+TEST (MorvelAP, ANewEffectInASlotIsToldToTheHost)
+{
+    auto synth = makeSynth();
+    synth->prepareToPlay (48000.0, 480);
+    auto* host = synth->getEffectsHost();
+    auto slot = host->getSlot (3);
+    slot->setPluginDescription (nativeEffectDescription (ReverbProcessor::typeId), true);
+    slot->updateEffect();
+    ASSERT_TRUE (waitUntilInstrumentSettled (*synth));
+
+    auto* hostParameter = synth->params[MorvelAP::firstSlotParamIndex + 4 * 3];
+    hostParameter->setValueNotifyingHost (hostParameter->getValue() < 0.5f ? 0.93f : 0.07f);
+    const auto before = hostParameter->getValue();
+    runMessageLoopFor (100);
+
+    HostValues told;
+    hostParameter->addListener (&told);
+    slot->setPluginDescription (nativeEffectDescription (GainProcessor::typeId), true);
+    slot->updateEffect();
+    EXPECT_TRUE (waitUntilInstrumentSettled (*synth));
+    const auto heard = runMessageLoopUntil ([&] { return ! told.values.empty() && told.values.back() == hostParameter->getValue(); }, 10000);
+    hostParameter->removeListener (&told);
+
+    ASSERT_NE (hostParameter->getValue(), before) << "the new effect's macro plays";
+    EXPECT_TRUE (heard) << "the host heard " << told.values.size() << " values";
 }
 
 } // namespace MorvelAPTestFile
