@@ -4,7 +4,6 @@
 #include "framework/state/Notifications.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/windows/SettingsWindow.h"
-#include "online/API_Adaptor.h"
 
 #include <limits>
 
@@ -273,20 +272,34 @@ bool LoginLayout::submit()
         return false;
     }
 
-    API_Adaptor client;
-    client.setUserData (shared->getUserData());
-    bool connected = false;
-    const auto reply = signUp ? client.registerAccount (email, user, password, &connected)
-                              : client.login (user, password, &connected);
+    if (formSignIn.isBusy())
+        return false;
 
-    form.passwordField.clear();
-    form.confirmField.clear();
+    // Emptied through their text values too: a value change still on its way would bring the
+    // password back.
+    form.passwordField.setText ({});
+    form.confirmField.setText ({});
+    form.submitButton.setEnabled (false);
 
-    if (acceptSignInReply (reply))
-        return true;
+    const auto userData = shared->getUserData().createCopy();
 
-    showNotification (failureMessage (signUp, reply, connected));
-    return false;
+    return formSignIn.start ([signUp, email, user, password, userData] (API_Adaptor& client, bool& connected)
+    {
+        client.setUserData (userData);
+        return signUp ? client.registerAccount (email, user, password, &connected)
+                      : client.login (user, password, &connected);
+    },
+    [this, signUp] (const juce::ValueTree& reply, bool connected)
+    {
+        form.submitButton.setEnabled (true);
+        const auto signedIn = acceptSignInReply (reply);
+
+        if (! signedIn)
+            showNotification (failureMessage (signUp, reply, connected));
+
+        if (onReplyTaken != nullptr)
+            onReplyTaken (signedIn);
+    });
 }
 
 juce::String LoginLayout::failureMessage (bool signUp, const juce::ValueTree& reply, bool connected)
@@ -379,16 +392,26 @@ void LoginLayout::completeGoogleSignIn()
     if (code.isEmpty())
         return;
 
-    API_Adaptor client;
-    const auto reply = client.googleLogin (code, googleListener->getRedirectAddress(), googleListener->getCodeVerifier());
+    const auto redirect = googleListener->getRedirectAddress();
+    const auto verifier = googleListener->getCodeVerifier();
 
-    if (! acceptSignInReply (reply))
+    googleSignIn.start ([code, redirect, verifier] (API_Adaptor& client, bool&)
     {
-        // Perhaps not the browser's code at all: the listener takes the next one.
-        googleListener->rejectCode();
-        return;
-    }
+        return client.googleLogin (code, redirect, verifier);
+    },
+    [this] (const juce::ValueTree& reply, bool)
+    {
+        const auto signedIn = acceptSignInReply (reply);
 
-    if (const auto token = reply["sso_token"].toString(); token.isNotEmpty())
-        googleListener->setSsoToken (token);
+        if (googleListener != nullptr)
+        {
+            if (! signedIn)
+                googleListener->rejectCode();   // perhaps not the browser's code at all: the listener takes the next one
+            else if (const auto token = reply["sso_token"].toString(); token.isNotEmpty())
+                googleListener->setSsoToken (token);
+        }
+
+        if (onReplyTaken != nullptr)
+            onReplyTaken (signedIn);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/account/LoginImageButton.h"
+#include "gui/account/SignInRequest.h"
 #include "online/PartnerLoginManager.h"
 #include "online/SecretStore.h"
 
@@ -25,8 +26,9 @@ class MySharedData;
 
     Sends a change message after every successful sign-in.
 
-    Threads: message thread; the login (8 s), sign-up (6 s) and Google (8 s) requests block it
-    for at most their time-outs.
+    Threads: message thread. The login (8 s), sign-up (6 s) and Google (8 s) requests run on
+    threads of their own (SignInRequest): the window keeps answering meanwhile, the form's submit
+    button is off until the reply is in, and the reply is taken on the message thread.
 */
 class LoginLayout : public juce::Component,
                     public juce::ChangeBroadcaster,
@@ -74,8 +76,18 @@ public:
     int getPage() const noexcept                                { return page; }
     void showPage (bool animate);
 
-    /** Sends the form (login or sign-up); true when somebody is signed in afterwards. */
+    /** Sends the form (login or sign-up); true when the request was sent. Its reply signs
+        somebody in or says why not, on the message thread (isSigningIn until then).
+    */
     bool submit();
+
+    /** From a form or Google request's start until its reply has been taken. */
+    bool isSigningIn() const noexcept       { return formSignIn.isBusy() || googleSignIn.isBusy(); }
+
+    /** Called on the message thread when a request's reply has been taken: whether it signed
+        somebody in.
+    */
+    std::function<void (bool signedIn)> onReplyTaken;
 
     /** What a failed login or sign-up says: that the service cannot be reached, the service's own
         reason (on one line, at most maxReasonLength characters), that its answer was unusable, or
@@ -120,6 +132,7 @@ private:
     std::unique_ptr<PartnerLoginManager> googleListener;
     std::unique_ptr<SecretStore> secrets;
     int page = 0;
+    SignInRequest formSignIn, googleSignIn;   // last: they end, and post nothing more, before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginLayout)
 };

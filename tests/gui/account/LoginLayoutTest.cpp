@@ -12,6 +12,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace
@@ -74,6 +75,21 @@ namespace
             return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
         }
 
+        /** Sends the form and waits for its reply: true when the reply signed somebody in. The
+            window answers meanwhile (the request runs on its own thread).
+        */
+        bool submitAndWait (LoginLayout& page)
+        {
+            std::optional<bool> taken;
+            page.onReplyTaken = [&] (bool signedIn) { taken = signedIn; };
+            const auto sent = page.submit();
+            EXPECT_TRUE (! sent || runMessageLoopUntil ([&] { return taken.has_value(); }, 30000)) << "no reply taken";
+            page.onReplyTaken = nullptr;
+            return sent && taken.value_or (false);
+        }
+
+        bool submitAndWait()        { return submitAndWait (*login); }
+
         juce::String storedToken()
         {
             EXPECT_TRUE (login->getSecretStore().waitUntilIdle (10000));
@@ -102,7 +118,7 @@ TEST_F (SignIn, ASuccessfulLoginReplacesTheAccountAndKeepsPasswordAndTokenOutOfI
     login->addChangeListener (&changes);
 
     fill ("sam@example.invalid", password);
-    EXPECT_TRUE (login->submit());
+    EXPECT_TRUE (submitAndWait());
 
     ASSERT_EQ (service.countRequestsTo ("/customer/login/"), 1);
     const auto sent = service.getRequests().getLast().fields;
@@ -154,7 +170,7 @@ TEST_F (SignIn, AFailedLoginSaysSoAndLeavesTheAccountAsItWas)
         API_Adaptor::setBaseAddress (c.address);
 
         fill ("sam@example.invalid", password);
-        EXPECT_FALSE (login->submit()) << c.what;
+        EXPECT_FALSE (submitAndWait()) << c.what;
         EXPECT_EQ (notifications, juce::StringArray { c.says }) << c.what;
         EXPECT_EQ (shared->getUserId(), 5) << c.what;
         EXPECT_TRUE (userFile().contains ("old@example.invalid")) << c.what;
@@ -184,7 +200,7 @@ TEST_F (SignIn, EmptyFieldsAndAMismatchedConfirmationSendNothing)
         form.passwordField.setText (c.pass);
         form.confirmField.setText (c.confirm);
 
-        EXPECT_FALSE (login->submit()) << c.what;
+        EXPECT_FALSE (submitAndWait()) << c.what;
         EXPECT_EQ (notifications.size(), 1) << c.what;
         EXPECT_NE (notifications[0], "Login Failed") << c.what;
     }
@@ -202,7 +218,7 @@ TEST_F (SignIn, SignUpSendsTheFormAndSignsIn)
     form.passwordField.setText (password);
     form.confirmField.setText (password);
 
-    EXPECT_TRUE (login->submit());
+    EXPECT_TRUE (submitAndWait());
     ASSERT_EQ (service.countRequestsTo ("/customer/register/"), 1);
     const auto sent = service.getRequests().getLast().fields;
     EXPECT_EQ (sent["email"], "new@example.invalid");
@@ -222,7 +238,7 @@ TEST_F (SignIn, LogoutEmptiesTheAccountAndForgetsTheToken)
     auto& pageLogin = profile.getLoginPage();
     pageLogin.getForm().userField.setText ("sam@example.invalid");
     pageLogin.getForm().passwordField.setText (password);
-    ASSERT_TRUE (pageLogin.submit());
+    ASSERT_TRUE (submitAndWait (pageLogin));
     ASSERT_TRUE (pageLogin.getSecretStore().waitUntilIdle (10000));
     runMessageLoopFor (20);
     EXPECT_EQ (profile.getLoginButton().getButtonText(), "Logout");
@@ -285,6 +301,60 @@ TEST_F (SignIn, GoogleSignInExchangesTheCodeAndHandsTheTokenToTheBrowserOnly)
     AccountSettings::setGoogleClientId ({});
 }
 
+// The window answers while the service takes its time: the request runs on a thread of its own,
+// the submit button stays off until the reply is in and a second press sends nothing; a page
+// closed meanwhile cancels its request and hears nothing more of it.
+TEST_F (SignIn, TheWindowAnswersWhileTheServiceTakesItsTime)
+{
+    const auto held = [] (const juce::String& text)
+    {
+        StandInService::Reply reply;
+        reply.body = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        reply.held = true;
+        return reply;
+    };
+
+    service.setReply ("/customer/login/", held (signedInReply()));
+    fill ("sam@example.invalid", password);
+    ASSERT_TRUE (login->submit()) << "the press returns at once";
+    EXPECT_TRUE (login->isSigningIn());
+    EXPECT_FALSE (login->getForm().submitButton.isEnabled());
+
+    auto answered = false;
+    juce::MessageManager::callAsync ([&] { answered = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return answered && service.countRequestsTo ("/customer/login/") == 1; }, 20000));
+
+    fill ("sam@example.invalid", password);
+    EXPECT_FALSE (login->submit()) << "one request at a time";
+    EXPECT_TRUE (login->isSigningIn());
+
+    service.releaseHeldReplies ("/customer/login/");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! login->isSigningIn(); }, 20000));
+    EXPECT_EQ (shared->getUserId(), 12);
+    EXPECT_TRUE (login->getForm().submitButton.isEnabled());
+    EXPECT_EQ (service.countRequestsTo ("/customer/login/"), 1);
+
+    // A sign-up under way when its page closes.
+    service.setReply ("/customer/register/", held (signedInReply (31)));
+    auto page = std::make_unique<LoginLayout>();
+    auto& form = page->getForm();
+    form.setSignUpMode (true);
+    form.emailField.setText ("new@example.invalid");
+    form.userField.setText ("Newcomer");
+    form.passwordField.setText (password);
+    form.confirmField.setText (password);
+    auto replies = 0;
+    page->onReplyTaken = [&] (bool) { ++replies; };
+
+    ASSERT_TRUE (page->submit());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return service.countRequestsTo ("/customer/register/") == 1; }, 20000));
+    page.reset();
+    service.releaseHeldReplies ("/customer/register/");
+    runMessageLoopFor (200);
+    EXPECT_EQ (replies, 0);
+    EXPECT_EQ (shared->getUserId(), 12) << "a closed page signs nobody in";
+}
+
 //==============================================================================
 // Only a reply whose "id" is a whole number in the account range signs anybody in.
 TEST_F (SignIn, ASignInReplyWithoutAProperIdSignsNobodyIn)
@@ -299,7 +369,7 @@ TEST_F (SignIn, ASignInReplyWithoutAProperIdSignsNobodyIn)
         service.setReply ("/customer/login/", juce::String (R"({"id": )") + id + R"(, "email": "sam@example.invalid"})");
 
         fill ("sam@example.invalid", password);
-        EXPECT_FALSE (login->submit()) << id;
+        EXPECT_FALSE (submitAndWait()) << id;
         EXPECT_EQ (notifications, juce::StringArray { "Login Failed: the user name or password was not accepted. Check them and try again." }) << id;
         EXPECT_EQ (shared->getUserId(), 5) << id;
         EXPECT_TRUE (userFile().contains ("old@example.invalid")) << id;
@@ -307,7 +377,7 @@ TEST_F (SignIn, ASignInReplyWithoutAProperIdSignsNobodyIn)
 
     service.setReply ("/customer/login/", R"({"id": 2147483647, "email": "sam@example.invalid"})");
     fill ("sam@example.invalid", password);
-    EXPECT_TRUE (login->submit());
+    EXPECT_TRUE (submitAndWait());
     EXPECT_EQ (shared->getUserId(), 2147483647);
 }
 
@@ -321,7 +391,7 @@ TEST_F (SignIn, TheAccountKeepsOnlyItsOwnFields)
         "session": {"plan": "pro", "cookie": "ck-H"}})");
 
     fill ("sam@example.invalid", password);
-    ASSERT_TRUE (login->submit());
+    ASSERT_TRUE (submitAndWait());
 
     EXPECT_EQ (shared->getUserId(), 12);
     EXPECT_EQ (shared->getUserName(), "Sam");
