@@ -20,6 +20,18 @@ namespace MorvelAPTestFile
 {
 namespace
 {
+    /** Prepares the synthesiser and puts a new effect of the type in the slot, its host
+        parameters linked to the effect's macros; false when it has not settled.
+    */
+    bool putEffectInSlot (MorvelAP& synth, int typeId, int slotIndex)
+    {
+        synth.prepareToPlay (48000.0, 480);
+        auto slot = synth.getEffectsHost()->getSlot (slotIndex);
+        slot->setPluginDescription (nativeEffectDescription (typeId), true);
+        slot->updateEffect();
+        return waitUntilInstrumentSettled (synth);
+    }
+
     /** The values a host hears of one parameter, in order. */
     struct HostValues : juce::AudioProcessorParameter::Listener
     {
@@ -403,13 +415,8 @@ TEST (MorvelAP, DescribesItselfAsANativeInstrument)
 TEST (MorvelAP, AnEffectPresetLoadedIntoASlotIsToldToTheHost)
 {
     auto synth = makeSynth();
-    synth->prepareToPlay (48000.0, 480);
-    auto* host = synth->getEffectsHost();
-    auto slot = host->getSlot (3);
-    slot->setPluginDescription (nativeEffectDescription (ReverbProcessor::typeId), true);
-    slot->updateEffect();
-    ASSERT_TRUE (waitUntilInstrumentSettled (*synth));
-    auto* reverb = host->getEffect (3)->getNativeProcessor();
+    ASSERT_TRUE (putEffectInSlot (*synth, ReverbProcessor::typeId, 3));
+    auto* reverb = synth->getEffectsHost()->getEffect (3)->getNativeProcessor();
     ASSERT_NE (reverb, nullptr);
 
     auto* hostParameter = synth->params[MorvelAP::firstSlotParamIndex + 4 * 3];
@@ -446,12 +453,9 @@ TEST (MorvelAP, AnEffectPresetLoadedIntoASlotIsToldToTheHost)
 TEST (MorvelAP, ANewEffectInASlotIsToldToTheHost)
 {
     auto synth = makeSynth();
-    synth->prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (putEffectInSlot (*synth, ReverbProcessor::typeId, 3));
     auto* host = synth->getEffectsHost();
     auto slot = host->getSlot (3);
-    slot->setPluginDescription (nativeEffectDescription (ReverbProcessor::typeId), true);
-    slot->updateEffect();
-    ASSERT_TRUE (waitUntilInstrumentSettled (*synth));
 
     auto* hostParameter = synth->params[MorvelAP::firstSlotParamIndex + 4 * 3];
     hostParameter->setValueNotifyingHost (hostParameter->getValue() < 0.5f ? 0.93f : 0.07f);

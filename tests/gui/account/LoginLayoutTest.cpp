@@ -62,6 +62,17 @@ namespace
             form.passwordField.setText (pass);
         }
 
+        /** The sign-up form filled in for "Newcomer". */
+        static void fillSignUp (LoginLayout& page)
+        {
+            auto& form = page.getForm();
+            form.setSignUpMode (true);
+            form.emailField.setText ("new@example.invalid");
+            form.userField.setText ("Newcomer");
+            form.passwordField.setText (password);
+            form.confirmField.setText (password);
+        }
+
         /** The account file's bytes as text (its strings are stored as they are). */
         juce::String userFile() const
         {
@@ -211,12 +222,7 @@ TEST_F (SignIn, EmptyFieldsAndAMismatchedConfirmationSendNothing)
 TEST_F (SignIn, SignUpSendsTheFormAndSignsIn)
 {
     service.setReply ("/customer/register/", signedInReply (31));
-    auto& form = login->getForm();
-    form.setSignUpMode (true);
-    form.emailField.setText ("new@example.invalid");
-    form.userField.setText ("Newcomer");
-    form.passwordField.setText (password);
-    form.confirmField.setText (password);
+    fillSignUp (*login);
 
     EXPECT_TRUE (submitAndWait());
     ASSERT_EQ (service.countRequestsTo ("/customer/register/"), 1);
@@ -337,12 +343,7 @@ TEST_F (SignIn, TheWindowAnswersWhileTheServiceTakesItsTime)
     // A sign-up under way when its page closes.
     service.setReply ("/customer/register/", held (signedInReply (31)));
     auto page = std::make_unique<LoginLayout>();
-    auto& form = page->getForm();
-    form.setSignUpMode (true);
-    form.emailField.setText ("new@example.invalid");
-    form.userField.setText ("Newcomer");
-    form.passwordField.setText (password);
-    form.confirmField.setText (password);
+    fillSignUp (*page);
     auto replies = 0;
     page->onReplyTaken = [&] (bool) { ++replies; };
 
