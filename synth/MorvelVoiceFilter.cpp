@@ -11,6 +11,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 // The voice's filter: its circuit and mode from the editor, its knobs per block (a curve where a
 // knob moves within the block), the 50 ms fade-in after a prepare and the voice's "Filter Mix".
 
@@ -29,6 +33,25 @@ namespace
         that is a whole number of groups goes through the same lane arithmetic.
     */
     constexpr int voiceFilterConversionLanes = 8;
+
+    /** curve[i] = sources[i] + offset held to 0..1 in one pass, with the arithmetic of
+        FloatVectorOperations::add and then clip: the lanes' add, min and max for every whole
+        group of four, jmin and jmax for the rest.
+    */
+    void voiceFilterOffsetAndClip (float* curve, const float* sources, float offset, int numSamples) noexcept
+    {
+        auto i = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        const auto o = _mm_set1_ps (offset), low = _mm_setzero_ps(), high = _mm_set1_ps (1.0f);
+
+        for (; i + 4 <= numSamples; i += 4)
+            _mm_storeu_ps (curve + i, _mm_max_ps (_mm_min_ps (_mm_add_ps (_mm_loadu_ps (sources + i), o), high), low));
+       #endif
+
+        for (; i < numSamples; ++i)
+            curve[i] = juce::jmax (juce::jmin (sources[i] + offset, 1.0f), 0.0f);
+    }
 
     /** True when every clipped proportion of the block sits at 0, or every one at 1. */
     bool voiceFilterClampedToOneEnd (const float* proportions, int numSamples) noexcept
@@ -208,13 +231,19 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
 
     auto* curve = filterCurves.data() + (size_t) knob * (size_t) maxBlockSize;
     const auto base = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue()) + (knob == 0 ? cutoffWheelOffset : 0.0f);
-    juce::FloatVectorOperations::add (curve, sources, base, numSamples);
-
     if (followers != nullptr)
+    {
+        juce::FloatVectorOperations::add (curve, sources, base, numSamples);
+
         for (int i = 0; i < numSamples; ++i)
             curve[i] += std::isfinite (followers[i]) ? followers[i] : 0.0f;    // non-finite input counts as 0
 
-    juce::FloatVectorOperations::clip (curve, curve, 0.0f, 1.0f, numSamples);
+        juce::FloatVectorOperations::clip (curve, curve, 0.0f, 1.0f, numSamples);
+    }
+    else
+    {
+        voiceFilterOffsetAndClip (curve, sources, base, numSamples);
+    }
 
     // A knob that its sources push past an end of its range for the whole block (the filter
     // envelope and LFO over an open cutoff) is one value: converted once, in one group of lanes as

@@ -4,6 +4,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     // The block conversion's constants, worked out when the program loads (after MelScale's own),
@@ -11,6 +15,27 @@ namespace
     const double log2Ten = std::log2 (10.0);
     const auto melOffset = (float) (MelScale::low * log2Ten / 2595.0 - 8.0);
     const auto melSpan = (float) ((MelScale::high - MelScale::low) * log2Ten / 2595.0);
+
+    /** values[i] = values[i] * scale + offset, rounded after the product and after the sum (two
+        operations, never fused): one pass, four values at a time.
+    */
+    void scaleAndOffset (float* values, float scale, float offset, int numValues) noexcept
+    {
+        auto i = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        const auto s = _mm_set1_ps (scale), o = _mm_set1_ps (offset);
+
+        for (; i + 4 <= numValues; i += 4)
+            _mm_storeu_ps (values + i, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (values + i), s), o));
+       #endif
+
+        for (; i < numValues; ++i)
+        {
+            const auto scaled = values[i] * scale;
+            values[i] = scaled + offset;
+        }
+    }
 }
 
 float convertSpectrumFullRange_Mel (float, float, float proportion)
@@ -33,11 +58,9 @@ void convertSpectrumFullRangeBlock_Mel (float* proportions, int numValues) noexc
     if (MelScale::power != 1.0f)
         UnitPower::apply (proportions, 1.0f / MelScale::power, numValues);
 
-    juce::FloatVectorOperations::multiply (proportions, melSpan, numValues);
-    juce::FloatVectorOperations::add (proportions, melOffset, numValues);
+    scaleAndOffset (proportions, melSpan, melOffset, numValues);
     UnitPower::powerOfTwo (proportions, numValues);
-    juce::FloatVectorOperations::multiply (proportions, 700.0f * 256.0f, numValues);
-    juce::FloatVectorOperations::add (proportions, -700.0f, numValues);
+    scaleAndOffset (proportions, 700.0f * 256.0f, -700.0f, numValues);
 }
 
 float convertSpectrumNormalized_Mel (float, float, float hertz)

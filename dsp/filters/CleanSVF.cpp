@@ -777,6 +777,14 @@ void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const 
         }
     };
 
+   #if MORVEL_CLEAN_SVF_SSE2
+    if constexpr (numStages == 2 && stereo)
+    {
+        filterSectionPairRun (twin, left, right, gains, start, end, shared, firstStage);
+        return;
+    }
+   #endif
+
     Section leftSections[numStages], rightSections[numStages];
     prepareSections (*this, leftSections, gains[0], true);
 
@@ -785,37 +793,6 @@ void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const 
 
     const auto flagLeft = (float) mixWeights[directWeight];
     const auto flagRight = stereo ? (float) twin->mixWeights[directWeight] : 0.0f;
-
-   #if MORVEL_CLEAN_SVF_SSE2
-    if constexpr (numStages == 2 && stereo)
-    {
-        // The four section instances in the lanes of one register: the same samples and states.
-        auto& l1 = leftSections[0];
-        auto& l2 = leftSections[1];
-        auto& r1 = rightSections[0];
-        auto& r2 = rightSections[1];
-        const auto& t1 = shared ? l1 : r1;      // the right channel's terms
-        const auto& t2 = shared ? l2 : r2;
-        float z1[4] { l1.z1, r1.z1, l2.z1, r2.z1 }, z2[4] { l1.z2, r1.z2, l2.z2, r2.z2 };
-        auto lanes = packSectionPair (l1.mix, r1.mix, l2.mix, r2.mix, z1, z2, flagLeft, flagRight);
-        const auto* gLeft = gains[0];
-        const auto* gRight = gains[1];
-
-        filterSectionPair (lanes, left, right, start, end, stateLeak, [&] (int n, int m)
-        {
-            return SectionPairTerms { laneValues (gLeft[n], gRight[n], gLeft[m], gRight[m]),
-                                      laneValues (l1.k[n], t1.k[n], l2.k[m], t2.k[m]),
-                                      laneValues (l1.norm[n], t1.norm[n], l2.norm[m], t2.norm[m]) };
-        });
-
-        unpackSectionPair (lanes, z1, z2);
-        l1.z1 = z1[0]; r1.z1 = z1[1]; l2.z1 = z1[2]; r2.z1 = z1[3];
-        l1.z2 = z2[0]; r1.z2 = z2[1]; l2.z2 = z2[2]; r2.z2 = z2[3];
-        storeStates (*this, leftSections);
-        storeStates (*twin, rightSections);
-        return;
-    }
-   #endif
 
     for (int n = start; n < end; ++n)
     {
@@ -848,6 +825,58 @@ void CleanSVF::filterSections (CleanSVF* twin, float* left, float* right, const 
     if constexpr (stereo)
         storeStates (*twin, rightSections);
 }
+
+#if MORVEL_CLEAN_SVF_SSE2
+void CleanSVF::filterSectionPairRun (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                                     int start, int end, bool shared, int firstStage) noexcept
+{
+    // The four section instances in the lanes of one register, each step working out its lanes'
+    // terms from their gains as filterSections does for its stretch (k = 2 damping + g, norm =
+    // 1 / (k g + 1)): the same samples and states. Shared terms are the left sections': the
+    // right lanes' k and norm then come from the left gains and dampings, while each lane's own
+    // gain drives its step.
+    const auto first = (size_t) firstStage, second = first + 1;
+    const auto& termSource = shared ? *this : *twin;
+    const auto twoDamping = laneValues (2.0f * stageDamping[first], 2.0f * termSource.stageDamping[first],
+                                        2.0f * stageDamping[second], 2.0f * termSource.stageDamping[second]);
+    const auto one = _mm_set1_ps (1.0f);
+
+    // Both channels' gains side by side, so a step's four come in two loads.
+    alignas (16) float pairedGains[2 * runLength];
+
+    for (int n = start; n < end; ++n)
+    {
+        pairedGains[2 * n] = gains[0][n];
+        pairedGains[2 * n + 1] = gains[1][n];
+    }
+
+    float z1[4] { s1[first], twin->s1[first], s1[second], twin->s1[second] };
+    float z2[4] { s2[first], twin->s2[first], s2[second], twin->s2[second] };
+    auto lanes = packSectionPair (sectionMix (first), twin->sectionMix (first), sectionMix (second), twin->sectionMix (second),
+                                  z1, z2, (float) mixWeights[directWeight], (float) twin->mixWeights[directWeight]);
+
+    const auto run = [&] (auto sharedTerms)
+    {
+        filterSectionPair (lanes, left, right, start, end, stateLeak, [&] (int n, int m)
+        {
+            const auto g = _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pairedGains + 2 * n))),
+                                         reinterpret_cast<const __m64*> (pairedGains + 2 * m));
+            const auto termGain = decltype (sharedTerms)::value ? _mm_shuffle_ps (g, g, _MM_SHUFFLE (2, 2, 0, 0)) : g;
+            const auto k = _mm_add_ps (twoDamping, termGain);
+            return SectionPairTerms { g, k, _mm_div_ps (one, _mm_add_ps (_mm_mul_ps (k, termGain), one)) };
+        });
+    };
+
+    if (shared)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
+
+    unpackSectionPair (lanes, z1, z2);
+    s1[first] = z1[0]; twin->s1[first] = z1[1]; s1[second] = z1[2]; twin->s1[second] = z1[3];
+    s2[first] = z2[0]; twin->s2[first] = z2[1]; s2[second] = z2[2]; twin->s2[second] = z2[3];
+}
+#endif
 
 //==============================================================================
 float CleanSVF::getMagnitudeForFrequency (float frequency, float rate) const

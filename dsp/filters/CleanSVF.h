@@ -104,6 +104,10 @@ private:
     void filterSections (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
                          int start, int end, bool shared, int firstStage) noexcept;
 
+    /** filterSections for two sections in stereo, the four section instances in SIMD lanes. */
+    void filterSectionPairRun (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
+                               int start, int end, bool shared, int firstStage) noexcept;
+
     /** What the sections' frequency terms (stageCoefG, stageK, stageNorm of the active
         sections) were last worked out from; the count moves whenever the damping is worked out.
     */

@@ -6,7 +6,15 @@
 #include "dsp/filters/FilterTables.h"
 #include "dsp/filters/FilterTopologyFactory.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define MORVEL_CREATIVE_FILTER_SSE2 1
+#else
+ #define MORVEL_CREATIVE_FILTER_SSE2 0
+#endif
 
 namespace
 {
@@ -24,6 +32,56 @@ namespace
             differs |= values[j] != first ? 1 : 0;
 
         return differs == 0;
+    }
+
+    /** Marks samples 1..length-1 where the cutoff moves more than a hertz from the one last
+        applied, which follows each mark; returns whether any was marked. The marks are sparse
+        (a cutoff under an LFO moves a hertz every few samples): four samples at a time are
+        compared with the last applied cutoff, and only a group with a mark is looked into.
+    */
+    bool markCutoffMoves (const float* cutoffs, int length, float& applied, juce::uint8* setAt) noexcept
+    {
+        auto last = applied;
+        auto any = false;
+        auto j = 1;
+
+        if (length > 1)
+            std::fill (setAt + 1, setAt + length, (juce::uint8) 0);
+
+       #if MORVEL_CREATIVE_FILTER_SSE2
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto threshold = _mm_set1_ps (1.0f);
+
+        while (j + 4 <= length)
+        {
+            const auto distance = _mm_and_ps (_mm_sub_ps (_mm_loadu_ps (cutoffs + j), _mm_set1_ps (last)), magnitude);
+            const auto moved = (unsigned) _mm_movemask_ps (_mm_cmpgt_ps (distance, threshold));
+
+            if (moved == 0)
+            {
+                j += 4;
+                continue;
+            }
+
+            const auto k = j + std::countr_zero (moved);
+            setAt[k] = 1;
+            last = cutoffs[k];
+            any = true;
+            j = k + 1;
+        }
+       #endif
+
+        for (; j < length; ++j)
+        {
+            const auto c = cutoffs[j];
+            const auto set = std::abs (c - last) > 1.0f;
+            last = set ? c : last;
+            setAt[j] = set ? 1 : 0;
+            any = any || set;
+        }
+
+        applied = last;
+        return any;
     }
 }
 
@@ -465,6 +523,7 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
         const auto length = juce::jmin (knobRunLength, numSamples - start);
 
         auto oneValue = true;       // every knob holds one value over the run
+        auto othersHeld = true;     // every knob but the cutoff holds one value over the run
 
         for (size_t p = 0; p < (size_t) numParams; ++p)
         {
@@ -482,6 +541,7 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
                     values[j] = smoother.getNextValue();
 
                 oneValue = false;
+                othersHeld = othersHeld && p == cutoffParam;
             }
             else
             {
@@ -489,7 +549,11 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
 
                 // A settled glide fills the run with one value; a buffer is looked at.
                 if (fromBuffer > 0)
-                    oneValue = oneValue && fromBuffer == length && holdsOneValue (values, length);
+                {
+                    const auto held = holdsOneValue (values, length);
+                    oneValue = oneValue && fromBuffer == length && held;
+                    othersHeld = othersHeld && (held || p == cutoffParam);
+                }
             }
         }
 
@@ -517,6 +581,17 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
         {
             knobSetAt[0] = mark ({ cutoffs[0], resonances[0], thirds[0], fourths[0] }) ? 1 : 0;
             std::fill (knobSetAt.begin() + 1, knobSetAt.begin() + length, (juce::uint8) 0);
+        }
+        else if (othersHeld && RenderCaches::areEnabled())
+        {
+            // Only the cutoff moves (a voice's cutoff under an LFO): after the first sample the
+            // other knobs' thresholds give what they gave there, which a mark there took up, so
+            // from the second sample on the cutoff alone decides; where it marks, the others are
+            // set to the values they hold.
+            knobSetAt[0] = mark ({ cutoffs[0], resonances[0], thirds[0], fourths[0] }) ? 1 : 0;
+
+            if (markCutoffMoves (cutoffs, length, applied[0], knobSetAt.data()))
+                applied = { applied[0], resonances[0], thirds[0], fourths[0] };
         }
         else
         {

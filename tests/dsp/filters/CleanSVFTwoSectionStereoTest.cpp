@@ -4,6 +4,7 @@
 #include "dsp/filters/LinearSVF.h"
 #include "dsp/filters/FilterMeasurement.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -310,3 +311,90 @@ INSTANTIATE_TEST_SUITE_P (Held, CleanSVFHeldRuns, ::testing::Values (
     HeldRunCase { "sixSectionsMonoSetWithin",   72.0f, 0.0f,  false, false, true,  true }),
     [] (const auto& info) { return std::string (info.param.name); });
 }
+
+namespace CleanSVFTwoSectionStereoTestFile
+{
+namespace
+{
+    /** A cutoff moving as a voice's under an LFO (set every few samples) while one other knob
+        steps within the calls now and then, or none does.
+    */
+    struct CutoffStretchCase
+    {
+        const char* name;
+        int mode;
+        float slope;
+        float spread;
+        bool stereo;
+        int steppingKnob;       // 1 resonance, 2 spread, 3 slope; 0: only the cutoff moves
+    };
+
+    void PrintTo (const CutoffStretchCase& c, std::ostream* os)     { *os << c.name; }
+
+    class CleanSVFCutoffStretches : public ::testing::TestWithParam<CutoffStretchCase> {};
+}
+
+// While the cutoff moves, another knob that steps for a while, from within one stretch to within
+// a later one, is taken up where setParameters takes it (its structure at the control ticks):
+// the samples and states are those of setParameters and processSample.
+TEST_P (CleanSVFCutoffStretches, MatchTheSampleBySamplePath)
+{
+    const auto& c = GetParam();
+    const auto resonance = FilterModes::isShelfMode (c.mode) ? 6.0f : 2.0f;
+    const auto make = [&c, resonance] (float channel) { return makeCleanSVFChannel (false, c.mode, channel, resonance, c.spread, c.slope); };
+    auto left = make (0.0f), right = make (1.0f), leftReference = make (0.0f), rightReference = make (1.0f);
+
+    std::vector<int> calls;
+
+    for (int round = 0; round < 4; ++round)
+        calls.insert (calls.end(), callLengths.begin(), callLengths.end());
+
+    const auto length = (size_t) 4 * totalLength();
+    KnobStreams knobs { std::vector<float> (length), std::vector<float> (length, resonance), std::vector<float> (length, c.spread),
+                        std::vector<float> (length, c.slope), std::vector<juce::uint8> (length, 0) };
+    const std::array<float, 4> stepTo { 0.0f, resonance + 1.0f, c.spread + 20.0f, c.slope + 12.0f };
+    const std::array<std::vector<float>*, 4> values { &knobs.cutoff, &knobs.resonance, &knobs.spread, &knobs.slope };
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        knobs.cutoff[i] = 1500.0f * std::exp2 (std::sin (0.01f * (float) i));
+        knobs.setAt[i] = i % 3 == 0 || i % 7 == 0 ? 1 : 0;
+
+        // Now and then the knob steps for a while, from within a stretch to within a later one.
+        if (c.steppingKnob > 0 && i % 97 >= 20 && i % 97 < 60)
+            (*values[(size_t) c.steppingKnob])[i] = stepTo[(size_t) c.steppingKnob];
+    }
+
+    auto l = noise (5, length), r = noise (6, length);
+    auto lReference = l, rReference = r;
+    size_t offset = 0;
+
+    for (auto n : calls)
+    {
+        left->processStereoRun (c.stereo ? right.get() : nullptr, l.data() + offset, c.stereo ? r.data() + offset : nullptr, n, knobs.at (offset));
+        leftReference->FilterTopology::processStereoRun (c.stereo ? rightReference.get() : nullptr, lReference.data() + offset,
+                                                          c.stereo ? rReference.data() + offset : nullptr, n, knobs.at (offset));
+        offset += (size_t) n;
+
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftReference, "left", offset));
+        ASSERT_NO_FATAL_FAILURE (expectSameStates (*right, *rightReference, "right", offset));
+    }
+
+    expectSameBits (l, lReference, "left");
+    expectSameBits (r, rReference, "right");
+    EXPECT_NE (l, noise (5, length));     // it filtered
+}
+
+INSTANTIATE_TEST_SUITE_P (Knobs, CleanSVFCutoffStretches, ::testing::Values (
+    CutoffStretchCase { "twoSectionsStereo",        FilterModes::lowPass,  24.0f, 0.0f,  true,  0 },
+    CutoffStretchCase { "twoSectionsSpread",        FilterModes::lowPass,  24.0f, 40.0f, true,  0 },
+    CutoffStretchCase { "oneSectionMono",           FilterModes::highPass, 12.0f, 0.0f,  false, 0 },
+    CutoffStretchCase { "fiveSectionsSpread",       FilterModes::bandPass, 60.0f, 25.0f, true,  0 },
+    CutoffStretchCase { "resonanceSteps",           FilterModes::lowPass,  24.0f, 0.0f,  true,  1 },
+    CutoffStretchCase { "shelfBoostSteps",          FilterModes::lowShelf, 36.0f, 0.0f,  true,  1 },
+    CutoffStretchCase { "spreadSteps",              FilterModes::lowPass,  24.0f, 10.0f, true,  2 },
+    CutoffStretchCase { "slopeSteps",               FilterModes::lowPass,  24.0f, 0.0f,  true,  3 },
+    CutoffStretchCase { "slopeStepsMono",           FilterModes::lowPass,  36.0f, 0.0f,  false, 3 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace CleanSVFTwoSectionStereoTestFile

@@ -612,3 +612,101 @@ INSTANTIATE_TEST_SUITE_P (Blocks, CreativeFilterHeldKnobs, ::testing::Values (
                                                  [] (int b, int) { return b % 2 == 0 ? 0.707f : 3.0f; } },
     HeldKnobCase { "cutoffHeldWhileTheResonanceGlides", [] (int, int) { return 4000.0f; }, {}, 5.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    using KnobCurve = std::function<float (int block, int sample)>;
+
+    /** Eight 64-sample blocks in which the cutoff moves, as an LFO moves a voice's cutoff, while
+        each other knob holds, moves within the blocks (a per-sample buffer) or glides.
+    */
+    struct MovingCutoffCase
+    {
+        const char* name;
+        KnobCurve cutoff;
+        std::array<KnobCurve, 3> others;                       // resonance, drive, slope; empty: no buffer
+        std::array<float, 3> targets { 0.707f, 0.0f, 24.0f };  // set before block 2: a glide where no buffer
+        float drive = 0.0f;                                    // the drive (spread) the filter starts at
+    };
+
+    void PrintTo (const MovingCutoffCase& c, std::ostream* os)     { *os << c.name; }
+
+    std::vector<float> filterMovingCutoff (const MovingCutoffCase& c)
+    {
+        CreativeFilter filter;
+        setUp (filter, 64);
+        filter.setSlope (24.0f);
+        filter.setDrive (c.drive);
+        filter.reset();
+
+        juce::Random random (31);
+        std::vector<float> out;
+        std::array<std::vector<float>, 4> curves;
+        curves.fill (std::vector<float> (64));
+        Stereo stereo (64);
+
+        for (int b = 0; b < 8; ++b)
+        {
+            if (b == 2)
+            {
+                filter.setResonance (c.targets[0]);
+                filter.setDrive (c.targets[1]);
+                filter.setSlope (c.targets[2]);
+            }
+
+            for (int i = 0; i < 64; ++i)
+            {
+                curves[0][(size_t) i] = c.cutoff (b, i);
+
+                for (size_t k = 0; k < 3; ++k)
+                    curves[k + 1][(size_t) i] = c.others[k] ? c.others[k] (b, i) : 0.0f;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    stereo.buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+            }
+
+            const auto buffer = [&] (size_t k) { return c.others[k] ? curves[k + 1].data() : nullptr; };
+            filter.setModulationBuffers (curves[0].data(), buffer (0), buffer (1), buffer (2), 64);
+            stereo.process (filter);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), stereo.buffer.getReadPointer (ch), stereo.buffer.getReadPointer (ch) + 64);
+        }
+
+        return out;
+    }
+
+    class CreativeFilterMovingCutoff : public ::testing::TestWithParam<MovingCutoffCase> {};
+
+    float creepingCutoff (int b, int i)     { return 2000.0f + 20.0f * (float) b + 0.3f * (float) i; }
+
+    std::array<KnobCurve, 3> buffers (KnobCurve resonance, KnobCurve drive, KnobCurve slope)
+    {
+        return { std::move (resonance), std::move (drive), std::move (slope) };
+    }
+}
+
+TEST_P (CreativeFilterMovingCutoff, SamplesAreMarkedAsMarkingEveryKnobAtEverySampleMarksThem)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return filterMovingCutoff (c); });
+
+    ASSERT_EQ (cached.size(), plain.size());
+
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ (std::bit_cast<juce::uint32> (cached[i]), std::bit_cast<juce::uint32> (plain[i]))
+            << c.name << ": sample " << i << " is " << cached[i] << " with the caches on, " << plain[i] << " marked knob by knob";
+}
+
+INSTANTIATE_TEST_SUITE_P (Knobs, CreativeFilterMovingCutoff, ::testing::Values (
+    MovingCutoffCase { "sweepWithTheOthersHeld",  [] (int b, int i) { return 1000.0f + 600.0f * std::sin (0.01f * (float) (64 * b + i)); }, {} },
+    MovingCutoffCase { "creepWithTheOthersHeld",  creepingCutoff, {} },
+    MovingCutoffCase { "creepWithSpreadChannels", creepingCutoff, {}, { 0.707f, 30.0f, 24.0f }, 30.0f },
+    MovingCutoffCase { "resonanceStepsInBlocks",  creepingCutoff, buffers ([] (int, int i) { return i < 22 ? 0.707f : 2.0f; }, {}, {}) },
+    MovingCutoffCase { "resonanceJitterBelowItsThreshold", creepingCutoff, buffers ([] (int, int i) { return 0.707f + 0.004f * (float) (i % 3); }, {}, {}) },
+    MovingCutoffCase { "resonanceGlides",         creepingCutoff, {}, { 4.0f, 0.0f, 24.0f } },
+    MovingCutoffCase { "spreadStepsInBlocks",     creepingCutoff, buffers ({}, [] (int, int i) { return i < 30 ? 0.0f : 40.0f; }, {}) },
+    MovingCutoffCase { "spreadGlides",            creepingCutoff, {}, { 0.707f, 50.0f, 24.0f } },
+    MovingCutoffCase { "slopeStepsInBlocks",      creepingCutoff, buffers ({}, {}, [] (int, int i) { return i % 32 < 10 ? 24.0f : 36.0f; }) },
+    MovingCutoffCase { "slopeGlides",             creepingCutoff, {}, { 0.707f, 0.0f, 48.0f } }),
+    [] (const auto& info) { return std::string (info.param.name); });

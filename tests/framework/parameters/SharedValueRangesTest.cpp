@@ -2,6 +2,8 @@
 
 #include "framework/parameters/SharedValueRanges.h"
 
+#include <algorithm>
+#include <bit>
 #include <vector>
 
 TEST (SharedValueRanges, MelConstantsPut800HzAtTheMiddle)
@@ -67,4 +69,31 @@ TEST (SharedValueRanges, ButtonRangeSnapsAtOneHalf)
     EXPECT_EQ (buttonRange().snapToLegalValue (0.49f), 0.0f);
     EXPECT_EQ (buttonRange().snapToLegalValue (0.5f), 1.0f);
     EXPECT_EQ (buttonRange().convertFrom0to1 (0.25f), 0.25f);
+}
+
+TEST (SharedValueRanges, ABlockConvertsToTheSameBitsInPiecesOfAnyLength)
+{
+    // The block conversion runs groups of lanes and then single values: where a value falls in
+    // the block never changes its bits.
+    std::vector<float> proportions;
+
+    for (int i = 0; i <= 1000; ++i)
+        proportions.push_back ((float) i / 1000.0f);
+
+    proportions.insert (proportions.end(), { 1.0e-30f, 1.0e-7f, 0.999999f, 0.5f, 0.0f, 1.0f });
+
+    auto whole = proportions;
+    convertSpectrumFullRangeBlock_Mel (whole.data(), (int) whole.size());
+
+    for (const auto pieceLength : { 1, 2, 3, 5, 7, 8, 9, 13, 64, 67 })
+    {
+        auto pieces = proportions;
+
+        for (size_t start = 0; start < pieces.size(); start += (size_t) pieceLength)
+            convertSpectrumFullRangeBlock_Mel (pieces.data() + start, (int) std::min ((size_t) pieceLength, pieces.size() - start));
+
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ (std::bit_cast<juce::uint32> (pieces[i]), std::bit_cast<juce::uint32> (whole[i]))
+                << "proportion " << proportions[i] << " in pieces of " << pieceLength;
+    }
 }
