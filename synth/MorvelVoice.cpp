@@ -24,6 +24,47 @@
 
 namespace
 {
+    /** Scales the first two channels of buffer by a gain ramping from one value to another over
+        the block (as juce::AudioBuffer::applyGainRamp does: nothing on a cleared buffer, nothing
+        at a gain of 1, zeros at 0), then by an envelope, sample by sample: in one pass, the same
+        products in the same order as the two passes.
+    */
+    void applyGainAndEnvelope (juce::AudioBuffer<float>& buffer, float from, float to, const float* envelope, int numSamples) noexcept
+    {
+        const auto cleared = buffer.hasBeenCleared();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* d = buffer.getWritePointer (c);
+
+            if (cleared || (from == 1.0f && to == 1.0f))
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    d[i] = d[i] * envelope[i];
+            }
+            else if (from == to)
+            {
+                if (from == 0.0f)
+                    for (int i = 0; i < numSamples; ++i)
+                        d[i] = 0.0f * envelope[i];
+                else
+                    for (int i = 0; i < numSamples; ++i)
+                        d[i] = d[i] * from * envelope[i];
+            }
+            else
+            {
+                const auto increment = (to - from) / (float) numSamples;
+                auto gain = from;
+
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    d[i] = d[i] * gain * envelope[i];
+                    gain += increment;
+                }
+            }
+        }
+    }
+
     /** Parameters whose values are whole numbers. */
     bool isIntegerParam (int p) noexcept
     {
@@ -838,14 +879,8 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
         gainSmoother.skip (numSamples);
         const auto to = gainSmoother.getCurrentValue();
 
-        for (int c = 0; c < 2; ++c)
-            voiceBuffer.applyGainRamp (c, 0, numSamples, from, to);
-
         // The gain envelope (and whatever else drives "Voice Gain") shapes the voice per sample.
-        const auto* envelope = valueObject (voiceGainParam)->voiceModBuffer.data();
-
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), envelope, numSamples);
+        applyGainAndEnvelope (voiceBuffer, from, to, valueObject (voiceGainParam)->voiceModBuffer.data(), numSamples);
     }
     else
     {
