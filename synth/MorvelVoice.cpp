@@ -65,6 +65,29 @@ namespace
         }
     }
 
+    /** Adds the first two channels of voice into output from startSample, as juce::AudioBuffer::addFrom
+        does (nothing from a cleared voice; copied into a cleared output), in plain loops the compiler
+        vectorises.
+    */
+    void addVoiceInto (juce::AudioBuffer<float>& output, int startSample, const juce::AudioBuffer<float>& voice, int numSamples) noexcept
+    {
+        if (numSamples <= 0 || voice.hasBeenCleared())
+            return;
+
+        for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
+        {
+            const auto copies = output.hasBeenCleared();
+            auto* d = output.getWritePointer (c, startSample);
+            const auto* s = voice.getReadPointer (c);
+
+            if (copies)
+                std::copy (s, s + numSamples, d);
+            else
+                for (int i = 0; i < numSamples; ++i)
+                    d[i] += s[i];
+        }
+    }
+
     /** Parameters whose values are whole numbers. */
     bool isIntegerParam (int p) noexcept
     {
@@ -905,8 +928,7 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     strip.process (voiceBuffer);
 
-    for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
-        output.addFrom (c, startSample, voiceBuffer, c, 0, numSamples);
+    addVoiceInto (output, startSample, voiceBuffer, numSamples);
 }
 
 void MorvelVoice::forgetBlockConversions() noexcept
