@@ -121,12 +121,21 @@ void MorvelVoice::renderOscillators (int numSamples)
         }
     }
 
+    // No follower of this block reads an oscillator: it has nothing to hand on (with the caches
+    // off the plain render still looks for one).
+    const auto handsOn = [this, caches = RenderCaches::areEnabled()] (int c)
+    {
+        return ! caches || (followedOscillators & (1u << c)) != 0;
+    };
+
     if (processor == nullptr)
     {
         for (int c = 0; c < numOscillators; ++c)
         {
             renderOscillator (c, numSamples);
-            distributeAudioModulation (c, numSamples);
+
+            if (handsOn (c))
+                distributeAudioModulation (c, numSamples);
         }
 
         return;
@@ -142,7 +151,9 @@ void MorvelVoice::renderOscillators (int numSamples)
                 continue;
 
             renderOscillator (c, numSamples);
-            distributeAudioModulation (c, numSamples);
+
+            if (handsOn (c))
+                distributeAudioModulation (c, numSamples);
         }
     }
 }
