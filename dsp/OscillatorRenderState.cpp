@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -35,11 +36,16 @@ namespace
     void prefetchRenderStateLines (const Item* first, std::size_t count) noexcept
     {
        #if defined (__GNUC__) || defined (__clang__)
-        constexpr std::size_t lineBytes = 64;
-        const auto* bytes = reinterpret_cast<const char*> (first);
+        constexpr std::uintptr_t lineBytes = 64;
+        const auto start = reinterpret_cast<std::uintptr_t> (first);
+        const auto end = start + count * sizeof (Item);
 
-        for (std::size_t offset = 0; offset < count * sizeof (Item); offset += lineBytes)
-            __builtin_prefetch (bytes + offset);
+        // Two lines a step: a hint for the line past the end is harmless (a prefetch never faults).
+        for (auto line = start; line < end; line += 2 * lineBytes)
+        {
+            __builtin_prefetch (reinterpret_cast<const void*> (line));
+            __builtin_prefetch (reinterpret_cast<const void*> (line + lineBytes));
+        }
        #else
         (void) first;
         (void) count;

@@ -363,6 +363,19 @@ void WaveGenerator::renderCycle (juce::AudioBuffer<float>& buffer, int numSample
 }
 
 //==============================================================================
+void WaveGenerator::showPlayedShape (float position, float ratio) noexcept
+{
+    // The pictures follow the voice. A skew or tone offset that already gives what the block plays
+    // is left as it is: an owner that sets them every block from its own values (a voice, whose
+    // skew / 100 and tone in semitones need not come back bit for bit from the position and the
+    // ratio) would otherwise see them moved back and forth, and its listeners told, at every block.
+    if (! ((skew.load (std::memory_order_relaxed) + 1.0f) * 0.5f == position))
+        setSkew (position * 2.0f - 1.0f);
+
+    if (ratio > 0.0f && std::isfinite (ratio) && pitchRatio.load (std::memory_order_relaxed) != ratio)
+        setToneOffset (12.0f * std::log2 (ratio));
+}
+
 void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept
 {
     if (manager == nullptr)
@@ -381,11 +394,7 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
         numUnisonVoices = count;
     }
 
-    // The pictures follow the voice.
-    setSkew (params.position * 2.0f - 1.0f);
-
-    if (params.pitchRatio > 0.0f && std::isfinite (params.pitchRatio))
-        setToneOffset (12.0f * std::log2 (params.pitchRatio));
+    showPlayedShape (params.position, params.pitchRatio);
 
     // A wave type whose table is still being built plays on with the table it had until then.
     if (const auto* table = getWavetable())

@@ -238,6 +238,8 @@ private:
     void notifyChanged();
     void timerCallback() override;
     void requestCurrentTable() noexcept;
+    /** Sets the skew and tone offset to show a block played at position and ratio, unless they show it already. */
+    void showPlayedShape (float position, float ratio) noexcept;
 
     //==============================================================================
     std::shared_ptr<WavetableManager> manager;

@@ -24,6 +24,70 @@
 
 namespace
 {
+    /** Scales the first two channels of buffer by a gain ramping from one value to another over
+        the block (as juce::AudioBuffer::applyGainRamp does: nothing on a cleared buffer, nothing
+        at a gain of 1, zeros at 0), then by an envelope, sample by sample: in one pass, the same
+        products in the same order as the two passes.
+    */
+    void applyGainAndEnvelope (juce::AudioBuffer<float>& buffer, float from, float to, const float* envelope, int numSamples) noexcept
+    {
+        const auto cleared = buffer.hasBeenCleared();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* d = buffer.getWritePointer (c);
+
+            if (cleared || (from == 1.0f && to == 1.0f))
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    d[i] = d[i] * envelope[i];
+            }
+            else if (from == to)
+            {
+                if (from == 0.0f)
+                    for (int i = 0; i < numSamples; ++i)
+                        d[i] = 0.0f * envelope[i];
+                else
+                    for (int i = 0; i < numSamples; ++i)
+                        d[i] = d[i] * from * envelope[i];
+            }
+            else
+            {
+                const auto increment = (to - from) / (float) numSamples;
+                auto gain = from;
+
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    d[i] = d[i] * gain * envelope[i];
+                    gain += increment;
+                }
+            }
+        }
+    }
+
+    /** Adds the first two channels of voice into output from startSample, as juce::AudioBuffer::addFrom
+        does (nothing from a cleared voice; copied into a cleared output), in plain loops the compiler
+        vectorises.
+    */
+    void addVoiceInto (juce::AudioBuffer<float>& output, int startSample, const juce::AudioBuffer<float>& voice, int numSamples) noexcept
+    {
+        if (numSamples <= 0 || voice.hasBeenCleared())
+            return;
+
+        for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
+        {
+            const auto copies = output.hasBeenCleared();
+            auto* d = output.getWritePointer (c, startSample);
+            const auto* s = voice.getReadPointer (c);
+
+            if (copies)
+                std::copy (s, s + numSamples, d);
+            else
+                for (int i = 0; i < numSamples; ++i)
+                    d[i] += s[i];
+        }
+    }
+
     /** Parameters whose values are whole numbers. */
     bool isIntegerParam (int p) noexcept
     {
@@ -838,14 +902,8 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
         gainSmoother.skip (numSamples);
         const auto to = gainSmoother.getCurrentValue();
 
-        for (int c = 0; c < 2; ++c)
-            voiceBuffer.applyGainRamp (c, 0, numSamples, from, to);
-
         // The gain envelope (and whatever else drives "Voice Gain") shapes the voice per sample.
-        const auto* envelope = valueObject (voiceGainParam)->voiceModBuffer.data();
-
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), envelope, numSamples);
+        applyGainAndEnvelope (voiceBuffer, from, to, valueObject (voiceGainParam)->voiceModBuffer.data(), numSamples);
     }
     else
     {
@@ -870,8 +928,7 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     strip.process (voiceBuffer);
 
-    for (int c = 0; c < juce::jmin (2, output.getNumChannels()); ++c)
-        output.addFrom (c, startSample, voiceBuffer, c, 0, numSamples);
+    addVoiceInto (output, startSample, voiceBuffer, numSamples);
 }
 
 void MorvelVoice::forgetBlockConversions() noexcept

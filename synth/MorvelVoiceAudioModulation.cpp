@@ -3,6 +3,7 @@
 #include "core/dsp/RenderCaches.h"
 #include "synth/MorvelAP.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Audio-rate modulation between a voice's oscillators: the oscillator pass in routing order,
@@ -70,12 +71,16 @@ void MorvelVoice::renderOscillators (int numSamples)
     request.unisonCount = unisonCount;
     request.voiceSettings = unison.data();
 
-    for (int a = 0; a < numModArrays; ++a)
-        for (int c = 0; c < numOscillators; ++c)
-            if ((modArraysUsed[(size_t) c] & (1u << a)) != 0)
-                juce::FloatVectorOperations::clear (modArray ((ModArray) a, c), numSamples);
+    // Arrays written in the block before start this one cleared (most blocks write none).
+    if (std::any_of (modArraysUsed.begin(), modArraysUsed.end(), [] (auto bits) { return bits != 0; }))
+    {
+        for (int a = 0; a < numModArrays; ++a)
+            for (int c = 0; c < numOscillators; ++c)
+                if ((modArraysUsed[(size_t) c] & (1u << a)) != 0)
+                    juce::FloatVectorOperations::clear (modArray ((ModArray) a, c), numSamples);
 
-    modArraysUsed.fill (0);
+        modArraysUsed.fill (0);
+    }
 
     prepareFeedbackModulation (numSamples);
     audioRatePitchTargets = 0;
@@ -116,12 +121,21 @@ void MorvelVoice::renderOscillators (int numSamples)
         }
     }
 
+    // No follower of this block reads an oscillator: it has nothing to hand on (with the caches
+    // off the plain render still looks for one).
+    const auto handsOn = [this, caches = RenderCaches::areEnabled()] (int c)
+    {
+        return ! caches || (followedOscillators & (1u << c)) != 0;
+    };
+
     if (processor == nullptr)
     {
         for (int c = 0; c < numOscillators; ++c)
         {
             renderOscillator (c, numSamples);
-            distributeAudioModulation (c, numSamples);
+
+            if (handsOn (c))
+                distributeAudioModulation (c, numSamples);
         }
 
         return;
@@ -137,7 +151,9 @@ void MorvelVoice::renderOscillators (int numSamples)
                 continue;
 
             renderOscillator (c, numSamples);
-            distributeAudioModulation (c, numSamples);
+
+            if (handsOn (c))
+                distributeAudioModulation (c, numSamples);
         }
     }
 }

@@ -441,9 +441,6 @@ void MorvelVoice::renderOscillator (int c, int numSamples)
     request.focus = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonFocusParam) / 100.0f);
     request.drift = juce::jlimit (0.0f, 1.0f, getModulatedValue (unisonDriftParam) / 100.0f);
 
-    for (int j = 1; j < unisonCount; ++j)
-        unison[(size_t) j].gain = 1.0f;
-
     // Pitch offsets, and the band-limit headroom their range and the feedback ask for.
     const auto halfRange = buildPitchOffsets (c, numSamples, frequency);
     const auto s = std::abs (fb.smoothed) / 100.0f;

@@ -219,6 +219,51 @@ TEST (WaveGenerator, SettersSendAChangeOnlyWhenTheValueChanges)
     generator.removeChangeListener (&counter);
 }
 
+TEST (WaveGenerator, AVoiceSettingItsShapeEveryBlockSendsNoChangesAndThePicturesShowWhatPlays)
+{
+    // A voice sets skew / 100 and its tone offset from its own values, then renders at the position
+    // and ratio worked out from the same values; not every skew and tone comes back bit for bit
+    // from those (-0.48 and -7 do not, 0 does).
+    struct Case { float skewPercent, semitones; };
+
+    for (const auto c : { Case { 0.0f, 0.0f }, Case { -48.0f, 0.0f }, Case { 0.0f, -7.0f }, Case { 37.0f, 5.0f } })
+    {
+        WaveGenerator generator;
+        ChangeCounter counter;
+        generator.addChangeListener (&counter);
+
+        UnisonVoiceSettings voice;
+        OscillatorBlockParams params;
+        params.voiceSettings = &voice;
+        params.increment = params.baseIncrement = 2048.0f * 440.0f / 48000.0f;
+        params.position = (c.skewPercent / 100.0f + 1.0f) * 0.5f;
+        params.pitchRatio = std::exp2 (c.semitones / 12.0f);
+        juce::AudioBuffer<float> block (2, 64);
+
+        const auto playBlock = [&]
+        {
+            generator.setSkew (c.skewPercent / 100.0f);
+            generator.setToneOffset (c.semitones);
+            generator.renderUnisonBlock (block, params);
+        };
+
+        playBlock();
+        generator.dispatchPendingMessages();
+        counter.count = 0;
+
+        for (int b = 0; b < 4; ++b)
+        {
+            playBlock();
+            EXPECT_EQ ((generator.getSkew() + 1.0f) * 0.5f, params.position) << c.skewPercent << " block " << b;
+            EXPECT_EQ (generator.getPitchRatio(), params.pitchRatio) << c.semitones << " block " << b;
+        }
+
+        generator.dispatchPendingMessages();
+        EXPECT_EQ (counter.count, 0) << "skew " << c.skewPercent << " %, tone " << c.semitones;
+        generator.removeChangeListener (&counter);
+    }
+}
+
 //==============================================================================
 class WaveGeneratorWithTables : public ::testing::Test
 {
