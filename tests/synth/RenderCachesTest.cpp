@@ -267,6 +267,8 @@ INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
     HostMove { "filterSustain", MorvelAP::filterEnvSustainIndex, 30.0f },
     HostMove { "filterLfoAmount", MorvelAP::filterLfoAmountIndex, 80.0f },
     HostMove { "filterLfoWarp", MorvelAP::filterLfoWarpIndex,    60.0f },
+    HostMove { "filterLfoRate", MorvelAP::filterLfoFreqIndex,    7.0f },
+    HostMove { "filterLfoPhase", MorvelAP::filterLfoPhaseIndex,  90.0f },
     HostMove { "voiceGain",     MorvelAP::voiceGainIndex,        -40.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
