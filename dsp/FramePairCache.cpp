@@ -52,16 +52,21 @@ namespace
    #if MORVEL_PAIR_CACHE_SSE2
     void blendInFourLanes (const SpanBlend& s, int from, int count) noexcept
     {
+        const auto* const a = s.a;          // in registers, as in blendInEightLanes
+        const auto* const b = s.b;
+        const auto* const c = s.c;
+        const auto* const d = s.d;
+        auto* const out = s.out;
         const auto fraction = _mm_set1_ps (s.fraction);
 
         for (int n = from; n < from + count; n += 4)
         {
-            const auto a4 = _mm_loadu_ps (s.a + n), c4 = _mm_loadu_ps (s.c + n);
-            const auto lower = _mm_add_ps (a4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (s.b + n), a4), fraction));
-            const auto upper = _mm_add_ps (c4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (s.d + n), c4), fraction));
+            const auto a4 = _mm_loadu_ps (a + n), c4 = _mm_loadu_ps (c + n);
+            const auto lower = _mm_add_ps (a4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (b + n), a4), fraction));
+            const auto upper = _mm_add_ps (c4, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (d + n), c4), fraction));
             const auto difference = _mm_sub_ps (upper, lower);
-            _mm_storeu_ps (s.out + 2 * n, _mm_unpacklo_ps (lower, difference));
-            _mm_storeu_ps (s.out + 2 * n + 4, _mm_unpackhi_ps (lower, difference));
+            _mm_storeu_ps (out + 2 * n, _mm_unpacklo_ps (lower, difference));
+            _mm_storeu_ps (out + 2 * n + 4, _mm_unpackhi_ps (lower, difference));
         }
     }
    #endif
@@ -69,19 +74,26 @@ namespace
    #if MORVEL_PAIR_CACHE_AVX2
     MORVEL_PAIR_CACHE_AVX2_FUNCTION void blendInEightLanes (const SpanBlend& s, int from, int count) noexcept
     {
+        // The frames and the output in registers: a store through out could otherwise be the
+        // span's own pointers, read again on every pass.
+        const auto* const a = s.a;
+        const auto* const b = s.b;
+        const auto* const c = s.c;
+        const auto* const d = s.d;
+        auto* const out = s.out;
         const auto fraction = _mm256_set1_ps (s.fraction);
 
         for (int n = from; n < from + count; n += 8)
         {
-            const auto a8 = _mm256_loadu_ps (s.a + n), c8 = _mm256_loadu_ps (s.c + n);
-            const auto lower = _mm256_add_ps (a8, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (s.b + n), a8), fraction));
-            const auto upper = _mm256_add_ps (c8, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (s.d + n), c8), fraction));
+            const auto a8 = _mm256_loadu_ps (a + n), c8 = _mm256_loadu_ps (c + n);
+            const auto lower = _mm256_add_ps (a8, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (b + n), a8), fraction));
+            const auto upper = _mm256_add_ps (c8, _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (d + n), c8), fraction));
             const auto difference = _mm256_sub_ps (upper, lower);
 
             // Interleaved within each half (samples 0, 1, 4, 5 | 2, 3, 6, 7), then put in order.
             const auto low = _mm256_unpacklo_ps (lower, difference), high = _mm256_unpackhi_ps (lower, difference);
-            _mm256_storeu_ps (s.out + 2 * n, _mm256_permute2f128_ps (low, high, 0x20));
-            _mm256_storeu_ps (s.out + 2 * n + 8, _mm256_permute2f128_ps (low, high, 0x31));
+            _mm256_storeu_ps (out + 2 * n, _mm256_permute2f128_ps (low, high, 0x20));
+            _mm256_storeu_ps (out + 2 * n + 8, _mm256_permute2f128_ps (low, high, 0x31));
         }
     }
    #endif

@@ -201,6 +201,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     blockReplay.numDistinctPairs = 0;
     blockReplay.plainSteps.assign ((size_t) std::max (1, maxVoices), 0);
     blockReplay.valid = false;
+    movingRuns.prepare (std::max (1, maxVoices));
 }
 
 void OscillatorRenderState::shareFramePairs (std::shared_ptr<FramePairCache> shared)
@@ -463,9 +464,14 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
         }
 
         if (allQueued)
+        {
             rememberForReplay (states, setup, numVoices);
+        }
         else
+        {
             blockReplay.valid = false;
+            movingRuns.forget();         // its voices rendered otherwise: a kept block no longer stands for them
+        }
     }
 
     readQueuedRuns (states, setup, replacing);
@@ -570,6 +576,10 @@ bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState
 
 bool OscillatorRenderState::queuePairRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
+    // A position moving every block while nothing else does: the kept block's runs at the new pairs.
+    if (queueMovingPositionRuns (states, setup, numVoices))
+        return true;
+
     BlockPairs block;
     auto allQueued = true;
 
@@ -589,7 +599,181 @@ bool OscillatorRenderState::queuePairRuns (UnisonVoiceState* states, const Block
     }
 
     blendReadSpans (block);
+    noteMovingPositionRuns (states, setup, numVoices, allQueued);
     return allQueued;
+}
+
+void OscillatorRenderState::MovingPositionRuns::prepare (int maxVoices)
+{
+    settings.assign ((size_t) maxVoices, UnisonVoiceSettings {});
+    voices.assign ((size_t) maxVoices, Voice {});
+    numQueuedBlocks = 0;
+    forget();
+}
+
+OscillatorRenderState::MovingPositionInputs OscillatorRenderState::movingPositionInputsOf (const UnisonVoiceState* states,
+                                                                                          const BlockSetup& setup,
+                                                                                          int numVoices) const noexcept
+{
+    // A voice's plain step and level position come from its ratio, the master increment (plain
+    // runs have no sync) and the frame length, its level blend from that and the level terms;
+    // its gain and weights from its gain and pan, the voice count and the spread.
+    const auto& p = setup.params;
+    return { table, states, numVoices, setup.frameLength, setup.increment, p.levelOffset, p.overtoneLevel, p.spread };
+}
+
+void OscillatorRenderState::noteMovingPositionRuns (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices,
+                                                    bool allQueued) noexcept
+{
+    auto& kept = movingRuns;
+    const auto inputs = movingPositionInputsOf (states, setup, numVoices);
+
+    // Only a block that worked from what the block before it did is kept: a pitch moving every
+    // block notes its inputs and keeps nothing.
+    const auto steady = kept.noted && inputs == kept.inputs;
+    kept.inputs = inputs;
+    kept.noted = allQueued;
+    kept.valid = false;
+
+    if (! allQueued || ! steady || setup.params.levelMod != nullptr || numVoices > (int) kept.voices.size()
+        || numVoices > (int) voiceTaps.size())
+        return;
+
+    // Every voice was queued, in order: its run and taps are this block's.
+    kept.numLevels = 0;
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        const auto& level = voiceTaps[(size_t) j].taps.level;
+        int k = 0;
+
+        while (k < kept.numLevels && ! (kept.levels[(size_t) k].lower == level.lower && kept.levels[(size_t) k].upper == level.upper))
+            ++k;
+
+        if (k == kept.numLevels)
+        {
+            if (k == numLevelPairs)
+                return;
+
+            kept.levels[(size_t) k] = level;
+            kept.firstVoices[(size_t) k] = j;
+            ++kept.numLevels;
+        }
+
+        kept.lastVoices[(size_t) k] = j;
+        kept.voices[(size_t) j] = { toFixed (voiceIncrementOf (setup.params.voiceSettings[j], setup)), k };
+    }
+
+    std::copy (setup.params.voiceSettings, setup.params.voiceSettings + numVoices, kept.settings.begin());
+    kept.valid = true;
+}
+
+bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+{
+    const auto& p = setup.params;
+    auto& kept = movingRuns;
+
+    if (! kept.valid || setup.restart || p.levelMod != nullptr || ! (movingPositionInputsOf (states, setup, numVoices) == kept.inputs)
+        || std::memcmp (p.voiceSettings, kept.settings.data(), (size_t) numVoices * sizeof (UnisonVoiceSettings)) != 0)
+        return false;
+
+    // Every voice has started (one reset since starts anew).
+    for (int j = 0; j < numVoices; ++j)
+        if (! states[j].hasStarted())
+            return false;
+
+    // The pairs this position gives at the kept levels, in the order the voices first read them.
+    const auto position = finiteOr (p.position, 0.5f);
+    std::array<LevelPair, numLevelPairs> pairs {};
+
+    for (int k = 0; k < kept.numLevels; ++k)
+    {
+        const auto* pair = levelPairFor (kept.levels[(size_t) k], position, setup.frameLength);
+
+        if (pair == nullptr)
+            return false;
+
+        pairs[(size_t) k] = *pair;
+    }
+
+    auto& cache = framePairs();
+    std::array<const float*, numLevelPairs> stored {};
+    std::array<bool, numLevelPairs> whole {};
+    std::array<std::uint64_t, numLevelPairs> spans {};
+
+    for (int k = 0; k < kept.numLevels; ++k)
+    {
+        stored[(size_t) k] = cache.storedPair (pairs[(size_t) k].slot);
+        whole[(size_t) k] = cache.blendedPair (pairs[(size_t) k].slot) != nullptr;
+    }
+
+    // Each voice's drift walked and its step worked out as stepVoice does (the generator walked
+    // in a local copy), its run queued at its pair, and its taps left as queuePairRun leaves new
+    // ones. Every block since the kept one queued every voice in order with the same inputs: a
+    // run's level fraction, gain and weights stand, and it reads as voice j.
+    const auto drift = finiteOr (p.drift, 0.0f);
+    const auto limit = driftLimitOf (drift);
+    const auto frameLength = (double) setup.frameLength;
+    const auto numSamples = setup.numSamples;
+    const auto* keptVoices = kept.voices.data();
+    auto* runs = queuedRuns.data();
+    auto* taps = voiceTaps.data();
+    auto draws = random;
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        auto& v = states[j];
+        const auto voice = keptVoices[j];
+        auto step = voice.plainStep;
+
+        if (j > 0)
+        {
+            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
+            v.driftValue = driftValue;
+
+            if (drift > 0.0f)
+                step += driftStepOf (frameLength, driftValue);
+        }
+
+        const auto k = (size_t) voice.level;
+        const auto phase = v.phase;
+
+        if (! whole[k])
+            spans[k] |= FramePairCache::spansRead (phase, step, numSamples);
+
+        auto& run = runs[j];
+        run.wrapped = stored[k];
+        run.phase = phase;
+        run.step = step;
+
+        auto& cached = taps[j];
+        static_cast<FramePair&> (cached.taps.taps) = pairs[k].frames;
+        cached.inputs.position = position;
+        cached.pairSlot = pairs[k].slot;
+        cached.pairGeneration = pairs[k].generation;
+    }
+
+    random = draws;
+    numQueuedRuns = numVoices;
+    ++kept.numQueuedBlocks;
+
+    // Marked as used in the order the voices' own look-ups would leave them (a pair blended whole
+    // last by its last voice, one being blended by its first), then blended where they read.
+    const auto lastUse = [&] (int k) { return whole[(size_t) k] ? kept.lastVoices[(size_t) k] : kept.firstVoices[(size_t) k]; };
+    const auto later = kept.numLevels == 2 && lastUse (0) > lastUse (1) ? 0 : 1;
+
+    for (int k = 0; k < kept.numLevels; ++k)
+        if (k != later)
+            cache.markUsed (pairs[(size_t) k].slot);
+
+    if (later < kept.numLevels)
+        cache.markUsed (pairs[(size_t) later].slot);
+
+    for (int k = 0; k < kept.numLevels; ++k)
+        if (! whole[(size_t) k])
+            cache.blendSpans (pairs[(size_t) k].slot, spans[(size_t) k]);
+
+    return true;
 }
 
 MORVEL_VOICE_STEP_INLINE bool OscillatorRenderState::queuePairRun (int index, const UnisonVoiceSettings& s, const UnisonVoiceState& v, const BlockSetup& setup,

@@ -101,6 +101,11 @@ public:
     */
     bool replayedLastBlock() const noexcept          { return replayed; }
 
+    /** The blocks (since prepared) whose voices' runs were queued as the block before queued them,
+        at a new table position: a position moving every block while nothing else moves.
+    */
+    int getNumMovingPositionBlocks() const noexcept  { return movingRuns.numQueuedBlocks; }
+
     /** Step events pending or playing. */
     int getNumActiveStepEvents() const noexcept      { return events.getNumActive(); }
 
@@ -209,6 +214,48 @@ private:
         int numBlends = 0;
     };
 
+    /** What every voice's run of a block of plain runs from cached pairs was worked out from,
+        but for the table position. While it holds, each voice keeps its step without drift, level
+        blend, gain and weights: a position moving every block (an LFO) changes only the pairs that
+        the voices' levels read, looked up once per level instead of once per voice.
+    */
+    struct MovingPositionInputs
+    {
+        const WavetableGrid* table = nullptr;
+        const UnisonVoiceState* states = nullptr;
+        int numVoices = 0, frameLength = 0;
+        double increment = 0.0;
+        float levelOffset = 0.0f, overtoneLevel = 0.0f, spread = 0.0f;
+        bool operator== (const MovingPositionInputs&) const = default;
+    };
+
+    /** The voices of a block of plain runs from cached pairs, kept for the blocks after it whose
+        inputs (and voice settings) are the same but for the position. Their queued runs stand but
+        for the pair, phase and step (as a replayed block's do): each voice's level fraction, gain
+        and weights are those of the kept block.
+    */
+    struct MovingPositionRuns
+    {
+        struct Voice
+        {
+            std::uint64_t plainStep = 0;            // its step without drift
+            int level = 0;                          // which of the levels it reads
+        };
+
+        bool valid = false;                         // voices, levels and settings are kept
+        bool noted = false;                         // inputs are those of the last block, whose voices were all queued
+        MovingPositionInputs inputs;
+        std::vector<UnisonVoiceSettings> settings;  // sized when prepared
+        std::vector<Voice> voices;
+        std::array<LevelBlend, numLevelPairs> levels {};
+        std::array<int, numLevelPairs> firstVoices {}, lastVoices {};     // the first and last voice at each level
+        int numLevels = 0;
+        int numQueuedBlocks = 0;
+
+        void prepare (int maxVoices);
+        void forget() noexcept                      { valid = noted = false; }
+    };
+
     struct BlockSetup;
 
     LevelBlend levelBlendFor (float levelPosition) const noexcept;
@@ -248,6 +295,15 @@ private:
         rendered; true when every voice was queued.
     */
     bool queuePairRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    MovingPositionInputs movingPositionInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
+    /** Queues every voice's run as the kept block did, from the pairs of this block's position,
+        when its inputs are the kept block's but for the position; false (nothing queued) otherwise.
+    */
+    bool queueMovingPositionRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    /** Notes what a block walked by queuePairRuns worked from, and keeps its voices' runs when the
+        block before it worked from the same (and every voice of both was queued).
+    */
+    void noteMovingPositionRuns (const UnisonVoiceState* states, const BlockSetup&, int numVoices, bool allQueued) noexcept;
     /** Notes that a queued run reads these spans of a slot's pair (marked as used in this render). */
     inline void readsSpans (BlockPairs&, int slot, std::uint64_t spans) noexcept;
     /** Blends what the block's queued runs read of their pairs: before the runs are read. */
@@ -350,6 +406,7 @@ private:
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> queuedRuns;   // cache hits' runs queued in this block
     std::vector<int> queuedVoices;                           // and whose they are
+    MovingPositionRuns movingRuns;                           // kept for a position moving every block
     int numQueuedRuns = 0;
     BlockReplay blockReplay;
     bool replayed = false;

@@ -483,10 +483,65 @@ namespace
         return rendered;
     }
 
+    /** A unison whose voices lie either side of a band-limit level (two pairs), its position moving
+        every block as an LFO moves it, and one other input moved half way while the position moves
+        on. The blocks in which only the position moves queue their voices' runs as the block
+        before did, at the new pairs: a kept run that misses the moved input reads the wrong pair,
+        level, step, gain or weights. How many blocks were queued so is counted (when asked).
+    */
+    std::vector<float> renderMovingPosition (const MovedInput& c, int* keptBlocks = nullptr)
+    {
+        constexpr int voicesInUnison = 8, movingBlockSize = 64, numBlocks = 14;
+
+        WaveGenerator generator;
+        generator.prepare (movingBlockSize, voicesInUnison);
+        generator.setWaveType (2);
+        generator.setRandomSeed (13);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.25f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+
+        OscillatorBlockParams p;
+        p.unisonCount = voicesInUnison;
+        p.increment = 4.0;
+        p.baseIncrement = 4.0f;
+        p.overtoneLevel = 1.0f;
+        p.spread = 0.6f;
+        p.drift = c.drift;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, movingBlockSize);
+        double ownerPhase = 0.0;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b == numBlocks / 2)
+                c.move (p, voices, generator);
+
+            p.voiceSettings = voices.data();
+            p.position = 0.5f + 0.4f * (float) std::sin (0.7 * b);
+            p.ownerPhase = p.masterStart = ownerPhase;
+            block.clear();
+            generator.renderUnisonBlock (block, p);
+            ownerPhase = std::fmod (ownerPhase + movingBlockSize * p.increment, 2048.0);
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + movingBlockSize);
+        }
+
+        if (keptBlocks != nullptr)
+            *keptBlocks = generator.getRenderState().getNumMovingPositionBlocks();
+
+        return rendered;
+    }
+
     class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
     class LevelPairsOfAMovingPosition : public WithTables, public ::testing::WithParamInterface<LevelPairCase> {};
     class WrittenOverOutput : public WithTables, public ::testing::WithParamInterface<WrittenOverCase> {};
     class MovingPositionRender : public WithTables, public ::testing::WithParamInterface<MovingCase> {};
+    class MovingPositionInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
     class HeldRenderReplay : public WithTables {};
     class SharedFramePairs : public WithTables {};
 }
@@ -665,6 +720,47 @@ TEST_P (MovingPositionRender, EveryBlockRendersAsThePlainRenderDoes)
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderMoving (c); });
     expectSameSamples (cached, plain, c.name, c.blockSize);
 }
+
+TEST_P (MovingPositionInputs, AMovedInputRendersAsThePlainRenderDoes)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return renderMovingPosition (c); });
+    expectSameSamples (cached, plain, c.name, 64);
+}
+
+TEST_F (HeldRenderReplay, APositionMovingAloneQueuesTheVoicesAsTheBlockBeforeDid)
+{
+    // Noted in the first block, kept from the second; one block worked out anew after a move.
+    // Nothing is kept with the caches off.
+    int kept = 0, keptPlainly = 0;
+    const MovedInput increment { "increment", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; }, 0.3f };
+    renderWithAndWithoutCaches ([&] { return renderMovingPosition (increment, RenderCaches::areEnabled() ? &kept : &keptPlainly); });
+    EXPECT_GE (kept, 14 - 4);
+    EXPECT_EQ (keptPlainly, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryInput, MovingPositionInputs, ::testing::Values (
+    MovedInput { "nothing",        [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {} },
+    MovedInput { "increment",      [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } },
+    MovedInput { "acrossALevel",   [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.2; } },
+    MovedInput { "levelOffset",    [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.levelOffset = 0.6f; } },
+    MovedInput { "overtoneLevel",  [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.overtoneLevel = 0.4f; } },
+    MovedInput { "spread",         [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.spread = 0.2f; } },
+    MovedInput { "fewerVoices",    [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.unisonCount = 5; } },
+    MovedInput { "voiceRatio",     [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[3].ratio *= 1.01f; } },
+    MovedInput { "voicePan",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[2].pan = 0.9f; } },
+    MovedInput { "voiceGain",      [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[5].gain = 0.5f; } },
+    MovedInput { "drift",          [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.5f; } },
+    MovedInput { "driftDrifting",  [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.7f; }, 0.1f },
+    MovedInput { "driftStops",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.0f; }, 0.1f },
+    MovedInput { "clarity",        [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&)
+                 {
+                     static const std::vector<float> levels (64, 0.5f);
+                     p.levelMod = levels.data();
+                 } },
+    MovedInput { "pitchRatio",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.pitchRatio = 1.5f; } },
+    MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_P (LevelPairsOfAMovingPosition, EveryBlockRendersAsThePlainRenderDoes)
 {
