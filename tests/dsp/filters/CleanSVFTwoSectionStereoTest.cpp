@@ -130,6 +130,41 @@ namespace
         }
     }
 
+    /** A filter's left and right channels. */
+    struct ChannelPair
+    {
+        CleanSVF& left;
+        CleanSVF& right;
+    };
+
+    /** Noise (from the seed and the next) through the run path of one pair and the sample-by-sample
+        path (FilterTopology::processStereoRun) of the other, call by call: the same samples and
+        section states, bit for bit, after every call.
+    */
+    void expectRunsMatchTheSampleBySamplePath (ChannelPair runs, ChannelPair reference, bool stereo,
+                                               const std::vector<int>& calls, const KnobStreams& knobs, int seed)
+    {
+        const auto length = knobs.cutoff.size();
+        auto l = noise (seed, length), r = noise (seed + 1, length);
+        auto lReference = l, rReference = r;
+        size_t offset = 0;
+
+        for (auto n : calls)
+        {
+            runs.left.processStereoRun (stereo ? &runs.right : nullptr, l.data() + offset, stereo ? r.data() + offset : nullptr, n, knobs.at (offset));
+            reference.left.FilterTopology::processStereoRun (stereo ? &reference.right : nullptr, lReference.data() + offset,
+                                                             stereo ? rReference.data() + offset : nullptr, n, knobs.at (offset));
+            offset += (size_t) n;
+
+            ASSERT_NO_FATAL_FAILURE (expectSameStates (runs.left, reference.left, "left", offset));
+            ASSERT_NO_FATAL_FAILURE (expectSameStates (runs.right, reference.right, "right", offset));
+        }
+
+        expectSameBits (l, lReference, "left");
+        expectSameBits (r, rReference, "right");
+        EXPECT_NE (l, noise (seed, length));     // it filtered
+    }
+
     class CleanSVFTwoSectionStereo : public ::testing::TestWithParam<TwoSectionCase> {};
 }
 
@@ -143,26 +178,9 @@ TEST_P (CleanSVFTwoSectionStereo, RunMatchesTheSampleBySamplePath)
     auto leftReference = makeChannel (c, 0.0f), rightReference = makeChannel (c, 1.0f);
 
     const Knobs knobs (c, length);
-    auto l = noise (1, length), r = noise (2, length);
-    auto lReference = l, rReference = r;
-    size_t offset = 0;
-
-    for (auto n : callLengths)
-    {
-        left->processStereoRun (right.get(), l.data() + offset, r.data() + offset, n, knobs.at (offset));
-        leftReference->FilterTopology::processStereoRun (rightReference.get(), lReference.data() + offset,
-                                                          rReference.data() + offset, n, knobs.at (offset));
-        offset += (size_t) n;
-
-        ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftReference, "left", offset));
-        ASSERT_NO_FATAL_FAILURE (expectSameStates (*right, *rightReference, "right", offset));
-    }
-
-    expectSameBits (l, lReference, "left");
-    expectSameBits (r, rReference, "right");
+    expectRunsMatchTheSampleBySamplePath ({ *left, *right }, { *leftReference, *rightReference }, true, callLengths, knobs, 1);
     EXPECT_EQ (left->getActiveStages(), 2);
     EXPECT_EQ (right->getActiveStages(), 2);
-    EXPECT_NE (l, noise (1, length));     // it filtered
 
     if (c.fromMoreSections)
         EXPECT_NE (left->getSectionState (2).first, 0.0f);   // the third section was still fading out
@@ -279,24 +297,7 @@ TEST_P (CleanSVFHeldRuns, RunsSetAtTheirStartMatchTheSampleBySamplePath)
     }
 
 
-    auto l = noise (3, length), r = noise (4, length);
-    auto lReference = l, rReference = r;
-    size_t offset = 0;
-
-    for (auto n : calls)
-    {
-        left->processStereoRun (c.stereo ? right.get() : nullptr, l.data() + offset, c.stereo ? r.data() + offset : nullptr, n, knobs.at (offset));
-        leftReference->FilterTopology::processStereoRun (c.stereo ? rightReference.get() : nullptr, lReference.data() + offset,
-                                                          c.stereo ? rReference.data() + offset : nullptr, n, knobs.at (offset));
-        offset += (size_t) n;
-
-        ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftReference, "left", offset));
-        ASSERT_NO_FATAL_FAILURE (expectSameStates (*right, *rightReference, "right", offset));
-    }
-
-    expectSameBits (l, lReference, "left");
-    expectSameBits (r, rReference, "right");
-    EXPECT_NE (l, noise (3, length));     // it filtered
+    expectRunsMatchTheSampleBySamplePath ({ *left, *right }, { *leftReference, *rightReference }, c.stereo, calls, knobs, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P (Held, CleanSVFHeldRuns, ::testing::Values (
@@ -365,24 +366,7 @@ TEST_P (CleanSVFCutoffStretches, MatchTheSampleBySamplePath)
             (*values[(size_t) c.steppingKnob])[i] = stepTo[(size_t) c.steppingKnob];
     }
 
-    auto l = noise (5, length), r = noise (6, length);
-    auto lReference = l, rReference = r;
-    size_t offset = 0;
-
-    for (auto n : calls)
-    {
-        left->processStereoRun (c.stereo ? right.get() : nullptr, l.data() + offset, c.stereo ? r.data() + offset : nullptr, n, knobs.at (offset));
-        leftReference->FilterTopology::processStereoRun (c.stereo ? rightReference.get() : nullptr, lReference.data() + offset,
-                                                          c.stereo ? rReference.data() + offset : nullptr, n, knobs.at (offset));
-        offset += (size_t) n;
-
-        ASSERT_NO_FATAL_FAILURE (expectSameStates (*left, *leftReference, "left", offset));
-        ASSERT_NO_FATAL_FAILURE (expectSameStates (*right, *rightReference, "right", offset));
-    }
-
-    expectSameBits (l, lReference, "left");
-    expectSameBits (r, rReference, "right");
-    EXPECT_NE (l, noise (5, length));     // it filtered
+    expectRunsMatchTheSampleBySamplePath ({ *left, *right }, { *leftReference, *rightReference }, c.stereo, calls, knobs, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Knobs, CleanSVFCutoffStretches, ::testing::Values (
