@@ -127,26 +127,6 @@ namespace
         return samples;
     }
 
-    /** The first sample where a and b differ (as bits), or -1. */
-    int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-            if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
-                return (int) i;
-
-        return a.size() == b.size() ? -1 : (int) std::min (a.size(), b.size());
-    }
-
-    /** The render with the caches against the plain one, to the bit: the first sample that
-        differs fails the test, with both values.
-    */
-    void expectPlaysAsThePlainRender (const std::vector<float>& cached, const std::vector<float>& plain, const std::string& what)
-    {
-        const auto at = firstDifference (cached, plain);
-        EXPECT_EQ (at, -1) << what << ": sample " << at << " is " << (at >= 0 ? cached[(size_t) at] : 0.0f)
-                           << " with the caches, " << (at >= 0 ? plain[(size_t) at] : 0.0f) << " without";
-    }
-
     /** Cases of one kind, each rendered with the caches and without: the tables they read are
         rendered before the first.
     */

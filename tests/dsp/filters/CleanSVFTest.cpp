@@ -314,12 +314,7 @@ TEST_P (CleanSVFKeptTerms, KnobsSetAgainKeepTheTermsAndAnyMoveWorksThemOutAsTheP
 {
     const auto& s = GetParam();
     const auto [kept, plain] = renderWithAndWithoutCaches ([&s] { return filterThrough (s); });
-
-    ASSERT_EQ (kept.size(), plain.size());
-
-    for (size_t i = 0; i < plain.size(); ++i)
-        ASSERT_EQ (std::bit_cast<std::uint32_t> (kept[i]), std::bit_cast<std::uint32_t> (plain[i]))
-            << s.name << ": sample " << i << " is " << kept[i] << " with the terms kept, " << plain[i] << " without";
+    expectPlaysAsThePlainRender (kept, plain, s.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Moves, CleanSVFKeptTerms, ::testing::Values (

@@ -594,12 +594,7 @@ TEST_P (CreativeFilterHeldKnobs, KnobsHeldOverABlockAreMarkedAsEverySampleWouldM
 {
     const auto& c = GetParam();
     const auto [held, plain] = renderWithAndWithoutCaches ([&c] { return filterHeldKnobs (c); });
-
-    ASSERT_EQ (held.size(), plain.size());
-
-    for (size_t i = 0; i < plain.size(); ++i)
-        ASSERT_EQ (std::bit_cast<juce::uint32> (held[i]), std::bit_cast<juce::uint32> (plain[i]))
-            << c.name << ": sample " << i << " is " << held[i] << " with the knobs held, " << plain[i] << " marked sample by sample";
+    expectPlaysAsThePlainRender (held, plain, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, CreativeFilterHeldKnobs, ::testing::Values (
@@ -690,12 +685,7 @@ TEST_P (CreativeFilterMovingCutoff, SamplesAreMarkedAsMarkingEveryKnobAtEverySam
 {
     const auto& c = GetParam();
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return filterMovingCutoff (c); });
-
-    ASSERT_EQ (cached.size(), plain.size());
-
-    for (size_t i = 0; i < plain.size(); ++i)
-        ASSERT_EQ (std::bit_cast<juce::uint32> (cached[i]), std::bit_cast<juce::uint32> (plain[i]))
-            << c.name << ": sample " << i << " is " << cached[i] << " with the caches on, " << plain[i] << " marked knob by knob";
+    expectPlaysAsThePlainRender (cached, plain, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Knobs, CreativeFilterMovingCutoff, ::testing::Values (
