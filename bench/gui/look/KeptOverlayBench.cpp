@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gui/look/DirectPixelRenderer.h"
 #include "gui/look/KeptPainting.h"
+#include "support/WindowRenderer.h"
 
 #include <memory>
 
@@ -53,12 +53,7 @@ namespace
 
         for (auto _ : state)
         {
-            std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> renderer;
-
-            if (ours)
-                renderer = std::make_unique<DirectPixelRenderer> (window, juce::Point<int>(), repaint);
-            else
-                renderer = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (window, juce::Point<int>(), repaint);
+            const auto renderer = makeWindowRenderer (ours, window, repaint);
 
             juce::Graphics g (*renderer);
             g.addTransform (juce::AffineTransform::scale (scale));

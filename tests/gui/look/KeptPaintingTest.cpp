@@ -1,5 +1,5 @@
-#include "gui/look/DirectPixelRenderer.h"
 #include "gui/look/KeptPainting.h"
+#include "support/WindowRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -186,12 +186,7 @@ TEST (KeptPainting, DrawnExceptSomePixelsIntoTheWindowsImageItLooksLikeJucesOwnB
                                    juce::Rectangle<int> (5, 140, 60, 70), juce::Rectangle<int> (0, ph - 9, pw / 2, 9) })
                 repaint.add (r);
 
-            std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> renderer;
-
-            if (ours)
-                renderer = std::make_unique<DirectPixelRenderer> (window, juce::Point<int>(), repaint);
-            else
-                renderer = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (window, juce::Point<int>(), repaint);
+            const auto renderer = makeWindowRenderer (ours, window, repaint);
 
             juce::Graphics g (*renderer);
             g.addTransform (juce::AffineTransform::scale (c.scale));
