@@ -204,11 +204,11 @@ void MorvelAP::linkSlotParameters (int slotIndex, bool rename)
     for (int j = 0; j < 4; ++j)
         slotParams.push_back (params[firstSlotParamIndex + 4 * slotIndex + j]);
 
-    const HostValueSnapshot before (std::move (slotParams));
+    const HostValueSnapshot before (slotParams);
 
     for (int j = 0; j < 4; ++j)
     {
-        auto* p = params[firstSlotParamIndex + 4 * slotIndex + j];
+        auto* p = slotParams[(size_t) j];
         auto* macro = slot->getOrCreateParam (j);
 
         if (rename)
