@@ -145,6 +145,39 @@ namespace
         return toFixed (frameLength * driftValue / juce::MathConstants<double>::twoPi);
     }
 
+    /** Whether count voices' settings hold the bits of the kept ones: memcmp's answer, word by
+        word, without a library call for a few dozen bytes.
+    */
+    bool sameSettingBits (const UnisonVoiceSettings* settings, const UnisonVoiceSettings* kept, int count) noexcept
+    {
+        static_assert (std::is_trivially_copyable_v<UnisonVoiceSettings> && sizeof (UnisonVoiceSettings) == 2 * sizeof (std::uint64_t));
+
+       #if MORVEL_CUBIC_READER_SSE2
+        // A voice's settings are one 16-byte lane: the differing bits of every voice gathered.
+        auto differing = _mm_setzero_si128();
+
+        for (int j = 0; j < count; ++j)
+            differing = _mm_or_si128 (differing, _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (settings + j)),
+                                                                _mm_loadu_si128 (reinterpret_cast<const __m128i*> (kept + j))));
+
+        return _mm_movemask_epi8 (_mm_cmpeq_epi8 (differing, _mm_setzero_si128())) == 0xffff;
+       #else
+        std::uint64_t differ = 0;
+
+        for (int j = 0; j < count; ++j)
+        {
+            std::uint64_t a[2], b[2];
+            std::memcpy (a, settings + j, sizeof (a));
+            std::memcpy (b, kept + j, sizeof (b));
+            differ |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
+        }
+
+        return differ == 0;
+       #endif
+    }
+
+    std::uint32_t bitsOf (float value) noexcept          { return std::bit_cast<std::uint32_t> (value); }
+
     /** The step-table level of sync corrections for a master increment. */
     float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
     {
@@ -201,6 +234,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     blockReplay.numDistinctPairs = 0;
     blockReplay.plainSteps.assign ((size_t) std::max (1, maxVoices), 0);
     blockReplay.valid = false;
+    heldBlock.valid = false;
     movingRuns.prepare (std::max (1, maxVoices));
 }
 
@@ -234,6 +268,7 @@ void OscillatorRenderState::forgetPairSlots() noexcept
 
     levelPairs.fill ({});
     blockReplay.valid = false;
+    heldBlock.valid = false;
 }
 
 void OscillatorRenderState::setRandomSeed (juce::int64 seed) noexcept
@@ -375,6 +410,8 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
         || states == nullptr || p.voiceSettings == nullptr || numSamples <= 0
         || ! juce::isPowerOfTwo (table->samplesPerFrame))
     {
+        heldBlock.valid = false;
+
         if (p.replacesOutput)
             clearRange (output, startSample, numSamples);
 
@@ -384,6 +421,11 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     numSamples = std::min ({ numSamples, getMaxBlockSize(), output.getNumSamples() - startSample });
     numVoices = std::max (1, numVoices);
 
+    // A held note's block whose whole set-up is that of the block before, which replayed: the
+    // same runs again, at once.
+    if (heldBlock.valid && replayHeldBlock (output, startSample, numSamples, p, states, numVoices, restart))
+        return;
+
     // Channels past the two it writes hold nothing of the block.
     if (p.replacesOutput)
         for (int c = 2; c < output.getNumChannels(); ++c)
@@ -392,14 +434,13 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     {
         // Between two blocks of this oscillator the other voices' wave data pass through the
         // caches: what every voice's step reads is asked for at once, so the misses overlap
-        // instead of coming one after the other as the voices are walked. These are what a
-        // replayed block reads; the voices' taps are asked for only when the block is not one.
+        // instead of coming one after the other as the voices are walked. These are what every
+        // block here reads (a held block replays before it comes here); the voices' taps are
+        // asked for only when the block is not a replay.
         const auto voices = (std::size_t) numVoices;
         prefetchRenderStateLines (states, voices);
         prefetchRenderStateLines (p.voiceSettings, voices);
         prefetchRenderStateLines (queuedRuns.data(), std::min (voices, queuedRuns.size()));
-        prefetchRenderStateLines (blockReplay.settings.data(), std::min (voices, blockReplay.settings.size()));
-        prefetchRenderStateLines (blockReplay.pairs.data(), std::min (voices, blockReplay.pairs.size()));
     }
 
     auto increment = std::isfinite (p.increment) ? juce::jlimit (0.0, (double) table->samplesPerFrame * 0.5, p.increment) : 0.0;
@@ -475,6 +516,7 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
     }
 
     readQueuedRuns (states, setup, replacing);
+    noteHeldBlock (output, setup, states, numVoices);
 
     queueStepEvents();
 
@@ -991,13 +1033,26 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
     if (! blockReplay.workedOut)
         workOutReplay (setup, numVoices);
 
+    return queueReplayedRuns (states, setup, numVoices);
+}
+
+bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+{
+    const auto& p = setup.params;
     auto& cache = framePairs();
     const auto& replay = blockReplay;
     const auto* distinctPairs = replay.distinctPairs.data();
 
+    // Each pair it read still cached; and whether every one is blended whole already.
+    auto allWhole = true;
+
     for (int k = 0; k < replay.numDistinctPairs; ++k)
+    {
         if (! cache.stillHas (distinctPairs[k].slot, distinctPairs[k].generation))
             return false;
+
+        allWhole = allWhole && cache.blendedPair (distinctPairs[k].slot) != nullptr;
+    }
 
     // Every voice has started (a voice reset since would be started anew, not replayed); the
     // phases are what the runs start from.
@@ -1056,16 +1111,87 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
     // storage moves only when its cache is prepared again, which no replay outlives): once every
     // pair is blended whole, the runs read them as they stand. Otherwise each voice's run has
     // what it will read blended first.
-    auto allWhole = true;
-
-    for (int k = 0; k < replay.numDistinctPairs; ++k)
-        allWhole = allWhole && cache.blendedPair (distinctPairs[k].slot) != nullptr;
-
     if (! allWhole)
         for (int j = 0; j < numVoices; ++j)
             runs[j].wrapped = cache.pairFor (replay.pairs[(size_t) j].slot, runs[j].phase, runs[j].step, setup.numSamples);
 
     numQueuedRuns = numVoices;
+    return true;
+}
+
+OscillatorRenderState::HeldBlockInputs OscillatorRenderState::heldBlockInputsOf (const juce::AudioBuffer<float>& output,
+                                                                                 const OscillatorBlockParams& p,
+                                                                                 const UnisonVoiceState* states, int numVoices,
+                                                                                 bool restart) noexcept
+{
+    // Everything render() decides a block by before it replays one but the table: whether it
+    // restarts, whether its voices run plainly (the channels, the per-sample buffers, the sync,
+    // the feedback and the phase modulation), and what a replay checks (the states, the voice
+    // count, the increment, the level terms, the position and the spread): it replays no block
+    // that a replay would not.
+    return { states, numVoices, output.getNumChannels(),
+             std::bit_cast<std::uint64_t> (p.increment), p.positionMod, p.levelMod, p.spreadMod, p.phaseMod, p.pitchMod,
+             bitsOf (p.phaseModDepth), bitsOf (p.pitchRatio), bitsOf (p.feedbackAmount), bitsOf (p.levelOffset),
+             bitsOf (p.overtoneLevel), bitsOf (p.position), bitsOf (p.spread), restart };
+}
+
+void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup& setup, UnisonVoiceState* states,
+                                           int numVoices) noexcept
+{
+    // Only a replayed block into two channels (none to clear past them) is one to replay at once.
+    heldBlock.valid = replayed && output.getNumChannels() == 2;
+
+    if (! heldBlock.valid)
+        return;
+
+    heldBlock.inputs = heldBlockInputsOf (output, setup.params, states, numVoices, setup.restart);
+    heldBlock.increment = setup.increment;
+    heldBlock.voiceGain = setup.voiceGain;
+}
+
+bool OscillatorRenderState::replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                             const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices,
+                                             bool restart) noexcept
+{
+    // One comparison of the block's set-up, one of the voices' settings (by their bits, as
+    // matchesBlockReplay compares them): the block before replayed from them, and its remembered
+    // block still stands (whatever forgets it forgets this too).
+    if (! heldBlock.valid || ! RenderCaches::areEnabled()
+        || ! (heldBlockInputsOf (output, p, states, numVoices, restart) == heldBlock.inputs)
+        || ! sameSettingBits (p.voiceSettings, blockReplay.settings.data(), numVoices))
+        return false;
+
+    // What the block before worked out from the same inputs: plain runs into two channels, with
+    // the caches on (the fields a replay reads; no sync, feedback or restart).
+    const BlockSetup setup { p,
+                             output.getWritePointer (0, startSample),
+                             output.getWritePointer (1, startSample),
+                             numSamples,
+                             table->samplesPerFrame,
+                             table->frameCount,
+                             false,
+                             heldBlock.increment,
+                             1.0,
+                             heldBlock.voiceGain,
+                             0.0f,
+                             false,
+                             false,
+                             true,
+                             true };
+
+    startedResidualLength = 0;
+    numQueuedRuns = 0;
+
+    // A pair gone from the cache, or a voice started anew: the block is worked out as any other.
+    if (! queueReplayedRuns (states, setup, numVoices))
+        return false;
+
+    replayed = true;
+    readQueuedRuns (states, setup, p.replacesOutput);
+
+    if (events.getNumActive() > 0)
+        events.play (setup.left, setup.right, numSamples);
+
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "dsp/WavetableGrid.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -361,6 +362,48 @@ private:
         std::vector<std::uint64_t> plainSteps;          // each voice's step without drift
     };
 
+    /** What a replayed block's whole set-up came from, beyond each voice's settings and the table
+        (a new table forgets the held block): what a replay checks (replayInputsOf), the channels it
+        writes, and what else the block's parameters decide it by (the floats by their bits). A
+        block that finds the same, right after a replayed block, replays at once with the set-up of
+        that block (see replayHeldBlock). The drift, the block's length and whether it writes over
+        its output are read anew every block, as a replay reads them.
+    */
+    struct HeldBlockInputs
+    {
+        const UnisonVoiceState* states = nullptr;
+        int numVoices = 0, numChannels = 0;
+        std::uint64_t incrementBits = 0;
+        const float* positionMod = nullptr;
+        const float* levelMod = nullptr;
+        const float* spreadMod = nullptr;
+        const float* phaseMod = nullptr;
+        const float* pitchMod = nullptr;
+        std::uint32_t phaseModDepthBits = 0, pitchRatioBits = 0, feedbackBits = 0, levelOffsetBits = 0, overtoneLevelBits = 0,
+                      positionBits = 0, spreadBits = 0;
+        bool restart = false;
+        bool operator== (const HeldBlockInputs&) const = default;
+    };
+
+    /** The last block, when it replayed: its inputs and the set-up worked out from them. */
+    struct HeldBlock
+    {
+        bool valid = false;
+        HeldBlockInputs inputs;
+        double increment = 0.0;
+        float voiceGain = 0.0f;
+    };
+
+    static HeldBlockInputs heldBlockInputsOf (const juce::AudioBuffer<float>& output, const OscillatorBlockParams&,
+                                              const UnisonVoiceState* states, int numVoices, bool restart) noexcept;
+    /** Replays a block whose whole set-up is that of the block before, which replayed; false
+        (nothing done) otherwise.
+    */
+    bool replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples, const OscillatorBlockParams&,
+                          UnisonVoiceState* states, int numVoices, bool restart) noexcept;
+    /** Notes what a block worked from when it replayed (and forgets the last one when it did not). */
+    void noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup&, UnisonVoiceState* states, int numVoices) noexcept;
+
     ReplayInputs replayInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
     bool matchesBlockReplay (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
     void rememberForReplay (const UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
@@ -368,6 +411,10 @@ private:
     void workOutReplay (const BlockSetup&, int numVoices) noexcept;
     /** Queues every voice's run as the replayed block did, when it can; false (nothing done) otherwise. */
     bool queueReplay (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    /** Queues every voice's run as the remembered block did, once the block is found to match it;
+        false (nothing queued) when a pair it read has gone or a voice has not started.
+    */
+    bool queueReplayedRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     /** Leaves a voice as its run from a cached pair ended; the master moved on by advance (the
         block's samples times the master increment).
     */
@@ -409,6 +456,7 @@ private:
     MovingPositionRuns movingRuns;                           // kept for a position moving every block
     int numQueuedRuns = 0;
     BlockReplay blockReplay;
+    HeldBlock heldBlock;
     bool replayed = false;
     std::array<Correction, maxCorrectionsPerBlock> corrections {};
     int numCorrections = 0;

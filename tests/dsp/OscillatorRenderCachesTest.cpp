@@ -537,7 +537,95 @@ namespace
         return rendered;
     }
 
+    /** One thing a held block's set-up comes from (beyond what a replay checks), moved after held
+        blocks that replayed: from the second of them on, a block whose whole set-up is the block
+        before's replays at once. Blocks are written over outputs full of NaNs.
+    */
+    struct MovedSetUp
+    {
+        struct Block
+        {
+            OscillatorBlockParams params;
+            bool restart = false;
+            int numChannels = 2;
+            int numVoices = 6;          // of the states, all started in the first block
+        };
+
+        const char* name;
+        void (*move) (Block&);
+        void (*start) (Block&) = nullptr;
+    };
+
+    void PrintTo (const MovedSetUp& c, std::ostream* os)   { *os << c.name; }
+
+    /** A constant per-sample curve, long enough for every block of these renders. */
+    const float* curveOf (float value)
+    {
+        static std::vector<std::vector<float>> curves;
+        return curves.emplace_back (512, value).data();
+    }
+
+    /** Held blocks, the move (kept from then on), held blocks again: every channel of every block,
+        and how many blocks replayed the block before (when asked).
+    */
+    std::vector<float> renderMovedSetUp (const MovedSetUp& c, const WavetableGrid* table, int* replayedBlocks = nullptr)
+    {
+        constexpr int voicesInUnison = 6, samplesPerBlock = 64, numBlocks = 8;
+        static_assert (voicesInUnison == MovedSetUp::Block {}.numVoices);
+
+        OscillatorRenderState state;
+        state.prepare (samplesPerBlock, voicesInUnison);
+        state.setTable (table);
+        state.setRandomSeed (7);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+            voices[(size_t) j] = { std::exp2 ((j - 2.5f) * 0.12f / 12.0f), (j - 2.5f) / 2.5f, 1.0f, 0.0f };
+
+        std::vector<UnisonVoiceState> states ((size_t) voicesInUnison);
+        MovedSetUp::Block block;
+        auto& p = block.params;
+        p.unisonCount = voicesInUnison;
+        p.increment = 5.1;
+        p.baseIncrement = 5.1f;
+        p.voiceSettings = voices.data();
+        p.overtoneLevel = 1.0f;
+        p.position = 0.4f;
+        p.spread = 0.7f;
+        p.drift = 0.2f;
+        p.replacesOutput = true;
+
+        if (c.start != nullptr)
+            c.start (block);
+
+        std::vector<float> rendered;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b == numBlocks / 2)
+                c.move (block);
+
+            juce::AudioBuffer<float> output (block.numChannels, samplesPerBlock);
+
+            for (int ch = 0; ch < block.numChannels; ++ch)
+                std::fill_n (output.getWritePointer (ch), samplesPerBlock, std::numeric_limits<float>::quiet_NaN());
+
+            p.ownerPhase = p.masterStart = 100.0 + 41.0 * b;
+            state.render (output, 0, samplesPerBlock, p, states.data(), block.numVoices, block.restart || b == 0);
+
+            if (replayedBlocks != nullptr && state.replayedLastBlock())
+                ++*replayedBlocks;
+
+            for (int ch = 0; ch < block.numChannels; ++ch)
+                rendered.insert (rendered.end(), output.getReadPointer (ch), output.getReadPointer (ch) + samplesPerBlock);
+        }
+
+        return rendered;
+    }
+
     class HeldRenderInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
+    class HeldBlockSetUp : public WithTables, public ::testing::WithParamInterface<MovedSetUp> {};
     class LevelPairsOfAMovingPosition : public WithTables, public ::testing::WithParamInterface<LevelPairCase> {};
     class WrittenOverOutput : public WithTables, public ::testing::WithParamInterface<WrittenOverCase> {};
     class MovingPositionRender : public WithTables, public ::testing::WithParamInterface<MovingCase> {};
@@ -551,6 +639,52 @@ TEST_P (HeldRenderInputs, AMovedInputRendersAsThePlainRenderDoes)
     const auto& c = GetParam();
     const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return render (c); });
     expectSameSamples (cached, plain, c.name, blockSize);
+}
+
+TEST_P (HeldBlockSetUp, AMovedSetUpRendersAsThePlainRenderDoes)
+{
+    const auto& c = GetParam();
+    int replayedBlocks = 0;
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c, &replayedBlocks]
+    {
+        return renderMovedSetUp (c, manager->getAlgorithmicTable (2), &replayedBlocks);
+    });
+
+    expectPlaysAsThePlainRender (cached, plain, c.name);
+    EXPECT_GE (replayedBlocks, 2) << "the held blocks before the move replay";
+}
+
+TEST_F (HeldBlockSetUp, AHeldBlockAfterTheCachesAreTurnedOffRendersPlainly)
+{
+    // The caches may be turned off between two blocks: the next held block is worked out as the
+    // plain render works it out, not replayed.
+    OscillatorRenderState state;
+    state.prepare (64, 4);
+    state.setTable (manager->getAlgorithmicTable (2));
+
+    std::vector<UnisonVoiceSettings> voices (4, UnisonVoiceSettings {});
+    std::vector<UnisonVoiceState> states (4);
+    OscillatorBlockParams p;
+    p.increment = 5.1;
+    p.baseIncrement = 5.1f;
+    p.voiceSettings = voices.data();
+    p.overtoneLevel = 1.0f;
+    p.replacesOutput = true;
+
+    juce::AudioBuffer<float> block (2, 64);
+    auto replayedBlocks = 0;
+
+    for (int b = 0; b < 4; ++b)
+    {
+        state.render (block, 0, 64, p, states.data(), 4, b == 0);
+        replayedBlocks += state.replayedLastBlock() ? 1 : 0;
+    }
+
+    ASSERT_GE (replayedBlocks, 2) << "held blocks replay with the caches on";
+
+    const RenderCaches::ScopedSetting off (false);
+    state.render (block, 0, 64, p, states.data(), 4, false);
+    EXPECT_FALSE (state.replayedLastBlock());
 }
 
 TEST_P (WrittenOverOutput, ABlockWrittenOverItsOutputIsTheBlockAddedToZeros)
@@ -712,6 +846,31 @@ INSTANTIATE_TEST_SUITE_P (EveryInput, HeldRenderInputs, ::testing::Values (
                  } },
     MovedInput { "pitchRatio",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.pitchRatio = 1.5f; } },
     MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P (EverySetUp, HeldBlockSetUp, ::testing::Values (
+    MovedSetUp { "nothing",       [] (MovedSetUp::Block&) {} },
+    MovedSetUp { "restart",       [] (MovedSetUp::Block& b) { b.restart = true; } },
+    MovedSetUp { "fewerVoices",   [] (MovedSetUp::Block& b) { b.numVoices = 4; } },       // started, each a share of a louder gain
+    MovedSetUp { "threeChannels", [] (MovedSetUp::Block& b) { b.numChannels = 3; } },     // the third is cleared
+    MovedSetUp { "feedback",      [] (MovedSetUp::Block& b) { b.params.feedbackAmount = 20.0f; } },
+    MovedSetUp { "phaseMod",      [] (MovedSetUp::Block& b) { b.params.phaseMod = curveOf (0.3f); b.params.phaseModDepth = 40.0f; } },
+    MovedSetUp { "phaseModDepth", [] (MovedSetUp::Block& b) { b.params.phaseModDepth = 40.0f; },
+                                  [] (MovedSetUp::Block& b) { b.params.phaseMod = curveOf (0.3f); } },      // read only once deep
+    MovedSetUp { "phaseModCurve", [] (MovedSetUp::Block& b) { b.params.phaseMod = curveOf (0.3f); },
+                                  [] (MovedSetUp::Block& b) { b.params.phaseModDepth = 40.0f; } },          // a depth without a curve
+    MovedSetUp { "pitchMod",      [] (MovedSetUp::Block& b) { b.params.pitchMod = curveOf (5.0f); } },
+    MovedSetUp { "spreadMod",     [] (MovedSetUp::Block& b) { b.params.spreadMod = curveOf (0.3f); } },
+    MovedSetUp { "positionMod",   [] (MovedSetUp::Block& b) { b.params.positionMod = curveOf (0.45f); } },
+    MovedSetUp { "levelMod",      [] (MovedSetUp::Block& b) { b.params.levelMod = curveOf (0.5f); } },
+    MovedSetUp { "pitchRatio",    [] (MovedSetUp::Block& b) { b.params.pitchRatio = 1.5f; } },
+    MovedSetUp { "position",      [] (MovedSetUp::Block& b) { b.params.position = 0.43f; } },
+    MovedSetUp { "levelOffset",   [] (MovedSetUp::Block& b) { b.params.levelOffset = 0.6f; } },
+    MovedSetUp { "overtoneLevel", [] (MovedSetUp::Block& b) { b.params.overtoneLevel = 0.4f; } },
+    MovedSetUp { "spread",        [] (MovedSetUp::Block& b) { b.params.spread = 0.2f; } },
+    MovedSetUp { "increment",     [] (MovedSetUp::Block& b) { b.params.increment *= 1.003; } },
+    MovedSetUp { "drift",         [] (MovedSetUp::Block& b) { b.params.drift = 0.6f; } },
+    MovedSetUp { "addedToOutput", [] (MovedSetUp::Block& b) { b.params.replacesOutput = false; } }),   // over NaNs: it must add to them
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_P (MovingPositionRender, EveryBlockRendersAsThePlainRenderDoes)
