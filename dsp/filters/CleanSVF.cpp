@@ -17,7 +17,7 @@
 namespace
 {
     /** The cascade itself, not a circuit built on it that may replace its per-sample operations. */
-    bool isPlainCascade (const FilterTopology& f) noexcept
+    bool isPlainCascadeType (const FilterTopology& f) noexcept
     {
         return typeid (f) == typeid (CleanSVF) || typeid (f) == typeid (LinearSVF);
     }
@@ -452,10 +452,31 @@ void CleanSVF::processBlock (float* samples, int numSamples) noexcept
     }
 }
 
+bool CleanSVF::isPlainCascade() noexcept
+{
+    // The type does not change: asked once, not at every block.
+    if (cascadeKind == CascadeKind::notAskedYet)
+        cascadeKind = isPlainCascadeType (*this) ? CascadeKind::plain : CascadeKind::derived;
+
+    return cascadeKind == CascadeKind::plain;
+}
+
+CleanSVF* CleanSVF::plainTwin (FilterTopology* rightCircuit) noexcept
+{
+    // The other channel's instance is of this circuit's type, which a pointer comparison of the
+    // type names confirms; only another type needs the full test.
+    if (rightCircuit == nullptr || ! isPlainCascade())
+        return nullptr;
+
+    if (typeid (*rightCircuit) != typeid (*this) && ! isPlainCascadeType (*rightCircuit))
+        return nullptr;
+
+    return static_cast<CleanSVF*> (rightCircuit);
+}
+
 void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept
 {
-    auto* twin = rightSamples != nullptr && rightCircuit != nullptr && isPlainCascade (*this) && isPlainCascade (*rightCircuit)
-                   ? static_cast<CleanSVF*> (rightCircuit) : nullptr;
+    auto* twin = rightSamples != nullptr ? plainTwin (rightCircuit) : nullptr;
 
     if (twin == nullptr || twin->activeStages != activeStages)
     {
@@ -516,7 +537,7 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
 {
     const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
 
-    if (! isPlainCascade (*this) || (stereo && ! isPlainCascade (*rightCircuit)))
+    if (! isPlainCascade() || (stereo && plainTwin (rightCircuit) == nullptr))
     {
         FilterTopology::processStereoRun (rightCircuit, left, rightSamples, numSamples, run);
         return;

@@ -96,6 +96,14 @@ private:
     static bool setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept;
     void setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept;
 
+    /** Whether this instance is the cascade itself rather than a circuit built on it that may
+        replace its per-sample operations; worked out at the first call.
+    */
+    bool isPlainCascade() noexcept;
+
+    /** The other channel's instance when both are the plain cascade, else null. */
+    CleanSVF* plainTwin (FilterTopology* rightCircuit) noexcept;
+
     template <bool stereo>
     void filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
                         int start, int end, bool shared) noexcept;
@@ -161,6 +169,8 @@ private:
     std::array<float, maxStages> stageLowWeight {}, stageScaledBandWeight {}, stageHighWeight {};
 
     juce::uint32 dampingCount = 0;              // moves with every working out of the damping
+    enum class CascadeKind : juce::uint8 { notAskedYet, plain, derived };
+    CascadeKind cascadeKind = CascadeKind::notAskedYet;
     FrequencyInputs termsWorkedOutFrom;         // the terms hold while these do
     bool termsKept = false;
 };
