@@ -548,16 +548,8 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
     // With the render caches off the run path filters it.
     if (run.setAt != nullptr && numSamples > 0 && setOnlyAtStart (run.setAt, numSamples) && RenderCaches::areEnabled())
     {
-        auto* twin = stereo ? static_cast<CleanSVF*> (rightCircuit) : nullptr;
-
-        if (run.setAt[0] != 0)
-            setKnobsAtRunStart (twin, run);
-
-        if (stereo)
-            processStereoBlock (twin, left, rightSamples, numSamples);
-        else
-            processBlock (left, numSamples);
-
+        processStereoHeldRun (rightCircuit, left, rightSamples, numSamples,
+                              { run.values[0][0], run.values[1][0], run.values[2][0], run.values[3][0] }, run.setAt[0] != 0);
         return;
     }
 
@@ -565,6 +557,28 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
         processRun<true> (static_cast<CleanSVF*> (rightCircuit), left, rightSamples, numSamples, run);
     else
         processRun<false> (nullptr, left, nullptr, numSamples, run);
+}
+
+void CleanSVF::processStereoHeldRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                     int numSamples, const std::array<float, 4>& heldKnobs, bool setAtStart) noexcept
+{
+    const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
+    auto* twin = stereo ? plainTwin (rightCircuit) : nullptr;
+
+    if (! isPlainCascade() || (stereo && twin == nullptr))
+    {
+        FilterTopology::processStereoHeldRun (rightCircuit, left, rightSamples, numSamples, heldKnobs, setAtStart);
+        return;
+    }
+
+    // Every sample's terms would be the first's: a steady block once the knobs are set.
+    if (setAtStart && numSamples > 0)
+        setKnobsAtRunStart (twin, heldKnobs);
+
+    if (stereo)
+        processStereoBlock (twin, left, rightSamples, numSamples);
+    else
+        processBlock (left, numSamples);
 }
 
 bool CleanSVF::setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept
@@ -577,11 +591,11 @@ bool CleanSVF::setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcep
     return later == 0;
 }
 
-void CleanSVF::setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept
+void CleanSVF::setKnobsAtRunStart (CleanSVF* twin, const std::array<float, 4>& heldKnobs) noexcept
 {
     // What processRun does at a run's first sample: the frequency terms worked out (here at once,
     // there at the run's end), or the knobs set whole.
-    const auto c = run.values[0][0], r = run.values[1][0], d = run.values[2][0], s = run.values[3][0];
+    const auto c = heldKnobs[0], r = heldKnobs[1], d = heldKnobs[2], s = heldKnobs[3];
 
     if (onlyFrequencyChanges (r, d, s) && (twin == nullptr || twin->onlyFrequencyChanges (r, d, s)))
     {
