@@ -102,14 +102,13 @@ namespace
         return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), lanes.amount));
     }
 
-    /** Filters samples start..end-1 of both channels through the two sections in place.
-        termsAt (n, m) gives the terms of the first sections at sample n (lanes 0, 1) and of the
-        second sections at sample m (lanes 2, 3).
-    */
+    /** The steps of filterSectionPair, inlined into each encoding of it. */
     template <typename TermsAt>
-    void filterSectionPair (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak,
-                            TermsAt&& termsAt) noexcept
+    [[gnu::always_inline]] inline void filterSectionPairSteps (SectionPairLanes& lanesInOut, float* left, float* right, int start, int end,
+                                                               float leak, TermsAt&& termsAt) noexcept
     {
+        // A copy of the lanes that the samples' stores cannot reach, so it stays in registers.
+        auto lanes = lanesInOut;
         const auto length = end - start;
         const auto steps = length + pairLag;
         const auto keepFirst = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
@@ -169,6 +168,49 @@ namespace
 
         for (; j < steps; ++j)
             edgeStep (j);
+
+        lanesInOut = lanes;
+    }
+
+   #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+    /** The same steps in the VEX encoding: three-operand forms with no copies between the
+        operations, the same operations in the same order, so the same bits. Never FMA.
+    */
+    template <typename TermsAt>
+    __attribute__ ((target ("avx"))) void filterSectionPairWithAvx (SectionPairLanes& lanes, float* left, float* right, int start, int end,
+                                                                    float leak, TermsAt&& termsAt) noexcept
+    {
+        filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
+    }
+
+    // Looked up when the program loads, never first on the audio thread.
+    const bool cleanSvfProcessorHasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+   #else
+    template <typename TermsAt>
+    void filterSectionPairWithAvx (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak, TermsAt&& termsAt) noexcept
+    {
+        filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
+    }
+
+    constexpr bool cleanSvfProcessorHasAvx = false;
+   #endif
+
+    /** Filters samples start..end-1 of both channels through the two sections in place.
+        termsAt (n, m) gives the terms of the first sections at sample n (lanes 0, 1) and of the
+        second sections at sample m (lanes 2, 3).
+    */
+    template <typename TermsAt>
+    void filterSectionPair (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak,
+                            TermsAt&& termsAt) noexcept
+    {
+        if (cleanSvfProcessorHasAvx)
+            filterSectionPairWithAvx (lanes, left, right, start, end, leak, termsAt);
+        else
+            filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
     }
    #endif
 }
@@ -501,7 +543,7 @@ void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, fl
                                        laneValues (stageK[0], twin->stageK[0], stageK[1], twin->stageK[1]),
                                        laneValues (stageNorm[0], twin->stageNorm[0], stageNorm[1], twin->stageNorm[1]) };
 
-        filterSectionPair (lanes, left, rightSamples, 0, numSamples, stateLeak, [&terms] (int, int) { return terms; });
+        filterSectionPair (lanes, left, rightSamples, 0, numSamples, stateLeak, [terms] (int, int) { return terms; });
 
         unpackSectionPair (lanes, z1, z2);
         s1[0] = z1[0]; twin->s1[0] = z1[1]; s1[1] = z1[2]; twin->s1[1] = z1[3];
