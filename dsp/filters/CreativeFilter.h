@@ -22,9 +22,9 @@
     - Message thread: setType (builds the new pair of circuits and hands it over through a
       single-slot mailbox), the display calls (getMagnitudeForFrequency, setDisplayParameters,
       getParameterInfo, getParameterName). The display instance belongs to this thread alone.
-    - Audio thread: process, processMono, setModulationBuffers, commitPendingType,
-      applyPendingTypeNow, reset. Circuits the audio thread stops using go to a retire list that
-      the message thread empties; nothing is allocated or freed here.
+    - Audio thread: process, processMono, setModulationBuffers, setModulationHeld,
+      commitPendingType, applyPendingTypeNow, reset. Circuits the audio thread stops using go to a
+      retire list that the message thread empties; nothing is allocated or freed here.
     - prepare runs while the audio thread is not processing, and not concurrently with the display
       calls.
 */
