@@ -307,6 +307,11 @@ private:
     */
     float heldKnobPlain (int knob, float end) noexcept;
 
+    /** Hands a knob over as held at its plain value at an end of its range: the curve's first
+        value, and only that, is written (with the render caches off, every value).
+    */
+    const float* holdFilterCurve (int knob, float* curve, float end, int numSamples) noexcept;
+
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
     /** The values of curves that hold one value over the block (NaN: the curve varies). */
     struct CurveValues

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -51,6 +52,63 @@ namespace
 
         for (; i < numSamples; ++i)
             curve[i] = juce::jmax (juce::jmin (sources[i] + offset, 1.0f), 0.0f);
+    }
+
+    /** The least and greatest of a block of values and whether it may hold a NaN (its sum is
+        NaN: a NaN among the values, or infinities of both signs), in one pass. Where it may not,
+        the least and greatest are those of the values.
+    */
+    struct VoiceFilterExtremes
+    {
+        float least, greatest;
+        bool mayHoldNaN;
+    };
+
+    VoiceFilterExtremes voiceFilterExtremesOf (const float* values, int numValues) noexcept
+    {
+        constexpr auto infinity = std::numeric_limits<float>::infinity();
+        auto least = infinity, greatest = -infinity, sum = 0.0f;
+        auto i = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        if (numValues >= 8)
+        {
+            auto low = _mm_set1_ps (infinity), high = _mm_set1_ps (-infinity), sums = _mm_setzero_ps();
+            auto low2 = low, high2 = high, sums2 = sums;
+
+            for (; i + 8 <= numValues; i += 8)
+            {
+                const auto v = _mm_loadu_ps (values + i), w = _mm_loadu_ps (values + i + 4);
+                low = _mm_min_ps (low, v);
+                high = _mm_max_ps (high, v);
+                sums = _mm_add_ps (sums, v);
+                low2 = _mm_min_ps (low2, w);
+                high2 = _mm_max_ps (high2, w);
+                sums2 = _mm_add_ps (sums2, w);
+            }
+
+            float lows[4], highs[4], lanes[4];
+            _mm_storeu_ps (lows, _mm_min_ps (low, low2));
+            _mm_storeu_ps (highs, _mm_max_ps (high, high2));
+            _mm_storeu_ps (lanes, _mm_add_ps (sums, sums2));
+
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                least = juce::jmin (least, lows[lane]);
+                greatest = juce::jmax (greatest, highs[lane]);
+                sum += lanes[lane];
+            }
+        }
+       #endif
+
+        for (; i < numValues; ++i)
+        {
+            least = juce::jmin (least, values[i]);
+            greatest = juce::jmax (greatest, values[i]);
+            sum += values[i];
+        }
+
+        return { least, greatest, std::isnan (sum) };
     }
 
     /** True when every clipped proportion of the block sits at 0, or every one at 1. */
@@ -152,9 +210,9 @@ void MorvelVoice::runFilter (int numSamples) noexcept
 
         auto piece = filterValues;
 
-        for (auto& values : piece.perSample)
-            if (values != nullptr)
-                values += start;
+        for (size_t k = 0; k < piece.perSample.size(); ++k)
+            if (piece.perSample[k] != nullptr && ! piece.heldOver[k])     // a held knob's one value serves every piece
+                piece.perSample[k] += start;
 
         filterFadeIn.setTargetValue (0.0f);
         const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
@@ -205,6 +263,8 @@ void MorvelVoice::mixWithUnfiltered (int start, int length, float mixTarget) noe
 
 const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
 {
+    filterValues.heldOver[(size_t) knob] = false;
+
     // Only this block's modulation pass filled the per-sample buffers for this voice.
     if (modulation == nullptr || numSamples <= 0 || numSamples > maxBlockSize)
         return nullptr;
@@ -223,14 +283,35 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
     if (followers == nullptr && ! vo.voiceModBuffer.isPrepared() && RenderCaches::areEnabled())
         return nullptr;
 
-    const auto extremes = juce::FloatVectorOperations::findMinAndMax (sources, numSamples);
+    // A knob that holds still over the block plays its block value. Without a NaN among the
+    // sources their least and greatest are findMinAndMax's; where one may be, findMinAndMax answers.
+    VoiceFilterExtremes extremes { 0.0f, 0.0f, true };
 
-    // A knob that holds still over the block plays its block value.
-    if (followers == nullptr && extremes.getStart() == extremes.getEnd())
-        return nullptr;
+    if (followers == nullptr)
+    {
+        extremes = voiceFilterExtremesOf (sources, numSamples);
+        const auto range = extremes.mayHoldNaN ? juce::FloatVectorOperations::findMinAndMax (sources, numSamples)
+                                           : juce::Range<float> (extremes.least, extremes.greatest);
+
+        if (range.getStart() == range.getEnd())
+            return nullptr;
+    }
 
     auto* curve = filterCurves.data() + (size_t) knob * (size_t) maxBlockSize;
     const auto base = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue()) + (knob == 0 ? cutoffWheelOffset : 0.0f);
+
+    // A knob that its sources push past an end of its range for the whole block (the filter
+    // envelope and LFO over an open cutoff) is one value: converted once, in one group of lanes as
+    // the whole block would be, and handed over as held. Past the top the sources' least value
+    // tells (rounding keeps the order of the sums, so no sum of the block is smaller than the
+    // least one's), and the proportions need not be written.
+    constexpr int lanes = voiceFilterConversionLanes;
+    const auto wholeGroups = numSamples % lanes == 0;
+
+    if (followers == nullptr && wholeGroups && ! extremes.mayHoldNaN && extremes.least + base >= 1.0f
+         && RenderCaches::areEnabled())
+        return holdFilterCurve (knob, curve, 1.0f, numSamples);
+
     if (followers != nullptr)
     {
         juce::FloatVectorOperations::add (curve, sources, base, numSamples);
@@ -245,21 +326,31 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
         voiceFilterOffsetAndClip (curve, sources, base, numSamples);
     }
 
-    // A knob that its sources push past an end of its range for the whole block (the filter
-    // envelope and LFO over an open cutoff) is one value: converted once, in one group of lanes as
-    // the whole block would be, and repeated.
-    constexpr int lanes = voiceFilterConversionLanes;
-
-    if (numSamples % lanes == 0 && voiceFilterClampedToOneEnd (curve, numSamples))
-    {
-        std::fill_n (curve, numSamples, heldKnobPlain (knob, curve[0]));
-        return curve;
-    }
+    if (wholeGroups && voiceFilterClampedToOneEnd (curve, numSamples))
+        return holdFilterCurve (knob, curve, curve[0], numSamples);
 
     withActiveUnit (firstFilterKnobParam + knob, [curve, numSamples] (const auto& unit)
     {
         ParameterValueObject::proportionsToPlain (unit, curve, numSamples);
     });
+
+    return curve;
+}
+
+const float* MorvelVoice::holdFilterCurve (int knob, float* curve, float end, int numSamples) noexcept
+{
+    const auto plain = heldKnobPlain (knob, end);
+
+    // The plain render writes the value out at every sample.
+    if (RenderCaches::areEnabled())
+    {
+        curve[0] = plain;
+        filterValues.heldOver[(size_t) knob] = true;
+    }
+    else
+    {
+        std::fill_n (curve, numSamples, plain);
+    }
 
     return curve;
 }

@@ -17,7 +17,7 @@
 namespace
 {
     /** The cascade itself, not a circuit built on it that may replace its per-sample operations. */
-    bool isPlainCascade (const FilterTopology& f) noexcept
+    bool isPlainCascadeType (const FilterTopology& f) noexcept
     {
         return typeid (f) == typeid (CleanSVF) || typeid (f) == typeid (LinearSVF);
     }
@@ -102,14 +102,13 @@ namespace
         return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), lanes.amount));
     }
 
-    /** Filters samples start..end-1 of both channels through the two sections in place.
-        termsAt (n, m) gives the terms of the first sections at sample n (lanes 0, 1) and of the
-        second sections at sample m (lanes 2, 3).
-    */
+    /** The steps of filterSectionPair, inlined into each encoding of it. */
     template <typename TermsAt>
-    void filterSectionPair (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak,
-                            TermsAt&& termsAt) noexcept
+    [[gnu::always_inline]] inline void filterSectionPairSteps (SectionPairLanes& lanesInOut, float* left, float* right, int start, int end,
+                                                               float leak, TermsAt&& termsAt) noexcept
     {
+        // A copy of the lanes that the samples' stores cannot reach, so it stays in registers.
+        auto lanes = lanesInOut;
         const auto length = end - start;
         const auto steps = length + pairLag;
         const auto keepFirst = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
@@ -169,6 +168,49 @@ namespace
 
         for (; j < steps; ++j)
             edgeStep (j);
+
+        lanesInOut = lanes;
+    }
+
+   #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+    /** The same steps in the VEX encoding: three-operand forms with no copies between the
+        operations, the same operations in the same order, so the same bits. Never FMA.
+    */
+    template <typename TermsAt>
+    __attribute__ ((target ("avx"))) void filterSectionPairWithAvx (SectionPairLanes& lanes, float* left, float* right, int start, int end,
+                                                                    float leak, TermsAt&& termsAt) noexcept
+    {
+        filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
+    }
+
+    // Looked up when the program loads, never first on the audio thread.
+    const bool cleanSvfProcessorHasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+   #else
+    template <typename TermsAt>
+    void filterSectionPairWithAvx (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak, TermsAt&& termsAt) noexcept
+    {
+        filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
+    }
+
+    constexpr bool cleanSvfProcessorHasAvx = false;
+   #endif
+
+    /** Filters samples start..end-1 of both channels through the two sections in place.
+        termsAt (n, m) gives the terms of the first sections at sample n (lanes 0, 1) and of the
+        second sections at sample m (lanes 2, 3).
+    */
+    template <typename TermsAt>
+    void filterSectionPair (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak,
+                            TermsAt&& termsAt) noexcept
+    {
+        if (cleanSvfProcessorHasAvx)
+            filterSectionPairWithAvx (lanes, left, right, start, end, leak, termsAt);
+        else
+            filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
     }
    #endif
 }
@@ -452,10 +494,31 @@ void CleanSVF::processBlock (float* samples, int numSamples) noexcept
     }
 }
 
+bool CleanSVF::isPlainCascade() noexcept
+{
+    // The type does not change: asked once, not at every block.
+    if (cascadeKind == CascadeKind::notAskedYet)
+        cascadeKind = isPlainCascadeType (*this) ? CascadeKind::plain : CascadeKind::derived;
+
+    return cascadeKind == CascadeKind::plain;
+}
+
+CleanSVF* CleanSVF::plainTwin (FilterTopology* rightCircuit) noexcept
+{
+    // The other channel's instance is of this circuit's type, which a pointer comparison of the
+    // type names confirms; only another type needs the full test.
+    if (rightCircuit == nullptr || ! isPlainCascade())
+        return nullptr;
+
+    if (typeid (*rightCircuit) != typeid (*this) && ! isPlainCascadeType (*rightCircuit))
+        return nullptr;
+
+    return static_cast<CleanSVF*> (rightCircuit);
+}
+
 void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept
 {
-    auto* twin = rightSamples != nullptr && rightCircuit != nullptr && isPlainCascade (*this) && isPlainCascade (*rightCircuit)
-                   ? static_cast<CleanSVF*> (rightCircuit) : nullptr;
+    auto* twin = rightSamples != nullptr ? plainTwin (rightCircuit) : nullptr;
 
     if (twin == nullptr || twin->activeStages != activeStages)
     {
@@ -480,7 +543,7 @@ void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, fl
                                        laneValues (stageK[0], twin->stageK[0], stageK[1], twin->stageK[1]),
                                        laneValues (stageNorm[0], twin->stageNorm[0], stageNorm[1], twin->stageNorm[1]) };
 
-        filterSectionPair (lanes, left, rightSamples, 0, numSamples, stateLeak, [&terms] (int, int) { return terms; });
+        filterSectionPair (lanes, left, rightSamples, 0, numSamples, stateLeak, [terms] (int, int) { return terms; });
 
         unpackSectionPair (lanes, z1, z2);
         s1[0] = z1[0]; twin->s1[0] = z1[1]; s1[1] = z1[2]; twin->s1[1] = z1[3];
@@ -516,7 +579,7 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
 {
     const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
 
-    if (! isPlainCascade (*this) || (stereo && ! isPlainCascade (*rightCircuit)))
+    if (! isPlainCascade() || (stereo && plainTwin (rightCircuit) == nullptr))
     {
         FilterTopology::processStereoRun (rightCircuit, left, rightSamples, numSamples, run);
         return;
@@ -527,16 +590,8 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
     // With the render caches off the run path filters it.
     if (run.setAt != nullptr && numSamples > 0 && setOnlyAtStart (run.setAt, numSamples) && RenderCaches::areEnabled())
     {
-        auto* twin = stereo ? static_cast<CleanSVF*> (rightCircuit) : nullptr;
-
-        if (run.setAt[0] != 0)
-            setKnobsAtRunStart (twin, run);
-
-        if (stereo)
-            processStereoBlock (twin, left, rightSamples, numSamples);
-        else
-            processBlock (left, numSamples);
-
+        processStereoHeldRun (rightCircuit, left, rightSamples, numSamples,
+                              { run.values[0][0], run.values[1][0], run.values[2][0], run.values[3][0] }, run.setAt[0] != 0);
         return;
     }
 
@@ -544,6 +599,28 @@ void CleanSVF::processStereoRun (FilterTopology* rightCircuit, float* left, floa
         processRun<true> (static_cast<CleanSVF*> (rightCircuit), left, rightSamples, numSamples, run);
     else
         processRun<false> (nullptr, left, nullptr, numSamples, run);
+}
+
+void CleanSVF::processStereoHeldRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                     int numSamples, const std::array<float, 4>& heldKnobs, bool setAtStart) noexcept
+{
+    const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
+    auto* twin = stereo ? plainTwin (rightCircuit) : nullptr;
+
+    if (! isPlainCascade() || (stereo && twin == nullptr))
+    {
+        FilterTopology::processStereoHeldRun (rightCircuit, left, rightSamples, numSamples, heldKnobs, setAtStart);
+        return;
+    }
+
+    // Every sample's terms would be the first's: a steady block once the knobs are set.
+    if (setAtStart && numSamples > 0)
+        setKnobsAtRunStart (twin, heldKnobs);
+
+    if (stereo)
+        processStereoBlock (twin, left, rightSamples, numSamples);
+    else
+        processBlock (left, numSamples);
 }
 
 bool CleanSVF::setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept
@@ -556,11 +633,11 @@ bool CleanSVF::setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcep
     return later == 0;
 }
 
-void CleanSVF::setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept
+void CleanSVF::setKnobsAtRunStart (CleanSVF* twin, const std::array<float, 4>& heldKnobs) noexcept
 {
     // What processRun does at a run's first sample: the frequency terms worked out (here at once,
     // there at the run's end), or the knobs set whole.
-    const auto c = run.values[0][0], r = run.values[1][0], d = run.values[2][0], s = run.values[3][0];
+    const auto c = heldKnobs[0], r = heldKnobs[1], d = heldKnobs[2], s = heldKnobs[3];
 
     if (onlyFrequencyChanges (r, d, s) && (twin == nullptr || twin->onlyFrequencyChanges (r, d, s)))
     {

@@ -35,6 +35,8 @@ public:
     void processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept override;
     void processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
                            int numSamples, const KnobRun& knobs) noexcept override;
+    void processStereoHeldRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                               int numSamples, const std::array<float, 4>& heldKnobs, bool setAtStart) noexcept override;
     void setParameters (float cutoff, float resonance, float spread, float slope) noexcept override;
     void updateCoefficients() noexcept override;
     void updateSecondaryCoefficients() noexcept override;
@@ -94,7 +96,15 @@ private:
     void processRun (CleanSVF* twin, float* left, float* right, int numSamples, const KnobRun& run) noexcept;
 
     static bool setOnlyAtStart (const juce::uint8* setAt, int numSamples) noexcept;
-    void setKnobsAtRunStart (CleanSVF* twin, const KnobRun& run) noexcept;
+    void setKnobsAtRunStart (CleanSVF* twin, const std::array<float, 4>& heldKnobs) noexcept;
+
+    /** Whether this instance is the cascade itself rather than a circuit built on it that may
+        replace its per-sample operations; worked out at the first call.
+    */
+    bool isPlainCascade() noexcept;
+
+    /** The other channel's instance when both are the plain cascade, else null. */
+    CleanSVF* plainTwin (FilterTopology* rightCircuit) noexcept;
 
     template <bool stereo>
     void filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
@@ -161,6 +171,8 @@ private:
     std::array<float, maxStages> stageLowWeight {}, stageScaledBandWeight {}, stageHighWeight {};
 
     juce::uint32 dampingCount = 0;              // moves with every working out of the damping
+    enum class CascadeKind : juce::uint8 { notAskedYet, plain, derived };
+    CascadeKind cascadeKind = CascadeKind::notAskedYet;
     FrequencyInputs termsWorkedOutFrom;         // the terms hold while these do
     bool termsKept = false;
 };

@@ -338,6 +338,11 @@ void CreativeFilter::setModulationBuffers (const float* cutoff, const float* res
     modulationLength = juce::jmax (0, length);
 }
 
+void CreativeFilter::setModulationHeld (const std::array<bool, 4>& held) noexcept
+{
+    modulationHeld = held;      // read only where a buffer is set
+}
+
 void CreativeFilter::pullTargets() noexcept
 {
     for (size_t p = 0; p < (size_t) numParams; ++p)
@@ -409,6 +414,7 @@ void CreativeFilter::endBlock() noexcept
 {
     responseChanged.store (true, std::memory_order_release);
     modulationBuffers.fill (nullptr);
+    modulationHeld.fill (false);
     modulationLength = 0;
 }
 
@@ -518,9 +524,36 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
 
     run.setAt = knobSetAt.data();
 
+    // Without branches: where the knobs move past the threshold is as good as random.
+    const auto mark = [&applied] (const Values& values) noexcept
+    {
+        const auto set = (std::abs (values[0] - applied[0]) > 1.0f) | (std::abs (values[1] - applied[1]) > 0.01f)
+                       | (std::abs (values[2] - applied[2]) > 0.01f) | (std::abs (values[3] - applied[3]) > 0.01f);
+
+        for (size_t p = 0; p < (size_t) numParams; ++p)
+            applied[p] = set ? values[p] : applied[p];
+
+        return set;
+    };
+
     for (int start = 0; start < numSamples; start += knobRunLength)
     {
         const auto length = juce::jmin (knobRunLength, numSamples - start);
+
+        // Knobs known to hold one value over the run (a voice's knobs held past an end of their
+        // range, the others settled) can pass the threshold at its first sample only: marked
+        // there, and the run filtered without its values written out (with the render caches off
+        // every sample is marked, below).
+        if (RenderCaches::areEnabled())
+        {
+            if (const auto held = heldOverRun (start, length))
+            {
+                const auto set = mark (*held);
+                current->left->processStereoHeldRun (right != nullptr ? current->right.get() : nullptr,
+                                                     left + start, right != nullptr ? right + start : nullptr, length, *held, set);
+                continue;
+            }
+        }
 
         auto oneValue = true;       // every knob holds one value over the run
         auto othersHeld = true;     // every knob but the cutoff holds one value over the run
@@ -530,7 +563,9 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
             auto* values = knobValues.data() + p * (size_t) knobRunLength;
             const auto fromBuffer = modulationBuffers[p] != nullptr ? juce::jlimit (0, length, modulationLength - start) : 0;
 
-            if (fromBuffer > 0)
+            if (fromBuffer > 0 && modulationHeld[p])
+                std::fill (values, values + fromBuffer, modulationBuffers[p][0]);
+            else if (fromBuffer > 0)
                 std::copy (modulationBuffers[p] + start, modulationBuffers[p] + start + fromBuffer, values);
 
             auto& smoother = smoothers[p];
@@ -557,22 +592,10 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
             }
         }
 
-        // Without branches: where the knobs move past the threshold is as good as random.
         const auto* cutoffs = run.values[0];
         const auto* resonances = run.values[1];
         const auto* thirds = run.values[2];
         const auto* fourths = run.values[3];
-
-        const auto mark = [&applied] (const Values& values) noexcept
-        {
-            const auto set = (std::abs (values[0] - applied[0]) > 1.0f) | (std::abs (values[1] - applied[1]) > 0.01f)
-                           | (std::abs (values[2] - applied[2]) > 0.01f) | (std::abs (values[3] - applied[3]) > 0.01f);
-
-            for (size_t p = 0; p < (size_t) numParams; ++p)
-                applied[p] = set ? values[p] : applied[p];
-
-            return set;
-        };
 
         // Knobs that hold one value over the run (a voice's knobs held past an end of their
         // range) can pass the threshold at its first sample only: marked there, the rest not
@@ -604,6 +627,30 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
     }
 
     lastApplied = applied;
+}
+
+std::optional<CreativeFilter::Values> CreativeFilter::heldOverRun (int start, int length) const noexcept
+{
+    // A knob holds one value over the run when a buffer of one value covers the whole run, or
+    // when no buffer covers any of it and its glide has settled.
+    Values held {};
+
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+    {
+        const auto fromBuffer = modulationBuffers[p] != nullptr ? juce::jlimit (0, length, modulationLength - start) : 0;
+
+        if (smoothers[p].isSmoothing())
+            return std::nullopt;
+
+        if (fromBuffer == 0)
+            held[p] = smoothers[p].getTargetValue();
+        else if (fromBuffer == length && modulationHeld[p])
+            held[p] = modulationBuffers[p][0];
+        else
+            return std::nullopt;
+    }
+
+    return held;
 }
 
 void CreativeFilter::processCrossfade (float* left, float* right, int numSamples) noexcept

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The filter object the rest of the product uses: voices, the flow filter and the EQ bands.
@@ -21,9 +22,9 @@
     - Message thread: setType (builds the new pair of circuits and hands it over through a
       single-slot mailbox), the display calls (getMagnitudeForFrequency, setDisplayParameters,
       getParameterInfo, getParameterName). The display instance belongs to this thread alone.
-    - Audio thread: process, processMono, setModulationBuffers, commitPendingType,
-      applyPendingTypeNow, reset. Circuits the audio thread stops using go to a retire list that
-      the message thread empties; nothing is allocated or freed here.
+    - Audio thread: process, processMono, setModulationBuffers, setModulationHeld,
+      commitPendingType, applyPendingTypeNow, reset. Circuits the audio thread stops using go to a
+      retire list that the message thread empties; nothing is allocated or freed here.
     - prepare runs while the audio thread is not processing, and not concurrently with the display
       calls.
 */
@@ -103,6 +104,11 @@ public:
     void setModulationBuffers (const float* cutoff, const float* resonance, const float* drive,
                                const float* slope, int length) noexcept;
 
+    /** Marks, for the next block only, the buffers of setModulationBuffers that hold one value
+        at every sample: of those only the first value is read. Call after setModulationBuffers.
+    */
+    void setModulationHeld (const std::array<bool, 4>& held) noexcept;
+
     /** Installs a waiting pair with a crossfade; process does this at block start. */
     bool commitPendingType() noexcept;
 
@@ -176,6 +182,7 @@ private:
     bool isFading() const noexcept;
     void processSteady (float* left, float* right, int numSamples) noexcept;
     void processModulated (float* left, float* right, int numSamples) noexcept;
+    std::optional<Values> heldOverRun (int start, int length) const noexcept;
     void sizeKnobRun (int blockSize);
     void processCrossfade (float* left, float* right, int numSamples) noexcept;
     static void silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept;
@@ -206,6 +213,7 @@ private:
     Values lastApplied { 1000.0f, 0.707f, 1.0f, 1.0f };
     Values appliedAtControlTick { 1000.0f, 0.707f, 1.0f, 1.0f };
     std::array<const float*, numParams> modulationBuffers {};
+    std::array<bool, numParams> modulationHeld {};     // a buffer of one value: only its first is read
     int modulationLength = 0;
     int fadeLength = 441, fadeDone = 441;
     juce::AudioBuffer<float> scratch;

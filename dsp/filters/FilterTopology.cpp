@@ -53,6 +53,28 @@ void FilterTopology::processStereoRun (FilterTopology* rightCircuit, float* left
     }
 }
 
+void FilterTopology::processStereoHeldRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                           int numSamples, const std::array<float, 4>& heldKnobs, bool setAtStart) noexcept
+{
+    const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
+
+    if (setAtStart && numSamples > 0)
+    {
+        setParameters (heldKnobs[0], heldKnobs[1], heldKnobs[2], heldKnobs[3]);
+
+        if (stereo)
+            rightCircuit->setParameters (heldKnobs[0], heldKnobs[1], heldKnobs[2], heldKnobs[3]);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = processSample (left[i]);
+
+        if (stereo)
+            rightSamples[i] = rightCircuit->processSample (rightSamples[i]);
+    }
+}
+
 void FilterTopology::setFilterMode (int mode) noexcept
 {
     filterMode = mode;

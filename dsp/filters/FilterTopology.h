@@ -113,6 +113,14 @@ public:
     virtual void processStereoRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
                                    int numSamples, const KnobRun& run) noexcept;
 
+    /** processStereoRun for a run in which every knob holds one value (heldKnobs, in setParameters
+        order), set at the run's first sample only when setAtStart: the same samples, without the
+        run's values written out. The base does what the base processStereoRun does; circuits
+        override it to filter the run as a steady block once the knobs are set.
+    */
+    virtual void processStereoHeldRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
+                                       int numSamples, const std::array<float, 4>& heldKnobs, bool setAtStart) noexcept;
+
     /** Gives the four knob values in knob order, each in its knob's own units (a circuit with its
         own knob set reads them as its knobs 1 to 4). May be called every sample: cheap, or work
         deferred to the circuit's control rate.

@@ -26,6 +26,7 @@ void FlowFilter::process (const KnobValues& knobs, const juce::dsp::ProcessConte
     setDrive (drive);
     setModulationBuffers (knobs.perSample[0], knobs.perSample[1], knobs.perSample[2], knobs.perSample[3],
                           (int) context.getOutputBlock().getNumSamples());
+    setModulationHeld (knobs.heldOver);
 
     process (context);
 }

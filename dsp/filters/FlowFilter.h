@@ -25,6 +25,11 @@ public:
     {
         std::array<float, numKnobs> values {};
         std::array<const float*, numKnobs> perSample {};
+
+        /** True for a knob whose per-sample values are one value at every sample: only the
+            first of them is read.
+        */
+        std::array<bool, numKnobs> heldOver {};
     };
 
     using CreativeFilter::CreativeFilter;

@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using namespace FilterMeasurement;
@@ -547,15 +548,38 @@ namespace
         std::function<float (int block, int sample)> cutoff;
         std::function<float (int block, int sample)> resonance;     // empty: the knob's own glide
         float resonanceTarget = 0.707f;                              // set before block 2
+        int type = CreativeFilter::defaultType;
     };
 
     void PrintTo (const HeldKnobCase& c, std::ostream* os)     { *os << c.name; }
 
-    /** Stereo noise through the cascade with the case's knobs, every block's output in a row. */
-    std::vector<float> filterHeldKnobs (const HeldKnobCase& c)
+    /** Whether every value of a block is its first; if so, every one but the first is spoilt, so
+        that a filter told the buffer is held and reading past its first value plays NaN.
+    */
+    bool spoilIfHeld (std::vector<float>& values)
+    {
+        if (! std::all_of (values.begin(), values.end(), [first = values.front()] (float v) { return v == first; }))
+            return false;
+
+        std::fill (values.begin() + 1, values.end(), std::numeric_limits<float>::quiet_NaN());
+        return true;
+    }
+
+    /** Stereo noise through the case's circuit with its knobs, every block's output in a row.
+        With markHeld, a buffer that holds one value over its block is handed over as held, with
+        every value but its first spoilt.
+    */
+    std::vector<float> filterHeldKnobs (const HeldKnobCase& c, bool markHeld = false)
     {
         CreativeFilter filter;
         setUp (filter, 64);
+
+        if (c.type != CreativeFilter::defaultType)
+        {
+            filter.setType (c.type);
+            filter.applyPendingTypeNow();
+        }
+
         filter.setSlope (24.0f);
         filter.reset();
 
@@ -577,7 +601,16 @@ namespace
                     stereo.buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
             }
 
+            std::array<bool, 4> held {};
+
+            if (markHeld)
+            {
+                held[0] = spoilIfHeld (cutoffs);
+                held[1] = c.resonance && spoilIfHeld (resonances);
+            }
+
             filter.setModulationBuffers (cutoffs.data(), c.resonance ? resonances.data() : nullptr, nullptr, nullptr, 64);
+            filter.setModulationHeld (held);
             stereo.process (filter);
 
             for (int ch = 0; ch < 2; ++ch)
@@ -605,8 +638,28 @@ INSTANTIATE_TEST_SUITE_P (Blocks, CreativeFilterHeldKnobs, ::testing::Values (
     HeldKnobCase { "lastSampleMoves",            [] (int, int i) { return i == 63 ? 2500.0f : 2000.0f; }, {} },
     HeldKnobCase { "bothHeldAnewEachBlock",      [] (int b, int) { return 1500.0f + 100.0f * (float) b; },
                                                  [] (int b, int) { return b % 2 == 0 ? 0.707f : 3.0f; } },
-    HeldKnobCase { "cutoffHeldWhileTheResonanceGlides", [] (int, int) { return 4000.0f; }, {}, 5.0f }),
+    HeldKnobCase { "cutoffHeldWhileTheResonanceGlides", [] (int, int) { return 4000.0f; }, {}, 5.0f },
+    HeldKnobCase { "cutoffHeldAnewThroughTheLadder",    [] (int b, int) { return 700.0f + 400.0f * (float) b; }, {}, 0.707f, 11 },
+    HeldKnobCase { "bothHeldThroughTheSaturatedStages", [] (int b, int) { return 2500.0f - 150.0f * (float) b; },
+                                                        [] (int b, int) { return b < 4 ? 0.707f : 2.0f; }, 0.707f, 2 },
+    HeldKnobCase { "cutoffHeldThroughTheCleanCascade",  [] (int b, int) { return b % 3 == 0 ? 900.0f : 5000.0f; }, {}, 0.707f, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// A buffer marked as held is read at its first value alone, with the caches and without, and
+// plays as the whole buffer does in the plain render.
+TEST_P (CreativeFilterHeldKnobs, BuffersMarkedAsHeldPlayAsTheirWholeValues)
+{
+    const auto& c = GetParam();
+    const auto [marked, markedPlain] = renderWithAndWithoutCaches ([&c] { return filterHeldKnobs (c, true); });
+    const auto whole = [&c]
+    {
+        const RenderCaches::ScopedSetting plain (false);
+        return filterHeldKnobs (c);
+    }();
+
+    expectPlaysAsThePlainRender (marked, whole, std::string (c.name) + ", marked");
+    expectPlaysAsThePlainRender (markedPlain, whole, std::string (c.name) + ", marked, without the caches");
+}
 
 namespace
 {

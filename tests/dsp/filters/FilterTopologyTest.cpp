@@ -23,6 +23,7 @@
 #include "dsp/filters/SkewedMirror.h"
 #include "dsp/filters/UnifiedSVF.h"
 #include "support/AllocationCounter.h"
+#include "support/RenderBothWays.h"
 
 #include <thread>
 
@@ -401,5 +402,90 @@ TEST (FilterTopologyFactory, EveryCircuitPreparedWithoutARateKeepsTheRateBefore)
         kept->processBlock (a.data(), (int) a.size());
         prepared->processBlock (b.data(), (int) b.size());
         EXPECT_EQ (a, b);
+    }
+}
+
+namespace
+{
+    /** One call of held knobs: its length, the knobs as moved from their defaults, and whether
+        they are set at its first sample.
+    */
+    struct HeldCall
+    {
+        int length;
+        float cutoffFactor, resonanceStep, slopeStep;
+        bool set;
+    };
+
+    constexpr HeldCall heldCalls[] { { 64, 1.0f, 0.0f, 0.0f, true }, { 37, 1.5f, 0.0f, 0.0f, true }, { 100, 1.5f, 0.0f, 0.0f, false },
+                                     { 1, 0.5f, 0.5f, 0.0f, true }, { 64, 0.5f, 0.5f, 12.0f, true }, { 90, 2.0f, 0.0f, 12.0f, false },
+                                     { 64, 0.8f, 0.0f, 0.0f, true } };
+}
+
+// A run in which every knob holds one value plays as the run of those values at every sample, set
+// at its first sample or not at all, in the plain render: the same samples, stereo and mono.
+TEST (FilterTopologyFactory, EveryCircuitPlaysAHeldRunAsTheRunOfItsValues)
+{
+    constexpr int rounds = 3;      // control ticks pass between the calls
+    int total = 0;
+
+    for (const auto& call : heldCalls)
+        total += rounds * call.length;
+
+    for (int index = 0; index < numFilterTopologies; ++index)
+    {
+        for (const auto stereo : { false, true })
+        {
+            SCOPED_TRACE ("index " + juce::String (index) + (stereo ? ", stereo" : ", mono"));
+
+            const auto make = [index] (float channel)
+            {
+                auto circuit = index == 1 ? std::make_unique<SaturatedSVF> (9) : createFilterTopology (index);
+                circuit->setChannel (channel);
+                circuit->prepare ({ 48000.0, 512, 1 });
+                circuit->setFilterMode (offeredModes (index).front());
+                circuit->restartControlCounter();
+                const auto knobs = defaultKnobs (*circuit, circuit->getFilterMode());
+                circuit->setParameters (knobs[0], knobs[1], knobs[2], knobs[3]);
+                return circuit;
+            };
+
+            auto heldLeft = make (0.0f), heldRight = make (1.0f), runLeft = make (0.0f), runRight = make (1.0f);
+            const auto defaults = defaultKnobs (*heldLeft, heldLeft->getFilterMode());
+            auto held = AnalogNoise::make (2 * total);
+            auto run = held;
+            int start = 0;
+
+            for (int round = 0; round < rounds; ++round)
+            {
+                for (const auto& call : heldCalls)
+                {
+                    const std::array knobs { defaults[0] * call.cutoffFactor, defaults[1] + call.resonanceStep,
+                                             defaults[2], defaults[3] + call.slopeStep };
+                    const auto n = (size_t) call.length;
+                    auto* heldRightSamples = stereo ? held.data() + total + start : nullptr;
+                    auto* runRightSamples = stereo ? run.data() + total + start : nullptr;
+
+                    heldLeft->processStereoHeldRun (stereo ? heldRight.get() : nullptr, held.data() + start, heldRightSamples,
+                                                    call.length, knobs, call.set);
+
+                    std::array<std::vector<float>, 4> values;
+
+                    for (size_t k = 0; k < 4; ++k)
+                        values[k].assign (n, knobs[k]);
+
+                    std::vector<juce::uint8> setAt (n, 0);
+                    setAt[0] = call.set ? 1 : 0;
+
+                    const RenderCaches::ScopedSetting plain (false);
+                    runLeft->processStereoRun (stereo ? runRight.get() : nullptr, run.data() + start, runRightSamples, call.length,
+                                               { { values[0].data(), values[1].data(), values[2].data(), values[3].data() }, setAt.data() });
+                    start += call.length;
+                }
+            }
+
+            EXPECT_EQ (firstDifference (held, run), -1);
+            EXPECT_NE (held, AnalogNoise::make (2 * total));     // it filtered
+        }
     }
 }
