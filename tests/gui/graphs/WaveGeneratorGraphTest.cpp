@@ -1,6 +1,7 @@
 #include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/editor/GraphPathPainter.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "support/ComponentSnapshot.h"
 #include "support/PaintProbe.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -31,7 +34,143 @@ namespace
         auto p = std::fmod (phase, juce::MathConstants<float>::twoPi);
         return p < 0.0f ? p + juce::MathConstants<float>::twoPi : p;
     }
+
+    /** The segments a path draws, its curves flattened finely. */
+    std::vector<juce::Line<float>> segmentsOf (const juce::Path& path)
+    {
+        std::vector<juce::Line<float>> lines;
+
+        for (juce::PathFlatteningIterator it (path, {}, 0.02f); it.next();)
+            lines.emplace_back (it.x1, it.y1, it.x2, it.y2);
+
+        return lines;
+    }
+
+    /** A triangle wave (period 80, between y 20 and 80) through the columns from..to. */
+    void addTriangle (juce::Path& path, float from, float to)
+    {
+        for (auto x = from; x <= to; x += 1.0f)
+        {
+            const auto y = 50.0f + 30.0f * (std::abs (std::fmod (x, 80.0f) - 40.0f) / 20.0f - 1.0f);
+
+            if (x == from)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+    }
 }
+
+// The graphs' fill is the area between their line and its baseline, each run of the line closed
+// on its own. A start point that no segment follows (the graphs add such points to widen a
+// path's bounds) used to leave an edge the renderer does not close: the fill then covered the
+// whole width beside it, over the wave's dips and far from the line, where a repaint of the
+// rows the line moved through did not reach. Curves were left out of the fill altogether.
+TEST (GraphPathFill, FillsOnlyBetweenEachRunAndTheBaseline)
+{
+    const ScopedStyleSheet sheet;
+    juce::Component component;
+    component.setSize (200, 100);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Path&)> build;
+        float baseline;
+    };
+
+    const Case cases[] = {
+        { "one run", [] (juce::Path& p) { addTriangle (p, 0.0f, 199.0f); }, 50.0f },
+        { "lone starts after the run", [] (juce::Path& p)
+          {
+              addTriangle (p, 0.0f, 199.0f);
+              p.startNewSubPath (0.0f, 1.0f);
+              p.startNewSubPath (0.0f, -1.0f);
+          }, 50.0f },
+        { "lone starts before and between two runs", [] (juce::Path& p)
+          {
+              p.startNewSubPath (5.0f, 10.0f);
+              addTriangle (p, 0.0f, 90.0f);
+              p.startNewSubPath (100.0f, 95.0f);
+              addTriangle (p, 110.0f, 199.0f);
+          }, 50.0f },
+        { "baseline near the top", [] (juce::Path& p)
+          {
+              addTriangle (p, 0.0f, 199.0f);
+              p.startNewSubPath (0.0f, 99.0f);
+          }, 5.0f },
+        { "curves down to a baseline at the bottom", [] (juce::Path& p)
+          {
+              p.startNewSubPath (0.0f, 90.0f);
+              p.quadraticTo (50.0f, 10.0f, 100.0f, 60.0f);
+              p.cubicTo (130.0f, 0.0f, 170.0f, 95.0f, 199.0f, 40.0f);
+          }, 100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Path path;
+        c.build (path);
+        const auto lines = segmentsOf (path);
+
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale) + "x");
+            juce::Image picture (juce::Image::ARGB, (int) (200.0f * scale), (int) (100.0f * scale), true, juce::SoftwareImageType());
+
+            {
+                juce::Graphics g (picture);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                fillGraphPath (component, g, path, c.baseline);
+            }
+
+            int stray = 0, holes = 0;
+            juce::Point<int> firstStray, firstHole;
+
+            for (int py = 0; py < picture.getHeight(); ++py)
+            {
+                for (int px = 0; px < picture.getWidth(); ++px)
+                {
+                    const juce::Point<float> p (((float) px + 0.5f) / scale, ((float) py + 0.5f) / scale);
+                    auto fromLine = 1.0e9f;
+                    auto between = false;
+                    auto lineY = 0.0f;
+
+                    for (const auto& l : lines)
+                    {
+                        juce::Point<float> nearest;
+                        fromLine = juce::jmin (fromLine, l.getDistanceFromPoint (p, nearest));
+                        const auto left = juce::jmin (l.getStartX(), l.getEndX()), right = juce::jmax (l.getStartX(), l.getEndX());
+
+                        if (right > left && p.x >= left && p.x <= right)
+                        {
+                            const auto y = l.getStartY() + (p.x - l.getStartX()) * (l.getEndY() - l.getStartY()) / (l.getEndX() - l.getStartX());
+
+                            if ((p.y - c.baseline) * (y - c.baseline) >= 0.0f && std::abs (p.y - c.baseline) <= std::abs (y - c.baseline))
+                                between = true, lineY = y;
+                        }
+                    }
+
+                    // The stroke and the antialiased edges: neither filled nor empty for sure.
+                    if (fromLine < 2.5f || std::abs (p.y - c.baseline) < 1.0f)
+                        continue;
+
+                    const auto alpha = picture.getPixelAt (px, py).getAlpha();
+
+                    if (! between && alpha != 0 && stray++ == 0)
+                        firstStray = { px, py };
+
+                    if (between && std::abs (p.y - lineY) > 3.0f && std::abs (p.y - c.baseline) > 3.0f && alpha == 0 && holes++ == 0)
+                        firstHole = { px, py };
+                }
+            }
+
+            EXPECT_EQ (stray, 0) << "filled away from the line and outside its area, first at " << firstStray.toString();
+            EXPECT_EQ (holes, 0) << "left empty between the line and the baseline, first at " << firstHole.toString();
+        }
+    }
+}
+
 
 TEST_F (WaveGraphFixture, ComputedModeSpansAHundredSamplesPerPixel)
 {
