@@ -4,6 +4,7 @@
 #include "gui/editor/GraphPathPainter.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "support/ComponentSnapshot.h"
+#include "support/FakeInput.h"
 #include "support/PaintProbe.h"
 #include "support/PictureDifference.h"
 #include "support/WindowPictures.h"
@@ -33,6 +34,50 @@ namespace
     {
         auto p = std::fmod (phase, juce::MathConstants<float>::twoPi);
         return p < 0.0f ? p + juce::MathConstants<float>::twoPi : p;
+    }
+
+    /** The canvas that shows a graph's pictures (its child that repaints with the refresh). */
+    SyncRepaintComponent* canvasOf (juce::Component& graph)
+    {
+        for (auto* child : graph.getChildren())
+            if (auto* c = dynamic_cast<SyncRepaintComponent*> (child))
+                return c;
+
+        return nullptr;
+    }
+
+    /** How many pixels differ between two pictures of a window in a graph's area, the graph's
+        own controls (its info button, its wave picker) left out: they are components of their
+        own, with states of their own (the picker fades in and out with the pointer), and JUCE
+        rounds a child's fractional geometry (the button's rounded corner, its letter) a little
+        differently when a repaint's picture starts elsewhere in the window, by a level on a few
+        antialiased pixels, whatever the graph's canvas repaints.
+    */
+    int differingPixelsOfGraph (const juce::Image& a, const juce::Image& b, juce::Component& host, juce::Component& graph)
+    {
+        juce::RectangleList<int> area (host.getLocalArea (&graph, graph.getLocalBounds()));
+
+        for (auto* child : graph.getChildren())
+            if (dynamic_cast<SyncRepaintComponent*> (child) == nullptr && child->isVisible())
+                area.subtract (host.getLocalArea (child, child->getLocalBounds()));
+
+        int differing = 0;
+
+        for (const auto& r : area)
+            differing += countDifferingPixels (a, b, r);
+
+        return differing;
+    }
+
+    /** A picture of the graph's frame as the canvas paints it (whole), at a pixel scale. */
+    juce::Image paintedFrame (WaveGeneratorGraph& graph, float scale)
+    {
+        juce::Image picture (juce::Image::ARGB, (int) std::ceil ((float) graph.getWidth() * scale),
+                             (int) std::ceil ((float) graph.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (picture);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        graph.paintFrame (g);
+        return picture;
     }
 
     /** The segments a path draws, its curves flattened finely. */
@@ -171,7 +216,6 @@ TEST (GraphPathFill, FillsOnlyBetweenEachRunAndTheBaseline)
     }
 }
 
-
 TEST_F (WaveGraphFixture, ComputedModeSpansAHundredSamplesPerPixel)
 {
     generator->setPhaseIncrement (0.001f);
@@ -304,6 +348,14 @@ TEST_F (WaveGraphFixture, Snapshot)
     graph.paintFrame (g);
     EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph.png"), 2.0f));
     EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph@1x.png"), 1.0f));
+
+    // The picker's own picture of the wave, large enough to see its fill.
+    WaveformComboBox picker ("wave");
+    picker.setWaveGenerator (generator);
+    picker.setSize (120, 48);
+    picker.setSelectedWaveType (0);
+    EXPECT_TRUE (saveComponentSnapshot (picker, getSnapshotFolder().getChildFile ("WaveformComboBox@2x.png"), 2.0f));
+    EXPECT_TRUE (saveComponentSnapshot (picker, getSnapshotFolder().getChildFile ("WaveformComboBox@1x.png"), 1.0f));
     shared->editorOnScreen = wasOnScreen;
 }
 
@@ -410,9 +462,151 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
         const auto whole = screen.captureWindow ("Wave rows");
         ASSERT_TRUE (whole.isValid());
 
-        EXPECT_EQ (countDifferingPixels (shown, whole, graph.getBounds()), 0);
+        EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
     }
 
     host.removeChildComponent (&probe);
+    shared->editorOnScreen = wasOnScreen;
+}
+
+// A refresh repaints only the areas the graph names for its next picture: every pixel in which
+// the next picture differs from the shown one must lie inside them, at any pixel scale, for
+// smooth waves, sharp corners and vertical jumps. A moving line never names the whole graph, and
+// on a large screen (the editor at three times its size) it names column strips around its old
+// and new strokes, not the band of rows it spans.
+TEST_F (WaveGraphFixture, ANewPictureDiffersOnlyInsideTheAreasItAsksFor)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 120);
+    MouseDriver window (graph, { 10, 10 }, { 340, 160 });
+    runMessageLoopFor (600);      // past the start-up half second
+    ASSERT_TRUE (graph.isReadyToPaint());
+
+    struct Case { int waveType; float increment, phaseStep; };
+
+    for (const auto& c : { Case { 0, 1.0e-4f, 0.05f },      // sine, a few pixels a step
+                           Case { 3, 1.0e-4f, 0.3f },       // triangle: mitred corners, many pixels a step
+                           Case { 4, 2.0e-4f, 0.2f },       // square: vertical jumps
+                           Case { 1, 1.0e-5f, 0.004f } })   // a slow ramp about its zero crossing
+    {
+        for (const auto scale : { 1.0f, 2.0f, 3.0f })
+        {
+            SCOPED_TRACE ("wave " + juce::String (c.waveType) + " at " + juce::String (scale) + "x");
+            graph.setTransform (juce::AffineTransform::scale (scale));
+            generator->setWaveType (c.waveType);
+            generator->setPhaseIncrement (c.increment);
+            generator->setDisplayPhase (1.0f);
+            graph.requestPicture();
+            auto shown = paintedFrame (graph, scale);
+            const auto graphArea = (float) (graph.getWidth() * graph.getHeight());
+
+            for (int step = 1; step <= 12; ++step)
+            {
+                generator->setDisplayPhase (1.0f + c.phaseStep * (float) step);
+                const juce::RectangleList<int> areas (graph.takeChangedArea());
+                const auto next = paintedFrame (graph, scale);
+
+                juce::RectangleList<int> pixels;
+
+                for (const auto& area : areas)
+                    pixels.add ((area.toFloat() * scale).getSmallestIntegerContainer());
+
+                int outside = 0;
+                juce::Point<int> first;
+
+                for (int y = 0; y < next.getHeight(); ++y)
+                    for (int x = 0; x < next.getWidth(); ++x)
+                        if (next.getPixelAt (x, y) != shown.getPixelAt (x, y) && ! pixels.containsPoint (x, y) && outside++ == 0)
+                            first = { x, y };
+
+                EXPECT_EQ (outside, 0) << "step " << step << ": changed outside the areas asked for, first at " << first.toString();
+
+                float asked = 0.0f;
+
+                for (const auto& area : areas)
+                    asked += (float) (area.getWidth() * area.getHeight());
+
+                EXPECT_LT (asked, scale >= 3.0f ? graphArea / 3.0f : graphArea) << "step " << step << ": " << areas.getNumRectangles() << " areas";
+                shown = next;
+            }
+        }
+    }
+
+    shared->editorOnScreen = wasOnScreen;
+}
+
+// What the window shows after many refreshes of a moving line, some joined by repaints of other
+// parts of the graph, is what a whole repaint of the graph shows: no stroke or fill left behind,
+// on a screen of the graph's own pixels and on one of twice as many.
+TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+
+    struct Case { int waveType; float scale; };
+
+    for (const auto& c : { Case { 0, 1.0f }, Case { 4, 1.0f }, Case { 0, 2.0f }, Case { 3, 2.0f } })
+    {
+        SCOPED_TRACE ("wave " + juce::String (c.waveType) + " at " + juce::String (c.scale) + "x");
+        generator->setWaveType (c.waveType);
+        generator->setPhaseIncrement (1.0e-4f);
+        generator->setDisplayPhase (0.0f);
+
+        juce::Component holder;
+        holder.setSize (320, 140);
+        holder.setTransform (juce::AffineTransform::scale (c.scale));
+        WaveGeneratorGraph graph (generator);
+        holder.addAndMakeVisible (graph);
+        graph.setBounds (10, 10, 300, 120);
+        const auto windowSize = (juce::Point<float> (340.0f, 160.0f) * c.scale).toInt();
+        MouseDriver window (holder, { 0, 0 }, windowSize);
+        FakeInput().moveOffTheWindows();   // no picker fading in under the pointer
+        runMessageLoopFor (600);           // past the start-up half second
+
+        auto* canvas = canvasOf (graph);
+        ASSERT_NE (canvas, nullptr);
+        auto& host = *holder.getParentComponent();
+        auto* peer = host.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        graph.repaint();
+        ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+        auto now = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1000.0;
+
+        for (int step = 1; step <= 40; ++step)
+        {
+            generator->setDisplayPhase (0.07f * (float) step);
+            ASSERT_TRUE (canvas->onVBlank (now += 0.1)) << "step " << step;
+
+            // Now and then another part of the graph repaints in the same paint.
+            if (step % 7 == 0)
+                graph.repaint (juce::Rectangle<int> (40 + 5 * step, 0, 30, 50));
+
+            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+        }
+
+        const auto title = "Wave moves " + juce::String (c.waveType) + " " + juce::String (c.scale);
+        host.setName (title);
+        runMessageLoopFor (200);
+
+        if (X11Screen screen; screen.isOpen())
+        {
+            ASSERT_TRUE (waitUntilPicturesShown (*peer));
+            const auto shown = screen.captureWindow (title);
+            ASSERT_TRUE (shown.isValid());
+            graph.repaint();
+            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+            runMessageLoopFor (100);
+            ASSERT_TRUE (waitUntilPicturesShown (*peer));
+            const auto whole = screen.captureWindow (title);
+            ASSERT_TRUE (whole.isValid());
+            ASSERT_EQ (shown.getBounds(), whole.getBounds());
+
+            EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
+        }
+    }
+
     shared->editorOnScreen = wasOnScreen;
 }
