@@ -6,20 +6,36 @@
 
 namespace
 {
-    /** Each drawn run of the path, closed down to the baseline (lone move-tos add nothing). */
+    /** The area between each drawn run of the path and the baseline, every run closed down to
+        it on its own: a lone start point (a move-to that no segment follows) adds nothing, and
+        no edge is left open (the renderer would not close it: an open edge fills the whole
+        width beside it). Curves stay curves; a run its source closes ends where it started.
+    */
     juce::Path areaToBaseline (const juce::Path& path, float y0)
     {
         juce::Path area;
         juce::Path::Iterator it (path);
-        float firstX = 0.0f, lastX = 0.0f;
+        juce::Point<float> subPathStart, last;
+        float runStartX = 0.0f;
         bool open = false;
+
+        const auto beginRun = [&]
+        {
+            if (! open)
+            {
+                runStartX = last.x;
+                area.startNewSubPath (last.x, y0);
+                area.lineTo (last);
+                open = true;
+            }
+        };
 
         const auto closeRun = [&]
         {
             if (open)
             {
-                area.lineTo (lastX, y0);
-                area.lineTo (firstX, y0);
+                area.lineTo (last.x, y0);
+                area.lineTo (runStartX, y0);
                 area.closeSubPath();
             }
 
@@ -28,18 +44,41 @@ namespace
 
         while (it.next())
         {
-            if (it.elementType == juce::Path::Iterator::startNewSubPath)
+            switch (it.elementType)
             {
-                closeRun();
-                firstX = lastX = it.x1;
-                area.startNewSubPath (it.x1, y0);
-                area.lineTo (it.x1, it.y1);
-            }
-            else if (it.elementType == juce::Path::Iterator::lineTo)
-            {
-                open = true;
-                lastX = it.x1;
-                area.lineTo (it.x1, it.y1);
+                case juce::Path::Iterator::startNewSubPath:
+                    closeRun();
+                    subPathStart = last = { it.x1, it.y1 };
+                    break;
+
+                case juce::Path::Iterator::lineTo:
+                    beginRun();
+                    last = { it.x1, it.y1 };
+                    area.lineTo (last);
+                    break;
+
+                case juce::Path::Iterator::quadraticTo:
+                    beginRun();
+                    last = { it.x2, it.y2 };
+                    area.quadraticTo ({ it.x1, it.y1 }, last);
+                    break;
+
+                case juce::Path::Iterator::cubicTo:
+                    beginRun();
+                    last = { it.x3, it.y3 };
+                    area.cubicTo ({ it.x1, it.y1 }, { it.x2, it.y2 }, last);
+                    break;
+
+                case juce::Path::Iterator::closePath:
+                    if (open && last != subPathStart)
+                        area.lineTo (subPathStart);
+
+                    last = subPathStart;
+                    closeRun();
+                    break;
+
+                default:
+                    break;
             }
         }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 WaveGeneratorGraph::WaveGeneratorGraph (std::shared_ptr<WaveGenerator> g)
     : XY_Graph (nullptr, -1, -1, Pictures::inFrame), generator (std::move (g))
@@ -167,8 +169,7 @@ void WaveGeneratorGraph::resized()
     candidate.insertMultiple (0, 0.0f, ringLength);
     // A shorter ring must not be written past its end.
     writeIndex = 0;
-    hasAskedLine = false;
-    lineRows = unshownRows = {};
+    hasAskedLine = hasLine = false;
     wavePicker.setBounds (getWidth() - 32, 2, 30, 17);
 }
 
@@ -243,28 +244,94 @@ juce::Path WaveGeneratorGraph::pathThrough (const juce::Array<float>& ring, int 
     return path;
 }
 
-juce::Rectangle<int> WaveGeneratorGraph::rowsCoveredBy (const juce::Path& polyline) const
+WaveGeneratorGraph::StripSpans WaveGeneratorGraph::spansOf (const juce::Path& polyline) const
 {
-    // The stroke with its joints (a sharp corner's mitre reaches past the line), the fill down
-    // or up to the middle, and a pixel and a half of antialiasing around them.
+    const auto numStrips = (getWidth() + stripWidth - 1) / stripWidth;
+    StripSpans spans { std::vector<float> ((size_t) numStrips, std::numeric_limits<float>::max()),
+                       std::vector<float> ((size_t) numStrips, std::numeric_limits<float>::lowest()) };
+
+    // The fill's edge is the line itself, inside its stroke: the stroke's outline bounds both.
     juce::Path outline;
     juce::PathStrokeType (lineThickness).createStrokedPath (outline, polyline);
-    const auto middle = (float) getHeight() / 2.0f;
-    auto rows = outline.isEmpty() ? juce::Rectangle<float> (0.0f, middle, 1.0f, 0.0f) : outline.getBounds();
-    rows = rows.getUnion ({ 0.0f, middle, 1.0f, 0.0f });
+    const auto stripOf = [numStrips] (float x) { return juce::jlimit (0, numStrips - 1, (int) std::floor (x / (float) stripWidth)); };
 
-    return juce::Rectangle<float> (0.0f, rows.getY() - 1.5f, (float) getWidth(), rows.getHeight() + 3.0f)
-        .getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    for (juce::PathFlatteningIterator it (outline); it.next();)
+    {
+        const auto left = std::min (it.x1, it.x2), right = std::max (it.x1, it.x2);
+        const auto slope = right > left ? (it.y2 - it.y1) / (it.x2 - it.x1) : 0.0f;
+        const auto yAt = [&] (float x) { return right > left ? it.y1 + (x - it.x1) * slope : it.y1; };
+
+        for (int strip = stripOf (left); strip <= stripOf (right); ++strip)
+        {
+            // The part of the edge inside this strip.
+            const auto from = juce::jmax (left, (float) (strip * stripWidth));
+            const auto to = juce::jmin (right, (float) ((strip + 1) * stripWidth));
+            const auto ya = yAt (from), yb = right > left ? yAt (to) : it.y2;
+            auto& top = spans.top[(size_t) strip];
+            auto& bottom = spans.bottom[(size_t) strip];
+            top = juce::jmin (top, ya, yb);
+            bottom = juce::jmax (bottom, ya, yb);
+        }
+    }
+
+    return spans;
 }
 
-juce::Rectangle<int> WaveGeneratorGraph::takeChangedArea()
+juce::RectangleList<int> WaveGeneratorGraph::changedBetween (const StripSpans& shown, const StripSpans& next) const
+{
+    // A pixel's share of an edge is the part of the edge inside it: a pixel of margin (at the
+    // screen's pixels, at least one of the graph's) keeps rounding on the safe side.
+    constexpr float margin = 1.0f;
+    const auto numStrips = juce::jmin (shown.top.size(), next.top.size());
+
+    // Each area repainted costs the window a fixed amount besides its pixels (its clip, its
+    // blit): neighbouring strips are joined while the pixels their joint box adds cost less.
+    const auto scale = juce::jmax (0.1f, juce::Component::getApproximateScaleFactorForComponent (this));
+    const auto areaCost = [scale] (juce::Rectangle<int> r) { return (float) (r.getWidth() * r.getHeight()) * scale * scale; };
+    juce::RectangleList<int> areas;
+    juce::Rectangle<int> joined;
+
+    for (size_t strip = 0; strip < numStrips; ++strip)
+    {
+        const auto top = juce::jmin (shown.top[strip], next.top[strip]);
+        const auto bottom = juce::jmax (shown.bottom[strip], next.bottom[strip]);
+
+        if (top > bottom)
+            continue;
+
+        const auto x = (float) ((int) strip * stripWidth);
+        const auto area = juce::Rectangle<float> (x, top - margin, (float) stripWidth, bottom - top + 2.0f * margin)
+                              .getSmallestIntegerContainer().getIntersection (getLocalBounds());
+
+        if (joined.isEmpty())
+        {
+            joined = area;
+        }
+        else if (areaCost (joined.getUnion (area)) <= areaCost (joined) + areaCost (area) + pixelsPerArea)
+        {
+            joined = joined.getUnion (area);
+        }
+        else
+        {
+            areas.addWithoutMerging (joined);
+            joined = area;
+        }
+    }
+
+    if (! joined.isEmpty())
+        areas.addWithoutMerging (joined);
+
+    return areas;
+}
+
+juce::RectangleList<int> WaveGeneratorGraph::takeChangedArea()
 {
     hasAskedLine = false;
 
-    if (generator == nullptr || isWholePictureDue() || values.isEmpty() || lineRows.isEmpty() || ! isReadyToPaint())
+    if (generator == nullptr || isWholePictureDue() || values.isEmpty() || ! hasLine || ! isReadyToPaint())
         return getLocalBounds();
 
-    // The next picture, fixed now: the paint shows this line, inside the band asked for here.
+    // The next picture, fixed now: the paint shows this line, inside the strips asked for here.
     const auto h = (float) getHeight();
     askedWave = readWaveState();
 
@@ -272,16 +339,16 @@ juce::Rectangle<int> WaveGeneratorGraph::takeChangedArea()
     {
         computeValues (askedValues);
         askedLine = pathThrough (askedValues, 0, h, true);
-        askedRows = rowsCoveredBy (pathThrough (askedValues, 0, h, false));
+        askedSpans = spansOf (pathThrough (askedValues, 0, h, false));
     }
     else
     {
         askedLine = buildPath (h);
-        askedRows = rowsCoveredBy (pathThrough (values, writeIndex, h, false));
+        askedSpans = spansOf (pathThrough (values, writeIndex, h, false));
     }
 
     hasAskedLine = true;
-    return lineRows.getUnion (askedRows);
+    return changedBetween (lineSpans, askedSpans);
 }
 
 void WaveGeneratorGraph::drawGraph()
@@ -290,7 +357,6 @@ void WaveGeneratorGraph::drawGraph()
         return;
 
     shiftColoursFromParent();
-    const auto shownRows = lineRows;
 
     if (hasAskedLine)
     {
@@ -299,29 +365,35 @@ void WaveGeneratorGraph::drawGraph()
 
         drawnWave = askedWave;
         std::swap (line, askedLine);
-        lineRows = askedRows;
+        std::swap (lineSpans, askedSpans);
         hasAskedLine = false;
         return;
     }
 
-    // Not asked for by a refresh (a paint for another reason, or a whole picture): the line as
-    // it stands now, shown at once wherever this paint reaches.
+    // A paint for another reason that reaches only part of the graph shows the line it shows
+    // already: only a refresh knows what it repaints. A paint of the whole graph, or a whole
+    // picture that is due (none yet, a new size or colours, a new wave), draws the line as it
+    // stands now, and the whole graph shows it.
+    if (hasLine && ! isWholePictureDue() && ! doesPaintReachWholeGraph())
+    {
+        keepShownPicture();
+        return;
+    }
+
     drawnWave = readWaveState();
     updateValues();
     const auto h = (float) getHeight();
     line = buildPath (h);
-    lineRows = rowsCoveredBy (pathThrough (values, writeIndex, h, false));
-    unshownRows = shownRows.getUnion (lineRows);
+    lineSpans = spansOf (pathThrough (values, writeIndex, h, false));
+    hasLine = true;
+    wholeUnshown = ! doesPaintReachWholeGraph();
 }
 
 void WaveGeneratorGraph::drawPicture (juce::Graphics& g)
 {
-    // Where this paint does not reach all the rows a picture drawn outside a refresh changed,
-    // the rest is painted next.
-    if (! unshownRows.isEmpty() && ! g.getClipBounds().reduced (1).contains (unshownRows))
-        repaint (unshownRows);
-
-    unshownRows = {};
+    // A whole picture drawn by a paint that does not reach the whole graph: the rest next.
+    if (std::exchange (wholeUnshown, false))
+        repaint();
 
     const auto h = (float) getHeight(), w = (float) getWidth();
     fillGraphPath (*this, g, line, h / 2.0f);

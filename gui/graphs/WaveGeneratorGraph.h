@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The picture of a WaveGenerator: a strip of its wave centred on its display phase (computed
     mode) or, with a live queue, the values its owner pushes as they arrive (oldest at the left).
@@ -14,9 +15,10 @@
     and generator keep the same wave type both ways. The Y parameter, when set, scales the wave.
 
     The line is drawn straight into each frame, at the screen's own pixels. While it moves, a
-    refresh repaints only the band of rows that its last and its next picture cover (the rows of
-    the line and of its fill to the middle): the next picture is fixed when the refresh asks
-    for that band, so it never lands outside it.
+    refresh repaints only what its last and its next picture cover, column strip by column strip
+    (the rows of both lines' strokes there, and between them the fill that changes side): the
+    next picture is fixed when the refresh asks for those strips, so it never lands outside them.
+    A paint for another reason shows the line already shown, until a whole picture is due.
 
     Threads: message thread only. The live queue's producer is the audio thread; the graph is its
     only reader and drops the oldest values when more wait than its ring holds.
@@ -34,10 +36,10 @@ public:
     void drawGraph() override;
     void drawPicture (juce::Graphics&) override;
 
-    /** While only the line moved: the band of rows its shown and its next picture cover, the
-        next picture fixed here; else the whole graph.
+    /** While only the line moved: the strips its shown and its next picture cover, the next
+        picture fixed here; else the whole graph.
     */
-    juce::Rectangle<int> takeChangedArea() override;
+    juce::RectangleList<int> takeChangedArea() override;
 
     /** A new picture while the live queue brings values or, computed, while the wave, its rate
         or the Y scaling changed since the last picture, or its phase moved the line by a visible
@@ -69,10 +71,28 @@ public:
     /** The drawn line through the ring, for a graph of height h. */
     juce::Path buildPath (float h) const;
 
-    /** The rows (the whole width) a picture of a line covers: the line's stroke and its fill to
-        the middle, with their antialiased edges.
+    /** The width of the column strips a moving line repaints. */
+    static constexpr int stripWidth = 12;
+
+    /** What a repainted area costs the window besides its pixels, in screen pixels: strips are
+        joined while the box around them adds fewer.
     */
-    juce::Rectangle<int> rowsCoveredBy (const juce::Path& line) const;
+    static constexpr float pixelsPerArea = 2000.0f;
+
+    /** The rows a line's stroke (with its joints: a sharp corner's mitre reaches past the line)
+        covers in each column strip, top and bottom; a strip it misses has top > bottom.
+    */
+    struct StripSpans
+    {
+        std::vector<float> top, bottom;
+    };
+
+    StripSpans spansOf (const juce::Path& line) const;
+
+    /** The areas that change from a picture with the first spans to one with the second: in each
+        strip the rows between the highest and the lowest of both, with their antialiased edges.
+    */
+    juce::RectangleList<int> changedBetween (const StripSpans& shown, const StripSpans& next) const;
 
     /** The y of a value (after the Y parameter's scaling) on a graph of height h. */
     static float valueToY (float v, float h) noexcept         { return (v + 1.2f) / 2.4f * (h - 16.0f) + 8.0f; }
@@ -109,12 +129,12 @@ private:
     juce::Array<float> values, candidate;   // the drawn values; those the phase now gives
     WaveState drawnWave;
 
-    // The shown line and the rows it covers; the next one, once a refresh asked for its band.
+    // The shown line and what it covers; the next one, once a refresh asked for its strips.
     juce::Array<float> askedValues;
     juce::Path line, askedLine;
-    juce::Rectangle<int> lineRows;
-    juce::Rectangle<int> askedRows, unshownRows;
+    StripSpans lineSpans, askedSpans;
     WaveState askedWave;
+    bool hasLine = false, wholeUnshown = false;
     bool hasAskedLine = false;
     int writeIndex = 0;
     int ringLength = 512;

@@ -6,7 +6,9 @@
 #include "gui/look/StyleSheet.h"
 #include "gui/look/UnbackedNativeImage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -59,12 +61,56 @@ XY_Graph::GraphCanvas::GraphCanvas (XY_Graph& owner) : graph (owner)
     setOpaque (false);
 }
 
+juce::Rectangle<int> XY_Graph::GraphCanvas::takeChangedArea()
+{
+    askedAreas = graph.takeChangedArea();
+    hasAskedAreas = true;
+
+    for (const auto& area : askedAreas)
+        repaint (area);
+
+    return {};
+}
+
 void XY_Graph::GraphCanvas::paint (juce::Graphics& g)
 {
     // The edge fade as a component effect would paint the whole frame into a new picture for
-    // every paint; a frame that changes a band of the graph paints and fades only that band.
-    if (getPeer() != nullptr)
-        edgeFade.paintFaded (g, getLocalBounds(), [this] (juce::Graphics& inside) { graph.paintFrame (inside); });
+    // every paint; a frame that changes a few areas of the graph paints and fades only those.
+    if (getPeer() == nullptr)
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto bounds = getLocalBounds();
+    const auto paintFrame = [this] (juce::Graphics& inside) { graph.paintFrame (inside); };
+    const auto asked = std::exchange (hasAskedAreas, false);
+    keptWhole = keptWhole && scale == keptScale && bounds == keptBounds;
+
+    // The graph's picture changes only inside the areas a refresh asked for: whatever else this
+    // paint reaches (another repaint that joined them) shows the kept faded picture.
+    if (asked && keptWhole && ! graph.isWholePictureDue() && ! askedAreas.containsRectangle (bounds))
+    {
+        juce::RectangleList<int> region;
+        const auto clip = g.getClipBounds();
+        askedAreas.getIntersectionWith (clip, region);
+        graph.paintReachesAll = false;
+        edgeFade.paintFaded (g, bounds, region, paintFrame);
+        graph.paintReachesAll = true;
+
+        // An asked area this paint did not reach (outside the window) keeps an old picture.
+        keptWhole = std::all_of (askedAreas.begin(), askedAreas.end(), [clip] (const auto& r) { return clip.contains (r); });
+        return;
+    }
+
+    const auto drawnBefore = graph.picturesDrawn;
+    const auto reachedAll = g.getClipBounds().contains (bounds);
+    graph.paintReachesAll = reachedAll;
+    edgeFade.paintFaded (g, bounds, paintFrame);
+    graph.paintReachesAll = true;
+
+    // A new picture drawn where this paint did not reach leaves the kept one partial.
+    keptWhole = reachedAll || (keptWhole && graph.picturesDrawn == drawnBefore);
+    keptScale = scale;
+    keptBounds = bounds;
 }
 
 //==============================================================================
@@ -222,7 +268,12 @@ void XY_Graph::paintFrame (juce::Graphics& g)
     {
         // The new picture goes into the back image, which then becomes the front one, shown
         // from this frame on and kept (never copied over) until the next picture.
+        shownPictureKept = false;
         drawGraph();
+
+        if (! shownPictureKept)
+            ++picturesDrawn;
+
         frontIndex = ! frontIndex;
         hasImage = true;
         drawnOnScreen = onScreen;

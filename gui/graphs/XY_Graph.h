@@ -48,11 +48,11 @@ public:
     /** Asks for a new picture at the next refresh (size, colours or content changed). */
     void requestPicture() noexcept                             { pictureRequested = true; }
 
-    /** The part of the graph the next frame changes, asked by the refresh once it repaints: the
-        whole graph by default. A subclass that knows where its next picture differs from the
-        shown one gives that area, and its next picture must then stay inside it.
+    /** The parts of the graph the next frame changes, asked by the refresh once it repaints:
+        the whole graph by default. A subclass that knows where its next picture differs from the
+        shown one gives those areas, and its next picture must then stay inside them.
     */
-    virtual juce::Rectangle<int> takeChangedArea()             { return getLocalBounds(); }
+    virtual juce::RectangleList<int> takeChangedArea()         { return getLocalBounds(); }
 
     /** Shows the last picture in a frame: by default the front image stretched over the graph.
         A subclass that draws its picture straight into the frame overrides it.
@@ -111,7 +111,9 @@ public:
 
     //==============================================================================
     /** Shows the images; clicks fall through to the graph. Repaints only while the graph has a
-        new picture.
+        new picture, and only the areas the graph says it changes: the paint that shows them
+        paints and fades only those areas (not the box around them), and whatever else it
+        reaches shows the faded picture kept from the paints before.
     */
     class GraphCanvas : public SyncRepaintComponent
     {
@@ -119,10 +121,20 @@ public:
         explicit GraphCanvas (XY_Graph& owner);
         void paint (juce::Graphics&) override;
         bool hasNewFrame() override                            { return graph.wantsNewPicture(); }
-        juce::Rectangle<int> takeChangedArea() override        { return graph.takeChangedArea(); }
+
+        /** Asks for a repaint of each area the graph changes; returns none more. */
+        juce::Rectangle<int> takeChangedArea() override;
 
     private:
         XY_Graph& graph;
+
+        // The areas the last refresh asked for, until the paint that shows them; whether the
+        // edge fade's kept picture is whole at this size and scale (nothing drawn since that
+        // the paints did not reach).
+        juce::RectangleList<int> askedAreas;
+        bool hasAskedAreas = false, keptWhole = false;
+        float keptScale = 0.0f;
+        juce::Rectangle<int> keptBounds;
     };
 
 protected:
@@ -137,6 +149,12 @@ protected:
         one asked for.
     */
     bool isWholePictureDue() const noexcept                    { return ! hasImage || ! drawnOnScreen || pictureRequested; }
+
+    /** Whether the paint under way reaches the whole graph on the screen (always off screen). */
+    bool doesPaintReachWholeGraph() const noexcept             { return paintReachesAll; }
+
+    /** Called by drawGraph when it keeps the picture shown (nothing new was drawn). */
+    void keepShownPicture() noexcept                           { shownPictureKept = true; }
 
     /** Both parameters, or false (and nulls) when either is missing. */
     bool getBothParams (MidiParam*& x, MidiParam*& y) const noexcept;
@@ -157,6 +175,8 @@ private:
     void drawTrail (juce::Graphics&, MidiParam& x, MidiParam& y, float mx, float my);
 
     HandleState drawnHandles;
+    juce::uint32 picturesDrawn = 0;
+    bool paintReachesAll = true, shownPictureKept = false;
     bool pictureRequested = false, drawnOnScreen = false;
     juce::Time lastFrameTime;
     float fps = 0.0f;

@@ -131,6 +131,21 @@ juce::Rectangle<int> EdgeFadeFilter::startFadedPainting (juce::Rectangle<int> bo
     return pixels;
 }
 
+juce::RectangleList<int> EdgeFadeFilter::startFadedPainting (juce::Rectangle<int> bounds, float scale, const juce::RectangleList<int>& region)
+{
+    juce::RectangleList<int> pixels;
+
+    for (const auto& area : region)
+    {
+        const auto painted = startFadedPainting (bounds, scale, area);
+
+        if (! painted.isEmpty())
+            pixels.add (painted);
+    }
+
+    return pixels;
+}
+
 void EdgeFadeFilter::applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float, float alpha)
 {
     // The context is in the image's pixels here; whatever lies outside its clip is never shown,

@@ -71,7 +71,46 @@ public:
         applyEffect (unfaded, g, scale, 1.0f);
     }
 
+    /** As above, but only the areas of `region` (the component's coordinates) are painted and
+        faded again: the rest of the graphics' clip shows the faded picture kept from earlier
+        paints. For a component that knows its painting changed nowhere else, and whose kept
+        picture is whole (a paint at this size and scale reached all of it).
+    */
+    template <typename Paint>
+    void paintFaded (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::RectangleList<int>& region, Paint&& paint)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto pixels = startFadedPainting (bounds, scale, region);
+
+        if (! pixels.isEmpty())
+        {
+            {
+                juce::Graphics inside (unfaded);
+                inside.reduceClipRegion (pixels);
+                inside.addTransform (juce::AffineTransform::scale ((float) unfaded.getWidth() / (float) bounds.getWidth(),
+                                                                   (float) unfaded.getHeight() / (float) bounds.getHeight()));
+                paint (inside);
+            }
+
+            for (const auto& area : region)
+                fadeInto (unfaded, faded, (area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+        }
+
+        if (faded.isValid())
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageAt (faded, 0, 0);
+        }
+    }
+
 private:
+    /** As startFadedPainting for a clip, for each area of a region (the pixels painted a pixel
+        wider than those faded, as for a clip).
+    */
+    juce::RectangleList<int> startFadedPainting (juce::Rectangle<int> bounds, float scale, const juce::RectangleList<int>& region);
+
     /** Makes the kept picture the size a component effect's picture has at this scale, clears
         the physical pixels the clip (the component's coordinates) covers and gives them (empty
         when there is nothing to paint).

@@ -1,8 +1,10 @@
 #include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/editor/GraphPathPainter.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "support/ComponentSnapshot.h"
+#include "support/FakeInput.h"
 #include "support/PaintProbe.h"
 #include "support/PictureDifference.h"
 #include "support/WindowPictures.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -30,6 +34,185 @@ namespace
     {
         auto p = std::fmod (phase, juce::MathConstants<float>::twoPi);
         return p < 0.0f ? p + juce::MathConstants<float>::twoPi : p;
+    }
+
+    /** The canvas that shows a graph's pictures (its child that repaints with the refresh). */
+    SyncRepaintComponent* canvasOf (juce::Component& graph)
+    {
+        for (auto* child : graph.getChildren())
+            if (auto* c = dynamic_cast<SyncRepaintComponent*> (child))
+                return c;
+
+        return nullptr;
+    }
+
+    /** How many pixels differ between two pictures of a window in a graph's area, the graph's
+        own controls (its info button, its wave picker) left out: they are components of their
+        own, with states of their own (the picker fades in and out with the pointer), and JUCE
+        rounds a child's fractional geometry (the button's rounded corner, its letter) a little
+        differently when a repaint's picture starts elsewhere in the window, by a level on a few
+        antialiased pixels, whatever the graph's canvas repaints.
+    */
+    int differingPixelsOfGraph (const juce::Image& a, const juce::Image& b, juce::Component& host, juce::Component& graph)
+    {
+        juce::RectangleList<int> area (host.getLocalArea (&graph, graph.getLocalBounds()));
+
+        for (auto* child : graph.getChildren())
+            if (dynamic_cast<SyncRepaintComponent*> (child) == nullptr && child->isVisible())
+                area.subtract (host.getLocalArea (child, child->getLocalBounds()));
+
+        int differing = 0;
+
+        for (const auto& r : area)
+            differing += countDifferingPixels (a, b, r);
+
+        return differing;
+    }
+
+    /** A picture of the graph's frame as the canvas paints it (whole), at a pixel scale. */
+    juce::Image paintedFrame (WaveGeneratorGraph& graph, float scale)
+    {
+        juce::Image picture (juce::Image::ARGB, (int) std::ceil ((float) graph.getWidth() * scale),
+                             (int) std::ceil ((float) graph.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (picture);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        graph.paintFrame (g);
+        return picture;
+    }
+
+    /** The segments a path draws, its curves flattened finely. */
+    std::vector<juce::Line<float>> segmentsOf (const juce::Path& path)
+    {
+        std::vector<juce::Line<float>> lines;
+
+        for (juce::PathFlatteningIterator it (path, {}, 0.02f); it.next();)
+            lines.emplace_back (it.x1, it.y1, it.x2, it.y2);
+
+        return lines;
+    }
+
+    /** A triangle wave (period 80, between y 20 and 80) through the columns from..to. */
+    void addTriangle (juce::Path& path, float from, float to)
+    {
+        for (auto x = from; x <= to; x += 1.0f)
+        {
+            const auto y = 50.0f + 30.0f * (std::abs (std::fmod (x, 80.0f) - 40.0f) / 20.0f - 1.0f);
+
+            if (x == from)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+    }
+}
+
+// The graphs' fill is the area between their line and its baseline, each run of the line closed
+// on its own. A start point that no segment follows (the graphs add such points to widen a
+// path's bounds) used to leave an edge the renderer does not close: the fill then covered the
+// whole width beside it, over the wave's dips and far from the line, where a repaint of the
+// rows the line moved through did not reach. Curves were left out of the fill altogether.
+TEST (GraphPathFill, FillsOnlyBetweenEachRunAndTheBaseline)
+{
+    const ScopedStyleSheet sheet;
+    juce::Component component;
+    component.setSize (200, 100);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Path&)> build;
+        float baseline;
+    };
+
+    const Case cases[] = {
+        { "one run", [] (juce::Path& p) { addTriangle (p, 0.0f, 199.0f); }, 50.0f },
+        { "lone starts after the run", [] (juce::Path& p)
+          {
+              addTriangle (p, 0.0f, 199.0f);
+              p.startNewSubPath (0.0f, 1.0f);
+              p.startNewSubPath (0.0f, -1.0f);
+          }, 50.0f },
+        { "lone starts before and between two runs", [] (juce::Path& p)
+          {
+              p.startNewSubPath (5.0f, 10.0f);
+              addTriangle (p, 0.0f, 90.0f);
+              p.startNewSubPath (100.0f, 95.0f);
+              addTriangle (p, 110.0f, 199.0f);
+          }, 50.0f },
+        { "baseline near the top", [] (juce::Path& p)
+          {
+              addTriangle (p, 0.0f, 199.0f);
+              p.startNewSubPath (0.0f, 99.0f);
+          }, 5.0f },
+        { "curves down to a baseline at the bottom", [] (juce::Path& p)
+          {
+              p.startNewSubPath (0.0f, 90.0f);
+              p.quadraticTo (50.0f, 10.0f, 100.0f, 60.0f);
+              p.cubicTo (130.0f, 0.0f, 170.0f, 95.0f, 199.0f, 40.0f);
+          }, 100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Path path;
+        c.build (path);
+        const auto lines = segmentsOf (path);
+
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale) + "x");
+            juce::Image picture (juce::Image::ARGB, (int) (200.0f * scale), (int) (100.0f * scale), true, juce::SoftwareImageType());
+
+            {
+                juce::Graphics g (picture);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                fillGraphPath (component, g, path, c.baseline);
+            }
+
+            int stray = 0, holes = 0;
+            juce::Point<int> firstStray, firstHole;
+
+            for (int py = 0; py < picture.getHeight(); ++py)
+            {
+                for (int px = 0; px < picture.getWidth(); ++px)
+                {
+                    const juce::Point<float> p (((float) px + 0.5f) / scale, ((float) py + 0.5f) / scale);
+                    auto fromLine = 1.0e9f;
+                    auto between = false;
+                    auto lineY = 0.0f;
+
+                    for (const auto& l : lines)
+                    {
+                        juce::Point<float> nearest;
+                        fromLine = juce::jmin (fromLine, l.getDistanceFromPoint (p, nearest));
+                        const auto left = juce::jmin (l.getStartX(), l.getEndX()), right = juce::jmax (l.getStartX(), l.getEndX());
+
+                        if (right > left && p.x >= left && p.x <= right)
+                        {
+                            const auto y = l.getStartY() + (p.x - l.getStartX()) * (l.getEndY() - l.getStartY()) / (l.getEndX() - l.getStartX());
+
+                            if ((p.y - c.baseline) * (y - c.baseline) >= 0.0f && std::abs (p.y - c.baseline) <= std::abs (y - c.baseline))
+                                between = true, lineY = y;
+                        }
+                    }
+
+                    // The stroke and the antialiased edges: neither filled nor empty for sure.
+                    if (fromLine < 2.5f || std::abs (p.y - c.baseline) < 1.0f)
+                        continue;
+
+                    const auto alpha = picture.getPixelAt (px, py).getAlpha();
+
+                    if (! between && alpha != 0 && stray++ == 0)
+                        firstStray = { px, py };
+
+                    if (between && std::abs (p.y - lineY) > 3.0f && std::abs (p.y - c.baseline) > 3.0f && alpha == 0 && holes++ == 0)
+                        firstHole = { px, py };
+                }
+            }
+
+            EXPECT_EQ (stray, 0) << "filled away from the line and outside its area, first at " << firstStray.toString();
+            EXPECT_EQ (holes, 0) << "left empty between the line and the baseline, first at " << firstHole.toString();
+        }
     }
 }
 
@@ -165,6 +348,14 @@ TEST_F (WaveGraphFixture, Snapshot)
     graph.paintFrame (g);
     EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph.png"), 2.0f));
     EXPECT_TRUE (saveComponentSnapshot (graph, getSnapshotFolder().getChildFile ("WaveGeneratorGraph@1x.png"), 1.0f));
+
+    // The picker's own picture of the wave, large enough to see its fill.
+    WaveformComboBox picker ("wave");
+    picker.setWaveGenerator (generator);
+    picker.setSize (120, 48);
+    picker.setSelectedWaveType (0);
+    EXPECT_TRUE (saveComponentSnapshot (picker, getSnapshotFolder().getChildFile ("WaveformComboBox@2x.png"), 2.0f));
+    EXPECT_TRUE (saveComponentSnapshot (picker, getSnapshotFolder().getChildFile ("WaveformComboBox@1x.png"), 1.0f));
     shared->editorOnScreen = wasOnScreen;
 }
 
@@ -271,9 +462,151 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
         const auto whole = screen.captureWindow ("Wave rows");
         ASSERT_TRUE (whole.isValid());
 
-        EXPECT_EQ (countDifferingPixels (shown, whole, graph.getBounds()), 0);
+        EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
     }
 
     host.removeChildComponent (&probe);
+    shared->editorOnScreen = wasOnScreen;
+}
+
+// A refresh repaints only the areas the graph names for its next picture: every pixel in which
+// the next picture differs from the shown one must lie inside them, at any pixel scale, for
+// smooth waves, sharp corners and vertical jumps. A moving line never names the whole graph, and
+// on a large screen (the editor at three times its size) it names column strips around its old
+// and new strokes, not the band of rows it spans.
+TEST_F (WaveGraphFixture, ANewPictureDiffersOnlyInsideTheAreasItAsksFor)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 120);
+    MouseDriver window (graph, { 10, 10 }, { 340, 160 });
+    runMessageLoopFor (600);      // past the start-up half second
+    ASSERT_TRUE (graph.isReadyToPaint());
+
+    struct Case { int waveType; float increment, phaseStep; };
+
+    for (const auto& c : { Case { 0, 1.0e-4f, 0.05f },      // sine, a few pixels a step
+                           Case { 3, 1.0e-4f, 0.3f },       // triangle: mitred corners, many pixels a step
+                           Case { 4, 2.0e-4f, 0.2f },       // square: vertical jumps
+                           Case { 1, 1.0e-5f, 0.004f } })   // a slow ramp about its zero crossing
+    {
+        for (const auto scale : { 1.0f, 2.0f, 3.0f })
+        {
+            SCOPED_TRACE ("wave " + juce::String (c.waveType) + " at " + juce::String (scale) + "x");
+            graph.setTransform (juce::AffineTransform::scale (scale));
+            generator->setWaveType (c.waveType);
+            generator->setPhaseIncrement (c.increment);
+            generator->setDisplayPhase (1.0f);
+            graph.requestPicture();
+            auto shown = paintedFrame (graph, scale);
+            const auto graphArea = (float) (graph.getWidth() * graph.getHeight());
+
+            for (int step = 1; step <= 12; ++step)
+            {
+                generator->setDisplayPhase (1.0f + c.phaseStep * (float) step);
+                const juce::RectangleList<int> areas (graph.takeChangedArea());
+                const auto next = paintedFrame (graph, scale);
+
+                juce::RectangleList<int> pixels;
+
+                for (const auto& area : areas)
+                    pixels.add ((area.toFloat() * scale).getSmallestIntegerContainer());
+
+                int outside = 0;
+                juce::Point<int> first;
+
+                for (int y = 0; y < next.getHeight(); ++y)
+                    for (int x = 0; x < next.getWidth(); ++x)
+                        if (next.getPixelAt (x, y) != shown.getPixelAt (x, y) && ! pixels.containsPoint (x, y) && outside++ == 0)
+                            first = { x, y };
+
+                EXPECT_EQ (outside, 0) << "step " << step << ": changed outside the areas asked for, first at " << first.toString();
+
+                float asked = 0.0f;
+
+                for (const auto& area : areas)
+                    asked += (float) (area.getWidth() * area.getHeight());
+
+                EXPECT_LT (asked, scale >= 3.0f ? graphArea / 3.0f : graphArea) << "step " << step << ": " << areas.getNumRectangles() << " areas";
+                shown = next;
+            }
+        }
+    }
+
+    shared->editorOnScreen = wasOnScreen;
+}
+
+// What the window shows after many refreshes of a moving line, some joined by repaints of other
+// parts of the graph, is what a whole repaint of the graph shows: no stroke or fill left behind,
+// on a screen of the graph's own pixels and on one of twice as many.
+TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+
+    struct Case { int waveType; float scale; };
+
+    for (const auto& c : { Case { 0, 1.0f }, Case { 4, 1.0f }, Case { 0, 2.0f }, Case { 3, 2.0f } })
+    {
+        SCOPED_TRACE ("wave " + juce::String (c.waveType) + " at " + juce::String (c.scale) + "x");
+        generator->setWaveType (c.waveType);
+        generator->setPhaseIncrement (1.0e-4f);
+        generator->setDisplayPhase (0.0f);
+
+        juce::Component holder;
+        holder.setSize (320, 140);
+        holder.setTransform (juce::AffineTransform::scale (c.scale));
+        WaveGeneratorGraph graph (generator);
+        holder.addAndMakeVisible (graph);
+        graph.setBounds (10, 10, 300, 120);
+        const auto windowSize = (juce::Point<float> (340.0f, 160.0f) * c.scale).toInt();
+        MouseDriver window (holder, { 0, 0 }, windowSize);
+        FakeInput().moveOffTheWindows();   // no picker fading in under the pointer
+        runMessageLoopFor (600);           // past the start-up half second
+
+        auto* canvas = canvasOf (graph);
+        ASSERT_NE (canvas, nullptr);
+        auto& host = *holder.getParentComponent();
+        auto* peer = host.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        graph.repaint();
+        ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+        auto now = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1000.0;
+
+        for (int step = 1; step <= 40; ++step)
+        {
+            generator->setDisplayPhase (0.07f * (float) step);
+            ASSERT_TRUE (canvas->onVBlank (now += 0.1)) << "step " << step;
+
+            // Now and then another part of the graph repaints in the same paint.
+            if (step % 7 == 0)
+                graph.repaint (juce::Rectangle<int> (40 + 5 * step, 0, 30, 50));
+
+            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+        }
+
+        const auto title = "Wave moves " + juce::String (c.waveType) + " " + juce::String (c.scale);
+        host.setName (title);
+        runMessageLoopFor (200);
+
+        if (X11Screen screen; screen.isOpen())
+        {
+            ASSERT_TRUE (waitUntilPicturesShown (*peer));
+            const auto shown = screen.captureWindow (title);
+            ASSERT_TRUE (shown.isValid());
+            graph.repaint();
+            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+            runMessageLoopFor (100);
+            ASSERT_TRUE (waitUntilPicturesShown (*peer));
+            const auto whole = screen.captureWindow (title);
+            ASSERT_TRUE (whole.isValid());
+            ASSERT_EQ (shown.getBounds(), whole.getBounds());
+
+            EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
+        }
+    }
+
     shared->editorOnScreen = wasOnScreen;
 }
