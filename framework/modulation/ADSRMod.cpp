@@ -5,6 +5,8 @@
 #include "core/realtime/MessageThread.h"
 #include "framework/modulation/SustainPercent.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -209,6 +211,7 @@ namespace
 
 //==============================================================================
 ADSRMod::ADSRMod()
+    : lastVoiceSamples ((size_t) maxBlockSize)
 {
     setModType (adsrType);
 
@@ -592,10 +595,18 @@ void ADSRMod::processVoice (ModState& s, std::uint64_t block)
         derivedForBlock = block;
     }
 
-    renderState (s);
+    renderState (s, block);
 }
 
-void ADSRMod::renderState (ModState& s)
+ADSRMod::StagesRun ADSRMod::stagesRunOf (const ModState& s, int numSamples, float msPerSample, const Shape& shape) noexcept
+{
+    const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+    return { s.stage, bits (s.time), bits (s.releaseLevel), numSamples, bits (msPerSample),
+             bits (shape.attack), bits (shape.decay), bits (shape.release), bits (shape.sustain),
+             bits (shape.attackSlope), bits (shape.decaySlope), bits (shape.releaseSlope), shape.hasDecay };
+}
+
+void ADSRMod::renderState (ModState& s, std::uint64_t block)
 {
     lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);   // for the editor only
 
@@ -639,11 +650,35 @@ void ADSRMod::renderState (ModState& s)
         {
             const auto shape = currentShape();
             s.forgetFill();
-            renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
+
+            // The voices of a block struck together run their stages from the same place: a
+            // voice whose run is the last voice's takes its samples and where it left the state.
+            const auto keeps = block != 0 && n <= (int) lastVoiceSamples.size() && RenderCaches::areEnabled();
+            const auto run = stagesRunOf (s, n, msPerSample, shape);
+
+            if (keeps && block == lastVoiceBlock && run == lastVoiceRun)
             {
-                stepOnce (s, msPerSample, shape);
-                return s.active ? shape.level (s) : 0.0f;
-            });
+                std::copy_n (lastVoiceSamples.data(), n, out);
+                s.stage = lastVoiceResult.stage;
+                s.time = lastVoiceResult.time;
+                s.active = lastVoiceResult.active;
+            }
+            else
+            {
+                renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
+                {
+                    stepOnce (s, msPerSample, shape);
+                    return s.active ? shape.level (s) : 0.0f;
+                });
+
+                if (keeps)
+                {
+                    std::copy_n (out, n, lastVoiceSamples.data());
+                    lastVoiceRun = run;
+                    lastVoiceResult = { s.stage, s.time, s.active };
+                    lastVoiceBlock = block;
+                }
+            }
         }
     }
 
