@@ -1,5 +1,6 @@
 #include "synth/MorvelVoice.h"
 
+#include "core/dsp/BlockSums.h"
 #include "core/dsp/NoDenormalsUnlessOff.h"
 #include "core/dsp/RenderCaches.h"
 #include "core/realtime/SmoothedTarget.h"
@@ -112,34 +113,6 @@ namespace
     float gainFromDecibels (float decibels) noexcept
     {
         return decibels <= -100.0f || ! std::isfinite (decibels) ? 0.0f : std::pow (10.0f, decibels / 20.0f);
-    }
-
-    // A block's modulation sums, a few dozen to a few hundred samples: plain loops, which the
-    // compiler vectorises without the set-up of the library's calls. Each sum is x + s * depth,
-    // the product rounded before the sum, in the order the links come.
-    void fillSamples (float* samples, float value, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            samples[i] = value;
-    }
-
-    void addToSamples (float* samples, float amount, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            samples[i] += amount;
-    }
-
-    void addScaledToSamples (float* samples, const float* source, float depth, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            samples[i] += source[i] * depth;
-    }
-
-    /** fillSamples (samples, base, n), then addScaledToSamples, in one pass. */
-    void setScaledSamples (float* samples, float base, const float* source, float depth, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            samples[i] = base + source[i] * depth;
     }
 }
 
@@ -691,16 +664,16 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
             }
             else if (filled)
             {
-                addToSamples (samples, state.getLastOutput() * depth, n);
+                BlockSums::add (samples, state.getLastOutput() * depth, n);
             }
             else if (isUnwritten)
             {
-                setScaledSamples (samples, held[(size_t) p], state.output.data(), depth, n);
+                BlockSums::setScaled (samples, held[(size_t) p], state.output.data(), depth, n);
                 unwritten &= ~bit;
             }
             else
             {
-                addScaledToSamples (samples, state.output.data(), depth, n);
+                BlockSums::addScaled (samples, state.output.data(), depth, n);
             }
         }
 
@@ -711,7 +684,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     for (auto bits = unwritten; bits != 0; bits &= bits - 1)
     {
         const auto p = std::countr_zero (bits);
-        fillSamples (objects[(size_t) p]->voiceModBuffer.getWritable(), held[(size_t) p], n);
+        BlockSums::fill (objects[(size_t) p]->voiceModBuffer.getWritable(), held[(size_t) p], n);
     }
 
     // The mod wheel opens the cutoff from its value towards the top of its range.

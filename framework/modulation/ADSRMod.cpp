@@ -1,11 +1,22 @@
 #include "framework/modulation/ADSRMod.h"
 
 #include "core/dsp/RenderCaches.h"
+#include "core/dsp/SteppedClock.h"
 #include "core/realtime/MessageThread.h"
 #include "framework/modulation/SustainPercent.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+
+#if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+ #define MORVEL_ENVELOPE_LANES_AVX2 1
+ // AVX2 only, never FMA: every lane does the scalar level's operations in their order.
+ #define MORVEL_ENVELOPE_LANES_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define MORVEL_ENVELOPE_LANES_AVX2 0
+#endif
 
 namespace
 {
@@ -45,26 +56,11 @@ namespace
     */
     int runClock (float& time, float msPerSample, float end, float* times, int n) noexcept
     {
-        auto t = time;
-        int i = 0;
-
-        // The steps that cannot end the stage need no comparison; four at a time.
-        const auto sure = stepsSurelyShortOf (t, msPerSample, end, n);
-
-        for (; i + 4 <= sure; i += 4)
-        {
-            for (int k = 0; k < 4; ++k)
-            {
-                t += msPerSample;
-                times[i + k] = t;
-            }
-        }
-
-        for (; i < sure; ++i)
-        {
-            t += msPerSample;
-            times[i] = t;
-        }
+        // The steps that cannot end the stage need no comparison: worked out in lanes where
+        // their sums round alike, bit for bit the sums made one after the other.
+        const auto sure = stepsSurelyShortOf (time, msPerSample, end, n);
+        auto t = SteppedClock::run (time, msPerSample, times, sure);
+        auto i = juce::jmax (0, sure);
 
         for (; i < n; ++i)
         {
@@ -87,7 +83,7 @@ namespace
         branch-free and vectorises.
     */
     template <typename LevelOf>
-    void levelsOfTimes (float* values, int n, float length, bool withinLength, LevelOf&& levelOf) noexcept
+    [[gnu::always_inline]] inline void levelsOfTimesInLanes (float* values, int n, float length, bool withinLength, LevelOf& levelOf) noexcept
     {
         if (! (length > 0.0f))
         {
@@ -117,6 +113,34 @@ namespace
 
         for (int i = 0; i < n; ++i)
             values[i] = levelOf (values[i]);
+    }
+
+   #if MORVEL_ENVELOPE_LANES_AVX2
+    /** levelsOfTimes compiled for AVX2: the same loops, vectorised in lanes of eight. */
+    template <typename LevelOf>
+    MORVEL_ENVELOPE_LANES_AVX2_FUNCTION void levelsOfTimesInEightLanes (float* values, int n, float length, bool withinLength,
+                                                                        LevelOf& levelOf) noexcept
+    {
+        levelsOfTimesInLanes (values, n, length, withinLength, levelOf);
+    }
+
+    // Looked up when the program loads, never first on the audio thread.
+    const bool envelopeLanesHaveAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+   #endif
+
+    template <typename LevelOf>
+    void levelsOfTimes (float* values, int n, float length, bool withinLength, LevelOf&& levelOf) noexcept
+    {
+       #if MORVEL_ENVELOPE_LANES_AVX2
+        if (envelopeLanesHaveAvx2)
+            return levelsOfTimesInEightLanes (values, n, length, withinLength, levelOf);
+       #endif
+
+        levelsOfTimesInLanes (values, n, length, withinLength, levelOf);
     }
 
     /** A block of an envelope that is not all sustain: the per-sample rule (stepOne moves the
@@ -187,6 +211,7 @@ namespace
 
 //==============================================================================
 ADSRMod::ADSRMod()
+    : lastVoiceSamples ((size_t) maxBlockSize)
 {
     setModType (adsrType);
 
@@ -570,10 +595,18 @@ void ADSRMod::processVoice (ModState& s, std::uint64_t block)
         derivedForBlock = block;
     }
 
-    renderState (s);
+    renderState (s, block);
 }
 
-void ADSRMod::renderState (ModState& s)
+ADSRMod::StagesRun ADSRMod::stagesRunOf (const ModState& s, int numSamples, float msPerSample, const Shape& shape) noexcept
+{
+    const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+    return { s.stage, bits (s.time), bits (s.releaseLevel), numSamples, bits (msPerSample),
+             bits (shape.attack), bits (shape.decay), bits (shape.release), bits (shape.sustain),
+             bits (shape.attackSlope), bits (shape.decaySlope), bits (shape.releaseSlope), shape.hasDecay };
+}
+
+void ADSRMod::renderState (ModState& s, std::uint64_t block)
 {
     lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);   // for the editor only
 
@@ -617,11 +650,35 @@ void ADSRMod::renderState (ModState& s)
         {
             const auto shape = currentShape();
             s.forgetFill();
-            renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
+
+            // The voices of a block struck together run their stages from the same place: a
+            // voice whose run is the last voice's takes its samples and where it left the state.
+            const auto keeps = block != 0 && n <= (int) lastVoiceSamples.size() && RenderCaches::areEnabled();
+            const auto run = stagesRunOf (s, n, msPerSample, shape);
+
+            if (keeps && block == lastVoiceBlock && run == lastVoiceRun)
             {
-                stepOnce (s, msPerSample, shape);
-                return s.active ? shape.level (s) : 0.0f;
-            });
+                std::copy_n (lastVoiceSamples.data(), n, out);
+                s.stage = lastVoiceResult.stage;
+                s.time = lastVoiceResult.time;
+                s.active = lastVoiceResult.active;
+            }
+            else
+            {
+                renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
+                {
+                    stepOnce (s, msPerSample, shape);
+                    return s.active ? shape.level (s) : 0.0f;
+                });
+
+                if (keeps)
+                {
+                    std::copy_n (out, n, lastVoiceSamples.data());
+                    lastVoiceRun = run;
+                    lastVoiceResult = { s.stage, s.time, s.active };
+                    lastVoiceBlock = block;
+                }
+            }
         }
     }
 

@@ -3,6 +3,8 @@
 #include "framework/modulation/AutoMod.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 /** The envelope source (type 3): attack, decay, sustain and release, each ramp bent by its slope.
 
@@ -156,8 +158,44 @@ private:
     /** Moves a state's time on by ms and makes every stage change that applies. */
     static void stepAll (ModState& s, float ms, const Shape& shape) noexcept;
 
-    /** process after the stage lengths are derived: the state's block. */
-    void renderState (ModState& s);
+    /** process after the stage lengths are derived: the state's block. block: the voices'
+        block (0 for none), see processVoice.
+    */
+    void renderState (ModState& s, std::uint64_t block = 0);
+
+    /** Everything a block of the stages (renderStages) is worked out from, bit for bit: where the
+        state is (after its gate was read), the block's length, the sample length and the shape.
+        Voices struck together reach their blocks in the same place.
+    */
+    struct StagesRun
+    {
+        int stage = idle;
+        std::uint32_t timeBits = 0, releaseLevelBits = 0;
+        int numSamples = 0;
+        std::uint32_t msPerSampleBits = 0;
+        std::uint32_t attackBits = 0, decayBits = 0, releaseBits = 0, sustainBits = 0,
+                      attackSlopeBits = 0, decaySlopeBits = 0, releaseSlopeBits = 0;
+        bool hasDecay = false;
+
+        bool operator== (const StagesRun&) const = default;
+    };
+
+    static StagesRun stagesRunOf (const ModState& s, int numSamples, float msPerSample, const Shape& shape) noexcept;
+
+    /** Where the last voice's stages run left its state, and its samples: a voice of the same
+        block (RenderCaches on) whose run is the same takes them instead of working them out.
+    */
+    struct StagesResult
+    {
+        int stage = idle;
+        float time = 0.0f;
+        bool active = false;
+    };
+
+    StagesRun lastVoiceRun;
+    StagesResult lastVoiceResult;
+    std::uint64_t lastVoiceBlock = 0;       // the voices' block of lastVoiceRun (0: none kept)
+    std::vector<float> lastVoiceSamples;    // maxBlockSize, sized at construction
 
     /** Shows the stage and time of s when it is the current state. */
     void showPosition (const ModState& s) noexcept;

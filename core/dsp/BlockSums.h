@@ -1,0 +1,25 @@
+#pragma once
+
+/** The plain per-sample sums a block of modulation is made of (a value on every sample, a value
+    added, a source's samples scaled and added), for blocks of a few dozen to a few hundred
+    samples. Each sum is x + s * depth with the product rounded before the sum, as a scalar loop
+    writes it: eight lanes at a time where the processor has AVX2 (chosen when the program loads),
+    four otherwise, every width giving the same bits (never a fused multiply-add).
+
+    Real-time safe: no allocation, no state.
+*/
+class BlockSums
+{
+public:
+    /** samples[i] = value. */
+    static void fill (float* samples, float value, int n) noexcept;
+
+    /** samples[i] += amount. */
+    static void add (float* samples, float amount, int n) noexcept;
+
+    /** samples[i] += source[i] * depth. */
+    static void addScaled (float* samples, const float* source, float depth, int n) noexcept;
+
+    /** samples[i] = base + source[i] * depth: fill, then addScaled, in one pass. */
+    static void setScaled (float* samples, float base, const float* source, float depth, int n) noexcept;
+};
