@@ -1,5 +1,8 @@
 #include "gui/look/KeptLayerStack.h"
 
+#include <cstring>
+#include <iterator>
+
 void KeptLayerStack::reset()
 {
     kept.clear();
@@ -65,25 +68,55 @@ void KeptLayerStack::repaint (const juce::RectangleList<int>& area)
 {
     for (const auto& r : area)
     {
-        picture.clear (r);
         pixelsRepainted += (juce::int64) r.getWidth() * r.getHeight();
-    }
 
-    // Each layer over the ones below it, as JUCE blends them over a backdrop.
-    juce::Graphics g (picture);
-    g.reduceClipRegion (area);
+        // An area within the lowest layer it meets is that layer's pixels (a picture blended over
+        // a cleared one is itself): copied, with only the layers above it blended over them.
+        const auto lowest = std::find_if (kept.cbegin(), kept.cend(), [&r] (const Kept& k) { return k.entry.clip.intersects (r); });
+        auto first = kept.cbegin();
 
-    for (const auto& k : kept)
-    {
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (k.entry.clip);
-        g.drawImageAt (k.entry.layer->getPicture(), k.entry.offset.x, k.entry.offset.y);
-    }
+        if (lowest != kept.cend() && copyFrom (lowest->entry, r))
+            first = std::next (lowest);
+        else
+            picture.clear (r);
 
-    // The overlay only where no layer lies: the layers carry it in their own pictures.
-    if (keptOverlay.picture.isValid() && ! keptOverlay.area.isEmpty())
-    {
-        g.reduceClipRegion (keptOverlay.area);
-        g.drawImageAt (keptOverlay.picture, -keptOverlay.offset.x, -keptOverlay.offset.y);
+        // Each layer over the ones below it, as JUCE blends them over a backdrop.
+        juce::Graphics g (picture);
+        g.reduceClipRegion (r);
+
+        for (auto k = first; k != kept.cend(); ++k)
+        {
+            if (! k->entry.clip.intersects (r))
+                continue;
+
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (k->entry.clip);
+            g.drawImageAt (k->entry.layer->getPicture(), k->entry.offset.x, k->entry.offset.y);
+        }
+
+        // The overlay only where no layer lies: the layers carry it in their own pictures.
+        if (keptOverlay.picture.isValid() && keptOverlay.area.intersects (r))
+        {
+            g.reduceClipRegion (keptOverlay.area);
+            g.drawImageAt (keptOverlay.picture, -keptOverlay.offset.x, -keptOverlay.offset.y);
+        }
     }
+}
+
+bool KeptLayerStack::copyFrom (const Entry& entry, juce::Rectangle<int> area)
+{
+    const auto& source = entry.layer->getPicture();
+    const auto from = area - entry.offset;
+
+    if (! entry.clip.contains (area) || ! source.getBounds().contains (from) || source.getFormat() != juce::Image::ARGB
+         || picture.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const juce::Image::BitmapData in (source, from.getX(), from.getY(), from.getWidth(), from.getHeight());
+    juce::Image::BitmapData out (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy (out.getLinePointer (y), in.getLinePointer (y), (size_t) (area.getWidth() * out.pixelStride));
+
+    return true;
 }

@@ -12,7 +12,8 @@
 
     The flattened picture is painted again only where it went out of date: where a layer's
     picture was painted since (`KeptLayer::getLastPaintedPixels`), or whole when the layers, their
-    places or the size change.
+    places or the size change. Where an area lies within the lowest layer it meets (a moving view
+    inside one panel), that layer's pixels are copied in, not blended over a cleared picture.
 
     Threads: message thread only.
 */
@@ -81,6 +82,11 @@ private:
     };
 
     void repaint (const juce::RectangleList<int>& area);
+
+    /** Copies a layer's pixels into an area of the picture that lies within its clip; false
+        (nothing copied) when it does not or the layer's picture does not cover it.
+    */
+    bool copyFrom (const Entry&, juce::Rectangle<int> area);
 
     std::vector<Kept> kept;
     Overlay keptOverlay;

@@ -6,10 +6,12 @@
 #include "gui/look/DirectPixelRenderer.h"
 #include "gui/look/KeptLayer.h"
 #include "gui/look/LayeredRow.h"
+#include "gui/look/PixelOver.h"
 #include "gui/look/StyleSheet.h"
 #include "synth/MorvelAP.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -335,7 +337,8 @@ bool SynthOscScope::drawPass()
 
     // The last frame moved, turned, zoomed (at the nearest pixel: a fading trail hides it) and
     // faded, in one pass.
-    PictureWarp::moveDrawAndFade (target, source, transform, moveX, moveY, background.withAlpha (1.0f - fade));
+    const auto fadeColour = background.withAlpha (1.0f - fade);
+    PictureWarp::moveDrawAndFade (target, source, transform, moveX, moveY, fadeColour);
 
     {
         juce::Graphics g (target);
@@ -349,6 +352,12 @@ bool SynthOscScope::drawPass()
     drawIntoA = ! drawIntoA;
     const auto changed = changedRows (target, source);
 
+    // The screen is asked to repaint only the rows that show a change: the faded mottle the drift
+    // moves elsewhere looks the same from frame to frame, and repainting it (full-width rows over
+    // most of a held note's scope) cost most of the scope's paints. The frames' pictures still
+    // follow every changed row, so any paint over the scope shows the frame as drawn.
+    const auto showing = rowsShowingChange (target, source, fadeColour.getPixelARGB());
+
     // Brought up to the screen's pixels here, into a slot only this thread touches until it is
     // handed over.
     screenFrames.fill (target, framesDrawn.load() + 1, changed);
@@ -356,7 +365,7 @@ bool SynthOscScope::drawPass()
     {
         const juce::ScopedLock fl (frontLock);
         screenFrames.publish();
-        changedForScreen = changedForScreen.isEmpty() ? changed : changedForScreen.getUnion (changed);
+        changedForScreen = changedForScreen.getUnion (showing);
         changedForPicture = changedForPicture.isEmpty() ? changed : changedForPicture.getUnion (changed);
         framesDrawn.fetch_add (1);
     }
@@ -384,6 +393,46 @@ juce::Rectangle<int> SynthOscScope::changedRows (const juce::Image& a, const juc
         --bottom;
 
     return { 0, top, da.width, bottom - top };
+}
+
+juce::Rectangle<int> SynthOscScope::rowsShowingChange (const juce::Image& a, const juce::Image& b, juce::PixelARGB fade)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat() || a.getFormat() != juce::Image::ARGB)
+        return changedRows (a, b);
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    const auto colour = fade.getNativeARGB();
+    const auto rowBytes = (size_t) (da.width * da.pixelStride);
+
+    const auto shows = [&] (int y)
+    {
+        const auto* pa = reinterpret_cast<const std::uint32_t*> (da.getLinePointer (y));
+        const auto* pb = reinterpret_cast<const std::uint32_t*> (db.getLinePointer (y));
+
+        if (std::memcmp (pa, pb, rowBytes) == 0)
+            return false;
+
+        // Without a branch per pixel, so that the loop vectorises.
+        std::uint32_t any = 0;
+
+        for (int x = 0; x < da.width; ++x)
+        {
+            const auto fading = (PixelOver::over (pa[x], colour) != pa[x]) | (PixelOver::over (pb[x], colour) != pb[x]);
+            any |= (std::uint32_t) ((pa[x] != pb[x]) & fading);
+        }
+
+        return any != 0;
+    };
+
+    auto top = 0, bottom = da.height;
+
+    while (top < bottom && ! shows (top))
+        ++top;
+
+    while (bottom > top && ! shows (bottom - 1))
+        --bottom;
+
+    return top < bottom ? juce::Rectangle<int> (0, top, da.width, bottom - top) : juce::Rectangle<int>();
 }
 
 juce::Rectangle<int> SynthOscScope::pictureToComponent (juce::Rectangle<int> area, juce::Point<int> pictureSize) const

@@ -38,8 +38,9 @@ class MorvelAP;
     next frame. At any other scale (a grown editor) the frame is handed over as drawn and the
     paint stretches it (bilinear, `ScopeFrameComposer::beginRows`) in the pass that lays the
     panels over it, only in the spans it writes: the stretched picture, many times the frame's
-    size, is never stored nor copied. A new frame repaints only the rows in which it differs from
-    the one before, and of those only what no opaque control over the scope (the keyboard) hides.
+    size, is never stored nor copied. A new frame repaints only the rows in which it shows a
+    change from the one before (not those in which the drift only moves pixels the fade has
+    finished with), and of those only what no opaque control over the scope (the keyboard) hides.
 
     The thread never polls: it sleeps while a frame waits to be taken (the take wakes it) and
     while it has nothing to draw (settled in silence, no audio arriving), until the display
@@ -76,9 +77,9 @@ public:
     */
     bool leavesFrameForInput() override;
 
-    /** Repaints the part of the scope that the frames drawn since the last call changed (the
-        rows of its picture that differ from the frame before, across the whole width: the trace
-        spans it) and what earlier calls asked that no paint has shown yet, less what opaque
+    /** Repaints the part of the scope in which the frames drawn since the last call show a
+        change (the rows of its picture that rowsShowingChange finds, across the whole width: the
+        trace spans it) and what earlier calls asked that no paint has shown yet, less what opaque
         controls over the scope hide, and returns nothing more to repaint. Takes the frames: the
         thread may draw the next one.
     */
@@ -123,6 +124,14 @@ public:
         equal; the whole picture when their sizes or formats differ).
     */
     static juce::Rectangle<int> changedRows (const juce::Image& a, const juce::Image& b);
+
+    /** The rows in which a frame shows a change from the one before: as changedRows, less the
+        differences between two pixels that the fade (a premultiplied colour laid over each pixel
+        every frame) has finished with, both left as they are by it. The fade's whole steps end
+        a few levels apart, short of the background, so a faded trail rests as a faint mottle
+        that the drift then only moves around, frame after frame, across every row it reached.
+    */
+    static juce::Rectangle<int> rowsShowingChange (const juce::Image& a, const juce::Image& b, juce::PixelARGB fade);
 
     /** The level brightness 0..1 of an RMS value: -24 dB and below 0, 0 dB 1. */
     static float levelBrightness (float rms) noexcept;
@@ -211,8 +220,9 @@ private:
     juce::Random random;
 
     // Under frontLock: what the frames drawn since changed, in the frames' pixels, for the next
-    // repaint (screen) and since the frame the screen shows (picture); empty with nothing
-    // changed, the whole frame after a new size. And the frames' size.
+    // repaint (screen: where they show a change) and since the frame the screen shows (picture:
+    // where they differ at all); empty with nothing changed, the whole frame after a new size.
+    // And the frames' size.
     juce::Rectangle<int> changedForScreen, changedForPicture;
     juce::Point<int> frameSize { 200, 50 };
 

@@ -228,3 +228,55 @@ TEST (SynthEditorPictures, AButtonClickedOverTheScopeShowsInTheNextPaint)
         frozen = nullptr;
     }
 }
+
+// A held note's scope asks the window to repaint only the rows in which its frames show a change:
+// where it asked for none, the screen may still hold an earlier frame's faded mottle (the pixels
+// the fade has finished with, which the drift only moves around), but nothing brighter. So the
+// window as its paints left it differs from a whole repaint of it only within the fade's resting
+// band, and the trail itself is on the screen as drawn. Pictured at the natural size (the frame
+// doubled) and at twice it (stretched), as painted and whole.
+TEST (SynthEditorPictures, AHeldNotesScopeOnTheScreenIsItsFrameUpToTheFadedMottle)
+{
+    using namespace SynthEditorPicturesTestHelpers;
+    X11Screen screen;
+
+    if (! screen.isOpen())
+        GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* scope = running.findScope();
+    ASSERT_NE (scope, nullptr);
+    running.window->setTopLeftPosition (0, 0);
+
+    // The fade lays at least a tenth of the background over each pixel every frame: its whole
+    // steps come to rest within 256 / 26 levels of each channel.
+    constexpr int restingBand = 10;
+    const auto natural = running.getEditor().getWidth();
+
+    for (const auto width : { natural, natural * 2 })
+    {
+        running.setEditorSize (width, width * running.getEditor().getHeight() / running.getEditor().getWidth());
+        SCOPED_TRACE ("window " + running.window->getBounds().toString().toStdString());
+
+        std::unique_ptr<FrozenScope> frozen;
+        ASSERT_TRUE (showStillTrail (running, *scope, frozen));
+
+        const auto painted = paintAndCapture (running, screen);
+        running.window->repaint();
+        const auto whole = paintAndCapture (running, screen);
+
+        for (const auto& [suffix, picture] : { std::pair<const char*, juce::Image> { "-painted.png", painted }, { "-whole.png", whole } })
+        {
+            const auto file = getSnapshotFolder().getChildFile ("synth-window-held-" + juce::String (width) + suffix);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out));
+        }
+
+        const auto scopeArea = running.window->getLocalArea (scope, scope->getLocalBounds()).getIntersection (painted.getBounds()).reduced (2);
+        EXPECT_LE (largestPictureDifference (painted.getClippedImage (scopeArea), whole.getClippedImage (scopeArea)), restingBand)
+            << countVisiblyDifferent (painted, whole, scopeArea) << " pixels differ by more than a few levels";
+
+        frozen = nullptr;
+    }
+}

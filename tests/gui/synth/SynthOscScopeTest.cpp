@@ -8,6 +8,7 @@
 #include "support/WindowPictures.h"
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -78,6 +79,66 @@ TEST (SynthOscScopeGeometry, AFrameChangesOnlyTheRowsThatDifferFromTheOneBefore)
 
     // A new size or format: every row.
     EXPECT_EQ (SynthOscScope::changedRows (juce::Image (juce::Image::ARGB, 64, 41, true), before), juce::Rectangle<int> (0, 0, 64, 41));
+}
+
+// The fade's whole steps leave a faded pixel on one of several values a few levels apart, which
+// the drift then moves around: a frame shows a change only where it differs other than between two
+// such resting pixels (a trail's last step into rest shows, a pixel starting to glow shows).
+TEST (SynthOscScopeGeometry, AFrameShowsAChangeOnlyWhereItDiffersOtherThanInFadedPixels)
+{
+    const auto fade = juce::Colour (0xff101418).withAlpha (0.1f).getPixelARGB();
+
+    // Where the fade leaves a pixel, from below (a blank frame) and from above (a bright trail).
+    const auto restFrom = [&fade] (juce::Colour start)
+    {
+        auto p = start.getPixelARGB();
+
+        for (int i = 0; i < 200; ++i)
+            p.blend (fade);
+
+        return juce::Colour (p.getRed(), p.getGreen(), p.getBlue());   // opaque: its own premultiplied pixel
+    };
+
+    const auto restLow = restFrom (juce::Colours::black), restHigh = restFrom (juce::Colours::white);
+    ASSERT_NE (restLow.getARGB(), restHigh.getARGB()) << "the fade rests on more than one value";
+
+    const auto glow = juce::Colour (0xff8070a0), brighter = juce::Colour (0xffa090c0);
+
+    struct Change { int row; juce::Colour before, after; };
+    struct Case { const char* what; std::vector<Change> changes; int top, bottom; };   // the rows shown to change (none: top == bottom)
+
+    const Case cases[] = {
+        { "resting pixels swapped", { { 10, restLow, restHigh }, { 30, restHigh, restLow } }, 0, 0 },
+        { "a pixel starts to glow", { { 12, restLow, glow } }, 12, 13 },
+        { "a glowing pixel comes to rest", { { 30, glow, restHigh } }, 30, 31 },
+        { "a glowing pixel changes", { { 0, glow, brighter }, { 39, brighter, glow } }, 0, 40 },
+        { "a glow among resting changes", { { 5, restLow, restHigh }, { 20, glow, brighter }, { 35, restHigh, restLow } }, 20, 21 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Image before (juce::Image::ARGB, 64, 40, false, juce::SoftwareImageType());
+        juce::Graphics (before).fillAll (restLow);
+        auto after = before.createCopy();
+
+        for (const auto& change : c.changes)
+        {
+            before.setPixelAt ((change.row * 7) % 64, change.row, change.before);
+            after.setPixelAt ((change.row * 7) % 64, change.row, change.after);
+        }
+
+        const auto shown = SynthOscScope::rowsShowingChange (after, before, fade);
+
+        if (c.top == c.bottom)
+            EXPECT_TRUE (shown.isEmpty()) << shown.toString() << " (the rows that differ: " << SynthOscScope::changedRows (after, before).toString() << ")";
+        else
+            EXPECT_EQ (shown, juce::Rectangle<int> (0, c.top, 64, c.bottom - c.top));
+    }
+
+    // A new size: every row.
+    EXPECT_EQ (SynthOscScope::rowsShowingChange (juce::Image (juce::Image::ARGB, 64, 41, true), juce::Image (juce::Image::ARGB, 64, 40, true), fade),
+               juce::Rectangle<int> (0, 0, 64, 41));
 }
 
 // The scope's frame is the last one moved, turned, zoomed and faded in one pass: the same pixels
@@ -315,6 +376,104 @@ TEST_F (SynthOscScopeTest, APaintShowsTheFrameComposedAtItsSizeAndScale)
             const auto name = "SynthOscScope-thread@" + juce::String ((int) c.scale) + "x.png";
             EXPECT_TRUE (saveComponentSnapshot (scope, getSnapshotFolder().getChildFile (name), c.scale));
         }
+    }
+}
+
+// A held note's frames ask for repaints only of the rows in which they show a change: a picture
+// of the scope brought up to date only where it asked (as a window's is) matches the scope painted
+// whole, but for the faded mottle the drift moved where nothing was asked, which stays within the
+// fade's resting band, however far a bright trail drifted. Doubled (1x) and stretched (1.5x).
+TEST_F (SynthOscScopeTest, WhatItsFramesAskToRepaintKeepsTheScreenOnTheFrameButForTheFadedMottle)
+{
+    /** Notes the areas the scope asks to repaint. */
+    struct RepaintRecorder : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                                   { asked.add ({ 0, 0, 1 << 20, 1 << 20 }); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override     { asked.add (area); return true; }
+        void releaseResources() override {}
+
+        juce::RectangleList<int> asked;
+    };
+
+    // The fade lays at least a tenth of the background over each pixel every frame: its whole
+    // steps come to rest within 256 / 26 levels of each channel.
+    constexpr int restingBand = 10;
+
+    SynthOscScope scope (synth.get());
+    scope.setSize (1078, 715);
+    scope.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    scope.setCachedComponentImage (recorder);
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+    playBlock (note);
+
+    const auto queue = synth->outNode.getMeterQueue (0);
+    std::vector<float> wave (1200);
+    auto passes = 0;
+
+    // A full-scale wave whose shape turns from frame to frame: a bright trail.
+    const auto drawAFrame = [&]
+    {
+        for (int blocks = 0; blocks < 200; ++blocks)
+        {
+            playBlock();
+
+            for (size_t i = 0; i < wave.size(); ++i)
+                wave[i] = std::sin ((float) i * (0.04f + 0.0005f * (float) passes)) * (0.9f - 0.3f * std::cos ((float) i * 0.005f));
+
+            queue->push (wave.data(), (int) wave.size());
+
+            if (scope.drawPass())
+            {
+                ++passes;
+                return true;
+            }
+        }
+
+        return false;
+    };
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (juce::String (scale) + "x");
+        const auto pixelsOf = [scale] (juce::Rectangle<int> area) { return (area.toFloat() * scale).getSmallestIntegerContainer(); };
+
+        (void) scope.takeChangedArea();
+        auto screen = scope.createComponentSnapshot (scope.getLocalBounds(), true, scale);
+
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            ASSERT_TRUE (drawAFrame());
+            recorder->asked.clear();
+            (void) scope.takeChangedArea();
+
+            // What a window's paint of the asked areas would bring to the screen.
+            const auto painted = scope.createComponentSnapshot (scope.getLocalBounds(), true, scale);
+
+            for (const auto& area : recorder->asked)
+            {
+                const auto pixels = pixelsOf (area).getIntersection (screen.getBounds());
+                const juce::Image::BitmapData from (painted, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight());
+                juce::Image::BitmapData to (screen, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(), juce::Image::BitmapData::writeOnly);
+
+                for (int y = 0; y < pixels.getHeight(); ++y)
+                    std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (pixels.getWidth() * to.pixelStride));
+            }
+        }
+
+        const auto whole = scope.createComponentSnapshot (scope.getLocalBounds(), true, scale);
+        const auto background = whole.getPixelAt (0, 0);
+        auto lit = 0;
+
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                lit += whole.getPixelAt (x, y).getBrightness() > background.getBrightness() + 0.1f ? 1 : 0;
+
+        ASSERT_GT (lit, whole.getWidth() * whole.getHeight() / 100) << "the trail is bright";
+        EXPECT_LE (largestPictureDifference (screen, whole), restingBand) << countDifferingPixels (screen, whole) << " pixels differ";
     }
 }
 
