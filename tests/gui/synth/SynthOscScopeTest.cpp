@@ -36,6 +36,39 @@ namespace
         return juce::AffineTransform::scale (1.05f, 1.05f, cx + zoomOffset.x, cy + zoomOffset.y)
                    .rotated (turn, cx + turnOffset.x, cy + turnOffset.y);
     }
+
+    /** A full-scale wave whose shape turns a little with every frame the scope draws of it: the
+        synthesiser plays blocks and the wave is pushed into its output queue until the scope's
+        pass on this thread draws a frame (false when none came within 200 blocks).
+    */
+    struct TurningWave
+    {
+        bool drawFrame (SynthEditorFixture& fixture, SynthOscScope& scope)
+        {
+            const auto queue = fixture.synth->outNode.getMeterQueue (0);
+
+            for (int blocks = 0; blocks < 200; ++blocks)
+            {
+                fixture.playBlock();
+
+                for (size_t i = 0; i < wave.size(); ++i)
+                    wave[i] = std::sin ((float) i * (0.04f + 0.0005f * (float) passes)) * (0.9f - 0.3f * std::cos ((float) i * 0.005f));
+
+                queue->push (wave.data(), (int) wave.size());
+
+                if (scope.drawPass())
+                {
+                    ++passes;
+                    return true;
+                }
+            }
+
+            return false;
+        }
+
+        std::vector<float> wave = std::vector<float> (1200);
+        int passes = 0;
+    };
 }
 
 TEST (SynthOscScopeGeometry, ImagesAreHalfTheSizeUpTo640By360)
@@ -302,32 +335,10 @@ TEST_F (SynthOscScopeTest, APaintShowsTheFrameComposedAtItsSizeAndScale)
     note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
     playBlock (note);
 
-    const auto queue = synth->outNode.getMeterQueue (0);
-    std::vector<float> wave (1200);
-    auto passes = 0;
-
     // One pass on this thread over a wave of its own (the scope's thread draws only once the
     // frame before was taken, which only a paint or a refresh here does).
-    const auto drawAFrame = [&]
-    {
-        for (int blocks = 0; blocks < 200; ++blocks)
-        {
-            playBlock();
-
-            for (size_t i = 0; i < wave.size(); ++i)
-                wave[i] = std::sin ((float) i * (0.04f + 0.0005f * (float) passes)) * (0.9f - 0.3f * std::cos ((float) i * 0.005f));
-
-            queue->push (wave.data(), (int) wave.size());
-
-            if (scope.drawPass())
-            {
-                ++passes;
-                return true;
-            }
-        }
-
-        return false;
-    };
+    TurningWave turning;
+    const auto drawAFrame = [&] { return turning.drawFrame (*this, scope); };
 
     // What a paint at a scale shows, once it was asked to show the frames drawn since.
     const auto paintAt = [&scope] (float scale)
@@ -410,31 +421,9 @@ TEST_F (SynthOscScopeTest, WhatItsFramesAskToRepaintKeepsTheScreenOnTheFrameButF
     note.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
     playBlock (note);
 
-    const auto queue = synth->outNode.getMeterQueue (0);
-    std::vector<float> wave (1200);
-    auto passes = 0;
-
     // A full-scale wave whose shape turns from frame to frame: a bright trail.
-    const auto drawAFrame = [&]
-    {
-        for (int blocks = 0; blocks < 200; ++blocks)
-        {
-            playBlock();
-
-            for (size_t i = 0; i < wave.size(); ++i)
-                wave[i] = std::sin ((float) i * (0.04f + 0.0005f * (float) passes)) * (0.9f - 0.3f * std::cos ((float) i * 0.005f));
-
-            queue->push (wave.data(), (int) wave.size());
-
-            if (scope.drawPass())
-            {
-                ++passes;
-                return true;
-            }
-        }
-
-        return false;
-    };
+    TurningWave turning;
+    const auto drawAFrame = [&] { return turning.drawFrame (*this, scope); };
 
     for (const auto scale : { 1.0f, 1.5f })
     {
