@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/IncrementOctaves.h"
 #include "dsp/WavetableGrid.h"
 #include "dsp/WrappedFrameReader.h"
 
@@ -131,6 +132,9 @@ public:
     /** Keeps a slot from being given to other frames in this render. */
     void markUsed (int slot) noexcept                        { use (slot); }
 
+    /** The octaves of the unison voices' increments, kept for the readers that take turns here. */
+    IncrementOctaves& incrementOctaves() noexcept            { return octaves; }
+
     /** The spans of frame samples [first, first + count) (count >= 1, read as a cycle), one bit each. */
     static std::uint64_t spansOf (int first, int count) noexcept;
 
@@ -197,4 +201,5 @@ private:
     int earliest = 0, latest = 0;
     std::uint64_t renderCount = 1;
     std::vector<float> stored;                               // numSlots pairs, wrapped
+    IncrementOctaves octaves;
 };

@@ -13,11 +13,14 @@
 #include <cstring>
 #include <type_traits>
 
-// The steps of a voice's queued run, taken into the loop over the block's voices.
+// The steps of a voice's queued run, taken into the loop over the block's voices; what a voice
+// needs only now and then kept out of it.
 #if defined (__GNUC__) || defined (__clang__)
  #define MORVEL_VOICE_STEP_INLINE __attribute__ ((always_inline))
+ #define MORVEL_VOICE_STEP_OUT_OF_LINE __attribute__ ((noinline))
 #else
  #define MORVEL_VOICE_STEP_INLINE
+ #define MORVEL_VOICE_STEP_OUT_OF_LINE
 #endif
 
 namespace
@@ -575,10 +578,16 @@ MORVEL_VOICE_STEP_INLINE OscillatorRenderState::VoiceStep OscillatorRenderState:
     if (voiceStep.increment != v.octaveIncrement || ! setup.caches)
     {
         v.octaveIncrement = voiceStep.increment;
-        v.incrementOctave = (float) std::log2 (std::max (voiceStep.increment, 1.0));
+        v.incrementOctave = incrementOctaveOf (index, voiceStep.increment, setup);
     }
 
     return voiceStep;
+}
+
+MORVEL_VOICE_STEP_OUT_OF_LINE float OscillatorRenderState::incrementOctaveOf (int index, double increment, const BlockSetup& setup) noexcept
+{
+    // The oscillators sharing the pairs mostly step their voices alike: the first one's octaves.
+    return setup.caches ? framePairs().incrementOctaves().octaveFor (index, increment) : IncrementOctaves::octaveOf (increment);
 }
 
 MORVEL_VOICE_STEP_INLINE OscillatorRenderState::VoiceStep OscillatorRenderState::driftedStep (int index, const UnisonVoiceSettings& s, UnisonVoiceState& v,

@@ -281,6 +281,8 @@ private:
     void startVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     /** Starts the voice if it has not, moves its drift on and works out its step for the block. */
     inline VoiceStep stepVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
+    /** The octave of a voice's increment, as the oscillators sharing its pairs last found it. */
+    float incrementOctaveOf (int index, double increment, const BlockSetup&) noexcept;
     /** Moves a voice's drift on and works out its step for the block (a started voice). */
     inline VoiceStep driftedStep (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&) noexcept;
     void renderVoice (int index, const UnisonVoiceSettings&, UnisonVoiceState&, const BlockSetup&, VoiceStep) noexcept;

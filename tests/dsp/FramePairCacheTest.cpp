@@ -1,7 +1,8 @@
 // The cache of level-frame pairs: a pair is found again only for exactly the frames and fraction
 // it was built from (any one of them changed reads a pair built anew), new frames are built at once
 // only when asked, a slot in use in this render is never given away, a run reads from the spans
-// blended for it what the whole pair gives, and with the render caches off nothing is cached.
+// blended for it what the whole pair gives, and with the render caches off nothing is cached. The
+// octaves of the unison voices' increments kept beside the pairs are those of each ask's own.
 
 #include "core/dsp/RenderCaches.h"
 #include "dsp/FramePairCache.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -338,4 +342,41 @@ TEST (FramePairCache, EveryPairItHoldsIsFoundAgainAsSlotsChangeHands)
             ASSERT_EQ (pairs.builtSlotFor (inputOf (k)), stillHeld ? held[k].slot : -1) << "input " << k << ", render " << render;
         }
     }
+}
+
+TEST (IncrementOctaves, EveryAskGivesTheOctaveOfItsOwnIncrement)
+{
+    // Asks in turn, as the oscillators sharing a cache make them: each must give the octave of its
+    // own increment bit for bit, whatever an earlier ask left kept for the voice.
+    struct Ask
+    {
+        int voice;
+        double increment;
+    };
+
+    const auto justAbove = [] (double x) { return std::nextafter (x, 2.0 * x); };
+
+    const Ask asks[] = {
+        { 0, 2.9 }, { 1, 3.1 }, { 0, 2.9 }, { 1, 3.1 },                 // a second oscillator at one pitch
+        { 0, 4.35 }, { 1, 3.1 },                                        // one voice's increment moved
+        { 1, 2.9 }, { 0, 3.1 },                                         // the voices' increments swapped
+        { 0, 700.0 }, { 0, justAbove (700.0) }, { 0, 700.001 },         // moved by a hair
+        { 0, 0.5 }, { 0, 1.0 }, { 0, 0.0 }, { 0, -0.0 }, { 0, 0.25 },   // at or below one sample
+        { 0, std::numeric_limits<double>::quiet_NaN() }, { 0, 3.0 },
+        { IncrementOctaves::maxVoices - 1, 9.0 }, { IncrementOctaves::maxVoices - 1, 9.5 },
+        { IncrementOctaves::maxVoices, 9.0 }, { IncrementOctaves::maxVoices, 9.5 }, { -1, 5.0 }, { -1, 6.0 },
+    };
+
+    IncrementOctaves octaves;
+
+    for (const auto& ask : asks)
+    {
+        const auto expected = IncrementOctaves::octaveOf (ask.increment);
+        const auto found = octaves.octaveFor (ask.voice, ask.increment);
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (found), std::bit_cast<std::uint32_t> (expected))
+            << "voice " << ask.voice << " at " << ask.increment;
+    }
+
+    octaves.forget();
+    EXPECT_EQ (octaves.octaveFor (0, 3.0), IncrementOctaves::octaveOf (3.0)) << "forgotten";
 }

@@ -945,6 +945,84 @@ TEST_F (SharedFramePairs, OscillatorsSharingACacheRenderAsThePlainRenderDoes)
     }
 }
 
+namespace
+{
+    /** A note's oscillators sharing one cache, the pitch of all of them moving every block (a
+        vibrato), rendered in turn block by block: the first two at one pitch (their unison voices
+        step alike), the third a fifth above them in every other block and at their pitch in the
+        others, the fourth at their pitch with its unison voices in the other order.
+    */
+    std::vector<float> renderSharingAVibrato (int blockSize)
+    {
+        constexpr int voicesInUnison = 5, numBlocks = 12, numOscillators = 4;
+
+        auto shared = std::make_shared<FramePairCache>();
+        shared->prepare (8, 8);
+
+        std::vector<std::unique_ptr<WaveGenerator>> generators;
+
+        for (int k = 0; k < numOscillators; ++k)
+        {
+            auto& generator = *generators.emplace_back (std::make_unique<WaveGenerator>());
+            generator.prepare (blockSize, voicesInUnison);
+            generator.setWaveType (2);
+            generator.setRandomSeed (k + 1);
+            generator.shareFramePairs (shared);
+        }
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison), reversed ((size_t) voicesInUnison);
+
+        for (int j = 0; j < voicesInUnison; ++j)
+        {
+            voices[(size_t) j] = { std::exp2 ((j - 2.0f) * 0.3f / 12.0f), (j - 2.0f) / 2.0f, 1.0f, 0.0f };
+            reversed[(size_t) (voicesInUnison - 1 - j)] = voices[(size_t) j];
+        }
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, blockSize);
+        std::vector<double> ownerPhases ((size_t) numOscillators, 0.0);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto vibrato = std::exp2 (0.2 / 12.0 * std::sin (0.7 * b));
+
+            for (int k = 0; k < numOscillators; ++k)
+            {
+                const auto increment = 2.9 * vibrato * (k == 2 && b % 2 == 1 ? 1.5 : 1.0);
+
+                OscillatorBlockParams p;
+                p.unisonCount = voicesInUnison;
+                p.increment = increment;
+                p.baseIncrement = (float) increment;
+                p.voiceSettings = k == 3 ? reversed.data() : voices.data();
+                p.overtoneLevel = 1.0f;
+                p.spread = 0.5f;
+                p.drift = k == 1 ? 0.5f : 0.0f;
+                p.position = 0.3f;
+                p.ownerPhase = p.masterStart = ownerPhases[(size_t) k];
+
+                block.clear();
+                generators[(size_t) k]->renderUnisonBlock (block, p);
+                ownerPhases[(size_t) k] = std::fmod (ownerPhases[(size_t) k] + blockSize * increment, 2048.0);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+            }
+        }
+
+        return rendered;
+    }
+}
+
+TEST_F (SharedFramePairs, OscillatorsSharingAVibratoRenderAsThePlainRenderDoes)
+{
+    for (const auto blockSize : { 64, 512 })
+    {
+        const auto [cached, plain] = renderWithAndWithoutCaches ([blockSize] { return renderSharingAVibrato (blockSize); });
+        expectSameSamples (cached, plain, "vibrato", blockSize);
+    }
+}
+
 TEST_F (SharedFramePairs, AHeldUnisonThatLosesOneOfItsPairsReadsItAgain)
 {
     int replayed = 0, replayedPlainly = 0;
