@@ -173,6 +173,25 @@ namespace
         static inline std::shared_ptr<WavetableManager> manager;
     };
 
+    /** count generators sharing one cache, oscillator k of wave type waveTypeOf (k) and seeded k + 1. */
+    template <typename WaveTypeOf>
+    std::vector<std::unique_ptr<WaveGenerator>> generatorsSharing (const std::shared_ptr<FramePairCache>& shared, int count,
+                                                                   int blockSize, int voicesInUnison, WaveTypeOf&& waveTypeOf)
+    {
+        std::vector<std::unique_ptr<WaveGenerator>> generators;
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto& generator = *generators.emplace_back (std::make_unique<WaveGenerator>());
+            generator.prepare (blockSize, voicesInUnison);
+            generator.setWaveType (waveTypeOf (k));
+            generator.setRandomSeed (k + 1);
+            generator.shareFramePairs (shared);
+        }
+
+        return generators;
+    }
+
     /** Oscillators of a chord sharing one cache with too few slots for all their pairs, rendered
         in turn block by block as a synthesiser's voices are: held notes, notes at the same level
         (sharing pairs), a position moving every block, and a wave type changed half way. The last
@@ -187,17 +206,7 @@ namespace
 
         auto shared = std::make_shared<FramePairCache>();
         shared->prepare (6, 6);
-
-        std::vector<std::unique_ptr<WaveGenerator>> generators;
-
-        for (int k = 0; k < numOscillators; ++k)
-        {
-            auto& generator = *generators.emplace_back (std::make_unique<WaveGenerator>());
-            generator.prepare (blockSize, voicesInUnison);
-            generator.setWaveType (k == 1 ? 4 : 2);
-            generator.setRandomSeed (k + 1);
-            generator.shareFramePairs (shared);
-        }
+        auto generators = generatorsSharing (shared, numOscillators, blockSize, voicesInUnison, [] (int k) { return k == 1 ? 4 : 2; });
 
         std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
 
@@ -958,17 +967,7 @@ namespace
 
         auto shared = std::make_shared<FramePairCache>();
         shared->prepare (8, 8);
-
-        std::vector<std::unique_ptr<WaveGenerator>> generators;
-
-        for (int k = 0; k < numOscillators; ++k)
-        {
-            auto& generator = *generators.emplace_back (std::make_unique<WaveGenerator>());
-            generator.prepare (blockSize, voicesInUnison);
-            generator.setWaveType (2);
-            generator.setRandomSeed (k + 1);
-            generator.shareFramePairs (shared);
-        }
+        auto generators = generatorsSharing (shared, numOscillators, blockSize, voicesInUnison, [] (int) { return 2; });
 
         std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison), reversed ((size_t) voicesInUnison);
 
