@@ -36,6 +36,20 @@ namespace
 
     void PrintTo (const MovedInput& c, std::ostream* os)   { *os << c.name; }
 
+    /** count unison voices spread evenly about the note, semitonesApart between neighbours, panned
+        evenly from one side to the other, at full gain.
+    */
+    std::vector<UnisonVoiceSettings> evenlySpreadUnison (int count, float semitonesApart)
+    {
+        std::vector<UnisonVoiceSettings> voices ((size_t) count);
+        const auto centre = (float) (count - 1) / 2.0f;
+
+        for (int j = 0; j < count; ++j)
+            voices[(size_t) j] = { std::exp2 (((float) j - centre) * semitonesApart / 12.0f), ((float) j - centre) / centre, 1.0f, 0.0f };
+
+        return voices;
+    }
+
     constexpr int unison = 6, blockSize = 96, heldBlocks = 4;
 
     /** Held blocks, the move, then held blocks again; both channels of every block, and how many
@@ -115,10 +129,7 @@ namespace
         generator.setWaveType (2);
         generator.setRandomSeed (9);
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * c.semitonesApart / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+        auto voices = evenlySpreadUnison (voicesInUnison, c.semitonesApart);
 
         OscillatorBlockParams p;
         p.unisonCount = voicesInUnison;
@@ -208,10 +219,7 @@ namespace
         shared->prepare (6, 6);
         auto generators = generatorsSharing (shared, numOscillators, blockSize, voicesInUnison, [] (int k) { return k == 1 ? 4 : 2; });
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 1.5f) * 0.2f / 12.0f), (j - 1.5f) / 1.5f, 1.0f, 0.0f };
+        auto voices = evenlySpreadUnison (voicesInUnison, 0.2f);
 
         std::vector<float> rendered;
         juce::AudioBuffer<float> block (2, blockSize);
@@ -360,10 +368,7 @@ namespace
         generator.setWaveType (4);
         generator.setRandomSeed (3);
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 2) * 0.1f / 12.0f), (j - 2) / 2.0f, 1.0f, 0.0f };
+        auto voices = evenlySpreadUnison (voicesInUnison, 0.1f);
 
         OscillatorBlockParams p;
         p.unisonCount = voicesInUnison;
@@ -447,10 +452,7 @@ namespace
         moved.setRandomSeed (11);
         other.setRandomSeed (12);
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.25f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+        auto voices = evenlySpreadUnison (voicesInUnison, 0.25f);
 
         std::vector<float> rendered;
         juce::AudioBuffer<float> block (2, blockSize);
@@ -507,10 +509,7 @@ namespace
         generator.setWaveType (2);
         generator.setRandomSeed (13);
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 3.5f) * 0.25f / 12.0f), (j - 3.5f) / 3.5f, 1.0f, 0.0f };
+        auto voices = evenlySpreadUnison (voicesInUnison, 0.25f);
 
         OscillatorBlockParams p;
         p.unisonCount = voicesInUnison;
@@ -587,10 +586,7 @@ namespace
         state.setTable (table);
         state.setRandomSeed (7);
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 2.5f) * 0.12f / 12.0f), (j - 2.5f) / 2.5f, 1.0f, 0.0f };
+        auto voices = evenlySpreadUnison (voicesInUnison, 0.12f);
 
         std::vector<UnisonVoiceState> states ((size_t) voicesInUnison);
         MovedSetUp::Block block;
@@ -774,10 +770,7 @@ TEST_F (HeldRenderReplay, VoicesThatJoinedLaterKeepTheirOwnMasterPositionsThroug
         state.setTable (manager->getAlgorithmicTable (2));
         state.setRandomSeed (3);
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-            voices[(size_t) j] = { std::exp2 ((j - 2.5f) * 0.1f / 12.0f), (j - 2.5f) / 2.5f, 1.0f, 0.0f };
+        auto voices = evenlySpreadUnison (voicesInUnison, 0.1f);
 
         std::vector<UnisonVoiceState> states ((size_t) voicesInUnison);
         OscillatorBlockParams p;
@@ -969,13 +962,8 @@ namespace
         shared->prepare (8, 8);
         auto generators = generatorsSharing (shared, numOscillators, blockSize, voicesInUnison, [] (int) { return 2; });
 
-        std::vector<UnisonVoiceSettings> voices ((size_t) voicesInUnison), reversed ((size_t) voicesInUnison);
-
-        for (int j = 0; j < voicesInUnison; ++j)
-        {
-            voices[(size_t) j] = { std::exp2 ((j - 2.0f) * 0.3f / 12.0f), (j - 2.0f) / 2.0f, 1.0f, 0.0f };
-            reversed[(size_t) (voicesInUnison - 1 - j)] = voices[(size_t) j];
-        }
+        const auto voices = evenlySpreadUnison (voicesInUnison, 0.3f);
+        const std::vector<UnisonVoiceSettings> reversed (voices.rbegin(), voices.rend());
 
         std::vector<float> rendered;
         juce::AudioBuffer<float> block (2, blockSize);
