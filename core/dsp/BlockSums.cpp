@@ -1,4 +1,5 @@
 #include "core/dsp/BlockSums.h"
+#include "core/dsp/ProcessorFeatures.h"
 
 #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
  #define MORVEL_BLOCK_SUMS_AVX2 1
@@ -54,12 +55,6 @@ namespace
         setScaledLoop (samples, base, source, depth, n);
     }
 
-    // Looked up when the program loads, never first on the audio thread.
-    const bool processorHasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
    #endif
 }
 }
@@ -67,7 +62,7 @@ namespace
 void BlockSums::fill (float* samples, float value, int n) noexcept
 {
    #if MORVEL_BLOCK_SUMS_AVX2
-    if (block_sums::processorHasAvx2)
+    if (ProcessorFeatures::hasAvx2)
         return block_sums::fillWide (samples, value, n);
    #endif
 
@@ -77,7 +72,7 @@ void BlockSums::fill (float* samples, float value, int n) noexcept
 void BlockSums::add (float* samples, float amount, int n) noexcept
 {
    #if MORVEL_BLOCK_SUMS_AVX2
-    if (block_sums::processorHasAvx2)
+    if (ProcessorFeatures::hasAvx2)
         return block_sums::addWide (samples, amount, n);
    #endif
 
@@ -87,7 +82,7 @@ void BlockSums::add (float* samples, float amount, int n) noexcept
 void BlockSums::addScaled (float* samples, const float* source, float depth, int n) noexcept
 {
    #if MORVEL_BLOCK_SUMS_AVX2
-    if (block_sums::processorHasAvx2)
+    if (ProcessorFeatures::hasAvx2)
         return block_sums::addScaledWide (samples, source, depth, n);
    #endif
 
@@ -97,7 +92,7 @@ void BlockSums::addScaled (float* samples, const float* source, float depth, int
 void BlockSums::setScaled (float* samples, float base, const float* source, float depth, int n) noexcept
 {
    #if MORVEL_BLOCK_SUMS_AVX2
-    if (block_sums::processorHasAvx2)
+    if (ProcessorFeatures::hasAvx2)
         return block_sums::setScaledWide (samples, base, source, depth, n);
    #endif
 

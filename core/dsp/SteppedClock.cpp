@@ -1,4 +1,5 @@
 #include "core/dsp/SteppedClock.h"
+#include "core/dsp/ProcessorFeatures.h"
 
 #include <bit>
 #include <cmath>
@@ -100,12 +101,6 @@ namespace
             times[k] = base + (float) (k + 1) * gridStep;
     }
 
-    // Looked up when the program loads, never first on the audio thread.
-    const bool clockLanesHaveAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
    #endif
 }
 }
@@ -132,7 +127,7 @@ float SteppedClock::run (float time, float step, float* times, int n) noexcept
         auto* run = times + i;
 
        #if MORVEL_STEPPED_CLOCK_AVX2
-        if (stepped_clock::clockLanesHaveAvx2)
+        if (ProcessorFeatures::hasAvx2)
             stepped_clock::evenRunInEightLanes (run, t, even.gridStep, even.count);
         else
        #endif

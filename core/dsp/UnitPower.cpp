@@ -1,4 +1,5 @@
 #include "core/dsp/UnitPower.h"
+#include "core/dsp/ProcessorFeatures.h"
 
 #include <cstdint>
 #include <cstring>
@@ -174,18 +175,12 @@ namespace
         return inLanes<Float8, Int8, power> (values, exponent, numValues);
     }
 
-    // Looked up when the program loads, never first on the audio thread.
-    const bool processorHasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
 
     /** The widest lanes first, then lanes of four: how many values they did (the rest is left). */
     template <bool power>
     int inVectors (float* values, float exponent, int numValues) noexcept
     {
-        const auto done = processorHasAvx2 ? inEightLanes<power> (values, exponent, numValues) : 0;
+        const auto done = ProcessorFeatures::hasAvx2 ? inEightLanes<power> (values, exponent, numValues) : 0;
         return done + inLanes<Float4, Int4, power> (values + done, exponent, numValues - done);
     }
 }

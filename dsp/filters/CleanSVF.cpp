@@ -1,4 +1,5 @@
 #include "dsp/filters/CleanSVF.h"
+#include "core/dsp/ProcessorFeatures.h"
 
 #include "core/dsp/RenderCaches.h"
 #include "dsp/filters/FilterMath.h"
@@ -183,20 +184,12 @@ namespace
         filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
     }
 
-    // Looked up when the program loads, never first on the audio thread.
-    const bool cleanSvfProcessorHasAvx = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
    #else
     template <typename TermsAt>
     void filterSectionPairWithAvx (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak, TermsAt&& termsAt) noexcept
     {
         filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);
     }
-
-    constexpr bool cleanSvfProcessorHasAvx = false;
    #endif
 
     /** Filters samples start..end-1 of both channels through the two sections in place.
@@ -207,7 +200,7 @@ namespace
     void filterSectionPair (SectionPairLanes& lanes, float* left, float* right, int start, int end, float leak,
                             TermsAt&& termsAt) noexcept
     {
-        if (cleanSvfProcessorHasAvx)
+        if (ProcessorFeatures::hasAvx)
             filterSectionPairWithAvx (lanes, left, right, start, end, leak, termsAt);
         else
             filterSectionPairSteps (lanes, left, right, start, end, leak, termsAt);

@@ -1,4 +1,5 @@
 #include "framework/modulation/ADSRMod.h"
+#include "core/dsp/ProcessorFeatures.h"
 
 #include "core/dsp/RenderCaches.h"
 #include "core/dsp/SteppedClock.h"
@@ -124,19 +125,13 @@ namespace
         levelsOfTimesInLanes (values, n, length, withinLength, levelOf);
     }
 
-    // Looked up when the program loads, never first on the audio thread.
-    const bool envelopeLanesHaveAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
    #endif
 
     template <typename LevelOf>
     void levelsOfTimes (float* values, int n, float length, bool withinLength, LevelOf&& levelOf) noexcept
     {
        #if MORVEL_ENVELOPE_LANES_AVX2
-        if (envelopeLanesHaveAvx2)
+        if (ProcessorFeatures::hasAvx2)
             return levelsOfTimesInEightLanes (values, n, length, withinLength, levelOf);
        #endif
 
