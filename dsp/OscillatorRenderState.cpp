@@ -1172,21 +1172,21 @@ bool OscillatorRenderState::replayHeldBlock (juce::AudioBuffer<float>& output, i
 
     // What the block before worked out from the same inputs: plain runs into two channels, with
     // the caches on (the fields a replay reads; no sync, feedback or restart).
-    const BlockSetup setup { p,
-                             output.getWritePointer (0, startSample),
-                             output.getWritePointer (1, startSample),
-                             numSamples,
-                             table->samplesPerFrame,
-                             table->frameCount,
-                             false,
-                             heldBlock.increment,
-                             1.0,
-                             heldBlock.voiceGain,
-                             0.0f,
-                             false,
-                             false,
-                             true,
-                             true };
+    const BlockSetup setup { .params = p,
+                             .left = output.getWritePointer (0, startSample),
+                             .right = output.getWritePointer (1, startSample),
+                             .numSamples = numSamples,
+                             .frameLength = table->samplesPerFrame,
+                             .frameCount = table->frameCount,
+                             .sync = false,
+                             .increment = heldBlock.increment,
+                             .ratioSync = 1.0,
+                             .voiceGain = heldBlock.voiceGain,
+                             .feedbackScale = 0.0f,
+                             .saturator = false,
+                             .restart = false,
+                             .plainRuns = true,
+                             .caches = true };
 
     startedResidualLength = 0;
     numQueuedRuns = 0;
