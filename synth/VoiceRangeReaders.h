@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,9 @@ struct RangeSetKey
     leaves a value where it is takes it from here, without reading the value object or its
     ranges again. It is converted again only when the proportion, the object's range set (its
     publication count) or any value object (the process-wide count of replacements) moved since
-    the last block: a held note's block reads no range set at all.
+    the last block: a held note's block reads no range set at all. A block whose every object,
+    range set count and proportion are the last block's (every value of a held note) keeps the
+    last block's values whole, without looking at them one by one.
 
     The values are also kept side by side (rounded where they play as whole numbers), so a voice
     whose value objects are the block's takes them all in one copy (blockPlainsFor).
@@ -59,30 +62,40 @@ public:
     {
         close();
 
-        // Read before the objects: a replaced object moves it after it is in place.
-        const auto replacements = MidiParam::getValueObjectReplacements();
+        auto& inputs = blockInputs[(size_t) (1 - latestInputs)];
+        readInputs (inputs, valueObjectOf, wholeNumbers);
+
+        // A block whose every object, range set count and proportion are the last block's has
+        // the last block's values (a held note's block): nothing is worked out again.
+        if (inputsKept && inputs == blockInputs[(size_t) latestInputs] && RenderCaches::areEnabled())
+        {
+            isOpen = true;
+            return;
+        }
+
+        latestInputs = 1 - latestInputs;
+        inputsKept = true;
 
         for (int p = 0; p < numValues; ++p)
         {
+            const auto* object = inputs.objects[(size_t) p];
             auto& e = entries[(size_t) p];
-            e.object = valueObjectOf (p);
-            objects[(size_t) p] = e.object;
+            e.object = object;
+            objects[(size_t) p] = object;
             blockPlains[(size_t) p] = 0.0f;
 
-            if (e.object == nullptr)
+            if (object == nullptr)
                 continue;
 
-            // The count is read before the set, and moves only after a new set is in place.
-            e.set = { e.object, e.object->getRangesGeneration(), replacements };
-            const auto proportion = juce::jlimit (0.0f, 1.0f, e.object->getNormalisedValue());
+            e.set = { object, inputs.generations[(size_t) p], inputs.replacements };
 
             if (! RenderCaches::areEnabled())
                 e.base.forget();
 
-            e.basePlain = e.base.get ({ e.set, proportion }, [] (const BaseInputs& in)
+            e.basePlain = e.base.get ({ e.set, std::bit_cast<float> (inputs.proportions[(size_t) p]) }, [] (const BaseInputs& base)
             {
-                const auto ranges = in.set.object->readRanges();
-                return ranges->active().scaleRange.convertFrom0to1 (in.proportion);
+                const auto ranges = base.set.object->readRanges();
+                return ranges->active().scaleRange.convertFrom0to1 (base.proportion);
             });
 
             const auto whole = p < 64 && ((wholeNumbers >> p) & 1) != 0;
@@ -95,13 +108,11 @@ public:
     /** Closes the readers the block opened: the sets they kept may be freed again. */
     void close() noexcept
     {
-        for (auto& e : entries)
-        {
-            e.reader.reset();
-            e.object = nullptr;
-        }
+        // The objects stay for the next block to compare with; nothing is looked up while closed.
+        for (auto opened = openedReaders; opened != 0; opened &= opened - 1)
+            entries[(size_t) std::countr_zero (opened)].reader.reset();
 
-        objects.fill (nullptr);
+        openedReaders = 0;
         isOpen = false;
     }
 
@@ -135,7 +146,10 @@ public:
             return nullptr;
 
         if (! e.reader.has_value())
+        {
             e.reader.emplace (*vo);
+            openedReaders |= std::uint64_t (1) << p;
+        }
 
         return &e.reader->ranges->active();
     }
@@ -203,6 +217,39 @@ private:
         bool operator== (const BaseInputs&) const = default;
     };
 
+    /** What a whole block's values are worked out from: each value's object, its range set's
+        count and its proportion (as bits: equal bits convert alike), read in that order, and the
+        count of replaced value objects read before them all.
+    */
+    struct BlockInputs
+    {
+        std::array<const ParameterValueObject*, (size_t) numValues> objects {};
+        std::array<std::uint64_t, (size_t) numValues> generations {};
+        std::array<std::uint32_t, (size_t) numValues> proportions {};
+        std::uint64_t replacements = 0, wholeNumbers = 0;
+
+        bool operator== (const BlockInputs&) const = default;
+    };
+
+    template <typename ValueObjectOf>
+    static void readInputs (BlockInputs& inputs, ValueObjectOf& valueObjectOf, std::uint64_t wholeNumbers) noexcept
+    {
+        // Read before the objects: a replaced object moves it after it is in place.
+        inputs.replacements = MidiParam::getValueObjectReplacements();
+        inputs.wholeNumbers = wholeNumbers;
+
+        for (int p = 0; p < numValues; ++p)
+        {
+            const auto* object = valueObjectOf (p);
+            inputs.objects[(size_t) p] = object;
+
+            // The count is read before the set, and moves only after a new set is in place.
+            inputs.generations[(size_t) p] = object != nullptr ? object->getRangesGeneration() : 0;
+            inputs.proportions[(size_t) p] = object != nullptr ? std::bit_cast<std::uint32_t> (juce::jlimit (0.0f, 1.0f, object->getNormalisedValue()))
+                                                               : 0;
+        }
+    }
+
     struct Entry
     {
         const ParameterValueObject* object = nullptr;
@@ -215,7 +262,13 @@ private:
     mutable std::array<Entry, (size_t) numValues> entries;
     std::array<const ParameterValueObject*, (size_t) numValues> objects {};     // entries' objects, side by side
     std::array<float, (size_t) numValues> blockPlains {};
+    std::array<BlockInputs, 2> blockInputs {};     // the latest block's and the one being read
+    int latestInputs = 0;
+    bool inputsKept = false;
+    mutable std::uint64_t openedReaders = 0;    // bit p: entry p's reader is open
     bool isOpen = false;
+
+    static_assert (numValues <= 64, "one bit per value");
 
     JUCE_DECLARE_NON_COPYABLE (VoiceRangeReaders)
 };

@@ -433,6 +433,13 @@ void CreativeFilter::process (const juce::dsp::ProcessContextReplacing<float>& c
         return;
     }
 
+    if (const auto held = heldBlockKnobs (numSamples))
+    {
+        processHeldBlock (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, *held);
+        endBlock();
+        return;
+    }
+
     beginBlock();
 
     if (isFading())
@@ -651,6 +658,71 @@ std::optional<CreativeFilter::Values> CreativeFilter::heldOverRun (int start, in
     }
 
     return held;
+}
+
+std::optional<CreativeFilter::Values> CreativeFilter::heldBlockKnobs (int numSamples) const noexcept
+{
+    // A stereo block with nothing waiting at its start (a circuit, a snap, a mode, a knob's new
+    // target: its set-up would change nothing), no knob gliding and no fade, whose knobs are
+    // modulated by buffers of one value over the block or settled: what processSteady finds and
+    // hands to processModulated, which finds the knobs held over each of its runs and sets them at
+    // the first run's start at most, as one run would. With the render caches off the runs are
+    // filtered sample by sample, so the block takes the long way.
+    if (modulationLength < numSamples || ! RenderCaches::areEnabled()
+         || mailbox.hasItem() || snapRequested.load (std::memory_order_acquire)
+         || modeTarget.load (std::memory_order_relaxed) != appliedMode || isFading())
+        return std::nullopt;
+
+    Values held {};
+    auto modulated = false;
+
+    // A buffer that moves (a voice's cutoff under an LFO) is the commonest answer: asked first.
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+    {
+        const auto& smoother = smoothers[p];
+
+        if (modulationBuffers[p] == nullptr)
+        {
+            held[p] = smoother.getTargetValue();
+        }
+        else if (modulationHeld[p])
+        {
+            held[p] = modulationBuffers[p][0];
+            modulated = true;
+        }
+        else
+        {
+            return std::nullopt;
+        }
+
+        // pullTargets leaves a smoother whose target is nearly the knob's as it is.
+        if (smoother.isSmoothing() || ! nearlyEqual (smoother.getTargetValue(), targets[p].load (std::memory_order_relaxed)))
+            return std::nullopt;
+    }
+
+    if (! modulated)
+        return std::nullopt;
+
+    return held;
+}
+
+void CreativeFilter::processHeldBlock (float* left, float* right, int numSamples, const Values& held) noexcept
+{
+    // What processSteady and processModulated do with such a block, without looking again.
+    const auto set = std::abs (held[0] - lastApplied[0]) > 1.0f || std::abs (held[1] - lastApplied[1]) > 0.01f
+                  || std::abs (held[2] - lastApplied[2]) > 0.01f || std::abs (held[3] - lastApplied[3]) > 0.01f;
+
+    current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, held, set);
+
+    silenceFromFirstNonFinite (left, numSamples, *current->left);
+    silenceFromFirstNonFinite (right, numSamples, *current->right);
+
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+        if (modulationBuffers[p] != nullptr)
+            smoothers[p].skip (numSamples);
+
+    applyValues (currentValues(), false);
+    applySlowKnobsIfChanged();
 }
 
 void CreativeFilter::processCrossfade (float* left, float* right, int numSamples) noexcept

@@ -183,6 +183,8 @@ private:
     void processSteady (float* left, float* right, int numSamples) noexcept;
     void processModulated (float* left, float* right, int numSamples) noexcept;
     std::optional<Values> heldOverRun (int start, int length) const noexcept;
+    std::optional<Values> heldBlockKnobs (int numSamples) const noexcept;
+    void processHeldBlock (float* left, float* right, int numSamples, const Values& held) noexcept;
     void sizeKnobRun (int blockSize);
     void processCrossfade (float* left, float* right, int numSamples) noexcept;
     static void silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept;

@@ -1,3 +1,4 @@
+#include "framework/parameters/ValueObjectSlot.h"
 #include "synth/VoiceRangeReaders.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 // The block's plain values that every voice of a block plays where its own modulation leaves a
 // value alone: read when the block opens, for the voices whose value objects are the block's.
@@ -111,4 +113,44 @@ TEST (VoiceRangeReaders, AVoiceWithAnotherValueObjectOrOutsideABlockGetsNoBlockP
         voiceObjects[(size_t) p] = replacement.get();
         EXPECT_EQ (readers.blockPlainsFor (voiceObjects), nullptr) << p;
     }
+}
+
+TEST (VoiceRangeReaders, AnObjectMadeWhereAReplacedOneWasIsReadAfterTheReplacement)
+{
+    // An object freed and another made at its address, at the same proportion and after as many
+    // range edits: only the count of replaced value objects tells the two apart.
+    VoiceRangeReaders<1> readers;
+    std::optional<ParameterValueObject> storage;
+
+    const auto make = [&storage] (float top)
+    {
+        storage.emplace();
+        storage->editRanges ([top] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, top }; });
+        storage->storeNormalisedValue (0.5f);
+        return std::array<ParameterValueObject*, 1> { &*storage };
+    };
+
+    const auto blockPlain = [&readers] (const std::array<ParameterValueObject*, 1>& pointers)
+    {
+        const VoiceRangeReaders<1>::ScopedBlock block (readers, [&] (int) { return static_cast<const ParameterValueObject*> (pointers[0]); });
+        const auto* plains = readers.blockPlainsFor (pointers);
+        return plains != nullptr ? plains[0] : -1.0f;
+    };
+
+    const auto first = make (10.0f);
+    const auto generation = first[0]->getRangesGeneration();
+    EXPECT_EQ (blockPlain (first), 5.0f);
+    EXPECT_EQ (blockPlain (first), 5.0f) << "a held block";
+
+    storage.reset();
+    const auto second = make (20.0f);
+    ASSERT_EQ (second, first);
+    ASSERT_EQ (second[0]->getRangesGeneration(), generation);
+
+    // A parameter puts its new object in place, which raises the count.
+    ParameterValueObject::Ptr before (new ParameterValueObject()), after (new ParameterValueObject());
+    ValueObjectSlot slot (before.get());
+    ASSERT_TRUE (slot.replace (after.get()));
+
+    EXPECT_EQ (blockPlain (second), 10.0f);
 }

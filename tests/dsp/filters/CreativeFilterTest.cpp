@@ -753,3 +753,103 @@ INSTANTIATE_TEST_SUITE_P (Knobs, CreativeFilterMovingCutoff, ::testing::Values (
     MovingCutoffCase { "slopeStepsInBlocks",      creepingCutoff, buffers ({}, {}, [] (int, int i) { return i % 32 < 10 ? 24.0f : 36.0f; }) },
     MovingCutoffCase { "slopeGlides",             creepingCutoff, {}, { 0.707f, 0.0f, 48.0f } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    /** Ten 64-sample blocks through the clean cascade with the cutoff and the resonance handed
+        over as buffers held over their blocks (as a voice's knobs held past an end of their
+        range), and the case's change made before a block: whatever reaches the filter between
+        such blocks is heard as it would be without them being held.
+    */
+    struct HeldBlockChange
+    {
+        const char* name;
+        std::function<void (CreativeFilter&, int block)> change;    // before each block
+        int shortBuffersAt = -1;        // the block whose buffers cover only its first half
+        int movingResonanceAt = -1;     // the block whose resonance moves within it
+        int preparedSize = 64;
+        int unmodulatedAt = -1;         // the block whose knobs no buffer moves
+        int slopeHeldFrom = -1;         // the block from which a buffer holds the slope at 48 dB
+        int numBlocks = 10;
+    };
+
+    void PrintTo (const HeldBlockChange& c, std::ostream* os)     { *os << c.name; }
+
+    std::vector<float> filterHeldBlocks (const HeldBlockChange& c)
+    {
+        CreativeFilter filter;
+        setUp (filter, c.preparedSize);
+        filter.setSlope (24.0f);
+        filter.reset();
+
+        juce::Random random (41);
+        std::vector<float> out, cutoffs (64, 5000.0f), resonances (64), slopes (64, 48.0f);
+        Stereo stereo (64);
+
+        for (int b = 0; b < c.numBlocks; ++b)
+        {
+            c.change (filter, b);
+            const auto moving = b == c.movingResonanceAt;
+
+            for (int i = 0; i < 64; ++i)
+            {
+                resonances[(size_t) i] = moving ? 0.8f + 0.05f * (float) i : 0.9f;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    stereo.buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+            }
+
+            // A voice hands its buffers over at every block, none where no knob of it moves.
+            const auto slopeHeld = c.slopeHeldFrom >= 0 && b >= c.slopeHeldFrom;
+
+            if (b == c.unmodulatedAt)
+                filter.setModulationBuffers (nullptr, nullptr, nullptr, nullptr, 64);
+            else
+                filter.setModulationBuffers (cutoffs.data(), resonances.data(), nullptr, slopeHeld ? slopes.data() : nullptr,
+                                             b == c.shortBuffersAt ? 32 : 64);
+
+            filter.setModulationHeld ({ true, ! moving, false, slopeHeld });
+            stereo.process (filter);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), stereo.buffer.getReadPointer (ch), stereo.buffer.getReadPointer (ch) + 64);
+        }
+
+        return out;
+    }
+
+    class CreativeFilterHeldBlocks : public ::testing::TestWithParam<HeldBlockChange> {};
+
+    /** A change made once, before block `at`. */
+    std::function<void (CreativeFilter&, int)> before (int at, std::function<void (CreativeFilter&)> change)
+    {
+        return [at, change = std::move (change)] (CreativeFilter& f, int b) { if (b == at) change (f); };
+    }
+}
+
+TEST_P (CreativeFilterHeldBlocks, AChangeBetweenHeldBlocksIsHeardAsInThePlainRender)
+{
+    const auto& c = GetParam();
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return filterHeldBlocks (c); });
+    expectPlaysAsThePlainRender (cached, plain, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, CreativeFilterHeldBlocks, ::testing::Values (
+    HeldBlockChange { "nothing",                 [] (CreativeFilter&, int) {} },
+    HeldBlockChange { "cutoffTargetMoves",       before (3, [] (CreativeFilter& f) { f.setCutoff (3000.0f); }) },
+    HeldBlockChange { "driveTargetGlides",       before (3, [] (CreativeFilter& f) { f.setDrive (40.0f); }) },
+    HeldBlockChange { "slopeTargetGlides",       before (3, [] (CreativeFilter& f) { f.setSlope (48.0f); }) },
+    HeldBlockChange { "snapThenAGlide",          [] (CreativeFilter& f, int b)
+                                                 {
+                                                     if (b == 3) f.requestSnap();
+                                                     if (b == 6) f.setDrive (40.0f);
+                                                 } },
+    HeldBlockChange { "modeChanges",             before (3, [] (CreativeFilter& f) { f.setFilterMode (2); }) },
+    HeldBlockChange { "circuitChanges",          before (3, [] (CreativeFilter& f) { f.setType (0); }) },
+    HeldBlockChange { "buffersCoverHalfABlock",  [] (CreativeFilter&, int) {}, 4 },
+    HeldBlockChange { "resonanceMovesInABlock",  [] (CreativeFilter&, int) {}, -1, 4 },
+    HeldBlockChange { "blocksLongerThanPrepared", [] (CreativeFilter&, int) {}, -1, -1, 32 },
+    // The slope a held buffer gives takes over at a control tick: the block without buffers must
+    // leave the ticks where they were.
+    HeldBlockChange { "aBlockWithoutBuffersThenTheSlopeHeld", [] (CreativeFilter&, int) {}, -1, -1, 64, 4, 5, 40 }),
+    [] (const auto& info) { return std::string (info.param.name); });
