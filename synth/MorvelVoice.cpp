@@ -917,6 +917,9 @@ void MorvelVoice::forgetBlockConversions() noexcept
     for (auto& held : heldKnobPlains)
         held.forget();
 
+    for (auto& curves : settledCurves)
+        curves.valid = false;
+
     velocityGains.forget();
 
     curveFollow.forget();
