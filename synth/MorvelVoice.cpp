@@ -603,7 +603,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // samples needs it written; links of sources that fill their block with one value add to
     // that value. A buffer that only such links drive is written once, at the end.
     const auto holdsWhileHeld = RenderCaches::areEnabled();
-    std::array<float, numSharedParams> held {};
+    std::array<float, numSharedParams> held;     // held[p] is read only while bit p of unwritten is set
     std::uint64_t unwritten = 0;   // bit p: buffer p is held[p] on every sample, and not written yet
 
     constexpr auto sharedBits = (std::uint64_t (1) << numSharedParams) - 1;
@@ -620,7 +620,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         if ((released & (std::uint64_t (1) << p)) != 0)
             std::fill_n (samples, ParameterValueObject::maxModSamples, 0.0f);
         else if (holdsWhileHeld)
+        {
+            held[(size_t) p] = 0.0f;
             unwritten |= std::uint64_t (1) << p;
+        }
         else
             juce::FloatVectorOperations::clear (samples, n);
     }
