@@ -302,6 +302,9 @@ private:
     void mixWithUnfiltered (int start, int length, float mixTarget) noexcept;
     const float* buildFilterCurve (int knob, int numSamples) noexcept;
 
+    /** buildFilterCurve's curve of a knob that a link reaches, or that followers drive. */
+    const float* buildLinkedFilterCurve (int knob, int numSamples, const ParameterValueObject& vo, const float* followers) noexcept;
+
     /** A filter knob's plain value at an end of its range (end 0 or 1), as one group of lanes
         converts it: converted again only when the end or the knob's range set moved.
     */
