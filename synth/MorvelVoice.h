@@ -316,6 +316,9 @@ private:
     const float* holdFilterCurve (int knob, float* curve, float end, int numSamples) noexcept;
 
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
+
+    /** buildPitchOffsets' curve of an oscillator whose pitch something may move this block. */
+    float buildMovingPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
     /** The values of curves that hold one value over the block (NaN: the curve varies). */
     struct CurveValues
     {

@@ -12,6 +12,14 @@
 // The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
 // one oscillator with its per-sample curves (pitch offsets, clarity, spread, volume, pan).
 
+// A curve that moves is built out of line, so that the test for one that holds still costs a
+// block no more than the test.
+#if defined (__GNUC__) || defined (__clang__)
+ #define MORVEL_VOICE_CURVE_OUT_OF_LINE __attribute__ ((noinline))
+#else
+ #define MORVEL_VOICE_CURVE_OUT_OF_LINE
+#endif
+
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -241,9 +249,6 @@ const float* MorvelVoice::getModulationArray (ModArray which, int oscillator) co
 
 float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) noexcept
 {
-    auto* offsets = pitchCurve.data();
-    const auto n = numSamples;
-
     // Nothing can move the pitch this block: no link ever reached "Unison Detune" (its buffer
     // still reads as the shared zeros), no follower drives the pitch and no audio-rate Octave,
     // Semi or Fine. The offsets would be zeros: the curve is not built (nor with the caches off,
@@ -254,6 +259,14 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
         request.pitchMod = nullptr;
         return 0.0f;
     }
+
+    return buildMovingPitchOffsets (c, numSamples, frequency);
+}
+
+MORVEL_VOICE_CURVE_OUT_OF_LINE float MorvelVoice::buildMovingPitchOffsets (int c, int numSamples, float frequency) noexcept
+{
+    auto* offsets = pitchCurve.data();
+    const auto n = numSamples;
 
     // Unison detune modulation (normalised units) in cents, then the followers' pitch offsets.
     juce::FloatVectorOperations::multiply (offsets, valueObject (unisonDetuneParam)->voiceModBuffer.data(), 200.0f, n);
