@@ -640,11 +640,18 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
                 strengthOffset += state.getLastOutput() * link.depth;
         });
 
-    const auto envelopeScale = 2.0f * withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+    // Unmoved by this voice's modulation, the strength is the block's own plain value, worked out
+    // once for every voice.
+    const auto* blockStrength = strengthOffset == 0.0f && processor != nullptr
+                              ? processor->getVoiceRanges().basePlainOf (filterEnvelopeStrengthParam, objects[(size_t) filterEnvelopeStrengthParam])
+                              : nullptr;
+
+    const auto envelopeScale = 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
+                                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
     {
         const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
         return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
-    });
+    }));
 
     const auto* filterEnvelope = processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
                                ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
