@@ -603,7 +603,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // samples needs it written; links of sources that fill their block with one value add to
     // that value. A buffer that only such links drive is written once, at the end.
     const auto holdsWhileHeld = RenderCaches::areEnabled();
-    std::array<float, numSharedParams> held {};
+    std::array<float, numSharedParams> held;     // held[p] is read only while bit p of unwritten is set
     std::uint64_t unwritten = 0;   // bit p: buffer p is held[p] on every sample, and not written yet
 
     constexpr auto sharedBits = (std::uint64_t (1) << numSharedParams) - 1;
@@ -620,7 +620,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         if ((released & (std::uint64_t (1) << p)) != 0)
             std::fill_n (samples, ParameterValueObject::maxModSamples, 0.0f);
         else if (holdsWhileHeld)
+        {
+            held[(size_t) p] = 0.0f;
             unwritten |= std::uint64_t (1) << p;
+        }
         else
             juce::FloatVectorOperations::clear (samples, n);
     }
@@ -637,11 +640,18 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
                 strengthOffset += state.getLastOutput() * link.depth;
         });
 
-    const auto envelopeScale = 2.0f * withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+    // Unmoved by this voice's modulation, the strength is the block's own plain value, worked out
+    // once for every voice.
+    const auto* blockStrength = strengthOffset == 0.0f && processor != nullptr
+                              ? processor->getVoiceRanges().basePlainOf (filterEnvelopeStrengthParam, objects[(size_t) filterEnvelopeStrengthParam])
+                              : nullptr;
+
+    const auto envelopeScale = 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
+                                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
     {
         const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
         return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
-    });
+    }));
 
     const auto* filterEnvelope = processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
                                ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
@@ -916,6 +926,9 @@ void MorvelVoice::forgetBlockConversions() noexcept
 
     for (auto& held : heldKnobPlains)
         held.forget();
+
+    for (auto& curves : settledCurves)
+        curves.valid = false;
 
     velocityGains.forget();
 

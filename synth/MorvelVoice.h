@@ -302,6 +302,9 @@ private:
     void mixWithUnfiltered (int start, int length, float mixTarget) noexcept;
     const float* buildFilterCurve (int knob, int numSamples) noexcept;
 
+    /** buildFilterCurve's curve of a knob that a link reaches, or that followers drive. */
+    const float* buildLinkedFilterCurve (int knob, int numSamples, const ParameterValueObject& vo, const float* followers) noexcept;
+
     /** A filter knob's plain value at an end of its range (end 0 or 1), as one group of lanes
         converts it: converted again only when the end or the knob's range set moved.
     */
@@ -313,6 +316,9 @@ private:
     const float* holdFilterCurve (int knob, float* curve, float end, int numSamples) noexcept;
 
     float buildPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
+
+    /** buildPitchOffsets' curve of an oscillator whose pitch something may move this block. */
+    float buildMovingPitchOffsets (int oscillator, int numSamples, float frequency) noexcept;
     /** The values of curves that hold one value over the block (NaN: the curve varies). */
     struct CurveValues
     {
@@ -320,6 +326,39 @@ private:
     };
 
     CurveValues buildCurves (int oscillator, int numSamples, float frequency) noexcept;
+
+    /** What an oscillator's curves of a block are worked out from, beside their running values:
+        the rate (the followers' coefficient), its modulated clarity, spread, volume, pan and phase
+        (their bits: -0 and 0 apart), the pan's range set and which audio-rate arrays drive the
+        curves. The frequency, which sets the slews' step, is not among them: a settled slew sits
+        on its value, which a step of any size reaches.
+    */
+    struct CurveInputs
+    {
+        double rate = 0.0;
+        std::uint32_t clarityBits = 0, spreadBits = 0, volumeBits = 0, panBits = 0, phaseBits = 0;
+        std::uint32_t curveArrays = 0;
+        RangeSetKey panSet;
+
+        bool operator== (const CurveInputs&) const = default;
+    };
+
+    /** A block's curves that hold one value each and left the running values where they were:
+        the same inputs give the same block again. The running values move only in buildCurves,
+        and only in a block that is not kept, so while a kept block is valid they are the ones it
+        left (a note struck from silence, which starts them afresh, is never played from one).
+        What the oscillator was handed goes with it.
+    */
+    struct SettledCurves
+    {
+        CurveInputs inputs;
+        CurveValues values;
+        float volumeGain = 0.0f, panProportion = 0.0f, phaseAngle = 0.0f;
+        bool valid = false;
+    };
+
+    CurveInputs curveInputsOf (int oscillator) const noexcept;
+    static std::array<std::uint32_t, 6> runningValuesOf (const OscillatorCurveState& state) noexcept;
     float buildCurve (float* curve, int numSamples, float target, const float* offsets, float sign,
                       float low, float high, bool soft, float maxStep, float& slew) noexcept;
     void mixOscillator (const juce::AudioBuffer<float>& oscillator, const CurveValues& curves, int numSamples) noexcept;
@@ -435,6 +474,7 @@ private:
     bool filterSnapPending = false;     // a fresh note: the filter jumps to the voice's values
     std::vector<float> modArrays;       // numModArrays x numOscillators x maxBlockSize
     std::array<OscillatorCurveState, numOscillators> curveStates;
+    std::array<SettledCurves, numOscillators> settledCurves;
     std::array<std::uint32_t, numOscillators> modArraysUsed {};   // bit per ModArray written this pass
 
     std::array<Feedback, numOscillators> feedback;

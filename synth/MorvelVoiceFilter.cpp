@@ -19,6 +19,14 @@
 // The voice's filter: its circuit and mode from the editor, its knobs per block (a curve where a
 // knob moves within the block), the 50 ms fade-in after a prepare and the voice's "Filter Mix".
 
+// A linked knob's curve is built out of line, so that the test for a knob no link reaches costs a
+// block no more than the test.
+#if defined (__GNUC__) || defined (__clang__)
+ #define MORVEL_VOICE_FILTER_OUT_OF_LINE __attribute__ ((noinline))
+#else
+ #define MORVEL_VOICE_FILTER_OUT_OF_LINE
+#endif
+
 namespace
 {
     /** The filter fade-in's gain at a level in decibels: -100 and below is silence, 0 costs no pow. */
@@ -270,7 +278,6 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
         return nullptr;
 
     auto& vo = *valueObject (firstFilterKnobParam + knob);
-    const auto* sources = vo.voiceModBuffer.data();
 
     // Audio followers of the block write their signal (in proportions) into the value's input.
     const auto* followers = vo.sampleModEnabled && vo.modApplied.load (std::memory_order_relaxed)
@@ -282,6 +289,14 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
     // plain render still looks).
     if (followers == nullptr && ! vo.voiceModBuffer.isPrepared() && RenderCaches::areEnabled())
         return nullptr;
+
+    return buildLinkedFilterCurve (knob, numSamples, vo, followers);
+}
+
+MORVEL_VOICE_FILTER_OUT_OF_LINE const float* MorvelVoice::buildLinkedFilterCurve (int knob, int numSamples, const ParameterValueObject& vo,
+                                                                                   const float* followers) noexcept
+{
+    const auto* sources = vo.voiceModBuffer.data();
 
     // A knob that holds still over the block plays its block value. Without a NaN among the
     // sources their least and greatest are findMinAndMax's; where one may be, findMinAndMax answers.

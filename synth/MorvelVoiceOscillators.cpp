@@ -4,12 +4,21 @@
 #include "dsp/PhaseWrap.h"
 #include "synth/MorvelAP.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 // The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
 // one oscillator with its per-sample curves (pitch offsets, clarity, spread, volume, pan).
+
+// A curve that moves is built out of line, so that the test for one that holds still costs a
+// block no more than the test.
+#if defined (__GNUC__) || defined (__clang__)
+ #define MORVEL_VOICE_CURVE_OUT_OF_LINE __attribute__ ((noinline))
+#else
+ #define MORVEL_VOICE_CURVE_OUT_OF_LINE
+#endif
 
 namespace
 {
@@ -240,9 +249,6 @@ const float* MorvelVoice::getModulationArray (ModArray which, int oscillator) co
 
 float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) noexcept
 {
-    auto* offsets = pitchCurve.data();
-    const auto n = numSamples;
-
     // Nothing can move the pitch this block: no link ever reached "Unison Detune" (its buffer
     // still reads as the shared zeros), no follower drives the pitch and no audio-rate Octave,
     // Semi or Fine. The offsets would be zeros: the curve is not built (nor with the caches off,
@@ -253,6 +259,14 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
         request.pitchMod = nullptr;
         return 0.0f;
     }
+
+    return buildMovingPitchOffsets (c, numSamples, frequency);
+}
+
+MORVEL_VOICE_CURVE_OUT_OF_LINE float MorvelVoice::buildMovingPitchOffsets (int c, int numSamples, float frequency) noexcept
+{
+    auto* offsets = pitchCurve.data();
+    const auto n = numSamples;
 
     // Unison detune modulation (normalised units) in cents, then the followers' pitch offsets.
     juce::FloatVectorOperations::multiply (offsets, valueObject (unisonDetuneParam)->voiceModBuffer.data(), 200.0f, n);
@@ -346,9 +360,55 @@ float MorvelVoice::buildCurve (float* curve, int numSamples, float target, const
     return std::numeric_limits<float>::quiet_NaN();
 }
 
+std::array<std::uint32_t, 6> MorvelVoice::runningValuesOf (const OscillatorCurveState& s) noexcept
+{
+    const auto bitsOf = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+    return { bitsOf (s.clarityValue), bitsOf (s.spreadValue), bitsOf (s.claritySlew),
+             bitsOf (s.spreadSlew), bitsOf (s.volumeSlew), bitsOf (s.panSlew) };
+}
+
+MorvelVoice::CurveInputs MorvelVoice::curveInputsOf (int c) const noexcept
+{
+    const auto bitsOf = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+    constexpr auto curveArrays = (1u << clarityArray) | (1u << spreadArray) | (1u << volumeArray) | (1u << panArray);
+
+    // The counts are read before the set a conversion reads, as buildCurves reads them.
+    const auto replacements = MidiParam::getValueObjectReplacements();
+    const auto* panObject = valueObject (firstOscPanParam + c);
+
+    CurveInputs inputs;
+    inputs.rate = currentRate;
+    inputs.clarityBits = bitsOf (getModulatedValue (unisonClarityParam));
+    inputs.spreadBits = bitsOf (getModulatedValue (unisonSpreadParam));
+    inputs.volumeBits = bitsOf (getModulatedValue (firstVolumeParam + c));
+    inputs.panBits = bitsOf (getModulatedValue (firstOscPanParam + c));
+    inputs.phaseBits = bitsOf (getModulatedValue (firstPhaseParam + c));
+    inputs.curveArrays = modArraysUsed[(size_t) c] & curveArrays;
+    inputs.panSet = { panObject, panObject->getRangesGeneration(), replacements };
+    return inputs;
+}
+
 MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float frequency) noexcept
 {
     auto& s = curveStates[(size_t) c];
+    auto& osc = *oscillators[(size_t) c];
+
+    // A held oscillator's curves settle on one value each and stay there: while nothing they are
+    // worked out from moves, the block plays the settled block's values (a note struck from
+    // silence starts its level and place afresh first).
+    auto& settled = settledCurves[(size_t) c];
+    const auto mayHold = RenderCaches::areEnabled() && ! s.levelStartsAtTarget;
+    const auto inputs = curveInputsOf (c);
+
+    if (mayHold && settled.valid && inputs == settled.inputs)
+    {
+        osc.setVolume (settled.volumeGain);
+        osc.setPan (settled.panProportion);
+        osc.setPhaseAngleTarget (settled.phaseAngle);
+        return settled.values;
+    }
+
+    const auto runningBefore = runningValuesOf (s);
     const auto fs = currentRate > 0.0 ? currentRate : 44100.0;
     const auto maxStep = (float) (juce::jmax (50.0f, frequency) / 50.0f / (0.02 * fs));
     const auto follow = curveFollow.get (fs, [] (double rate) { return (float) (1.0 - std::exp (-1.0 / (0.01 * rate))); });
@@ -368,13 +428,13 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
 
     // The oscillator's level and place are the voice's own modulated values of this block, read
     // here on the audio thread: host automation is heard at once, without a message-loop turn.
-    auto& osc = *oscillators[(size_t) c];
     const auto volume = getModulatedValue (firstVolumeParam + c);
     const auto pan = getModulatedValue (firstOscPanParam + c);
-    osc.setVolume (volumeGains[(size_t) c].get (volume, [] (float db)
+    const auto volumeGain = volumeGains[(size_t) c].get (volume, [] (float db)
     {
         return db <= -80.0f || ! std::isfinite (db) ? 0.0f : std::pow (10.0f, db / 20.0f);
-    }));
+    });
+    osc.setVolume (volumeGain);
 
     // Range sets and value objects are counted: the pan's proportion is converted again when the
     // pan, its range set or any value object moves (the counts read before the set).
@@ -382,12 +442,14 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     const auto* panObject = valueObject (firstOscPanParam + c);
     const PanInputs panInputs { pan, { panObject, panObject->getRangesGeneration(), replacements } };
 
-    osc.setPan (panProportions[(size_t) c].get (panInputs, [] (const PanInputs& in)
+    const auto panProportion = panProportions[(size_t) c].get (panInputs, [] (const PanInputs& in)
     {
         const auto panRanges = in.set.object->readRanges();
         return juce::jlimit (0.0f, 1.0f, panRanges->active().scaleRange.convertTo0to1 (in.pan));
-    }));
-    osc.setPhaseAngleTarget (getModulatedValue (firstPhaseParam + c) * juce::MathConstants<float>::pi / 180.0f);
+    });
+    osc.setPan (panProportion);
+    const auto phaseAngle = getModulatedValue (firstPhaseParam + c) * juce::MathConstants<float>::pi / 180.0f;
+    osc.setPhaseAngleTarget (phaseAngle);
 
     if (std::exchange (s.levelStartsAtTarget, false))
     {
@@ -401,6 +463,21 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
     // The oscillator's own pan (0..1, 0.5 centre) places the whole stack.
     values.pan = buildCurve (panCurve.data(), numSamples, osc.getPan() * 2.0f - 1.0f, modulationOf (panArray), 1.0f,
                              -1.0f, 1.0f, false, maxStep, s.panSlew);
+
+    // Settled: every curve one value, and the running values where the block found them.
+    const auto isOneValue = [] (float v) { return ! std::isnan (v); };
+    settled.valid = mayHold && isOneValue (values.clarity) && isOneValue (values.spread) && isOneValue (values.volume)
+                    && isOneValue (values.pan) && runningValuesOf (s) == runningBefore;
+
+    if (settled.valid)
+    {
+        settled.inputs = inputs;
+        settled.values = values;
+        settled.volumeGain = volumeGain;
+        settled.panProportion = panProportion;
+        settled.phaseAngle = phaseAngle;
+    }
+
     return values;
 }
 
