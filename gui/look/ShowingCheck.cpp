@@ -25,14 +25,22 @@ namespace
         window's end makes its kept answer stale. Reading what arrived is a look at the socket
         without waiting, not a round trip.
     */
-    class WindowStateWatch
+    class WindowStateWatch final : private juce::DeletedAtShutdown
     {
     public:
+        /** The watch, made on first use after JUCE (re)starts and ended at JUCE's shutdown, while
+            the windowing code's library is still loaded: a plug-in's library outlives its
+            instances, and the next one starts JUCE afresh.
+        */
         static WindowStateWatch& get()
         {
-            static WindowStateWatch watch;
-            return watch;
+            if (instance == nullptr)
+                instance = new WindowStateWatch();
+
+            return *instance;
         }
+
+        static bool isOpen() noexcept                          { return instance != nullptr && instance->connection != nullptr; }
 
         /** Asks the server for the window's events; true once it has taken the request, after
             which any change of the window's state is reported.
@@ -100,18 +108,34 @@ namespace
                 wmState = x->xInternAtom (connection, "WM_STATE", False);
         }
 
-        ~WindowStateWatch()
+        ~WindowStateWatch() override
         {
+            instance = nullptr;
+
+            // What this connection watched is watched no more.
+            for (auto& kept : keptAnswers)
+                kept.watched = false;
+
             if (connection != nullptr)
                 if (auto* x = juce::X11Symbols::getInstanceWithoutCreating())
                     x->xCloseDisplay (connection);
         }
 
+        static inline WindowStateWatch* instance = nullptr;
         ::Display* connection = nullptr;
         Atom wmState = None;
 
         JUCE_DECLARE_NON_COPYABLE (WindowStateWatch)
     };
+   #endif
+}
+
+bool ShowingCheck::hasReportConnection()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return WindowStateWatch::isOpen();
+   #else
+    return false;
    #endif
 }
 

@@ -29,6 +29,12 @@ public:
     */
     static bool isShowing (const juce::Component& component, double nowSeconds);
 
+    /** Whether the check has its own connection to the server open, on which windows report
+        changes (for checks): opened at the first question after JUCE starts, closed when JUCE
+        shuts down.
+    */
+    static bool hasReportConnection();
+
     /** How long a window's minimised state is reused without looking for reports, in seconds. */
     static constexpr double reuseSeconds = 0.004;
 

@@ -269,3 +269,42 @@ TEST (ShowingCheck, MinimisingOrHidingStopsTheRepaintsAndShowingAgainStartsThem)
         nested.window.removeFromDesktop();
     }
 }
+
+// A plug-in's library stays loaded after its last instance goes, and the next instance starts JUCE
+// afresh: the check's connection to the server ends with JUCE (while the windowing code's library
+// is there to close it), and the next JUCE's windows are watched on a new one.
+TEST (ShowingCheck, ItsConnectionEndsWithJuceAndTheNextJucesWindowsAreWatchedAgain)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
+
+    constexpr int generousMs = scaledForSanitizers (10000);
+
+    {
+        Nested nested;
+        nested.window.addToDesktop (0);
+        nested.window.setVisible (true);
+        ASSERT_TRUE (ShowingCheck::isShowing (nested.view));
+        EXPECT_TRUE (ShowingCheck::hasReportConnection());
+    }
+
+    juce::shutdownJuce_GUI();       // the test runner's own initialiser is the only other one
+    EXPECT_FALSE (ShowingCheck::hasReportConnection());
+    juce::initialiseJuce_GUI();
+
+    Nested nested;
+    nested.window.addToDesktop (0);
+    nested.window.setVisible (true);
+    ASSERT_TRUE (ShowingCheck::isShowing (nested.view));
+    EXPECT_TRUE (ShowingCheck::hasReportConnection());
+
+    // Minimised and restored: seen at once, over and over, with no question asked meanwhile.
+    auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    for (const auto minimised : { true, false, true, false })
+    {
+        setWindowManagerState (nested.window, minimised);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ShowingCheck::isShowing (nested.view, now += 0.02) != minimised; }, generousMs))
+            << (minimised ? "minimised" : "restored");
+    }
+}
