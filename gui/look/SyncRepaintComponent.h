@@ -43,9 +43,16 @@ public:
 
     void setMaxFps (float fps) noexcept                        { pacer.setMaxFps (fps); }
 
+    /** Keep whether the component and its parents are enabled, which each refresh asks first
+        (an override calls these too).
+    */
+    void enablementChanged() override;
+    void parentHierarchyChanged() override;
+
     EdgeFadeFilter edgeFade;
 
 private:
+    bool enabled = true;
     RepaintPacer pacer;
     TW_VBlankAttachment vblank;
 

@@ -16,7 +16,7 @@ SyncRepaintProxy::~SyncRepaintProxy() = default;
 bool SyncRepaintProxy::onVBlank (double nowSeconds)
 {
     if (sharedData->noGraphPainting.load() || ! target.isEnabled() || (hasNewFrame != nullptr && ! hasNewFrame())
-        || ! pacer.isDue (nowSeconds) || ! ShowingCheck::isShowing (target))
+        || ! pacer.isDue (nowSeconds) || ! ShowingCheck::isShowing (target, nowSeconds))
         return false;
 
     target.repaint();

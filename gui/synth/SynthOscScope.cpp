@@ -445,33 +445,43 @@ juce::RectangleList<int> SynthOscScope::getShowingParts (juce::Rectangle<int> ar
     juce::RectangleList<int> showing (area.getIntersection (getLocalBounds()));
     auto* parent = getParentComponent();
 
-    if (parent == nullptr || showing.isEmpty())
+    // Turned or scaled in its parent, the scope has no certain pixels under its siblings.
+    if (parent == nullptr || showing.isEmpty() || isTransformed())
         return showing;
 
     // Only what is certain to cover every pixel it owns: a visible, fully opaque component
     // whose ancestors up to the siblings above the scope are visible, fully opaque in alpha
-    // and untransformed.
-    std::function<void (juce::Component&)> hideUnder = [&] (juce::Component& c)
-    {
-        if (! c.isVisible() || c.getAlpha() < 1.0f || c.isTransformed())
-            return;
-
-        if (c.isOpaque())
-        {
-            showing.subtract (getLocalArea (&c, c.getLocalBounds()));
-            return;
-        }
-
-        for (auto* child : c.getChildren())
-            hideUnder (*child);
-    };
-
+    // and untransformed. Their places follow from their positions (no transform on the way),
+    // and a component that meets nothing still showing hides nothing, nor do its children.
     const auto own = parent->getIndexOfChildComponent (this);
 
-    for (auto i = own + 1; own >= 0 && i < parent->getNumChildComponents(); ++i)
-        hideUnder (*parent->getChildComponent (i));
+    for (auto i = own + 1; own >= 0 && i < parent->getNumChildComponents() && ! showing.isEmpty(); ++i)
+    {
+        auto& sibling = *parent->getChildComponent (i);
+        hideUnder (showing, sibling, sibling.getPosition() - getPosition());
+    }
 
     return showing;
+}
+
+void SynthOscScope::hideUnder (juce::RectangleList<int>& showing, const juce::Component& c, juce::Point<int> origin)
+{
+    if (! c.isVisible() || c.getAlpha() < 1.0f || c.isTransformed())
+        return;
+
+    const auto bounds = c.getLocalBounds() + origin;
+
+    if (! showing.intersectsRectangle (bounds))
+        return;
+
+    if (c.isOpaque())
+    {
+        showing.subtract (bounds);
+        return;
+    }
+
+    for (auto* child : c.getChildren())
+        hideUnder (showing, *child, origin + child->getPosition());
 }
 
 juce::Rectangle<int> SynthOscScope::takeChangedArea()

@@ -162,6 +162,11 @@ public:
     juce::RectangleList<int> getShowingParts (juce::Rectangle<int> area) const;
 
 private:
+    /** Takes from the showing parts what the component (its top left at origin, in the scope's
+        coordinates) and its descendants certainly cover.
+    */
+    static void hideUnder (juce::RectangleList<int>& showing, const juce::Component&, juce::Point<int> origin);
+
     void run() override;
     void showPicture (juce::Graphics&, const juce::Image& picture, float scale);
 

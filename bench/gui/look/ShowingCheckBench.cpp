@@ -1,6 +1,8 @@
 // One display refresh of a window holding many refresh-driven graphs, each due for a repaint: the
 // graphs ask whether they are showing (whether the window is minimised is a question to the X
 // server). The repaints only mark areas: nothing is painted, the message loop does not run.
+// Back to back, the refreshes come faster than any display's; at the display's pace (a refresh
+// every 16 ms, the time between them not measured) each finds the last one's answers old.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +14,7 @@
 
 namespace
 {
-    void BM_RefreshOfManyGraphsInOneWindow (benchmark::State& state)
+    void refreshes (benchmark::State& state, bool atTheDisplaysPace)
     {
         if (std::getenv ("DISPLAY") == nullptr)
         {
@@ -40,7 +42,17 @@ namespace
 
         for (auto _ : state)
         {
-            now += 0.03;
+            if (atTheDisplaysPace)
+            {
+                state.PauseTiming();
+                juce::Thread::sleep (16);
+                now = TW_VBlankAttachment::now();
+                state.ResumeTiming();
+            }
+            else
+            {
+                now += 0.03;
+            }
 
             for (auto& g : graphs)
                 repaints += g->onVBlank (now) ? 1 : 0;
@@ -49,6 +61,10 @@ namespace
         benchmark::DoNotOptimize (repaints);
         window.removeFromDesktop();
     }
+
+    void BM_RefreshOfManyGraphsInOneWindow (benchmark::State& state)            { refreshes (state, false); }
+    void BM_RefreshOfManyGraphsInOneWindowAtDisplayPace (benchmark::State& state) { refreshes (state, true); }
 }
 
 BENCHMARK (BM_RefreshOfManyGraphsInOneWindow)->Arg (8)->Arg (24)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RefreshOfManyGraphsInOneWindowAtDisplayPace)->Arg (24)->Iterations (300)->Unit (benchmark::kMicrosecond);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace
 {
     /** Feeds refresh time stamps of one display rate for one second; counts the repaints. */
@@ -85,6 +88,70 @@ TEST (SyncRepaintComponent, NeitherItNorAProxyRepaintsInAHiddenWindowOrOffScreen
     EXPECT_EQ (repaintsInOneSecond (inHidden, 60.0), 0);
     EXPECT_EQ (repaintsInOneSecond (offScreen, 60.0), 0);
     EXPECT_EQ (repaintsInOneSecond (proxy, 60.0), 0);
+}
+
+TEST (SyncRepaintComponent, RepaintsOnlyWhileItAndAllItsParentsAreEnabled)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
+
+    // A graph in a panel in a window; each case changes what is enabled, or where the graph
+    // sits, in steps, and says after each whether the graph may repaint.
+    struct Parts
+    {
+        juce::Component outer, panel, other;
+        SyncRepaintComponent graph;
+    };
+
+    struct Step { std::function<void (Parts&)> change; bool repaints; };
+    struct Case { const char* name; std::vector<Step> steps; };
+
+    const Case cases[] = {
+        { "the graph disabled and enabled",
+          { { [] (Parts& p) { p.graph.setEnabled (false); }, false },
+            { [] (Parts& p) { p.graph.setEnabled (true); },  true } } },
+        { "its panel disabled and enabled",
+          { { [] (Parts& p) { p.panel.setEnabled (false); }, false },
+            { [] (Parts& p) { p.panel.setEnabled (true); },  true } } },
+        { "the outer panel disabled and enabled",
+          { { [] (Parts& p) { p.outer.setEnabled (false); }, false },
+            { [] (Parts& p) { p.outer.setEnabled (true); },  true } } },
+        { "enabled again under a disabled parent, which is enabled last",
+          { { [] (Parts& p) { p.graph.setEnabled (false); }, false },
+            { [] (Parts& p) { p.panel.setEnabled (false); }, false },
+            { [] (Parts& p) { p.graph.setEnabled (true); },  false },
+            { [] (Parts& p) { p.panel.setEnabled (true); },  true } } },
+        { "moved into a disabled panel and back",
+          { { [] (Parts& p) { p.other.setEnabled (false); p.other.addAndMakeVisible (p.graph); }, false },
+            { [] (Parts& p) { p.panel.addAndMakeVisible (p.graph); },                            true } } },
+        { "its panel moved into a disabled panel and back",
+          { { [] (Parts& p) { p.other.setEnabled (false); p.other.addAndMakeVisible (p.panel); }, false },
+            { [] (Parts& p) { p.outer.addAndMakeVisible (p.panel); },                            true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Parts parts;
+        parts.graph.setBounds (5, 5, 60, 40);
+        parts.panel.setBounds (5, 5, 80, 60);
+        parts.other.setBounds (100, 5, 80, 60);
+        parts.outer.setBounds (0, 0, 200, 150);
+        parts.panel.addAndMakeVisible (parts.graph);
+        parts.outer.addAndMakeVisible (parts.panel);
+        parts.outer.addAndMakeVisible (parts.other);
+        OnScreen onScreen (parts.outer);
+
+        auto now = 1000.0;
+        ASSERT_TRUE (parts.graph.onVBlank (now += 1.0));
+
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            c.steps[i].change (parts);
+            EXPECT_EQ (parts.graph.onVBlank (now += 1.0), c.steps[i].repaints) << "after step " << i + 1;
+            EXPECT_EQ (parts.graph.isEnabled(), c.steps[i].repaints) << "after step " << i + 1;
+        }
+    }
 }
 
 TEST (SyncRepaintProxy, NoGraphPaintingFreezesTheProxyButNotTheBase)

@@ -265,6 +265,87 @@ TEST (SynthOscScopeGeometry, LevelBrightnessRunsFromMinus24DecibelsToFullScale)
     EXPECT_FLOAT_EQ (SynthOscScope::levelBrightness (1.0f), 1.0f);
 }
 
+TEST (SynthOscScopeGeometry, TheShowingPartsAreWhatNoOpaqueComponentAboveItCovers)
+{
+    // The scope at (30, 20) in its parent, 400 x 300; what each case puts beside it, and the
+    // part of the scope (its coordinates) that is then hidden.
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Component& parent, juce::OwnedArray<juce::Component>&)> build;
+        juce::Rectangle<int> hidden;
+    };
+
+    const auto add = [] (juce::Component& into, juce::OwnedArray<juce::Component>& made, juce::Rectangle<int> bounds, bool opaque)
+    {
+        auto* c = made.add (new juce::Component());
+        c->setOpaque (opaque);
+        c->setBounds (bounds);
+        into.addAndMakeVisible (c);
+        return c;
+    };
+
+    const Case cases[] = {
+        { "an opaque sibling above",
+          [&] (auto& p, auto& m) { add (p, m, { 130, 120, 50, 40 }, true); },                     { 100, 100, 50, 40 } },
+        { "an opaque control in a see-through panel",
+          [&] (auto& p, auto& m) { add (*add (p, m, { 30, 220, 400, 100 }, false), m, { 20, 10, 100, 50 }, true); },
+                                                                                                  { 20, 210, 100, 50 } },
+        { "an opaque control two panels down, the outer one partly off the scope",
+          [&] (auto& p, auto& m) { add (*add (*add (p, m, { 0, 0, 200, 200 }, false), m, { 10, 30, 150, 150 }, false), m, { 40, 5, 60, 30 }, true); },
+                                                                                                  { 20, 15, 60, 30 } },
+        { "a see-through sibling",
+          [&] (auto& p, auto& m) { add (p, m, { 130, 120, 50, 40 }, false); },                    {} },
+        { "an opaque sibling below the scope",
+          [&] (auto& p, auto& m) { add (p, m, { 130, 120, 50, 40 }, true)->toBack(); },           {} },
+        { "an opaque sibling faded",
+          [&] (auto& p, auto& m) { add (p, m, { 130, 120, 50, 40 }, true)->setAlpha (0.5f); },    {} },
+        { "an opaque sibling hidden",
+          [&] (auto& p, auto& m) { add (p, m, { 130, 120, 50, 40 }, true)->setVisible (false); }, {} },
+        { "an opaque sibling moved by a transform",
+          [&] (auto& p, auto& m) { add (p, m, { 130, 120, 50, 40 }, true)->setTransform (juce::AffineTransform::translation (5.0f, 0.0f)); },
+                                                                                                  {} },
+        { "an opaque control in a panel that a transform moves",
+          [&] (auto& p, auto& m)
+          {
+              auto* panel = add (p, m, { 30, 220, 400, 100 }, false);
+              add (*panel, m, { 20, 10, 100, 50 }, true);
+              panel->setTransform (juce::AffineTransform::translation (0.0f, 3.0f));
+          },                                                                                      {} },
+        { "an opaque sibling beside the scope",
+          [&] (auto& p, auto& m) { add (p, m, { 440, 20, 50, 40 }, true); },                      {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component parent;
+        juce::OwnedArray<juce::Component> made;
+        parent.setSize (600, 400);
+        SynthOscScope scope (nullptr);
+        parent.addAndMakeVisible (scope);
+        scope.setBounds (30, 20, 400, 300);
+        c.build (parent, made);
+
+        juce::RectangleList<int> expected (scope.getLocalBounds());
+        expected.subtract (c.hidden);
+
+        for (const auto area : { scope.getLocalBounds(), juce::Rectangle<int> (0, 100, 400, 30), juce::Rectangle<int> (0, 260, 400, 40) })
+        {
+            auto expectedInArea = expected;
+            expectedInArea.clipTo (area);
+            const auto showing = scope.getShowingParts (area);
+
+            auto missing = expectedInArea, extra = showing;
+            missing.subtract (showing);
+            extra.subtract (expectedInArea);
+            EXPECT_TRUE (missing.isEmpty() && extra.isEmpty()) << "asked " << area.toString() << ": showing "
+                << showing.getBounds().toString() << " in " << showing.getNumRectangles() << " rectangles, expected "
+                << expectedInArea.getBounds().toString() << " in " << expectedInArea.getNumRectangles();
+        }
+    }
+}
+
 TEST_F (SynthOscScopeTest, ResizingKeepsTheOutputQueuesSizeAndSizesTheRing)
 {
     const auto capacity = synth->outNode.getMeterQueue (0)->getCapacity();
