@@ -1,5 +1,6 @@
 #include "synth/MorvelVoice.h"
 
+#include "core/dsp/BlockSums.h"
 #include "core/dsp/RenderCaches.h"
 #include "dsp/PhaseWrap.h"
 #include "synth/MorvelAP.h"
@@ -21,19 +22,17 @@ namespace
         return (float) ((1.0 / sampleRate) / (1.0 / (twoPi * cutoff) + 1.0 / sampleRate));
     }
 
-    // An oscillator mixed into the voice: plain loops the compiler vectorises, each product
-    // rounded before its sum.
+    // An oscillator mixed into the voice: each product rounded before its sum, eight lanes at a
+    // time where the processor has AVX2 (BlockSums).
     void addScaledSamples (float* samples, const float* source, float gain, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            samples[i] += source[i] * gain;
+        BlockSums::addScaled (samples, source, gain, n);
     }
 
-    /** What addScaledSamples gives on zeros (a product of -0 sums to 0), whatever samples held. */
+    /** What addScaledSamples gives on zeros (0 + a product of -0 is 0), whatever samples held. */
     void writeScaledSamples (float* samples, const float* source, float gain, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            samples[i] = source[i] * gain + 0.0f;
+        BlockSums::setScaled (samples, 0.0f, source, gain, n);
     }
 }
 
