@@ -480,20 +480,27 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     replayed = queueReplay (states, setup, numVoices);
 
-    // A replayed block's first queued run writes its samples; any other block adds every voice
-    // to the range, cleared first.
-    const auto replacing = p.replacesOutput && replayed;
+    // A position or a pitch moving every block while nothing else does: the kept block's runs at
+    // the new pairs and steps, every voice queued before any is read.
+    const auto queuesRuns = ! replayed && plainRuns && caches;     // every voice walked by queuePairRuns
 
-    if (p.replacesOutput && ! replayed)
+    if (queuesRuns)
+        prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
+
+    const auto keptRuns = queuesRuns && queueMovingPositionRuns (states, setup, numVoices);
+
+    // A replayed block's first queued run writes its samples, and so does a block of kept runs;
+    // any other block adds every voice to the range, cleared first.
+    const auto replacing = p.replacesOutput && (replayed || keptRuns);
+
+    if (p.replacesOutput && ! replacing)
         clearRange (output, startSample, numSamples);
 
     if (! replayed)
     {
-        prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
         auto allQueued = plainRuns;
-        const auto queuesRuns = plainRuns && caches;     // every voice walked by queuePairRuns
 
-        if (queuesRuns)
+        if (queuesRuns && ! keptRuns)
             allQueued = queuePairRuns (states, setup, numVoices);
 
         for (int j = queuesRuns ? numVoices : 0; j < numVoices; ++j)
@@ -627,10 +634,6 @@ bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState
 
 bool OscillatorRenderState::queuePairRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
-    // A position moving every block while nothing else does: the kept block's runs at the new pairs.
-    if (queueMovingPositionRuns (states, setup, numVoices))
-        return true;
-
     BlockPairs block;
     auto allQueued = true;
 
