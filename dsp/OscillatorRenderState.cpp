@@ -863,19 +863,34 @@ bool OscillatorRenderState::moveKeptPitch (UnisonVoiceState* states, const Block
             v.incrementOctave = octaves.octaveFor (j, increment);
         }
 
+        // Within [lower, lower + 1) of its kept levels (NaN never is), levelBlendFor gives those
+        // levels and the fraction worked out below, in its own operations.
         const auto levelPosition = v.incrementOctave + p.levelOffset + p.overtoneLevel;
-        const auto level = levelBlendFor (levelPosition);
         const auto& keptLevel = kept.levels[(size_t) voice.level];
+        const auto lower = (float) keptLevel.lower;
+        auto fraction = 0.0f;
 
-        if (level.lower != keptLevel.lower || level.upper != keptLevel.upper)
+        if (levelPosition >= lower && levelPosition < lower + 1.0f && keptLevel.lower >= 0
+            && keptLevel.lower <= WavetableGrid::numLevels - 1)
         {
-            kept.valid = false;
-            return false;
+            fraction = juce::jlimit (0.0f, 1.0f, levelPosition - lower);
+        }
+        else
+        {
+            const auto level = levelBlendFor (levelPosition);
+
+            if (level.lower != keptLevel.lower || level.upper != keptLevel.upper)
+            {
+                kept.valid = false;
+                return false;
+            }
+
+            fraction = level.fraction;
         }
 
         voice.plainStep = toFixed (increment);
         voice.levelPosition = levelPosition;
-        voice.levelFraction = level.fraction;
+        voice.levelFraction = fraction;
     }
 
     kept.incrementBits = std::bit_cast<std::uint64_t> (setup.increment);
