@@ -303,8 +303,9 @@ private:
     */
     bool queuePairRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     MovingPositionInputs movingPositionInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
-    /** Queues every voice's run as the kept block did, from the pairs of this block's position,
-        when its inputs are the kept block's but for the position; false (nothing queued) otherwise.
+    /** Queues every voice's run as the kept block did, from the pairs of this block's position
+        and at the steps and level fractions of its increment, when its inputs are the kept block's
+        but for the position and the increment; false (nothing queued) otherwise.
     */
     bool queueMovingPositionRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     /** Works out the kept voices' plain steps, octaves and level fractions at a new master
