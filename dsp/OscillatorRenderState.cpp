@@ -480,20 +480,27 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     replayed = queueReplay (states, setup, numVoices);
 
-    // A replayed block's first queued run writes its samples; any other block adds every voice
-    // to the range, cleared first.
-    const auto replacing = p.replacesOutput && replayed;
+    // A position or a pitch moving every block while nothing else does: the kept block's runs at
+    // the new pairs and steps, every voice queued before any is read.
+    const auto queuesRuns = ! replayed && plainRuns && caches;     // every voice walked by queuePairRuns
 
-    if (p.replacesOutput && ! replayed)
+    if (queuesRuns)
+        prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
+
+    const auto keptRuns = queuesRuns && queueMovingPositionRuns (states, setup, numVoices);
+
+    // A replayed block's first queued run writes its samples, and so does a block of kept runs;
+    // any other block adds every voice to the range, cleared first.
+    const auto replacing = p.replacesOutput && (replayed || keptRuns);
+
+    if (p.replacesOutput && ! replacing)
         clearRange (output, startSample, numSamples);
 
     if (! replayed)
     {
-        prefetchRenderStateLines (voiceTaps.data(), std::min ((std::size_t) numVoices, voiceTaps.size()));
         auto allQueued = plainRuns;
-        const auto queuesRuns = plainRuns && caches;     // every voice walked by queuePairRuns
 
-        if (queuesRuns)
+        if (queuesRuns && ! keptRuns)
             allQueued = queuePairRuns (states, setup, numVoices);
 
         for (int j = queuesRuns ? numVoices : 0; j < numVoices; ++j)
@@ -627,10 +634,6 @@ bool OscillatorRenderState::mayReadCachedPair (int index, const UnisonVoiceState
 
 bool OscillatorRenderState::queuePairRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
-    // A position moving every block while nothing else does: the kept block's runs at the new pairs.
-    if (queueMovingPositionRuns (states, setup, numVoices))
-        return true;
-
     BlockPairs block;
     auto allQueued = true;
 
@@ -668,9 +671,10 @@ OscillatorRenderState::MovingPositionInputs OscillatorRenderState::movingPositio
 {
     // A voice's plain step and level position come from its ratio, the master increment (plain
     // runs have no sync) and the frame length, its level blend from that and the level terms;
-    // its gain and weights from its gain and pan, the voice count and the spread.
+    // its gain and weights from its gain and pan, the voice count and the spread. The increment
+    // is not kept: the steps and level fractions are worked out anew when it moves.
     const auto& p = setup.params;
-    return { table, states, numVoices, setup.frameLength, setup.increment, p.levelOffset, p.overtoneLevel, p.spread };
+    return { table, states, numVoices, setup.frameLength, p.levelOffset, p.overtoneLevel, p.spread };
 }
 
 void OscillatorRenderState::noteMovingPositionRuns (const UnisonVoiceState* states, const BlockSetup& setup, int numVoices,
@@ -711,11 +715,14 @@ void OscillatorRenderState::noteMovingPositionRuns (const UnisonVoiceState* stat
             ++kept.numLevels;
         }
 
+        const auto& cached = voiceTaps[(size_t) j];
         kept.lastVoices[(size_t) k] = j;
-        kept.voices[(size_t) j] = { toFixed (voiceIncrementOf (setup.params.voiceSettings[j], setup)), k };
+        kept.voices[(size_t) j] = { toFixed (voiceIncrementOf (setup.params.voiceSettings[j], setup)), k,
+                                    cached.inputs.levelPosition, cached.taps.taps.levelFraction };
     }
 
     std::copy (setup.params.voiceSettings, setup.params.voiceSettings + numVoices, kept.settings.begin());
+    kept.incrementBits = std::bit_cast<std::uint64_t> (setup.increment);
     kept.valid = true;
 }
 
@@ -732,6 +739,10 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
     for (int j = 0; j < numVoices; ++j)
         if (! states[j].hasStarted())
             return false;
+
+    // A pitch that moved: every voice's step and level fraction at the new increment.
+    if (std::bit_cast<std::uint64_t> (setup.increment) != kept.incrementBits && ! moveKeptPitch (states, setup, numVoices))
+        return false;
 
     // The pairs this position gives at the kept levels, in the order the voices first read them.
     const auto position = finiteOr (p.position, 0.5f);
@@ -794,12 +805,15 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
 
         auto& run = runs[j];
         run.wrapped = stored[k];
+        run.levelFraction = voice.levelFraction;
         run.phase = phase;
         run.step = step;
 
         auto& cached = taps[j];
         static_cast<FramePair&> (cached.taps.taps) = pairs[k].frames;
-        cached.inputs.position = position;
+        cached.taps.taps.levelFraction = voice.levelFraction;
+        cached.taps.level.fraction = voice.levelFraction;
+        cached.inputs = { voice.levelPosition, position };
         cached.pairSlot = pairs[k].slot;
         cached.pairGeneration = pairs[k].generation;
     }
@@ -824,6 +838,62 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
         if (! whole[(size_t) k])
             cache.blendSpans (pairs[(size_t) k].slot, spans[(size_t) k]);
 
+    return true;
+}
+
+bool OscillatorRenderState::moveKeptPitch (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+{
+    // As stepVoice and queuePairRun work each voice out: its increment without drift, its octave
+    // (kept for the oscillators sharing the pairs), its level position and blend. The voice stays
+    // at the kept levels, or the kept block no longer stands for it.
+    const auto& p = setup.params;
+    auto& kept = movingRuns;
+    auto& octaves = framePairs().incrementOctaves();
+    auto* voices = kept.voices.data();
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        auto& v = states[j];
+        auto& voice = voices[j];
+        const auto increment = voiceIncrementOf (p.voiceSettings[j], setup);
+
+        if (increment != v.octaveIncrement)
+        {
+            v.octaveIncrement = increment;
+            v.incrementOctave = octaves.octaveFor (j, increment);
+        }
+
+        // Within [lower, lower + 1) of its kept levels (NaN never is), levelBlendFor gives those
+        // levels and the fraction worked out below, in its own operations.
+        const auto levelPosition = v.incrementOctave + p.levelOffset + p.overtoneLevel;
+        const auto& keptLevel = kept.levels[(size_t) voice.level];
+        const auto lower = (float) keptLevel.lower;
+        auto fraction = 0.0f;
+
+        if (levelPosition >= lower && levelPosition < lower + 1.0f && keptLevel.lower >= 0
+            && keptLevel.lower <= WavetableGrid::numLevels - 1)
+        {
+            fraction = juce::jlimit (0.0f, 1.0f, levelPosition - lower);
+        }
+        else
+        {
+            const auto level = levelBlendFor (levelPosition);
+
+            if (level.lower != keptLevel.lower || level.upper != keptLevel.upper)
+            {
+                kept.valid = false;
+                return false;
+            }
+
+            fraction = level.fraction;
+        }
+
+        voice.plainStep = toFixed (increment);
+        voice.levelPosition = levelPosition;
+        voice.levelFraction = fraction;
+    }
+
+    kept.incrementBits = std::bit_cast<std::uint64_t> (setup.increment);
     return true;
 }
 

@@ -216,16 +216,17 @@ private:
     };
 
     /** What every voice's run of a block of plain runs from cached pairs was worked out from,
-        but for the table position. While it holds, each voice keeps its step without drift, level
-        blend, gain and weights: a position moving every block (an LFO) changes only the pairs that
-        the voices' levels read, looked up once per level instead of once per voice.
+        but for the table position and the master increment. While it holds, each voice keeps its
+        gain and weights, and the levels it reads: a position moving every block (an LFO) changes
+        only the pairs that the voices' levels read, looked up once per level instead of once per
+        voice; a pitch moving every block (a vibrato) changes each voice's step and level fraction,
+        worked out for all the voices together, while every voice stays between its two levels.
     */
     struct MovingPositionInputs
     {
         const WavetableGrid* table = nullptr;
         const UnisonVoiceState* states = nullptr;
         int numVoices = 0, frameLength = 0;
-        double increment = 0.0;
         float levelOffset = 0.0f, overtoneLevel = 0.0f, spread = 0.0f;
         bool operator== (const MovingPositionInputs&) const = default;
     };
@@ -239,13 +240,16 @@ private:
     {
         struct Voice
         {
-            std::uint64_t plainStep = 0;            // its step without drift
+            std::uint64_t plainStep = 0;            // its step without drift, at the kept increment
             int level = 0;                          // which of the levels it reads
+            float levelPosition = 0.0f;             // its level position and fraction at the kept increment
+            float levelFraction = 0.0f;
         };
 
         bool valid = false;                         // voices, levels and settings are kept
         bool noted = false;                         // inputs are those of the last block, whose voices were all queued
         MovingPositionInputs inputs;
+        std::uint64_t incrementBits = 0;            // the master increment the voices' steps and fractions are kept at
         std::vector<UnisonVoiceSettings> settings;  // sized when prepared
         std::vector<Voice> voices;
         std::array<LevelBlend, numLevelPairs> levels {};
@@ -299,10 +303,16 @@ private:
     */
     bool queuePairRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     MovingPositionInputs movingPositionInputsOf (const UnisonVoiceState* states, const BlockSetup&, int numVoices) const noexcept;
-    /** Queues every voice's run as the kept block did, from the pairs of this block's position,
-        when its inputs are the kept block's but for the position; false (nothing queued) otherwise.
+    /** Queues every voice's run as the kept block did, from the pairs of this block's position
+        and at the steps and level fractions of its increment, when its inputs are the kept block's
+        but for the position and the increment; false (nothing queued) otherwise.
     */
     bool queueMovingPositionRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    /** Works out the kept voices' plain steps, octaves and level fractions at a new master
+        increment, all the voices together; false (the kept block forgotten) when a voice has
+        moved to other levels than the kept block's.
+    */
+    bool moveKeptPitch (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     /** Notes what a block walked by queuePairRuns worked from, and keeps its voices' runs when the
         block before it worked from the same (and every voice of both was queued).
     */

@@ -1062,4 +1062,167 @@ INSTANTIATE_TEST_SUITE_P (EveryReach, MovingPositionRender, ::testing::Values (
     MovingCase { "levelsApart",          2.2,  64,  0.0f, 1.0f, 0.0f, 5.0f }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+namespace
+{
+    /** A unison whose voices lie either side of a band-limit level (two pairs), its pitch moving
+        every block as a vibrato moves it (a few cents, so that no voice leaves its levels), its
+        position held or moving too, and one other input moved half way while the pitch moves on.
+        The blocks in which only the pitch and the position move queue their voices' runs as the
+        block before did, at new steps, level fractions and pairs: a kept run that misses the moved
+        input reads the wrong pair, level, step, gain or weights. How many blocks were queued so is
+        counted (when asked).
+    */
+    std::vector<float> renderMovingPitch (const MovedInput& c, bool positionMoves, int* keptBlocks = nullptr)
+    {
+        constexpr int voicesInUnison = 8, movingBlockSize = 64, numBlocks = 16;
+
+        WaveGenerator generator;
+        generator.prepare (movingBlockSize, voicesInUnison);
+        generator.setWaveType (2);
+        generator.setRandomSeed (17);
+
+        auto voices = evenlySpreadUnison (voicesInUnison, 0.25f);
+
+        OscillatorBlockParams p;
+        p.unisonCount = voicesInUnison;
+        p.increment = 4.0;
+        p.overtoneLevel = 1.0f;
+        p.spread = 0.6f;
+        p.position = 0.35f;
+        p.drift = c.drift;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, movingBlockSize);
+        double ownerPhase = 0.0;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b == numBlocks / 2)
+                c.move (p, voices, generator);
+
+            // The moved increment is the one the vibrato moves about.
+            const auto increment = p.increment;
+            p.increment = increment * std::exp2 (4.0 / 1200.0 * std::sin (0.9 * b));
+            p.baseIncrement = (float) p.increment;
+            p.voiceSettings = voices.data();
+
+            if (positionMoves)
+                p.position = 0.5f + 0.4f * (float) std::sin (0.7 * b);
+
+            p.ownerPhase = p.masterStart = ownerPhase;
+            block.clear();
+            generator.renderUnisonBlock (block, p);
+            ownerPhase = std::fmod (ownerPhase + movingBlockSize * p.increment, 2048.0);
+            p.increment = increment;
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + movingBlockSize);
+        }
+
+        if (keptBlocks != nullptr)
+            *keptBlocks = generator.getRenderState().getNumMovingPositionBlocks();
+
+        return rendered;
+    }
+
+    class MovingPitchInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
+}
+
+TEST_P (MovingPitchInputs, AMovedInputRendersAsThePlainRenderDoes)
+{
+    const auto& c = GetParam();
+
+    for (const auto positionMoves : { false, true })
+    {
+        const auto [cached, plain] = renderWithAndWithoutCaches ([&c, positionMoves] { return renderMovingPitch (c, positionMoves); });
+        const auto name = std::string (c.name) + (positionMoves ? " with the position moving" : "");
+        expectSameSamples (cached, plain, name.c_str(), 64);
+    }
+}
+
+TEST_F (HeldRenderReplay, APitchMovingEveryBlockQueuesTheVoicesAsTheBlockBeforeDid)
+{
+    // Kept from the second block on, the pitch moving in every block, the position held or
+    // moving: one block worked out anew after a move. Nothing is kept with the caches off.
+    const MovedInput increment { "increment", [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; }, 0.3f };
+
+    for (const auto positionMoves : { false, true })
+    {
+        int kept = 0, keptPlainly = 0;
+        renderWithAndWithoutCaches ([&] { return renderMovingPitch (increment, positionMoves, RenderCaches::areEnabled() ? &kept : &keptPlainly); });
+        EXPECT_GE (kept, 16 - 4) << (positionMoves ? "with the position moving" : "the position held");
+        EXPECT_EQ (keptPlainly, 0);
+    }
+}
+
+TEST_F (HeldRenderReplay, VoicesLeftByAVibratoEachTakeTheirShareOfTheGain)
+{
+    // The unison thinned out while its pitch moves, its remaining voices sounding on (not started
+    // anew): each one's gain is its share of the fewer voices, as the plain render gives it.
+    constexpr int voicesInUnison = 8, fewerVoices = 5, samplesPerBlock = 64, numBlocks = 16;
+
+    const auto render = []
+    {
+        OscillatorRenderState state;
+        state.prepare (samplesPerBlock, voicesInUnison);
+        state.setTable (manager->getAlgorithmicTable (2));
+        state.setRandomSeed (5);
+
+        const auto voices = evenlySpreadUnison (voicesInUnison, 0.25f);
+        std::vector<UnisonVoiceState> states ((size_t) voicesInUnison);
+
+        OscillatorBlockParams p;
+        p.voiceSettings = voices.data();
+        p.overtoneLevel = 1.0f;
+        p.position = 0.35f;
+        p.spread = 0.6f;
+        p.drift = 0.3f;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, samplesPerBlock);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto numVoices = b < numBlocks / 2 ? voicesInUnison : fewerVoices;
+            p.unisonCount = numVoices;
+            p.increment = 4.0 * std::exp2 (4.0 / 1200.0 * std::sin (0.9 * b));
+            p.baseIncrement = (float) p.increment;
+            block.clear();
+            state.render (block, 0, samplesPerBlock, p, states.data(), numVoices, b == 0);
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + samplesPerBlock);
+        }
+
+        return rendered;
+    };
+
+    const auto [cached, plain] = renderWithAndWithoutCaches (render);
+    expectSameSamples (cached, plain, "fewer voices", samplesPerBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryInput, MovingPitchInputs, ::testing::Values (
+    MovedInput { "nothing",        [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {} },
+    MovedInput { "nothingDrifting", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, 0.3f },
+    MovedInput { "increment",      [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.003; } },
+    MovedInput { "acrossALevel",   [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.increment *= 1.2; } },
+    MovedInput { "levelOffset",    [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.levelOffset = 0.02f; } },
+    MovedInput { "overtoneLevel",  [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.overtoneLevel = 1.02f; } },
+    MovedInput { "spread",         [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.spread = 0.2f; } },
+    MovedInput { "fewerVoices",    [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.unisonCount = 5; } },
+    MovedInput { "voiceRatio",     [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[3].ratio *= 1.0005f; } },
+    MovedInput { "voicePan",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[2].pan = 0.9f; } },
+    MovedInput { "voiceGain",      [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>& v, WaveGenerator&) { v[5].gain = 0.5f; } },
+    MovedInput { "drift",          [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.5f; } },
+    MovedInput { "driftDrifting",  [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.7f; }, 0.1f },
+    MovedInput { "driftStops",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.drift = 0.0f; }, 0.1f },
+    MovedInput { "clarity",        [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&)
+                 {
+                     static const std::vector<float> levels (64, 0.5f);
+                     p.levelMod = levels.data();
+                 } },
+    MovedInput { "pitchRatio",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.pitchRatio = 1.5f; } },
+    MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 } // namespace OscillatorRenderCachesTestFile
