@@ -132,13 +132,15 @@ bool WaveGeneratorGraph::lineWouldMove()
     if (values.isEmpty() || ! hasImage)
         return true;
 
-    computeValues (candidate);
     const auto scale = getYScale();
     const auto pixelsPerValue = std::abs (scale) * juce::jmax (0.0f, (float) getHeight() - 16.0f) / 2.4f;
     const auto threshold = visibleStep / juce::jmax (1.0e-6f, pixelsPerValue);
+    const auto columns = columnPhases();
 
+    // Column by column, as the new picture would compute them: a line that moves is found at
+    // its first columns, and only a still one is worked out whole.
     for (int i = 0; i < values.size(); ++i)
-        if (std::abs (candidate.getUnchecked (i) - values.getUnchecked (i)) >= threshold)
+        if (std::abs (valueAtColumn (columns, i) - values.getUnchecked (i)) >= threshold)
             return true;
 
     return false;
@@ -165,8 +167,6 @@ void WaveGeneratorGraph::resized()
     ringLength = getWidth();
     values.clearQuick();
     values.insertMultiple (0, 0.0f, ringLength);
-    candidate.clearQuick();
-    candidate.insertMultiple (0, 0.0f, ringLength);
     // A shorter ring must not be written past its end.
     writeIndex = 0;
     hasAskedLine = hasLine = false;
@@ -189,23 +189,32 @@ void WaveGeneratorGraph::updateValues()
     computeValues (values);
 }
 
+WaveGeneratorGraph::ColumnPhases WaveGeneratorGraph::columnPhases() const
+{
+    const auto n = values.size();
+    const auto span = generator->getScaledIncrement() * 100.0f * (float) n;
+    return { generator->getDisplayPhase() - span / 2.0f, span, juce::jmax (1, n - 1) };
+}
+
+float WaveGeneratorGraph::valueAtColumn (const ColumnPhases& columns, int i) const
+{
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    auto phase = std::fmod (columns.start + columns.span * (float) i / (float) columns.last, twoPi);
+
+    if (phase < 0.0f)
+        phase += twoPi;
+
+    return -generator->getValueAt (phase, 1.0f);
+}
+
 void WaveGeneratorGraph::computeValues (juce::Array<float>& into) const
 {
     const auto n = values.size();
     into.resize (n);
-    const auto span = generator->getScaledIncrement() * 100.0f * (float) n;
-    const auto start = generator->getDisplayPhase() - span / 2.0f;
-    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto columns = columnPhases();
 
     for (int i = 0; i < n; ++i)
-    {
-        auto phase = std::fmod (start + span * (float) i / (float) juce::jmax (1, n - 1), twoPi);
-
-        if (phase < 0.0f)
-            phase += twoPi;
-
-        into.setUnchecked (i, -generator->getValueAt (phase, 1.0f));
-    }
+        into.setUnchecked (i, valueAtColumn (columns, i));
 }
 
 float WaveGeneratorGraph::getYScale() const noexcept

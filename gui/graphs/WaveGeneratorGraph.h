@@ -105,6 +105,18 @@ public:
 
 private:
     void syncPickerFromGenerator();
+
+    /** Where the columns of a computed picture sample the wave: the phase of the first, the
+        span across them and the index of the last.
+    */
+    struct ColumnPhases
+    {
+        float start = 0.0f, span = 0.0f;
+        int last = 1;
+    };
+
+    ColumnPhases columnPhases() const;
+    float valueAtColumn (const ColumnPhases&, int column) const;
     void computeValues (juce::Array<float>& into) const;
     bool lineWouldMove();
     juce::Path pathThrough (const juce::Array<float>& ring, int firstIndex, float h, bool withGuards) const;
@@ -126,7 +138,7 @@ private:
     std::shared_ptr<WaveGenerator> generator;
     WaveformComboBox wavePicker { "wave" };
     juce::ComponentAnimator animator;
-    juce::Array<float> values, candidate;   // the drawn values; those the phase now gives
+    juce::Array<float> values;              // the drawn values
     WaveState drawnWave;
 
     // The shown line and what it covers; the next one, once a refresh asked for its strips.

@@ -400,6 +400,62 @@ TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
     shared->editorOnScreen = wasOnScreen;
 }
 
+// A square wave's line moves only at its jumps: a phase step that moves a jump near the right
+// end by two columns, all else flat and still, must still draw a new picture.
+TEST_F (WaveGraphFixture, AStepThatMovesOnlyAJumpFarRightDrawsANewPicture)
+{
+    generator->setWaveType (4);
+    generator->setPhaseIncrement (1.0e-4f);
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 100);
+    MouseDriver window (graph, { 10, 10 }, { 340, 140 });
+    runMessageLoopFor (600);      // past the start-up half second
+
+    juce::Image screen (juce::Image::ARGB, 300, 100, true);
+    const auto paintAt = [&] (float phase)
+    {
+        generator->setDisplayPhase (phase);
+        graph.requestPicture();
+        juce::Graphics g (screen);
+        graph.paintFrame (g);
+    };
+
+    const auto jumpColumns = [&graph]
+    {
+        std::vector<int> jumps;
+        const auto& v = graph.getValues();
+
+        for (int i = 1; i < v.size(); ++i)
+            if (std::abs (v[i] - v[i - 1]) > 0.5f)
+                jumps.push_back (i);
+
+        return jumps;
+    };
+
+    // A phase at which the only jump lies in the last quarter of the line.
+    auto phase = 0.0f;
+
+    for (; phase < juce::MathConstants<float>::twoPi; phase += 0.05f)
+    {
+        paintAt (phase);
+        const auto jumps = jumpColumns();
+
+        if (! jumps.empty() && jumps.front() > 3 * graph.getWidth() / 4)
+            break;
+    }
+
+    const auto before = jumpColumns();
+    ASSERT_TRUE (! before.empty() && before.front() > 3 * graph.getWidth() / 4) << "no phase puts the square wave's only jump at the right";
+    EXPECT_FALSE (graph.needsRepaint()) << "nothing moved";
+
+    const auto perColumn = generator->getScaledIncrement() * 100.0f * (float) graph.getWidth() / (float) (graph.getWidth() - 1);
+    generator->setDisplayPhase (phase + 2.0f * perColumn);
+    EXPECT_TRUE (graph.needsRepaint()) << "the jump at column " << before.front() << " moved";
+    shared->editorOnScreen = wasOnScreen;
+}
+
 TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
 {
     // A slow LFO about its zero crossing: a nearly flat line across the middle, moving a pixel
@@ -547,7 +603,7 @@ TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
 
     struct Case { int waveType; float scale; };
 
-    for (const auto& c : { Case { 0, 1.0f }, Case { 4, 1.0f }, Case { 0, 2.0f }, Case { 3, 2.0f } })
+    for (const auto& c : { Case { 0, 1.0f }, Case { 4, 1.0f }, Case { 0, 2.0f }, Case { 3, 2.0f }, Case { 4, 2.0f }, Case { 1, 1.5f } })
     {
         SCOPED_TRACE ("wave " + juce::String (c.waveType) + " at " + juce::String (c.scale) + "x");
         generator->setWaveType (c.waveType);
