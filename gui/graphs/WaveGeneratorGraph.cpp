@@ -229,7 +229,10 @@ juce::Path WaveGeneratorGraph::buildPath (float h) const
 
 juce::Path WaveGeneratorGraph::pathThrough (const juce::Array<float>& ring, int firstIndex, float h, bool withGuards) const
 {
+    // Room for every point and the guards at once: grown point by point, the path would move
+    // its points to a new block again and again.
     juce::Path path;
+    path.preallocateSpace (3 * ring.size() + 6);
     const auto scale = getYScale();
     const auto length = juce::jmax (1, ringLength);
 
@@ -245,12 +248,15 @@ juce::Path WaveGeneratorGraph::pathThrough (const juce::Array<float>& ring, int 
     }
 
     if (withGuards)
-    {
-        path.startNewSubPath (0.0f, 1.0f);
-        path.startNewSubPath (0.0f, -1.0f);
-    }
+        addGuards (path);
 
     return path;
+}
+
+void WaveGeneratorGraph::addGuards (juce::Path& path)
+{
+    path.startNewSubPath (0.0f, 1.0f);
+    path.startNewSubPath (0.0f, -1.0f);
 }
 
 WaveGeneratorGraph::StripSpans WaveGeneratorGraph::spansOf (const juce::Path& polyline) const
@@ -345,16 +351,13 @@ juce::RectangleList<int> WaveGeneratorGraph::takeChangedArea()
     askedWave = readWaveState();
 
     if (liveQueue == nullptr)
-    {
         computeValues (askedValues);
-        askedLine = pathThrough (askedValues, 0, h, true);
-        askedSpans = spansOf (pathThrough (askedValues, 0, h, false));
-    }
-    else
-    {
-        askedLine = buildPath (h);
-        askedSpans = spansOf (pathThrough (values, writeIndex, h, false));
-    }
+
+    // The line is built once: what it covers is found before the guards are added.
+    auto through = liveQueue == nullptr ? pathThrough (askedValues, 0, h, false) : pathThrough (values, writeIndex, h, false);
+    askedSpans = spansOf (through);
+    addGuards (through);
+    askedLine = std::move (through);
 
     hasAskedLine = true;
     return changedBetween (lineSpans, askedSpans);
@@ -392,8 +395,10 @@ void WaveGeneratorGraph::drawGraph()
     drawnWave = readWaveState();
     updateValues();
     const auto h = (float) getHeight();
-    line = buildPath (h);
-    lineSpans = spansOf (pathThrough (values, writeIndex, h, false));
+    auto through = pathThrough (values, writeIndex, h, false);
+    lineSpans = spansOf (through);
+    addGuards (through);
+    line = std::move (through);
     hasLine = true;
     wholeUnshown = ! doesPaintReachWholeGraph();
 }

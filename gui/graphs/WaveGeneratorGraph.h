@@ -120,6 +120,9 @@ private:
     void computeValues (juce::Array<float>& into) const;
     bool lineWouldMove();
     juce::Path pathThrough (const juce::Array<float>& ring, int firstIndex, float h, bool withGuards) const;
+
+    /** Adds the lone points above and below the graph's top that a drawn line carries. */
+    static void addGuards (juce::Path&);
     float getYScale() const noexcept;
 
     /** What a computed picture shows. */
