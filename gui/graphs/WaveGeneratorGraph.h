@@ -87,6 +87,9 @@ public:
         std::vector<float> top, bottom;
     };
 
+    /** The spans of a line of straight segments (as pathThrough builds it; curves are skipped),
+        stroked lineThickness wide with mitred joints and flat (butt) ends.
+    */
     StripSpans spansOf (const juce::Path& line) const;
 
     /** The areas that change from a picture with the first spans to one with the second: in each
