@@ -3,6 +3,7 @@
 #include "core/dsp/RenderCaches.h"
 #include "core/realtime/MessageThread.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -314,6 +315,12 @@ int AutoMod::getNumLinks() const
 {
     const juce::ScopedLock sl (getLinkLock());
     return links.size();
+}
+
+bool AutoMod::drivesAnyTarget() const
+{
+    const juce::ScopedLock sl (getLinkLock());
+    return std::any_of (links.begin(), links.end(), [] (const Link& l) { return l.scalar != 0.0f && l.target != nullptr; });
 }
 
 void AutoMod::addLink (MidiParam* target, float depth)

@@ -251,6 +251,9 @@ public:
     juce::Array<Link> getLinks() const;
     int getNumLinks() const;
 
+    /** Editing thread: whether some link has a depth and a target still there (no copy made). */
+    bool drivesAnyTarget() const;
+
     /** Editing thread: link edits. Each keeps the targets' source counts, prepares the target's
         modulation buffers and tells the owner, which publishes the links to the audio thread.
     */

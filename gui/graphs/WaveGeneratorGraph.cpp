@@ -132,13 +132,15 @@ bool WaveGeneratorGraph::lineWouldMove()
     if (values.isEmpty() || ! hasImage)
         return true;
 
-    computeValues (candidate);
     const auto scale = getYScale();
     const auto pixelsPerValue = std::abs (scale) * juce::jmax (0.0f, (float) getHeight() - 16.0f) / 2.4f;
     const auto threshold = visibleStep / juce::jmax (1.0e-6f, pixelsPerValue);
+    const auto columns = columnPhases();
 
+    // Column by column, as the new picture would compute them: a line that moves is found at
+    // its first columns, and only a still one is worked out whole.
     for (int i = 0; i < values.size(); ++i)
-        if (std::abs (candidate.getUnchecked (i) - values.getUnchecked (i)) >= threshold)
+        if (std::abs (valueAtColumn (columns, i) - values.getUnchecked (i)) >= threshold)
             return true;
 
     return false;
@@ -165,8 +167,6 @@ void WaveGeneratorGraph::resized()
     ringLength = getWidth();
     values.clearQuick();
     values.insertMultiple (0, 0.0f, ringLength);
-    candidate.clearQuick();
-    candidate.insertMultiple (0, 0.0f, ringLength);
     // A shorter ring must not be written past its end.
     writeIndex = 0;
     hasAskedLine = hasLine = false;
@@ -189,23 +189,32 @@ void WaveGeneratorGraph::updateValues()
     computeValues (values);
 }
 
+WaveGeneratorGraph::ColumnPhases WaveGeneratorGraph::columnPhases() const
+{
+    const auto n = values.size();
+    const auto span = generator->getScaledIncrement() * 100.0f * (float) n;
+    return { generator->getDisplayPhase() - span / 2.0f, span, juce::jmax (1, n - 1) };
+}
+
+float WaveGeneratorGraph::valueAtColumn (const ColumnPhases& columns, int i) const
+{
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    auto phase = std::fmod (columns.start + columns.span * (float) i / (float) columns.last, twoPi);
+
+    if (phase < 0.0f)
+        phase += twoPi;
+
+    return -generator->getValueAt (phase, 1.0f);
+}
+
 void WaveGeneratorGraph::computeValues (juce::Array<float>& into) const
 {
     const auto n = values.size();
     into.resize (n);
-    const auto span = generator->getScaledIncrement() * 100.0f * (float) n;
-    const auto start = generator->getDisplayPhase() - span / 2.0f;
-    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto columns = columnPhases();
 
     for (int i = 0; i < n; ++i)
-    {
-        auto phase = std::fmod (start + span * (float) i / (float) juce::jmax (1, n - 1), twoPi);
-
-        if (phase < 0.0f)
-            phase += twoPi;
-
-        into.setUnchecked (i, -generator->getValueAt (phase, 1.0f));
-    }
+        into.setUnchecked (i, valueAtColumn (columns, i));
 }
 
 float WaveGeneratorGraph::getYScale() const noexcept
@@ -220,7 +229,10 @@ juce::Path WaveGeneratorGraph::buildPath (float h) const
 
 juce::Path WaveGeneratorGraph::pathThrough (const juce::Array<float>& ring, int firstIndex, float h, bool withGuards) const
 {
+    // Room for every point and the guards at once: grown point by point, the path would move
+    // its points to a new block again and again.
     juce::Path path;
+    path.preallocateSpace (3 * ring.size() + 6);
     const auto scale = getYScale();
     const auto length = juce::jmax (1, ringLength);
 
@@ -236,12 +248,15 @@ juce::Path WaveGeneratorGraph::pathThrough (const juce::Array<float>& ring, int 
     }
 
     if (withGuards)
-    {
-        path.startNewSubPath (0.0f, 1.0f);
-        path.startNewSubPath (0.0f, -1.0f);
-    }
+        addGuards (path);
 
     return path;
+}
+
+void WaveGeneratorGraph::addGuards (juce::Path& path)
+{
+    path.startNewSubPath (0.0f, 1.0f);
+    path.startNewSubPath (0.0f, -1.0f);
 }
 
 WaveGeneratorGraph::StripSpans WaveGeneratorGraph::spansOf (const juce::Path& polyline) const
@@ -250,28 +265,118 @@ WaveGeneratorGraph::StripSpans WaveGeneratorGraph::spansOf (const juce::Path& po
     StripSpans spans { std::vector<float> ((size_t) numStrips, std::numeric_limits<float>::max()),
                        std::vector<float> ((size_t) numStrips, std::numeric_limits<float>::lowest()) };
 
-    // The fill's edge is the line itself, inside its stroke: the stroke's outline bounds both.
-    juce::Path outline;
-    juce::PathStrokeType (lineThickness).createStrokedPath (outline, polyline);
     const auto stripOf = [numStrips] (float x) { return juce::jlimit (0, numStrips - 1, (int) std::floor (x / (float) stripWidth)); };
 
-    for (juce::PathFlatteningIterator it (outline); it.next();)
+    // Widens the spans of the strips an edge of the stroke's outline crosses to the rows it reaches there.
+    const auto addEdge = [&] (juce::Point<float> a, juce::Point<float> b)
     {
-        const auto left = std::min (it.x1, it.x2), right = std::max (it.x1, it.x2);
-        const auto slope = right > left ? (it.y2 - it.y1) / (it.x2 - it.x1) : 0.0f;
-        const auto yAt = [&] (float x) { return right > left ? it.y1 + (x - it.x1) * slope : it.y1; };
+        const auto left = std::min (a.x, b.x), right = std::max (a.x, b.x);
+        const auto slope = right > left ? (b.y - a.y) / (b.x - a.x) : 0.0f;
+        const auto yAt = [&] (float x) { return right > left ? a.y + (x - a.x) * slope : a.y; };
 
         for (int strip = stripOf (left); strip <= stripOf (right); ++strip)
         {
             // The part of the edge inside this strip.
             const auto from = juce::jmax (left, (float) (strip * stripWidth));
             const auto to = juce::jmin (right, (float) ((strip + 1) * stripWidth));
-            const auto ya = yAt (from), yb = right > left ? yAt (to) : it.y2;
+            const auto ya = yAt (from), yb = right > left ? yAt (to) : b.y;
             auto& top = spans.top[(size_t) strip];
             auto& bottom = spans.bottom[(size_t) strip];
             top = juce::jmin (top, ya, yb);
             bottom = juce::jmax (bottom, ya, yb);
         }
+    };
+
+    // Widens the spans to a convex piece of the stroke: at once when it lies inside one strip (as
+    // most do: a segment is one column wide), else edge by edge.
+    const auto addPiece = [&] (std::initializer_list<juce::Point<float>> corners)
+    {
+        auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+        auto top = left, bottom = right;
+
+        for (const auto& c : corners)
+        {
+            left = std::min (left, c.x);
+            right = std::max (right, c.x);
+            top = std::min (top, c.y);
+            bottom = std::max (bottom, c.y);
+        }
+
+        const auto strip = stripOf (left);
+
+        if (strip == stripOf (right))
+        {
+            spans.top[(size_t) strip] = std::min (spans.top[(size_t) strip], top);
+            spans.bottom[(size_t) strip] = std::max (spans.bottom[(size_t) strip], bottom);
+            return;
+        }
+
+        auto last = *(corners.end() - 1);
+
+        for (const auto& c : corners)
+            addEdge (std::exchange (last, c), c);
+    };
+
+    // The fill's edge is the line itself, inside its stroke: the stroke's outline bounds both. It
+    // is worked out from the line's points as the stroke makes it, without building it: each
+    // segment's band (the segment moved half the thickness to either side, its ends cut off flat)
+    // and, at each corner, the wedge on its outer side up to where both bands' edges meet (the
+    // mitre), or only the bevel across, when that point lies three thicknesses or more past them
+    // (a mitre within rounding of that length is kept: a stroke may still draw it).
+    constexpr auto halfWidth = lineThickness / 2.0f;
+    constexpr auto maxMitreSquared = 9.0f * lineThickness * lineThickness * 1.001f;
+    juce::Point<float> a, b, lastNormal, lastDirection;
+    bool hasStart = false, hasSegment = false;
+
+    for (juce::Path::Iterator it (polyline); it.next();)
+    {
+        if (it.elementType == juce::Path::Iterator::startNewSubPath)
+        {
+            b = { it.x1, it.y1 };
+            hasStart = true;
+            hasSegment = false;
+            continue;
+        }
+
+        if (it.elementType != juce::Path::Iterator::lineTo || ! hasStart)
+            continue;
+
+        a = b;
+        b = { it.x1, it.y1 };
+        const auto step = b - a;
+        const auto length = std::sqrt (step.x * step.x + step.y * step.y);
+
+        if (length <= 0.0f)
+            continue;
+
+        const auto direction = step / length;
+        const auto normal = juce::Point<float> (-direction.y, direction.x) * halfWidth;
+        addPiece ({ a + normal, b + normal, b - normal, a - normal });
+
+        if (hasSegment)
+        {
+            // The corner at a, from the last segment into this one.
+            const auto turn = lastDirection.x * direction.y - lastDirection.y * direction.x;
+
+            if (turn != 0.0f)
+            {
+                // How far past the last band's end its edge meets this band's, on the side +normal.
+                const auto delta = normal - lastNormal;
+                auto beyond = (delta.x * direction.y - delta.y * direction.x) / turn;
+                const auto side = beyond > 0.0f ? 1.0f : -1.0f;
+                beyond *= side;
+                const auto from = a + lastNormal * side, to = a + normal * side;
+
+                if (beyond * beyond < maxMitreSquared)
+                    addPiece ({ from, from + lastDirection * beyond, to });
+                else
+                    addPiece ({ from, to });
+            }
+        }
+
+        lastNormal = normal;
+        lastDirection = direction;
+        hasSegment = true;
     }
 
     return spans;
@@ -336,16 +441,13 @@ juce::RectangleList<int> WaveGeneratorGraph::takeChangedArea()
     askedWave = readWaveState();
 
     if (liveQueue == nullptr)
-    {
         computeValues (askedValues);
-        askedLine = pathThrough (askedValues, 0, h, true);
-        askedSpans = spansOf (pathThrough (askedValues, 0, h, false));
-    }
-    else
-    {
-        askedLine = buildPath (h);
-        askedSpans = spansOf (pathThrough (values, writeIndex, h, false));
-    }
+
+    // The line is built once: what it covers is found before the guards are added.
+    auto through = liveQueue == nullptr ? pathThrough (askedValues, 0, h, false) : pathThrough (values, writeIndex, h, false);
+    askedSpans = spansOf (through);
+    addGuards (through);
+    askedLine = std::move (through);
 
     hasAskedLine = true;
     return changedBetween (lineSpans, askedSpans);
@@ -383,8 +485,10 @@ void WaveGeneratorGraph::drawGraph()
     drawnWave = readWaveState();
     updateValues();
     const auto h = (float) getHeight();
-    line = buildPath (h);
-    lineSpans = spansOf (pathThrough (values, writeIndex, h, false));
+    auto through = pathThrough (values, writeIndex, h, false);
+    lineSpans = spansOf (through);
+    addGuards (through);
+    line = std::move (through);
     hasLine = true;
     wholeUnshown = ! doesPaintReachWholeGraph();
 }

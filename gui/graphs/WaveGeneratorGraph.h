@@ -87,6 +87,9 @@ public:
         std::vector<float> top, bottom;
     };
 
+    /** The spans of a line of straight segments (as pathThrough builds it; curves are skipped),
+        stroked lineThickness wide with mitred joints and flat (butt) ends.
+    */
     StripSpans spansOf (const juce::Path& line) const;
 
     /** The areas that change from a picture with the first spans to one with the second: in each
@@ -105,9 +108,24 @@ public:
 
 private:
     void syncPickerFromGenerator();
+
+    /** Where the columns of a computed picture sample the wave: the phase of the first, the
+        span across them and the index of the last.
+    */
+    struct ColumnPhases
+    {
+        float start = 0.0f, span = 0.0f;
+        int last = 1;
+    };
+
+    ColumnPhases columnPhases() const;
+    float valueAtColumn (const ColumnPhases&, int column) const;
     void computeValues (juce::Array<float>& into) const;
     bool lineWouldMove();
     juce::Path pathThrough (const juce::Array<float>& ring, int firstIndex, float h, bool withGuards) const;
+
+    /** Adds the lone points above and below the graph's top that a drawn line carries. */
+    static void addGuards (juce::Path&);
     float getYScale() const noexcept;
 
     /** What a computed picture shows. */
@@ -126,7 +144,7 @@ private:
     std::shared_ptr<WaveGenerator> generator;
     WaveformComboBox wavePicker { "wave" };
     juce::ComponentAnimator animator;
-    juce::Array<float> values, candidate;   // the drawn values; those the phase now gives
+    juce::Array<float> values;              // the drawn values
     WaveState drawnWave;
 
     // The shown line and what it covers; the next one, once a refresh asked for its strips.

@@ -3,8 +3,6 @@
 #include "gui/mod_editors/ModSlotHost.h"
 #include "synth/MorvelAP.h"
 
-#include <algorithm>
-
 WaveGenModUI::WaveGenModUI (WaveGenMod& lfo)
     : AutoModUI (lfo),
       freq (lfo.freq), amp (lfo.amp), skew (lfo.skew), phase (lfo.phase),
@@ -34,17 +32,16 @@ WaveGenModUI::~WaveGenModUI() = default;
 
 bool WaveGenModUI::isHeard() const
 {
-    const auto links = mod->getLinks();
-
-    if (std::none_of (links.begin(), links.end(), [] (const AutoMod::Link& l) { return l.scalar != 0.0f && l.target != nullptr; }))
+    if (! mod->drivesAnyTarget())
         return false;
 
+    return playingSynth == nullptr || playingSynth->getNoteSnapshot().hasDisplayNote;
+}
+
+void WaveGenModUI::parentHierarchyChanged()
+{
     auto* host = findParentComponentOfClass<ModSlotHost>();
-
-    if (auto* synth = dynamic_cast<MorvelAP*> (host != nullptr ? host->getModSlotProcessor() : nullptr))
-        return synth->getNoteSnapshot().hasDisplayNote;
-
-    return true;
+    playingSynth = dynamic_cast<MorvelAP*> (host != nullptr ? host->getModSlotProcessor() : nullptr);
 }
 
 void WaveGenModUI::paint (juce::Graphics&)

@@ -8,6 +8,8 @@
 #include "gui/racks/ModSourceEditors.h"
 #include "gui/racks/RackIcons.h"
 
+#include <cmath>
+
 namespace
 {
     struct IconSpec
@@ -436,9 +438,35 @@ void ModContainer::resized()
     }
 }
 
+bool ModContainer::paintsFill() const
+{
+    return getWidth() >= 40 && getHeight() >= 15 && mod != nullptr;
+}
+
+juce::Colour ModContainer::getFillColour() const
+{
+    auto c = findColour (StyleSheet::strokeColourId);
+    c = isSelected() ? c.withBrightness (0.4f).withSaturation (0.6f) : c.withBrightness (0.2f).withSaturation (0.3f);
+
+    if (! isActive())
+        c = c.withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
+
+    return c;
+}
+
+juce::Rectangle<int> ModContainer::getOpaqueArea() const
+{
+    if (! paintsFill() || ! getFillColour().isOpaque())
+        return {};
+
+    // The rounded rectangle drawn a pixel inside the bounds, less its corners' radius and a
+    // pixel more for its antialiased edge at any scale.
+    return getLocalBounds().reduced (1 + (int) std::ceil (cornerRadius) + 1);
+}
+
 void ModContainer::paint (juce::Graphics& g)
 {
-    if (getWidth() < 40 || getHeight() < 15 || mod == nullptr)
+    if (! paintsFill())
         return;
 
     shiftColoursFromParent();
@@ -446,15 +474,10 @@ void ModContainer::paint (juce::Graphics& g)
     const auto selected = isSelected();
     const auto active = isActive();
     const auto w = (float) getWidth(), h = (float) getHeight();
-
-    auto c = findColour (StyleSheet::strokeColourId);
-    c = selected ? c.withBrightness (0.4f).withSaturation (0.6f) : c.withBrightness (0.2f).withSaturation (0.3f);
-
-    if (! active)
-        c = c.withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
+    const auto c = getFillColour();
 
     g.setGradientFill (juce::ColourGradient (c, 0.0f, 0.0f, c.withBrightness (0.1f), 0.0f, h, false));
-    g.fillRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 4.0f);
+    g.fillRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, cornerRadius);
 
     g.setColour (c.withBrightness (0.6f).withAlpha (active ? 0.7f : 0.33f));
     g.setFont (StyleSheet::makeKernedFont (12.0f).italicised());

@@ -72,6 +72,14 @@ public:
     void focusLost (FocusChangeType) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** The part of the container (its coordinates) that its paint covers with an opaque fill:
+        nothing beneath it shows there. Empty when the paint fills nothing or fills see-through.
+    */
+    juce::Rectangle<int> getOpaqueArea() const;
+
+    /** The radius of the filled rectangle's corners. */
+    static constexpr float cornerRadius = 4.0f;
+
     /** The container's own look-and-feel (seeded from the source's colour). */
     StyleSheet* getOwnLookAndFeel() const noexcept;
 
@@ -87,6 +95,8 @@ private:
     bool isMouseOverContainer() const;
     bool isSelected() const;
     bool isActive() const;
+    bool paintsFill() const;
+    juce::Colour getFillColour() const;
     void setUpButtons();
     void setButtonImages (juce::Colour colour);
     void clearOrRemove();

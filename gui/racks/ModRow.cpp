@@ -260,9 +260,40 @@ void ModRow::layOutContainers()
     addButton.setBounds (x, 0, 20, h);
 }
 
+juce::RectangleList<int> ModRow::getAreasCoveredByContainers() const
+{
+    // Only a container painted straight over the row covers it: shown, not faded, not moved by a
+    // transform (nor anything between them), and only inside the viewport's visible part.
+    const auto paintsStraightOver = [this] (const juce::Component& c)
+    {
+        auto* p = &c;
+
+        for (; p != nullptr && p != this; p = p->getParentComponent())
+            if (! p->isVisible() || p->getAlpha() < 1.0f || p->isTransformed())
+                return false;
+
+        return p == this;
+    };
+
+    const auto visible = getLocalArea (&viewport, juce::Rectangle<int> (viewport.getMaximumVisibleWidth(), viewport.getMaximumVisibleHeight()));
+    juce::RectangleList<int> covered;
+    const juce::ScopedLock sl (containersLock);
+
+    for (auto* c : containers)
+        if (const auto area = c->getOpaqueArea(); ! area.isEmpty() && paintsStraightOver (*c))
+            covered.add (getLocalArea (c, area).getIntersection (visible));
+
+    return covered;
+}
+
 void ModRow::paint (juce::Graphics& g)
 {
     shiftColoursFromParent();
+
+    // An open source's editor lies on its container's opaque fill, and its graph repaints it
+    // with every frame: the row's gradient beneath would be painted there only to be covered.
+    for (const auto& area : getAreasCoveredByContainers())
+        g.excludeClipRegion (area);
 
     const auto fill = findColour (StyleSheet::secondaryFillColourId);
     g.setGradientFill (juce::ColourGradient (fill.withAlpha (0.0f), 0.0f, 0.0f, fill, 0.0f, (float) getHeight(), false));

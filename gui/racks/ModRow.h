@@ -49,6 +49,11 @@ public:
     juce::Viewport& getViewport() noexcept                      { return viewport; }
     juce::TextButton& getAddButton() noexcept                   { return addButton; }
 
+    /** The parts of the row (its coordinates) that its containers, as shown now, cover with their
+        own opaque fill: the row's gradient never shows there, and the row's paint leaves them out.
+    */
+    juce::RectangleList<int> getAreasCoveredByContainers() const;
+
     /** Whether the 100 ms check would refresh the containers now (it only tries the list lock). */
     bool isRefreshDue();
 

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -400,6 +402,62 @@ TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
     shared->editorOnScreen = wasOnScreen;
 }
 
+// A square wave's line moves only at its jumps: a phase step that moves a jump near the right
+// end by two columns, all else flat and still, must still draw a new picture.
+TEST_F (WaveGraphFixture, AStepThatMovesOnlyAJumpFarRightDrawsANewPicture)
+{
+    generator->setWaveType (4);
+    generator->setPhaseIncrement (1.0e-4f);
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 100);
+    MouseDriver window (graph, { 10, 10 }, { 340, 140 });
+    runMessageLoopFor (600);      // past the start-up half second
+
+    juce::Image screen (juce::Image::ARGB, 300, 100, true);
+    const auto paintAt = [&] (float phase)
+    {
+        generator->setDisplayPhase (phase);
+        graph.requestPicture();
+        juce::Graphics g (screen);
+        graph.paintFrame (g);
+    };
+
+    const auto jumpColumns = [&graph]
+    {
+        std::vector<int> jumps;
+        const auto& v = graph.getValues();
+
+        for (int i = 1; i < v.size(); ++i)
+            if (std::abs (v[i] - v[i - 1]) > 0.5f)
+                jumps.push_back (i);
+
+        return jumps;
+    };
+
+    // A phase at which the only jump lies in the last quarter of the line.
+    auto phase = 0.0f;
+
+    for (; phase < juce::MathConstants<float>::twoPi; phase += 0.05f)
+    {
+        paintAt (phase);
+        const auto jumps = jumpColumns();
+
+        if (! jumps.empty() && jumps.front() > 3 * graph.getWidth() / 4)
+            break;
+    }
+
+    const auto before = jumpColumns();
+    ASSERT_TRUE (! before.empty() && before.front() > 3 * graph.getWidth() / 4) << "no phase puts the square wave's only jump at the right";
+    EXPECT_FALSE (graph.needsRepaint()) << "nothing moved";
+
+    const auto perColumn = generator->getScaledIncrement() * 100.0f * (float) graph.getWidth() / (float) (graph.getWidth() - 1);
+    generator->setDisplayPhase (phase + 2.0f * perColumn);
+    EXPECT_TRUE (graph.needsRepaint()) << "the jump at column " << before.front() << " moved";
+    shared->editorOnScreen = wasOnScreen;
+}
+
 TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
 {
     // A slow LFO about its zero crossing: a nearly flat line across the middle, moving a pixel
@@ -467,6 +525,75 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
 
     host.removeChildComponent (&probe);
     shared->editorOnScreen = wasOnScreen;
+}
+
+// The rows a line's stroke covers in each column strip are those of the outline JUCE strokes it
+// with (its mitred corners cut to a bevel where the mitre reaches too far), found without
+// stroking the line: no row of the outline is missed, and no strip reaches much past it.
+TEST_F (WaveGraphFixture, StripSpansHoldTheStrokesOutlineAndLittleMore)
+{
+    WaveGeneratorGraph graph (generator);
+    graph.setSize (300, 120);
+
+    struct Line { const char* name; std::function<float (int)> y; };
+
+    const Line lines[] {
+        { "flat", [] (int) { return 60.0f; } },
+        { "sine", [] (int x) { return 60.0f + 40.0f * std::sin ((float) x * 0.05f); } },
+        { "triangle", [] (int x) { return 50.0f + 30.0f * (std::abs (std::fmod ((float) x, 80.0f) - 40.0f) / 20.0f - 1.0f); } },
+        { "square", [] (int x) { return (x / 37) % 2 == 0 ? 20.0f : 100.0f; } },
+        // Lone spikes of growing height, one on a strip's edge: their mitres go from within the
+        // limit to past it (then only the bevel).
+        { "spikes", [] (int x) { return x % 12 == 0 ? 60.0f - (float) (x / 12) * 0.37f : (x % 12 == 6 ? 60.0f + (float) (x / 12) * 0.15f : 60.0f); } },
+        { "zigzag", [] (int x) { return x % 2 == 0 ? 30.0f : 90.0f; } },
+        { "ramp", [] (int x) { return 110.0f - (float) (x % 100); } },
+    };
+
+    for (const auto& l : lines)
+    {
+        SCOPED_TRACE (l.name);
+        juce::Path line;
+        line.startNewSubPath (0.0f, l.y (0));
+
+        for (int x = 1; x < graph.getWidth(); ++x)
+            line.lineTo ((float) x, l.y (x));
+
+        const auto spans = graph.spansOf (line);
+        const auto numStrips = (size_t) ((graph.getWidth() + WaveGeneratorGraph::stripWidth - 1) / WaveGeneratorGraph::stripWidth);
+        ASSERT_EQ (spans.top.size(), numStrips);
+        ASSERT_EQ (spans.bottom.size(), numStrips);
+
+        // The outline's rows in each strip: the extremes of its edges clipped to the strip.
+        std::vector<float> top (numStrips, std::numeric_limits<float>::max()), bottom (numStrips, std::numeric_limits<float>::lowest());
+        juce::Path outline;
+        juce::PathStrokeType (WaveGeneratorGraph::lineThickness).createStrokedPath (outline, line);
+
+        const auto stripOf = [numStrips] (float x) { return (size_t) juce::jlimit (0, (int) numStrips - 1, (int) std::floor (x / (float) WaveGeneratorGraph::stripWidth)); };
+
+        for (juce::PathFlatteningIterator e (outline); e.next();)
+        {
+            const auto left = juce::jmin (e.x1, e.x2), right = juce::jmax (e.x1, e.x2);
+            const auto yAt = [&] (float x) { return right > left ? e.y1 + (x - e.x1) * (e.y2 - e.y1) / (e.x2 - e.x1) : e.y1; };
+
+            for (auto strip = stripOf (left); strip <= stripOf (right); ++strip)
+            {
+                const auto from = juce::jmax (left, (float) strip * WaveGeneratorGraph::stripWidth);
+                const auto to = juce::jmin (right, (float) (strip + 1) * WaveGeneratorGraph::stripWidth);
+                const auto ya = yAt (from), yb = right > left ? yAt (to) : e.y2;
+                top[strip] = juce::jmin (top[strip], ya, yb);
+                bottom[strip] = juce::jmax (bottom[strip], ya, yb);
+            }
+        }
+
+        for (size_t strip = 0; strip < numStrips; ++strip)
+        {
+            SCOPED_TRACE ("strip " + juce::String ((int) strip));
+            EXPECT_LE (spans.top[strip], top[strip] + 1.0e-3f);
+            EXPECT_GE (spans.bottom[strip], bottom[strip] - 1.0e-3f);
+            EXPECT_GE (spans.top[strip], top[strip] - 0.05f);
+            EXPECT_LE (spans.bottom[strip], bottom[strip] + 0.05f);
+        }
+    }
 }
 
 // A refresh repaints only the areas the graph names for its next picture: every pixel in which
@@ -547,7 +674,7 @@ TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
 
     struct Case { int waveType; float scale; };
 
-    for (const auto& c : { Case { 0, 1.0f }, Case { 4, 1.0f }, Case { 0, 2.0f }, Case { 3, 2.0f } })
+    for (const auto& c : { Case { 0, 1.0f }, Case { 4, 1.0f }, Case { 0, 2.0f }, Case { 3, 2.0f }, Case { 4, 2.0f }, Case { 1, 1.5f } })
     {
         SCOPED_TRACE ("wave " + juce::String (c.waveType) + " at " + juce::String (c.scale) + "x");
         generator->setWaveType (c.waveType);

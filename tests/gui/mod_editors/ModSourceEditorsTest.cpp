@@ -11,9 +11,13 @@
 #include "gui/mod_editors/SeqModUI.h"
 #include "gui/mod_editors/WaveGenModUI.h"
 #include "gui/mod_editors/ModRowStandIn.h"
+#include "support/AudioThread.h"
 #include "support/ComponentSnapshot.h"
+#include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace ModSourceEditorsTestFile
 {
@@ -232,6 +236,114 @@ TEST (WaveGenModUI, TheGraphDrivesFrequencyAndAmplitudeAndNarrowSizesKeepTheKnob
     ui.setSize (40, 150);
     EXPECT_EQ (ui.graph.getBounds(), juce::Rectangle<int> (4, 0, 32, 90));
     EXPECT_EQ (ui.freq.getBounds(), knobBounds);
+}
+
+namespace ModSourceEditorsTestFile
+{
+namespace
+{
+    /** A rack row of a processor, holding what is added to it. */
+    struct RowOf : public juce::Component,
+                   public ModSlotHost
+    {
+        explicit RowOf (InternalPlugin& p) : processor (p) {}
+        InternalPlugin* getModSlotProcessor() const override      { return &processor; }
+        InternalPlugin& processor;
+    };
+
+    /** Blocks of the synthesiser on an audio thread, the on-screen key 64 held or let go, until
+        its display note follows (a let-go note sounds on through its release), at most 2000.
+    */
+    void playUntilTheNoteFollows (MorvelAP& synth, bool keyHeld)
+    {
+        if (keyHeld)
+            synth.keyboardState.noteOn (1, 64, 1.0f);
+        else
+            synth.keyboardState.noteOff (1, 64, 0.0f);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        runOnAudioThread ([&]
+        {
+            for (int block = 0; block < 2000; ++block)
+            {
+                {
+                    const juce::ScopedLock sl (synth.getCallbackLock());
+                    buffer.clear();
+                    synth.processBlock (buffer, midi);
+                }
+
+                if (synth.getNoteSnapshot().hasDisplayNote == keyHeld)
+                    break;
+            }
+        });
+    }
+}
+}
+
+TEST (WaveGenModUI, IsHeardFollowsTheLinksTheRowHoldingTheEditorAndItsSynthesisersNote)
+{
+    using namespace ModSourceEditorsTestFile;
+    ScopedStyleSheet sheet;
+    std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+    synth->loadDefaultPresetOnPrepare = false;
+    synth->prepareToPlay (48000.0, 512);
+    std::unique_ptr<InternalPlugin> gain (InternalPlugin::createProcessorOfType (43));
+
+    WaveGenMod::Ptr lfo (new WaveGenMod());
+    WaveGenModUI ui (*lfo);
+    RowOf synthRow (*synth), gainRow (*gain);
+    juce::Component container;      // between row and editor, as the rack's containers are
+    container.addAndMakeVisible (ui);
+
+    // Where the editor's container is, whether the synthesiser holds a note, and whether the
+    // linked LFO is heard there.
+    struct Place
+    {
+        const char* name;
+        RowOf* row;
+        bool noteHeld, heard;
+    };
+
+    const Place places[] {
+        { "in no row", nullptr, false, true },
+        { "in the synthesiser's row, no note", &synthRow, false, false },
+        { "in the synthesiser's row, a note", &synthRow, true, true },
+        { "moved to the gain's row", &gainRow, true, true },
+        { "in the gain's row, no note", &gainRow, false, true },
+        { "moved back to the synthesiser's row", &synthRow, false, false },
+        { "taken out of the row", nullptr, false, true },
+        { "in the synthesiser's row again, a note", &synthRow, true, true },
+    };
+
+    auto target = std::make_unique<MidiParam> ("Target", juce::NormalisableRange<float> (0.0f, 1.0f));
+    EXPECT_FALSE (ui.graph.isHeard()) << "no links";
+    lfo->addLink (target.get(), 0.0f);
+    EXPECT_FALSE (ui.graph.isHeard()) << "a link without depth";
+    lfo->setLinkScalar (0, -0.5f);
+
+    for (const auto& p : places)
+    {
+        SCOPED_TRACE (p.name);
+
+        if (p.row != nullptr)
+            p.row->addAndMakeVisible (container);
+        else if (auto* parent = container.getParentComponent())
+            parent->removeChildComponent (&container);
+
+        playUntilTheNoteFollows (*synth, p.noteHeld);
+        ASSERT_EQ (synth->getNoteSnapshot().hasDisplayNote, p.noteHeld);
+        EXPECT_EQ (ui.graph.isHeard(), p.heard);
+        EXPECT_EQ (ui.isHeard(), p.heard);
+    }
+
+    target.reset();
+    EXPECT_FALSE (ui.graph.isHeard()) << "a link whose target is gone, a note held";
+
+    synthRow.removeChildComponent (&container);
+    lfo->removeAllLinks();
 }
 
 //==============================================================================

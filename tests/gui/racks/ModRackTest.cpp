@@ -456,3 +456,76 @@ TEST_F (ModFixture, ViewerClosesAfterThirtyIdleTicksAndReEnteringResets)
     EXPECT_TRUE (viewer->isClosing()) << "a little over 30 ticks of 100 ms";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 3000)) << "deleted after its fade";
 }
+
+// An open container's fill is opaque: the row leaves its own gradient out beneath it (an open
+// LFO's graph repaints there with every frame). The look stays the same only if every pixel
+// left out is one the container paints opaque over, at every scale the editor takes, and only
+// where the container shows: not past the viewport's visible part, nor under a faded one.
+TEST_F (ModFixture, TheRowLeavesOutOnlyWhatItsContainersCoverOpaquely)
+{
+    fillSources (5, AutoMod::lfoType);
+    ModRow row (processor.get());
+    MouseDriver window (row, { 0, 0 }, { 900, 300 });
+    row.refreshContainers();
+    row.setSize (828, 210);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
+    ASSERT_GE (row.getNumContainers(), 5);
+    ASSERT_TRUE (row.getContainer (0)->isOpen()) << "new containers start pinned";
+
+    // Scrolled so that a container lies partly outside the visible part.
+    auto& viewport = row.getViewport();
+    viewport.setViewPosition (150, 0);
+    const auto visible = row.getLocalArea (&viewport, juce::Rectangle<int> (viewport.getMaximumVisibleWidth(), viewport.getMaximumVisibleHeight()));
+
+    const auto covered = row.getAreasCoveredByContainers();
+    ASSERT_FALSE (covered.isEmpty());
+
+    for (const auto& area : covered)
+    {
+        EXPECT_TRUE (visible.contains (area)) << area.toString() << " outside the viewport's visible " << visible.toString();
+
+        bool insideOne = false;
+
+        for (int i = 0; i < row.getNumContainers(); ++i)
+            if (auto* c = row.getContainer (i))
+                insideOne = insideOne || row.getLocalArea (c, c->getOpaqueArea()).contains (area);
+
+        EXPECT_TRUE (insideOne) << area.toString() << " lies in no container's opaque area";
+    }
+
+    // Each container's own picture (over nothing) is opaque all over its opaque area, selected,
+    // open or closed, active or not.
+    for (int i = 0; i < row.getNumContainers(); ++i)
+    {
+        auto* c = row.getContainer (i);
+
+        for (const auto selected : { false, true })
+        {
+            shared->setSelectedMod (selected ? c->getMod() : nullptr);
+
+            for (const auto scale : { 1.0f, 1.5f, 2.0f, 3.55f })
+            {
+                SCOPED_TRACE ("container " + juce::String (i) + (selected ? " selected" : "") + " at " + juce::String (scale) + "x");
+                const auto picture = c->createComponentSnapshot (c->getLocalBounds(), true, scale);
+                const auto pixels = (c->getOpaqueArea().toFloat() * scale).getSmallestIntegerContainer().getIntersection (picture.getBounds());
+                int seeThrough = 0;
+
+                for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                    for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                        seeThrough += picture.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+
+                EXPECT_EQ (seeThrough, 0) << "of " << pixels.toString();
+            }
+        }
+    }
+
+    // A faded container covers nothing.
+    auto* faded = row.getContainer (1);
+    const auto before = row.getAreasCoveredByContainers().getNumRectangles();
+    faded->setAlpha (0.5f);
+    EXPECT_LT (row.getAreasCoveredByContainers().getNumRectangles(), before);
+    faded->setAlpha (1.0f);
+
+    shared->setSelectedMod (nullptr);
+    snapshotAtBothScales (row, "ModRowScrolled");
+}
