@@ -519,6 +519,11 @@ void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, fl
         return;
     }
 
+    filterStereoBlock (twin, left, rightSamples, numSamples);
+}
+
+void CleanSVF::filterStereoBlock (CleanSVF* twin, float* left, float* rightSamples, int numSamples) noexcept
+{
     // Both channels section by section in one loop: two independent recursions interleave, and
     // each channel sees the arithmetic of processBlock.
     const auto flagL = (float) mixWeights[directWeight];
@@ -610,8 +615,11 @@ void CleanSVF::processStereoHeldRun (FilterTopology* rightCircuit, float* left, 
     if (setAtStart && numSamples > 0)
         setKnobsAtRunStart (twin, heldKnobs);
 
-    if (stereo)
-        processStereoBlock (twin, left, rightSamples, numSamples);
+    // The twin is known: the block's own look for it is not needed again.
+    if (stereo && twin->activeStages == activeStages)
+        filterStereoBlock (twin, left, rightSamples, numSamples);
+    else if (stereo)
+        FilterTopology::processStereoBlock (twin, left, rightSamples, numSamples);
     else
         processBlock (left, numSamples);
 }

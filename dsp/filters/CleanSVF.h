@@ -106,6 +106,9 @@ private:
     /** The other channel's instance when both are the plain cascade, else null. */
     CleanSVF* plainTwin (FilterTopology* rightCircuit) noexcept;
 
+    /** processStereoBlock with the other channel's plain instance found, of the same section count. */
+    void filterStereoBlock (CleanSVF* twin, float* left, float* rightSamples, int numSamples) noexcept;
+
     template <bool stereo>
     void filterSegment (CleanSVF* twin, float* left, float* right, const float (&gains)[2][runLength],
                         int start, int end, bool shared) noexcept;

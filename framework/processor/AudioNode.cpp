@@ -25,6 +25,24 @@ namespace
             p.getValueObject()->setColour (lf.findColour (colourId), true);
     }
 
+    /** Works out each processed channel's static gain (computeChannelGain's) and tells whether the
+        slew of every one of them has reached it.
+    */
+    bool staticGainsSettled (std::array<float, 2>& gains, const std::array<float, 2>& slew, float volumeGain,
+                             float panPosition, bool muted, int numChannels) noexcept
+    {
+        auto settled = true;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto gain = muted ? 0.0f : volumeGain * AudioNode::panFactor (c, panPosition);
+            gains[(size_t) c] = gain;
+            settled = settled && slew[(size_t) c] == gain;
+        }
+
+        return settled;
+    }
+
     void makeToggle (MidiParam& p)
     {
         p.setNumSteps (0);
@@ -120,14 +138,30 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
         volumeGain = dbToGain (dB);
     }
 
+    // Settled on unmodulated gains (a voice's strip at rest, every block), both channels' curves
+    // are constant: one look for the strip instead of one per channel.
+    const auto* vo = volume.getValueObject();
+    const auto modulated = ! muted && vo->modOutputValid && vo->modOutput != nullptr
+                            && start + numSamples <= vo->modCapacity;
+    const auto settled = ! modulated && staticGainsSettled (staticGain, slewState, volumeGain, panPosition, muted, numChannels);
+
     for (int c = 0; c < numChannels; ++c)
     {
         auto* data = buffer.getWritePointer (c, start);
 
-        if (const auto constant = computeChannelGain (c, panPosition, muted, numSamples, start, rate); constant < 0.0f)
+        if (settled)
+        {
+            if (const auto constant = staticGain[(size_t) c]; constant != 1.0f)
+                juce::FloatVectorOperations::multiply (data, constant, numSamples);
+        }
+        else if (const auto constant = computeChannelGain (c, panPosition, muted, numSamples, start, rate); constant < 0.0f)
+        {
             juce::FloatVectorOperations::multiply (data, curve.get(), numSamples);
+        }
         else if (constant != 1.0f)
+        {
             juce::FloatVectorOperations::multiply (data, constant, numSamples);
+        }
 
         if (meters)
             detectors[(size_t) c].pushBlock (data, numSamples);

@@ -4,6 +4,7 @@
 #include "dsp/filters/LinearSVF.h"
 #include "dsp/filters/FilterMeasurement.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -78,4 +79,34 @@ TEST (CleanSVFStereoBlock, WithoutARightChannelFiltersTheLeftAlone)
     left->processStereoBlock (nullptr, l.data(), nullptr, (int) l.size());
     alone->processBlock (lAlone.data(), (int) lAlone.size());
     EXPECT_EQ (l, lAlone);
+}
+
+// A held run hands both channels to the stereo block only while they run the same number of
+// sections; otherwise each channel filters with its own count, as on its own.
+TEST (CleanSVFStereoBlock, HeldRunOfChannelsWithTheirOwnSectionCountsMatchesEachAlone)
+{
+    struct Pair { float leftSlope, rightSlope; };
+
+    for (const auto& p : { Pair { 24.0f, 36.0f }, Pair { 36.0f, 24.0f }, Pair { 24.0f, 24.0f }, Pair { 48.0f, 12.0f } })
+    {
+        const StereoCase leftCase { false, 1, 20.0f, p.leftSlope, 2.0f }, rightCase { false, 1, 20.0f, p.rightSlope, 2.0f };
+        auto left = makeChannel (leftCase, 0.0f), right = makeChannel (rightCase, 1.0f);
+        auto leftAlone = makeChannel (leftCase, 0.0f), rightAlone = makeChannel (rightCase, 1.0f);
+        ASSERT_EQ (left->getActiveStages() == right->getActiveStages(), p.leftSlope == p.rightSlope);
+
+        auto l = noise (4), r = noise (5);
+        auto lAlone = l, rAlone = r;
+        const std::array knobs { 1500.0f, 2.0f, 20.0f, p.leftSlope };
+
+        for (const auto& [start, length] : { std::pair { 0, 64 }, std::pair { 64, 448 }, std::pair { 512, 2488 } })
+        {
+            left->processStereoHeldRun (right.get(), l.data() + start, r.data() + start, length, knobs, false);
+            leftAlone->processBlock (lAlone.data() + start, length);
+            rightAlone->processBlock (rAlone.data() + start, length);
+        }
+
+        EXPECT_EQ (l, lAlone) << p.leftSlope << " / " << p.rightSlope;
+        EXPECT_EQ (r, rAlone) << p.leftSlope << " / " << p.rightSlope;
+        EXPECT_NE (r, noise (5));   // it filtered
+    }
 }

@@ -175,3 +175,49 @@ TEST_F (AudioNodeTest, PerSampleVolumeModulationDrivesTheGain)
     EXPECT_NEAR (out.getSample (0, block - 1), std::pow (10.0f, 6.0f / 20.0f), 1e-3f);
     EXPECT_NEAR (out.getSample (1, block - 1), std::pow (10.0f, 6.0f / 20.0f), 1e-3f);
 }
+
+TEST_F (AudioNodeTest, VolumeModulationMovesAStripSettledAtItsStaticGain)
+{
+    // The strip rests at 0 dB (gain and slew at 1) when modulation of the volume arrives: the
+    // first modulated block already ramps towards the modulated gain at the slew limit.
+    constexpr int block = 480;
+    constexpr float slewPerSample = (float) (1.0 / (0.02 * 48000.0));
+
+    for (const auto input : { 1.0f, -1.0f, -0.25f })
+    {
+        AudioNode strip { "settled" };
+        strip.prepare (48000.0);
+        auto* vo = strip.volume.getValueObject();
+        vo->prepareModulationBuffers();
+
+        juce::AudioBuffer<float> buffer (2, block);
+
+        const auto run = [&]
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, block);
+
+            strip.process (buffer);
+        };
+
+        for (int i = 0; i < 4; ++i)
+            run();
+
+        ASSERT_EQ (buffer.getSample (0, block - 1), 1.0f);
+
+        vo->clearModulationBuffer (block);
+        juce::FloatVectorOperations::fill (vo->modInput.get(), input, block);
+        vo->applyModulation (block);
+        ASSERT_TRUE (vo->modOutputValid.load());
+        const auto target = std::pow (10.0f, vo->modOutput[0] / 20.0f);
+        ASSERT_GT (std::abs (target - 1.0f), 0.1f) << input;
+
+        run();
+
+        for (int c = 0; c < 2; ++c)
+            for (const auto i : { 0, block / 2, block - 1 })
+                EXPECT_NEAR (buffer.getSample (c, i), 1.0f + juce::jlimit (-slewPerSample * (float) (i + 1), slewPerSample * (float) (i + 1),
+                                                                            target - 1.0f), 1.0e-4f)
+                    << "input " << input << ", channel " << c << ", sample " << i;
+    }
+}
