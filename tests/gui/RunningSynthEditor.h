@@ -75,6 +75,13 @@ public:
         followWindow();
     }
 
+    /** Sizes the editor to this width at its natural proportions. */
+    void setEditorWidth (int width)
+    {
+        const auto natural = getEditor().getBounds();
+        setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+    }
+
     void followWindow()
     {
         probe.setBounds (window->getLocalBounds());

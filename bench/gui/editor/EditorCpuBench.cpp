@@ -74,9 +74,7 @@ namespace
         for (auto _ : state)
         {
             RunningSynthEditor running;
-            const auto natural = running.getEditor().getBounds();
-            const auto width = (int) state.range (0);
-            running.setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+            running.setEditorWidth ((int) state.range (0));
 
             if (holdNote)
                 running.sendNote (57, true);
@@ -98,9 +96,7 @@ namespace
 
         {
             RunningSynthEditor sizing (false);
-            const auto natural = sizing.getEditor().getBounds();
-            const auto width = (int) state.range (0);
-            sizing.setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+            sizing.setEditorWidth ((int) state.range (0));
             bounds = sizing.window->getBounds();
         }
 
@@ -142,9 +138,7 @@ namespace
         for (auto _ : state)
         {
             RunningSynthEditor running;
-            const auto natural = running.getEditor().getBounds();
-            const auto width = (int) state.range (0);
-            running.setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+            running.setEditorWidth ((int) state.range (0));
 
             auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
 

@@ -25,9 +25,7 @@ namespace
         }
 
         RunningSynthEditor running (false);
-        const auto natural = running.getEditor().getBounds();
-        const auto width = (int) state.range (0);
-        running.setEditorSize (width, (int) ((double) width * natural.getHeight() / natural.getWidth()));
+        running.setEditorWidth ((int) state.range (0));
 
         std::vector<SyncRepaintComponent*> views;
         std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
