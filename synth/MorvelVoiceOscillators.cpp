@@ -288,9 +288,21 @@ void MorvelVoice::applyPitchAndShape (int numSamples)
 
         auto& osc = *oscillators[(size_t) k];
         osc.setPhaseIncrement ((float) increment);
-        osc.setTableParameter (getModulatedValue (firstOvertonesParam + k));
-        osc.setToneOffset (getModulatedValue (firstToneParam + k));
-        osc.setSkew (getModulatedValue (firstSkewParam + k) / 100.0f);
+
+        // A setting the generator holds already is not handed over: its setter would find it
+        // unchanged (a held value is always a legal one) and do nothing, at a call's cost.
+        const auto overtones = getModulatedValue (firstOvertonesParam + k);
+        const auto tone = getModulatedValue (firstToneParam + k);
+        const auto skew = getModulatedValue (firstSkewParam + k) / 100.0f;
+
+        if (osc.getTableParameter() != overtones)
+            osc.setTableParameter (overtones);
+
+        if (osc.getToneOffset() != tone)
+            osc.setToneOffset (tone);
+
+        if (osc.getSkew() != skew)
+            osc.setSkew (skew);
     }
 }
 

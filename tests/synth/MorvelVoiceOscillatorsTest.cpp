@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace voice_test;
 
 namespace
@@ -308,5 +310,65 @@ TEST (MorvelVoiceOscillators, TheUnisonIsLaidOutAtTheDetunesOwnValueWhateverModu
 
         for (int j = 0; j < 5; ++j)
             EXPECT_NEAR (voice->getUnisonEntries()[(size_t) j].ratio, expected[(size_t) j].ratio, 1.0e-6f) << "detune " << detune << ", voice " << j;
+    }
+}
+
+TEST (MorvelVoiceOscillators, ShapeSettingsMovedOnTheGeneratorAreHandedBackAtTheNextBlock)
+{
+    // A voice hands its oscillators their overtones, tone and skew at every block, and only the
+    // ones the generator does not hold already: a generator moved in between (by its editor, a
+    // loaded state) must be given the voice's value again, each setting on its own.
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+    synth->params[oscillatorParam (MorvelVoice::firstToneParam, 1)]->setPlainValue (7.0f);
+    synth->params[oscillatorParam (MorvelVoice::firstOvertonesParam, 1)]->setPlainValue (25.0f);
+    synth->params[oscillatorParam (MorvelVoice::firstSkewParam, 1)]->setPlainValue (-50.0f);
+
+    TestVoice voice (*synth, 0);
+    voice.start (69, 0.8f);
+    auto& osc = *voice.getOscillator (1);
+
+    const auto shows = [&osc] (float tone, float overtones, float skew)
+    {
+        return osc.getToneOffset() == tone && osc.getTableParameter() == overtones && osc.getSkew() == skew;
+    };
+
+    // Looked at once the voice has handed them over, and again after the block is played (the
+    // generator sets what it plays as well).
+    bool handedOver = false;
+
+    const auto renderBlock = [&]
+    {
+        runOnAudioThread ([&]
+        {
+            voice.updatePitchAndShape (block);
+            voice.processModulation (block);
+            voice.applyPitchAndShape (block);
+            handedOver = shows (7.0f, 25.0f, -0.5f);
+            voice.renderOscillator (1, block);
+        });
+    };
+
+    renderBlock();
+    ASSERT_TRUE (handedOver);
+    ASSERT_TRUE (shows (7.0f, 25.0f, -0.5f));
+
+    const struct { const char* name; std::function<void()> move; } cases[] = {
+        { "tone",      [&osc] { osc.setToneOffset (-3.0f); } },
+        { "overtones", [&osc] { osc.setTableParameter (80.0f); } },
+        { "skew",      [&osc] { osc.setSkew (0.75f); } },
+        { "all three", [&osc] { osc.setToneOffset (1.0f); osc.setTableParameter (0.0f); osc.setSkew (-1.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.move();
+        ASSERT_FALSE (shows (7.0f, 25.0f, -0.5f)) << c.name;
+
+        renderBlock();
+        EXPECT_TRUE (handedOver) << c.name;
+        EXPECT_TRUE (shows (7.0f, 25.0f, -0.5f)) << c.name;
+        EXPECT_FLOAT_EQ (osc.getPitchRatio(), std::exp2 (7.0f / 12.0f)) << c.name;
+        EXPECT_FLOAT_EQ (voice.getRenderRequest().pitchRatio, std::exp2 (7.0f / 12.0f)) << c.name;
     }
 }
