@@ -494,20 +494,30 @@ namespace
         return rendered;
     }
 
-    /** A unison whose voices lie either side of a band-limit level (two pairs), its position moving
-        every block as an LFO moves it, and one other input moved half way while the position moves
-        on. The blocks in which only the position moves queue their voices' runs as the block
-        before did, at the new pairs: a kept run that misses the moved input reads the wrong pair,
-        level, step, gain or weights. How many blocks were queued so is counted (when asked).
+    /** How the moving-block tests' unison moves: its pitch every block as a vibrato moves it (a few
+        cents, so that no voice leaves its levels), its position every block as an LFO moves it, or
+        both; one other input moves half way.
     */
-    std::vector<float> renderMovingPosition (const MovedInput& c, int* keptBlocks = nullptr)
+    struct UnisonMotion
     {
-        constexpr int voicesInUnison = 8, movingBlockSize = 64, numBlocks = 14;
+        int numBlocks, seed;
+        bool pitchMoves, positionMoves;
+    };
+
+    /** A unison whose voices lie either side of a band-limit level (two pairs), moving as asked,
+        and one other input moved half way while the rest moves on. The blocks in which only the
+        pitch and the position move queue their voices' runs as the block before did, at new
+        steps, level fractions and pairs: a kept run that misses the moved input reads the wrong
+        pair, level, step, gain or weights. How many blocks were queued so is counted (when asked).
+    */
+    std::vector<float> renderMovingUnison (const MovedInput& c, UnisonMotion motion, int* keptBlocks)
+    {
+        constexpr int voicesInUnison = 8, movingBlockSize = 64;
 
         WaveGenerator generator;
         generator.prepare (movingBlockSize, voicesInUnison);
         generator.setWaveType (2);
-        generator.setRandomSeed (13);
+        generator.setRandomSeed (motion.seed);
 
         auto voices = evenlySpreadUnison (voicesInUnison, 0.25f);
 
@@ -517,23 +527,37 @@ namespace
         p.baseIncrement = 4.0f;
         p.overtoneLevel = 1.0f;
         p.spread = 0.6f;
+        p.position = 0.35f;
         p.drift = c.drift;
 
         std::vector<float> rendered;
         juce::AudioBuffer<float> block (2, movingBlockSize);
         double ownerPhase = 0.0;
 
-        for (int b = 0; b < numBlocks; ++b)
+        for (int b = 0; b < motion.numBlocks; ++b)
         {
-            if (b == numBlocks / 2)
+            if (b == motion.numBlocks / 2)
                 c.move (p, voices, generator);
 
+            // The moved increment is the one the vibrato moves about.
+            const auto increment = p.increment;
+
+            if (motion.pitchMoves)
+            {
+                p.increment = increment * std::exp2 (4.0 / 1200.0 * std::sin (0.9 * b));
+                p.baseIncrement = (float) p.increment;
+            }
+
             p.voiceSettings = voices.data();
-            p.position = 0.5f + 0.4f * (float) std::sin (0.7 * b);
+
+            if (motion.positionMoves)
+                p.position = 0.5f + 0.4f * (float) std::sin (0.7 * b);
+
             p.ownerPhase = p.masterStart = ownerPhase;
             block.clear();
             generator.renderUnisonBlock (block, p);
             ownerPhase = std::fmod (ownerPhase + movingBlockSize * p.increment, 2048.0);
+            p.increment = increment;
 
             for (int ch = 0; ch < 2; ++ch)
                 rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + movingBlockSize);
@@ -543,6 +567,12 @@ namespace
             *keptBlocks = generator.getRenderState().getNumMovingPositionBlocks();
 
         return rendered;
+    }
+
+    /** The position moving every block, the pitch held. */
+    std::vector<float> renderMovingPosition (const MovedInput& c, int* keptBlocks = nullptr)
+    {
+        return renderMovingUnison (c, { 14, 13, false, true }, keptBlocks);
     }
 
     /** One thing a held block's set-up comes from (beyond what a replay checks), moved after held
@@ -1064,65 +1094,10 @@ INSTANTIATE_TEST_SUITE_P (EveryReach, MovingPositionRender, ::testing::Values (
 
 namespace
 {
-    /** A unison whose voices lie either side of a band-limit level (two pairs), its pitch moving
-        every block as a vibrato moves it (a few cents, so that no voice leaves its levels), its
-        position held or moving too, and one other input moved half way while the pitch moves on.
-        The blocks in which only the pitch and the position move queue their voices' runs as the
-        block before did, at new steps, level fractions and pairs: a kept run that misses the moved
-        input reads the wrong pair, level, step, gain or weights. How many blocks were queued so is
-        counted (when asked).
-    */
+    /** The pitch moving every block, the position held or moving too. */
     std::vector<float> renderMovingPitch (const MovedInput& c, bool positionMoves, int* keptBlocks = nullptr)
     {
-        constexpr int voicesInUnison = 8, movingBlockSize = 64, numBlocks = 16;
-
-        WaveGenerator generator;
-        generator.prepare (movingBlockSize, voicesInUnison);
-        generator.setWaveType (2);
-        generator.setRandomSeed (17);
-
-        auto voices = evenlySpreadUnison (voicesInUnison, 0.25f);
-
-        OscillatorBlockParams p;
-        p.unisonCount = voicesInUnison;
-        p.increment = 4.0;
-        p.overtoneLevel = 1.0f;
-        p.spread = 0.6f;
-        p.position = 0.35f;
-        p.drift = c.drift;
-
-        std::vector<float> rendered;
-        juce::AudioBuffer<float> block (2, movingBlockSize);
-        double ownerPhase = 0.0;
-
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            if (b == numBlocks / 2)
-                c.move (p, voices, generator);
-
-            // The moved increment is the one the vibrato moves about.
-            const auto increment = p.increment;
-            p.increment = increment * std::exp2 (4.0 / 1200.0 * std::sin (0.9 * b));
-            p.baseIncrement = (float) p.increment;
-            p.voiceSettings = voices.data();
-
-            if (positionMoves)
-                p.position = 0.5f + 0.4f * (float) std::sin (0.7 * b);
-
-            p.ownerPhase = p.masterStart = ownerPhase;
-            block.clear();
-            generator.renderUnisonBlock (block, p);
-            ownerPhase = std::fmod (ownerPhase + movingBlockSize * p.increment, 2048.0);
-            p.increment = increment;
-
-            for (int ch = 0; ch < 2; ++ch)
-                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + movingBlockSize);
-        }
-
-        if (keptBlocks != nullptr)
-            *keptBlocks = generator.getRenderState().getNumMovingPositionBlocks();
-
-        return rendered;
+        return renderMovingUnison (c, { 16, 17, true, positionMoves }, keptBlocks);
     }
 
     class MovingPitchInputs : public WithTables, public ::testing::WithParamInterface<MovedInput> {};
