@@ -209,6 +209,13 @@ MorvelVoice* MorvelAP::getDisplayVoice() const
     return getVoice (0);
 }
 
+bool MorvelAP::isVoiceShown() const noexcept
+{
+    const auto index = displayVoice.load();
+    const auto* voice = juce::isPositiveAndBelow (index, numVoices) ? voicesByIndex[(size_t) index] : nullptr;
+    return voice != nullptr && voice->isActive();
+}
+
 void MorvelAP::prepareVoices()
 {
     const ScopedCurrentProcessor current (this);
@@ -270,6 +277,7 @@ void MorvelAP::createVoices()
             voice->getOscillator (k)->shareFramePairs (voiceFramePairs);
 
         voice->linkModulation (&modulation);
+        voicesByIndex[(size_t) i] = voice;
         synthesiser->addVoice (voice);
 
         for (int j = 0; j < MorvelVoice::numSharedParams; ++j)

@@ -165,6 +165,8 @@ public:
     /** The voice whose state the editor shows: the last one that started a note, else voice 0. */
     MorvelVoice* getDisplayVoice() const;
     void setDisplayVoice (int voiceIndex) noexcept           { displayVoice.store (voiceIndex); }
+    /** Audio thread: whether the display voice plays a note, so the editors show its states. */
+    bool isVoiceShown() const noexcept override;
     int getDisplayVoiceIndex() const noexcept                { return displayVoice.load(); }
 
     /** Links a filter processor's parameters 1..5 and its frame "Mix" with the synthesiser's
@@ -357,6 +359,9 @@ private:
     void setVoiceTree (const juce::ValueTree& tree);
     std::atomic<int> filterMode { 1 };
     std::atomic<int> displayVoice { 0 };
+    // The voices by index, filled as they are created: the audio thread reads them here rather
+    // than through the synthesiser, whose getVoice takes its voice lock.
+    std::array<MorvelVoice*, numVoices> voicesByIndex {};
     GlideState glideState;
     RoutingGraph oscillatorRouting;
     bool mpeMode = false;

@@ -603,7 +603,9 @@ ADSRMod::StagesRun ADSRMod::stagesRunOf (const ModState& s, int numSamples, floa
 
 void ADSRMod::renderState (ModState& s, std::uint64_t block)
 {
-    lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);   // for the editor only
+    // For the editor only, which shows the input of the state it shows.
+    if (s.isDisplayState)
+        lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);
 
     const auto threshold = triggerLevel.load();
     const auto gateOpen = s.inputLevel > threshold;

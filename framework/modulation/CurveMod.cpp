@@ -113,7 +113,9 @@ void CurveMod::process (ModState& state)
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    lastInputLevel.store (state.inputLevel, std::memory_order_relaxed);   // for the editor only
+    // For the editor only, which shows the input of the state it shows.
+    if (state.isDisplayState)
+        lastInputLevel.store (state.inputLevel, std::memory_order_relaxed);
 
     const auto reader = curve.read();
     const auto bipolar = rangeParam->getPlainValue() > 0.5f;

@@ -114,6 +114,10 @@ public:
             or 0 when a voice renders on its own (see AutoMod::processVoice).
         */
         std::uint64_t voiceBlock = 0;
+        /** A voice of the processor is shown in the editors this block (the display voice plays
+            a note): then its states are shown, and the processor-level ones are not.
+        */
+        bool voiceIsShown = false;
     };
 
     /** A note's values for the MIDI sources of the voice that plays it. */

@@ -125,6 +125,13 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
         }
     }
 
+    // The editors show one state of a source: the display voice's while it plays a note, else
+    // the processor's own. Marked every block (one store a source): the display voice moves.
+    for (const int list : { (int) modList, (int) midiList })
+        for (const auto& entry : snap.lists[(size_t) list])
+            if (entry.state != nullptr)
+                entry.state->isDisplayState = ! context.voiceIsShown;
+
     float level = 0.0f;
     bool levelKnown = false;
 

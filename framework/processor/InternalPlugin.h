@@ -149,6 +149,12 @@ public:
 
     virtual void refreshStoreStatus (bool)                   {}
 
+    /** Audio thread, once a block: whether one of the processor's voices is shown in the
+        editors (it plays a note), so its sources show that voice's states rather than the
+        processor's own. A processor without voices has none shown.
+    */
+    virtual bool isVoiceShown() const noexcept               { return false; }
+
     /** The processor's own panel; the editor window shows it. */
     virtual juce::Component* createProcessorUI() = 0;
     virtual juce::Component* createExtraView()               { return nullptr; }

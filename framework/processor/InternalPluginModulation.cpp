@@ -14,6 +14,7 @@ ModulationLists::BlockContext InternalPlugin::makeModulationContext() const
     context.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
     context.activeNotes = activeNoteCount.load (std::memory_order_relaxed);
     context.sampleRate = (double) hostRate * (isMaster ? oversamplingFactor : 1);
+    context.voiceIsShown = context.runsProcessorPasses && isVoiceShown();
 
     // Only the processor passes read the transport: others skip copying the play head's position.
     if (context.runsProcessorPasses && sharedData != nullptr)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "synth/VoiceTestSupport.h"
 
@@ -395,5 +397,179 @@ TEST (MorvelVoice, OnlyTheShownVoicesStatesAreMarkedShownAsSourcesComeAndTheShow
         synth->setDisplayVoice (voice);
         renderBlocks (1, false);
         expectMarks (added.get(), step == 1 ? "the shown voice moved once" : "the shown voice moved twice");
+    }
+}
+
+TEST (MorvelVoice, AHeldNotesSourcesShowOnlyTheShownVoicesStateAndTheProcessorsOnceTheNoteEnds)
+{
+    // The processor renders every source in its own state as well as in each voice's: the
+    // editors must show one of them, the shown voice's while it plays and the processor's once
+    // nothing plays, not each in turn (two interleaved curves, a graph that flips every block).
+    struct Case { const char* name; bool gainEnvelope; };
+
+    for (const auto& c : { Case { "the gain envelope", true }, Case { "an added LFO", false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto tables = managerWithTables ({ 0, 4 });
+        auto synth = makeSynth();
+
+        AutoMod::Ptr source;
+
+        if (c.gainEnvelope)
+        {
+            source = synth->modulation.getPublished().lists[ModulationLists::modList][1].source;
+        }
+        else
+        {
+            source = synth->createMod (AutoMod::lfoType);
+            ASSERT_TRUE (runMessageLoopUntil ([&]
+            {
+                for (const auto& entry : synth->modulation.readPublished()->lists[ModulationLists::modList])
+                    if (entry.source == source.get())
+                        return true;
+
+                return false;
+            }, scaledForSanitizers (5000)));
+        }
+
+        ASSERT_NE (source, nullptr);
+
+        const auto reader = synth->modulation.readPublished();
+        const ModulationLists::Snapshot::Source* entry = nullptr;
+
+        for (const auto& e : reader->lists[ModulationLists::modList])
+            if (e.source == source.get())
+                entry = &e;
+
+        ASSERT_NE (entry, nullptr);
+        ASSERT_NE (entry->state, nullptr);
+
+        constexpr int heldBlocks = 40;
+        int blocksShowingVoice = 0, blocksWithOneValue = 0, blocksAfterTheNote = 0;
+        bool noteEnded = false, processorShownAfter = false;
+
+        runOnAudioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+
+            const auto renderBlock = [&] (std::optional<juce::MidiMessage> message)
+            {
+                midi.clear();
+
+                if (message.has_value())
+                    midi.addEvent (*message, 0);
+
+                buffer.clear();
+                synth->processBlock (buffer, midi);
+            };
+
+            renderBlock (juce::MidiMessage::noteOn (1, 60, 0.8f));
+            source->drainDisplayFifo();
+
+            for (int b = 0; b < heldBlocks; ++b)
+            {
+                renderBlock (std::nullopt);
+                const auto* shown = reader->voiceState (*entry, synth->getDisplayVoiceIndex());
+
+                if (source->getCurrentState() == shown && shown != nullptr)
+                    ++blocksShowingVoice;
+
+                // The block's one shown value, not one from each state.
+                if (source->displayFifo->getNumReady() == 1)
+                    ++blocksWithOneValue;
+
+                source->drainDisplayFifo();
+            }
+
+            renderBlock (juce::MidiMessage::noteOff (1, 60));
+
+            // The note ends with its gain envelope's release (bounded: far longer than any).
+            for (int b = 0; b < 20000 && ! noteEnded; ++b)
+            {
+                renderBlock (std::nullopt);
+                noteEnded = ! synth->getVoice (synth->getDisplayVoiceIndex())->isActive();
+            }
+
+            for (int b = 0; b < 3; ++b)
+            {
+                renderBlock (std::nullopt);
+
+                if (source->getCurrentState() == entry->state)
+                    ++blocksAfterTheNote;
+            }
+
+            processorShownAfter = entry->state->isDisplayState;
+        });
+
+        EXPECT_EQ (blocksShowingVoice, heldBlocks);
+        EXPECT_EQ (blocksWithOneValue, heldBlocks);
+        ASSERT_TRUE (noteEnded);
+        EXPECT_EQ (blocksAfterTheNote, 3);
+        EXPECT_TRUE (processorShownAfter);
+    }
+}
+
+TEST (MorvelVoice, TheEnvelopesInputLevelIsTheShownVoicesWhicheverVoiceRendersLast)
+{
+    // Two held notes; one is released. The envelope editor's input bar shows the input of the
+    // shown voice's state (1 while its key is held, 0 once released), whichever voice renders
+    // after it.
+    struct Case { const char* name; bool releaseShown; };
+
+    for (const auto& c : { Case { "the shown voice released", true }, Case { "the other voice released", false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto tables = managerWithTables ({ 0, 4 });
+        auto synth = makeSynth();
+        auto* envelope = dynamic_cast<ADSRMod*> (synth->modulation.getPublished().lists[ModulationLists::modList][1].source);
+        ASSERT_NE (envelope, nullptr);
+
+        juce::MidiBuffer midi;
+
+        const auto renderBlocks = [&] (int count, std::initializer_list<juce::MidiMessage> messages)
+        {
+            runOnAudioThread ([&]
+            {
+                juce::AudioBuffer<float> buffer (2, block);
+
+                for (int b = 0; b < count; ++b)
+                {
+                    midi.clear();
+
+                    if (b == 0)
+                        for (const auto& m : messages)
+                            midi.addEvent (m, 0);
+
+                    buffer.clear();
+                    synth->processBlock (buffer, midi);
+                }
+            });
+        };
+
+        renderBlocks (4, { juce::MidiMessage::noteOn (1, 60, 0.8f), juce::MidiMessage::noteOn (1, 67, 0.8f) });
+
+        // The voices render in index order: the lower one is shown, so the other renders after it.
+        std::vector<int> playing;
+
+        for (int v = 0; v < synth->getNumVoices(); ++v)
+            if (synth->getVoice (v)->isActive())
+                playing.push_back (v);
+
+        ASSERT_EQ (playing.size(), 2u);
+        const auto shown = playing[0], other = playing[1];
+        synth->setDisplayVoice (shown);
+
+        const auto released = c.releaseShown ? shown : other;
+        const auto releasedNote = synth->getVoice (released)->getCurrentlyPlayingNote().initialNote;
+        renderBlocks (2, { juce::MidiMessage::noteOff (1, releasedNote) });
+
+        ASSERT_TRUE (synth->getVoice (shown)->isActive());
+        ASSERT_TRUE (synth->getVoice (other)->isActive());
+
+        const auto* shownState = gainEnvelopeState (*synth, shown);
+        ASSERT_NE (shownState, nullptr);
+        EXPECT_EQ (shownState->inputLevel, c.releaseShown ? 0.0f : 1.0f);
+        EXPECT_EQ (envelope->lastInputLevel.load(), shownState->inputLevel);
     }
 }
