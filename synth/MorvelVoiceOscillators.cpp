@@ -1,6 +1,6 @@
 #include "synth/MorvelVoice.h"
 
-#include "core/dsp/ProcessorFeatures.h"
+#include "core/dsp/BlockSums.h"
 #include "core/dsp/RenderCaches.h"
 #include "dsp/PhaseWrap.h"
 #include "synth/MorvelAP.h"
@@ -9,13 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <utility>
-
-#if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
- #include <immintrin.h>
- #define MORVEL_VOICE_MIX_AVX 1
-#else
- #define MORVEL_VOICE_MIX_AVX 0
-#endif
 
 // The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
 // one oscillator with its per-sample curves (pitch offsets, clarity, spread, volume, pan).
@@ -36,71 +29,6 @@ namespace
     float onePoleCoefficient (double sampleRate, double cutoff) noexcept
     {
         return (float) ((1.0 / sampleRate) / (1.0 / (twoPi * cutoff) + 1.0 / sampleRate));
-    }
-
-    // An oscillator mixed into the voice, both channels in one pass: each product rounded before
-    // its sum, written over the voice's samples as it would be added to zeros (0 + a product of
-    // -0 is 0), or added to them.
-    template <bool writing>
-    [[gnu::always_inline]] inline void mixStereoPlainly (float* left, float* right, const float* inLeft, const float* inRight,
-                                                         float leftGain, float rightGain, int from, int n) noexcept
-    {
-        for (int i = from; i < n; ++i)
-        {
-            if constexpr (writing)
-            {
-                left[i] = inLeft[i] * leftGain + 0.0f;
-                right[i] = inRight[i] * rightGain + 0.0f;
-            }
-            else
-            {
-                left[i] += inLeft[i] * leftGain;
-                right[i] += inRight[i] * rightGain;
-            }
-        }
-    }
-
-   #if MORVEL_VOICE_MIX_AVX
-    /** mixStereoPlainly eight samples at a time (the rest one by one), operation for operation:
-        the same bits. AVX only, never FMA.
-    */
-    template <bool writing>
-    __attribute__ ((target ("avx"))) void mixStereoInEightLanes (float* left, float* right, const float* inLeft, const float* inRight,
-                                                              float leftGain, float rightGain, int n) noexcept
-    {
-        const auto lg = _mm256_set1_ps (leftGain), rg = _mm256_set1_ps (rightGain);
-        const auto whole = n & ~7;
-
-        for (int i = 0; i < whole; i += 8)
-        {
-            const auto l = _mm256_mul_ps (_mm256_loadu_ps (inLeft + i), lg);
-            const auto r = _mm256_mul_ps (_mm256_loadu_ps (inRight + i), rg);
-
-            if constexpr (writing)
-            {
-                _mm256_storeu_ps (left + i, _mm256_add_ps (l, _mm256_setzero_ps()));
-                _mm256_storeu_ps (right + i, _mm256_add_ps (r, _mm256_setzero_ps()));
-            }
-            else
-            {
-                _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_loadu_ps (left + i), l));
-                _mm256_storeu_ps (right + i, _mm256_add_ps (_mm256_loadu_ps (right + i), r));
-            }
-        }
-
-        mixStereoPlainly<writing> (left, right, inLeft, inRight, leftGain, rightGain, whole, n);
-    }
-   #endif
-
-    template <bool writing>
-    void mixStereo (float* left, float* right, const float* inLeft, const float* inRight, float leftGain, float rightGain, int n) noexcept
-    {
-       #if MORVEL_VOICE_MIX_AVX
-        if (ProcessorFeatures::hasAvx)
-            return mixStereoInEightLanes<writing> (left, right, inLeft, inRight, leftGain, rightGain, n);
-       #endif
-
-        mixStereoPlainly<writing> (left, right, inLeft, inRight, leftGain, rightGain, 0, n);
     }
 }
 
@@ -656,9 +584,9 @@ void MorvelVoice::mixOscillator (const juce::AudioBuffer<float>& oscillator, con
         const auto leftGain = (1.0f - 0.5f * curves.pan) * curves.volume, rightGain = (1.0f + 0.5f * curves.pan) * curves.volume;
 
         if (first)
-            mixStereo<true> (left, right, inLeft, inRight, leftGain, rightGain, numSamples);
+            BlockSums::setScaledStereo (left, right, inLeft, inRight, leftGain, rightGain, numSamples);
         else
-            mixStereo<false> (left, right, inLeft, inRight, leftGain, rightGain, numSamples);
+            BlockSums::addScaledStereo (left, right, inLeft, inRight, leftGain, rightGain, numSamples);
 
         return;
     }

@@ -39,6 +39,18 @@ namespace
             samples[i] = base + source[i] * depth;
     }
 
+    template <bool setting>
+    [[gnu::always_inline]] inline void stereoLoop (float* __restrict left, float* __restrict right,
+                                                   const float* __restrict inLeft, const float* __restrict inRight,
+                                                   float leftDepth, float rightDepth, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = (setting ? 0.0f : left[i]) + inLeft[i] * leftDepth;
+            right[i] = (setting ? 0.0f : right[i]) + inRight[i] * rightDepth;
+        }
+    }
+
    #if MORVEL_BLOCK_SUMS_AVX2
     // The same loops inlined into code compiled for AVX2, which the compiler vectorises in
     // lanes of eight.
@@ -55,7 +67,24 @@ namespace
         setScaledLoop (samples, base, source, depth, n);
     }
 
+    template <bool setting>
+    MORVEL_BLOCK_SUMS_AVX2_FUNCTION void stereoWide (float* left, float* right, const float* inLeft, const float* inRight,
+                                                     float leftDepth, float rightDepth, int n) noexcept
+    {
+        stereoLoop<setting> (left, right, inLeft, inRight, leftDepth, rightDepth, n);
+    }
    #endif
+
+    template <bool setting>
+    void stereo (float* left, float* right, const float* inLeft, const float* inRight, float leftDepth, float rightDepth, int n) noexcept
+    {
+       #if MORVEL_BLOCK_SUMS_AVX2
+        if (ProcessorFeatures::hasAvx2)
+            return stereoWide<setting> (left, right, inLeft, inRight, leftDepth, rightDepth, n);
+       #endif
+
+        stereoLoop<setting> (left, right, inLeft, inRight, leftDepth, rightDepth, n);
+    }
 }
 }
 
@@ -97,4 +126,16 @@ void BlockSums::setScaled (float* samples, float base, const float* source, floa
    #endif
 
     block_sums::setScaledLoop (samples, base, source, depth, n);
+}
+
+void BlockSums::addScaledStereo (float* left, float* right, const float* inLeft, const float* inRight,
+                                 float leftDepth, float rightDepth, int n) noexcept
+{
+    block_sums::stereo<false> (left, right, inLeft, inRight, leftDepth, rightDepth, n);
+}
+
+void BlockSums::setScaledStereo (float* left, float* right, const float* inLeft, const float* inRight,
+                                 float leftDepth, float rightDepth, int n) noexcept
+{
+    block_sums::stereo<true> (left, right, inLeft, inRight, leftDepth, rightDepth, n);
 }

@@ -22,4 +22,17 @@ public:
 
     /** samples[i] = base + source[i] * depth: fill, then addScaled, in one pass. */
     static void setScaled (float* samples, float base, const float* source, float depth, int n) noexcept;
+
+    /** Both channels of a stereo pair in one pass: left[i] += inLeft[i] * leftDepth, and the same
+        for the right. The four ranges must not overlap.
+    */
+    static void addScaledStereo (float* left, float* right, const float* inLeft, const float* inRight,
+                                 float leftDepth, float rightDepth, int n) noexcept;
+
+    /** setScaled with a base of 0 on both channels of a stereo pair in one pass: what
+        addScaledStereo gives on zeros (a product of -0 sums to 0), whatever the samples held.
+        The four ranges must not overlap.
+    */
+    static void setScaledStereo (float* left, float* right, const float* inLeft, const float* inRight,
+                                 float leftDepth, float rightDepth, int n) noexcept;
 };

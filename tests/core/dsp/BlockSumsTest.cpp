@@ -22,6 +22,35 @@ namespace
 
     constexpr float value = 0.3713f, depth = -0.6227f;
 
+    /** A stereo sum whose left channel the table checks; its right channel (other samples, the
+        source reversed, another depth) is checked here, sample by sample, against the scalar sum.
+    */
+    template <bool setting>
+    void stereoSum (float* left, const float* inLeft, int n)
+    {
+        std::vector<float> right ((size_t) n), inRight ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            right[(size_t) i] = -left[i];
+            inRight[(size_t) i] = inLeft[n - 1 - i];
+        }
+
+        const auto rightBefore = right;
+
+        if constexpr (setting)
+            BlockSums::setScaledStereo (left, right.data(), inLeft, inRight.data(), depth, value, n);
+        else
+            BlockSums::addScaledStereo (left, right.data(), inLeft, inRight.data(), depth, value, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto expected = (setting ? 0.0f : rightBefore[(size_t) i]) + inRight[(size_t) i] * value;
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (right[(size_t) i]), std::bit_cast<std::uint32_t> (expected))
+                << (setting ? "setScaledStereo" : "addScaledStereo") << ", right channel, " << n << " samples: sample " << i;
+        }
+    }
+
     const SumCase sumCases[] = {
         { "fill", [] (float* s, const float*, int n) { BlockSums::fill (s, value, n); }, [] (float, float) { return value; } },
         { "add", [] (float* s, const float*, int n) { BlockSums::add (s, value, n); }, [] (float x, float) { return x + value; } },
@@ -29,6 +58,10 @@ namespace
           [] (float x, float source) { return x + source * depth; } },
         { "setScaled", [] (float* s, const float* source, int n) { BlockSums::setScaled (s, value, source, depth, n); },
           [] (float, float source) { return value + source * depth; } },
+        { "addScaledStereo", [] (float* s, const float* source, int n) { stereoSum<false> (s, source, n); },
+          [] (float x, float source) { return x + source * depth; } },
+        { "setScaledStereo", [] (float* s, const float* source, int n) { stereoSum<true> (s, source, n); },
+          [] (float, float source) { return 0.0f + source * depth; } },
     };
 }
 
