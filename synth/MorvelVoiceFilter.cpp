@@ -19,14 +19,6 @@
 // The voice's filter: its circuit and mode from the editor, its knobs per block (a curve where a
 // knob moves within the block), the 50 ms fade-in after a prepare and the voice's "Filter Mix".
 
-// A linked knob's curve is built out of line, so that the test for a knob no link reaches costs a
-// block no more than the test.
-#if defined (__GNUC__) || defined (__clang__)
- #define MORVEL_VOICE_FILTER_OUT_OF_LINE __attribute__ ((noinline))
-#else
- #define MORVEL_VOICE_FILTER_OUT_OF_LINE
-#endif
-
 namespace
 {
     /** The filter fade-in's gain at a level in decibels: -100 and below is silence, 0 costs no pow. */
@@ -293,7 +285,9 @@ const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
     return buildLinkedFilterCurve (knob, numSamples, vo, followers);
 }
 
-MORVEL_VOICE_FILTER_OUT_OF_LINE const float* MorvelVoice::buildLinkedFilterCurve (int knob, int numSamples, const ParameterValueObject& vo,
+// A linked knob's curve is built out of line, so that the test for a knob no link reaches costs a
+// block no more than the test.
+[[gnu::noinline]] const float* MorvelVoice::buildLinkedFilterCurve (int knob, int numSamples, const ParameterValueObject& vo,
                                                                                    const float* followers) noexcept
 {
     const auto* sources = vo.voiceModBuffer.data();

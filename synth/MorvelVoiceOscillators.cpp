@@ -13,14 +13,6 @@
 // The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
 // one oscillator with its per-sample curves (pitch offsets, clarity, spread, volume, pan).
 
-// A curve that moves is built out of line, so that the test for one that holds still costs a
-// block no more than the test.
-#if defined (__GNUC__) || defined (__clang__)
- #define MORVEL_VOICE_CURVE_OUT_OF_LINE __attribute__ ((noinline))
-#else
- #define MORVEL_VOICE_CURVE_OUT_OF_LINE
-#endif
-
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -261,7 +253,9 @@ float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) no
     return buildMovingPitchOffsets (c, numSamples, frequency);
 }
 
-MORVEL_VOICE_CURVE_OUT_OF_LINE float MorvelVoice::buildMovingPitchOffsets (int c, int numSamples, float frequency) noexcept
+// A curve that moves is built out of line, so that the test for one that holds still costs a
+// block no more than the test.
+[[gnu::noinline]] float MorvelVoice::buildMovingPitchOffsets (int c, int numSamples, float frequency) noexcept
 {
     auto* offsets = pitchCurve.data();
     const auto n = numSamples;
