@@ -20,6 +20,17 @@ namespace
 {
     constexpr float initialValues[] { 1000.0f, 0.707f, 1.0f, 1.0f };
 
+    /** Whether knob values moved far enough from the applied ones for the circuits to take them:
+        the cutoff by more than 1 Hz, the others by more than 0.01. Without branches: where the
+        knobs cross the threshold is as good as random.
+    */
+    template <typename Values>
+    bool movedPastThreshold (const Values& values, const Values& applied) noexcept
+    {
+        return (std::abs (values[0] - applied[0]) > 1.0f) | (std::abs (values[1] - applied[1]) > 0.01f)
+             | (std::abs (values[2] - applied[2]) > 0.01f) | (std::abs (values[3] - applied[3]) > 0.01f);
+    }
+
     /** True when every one of the values equals the first (a NaN equals nothing; 0 and -0 are
         one value, as the threshold sees them).
     */
@@ -470,11 +481,7 @@ void CreativeFilter::processSteady (float* left, float* right, int numSamples) n
     auto& leftCircuit = *current->left;
     auto& rightCircuit = *current->right;
 
-    const auto exceedsThreshold = [this] (const Values& v)
-    {
-        return std::abs (v[0] - lastApplied[0]) > 1.0f || std::abs (v[1] - lastApplied[1]) > 0.01f
-            || std::abs (v[2] - lastApplied[2]) > 0.01f || std::abs (v[3] - lastApplied[3]) > 0.01f;
-    };
+    const auto exceedsThreshold = [this] (const Values& v) { return movedPastThreshold (v, lastApplied); };
 
     bool modulated = false;
 
@@ -531,11 +538,9 @@ void CreativeFilter::processModulated (float* left, float* right, int numSamples
 
     run.setAt = knobSetAt.data();
 
-    // Without branches: where the knobs move past the threshold is as good as random.
     const auto mark = [&applied] (const Values& values) noexcept
     {
-        const auto set = (std::abs (values[0] - applied[0]) > 1.0f) | (std::abs (values[1] - applied[1]) > 0.01f)
-                       | (std::abs (values[2] - applied[2]) > 0.01f) | (std::abs (values[3] - applied[3]) > 0.01f);
+        const auto set = movedPastThreshold (values, applied);
 
         for (size_t p = 0; p < (size_t) numParams; ++p)
             applied[p] = set ? values[p] : applied[p];
@@ -709,8 +714,7 @@ std::optional<CreativeFilter::Values> CreativeFilter::heldBlockKnobs (int numSam
 void CreativeFilter::processHeldBlock (float* left, float* right, int numSamples, const Values& held) noexcept
 {
     // What processSteady and processModulated do with such a block, without looking again.
-    const auto set = std::abs (held[0] - lastApplied[0]) > 1.0f || std::abs (held[1] - lastApplied[1]) > 0.01f
-                  || std::abs (held[2] - lastApplied[2]) > 0.01f || std::abs (held[3] - lastApplied[3]) > 0.01f;
+    const auto set = movedPastThreshold (held, lastApplied);
 
     current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, held, set);
 
