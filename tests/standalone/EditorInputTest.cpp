@@ -10,6 +10,7 @@
 #include "gui/synth/MorvelUI.h"
 #include "gui/windows/StrandedEventsWake.h"
 #include "support/FakeInput.h"
+#include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,50 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
     }
 }
 
+namespace editor_input_clicks
+{
+    /** Over a whole window, painted last in every paint: notes, for the first paint over a
+        button once its state changed, whether that paint brought a new frame of the scope; and
+        counts the window's display refreshes.
+    */
+    struct ClickProbe : public juce::Component
+    {
+        ClickProbe (juce::Component& windowToWatch, SynthOscScope& scopeToWatch, juce::Rectangle<int> buttonArea)
+            : window (windowToWatch), scope (scopeToWatch), button (buttonArea)
+        {
+            setInterceptsMouseClicks (false, false);
+            window.addAndMakeVisible (this);
+            setBounds (window.getLocalBounds());
+        }
+
+        ~ClickProbe() override
+        {
+            window.removeChildComponent (this);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            const auto composed = scope.getFramesComposed();
+
+            if (! answered && stateChanged != nullptr && g.clipRegionIntersects (button) && stateChanged())
+            {
+                answered = true;
+                withFrame = composed != composedBefore;
+            }
+
+            composedBefore = composed;
+        }
+
+        juce::Component& window;
+        SynthOscScope& scope;
+        juce::Rectangle<int> button;
+        std::function<bool()> stateChanged;
+        int composedBefore = 0, refreshes = 0;
+        bool answered = false, withFrame = false;
+        juce::VBlankAttachment refresh { this, [this] { ++refreshes; } };
+    };
+}
+
 // While a held note moves the scope behind the whole editor, a click's picture goes out in a paint
 // of its own: the refresh that finds the click leaves the scope's next frame for the one after.
 // (Painted together, the click waited for the whole scope's rows to be painted, and at a large
@@ -272,36 +317,7 @@ TEST (EditorInput, AClickWhileTheScopeMovesIsPaintedWithoutAFrameOfTheScope)
     auto& poly = panel->getPolyButton();
     const auto polyArea = running.window->getLocalArea (&poly, poly.getLocalBounds());
 
-    // Over the whole window, painted last in every paint: notes, for the first paint over the
-    // button once its state changed, whether that paint brought a new frame of the scope.
-    struct ClickProbe : public juce::Component
-    {
-        void paint (juce::Graphics& g) override
-        {
-            const auto composed = scope->getFramesComposed();
-
-            if (! answered && stateChanged != nullptr && g.clipRegionIntersects (button) && stateChanged())
-            {
-                answered = true;
-                withFrame = composed != composedBefore;
-            }
-
-            composedBefore = composed;
-        }
-
-        SynthOscScope* scope = nullptr;
-        juce::Rectangle<int> button;
-        std::function<bool()> stateChanged;
-        int composedBefore = 0;
-        bool answered = false, withFrame = false;
-    };
-
-    ClickProbe probe;
-    probe.setInterceptsMouseClicks (false, false);
-    probe.scope = scope;
-    probe.button = polyArea;
-    running.window->Component::addAndMakeVisible (probe);
-    probe.setBounds (running.window->getLocalBounds());
+    editor_input_clicks::ClickProbe probe (*running.window, *scope, polyArea);
 
     ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
     const auto composed = scope->getFramesComposed();
@@ -331,7 +347,68 @@ TEST (EditorInput, AClickWhileTheScopeMovesIsPaintedWithoutAFrameOfTheScope)
 
     EXPECT_EQ (withFrame, 0) << "of " << clicks << " clicks, painted with a frame of the scope";
     ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
-    running.window->removeChildComponent (&probe);
+}
+
+// A busy X server finishes the window's pictures late, and JUCE paints nothing into the window
+// until it has: what is repainted meanwhile goes out in one paint. Kept on its way on purpose
+// here, the last picture holds the window's paints while the scope's thread draws its next frame,
+// refreshes run and a click is answered; once it is there, the click's picture still goes out in a
+// paint of its own.
+TEST (EditorInput, AClickAnsweredWhileThePictureBeforeIsOnItsWayIsPaintedWithoutAFrameOfTheScope)
+{
+    FakeInput input;
+
+    if (! input.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+    auto* scope = running.findScope();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (scope, nullptr);
+    ASSERT_TRUE (placeAtScale (running, 1.3f));
+
+    auto& poly = panel->getPolyButton();
+    editor_input_clicks::ClickProbe probe (*running.window, *scope, running.window->getLocalArea (&poly, poly.getLocalBounds()));
+
+    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
+    const auto composed = scope->getFramesComposed();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 10; }, generousMs))
+        << "the scope moves";
+
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE ("click " + std::to_string (k));
+        const auto was = poly.getToggleState();
+        probe.stateChanged = [&] { return poly.getToggleState() != was; };
+        probe.answered = false;
+
+        {
+            PictureKeptOnItsWay late (*running.window->getPeer());
+
+            // The scope's thread draws a frame after the last one taken, and the refreshes that
+            // would ask for its repaint run (counted, not timed).
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->hasNewFrame(); }, generousMs)) << "the scope draws";
+            const auto refreshes = probe.refreshes;
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.refreshes >= refreshes + 10; }, generousMs));
+
+            input.click (poly.getScreenBounds().getCentre());
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return poly.getToggleState() != was; }, generousMs)) << "the click is answered";
+
+            const auto refreshesAfterClick = probe.refreshes;
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.refreshes >= refreshesAfterClick + 10; }, generousMs));
+            EXPECT_FALSE (probe.answered) << "painted while a picture was on its way";
+        }
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.answered; }, generousMs)) << "the click reached the screen";
+        EXPECT_FALSE (probe.withFrame) << "painted with a frame of the scope";
+
+        // The scope moves on between the clicks.
+        const auto before = scope->getFramesComposed();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= before + 3; }, generousMs));
+    }
+
+    ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
 }
 
 TEST (EditorInput, TheWindowBecomingActiveRepaintsOnlyItsTitleBar)
