@@ -80,6 +80,18 @@ namespace
         return runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs);
     }
 
+    /** Runs the message loop over `count` more refreshes of a component's window, at most
+        generousMs: each refresh is a chance for every animation in it to ask for a frame, and
+        paints what was asked before (counted, not timed: a busy message thread runs fewer of
+        them in the same time). False when they did not run.
+    */
+    bool runRefreshes (juce::Component& inWindow, int count)
+    {
+        int refreshes = 0;
+        const juce::VBlankAttachment counter (&inWindow, [&] { ++refreshes; });
+        return runMessageLoopUntil ([&] { return refreshes >= count; }, generousMs);
+    }
+
     int anyNoteOn (const juce::MidiKeyboardState& state)
     {
         for (int n = 0; n < 128; ++n)
@@ -241,9 +253,13 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
 
         regions.painted.clear();
         ASSERT_TRUE (clickPoly());
-        runMessageLoopFor (500);   // the click's refresh and the one after the processor's change message
 
-        EXPECT_FALSE (running.probe.areas.empty()) << "the button's new state reached the screen";
+        // The click's refresh, then the one after the processor's change message and others
+        // after it: whatever else the click repaints has had its chances to be painted.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! running.probe.areas.empty(); }, generousMs))
+            << "the button's new state reached the screen";
+        runMessageLoopFor (500);
+        ASSERT_TRUE (runRefreshes (*running.window, 30));
 
         for (size_t i = 0; i < running.probe.areas.size(); ++i)
             EXPECT_TRUE (polyArea.expanded (2).contains (running.probe.areas[i]))
@@ -435,18 +451,21 @@ TEST (EditorInput, TheWindowBecomingActiveRepaintsOnlyItsTitleBar)
     probe.setBounds (window.getLocalBounds());
     window.setVisible (true);
 
+    // Nothing more paints over 300 ms and 20 refreshes (on a busy machine a late paint of the
+    // first showing comes after more than 300 ms).
     ASSERT_TRUE (runMessageLoopUntil ([&]
     {
         probe.clear();
         runMessageLoopFor (300);
-        return window.isShowing() && probe.areas.empty();
+        return runRefreshes (window, 20) && window.isShowing() && probe.areas.empty();
     }, generousMs));
 
     window.activeWindowStatusChanged();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! probe.areas.empty(); }, generousMs)) << "the title bar is painted";
     runMessageLoopFor (300);
+    ASSERT_TRUE (runRefreshes (window, 20));
 
     const auto titleBar = window.getLocalBounds().removeFromTop (window.getContentComponentBorder().getTop());
-    EXPECT_FALSE (probe.areas.empty());
 
     for (const auto& area : probe.areas)
         EXPECT_TRUE (titleBar.contains (area)) << "painted " << area.toString() << ", the title bar is " << titleBar.toString();
