@@ -180,8 +180,14 @@ bool ADSR_GenGraph::hasNewFrame()
 
 juce::Rectangle<int> ADSR_GenGraph::takeChangedArea()
 {
-    ++numFramesAsked;
     const auto next = currentFrame();
+
+    // The frame asked for last, which the window has not painted yet (it paints late while its
+    // last picture is on its way to the display), is not asked for again at every refresh.
+    if (! dirty && asked.has_value() && next == *asked)
+        return {};
+
+    ++numFramesAsked;
     const auto onlyTheSpotMoved = ! dirty && numPaints > 0 && next.hover == painted.hover && next.over == painted.over;
     const auto area = markerBounds (painted).getUnion (markerBounds (next)).getIntersection (getLocalBounds());
     asked = next;

@@ -76,6 +76,7 @@ public:
 
     /** Where only the spot moved: the spot's old and new places; else the whole graph. The frame
         asked for here is the one the next paint shows, so the spot never lands outside the area.
+        Nothing while the frame asked for last still waits for its paint.
     */
     juce::Rectangle<int> takeChangedArea() override;
 

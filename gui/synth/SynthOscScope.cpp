@@ -519,8 +519,13 @@ bool SynthOscScope::leavesFrameForInput()
     const juce::Component::SafePointer<SynthOscScope> alive (this);
     const auto handedOver = InputBeforeAnimation::handOverWaitingEvents();
 
-    // An answer may have closed the scope's editor.
-    return alive == nullptr || inputFirst.holdsFrame (handedOver);
+    // An answer may have closed the scope's editor. While the window's last picture is on its
+    // way, a repaint asked now would be painted only once it is there, with whatever input is
+    // answered meanwhile: the frame waits (and input seen since the last refresh still counts).
+    if (alive == nullptr || InputBeforeAnimation::isPictureOnItsWay (*this))
+        return true;
+
+    return inputFirst.holdsFrame (handedOver);
 }
 
 void SynthOscScope::paint (juce::Graphics& g)

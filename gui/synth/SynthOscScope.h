@@ -72,8 +72,9 @@ public:
     bool hasNewFrame() override;
 
     /** Hands input waiting on the display to the windows before a frame's repaint, and leaves
-        the frame for the next refresh when there was any or a press came since the last one, so
-        that a click's picture is not painted with a whole frame of the scope.
+        the frame for the next refresh when there was any or a press came since the last one, or
+        while the window's last picture is still on its way to the display, so that a click's
+        picture is not painted with a whole frame of the scope.
     */
     bool leavesFrameForInput() override;
 

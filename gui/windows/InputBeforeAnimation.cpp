@@ -1,3 +1,6 @@
+// The windowing code's X11 interface comes with Xlib's types, whose names clash with other
+// modules': only JUCE's GUI code is included here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "gui/windows/InputBeforeAnimation.h"
 
 #include "gui/windows/AllWindowsMouseListener.h"
@@ -53,4 +56,22 @@ bool InputBeforeAnimation::handOverWaitingEvents()
 {
     // What the server has sent is read first: events that came during the last paint.
     return StrandedEventsWake::handOverQueuedEvents (true);
+}
+
+bool InputBeforeAnimation::isPictureOnItsWay (const juce::Component& component)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* peer = component.getPeer();
+
+    if (windows == nullptr || peer == nullptr)
+        return false;
+
+    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    windows->processPendingPaintsForWindow (window);
+    return windows->getNumPaintsPendingForWindow (window) > 0;
+   #else
+    juce::ignoreUnused (component);
+    return false;
+   #endif
 }

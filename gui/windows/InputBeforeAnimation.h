@@ -16,7 +16,10 @@
     are asked for before this refresh's paint), and the animation leaves its frame for the next
     refresh (`holdsFrame`) when there were any (at most one refresh in a row: a moving mouse
     slows no animation by more than a refresh), or when a press, release or wheel turn came since
-    its last refresh (at most two in a row).
+    its last refresh (at most two in a row). While a picture the window sent is still on its way
+    to the display (a busy X server), JUCE paints nothing into the window, and whatever is
+    repainted meanwhile goes out in one paint: the animation leaves its frame until the picture
+    is there (`isPictureOnItsWay`), so that input answered meanwhile is not painted with it.
 
     Threads: message thread. Without X11 windows only the presses count.
 */
@@ -37,6 +40,12 @@ public:
         it; true when there were any. Nothing happens where the windows are not X11 windows.
     */
     static bool handOverWaitingEvents();
+
+    /** Whether a picture that the window of a component sent to the display has not been
+        reported shown yet (what came of those so far read first). False where the windows are
+        not X11 windows, or their pictures go without shared memory.
+    */
+    static bool isPictureOnItsWay (const juce::Component&);
 
     /** The rule: whether a refresh leaves its frame, given whether a press came since the last
         refresh, whether events were handed over at this one, and how many refreshes in a row

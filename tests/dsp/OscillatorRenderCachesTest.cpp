@@ -27,11 +27,21 @@ namespace OscillatorRenderCachesTestFile
 {
 namespace
 {
+    /** What a moving-position render reads besides the block's parameters and the wave type's
+        table: another table (none: the wave type's) and the voices' states.
+    */
+    struct MovedSource
+    {
+        const WavetableGrid* table = nullptr;
+        std::vector<UnisonVoiceState>* states = nullptr;
+    };
+
     struct MovedInput
     {
         const char* name;
         void (*move) (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&);
         float drift = 0.0f;         // the voices' drift from the start: their steps move every block
+        void (*moveSource) (MovedSource&) = nullptr;      // (moving-position renders) what else moves
     };
 
     void PrintTo (const MovedInput& c, std::ostream* os)   { *os << c.name; }
@@ -514,10 +524,19 @@ namespace
     {
         constexpr int voicesInUnison = 8, movingBlockSize = 64;
 
+        // As a generator renders its unison (its wave type's table, its voices' states started
+        // anew when their count changes), with a table and states that a case may swap.
         WaveGenerator generator;
         generator.prepare (movingBlockSize, voicesInUnison);
         generator.setWaveType (2);
-        generator.setRandomSeed (motion.seed);
+
+        OscillatorRenderState state;
+        state.prepare (movingBlockSize, voicesInUnison);
+        state.setRandomSeed (motion.seed);
+
+        std::vector<UnisonVoiceState> states ((size_t) voicesInUnison);
+        MovedSource source { nullptr, &states };
+        int numVoices = 0;
 
         auto voices = evenlySpreadUnison (voicesInUnison, 0.25f);
 
@@ -537,7 +556,12 @@ namespace
         for (int b = 0; b < motion.numBlocks; ++b)
         {
             if (b == motion.numBlocks / 2)
+            {
                 c.move (p, voices, generator);
+
+                if (c.moveSource != nullptr)
+                    c.moveSource (source);
+            }
 
             // The moved increment is the one the vibrato moves about.
             const auto increment = p.increment;
@@ -555,7 +579,17 @@ namespace
 
             p.ownerPhase = p.masterStart = ownerPhase;
             block.clear();
-            generator.renderUnisonBlock (block, p);
+
+            const auto count = juce::jlimit (1, (int) source.states->size(), p.unisonCount);
+
+            if (count != numVoices)
+            {
+                std::fill (source.states->begin(), source.states->begin() + count, UnisonVoiceState {});
+                numVoices = count;
+            }
+
+            state.setTable (source.table != nullptr ? source.table : generator.getWavetable());
+            state.render (block, 0, movingBlockSize, p, source.states->data(), count, p.ownerPhase == 0.0);
             ownerPhase = std::fmod (ownerPhase + movingBlockSize * p.increment, 2048.0);
             p.increment = increment;
 
@@ -564,9 +598,25 @@ namespace
         }
 
         if (keptBlocks != nullptr)
-            *keptBlocks = generator.getRenderState().getNumMovingPositionBlocks();
+            *keptBlocks = state.getNumMovingPositionBlocks();
 
         return rendered;
+    }
+
+    /** A new ready table of noise (every level and frame other samples, the same for a seed),
+        kept for the whole run.
+    */
+    const WavetableGrid* noiseTable (int numFrames, int frameLength, int seed)
+    {
+        static std::vector<std::unique_ptr<WavetableGrid>> tables;
+        auto& table = *tables.emplace_back (std::make_unique<WavetableGrid> (numFrames, frameLength));
+        juce::Random random (seed);
+
+        for (auto& sample : table.data)
+            sample = random.nextFloat() * 2.0f - 1.0f;
+
+        table.ready = true;
+        return &table;
     }
 
     /** The position moving every block, the pitch held. */
@@ -950,7 +1000,21 @@ INSTANTIATE_TEST_SUITE_P (EveryInput, MovingPositionInputs, ::testing::Values (
                      p.levelMod = levels.data();
                  } },
     MovedInput { "pitchRatio",     [] (OscillatorBlockParams& p, std::vector<UnisonVoiceSettings>&, WaveGenerator&) { p.pitchRatio = 1.5f; } },
-    MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } }),
+    MovedInput { "waveType",       [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator& g) { g.setWaveType (4); } },
+    MovedInput { "shorterFrames",  [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, 0.0f,
+                 [] (MovedSource& s) { s.table = noiseTable (4, 1024, 3); } },
+    MovedInput { "otherVoiceStates", [] (OscillatorBlockParams&, std::vector<UnisonVoiceSettings>&, WaveGenerator&) {}, 0.0f,
+                 [] (MovedSource& s)
+                 {
+                     // Another unison's voices where these are, one of them fading in after a reset.
+                     static std::vector<UnisonVoiceState> other;
+                     other = *s.states;
+                     other[2].crossfadeOnSync = true;
+                     other[2].fadePosition = 0.25f;
+                     other[2].fadeIncrement = 0.02f;
+                     other[2].fadeFromValue = 0.5f;
+                     s.states = &other;
+                 } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_P (LevelPairsOfAMovingPosition, EveryBlockRendersAsThePlainRenderDoes)

@@ -10,6 +10,7 @@
 #include "gui/synth/MorvelUI.h"
 #include "gui/windows/StrandedEventsWake.h"
 #include "support/FakeInput.h"
+#include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,18 @@ namespace
         running.window->setTopLeftPosition (0, 0);
         running.followWindow();
         return runMessageLoopUntil ([&] { return running.window->getScreenPosition() == juce::Point<int>(); }, generousMs);
+    }
+
+    /** Runs the message loop over `count` more refreshes of a component's window, at most
+        generousMs: each refresh is a chance for every animation in it to ask for a frame, and
+        paints what was asked before (counted, not timed: a busy message thread runs fewer of
+        them in the same time). False when they did not run.
+    */
+    bool runRefreshes (juce::Component& inWindow, int count)
+    {
+        int refreshes = 0;
+        const juce::VBlankAttachment counter (&inWindow, [&] { ++refreshes; });
+        return runMessageLoopUntil ([&] { return refreshes >= count; }, generousMs);
     }
 
     int anyNoteOn (const juce::MidiKeyboardState& state)
@@ -240,15 +253,63 @@ TEST (EditorInput, AClickOnPolyRepaintsOnlyThePolyButton)
 
         regions.painted.clear();
         ASSERT_TRUE (clickPoly());
-        runMessageLoopFor (500);   // the click's refresh and the one after the processor's change message
 
-        EXPECT_FALSE (running.probe.areas.empty()) << "the button's new state reached the screen";
+        // The click's refresh, then the one after the processor's change message and others
+        // after it: whatever else the click repaints has had its chances to be painted.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! running.probe.areas.empty(); }, generousMs))
+            << "the button's new state reached the screen";
+        runMessageLoopFor (500);
+        ASSERT_TRUE (runRefreshes (*running.window, 30));
 
         for (size_t i = 0; i < running.probe.areas.size(); ++i)
             EXPECT_TRUE (polyArea.expanded (2).contains (running.probe.areas[i]))
                 << "a click on Poly " << polyArea.toString() << " painted " << running.probe.areas[i].toString()
                 << " (" << (i < regions.painted.size() ? regions.painted[i] : std::string()) << ")";
     }
+}
+
+namespace editor_input_clicks
+{
+    /** Over a whole window, painted last in every paint: notes, for the first paint over a
+        button once its state changed, whether that paint brought a new frame of the scope; and
+        counts the window's display refreshes.
+    */
+    struct ClickProbe : public juce::Component
+    {
+        ClickProbe (juce::Component& windowToWatch, SynthOscScope& scopeToWatch, juce::Rectangle<int> buttonArea)
+            : window (windowToWatch), scope (scopeToWatch), button (buttonArea)
+        {
+            setInterceptsMouseClicks (false, false);
+            window.addAndMakeVisible (this);
+            setBounds (window.getLocalBounds());
+        }
+
+        ~ClickProbe() override
+        {
+            window.removeChildComponent (this);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            const auto composed = scope.getFramesComposed();
+
+            if (! answered && stateChanged != nullptr && g.clipRegionIntersects (button) && stateChanged())
+            {
+                answered = true;
+                withFrame = composed != composedBefore;
+            }
+
+            composedBefore = composed;
+        }
+
+        juce::Component& window;
+        SynthOscScope& scope;
+        juce::Rectangle<int> button;
+        std::function<bool()> stateChanged;
+        int composedBefore = 0, refreshes = 0;
+        bool answered = false, withFrame = false;
+        juce::VBlankAttachment refresh { this, [this] { ++refreshes; } };
+    };
 }
 
 // While a held note moves the scope behind the whole editor, a click's picture goes out in a paint
@@ -272,36 +333,7 @@ TEST (EditorInput, AClickWhileTheScopeMovesIsPaintedWithoutAFrameOfTheScope)
     auto& poly = panel->getPolyButton();
     const auto polyArea = running.window->getLocalArea (&poly, poly.getLocalBounds());
 
-    // Over the whole window, painted last in every paint: notes, for the first paint over the
-    // button once its state changed, whether that paint brought a new frame of the scope.
-    struct ClickProbe : public juce::Component
-    {
-        void paint (juce::Graphics& g) override
-        {
-            const auto composed = scope->getFramesComposed();
-
-            if (! answered && stateChanged != nullptr && g.clipRegionIntersects (button) && stateChanged())
-            {
-                answered = true;
-                withFrame = composed != composedBefore;
-            }
-
-            composedBefore = composed;
-        }
-
-        SynthOscScope* scope = nullptr;
-        juce::Rectangle<int> button;
-        std::function<bool()> stateChanged;
-        int composedBefore = 0;
-        bool answered = false, withFrame = false;
-    };
-
-    ClickProbe probe;
-    probe.setInterceptsMouseClicks (false, false);
-    probe.scope = scope;
-    probe.button = polyArea;
-    running.window->Component::addAndMakeVisible (probe);
-    probe.setBounds (running.window->getLocalBounds());
+    editor_input_clicks::ClickProbe probe (*running.window, *scope, polyArea);
 
     ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
     const auto composed = scope->getFramesComposed();
@@ -331,7 +363,68 @@ TEST (EditorInput, AClickWhileTheScopeMovesIsPaintedWithoutAFrameOfTheScope)
 
     EXPECT_EQ (withFrame, 0) << "of " << clicks << " clicks, painted with a frame of the scope";
     ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
-    running.window->removeChildComponent (&probe);
+}
+
+// A busy X server finishes the window's pictures late, and JUCE paints nothing into the window
+// until it has: what is repainted meanwhile goes out in one paint. Kept on its way on purpose
+// here, the last picture holds the window's paints while the scope's thread draws its next frame,
+// refreshes run and a click is answered; once it is there, the click's picture still goes out in a
+// paint of its own.
+TEST (EditorInput, AClickAnsweredWhileThePictureBeforeIsOnItsWayIsPaintedWithoutAFrameOfTheScope)
+{
+    FakeInput input;
+
+    if (! input.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    RunningSynthEditor running;
+    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+    auto* scope = running.findScope();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (scope, nullptr);
+    ASSERT_TRUE (placeAtScale (running, 1.3f));
+
+    auto& poly = panel->getPolyButton();
+    editor_input_clicks::ClickProbe probe (*running.window, *scope, running.window->getLocalArea (&poly, poly.getLocalBounds()));
+
+    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
+    const auto composed = scope->getFramesComposed();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 10; }, generousMs))
+        << "the scope moves";
+
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE ("click " + std::to_string (k));
+        const auto was = poly.getToggleState();
+        probe.stateChanged = [&] { return poly.getToggleState() != was; };
+        probe.answered = false;
+
+        {
+            PictureKeptOnItsWay late (*running.window->getPeer());
+
+            // The scope's thread draws a frame after the last one taken, and the refreshes that
+            // would ask for its repaint run (counted, not timed).
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->hasNewFrame(); }, generousMs)) << "the scope draws";
+            const auto refreshes = probe.refreshes;
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.refreshes >= refreshes + 10; }, generousMs));
+
+            input.click (poly.getScreenBounds().getCentre());
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return poly.getToggleState() != was; }, generousMs)) << "the click is answered";
+
+            const auto refreshesAfterClick = probe.refreshes;
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.refreshes >= refreshesAfterClick + 10; }, generousMs));
+            EXPECT_FALSE (probe.answered) << "painted while a picture was on its way";
+        }
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return probe.answered; }, generousMs)) << "the click reached the screen";
+        EXPECT_FALSE (probe.withFrame) << "painted with a frame of the scope";
+
+        // The scope moves on between the clicks.
+        const auto before = scope->getFramesComposed();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= before + 3; }, generousMs));
+    }
+
+    ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
 }
 
 TEST (EditorInput, TheWindowBecomingActiveRepaintsOnlyItsTitleBar)
@@ -358,18 +451,21 @@ TEST (EditorInput, TheWindowBecomingActiveRepaintsOnlyItsTitleBar)
     probe.setBounds (window.getLocalBounds());
     window.setVisible (true);
 
+    // Nothing more paints over 300 ms and 20 refreshes (on a busy machine a late paint of the
+    // first showing comes after more than 300 ms).
     ASSERT_TRUE (runMessageLoopUntil ([&]
     {
         probe.clear();
         runMessageLoopFor (300);
-        return window.isShowing() && probe.areas.empty();
+        return runRefreshes (window, 20) && window.isShowing() && probe.areas.empty();
     }, generousMs));
 
     window.activeWindowStatusChanged();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! probe.areas.empty(); }, generousMs)) << "the title bar is painted";
     runMessageLoopFor (300);
+    ASSERT_TRUE (runRefreshes (window, 20));
 
     const auto titleBar = window.getLocalBounds().removeFromTop (window.getContentComponentBorder().getTop());
-    EXPECT_FALSE (probe.areas.empty());
 
     for (const auto& area : probe.areas)
         EXPECT_TRUE (titleBar.contains (area)) << "painted " << area.toString() << ", the title bar is " << titleBar.toString();

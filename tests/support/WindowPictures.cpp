@@ -64,3 +64,23 @@ bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs)
     peer.performAnyPendingRepaintsNow();
     return true;
 }
+
+PictureKeptOnItsWay::PictureKeptOnItsWay (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
+    {
+        window = (juce::uint64) windowOf (peer);
+        windows->addPendingPaintForWindow ((::Window) window);
+    }
+   #endif
+    juce::ignoreUnused (peer);
+}
+
+PictureKeptOnItsWay::~PictureKeptOnItsWay()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating(); windows != nullptr && window != 0)
+        windows->removePendingPaintForWindow ((::Window) window);
+   #endif
+}

@@ -19,3 +19,20 @@ bool paintPendingRepaintsNow (juce::ComponentPeer& peer, int timeoutMs = 30000);
     picture of the screen taken next shows them. False when they were not finished in time.
 */
 bool waitUntilPicturesShown (juce::ComponentPeer& peer, int timeoutMs = 30000);
+
+/** While it exists, the windowing code counts one more picture of a window as sent to its X
+    server and not yet finished, as if the server were slow to take it: JUCE paints nothing more
+    into the window until it goes (and the pictures really sent are finished). Does nothing where
+    the windows are not X11 windows or pictures go without shared memory. Message thread.
+*/
+class PictureKeptOnItsWay
+{
+public:
+    explicit PictureKeptOnItsWay (juce::ComponentPeer& peer);
+    ~PictureKeptOnItsWay();
+
+private:
+    juce::uint64 window = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (PictureKeptOnItsWay)
+};

@@ -3,10 +3,13 @@
 #include "framework/processor/InternalPlugin.h"
 #include "framework/state/MySharedData.h"
 #include "library/BrowserLibrary.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 #include "support/StandInService.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 /** A bare processor with a chosen name that records what the browser asks of it. */
 class BrowserTestProcessor : public InternalPlugin
@@ -50,13 +53,13 @@ struct BrowserServiceFixture : ::testing::Test
     BrowserServiceFixture()
     {
         API_Adaptor::setBaseAddress (service.getBaseAddress());
-        shared->editorOnScreen = true;
+        onScreen.emplace();
         service.setDefaultReply ({ 200, textBlock ("{}") });
     }
 
     ~BrowserServiceFixture() override
     {
-        shared->editorOnScreen = false;
+        onScreen.reset();
         runMessageLoopFor (20);
         API_Adaptor::setBaseAddress ({});
     }
@@ -99,4 +102,5 @@ struct BrowserServiceFixture : ::testing::Test
 
     StandInService service;
     std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+    std::optional<EditorOnScreen> onScreen;
 };

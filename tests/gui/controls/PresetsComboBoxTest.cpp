@@ -1,14 +1,15 @@
 #include "framework/processor/InternalPlugin.h"
-#include "framework/state/MySharedData.h"
 #include "framework/state/PresetFiles.h"
 #include "gui/controls/PresetsComboBox.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
@@ -24,14 +25,14 @@ namespace
             processor.reset (InternalPlugin::createProcessorOfType (43));
             productFolder = PresetFiles::getUserPresetsFolder().getChildFile (processor->getName());
             productFolder.deleteRecursively();
-            wasOnScreen = processor->sharedData->editorOnScreen.exchange (true);
+            onScreen.emplace();
         }
 
         void TearDown() override
         {
             driver.reset();
             box.reset();
-            processor->sharedData->editorOnScreen = wasOnScreen;
+            onScreen.reset();
             processor.reset();
             productFolder.deleteRecursively();
         }
@@ -70,7 +71,7 @@ namespace
         std::unique_ptr<PresetsComboBox> box;
         std::unique_ptr<MouseDriver> driver;
         juce::File productFolder;
-        bool wasOnScreen = false;
+        std::optional<EditorOnScreen> onScreen;
     };
 }
 

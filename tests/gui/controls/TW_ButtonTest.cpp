@@ -3,6 +3,7 @@
 #include "gui/ScopedStyleSheet.h"
 #include "gui/controls/TW_Button.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +113,7 @@ TEST (TW_Button, SnapshotsOfTheButtonStates)
     panel.setSize (330, 50);
     panel.addToDesktop (0);
     panel.setVisible (true);
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);   // the appearance follows the parameter once on screen
+    const EditorOnScreen onScreen;   // the appearance follows the parameter once on screen
     ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.getPeer() != nullptr; }, 3000));
 
     std::vector<std::unique_ptr<MidiParam>> params;
@@ -147,5 +147,4 @@ TEST (TW_Button, SnapshotsOfTheButtonStates)
         panel.removeChildComponent (b);
 
     panel.removeFromDesktop();
-    shared->editorOnScreen = wasOnScreen;
 }

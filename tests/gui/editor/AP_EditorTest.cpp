@@ -8,6 +8,7 @@
 #include "gui/controls/TW_Button.h"
 #include "gui/editor/PresetQuickLaunch.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -361,7 +362,7 @@ TEST_F (EditorFixture, Snapshots)
     auto editor = open (new IdlePanel (600, 300));
     processor->metaTree.setProperty ("name", "Warm Pad", nullptr);
     MouseDriver window (*editor, { 0, 0 }, { 700, 700 });
-    processor->sharedData->editorOnScreen = true;
+    const EditorOnScreen onScreen;
     runMessageLoopFor (600);
 
     auto& layout = editor->getLayout();

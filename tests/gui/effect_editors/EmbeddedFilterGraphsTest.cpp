@@ -3,7 +3,6 @@
 #include "effects/processors/reverb/ReverbProcessor.h"
 #include "effects/processors/time/DelayLine.h"
 #include "effects/processors/time/DelayProcessor.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/effect_editors/distortion/BitCrusherUI.h"
@@ -11,6 +10,7 @@
 #include "gui/effect_editors/reverb/ReverbEditor.h"
 #include "gui/effect_editors/time/DelayUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +28,6 @@ namespace
 
         return n;
     }
-
-    struct EditorOnScreenFlag
-    {
-        ~EditorOnScreenFlag()   { shared->editorOnScreen = was; }
-        std::shared_ptr<MySharedData> shared { MySharedData::getInstance() };
-        bool was { shared->editorOnScreen.exchange (true) };
-    };
 
     /** Opens an editor in a window and waits until its filter graph has drawn and gone idle. */
     void expectTheGraphShowsItsFilter (juce::Component& editor, FilterGraph& graph, const juce::String& name)
@@ -54,7 +47,7 @@ namespace
 TEST (EmbeddedFilterGraphs, EveryEditorShowsTheRealGraphOfItsOwnFilter)
 {
     ScopedStyleSheet sheet;
-    EditorOnScreenFlag onScreen;
+    const EditorOnScreen onScreen;
 
     {
         GlitchProcessor glitch;

@@ -4,7 +4,6 @@
 #include "effects/processors/eq/TesselEQAP.h"
 #include "effects/processors/glitch/GlitchProcessor.h"
 #include "effects/processors/reverb/CaveglassProcessor.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/controls/SliderShapeProbe.h"
@@ -15,6 +14,7 @@
 #include "gui/effect_editors/glitch/GlitchMachineUI.h"
 #include "gui/effect_editors/reverb/CaveglassUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +165,7 @@ TEST (KnobLabelsBelow, FlaggedKnobsKeepTheirShapeAndNameStripEvenWhenWide)
 TEST (KnobLabelsBelow, PicturesOfEveryEditorThatNamesItsKnobsUnderneath)
 {
     ScopedStyleSheet sheet;
-    const auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);   // panels show what an open editor shows
+    const EditorOnScreen onScreen;   // panels show what an open editor shows
 
     for (const auto& e : editorCases())
     {
@@ -186,5 +185,4 @@ TEST (KnobLabelsBelow, PicturesOfEveryEditorThatNamesItsKnobsUnderneath)
         EXPECT_TRUE (saveComponentSnapshot (*panel, file.getSiblingFile (file.getFileName() + "@2x.png"), 2.0f)) << e.name;
     }
 
-    shared->editorOnScreen = wasOnScreen;
 }

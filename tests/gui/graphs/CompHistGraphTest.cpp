@@ -1,10 +1,10 @@
 #include "effects/processors/dynamics/CompressorProcessor.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/ScopedTransport.h"
 #include "gui/graphs/CompHistGraph.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,6 @@ namespace
     {
         CompHistGraphFixture()
         {
-            wasOnScreen = shared->editorOnScreen.exchange (true);
             graph = std::make_unique<CompHistGraph> (compressor);
             graph->setSize (400, 300);
             mouse = std::make_unique<MouseDriver> (*graph, juce::Point<int> { 0, 0 }, juce::Point<int> { 420, 320 });
@@ -49,13 +48,11 @@ namespace
         {
             mouse.reset();
             graph.reset();
-            shared->editorOnScreen = wasOnScreen;
         }
 
         ScopedStyleSheet sheet;
         ScopedTransport transport { true };
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         CompressorProcessor compressor;
         std::unique_ptr<CompHistGraph> graph;
         std::unique_ptr<MouseDriver> mouse;

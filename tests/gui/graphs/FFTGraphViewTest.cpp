@@ -1,10 +1,10 @@
 #include "effects/processors/analysis/FFTProcessor.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/FFTGraphView.h"
 #include "support/AudioThread.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -349,8 +349,7 @@ TEST (FFTGraphView, DrawShowsNothingBelowFiftyPixels)
 TEST (FFTGraphView, LengthButtonsSetTheTapLengthWithoutReportingAChange)
 {
     ScopedStyleSheet sheet;
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     FFTGraphView::GraphOptions options (nullptr);
     options.setSize (170, 200);
     std::vector<std::pair<int, int>> changes;
@@ -376,7 +375,6 @@ TEST (FFTGraphView, LengthButtonsSetTheTapLengthWithoutReportingAChange)
 
     EXPECT_TRUE (saveComponentSnapshot (options, getSnapshotFolder().getChildFile ("FFTGraphViewOptions.png"), 1.0f));
     EXPECT_TRUE (saveComponentSnapshot (options, getSnapshotFolder().getChildFile ("FFTGraphViewOptions@2x.png"), 2.0f));
-    shared->editorOnScreen = wasOnScreen;
 }
 
 TEST (FFTGraphView, SnapshotOfALiveSpectrum)

@@ -1,9 +1,9 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/FilterGraph.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@ namespace
     {
         FilterGraphFixture()
         {
-            wasOnScreen = shared->editorOnScreen.exchange (true);
             graph->setSize (500, 300);
             mouse = std::make_unique<MouseDriver> (*graph, juce::Point<int> { 0, 0 }, juce::Point<int> { 520, 320 });
             runMessageLoopUntil ([this] { return graph->isReadyToPaint(); }, 3000);
@@ -26,7 +25,6 @@ namespace
         {
             mouse.reset();
             graph.reset();
-            shared->editorOnScreen = wasOnScreen;
         }
 
         std::vector<int> modeIds() const
@@ -40,8 +38,7 @@ namespace
         }
 
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         FlowFilterProcessor processor;
         std::unique_ptr<FilterGraph> graph = std::make_unique<FilterGraph> (&processor);
         std::unique_ptr<MouseDriver> mouse;

@@ -4,6 +4,7 @@
 #include "gui/graphs/Goniometer.h"
 #include "gui/look/StyleSheet.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,7 @@ TEST_F (GoniometerFixture, SmallSizesKeepTheLayout)
 
 TEST_F (GoniometerFixture, Snapshot)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     MouseDriver window (goniometer, { 10, 10 }, { 240, 240 });
 
     for (int frame = 0; frame < 6; ++frame)
@@ -181,5 +181,4 @@ TEST_F (GoniometerFixture, Snapshot)
     }
 
     EXPECT_TRUE (saveComponentSnapshot (goniometer, getSnapshotFolder().getChildFile ("Goniometer.png"), 2.0f));
-    shared->editorOnScreen = wasOnScreen;
 }

@@ -1,8 +1,8 @@
 #include "effects/processors/eq/TesselEQAP.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/ParaFreqGraph.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@ namespace
     {
         ParaFreqGraphFixture()
         {
-            wasOnScreen = shared->editorOnScreen.exchange (true);
             graph->setSize (600, 300);
             mouse = std::make_unique<MouseDriver> (*graph, juce::Point<int> { 0, 0 }, juce::Point<int> { 620, 320 });
             runMessageLoopUntil ([this] { return graph->isReadyToPaint(); }, 3000);
@@ -24,14 +23,12 @@ namespace
         {
             mouse.reset();
             graph.reset();
-            shared->editorOnScreen = wasOnScreen;
         }
 
         MidiParam& param (int band, int knob) { return *eq.params[TesselEQAP::parameterIndex (band, knob)]; }
 
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         TesselEQAP eq;
         std::unique_ptr<ParaFreqGraph> graph = std::make_unique<ParaFreqGraph> (&eq);
         std::unique_ptr<MouseDriver> mouse;

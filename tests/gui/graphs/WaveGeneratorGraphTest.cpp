@@ -1,9 +1,9 @@
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/editor/GraphPathPainter.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/FakeInput.h"
 #include "support/PaintProbe.h"
 #include "support/PictureDifference.h"
@@ -335,8 +335,7 @@ TEST_F (WaveGraphFixture, KeepsNoImagesSinceItDrawsIntoTheFrame)
 
 TEST_F (WaveGraphFixture, Snapshot)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     generator->setWaveType (3);
     generator->setPhaseIncrement (0.0005f);
     WaveGeneratorGraph graph (generator);
@@ -358,7 +357,6 @@ TEST_F (WaveGraphFixture, Snapshot)
     picker.setSelectedWaveType (0);
     EXPECT_TRUE (saveComponentSnapshot (picker, getSnapshotFolder().getChildFile ("WaveformComboBox@2x.png"), 2.0f));
     EXPECT_TRUE (saveComponentSnapshot (picker, getSnapshotFolder().getChildFile ("WaveformComboBox@1x.png"), 1.0f));
-    shared->editorOnScreen = wasOnScreen;
 }
 
 TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
@@ -366,8 +364,7 @@ TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
     // A slow free-running LFO: between two refreshes its phase moves a tiny step.
     generator->setPhaseIncrement (0.0001f);
     generator->setDisplayPhase (1.0f);
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     WaveGeneratorGraph graph (generator);
     graph.setSize (300, 100);
     MouseDriver window (graph, { 10, 10 }, { 340, 140 });
@@ -399,7 +396,6 @@ TEST_F (WaveGraphFixture, APhaseStepDrawsANewPictureOnlyOnceTheLineMovesVisibly)
     // Anything else that changes the line draws at once.
     generator->setSkew (0.8f);
     EXPECT_TRUE (graph.needsRepaint());
-    shared->editorOnScreen = wasOnScreen;
 }
 
 // A square wave's line moves only at its jumps: a phase step that moves a jump near the right
@@ -408,8 +404,7 @@ TEST_F (WaveGraphFixture, AStepThatMovesOnlyAJumpFarRightDrawsANewPicture)
 {
     generator->setWaveType (4);
     generator->setPhaseIncrement (1.0e-4f);
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     WaveGeneratorGraph graph (generator);
     graph.setSize (300, 100);
     MouseDriver window (graph, { 10, 10 }, { 340, 140 });
@@ -455,15 +450,13 @@ TEST_F (WaveGraphFixture, AStepThatMovesOnlyAJumpFarRightDrawsANewPicture)
     const auto perColumn = generator->getScaledIncrement() * 100.0f * (float) graph.getWidth() / (float) (graph.getWidth() - 1);
     generator->setDisplayPhase (phase + 2.0f * perColumn);
     EXPECT_TRUE (graph.needsRepaint()) << "the jump at column " << before.front() << " moved";
-    shared->editorOnScreen = wasOnScreen;
 }
 
 TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
 {
     // A slow LFO about its zero crossing: a nearly flat line across the middle, moving a pixel
     // or so from one refresh to the next.
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     generator->setPhaseIncrement (1.0e-5f);
     generator->setDisplayPhase (0.0f);
     WaveGeneratorGraph graph (generator);
@@ -524,7 +517,6 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
     }
 
     host.removeChildComponent (&probe);
-    shared->editorOnScreen = wasOnScreen;
 }
 
 // The rows a line's stroke covers in each column strip are those of the outline JUCE strokes it
@@ -603,8 +595,7 @@ TEST_F (WaveGraphFixture, StripSpansHoldTheStrokesOutlineAndLittleMore)
 // and new strokes, not the band of rows it spans.
 TEST_F (WaveGraphFixture, ANewPictureDiffersOnlyInsideTheAreasItAsksFor)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     WaveGeneratorGraph graph (generator);
     graph.setSize (300, 120);
     MouseDriver window (graph, { 10, 10 }, { 340, 160 });
@@ -661,7 +652,6 @@ TEST_F (WaveGraphFixture, ANewPictureDiffersOnlyInsideTheAreasItAsksFor)
         }
     }
 
-    shared->editorOnScreen = wasOnScreen;
 }
 
 // What the window shows after many refreshes of a moving line, some joined by repaints of other
@@ -669,8 +659,7 @@ TEST_F (WaveGraphFixture, ANewPictureDiffersOnlyInsideTheAreasItAsksFor)
 // on a screen of the graph's own pixels and on one of twice as many.
 TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
 
     struct Case { int waveType; float scale; };
 
@@ -735,5 +724,4 @@ TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
         }
     }
 
-    shared->editorOnScreen = wasOnScreen;
 }

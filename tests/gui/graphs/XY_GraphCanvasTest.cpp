@@ -1,9 +1,9 @@
 #include "framework/parameters/ParameterValueObject.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "gui/graphs/XY_Graph.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +77,8 @@ namespace
 
     struct CanvasFixture : ::testing::Test
     {
-        ~CanvasFixture() override   { shared->editorOnScreen = wasOnScreen; }
-
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared { MySharedData::getInstance() };
-        bool wasOnScreen { shared->editorOnScreen.exchange (true) };
+        EditorOnScreen onScreen;
         MidiParam x { "X", juce::NormalisableRange<float> (0.0f, 1.0f) };
         MidiParam y { "Y", juce::NormalisableRange<float> (0.0f, 1.0f) };
     };

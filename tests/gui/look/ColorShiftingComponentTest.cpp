@@ -1,6 +1,6 @@
-#include "framework/state/MySharedData.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/look/ColorShiftingComponent.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +113,7 @@ TEST (ColorShiftingComponent, AFrameworkLookAndFeelLeavesColoursAlone)
 //==============================================================================
 TEST (ColorShiftingComponent, ReadyToPaintNeedsAWindowTheFirstHalfSecondAnEditorAndAnArea)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    EditorOnScreen onScreen;
 
     EXPECT_FALSE (ColorShiftingComponent::isPastStartUp (0));
     EXPECT_FALSE (ColorShiftingComponent::isPastStartUp (500));
@@ -130,15 +129,14 @@ TEST (ColorShiftingComponent, ReadyToPaintNeedsAWindowTheFirstHalfSecondAnEditor
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     EXPECT_TRUE (component.isReadyToPaint());
 
-    shared->editorOnScreen = false;
+    onScreen.set (false);
     EXPECT_FALSE (component.isReadyToPaint());
-    shared->editorOnScreen = true;
+    onScreen.set (true);
 
     component.setSize (0, 60);
     EXPECT_FALSE (component.isReadyToPaint());
 
     window.removeFromDesktop();
-    shared->editorOnScreen = wasOnScreen;
 }
 
 TEST (ColorShiftingComponent, SpotlightIsAFaintGlow)

@@ -1,8 +1,8 @@
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/mod_editors/ADSR_ControlUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/PaintProbe.h"
 #include "support/PictureDifference.h"
 #include "support/WindowPictures.h"
@@ -215,8 +215,7 @@ TEST_F (ADSRGraphMouseFixture, DraggingAHundredPixelsCoversTheWholeRange)
 
 TEST_F (ADSRGraphMouseFixture, AnIdleEnvelopeIsNotRepaintedAndARunningOneIs)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     mouse.move ({ -5.0f, -5.0f });
     runMessageLoopFor (200);
 
@@ -228,13 +227,11 @@ TEST_F (ADSRGraphMouseFixture, AnIdleEnvelopeIsNotRepaintedAndARunningOneIs)
     e.env->advance (480);   // 10 ms into the attack
     EXPECT_EQ (e.env->displayStage.load(), ADSRMod::attackStage);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return graph.getNumPaints() > idlePaints; }, 2000));
-    shared->editorOnScreen = wasOnScreen;
 }
 
 TEST_F (ADSRGraphMouseFixture, OnlyAStageWhoseSpotMovesRepaintsAsItsClockRuns)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     mouse.move ({ -5.0f, -5.0f });
 
     // The attack's spot moves along the curve; the sustain's plateau stays lit as it was.
@@ -265,13 +262,11 @@ TEST_F (ADSRGraphMouseFixture, OnlyAStageWhoseSpotMovesRepaintsAsItsClockRuns)
             EXPECT_EQ (graph.getNumPaints(), paints);
     }
 
-    shared->editorOnScreen = wasOnScreen;
 }
 
 TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShape)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
     mouse.move ({ -5.0f, -5.0f });
 
     PaintProbe probe;
@@ -342,7 +337,6 @@ TEST_F (ADSRGraphMouseFixture, AMovingSpotRepaintsItsOwnSmallAreaOverTheKeptShap
     }
 
     graph.getParentComponent()->removeChildComponent (&probe);
-    shared->editorOnScreen = wasOnScreen;
 }
 
 //==============================================================================

@@ -1,6 +1,5 @@
 #include "framework/modulation/CurveMod.h"
 #include "framework/modulation/WaveGenMod.h"
-#include "framework/state/MySharedData.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/mod_editors/ADSRModUI.h"
 #include "gui/mod_editors/AudioModUI.h"
@@ -13,6 +12,7 @@
 #include "gui/mod_editors/ModRowStandIn.h"
 #include "support/AudioThread.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +54,7 @@ namespace
             runMessageLoopFor (600);
         }
 
-        ~OnScreen()                                             { shared->editorOnScreen = wasOnScreen; }
-
-        std::shared_ptr<MySharedData> shared { MySharedData::getInstance() };
-        bool wasOnScreen { shared->editorOnScreen.exchange (true) };
+        EditorOnScreen onScreen;
         MouseDriver window;
     };
 }

@@ -3,22 +3,12 @@
 // What the rack tests share: displays allowed to paint for the test, and the snapshots of a
 // component at 1x and 2x.
 
-#include "framework/state/MySharedData.h"
 #include "gui/look/ColorShiftingComponent.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-/** Marks an editor as on screen for the test (displays refresh only then), and restores it. */
-struct EditorOnScreen
-{
-    EditorOnScreen() : shared (MySharedData::getInstance()), was (shared->editorOnScreen.exchange (true)) {}
-    ~EditorOnScreen()                                  { shared->editorOnScreen = was; }
-
-    std::shared_ptr<MySharedData> shared;
-    bool was;
-};
 
 /** Waits until a component on a window may paint (a bounded wait on the condition). */
 inline bool waitUntilReadyToPaint (ColorShiftingComponent& c)

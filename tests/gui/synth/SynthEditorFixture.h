@@ -4,10 +4,13 @@
 #include "gui/KeptEditorSize.h"
 #include "gui/ScopedStyleSheet.h"
 #include "support/AudioThread.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 #include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -21,7 +24,7 @@ struct SynthEditorFixture : ::testing::Test
     {
         synth->loadDefaultPresetOnPrepare = false;
         synth->prepareToPlay (48000.0, 512);
-        shared->editorOnScreen = true;
+        onScreen.emplace();
         runMessageLoopUntil ([] { return juce::Time::getMillisecondCounter() > 600; }, 2000);
 
         // A loading synthesiser plays nothing (and takes no queued input) until its load ends.
@@ -30,7 +33,7 @@ struct SynthEditorFixture : ::testing::Test
 
     ~SynthEditorFixture() override
     {
-        shared->editorOnScreen = false;
+        onScreen.reset();
         runMessageLoopFor (10);
     }
 
@@ -51,6 +54,7 @@ struct SynthEditorFixture : ::testing::Test
 
     ScopedStyleSheet sheet;
     std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+    std::optional<EditorOnScreen> onScreen;
     std::unique_ptr<MorvelAP> synth;
     KeptEditorSize keptSize { *synth };
 };

@@ -247,10 +247,12 @@ TEST (SynthEditorRepaints, AHeldNoteInItsEnvelopesSustainDoesNotPaintTheirGraphs
     }, generousMs)) << "the envelopes reach their sustain";
 
     // Frames the last stage changes asked for may still be on their way (on a busy machine more
-    // than one, late): wait until no graph has asked for one for half a second. A graph asking
-    // for the sustain's clock (before, about 8 frames a second) never gets there. The graph's
-    // paints would count a parent's repaints over it too: on a busy machine the window merges
-    // the small areas other views repaint into larger ones, which may reach over the graph.
+    // than one, late): wait until no graph has asked for one over 30 of the window's refreshes,
+    // each a chance to ask (counted, not timed: a busy message thread runs fewer of them). A
+    // graph asking for the sustain's clock (before, about 8 frames a second) never gets there.
+    // The graph's paints would count a parent's repaints over it too: on a busy machine the
+    // window merges the small areas other views repaint into larger ones, which may reach over
+    // the graph.
     const auto framesAsked = [&]
     {
         std::vector<int> asked;
@@ -261,22 +263,81 @@ TEST (SynthEditorRepaints, AHeldNoteInItsEnvelopesSustainDoesNotPaintTheirGraphs
         return asked;
     };
 
+    int refreshes = 0;
+    const juce::VBlankAttachment refresh (&running.getEditor(), [&] { ++refreshes; });
+    const auto runRefreshes = [&] (int count)
+    {
+        const auto end = refreshes + count;
+        return runMessageLoopUntil ([&] { return refreshes >= end; }, generousMs);
+    };
+
     ASSERT_TRUE (runMessageLoopUntil ([&]
     {
         const auto before = framesAsked();
-        runMessageLoopFor (500);
-        return framesAsked() == before;
+        return runRefreshes (30) && framesAsked() == before;
     }, generousMs)) << "the envelope graphs go on asking for frames while their sustains hold";
 
     const auto frames = framesAsked();
-    runMessageLoopFor (1000);
+    ASSERT_TRUE (runRefreshes (60)) << "the window's refreshes run";
 
-    // A graph that asks for frames for its clock asks about 8 times a second; one late frame of
-    // the stage change is let through.
+    // A graph that asks for frames for its clock asks about 8 times a second (one a refresh at
+    // most); one late frame of the stage change is let through.
     for (size_t i = 0; i < graphs.size(); ++i)
         EXPECT_LE (graphs[i]->getNumFramesAsked(), frames[i] + 1) << "envelope graph " << i << " asked for frames while its sustain held";
 
     ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
+}
+
+// While the window's last picture is still on its way to the display (a busy X server), JUCE
+// paints nothing into it: an envelope graph whose picture changed asks for the frame once, not
+// again at every refresh until the window paints it.
+TEST (SynthEditorRepaints, AnEnvelopeGraphAsksOnceForAFrameItsWindowPaintsLate)
+{
+    FakeInput input;
+
+    if (! input.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    const auto offTheWindow = input.moveOffTheWindows();
+    RunningSynthEditor running;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs));
+    ASSERT_FALSE (running.window->getScreenBounds().contains (offTheWindow));
+
+    ADSR_GenGraph* graph = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* g = dynamic_cast<ADSR_GenGraph*> (&c); g != nullptr && graph == nullptr && c.isShowing() && g->getEnvelope() != nullptr)
+            graph = g;
+
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { find (running.getEditor()); return graph != nullptr; }, generousMs))
+        << "the modulation rack shows an envelope";
+
+    // The graph shows what it has to.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! graph->hasNewFrame(); }, generousMs));
+
+    int refreshes = 0;
+    const juce::VBlankAttachment refresh (graph, [&] { ++refreshes; });
+
+    {
+        PictureKeptOnItsWay late (*running.window->getPeer());
+
+        // The pointer comes over the graph: its picture changes (the stage under the pointer is lit).
+        const auto asked = graph->getNumFramesAsked();
+        input.moveTo (graph->getScreenBounds().getCentre());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return graph->getNumFramesAsked() > asked; }, generousMs))
+            << "the graph asks for its new picture";
+
+        const auto end = refreshes + 20;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return refreshes >= end; }, generousMs)) << "the window's refreshes run";
+        EXPECT_EQ (graph->getNumFramesAsked(), asked + 1) << "frames asked over 20 refreshes while the window could not paint";
+    }
+
+    // Once the picture is there, the frame asked for is painted.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! graph->hasNewFrame(); }, generousMs));
+    input.moveTo (offTheWindow);
 }
 
 TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgain)

@@ -1,9 +1,9 @@
 #include "core/dsp/SimpleLimiter.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/effect_editors/common/LimiterControl.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,8 @@ namespace
 {
     struct LimiterControlFixture : ::testing::Test
     {
-        LimiterControlFixture()  { wasOnScreen = shared->editorOnScreen.exchange (true); }
-        ~LimiterControlFixture() override { shared->editorOnScreen = wasOnScreen; }
-
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         SimpleLimiter limiter;
     };
 }

@@ -1,11 +1,11 @@
 #include "effects/processors/dynamics/CompressorProcessor.h"
-#include "framework/state/MySharedData.h"
 #include "gui/IdleFrames.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/ScopedTransport.h"
 #include "gui/effect_editors/dynamics/CompressorUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,11 @@ namespace
     {
         CompressorUIFixture()
         {
-            wasOnScreen = shared->editorOnScreen.exchange (true);
         }
 
         ~CompressorUIFixture() override
         {
             close();
-            shared->editorOnScreen = wasOnScreen;
         }
 
         CompressorUI& open (bool response = false, bool input = false)
@@ -53,8 +51,7 @@ namespace
         float param (int index) const   { return compressor.params[index]->getPlainValue(); }
 
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         CompressorProcessor compressor;
         std::unique_ptr<juce::Component> panel;
         std::unique_ptr<MouseDriver> mouse;

@@ -1,9 +1,9 @@
 #include "effects/processors/eq/FlowFilterProcessor.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/effect_editors/eq/FlowFilterUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +14,16 @@ namespace
     {
         FlowFilterUIFixture()
         {
-            wasOnScreen = shared->editorOnScreen.exchange (true);
             panel.reset (dynamic_cast<FlowFilterUI*> (processor.createProcessorUI()));
         }
 
         ~FlowFilterUIFixture() override
         {
             panel.reset();
-            shared->editorOnScreen = wasOnScreen;
         }
 
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         FlowFilterProcessor processor;
         std::unique_ptr<FlowFilterUI> panel;
     };

@@ -1,9 +1,9 @@
 #include "effects/processors/eq/TesselEQAP.h"
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/effect_editors/eq/TesselEditor.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,6 @@ namespace
 {
     struct TesselEditorFixture : ::testing::Test
     {
-        TesselEditorFixture()  { wasOnScreen = shared->editorOnScreen.exchange (true); }
-        ~TesselEditorFixture() override { shared->editorOnScreen = wasOnScreen; }
-
         TesselEditor& open()
         {
             editor.reset (dynamic_cast<TesselEditor*> (eq.createProcessorUI()));
@@ -32,8 +29,7 @@ namespace
         }
 
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         TesselEQAP eq;
         std::unique_ptr<TesselEditor> editor;
         std::unique_ptr<MouseDriver> window;

@@ -1,11 +1,11 @@
 #include "effects/processors/vorlane/VorlaneAP.h"
-#include "framework/state/MySharedData.h"
 #include "gui/IdleFrames.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/ScopedTransport.h"
 #include "gui/effect_editors/vorlane/VorlaneUI.h"
 #include "support/ComponentSnapshot.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,6 @@ namespace
     {
         CurveGraphFixture()
         {
-            wasOnScreen = shared->editorOnScreen.exchange (true);
             graph = std::make_unique<CurveGraph> (processor);
             graph->setSize (400, 300);
             mouse = std::make_unique<MouseDriver> (*graph, juce::Point<int> { 0, 0 }, juce::Point<int> { 420, 320 });
@@ -35,7 +34,6 @@ namespace
         {
             mouse.reset();
             graph.reset();
-            shared->editorOnScreen = wasOnScreen;
         }
 
         /** Where a point is drawn, kept a pixel inside the view (points on the edges are drawn on them). */
@@ -46,8 +44,7 @@ namespace
         }
 
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         VorlaneAP processor;
         std::unique_ptr<CurveGraph> graph;
         std::unique_ptr<MouseDriver> mouse;
@@ -229,12 +226,9 @@ namespace
 {
     struct VorlaneUIFixture : ::testing::Test
     {
-        VorlaneUIFixture()  { wasOnScreen = shared->editorOnScreen.exchange (true); }
-
         ~VorlaneUIFixture() override
         {
             close();
-            shared->editorOnScreen = wasOnScreen;
         }
 
         VorlaneUI& open()
@@ -253,8 +247,7 @@ namespace
         }
 
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
-        bool wasOnScreen = false;
+        EditorOnScreen onScreen;
         VorlaneAP processor;
         std::unique_ptr<juce::Component> panel;
         std::unique_ptr<MouseDriver> mouse;
