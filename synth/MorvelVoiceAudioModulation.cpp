@@ -363,8 +363,7 @@ void MorvelVoice::showSelfModulation (AudioMod& follower, const float* oscillato
 
         const auto a = (extremes.getStart() - mean) * scale, b = (extremes.getEnd() - mean) * scale;
         const auto low = juce::jmin (a, b), high = juce::jmax (a, b);
-        vo.modMax.store (juce::jmax (vo.modMax.load (std::memory_order_relaxed), high), std::memory_order_relaxed);
-        vo.modMin.store (juce::jmin (vo.modMin.load (std::memory_order_relaxed), low), std::memory_order_relaxed);
+        vo.widenModulationExtremes (low, high);
         follower.displayMin.store (low, std::memory_order_relaxed);
         follower.displayMax.store (high, std::memory_order_relaxed);
     }

@@ -624,10 +624,30 @@ void ParameterValueObject::applyModulation (int n)
     // Pass 3: back to plain values.
     proportionsToPlain (unit, out, n);
 
-    modMax.exchange (largest);
-    modMin.exchange (smallest);
+    setModulationExtremes (smallest, largest);
     modApplied = true;
     modOutputValid = true;
+}
+
+void ParameterValueObject::setModulationExtremes (float smallest, float largest) noexcept
+{
+    modMax.exchange (largest);
+    modMin.exchange (smallest);
+
+    if (largest != 0.0f || smallest != 0.0f)
+        noteModulationShown();
+}
+
+void ParameterValueObject::widenModulationExtremes (float smallest, float largest) noexcept
+{
+    const auto wasMax = modMax.load (std::memory_order_relaxed);
+    const auto wasMin = modMin.load (std::memory_order_relaxed);
+    const auto newMax = juce::jmax (wasMax, largest), newMin = juce::jmin (wasMin, smallest);
+    modMax.store (newMax, std::memory_order_relaxed);
+    modMin.store (newMin, std::memory_order_relaxed);
+
+    if (newMax != 0.0f || newMin != 0.0f)
+        noteModulationShown();
 }
 
 void ParameterValueObject::proportionsToPlain (const UnitRecord& unit, float* values, int n) noexcept

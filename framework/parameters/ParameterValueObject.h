@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 /** The shared value behind one or more parameters.
@@ -255,7 +256,28 @@ public:
     void prepareModulationBuffers();
 
     float getBlockModOffset() const noexcept                    { return blockModOffset.load (std::memory_order_relaxed); }
-    void setBlockModOffset (float offset) noexcept              { blockModOffset.store (offset, std::memory_order_relaxed); }
+
+    void setBlockModOffset (float offset) noexcept
+    {
+        blockModOffset.store (offset, std::memory_order_relaxed);
+
+        if (offset != 0.0f)
+            noteModulationShown();
+    }
+
+    /** The extremes of a block's per-sample modulation, which the controls draw: replaced by a
+        block's own, or widened by another pass over the same block.
+    */
+    void setModulationExtremes (float smallest, float largest) noexcept;
+    void widenModulationExtremes (float smallest, float largest) noexcept;
+
+    /** Whether this value's modulation has ever shown (its block offset or its per-sample
+        extremes left 0), and how many values of the whole process have shown one so far.
+        Controls that show modulation keep looking at values that have shown one, and look again
+        at those that never did only once the count has moved. Any thread.
+    */
+    bool hasShownModulation() const noexcept                    { return modulationShown.load (std::memory_order_relaxed); }
+    static std::uint32_t getDisplayModulationStarts() noexcept  { return displayModulationStarts.load (std::memory_order_acquire); }
 
     //==============================================================================
     std::atomic<int> gestureCount { 0 };
@@ -318,7 +340,7 @@ public:
     int modCapacity = 0;
     std::atomic<bool> modApplied { false };       // this block's per-sample modulation is in modOutput
     std::atomic<bool> modOutputValid { false };   // modOutput may be read by the channel strip
-    std::atomic<float> modMax { 0.0f }, modMin { 0.0f };
+    std::atomic<float> modMax { 0.0f }, modMin { 0.0f };     // set through setModulationExtremes and widenModulationExtremes
     juce::Colour modColour { juce::Colours::yellow };
     std::array<float, modHistorySize> modHistory {};
     int modHistoryIndex = 0;
@@ -339,6 +361,21 @@ private:
     static void setUnitsIn (RangeSet& r, const juce::String& newUnits);
 
     static std::unique_ptr<const RangeSet> makeInitialRanges();
+
+    /** Marks the value and, the first time, counts it: after the value's own stores, so a
+        reader that sees the count sees them (a plain load while the mark is already set).
+    */
+    void noteModulationShown() noexcept
+    {
+        if (! modulationShown.load (std::memory_order_relaxed))
+        {
+            modulationShown.store (true, std::memory_order_relaxed);
+            displayModulationStarts.fetch_add (1, std::memory_order_release);
+        }
+    }
+
+    std::atomic<bool> modulationShown { false };
+    static inline std::atomic<std::uint32_t> displayModulationStarts { 0 };
 
     SharedPublishedSnapshot<RangeSet> ranges { makeInitialRanges() };
     juce::CriticalSection rangeEditLock;    // serialises edits; never taken by the audio thread

@@ -6,11 +6,11 @@
 #include "gui/controls/PanelNames.h"
 #include "gui/controls/ParameterEditor.h"
 #include "gui/controls/SliderDragStep.h"
+#include "gui/controls/SliderPoll.h"
 #include "gui/editor/CustomMenuItem.h"
 #include "gui/editor/ModLinkViewer.h"
 #include "gui/editor/Screen.h"
 #include "gui/effect_editors/QuantizationMenu.h"
-#include "gui/look/PollTimer.h"
 #include "gui/look/StyleSheet.h"
 #include "gui/windows/SettingsWindow.h"
 
@@ -20,61 +20,7 @@
 
 namespace
 {
-    constexpr int timerInterval = 33;
     constexpr float knobDragPixels = 300.0f;
-
-    /** One 33 ms poll for every slider of the process, instead of a timer each: JUCE's timer
-        thread wakes for every timer callback it hands over, and an editor shows about a hundred
-        sliders. It runs on the tick every polling view shares (PollTimer). Each tick runs every
-        slider's poll (TW_Slider::timerCallback, called as such: a subclass that overrides the
-        callback for a timer of its own, the pitch wheel's spring, keeps that timer to itself).
-
-        Threads: message thread only (sliders are made and destroyed there).
-    */
-    class TW_SliderSharedPoll final : private PollTimer
-    {
-    public:
-        static TW_SliderSharedPoll& get()
-        {
-            static TW_SliderSharedPoll poll;
-            return poll;
-        }
-
-        void add (TW_Slider& slider)
-        {
-            sliders.push_back (&slider);
-
-            if (! isTimerRunning())
-                startTimer (timerInterval);
-        }
-
-        void remove (TW_Slider& slider)
-        {
-            const auto found = std::find (sliders.begin(), sliders.end(), &slider);
-
-            if (found == sliders.end())
-                return;
-
-            // The last one takes the leaving one's place.
-            *found = sliders.back();
-            sliders.pop_back();
-
-            if (sliders.empty())
-                stopTimer();
-        }
-
-    private:
-        void timerCallback() override
-        {
-            // From the end: a slider destroyed during a poll hands its place to the last, already
-            // polled, so none is skipped and none is left dangling.
-            for (auto i = sliders.size(); i > 0; --i)
-                if (i <= sliders.size())
-                    sliders[i - 1]->TW_Slider::timerCallback();   // a subclass's own timer stays its own
-        }
-
-        std::vector<TW_Slider*> sliders;
-    };
 
     juce::String nameOf (const MidiParam& p)
     {
@@ -151,12 +97,12 @@ TW_Slider::TW_Slider (MidiParam* parameter)
     if (isReadyToPaint() && getLiveParam() != nullptr)
         refreshFromParam();
 
-    TW_SliderSharedPoll::get().add (*this);
+    SliderPoll::get().add (*this);
 }
 
 TW_Slider::~TW_Slider()
 {
-    TW_SliderSharedPoll::get().remove (*this);
+    SliderPoll::get().remove (*this);
     cancelPendingUpdate();
 
     if (auto* p = param.get())
@@ -211,6 +157,7 @@ void TW_Slider::setParam (MidiParam* p, bool copyName)
 
         refreshFromParam();
         updateEnablement();
+        SliderPoll::get().wake (*this);
     }
 
     if (p != nullptr && param.get() != nullptr)
@@ -794,10 +741,15 @@ namespace
 //==============================================================================
 void TW_Slider::timerCallback()
 {
+    pollModulation();
+}
+
+bool TW_Slider::pollModulation()
+{
     auto* p = getLiveParam();
 
     if (p == nullptr)
-        return;
+        return false;
 
     // A modulated value is shown as it moves: repainted when it moved since the last tick.
     if (p->isModulated())
@@ -809,12 +761,16 @@ void TW_Slider::timerCallback()
         }
     }
 
-    recordModulation();
+    recordModulation (*p->getValueObject());
+
+    // What can still move without a new start counted: a value whose modulation has shown (it
+    // may stop and start again), a history that turns into a trail, a trail that fades.
+    return p->getValueObject()->hasShownModulation() || modHistory.count > 0 || modTrail.count > 0;
 }
 
-void TW_Slider::recordModulation()
+void TW_Slider::recordModulation (const ParameterValueObject& valueObject)
 {
-    auto* vo = getLiveParam()->getValueObject();
+    const auto* vo = &valueObject;
     const auto hi = vo->modMax.load (std::memory_order_relaxed);
     const auto lo = vo->modMin.load (std::memory_order_relaxed);
 

@@ -19,7 +19,7 @@ class ObjectWithParamArray;
     change gestures while the user drags, clicks or picks from its menus, and follows changes made
     elsewhere through the parameter's change broadcaster (an asynchronous update). A 33 ms timer
     records the extremes of the modulation for the trail drawn around the value and repaints a
-    modulated value only when it moved. The owned
+    modulated value only when it moved (one poll shared by every slider, SliderPoll). The owned
     NameAndValueLabel shows the name and briefly the value.
 
     The automatic style chooses the shape from the aspect (knob, bar, or a tall bar drawn turned);
@@ -104,6 +104,13 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
     void timerCallback() override;
+
+    /** The shared poll's look at the modulation (SliderPoll): shows the modulated value as it
+        moves and records its extremes for the trail. Returns whether what it shows may still
+        move while no modulation starts anywhere (see ParameterValueObject::getDisplayModulationStarts).
+    */
+    bool pollModulation();
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void handleAsyncUpdate() override;
 
@@ -192,7 +199,7 @@ private:
     void showValueMenu (MidiParam&);
     void applyValueName (MidiParam&, const juce::String& name);
     void copyColoursToLabel();
-    void recordModulation();
+    void recordModulation (const ParameterValueObject&);
     void deriveColours (MidiParam&, bool hover);
     void drawModulationRing (juce::Graphics&, float d, const std::function<void (float lo, float hi, float alphaScale, int i, int n)>& draw) const;
     void drawLinkOverlay (juce::Graphics&, MidiParam&, bool hover);

@@ -92,17 +92,22 @@ void ADSRModUI::TriggerLevel::storeLevel()
     repaint();
 }
 
+juce::Point<float> ADSRModUI::TriggerLevel::reading() const noexcept
+{
+    return { proportionFor (env.lastInputLevel.load()), proportionFor (env.triggerLevel.load()) };
+}
+
 void ADSRModUI::TriggerLevel::timerCallback()
 {
-    if (proportionFor (env.lastInputLevel.load()) != shownInput || proportionFor (env.triggerLevel.load()) != shownThreshold)
-        repaint();
+    shown.poll (*this, reading());
 }
 
 void ADSRModUI::TriggerLevel::paint (juce::Graphics& g)
 {
     ++numPaints;
-    shownInput = proportionFor (env.lastInputLevel.load());
-    shownThreshold = proportionFor (env.triggerLevel.load());
+    const auto levels = reading();
+    shown.painted (levels);
+    const auto shownInput = levels.x, shownThreshold = levels.y;
     const auto w = (float) getWidth(), h = (float) getHeight();
 
     g.fillAll (modEditorColour (*this, StyleSheet::trackBackgroundColourId));

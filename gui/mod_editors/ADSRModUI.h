@@ -3,6 +3,7 @@
 #include "framework/modulation/ADSRMod.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/PollTimer.h"
+#include "gui/look/ShownReading.h"
 #include "gui/mod_editors/ADSR_GenGraph.h"
 #include "gui/mod_editors/AutoModUI.h"
 
@@ -24,7 +25,7 @@ public:
     //==============================================================================
     /** The input level that starts the envelope: a press or drag sets it from the mouse height,
         -60 dB at the bottom to 0 dB at the top; the input level shows behind it. Repaints on a
-        50 ms timer only when the input level or the threshold moved.
+        50 ms poll only when the input level or the threshold moved since it last asked.
     */
     class TriggerLevel : public juce::Slider,
                          private PollTimer
@@ -44,8 +45,11 @@ public:
         void timerCallback() override;
         void storeLevel();
 
+        /** The input level and the threshold as shares of the height. */
+        juce::Point<float> reading() const noexcept;
+
         ADSRMod& env;
-        float shownInput = -1.0f, shownThreshold = -1.0f;
+        ShownReading<juce::Point<float>> shown;
         int numPaints = 0;
     };
 

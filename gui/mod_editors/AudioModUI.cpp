@@ -239,8 +239,15 @@ AudioModUI::Meter::~Meter()
 
 void AudioModUI::Meter::timerCallback()
 {
-    if (reading() != shown)
-        repaint();
+    asked.poll (*this, reading());
+}
+
+juce::Point<float> AudioModUI::Meter::paintedReading()
+{
+    ++numPaints;
+    const auto r = reading();
+    asked.painted (r);
+    return r;
 }
 
 float AudioModUI::InputLevelMeter::barFor (float level, bool logMode) noexcept
@@ -259,8 +266,7 @@ juce::Point<float> AudioModUI::InputLevelMeter::reading() const
 
 void AudioModUI::InputLevelMeter::paint (juce::Graphics& g)
 {
-    ++numPaints;
-    shown = reading();
+    const auto shown = paintedReading();
     const auto w = (float) getWidth(), h = (float) getHeight();
     g.fillAll (modEditorColour (*this, StyleSheet::trackBackgroundColourId));
     g.setColour (modEditorColour (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
@@ -274,8 +280,7 @@ juce::Point<float> AudioModUI::OutputRangeIndicator::reading() const
 
 void AudioModUI::OutputRangeIndicator::paint (juce::Graphics& g)
 {
-    ++numPaints;
-    shown = reading();
+    const auto shown = paintedReading();
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto lo = shown.x, hi = shown.y;
     g.fillAll (modEditorColour (*this, StyleSheet::trackBackgroundColourId));

@@ -3,6 +3,7 @@
 #include "framework/modulation/AudioMod.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/PollTimer.h"
+#include "gui/look/ShownReading.h"
 #include "gui/mod_editors/AutoModUI.h"
 
 /** The audio follower's editor: the source choice with the input meter under it, "Skew" and the
@@ -58,7 +59,9 @@ public:
         float dragStartValue = -1.0f;
     };
 
-    /** A level display on a 50 ms timer that repaints only when its reading changes. */
+    /** A level display on a 50 ms poll that repaints only when its reading changed since it last
+        asked.
+    */
     class Meter : public juce::Component,
                   public juce::SettableTooltipClient,
                   private PollTimer
@@ -73,12 +76,16 @@ public:
         int getNumPaints() const noexcept                      { return numPaints; }
 
     protected:
+        /** The paints: the reading drawn, now. */
+        juce::Point<float> paintedReading();
+
         AudioMod& mod;
-        juce::Point<float> shown { -1.0e9f, -1.0e9f };
         int numPaints = 0;
 
     private:
         void timerCallback() override;
+
+        ShownReading<juce::Point<float>> asked;
     };
 
     /** The selected source's level: dB scaled over -60..0 dB, or linear in log mode. */

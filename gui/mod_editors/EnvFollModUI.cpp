@@ -204,19 +204,19 @@ float EnvFollModUI::RangeTrigger::meterBar() const noexcept
 
 void EnvFollModUI::RangeTrigger::timerCallback()
 {
-    if (meterBar() != shownBar)
-        repaint();
+    shownBar.poll (*this, meterBar());
 }
 
 void EnvFollModUI::RangeTrigger::paint (juce::Graphics& g)
 {
     ++numPaints;
-    shownBar = meterBar();
+    const auto bar = meterBar();
+    shownBar.painted (bar);
     const auto w = (float) getWidth(), h = (float) getHeight();
 
     g.fillAll (styleColourOf (*this, StyleSheet::trackBackgroundColourId));
     g.setColour (styleColourOf (*this, StyleSheet::strokeColourId).withAlpha (0.66f));
-    g.fillRect (juce::Rectangle<float> (0.0f, (1.0f - shownBar) * h, w, shownBar * h));
+    g.fillRect (juce::Rectangle<float> (0.0f, (1.0f - bar) * h, w, bar * h));
 
     g.setColour (styleColourOf (*this, StyleSheet::textColourId));
 

@@ -3,6 +3,7 @@
 #include "framework/modulation/EnvFollMod.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/PollTimer.h"
+#include "gui/look/ShownReading.h"
 #include "gui/look/SyncRepaintComponent.h"
 #include "gui/mod_editors/AutoModUI.h"
 
@@ -82,7 +83,7 @@ public:
         float meterBar() const noexcept;
 
         EnvFollMod& mod;
-        float shownBar = -1.0f;
+        ShownReading<float> shownBar;
         int numPaints = 0;
     };
 

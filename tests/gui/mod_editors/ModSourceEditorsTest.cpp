@@ -1,6 +1,7 @@
 #include "framework/modulation/CurveMod.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "gui/ScopedStyleSheet.h"
+#include "gui/look/PollTimer.h"
 #include "gui/mod_editors/ADSRModUI.h"
 #include "gui/mod_editors/AudioModUI.h"
 #include "gui/mod_editors/BlankModUI.h"
@@ -13,6 +14,7 @@
 #include "support/AudioThread.h"
 #include "support/ComponentSnapshot.h"
 #include "support/EditorOnScreen.h"
+#include "support/RepaintCounter.h"
 #include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,71 @@ TEST (ModSourceEditors, AnEditorOfAnIdleSourceMakesNoRepaints)
 }
 
 //==============================================================================
+// The level views poll their levels on the shared tick and repaint when one moved. One that
+// cannot paint (clipped away by a panel too small for it) never shows what it asked for, and
+// must not ask again at every tick; one inside a hidden panel asks for nothing.
+TEST (ModSourceEditors, ALevelViewThatCannotPaintAsksForNoRepaintWhileItsLevelRests)
+{
+    ScopedStyleSheet sheet;
+
+    struct ViewCase
+    {
+        int type;
+        const char* name;
+        juce::Component& (*view) (juce::Component& editor);
+        void (*moveLevel) (AutoMod& source);
+    };
+
+    const ViewCase views[] {
+        { AutoMod::adsrType, "trigger level", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<ADSRModUI&> (e).threshold; },
+          [] (AutoMod& m) { dynamic_cast<ADSRMod&> (m).lastInputLevel = 0.5f; } },
+        { AutoMod::envelopeFollowerType, "follower's range", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<EnvFollModUI&> (e).rangeControl; },
+          [] (AutoMod& m) { dynamic_cast<EnvFollMod&> (m).displayInput = 0.5f; } },
+        { AutoMod::audioFollowerType, "audio input meter", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<AudioModUI&> (e).inputMeter; },
+          [] (AutoMod& m) { dynamic_cast<AudioMod&> (m).peakLevel = 0.5f; } },
+        { AutoMod::audioFollowerType, "audio output range", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<AudioModUI&> (e).outputRange; },
+          [] (AutoMod& m) { dynamic_cast<AudioMod&> (m).displayMax = 0.5f; } },
+    };
+
+    struct Hiding { const char* name; void (*apply) (juce::Component& view); int asksForAMove; };
+    const Hiding hidings[] {
+        { "clipped away", [] (juce::Component& v) { v.setTopLeftPosition (-10000, -10000); }, 1 },
+        { "in a hidden panel", [] (juce::Component& v) { v.getParentComponent()->setVisible (false); }, 0 },
+    };
+
+    const auto runTicks = [] (int n)
+    {
+        const auto start = PollTimer::getNumTicks();
+        return runMessageLoopUntil ([&] { return PollTimer::getNumTicks() - start >= n; }, 30000);
+    };
+
+    for (const auto& v : views)
+    {
+        for (const auto& h : hidings)
+        {
+            SCOPED_TRACE (std::string (v.name) + ", " + h.name);
+            auto processor = makeProcessorWithSource (v.type);
+            ModRowStandIn row (*processor, 0);
+            OnScreen screen (row);
+            ASSERT_NE (row.editor, nullptr);
+
+            auto& view = v.view (*row.editor);
+            h.apply (view);
+            RepaintCounter asked (view);
+            ASSERT_TRUE (runTicks (3));     // a first look at the resting level
+
+            asked.reset();
+            ASSERT_TRUE (runTicks (20));
+            EXPECT_EQ (asked.get(), 0) << "repaints asked over 20 ticks while the level rests";
+
+            // A level that moves is asked for once, where the view could show it.
+            v.moveLevel (*row.source);
+            ASSERT_TRUE (runTicks (20));
+            EXPECT_EQ (asked.get(), h.asksForAMove) << "repaints asked for one move of the level";
+        }
+    }
+}
+
 TEST (BlankModUI, ATypeButtonTurnsTheSlotIntoThatSourceKeepingItsLinks)
 {
     ScopedStyleSheet sheet;

@@ -7,11 +7,16 @@
 #include "gui/editor/AP_Editor.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
 #include "gui/look/KeptLayer.h"
+#include "gui/look/PollTimer.h"
+#include "gui/mod_editors/ADSRModUI.h"
 #include "gui/mod_editors/ADSR_GenGraph.h"
+#include "gui/mod_editors/AudioModUI.h"
+#include "gui/mod_editors/EnvFollModUI.h"
 #include "gui/synth/MorvelUI.h"
 #include "gui/synth/SynthOscScope.h"
 #include "support/ComponentSnapshot.h"
 #include "support/FakeInput.h"
+#include "support/RepaintCounter.h"
 #include "support/WindowPictures.h"
 #include "support/X11Screen.h"
 
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -338,6 +344,50 @@ TEST (SynthEditorRepaints, AnEnvelopeGraphAsksOnceForAFrameItsWindowPaintsLate)
     // Once the picture is there, the frame asked for is painted.
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! graph->hasNewFrame(); }, generousMs));
     input.moveTo (offTheWindow);
+}
+
+// The modulation rack's level views (the envelopes' trigger levels, the followers' ranges, the
+// audio sources' meters) look at their levels on the shared tick. A view asks for a repaint
+// only when a level moved since it last asked: one that cannot paint (no size, a hidden panel)
+// never catches up with what it would show, and used to ask again at every tick.
+TEST (SynthEditorRepaints, AHeldNoteAsksNoRepaintOfALevelViewWhoseLevelsRest)
+{
+    RunningSynthEditor running;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! WavetableManager::getInstance()->hasWorkPending(); }, generousMs));
+
+    std::vector<juce::Component*> views;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (dynamic_cast<ADSRModUI::TriggerLevel*> (&c) != nullptr || dynamic_cast<EnvFollModUI::RangeTrigger*> (&c) != nullptr
+             || dynamic_cast<AudioModUI::Meter*> (&c) != nullptr)
+            views.push_back (&c);
+
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (running.getEditor());
+    ASSERT_FALSE (views.empty()) << "the modulation rack holds level views";
+
+    std::vector<std::unique_ptr<RepaintCounter>> counters;
+
+    for (auto* v : views)
+        counters.push_back (std::make_unique<RepaintCounter> (*v));
+
+    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
+    runMessageLoopFor (300);   // a first look at the levels the note leaves
+
+    for (auto& c : counters)
+        c->reset();
+
+    constexpr int ticks = 30;
+    const auto start = PollTimer::getNumTicks();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return PollTimer::getNumTicks() - start >= ticks; }, generousMs));
+
+    // The levels rest (the device's input is silent): at most one late look.
+    for (size_t i = 0; i < views.size(); ++i)
+        EXPECT_LE (counters[i]->get(), 1) << typeid (*views[i]).name() << " " << i << " asked for repaints over " << ticks << " ticks";
+
+    ASSERT_TRUE (running.playNote (57, false)) << "the synthesiser ends the note";
 }
 
 TEST (SynthEditorRepaints, WhileANotePlaysThePanelsOverTheScopeAreNotPaintedAgain)
