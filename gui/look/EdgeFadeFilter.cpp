@@ -79,7 +79,8 @@ namespace
     }
 
     /** scaleRow of `over` laid on the source, pixel by pixel in one pass. */
-    void scaleLaidRow (const juce::uint32* source, const juce::uint32* over, const juce::uint8* mask, juce::uint32* dest, int numPixels) noexcept
+    [[gnu::always_inline]] inline void scaleLaidPixels (const juce::uint32* __restrict source, const juce::uint32* __restrict over,
+                                                        const juce::uint8* __restrict mask, juce::uint32* __restrict dest, int numPixels) noexcept
     {
         for (int x = 0; x < numPixels; ++x)
         {
@@ -89,6 +90,46 @@ namespace
             const auto alphaGreen = (((p >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
             dest[x] = redBlue | alphaGreen;
         }
+    }
+
+    /** PixelARGB::blend over a row, on plain words (the same bits, several pixels at once). */
+    [[gnu::always_inline]] inline void blendPixels (juce::uint32* __restrict under, const juce::uint32* __restrict top, int width) noexcept
+    {
+        for (int i = 0; i < width; ++i)
+            under[i] = PixelOver::over (under[i], top[i]);
+    }
+
+   #if defined (__x86_64__) || defined (__i386__)
+    // The same loops built for AVX2 as well (eight pixels at a time: their 32-bit multiplies
+    // need it), chosen when the processor has it: the same bits either way.
+    bool hasAvx2() noexcept
+    {
+        static const bool has = __builtin_cpu_supports ("avx2") != 0;
+        return has;
+    }
+
+    __attribute__ ((target ("avx2"))) void scaleLaidRowAvx2 (const juce::uint32* source, const juce::uint32* over, const juce::uint8* mask,
+                                                            juce::uint32* dest, int numPixels) noexcept
+    {
+        scaleLaidPixels (source, over, mask, dest, numPixels);
+    }
+
+    __attribute__ ((target ("avx2"))) void blendRowAvx2 (juce::uint32* under, const juce::uint32* top, int width) noexcept
+    {
+        blendPixels (under, top, width);
+    }
+   #else
+    bool hasAvx2() noexcept { return false; }
+    void scaleLaidRowAvx2 (const juce::uint32*, const juce::uint32*, const juce::uint8*, juce::uint32*, int) noexcept {}
+    void blendRowAvx2 (juce::uint32*, const juce::uint32*, int) noexcept {}
+   #endif
+
+    void scaleLaidRow (const juce::uint32* source, const juce::uint32* over, const juce::uint8* mask, juce::uint32* dest, int numPixels) noexcept
+    {
+        if (hasAvx2())
+            scaleLaidRowAvx2 (source, over, mask, dest, numPixels);
+        else
+            scaleLaidPixels (source, over, mask, dest, numPixels);
     }
 
     /** Lays the kept faded picture over a window's pixels, as JUCE's blit of it would. */
@@ -112,14 +153,15 @@ namespace
                 dest[i].blend (src[i], (juce::uint32) coverage);
         }
 
-        /** PixelARGB::blend over a row, on plain words (the same bits, several pixels at once). */
         static void blendRow (void* destPixels, const void* srcPixels, int width) noexcept
         {
-            auto* __restrict under = static_cast<juce::uint32*> (destPixels);
-            const auto* __restrict top = static_cast<const juce::uint32*> (srcPixels);
+            auto* under = static_cast<juce::uint32*> (destPixels);
+            const auto* top = static_cast<const juce::uint32*> (srcPixels);
 
-            for (int i = 0; i < width; ++i)
-                under[i] = PixelOver::over (under[i], top[i]);
+            if (hasAvx2())
+                blendRowAvx2 (under, top, width);
+            else
+                blendPixels (under, top, width);
         }
 
         const juce::Image::BitmapData data;
