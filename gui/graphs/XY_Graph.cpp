@@ -92,8 +92,23 @@ void XY_Graph::GraphCanvas::paint (juce::Graphics& g)
         juce::RectangleList<int> region;
         const auto clip = g.getClipBounds();
         askedAreas.getIntersectionWith (clip, region);
+
+        // The spotlight the frame finishes with is laid in the fade's own pass over these areas,
+        // not blitted into them first.
+        juce::Image spotlight;
+        const auto paintWithoutSpotlight = [this, &spotlight, bounds, scale] (juce::Graphics& inside)
+        {
+            graph.spotlightLaidApart = true;
+            graph.paintFrame (inside);
+            graph.spotlightLaidApart = false;
+            spotlight = spotlightInFrame (inside, bounds, scale);
+
+            if (! spotlight.isValid())
+                ColorShiftingComponent::paintSpotlight (inside, *this);
+        };
+
         graph.paintReachesAll = false;
-        edgeFade.paintFaded (g, bounds, region, paintFrame);
+        edgeFade.paintFaded (g, bounds, region, paintWithoutSpotlight, spotlight);
         graph.paintReachesAll = true;
 
         // An asked area this paint did not reach (outside the window) keeps an old picture.
@@ -111,6 +126,28 @@ void XY_Graph::GraphCanvas::paint (juce::Graphics& g)
     keptWhole = reachedAll || (keptWhole && graph.picturesDrawn == drawnBefore);
     keptScale = scale;
     keptBounds = bounds;
+}
+
+juce::Image XY_Graph::GraphCanvas::spotlightInFrame (juce::Graphics& inside, juce::Rectangle<int> bounds, float scale)
+{
+    const auto size = EdgeFadeFilter::pictureSize (bounds, scale);
+    const auto source = ColorShiftingComponent::getSpotlightPicture (*this, inside.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (! source.isValid() || size.isEmpty())
+        return {};
+
+    // Drawn as the frame draws it, over nothing: laid over a frame, it gives the same pixels.
+    if (source.getPixelData() != spotlightSource.getPixelData() || spotlightPicture.getBounds() != size)
+    {
+        spotlightPicture = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics picture (spotlightPicture);
+        picture.addTransform (juce::AffineTransform::scale ((float) size.getWidth() / (float) bounds.getWidth(),
+                                                            (float) size.getHeight() / (float) bounds.getHeight()));
+        ColorShiftingComponent::paintSpotlight (picture, *this);
+        spotlightSource = source;
+    }
+
+    return spotlightPicture;
 }
 
 //==============================================================================
@@ -293,7 +330,8 @@ void XY_Graph::paintFrame (juce::Graphics& g)
     if (showInfo)
         drawOverlay (g);
 
-    ColorShiftingComponent::paintSpotlight (g, *canvas);
+    if (! spotlightLaidApart)
+        ColorShiftingComponent::paintSpotlight (g, *canvas);
 }
 
 void XY_Graph::drawPicture (juce::Graphics& g)

@@ -113,7 +113,8 @@ public:
     /** Shows the images; clicks fall through to the graph. Repaints only while the graph has a
         new picture, and only the areas the graph says it changes: the paint that shows them
         paints and fades only those areas (not the box around them), and whatever else it
-        reaches shows the faded picture kept from the paints before.
+        reaches shows the faded picture kept from the paints before. In those areas the
+        spotlight is laid over the frame in the fade's pass.
     */
     class GraphCanvas : public SyncRepaintComponent
     {
@@ -126,7 +127,14 @@ public:
         juce::Rectangle<int> takeChangedArea() override;
 
     private:
+        /** The spotlight as the frame paints it into a picture of the faded painting's size at
+            this scale (inside: the graphics of that painting), kept while the spotlight's own
+            kept picture and the size stay; invalid when there is none.
+        */
+        juce::Image spotlightInFrame (juce::Graphics& inside, juce::Rectangle<int> bounds, float scale);
+
         XY_Graph& graph;
+        juce::Image spotlightPicture, spotlightSource;
 
         // The areas the last refresh asked for, until the paint that shows them; whether the
         // edge fade's kept picture is whole at this size and scale (nothing drawn since that
@@ -177,6 +185,7 @@ private:
     HandleState drawnHandles;
     juce::uint32 picturesDrawn = 0;
     bool paintReachesAll = true, shownPictureKept = false;
+    bool spotlightLaidApart = false;   // a frame's spotlight is laid by the canvas, not painted
     bool pictureRequested = false, drawnOnScreen = false;
     juce::Time lastFrameTime;
     float fps = 0.0f;

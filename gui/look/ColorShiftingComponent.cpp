@@ -144,65 +144,99 @@ namespace
     }
 }
 
-void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component& panel)
+namespace
 {
-    const auto k = panel.findColour (StyleSheet::strokeColourId).interpolatedWith (StyleSheet::fixedColour (panel, StyleSheet::whiteColourId), 0.33f);
-
-    const auto onScreen = panel.getScreenBounds();
-    auto monitorCentreX = (float) onScreen.getCentreX();
-
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen))
-        monitorCentreX = (float) display->totalArea.getCentreX();
-
-    const auto angle = std::atan2 ((float) onScreen.getCentreX() - monitorCentreX, -(float) onScreen.getCentreY())
-                     + juce::MathConstants<float>::pi;
-
-    const auto w = panel.getWidth(), h = panel.getHeight();
-    const auto r = 1.25f * (float) juce::jmin (h / 2, w / 2);
-    const auto bigR = 0.9f * (float) juce::jmax (h / 2, w / 2);
-    const juce::Point<float> light ((float) (w / 2) + r * std::sin (angle), (float) (h / 2) - r * std::cos (angle));
-
-    const auto fillGlow = [&] (juce::Graphics& target, juce::Rectangle<int> area)
+    /** Where a panel's glow comes from and its colour: the side facing away from its monitor's
+        centre line.
+    */
+    struct Glow
     {
-        juce::ColourGradient glow (k.withAlpha (0.05f), light,
-                                   k.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f), light + juce::Point<float> (bigR, bigR),
-                                   true);
-        glow.addColour (0.4, k.withAlpha (0.0f).withRotatedHue (0.1f));
-        glow.addColour (0.6, k.withAlpha (0.0f).withRotatedHue (0.15f));
+        explicit Glow (juce::Component& panel)
+            : colour (panel.findColour (StyleSheet::strokeColourId).interpolatedWith (StyleSheet::fixedColour (panel, StyleSheet::whiteColourId), 0.33f)),
+              w (panel.getWidth()), h (panel.getHeight())
+        {
+            const auto onScreen = panel.getScreenBounds();
+            auto monitorCentreX = (float) onScreen.getCentreX();
 
-        target.setGradientFill (glow);
-        target.fillRect (area);
+            if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen))
+                monitorCentreX = (float) display->totalArea.getCentreX();
+
+            const auto angle = std::atan2 ((float) onScreen.getCentreX() - monitorCentreX, -(float) onScreen.getCentreY())
+                             + juce::MathConstants<float>::pi;
+
+            const auto r = 1.25f * (float) juce::jmin (h / 2, w / 2);
+            bigR = 0.9f * (float) juce::jmax (h / 2, w / 2);
+            light = { (float) (w / 2) + r * std::sin (angle), (float) (h / 2) - r * std::cos (angle) };
+        }
+
+        void fill (juce::Graphics& target, juce::Rectangle<int> area) const
+        {
+            juce::ColourGradient glow (colour.withAlpha (0.05f), light,
+                                       colour.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f), light + juce::Point<float> (bigR, bigR),
+                                       true);
+            glow.addColour (0.4, colour.withAlpha (0.0f).withRotatedHue (0.1f));
+            glow.addColour (0.6, colour.withAlpha (0.0f).withRotatedHue (0.15f));
+
+            target.setGradientFill (glow);
+            target.fillRect (area);
+        }
+
+        juce::Colour colour;
+        int w, h;
+        float bigR = 0.0f;
+        juce::Point<float> light;
     };
 
+    /** The panel's kept glow at a scale, brought up to date. */
+    const juce::Image& keptGlowPicture (juce::Component& panel, const Glow& glow, float scale)
+    {
+        // The glow changes only with the panel's size, place on screen, colour and the display's
+        // pixel scale, while a radial gradient costs a square root per pixel: it is kept as a
+        // picture of the physical pixels the panel covers.
+        auto& cache = keptSpotlightOf (panel);
+        const auto pw = (int) std::ceil ((float) glow.w * scale), ph = (int) std::ceil ((float) glow.h * scale);
+
+        if (cache.image.getWidth() != pw || cache.image.getHeight() != ph || cache.scale != scale
+             || cache.light != glow.light || cache.colour != glow.colour.getARGB())
+        {
+            cache.image = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
+            cache.light = glow.light;
+            cache.colour = glow.colour.getARGB();
+            cache.scale = scale;
+            juce::Graphics picture (cache.image);
+            picture.addTransform (juce::AffineTransform::scale (scale));
+            glow.fill (picture, { glow.w, glow.h });
+        }
+
+        return cache.image;
+    }
+}
+
+juce::Image ColorShiftingComponent::getSpotlightPicture (juce::Component& panel, float scale)
+{
+    if (panel.getWidth() <= 0 || panel.getHeight() <= 0 || ! (scale > 0.0f))
+        return {};
+
+    return keptGlowPicture (panel, Glow (panel), scale);
+}
+
+void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component& panel)
+{
+    const Glow glow (panel);
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (w <= 0 || h <= 0 || ! (scale > 0.0f))
+    if (glow.w <= 0 || glow.h <= 0 || ! (scale > 0.0f))
     {
-        fillGlow (g, g.getClipBounds());
+        glow.fill (g, g.getClipBounds());
         return;
     }
 
-    // The glow changes only with the panel's size, place on screen, colour and the display's
-    // pixel scale, while a radial gradient costs a square root per pixel: it is kept as a picture
-    // of the physical pixels the panel covers and blitted 1:1.
-    auto& cache = keptSpotlightOf (panel);
-    const auto pw = (int) std::ceil ((float) w * scale), ph = (int) std::ceil ((float) h * scale);
-
-    if (cache.image.getWidth() != pw || cache.image.getHeight() != ph || cache.scale != scale
-         || cache.light != light || cache.colour != k.getARGB())
-    {
-        cache.image = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
-        cache.light = light;
-        cache.colour = k.getARGB();
-        cache.scale = scale;
-        juce::Graphics picture (cache.image);
-        picture.addTransform (juce::AffineTransform::scale (scale));
-        fillGlow (picture, { w, h });
-    }
+    // Blitted 1:1 from the kept picture.
+    const auto& picture = keptGlowPicture (panel, glow, scale);
 
     if (scale == 1.0f)
     {
-        g.drawImageAt (cache.image, 0, 0);
+        g.drawImageAt (picture, 0, 0);
         return;
     }
 
@@ -210,5 +244,5 @@ void ColorShiftingComponent::paintSpotlight (juce::Graphics& g, juce::Component&
     // them, where a nearest-pixel copy is what is wanted).
     const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
 }

@@ -57,6 +57,12 @@ public:
     /** A faint glow on the side of a panel facing away from its monitor's centre line. */
     static void paintSpotlight (juce::Graphics& g, juce::Component& panel);
 
+    /** The picture paintSpotlight blits: the panel's glow at the physical pixels it covers at a
+        scale, kept (the same pixel data) while the panel's size, place on screen and colour and
+        the scale stay as they are. Invalid for a panel without an area.
+    */
+    static juce::Image getSpotlightPicture (juce::Component& panel, float scale);
+
 protected:
     std::shared_ptr<MySharedData> sharedData;
 

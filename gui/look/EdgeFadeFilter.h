@@ -75,35 +75,34 @@ public:
         faded again: the rest of the graphics' clip shows the faded picture kept from earlier
         paints. For a component that knows its painting changed nowhere else, and whose kept
         picture is whole (a paint at this size and scale reached all of it).
+
+        `laidOver`, when valid, is a picture of the unfaded picture's size (see pictureSize) laid
+        over the painting before it is faded, as the painting would draw it last (a glow the
+        component finishes with): it is blended in the same pass as the fade, read once the
+        painting returned. Where the graphics writes into a window's image, the faded pixels go
+        into it in that pass too.
     */
     template <typename Paint>
-    void paintFaded (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::RectangleList<int>& region, Paint&& paint)
+    void paintFaded (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::RectangleList<int>& region, Paint&& paint,
+                     const juce::Image& laidOver = {})
     {
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         const auto pixels = startFadedPainting (bounds, scale, region);
 
         if (! pixels.isEmpty())
         {
-            {
-                juce::Graphics inside (unfaded);
-                inside.reduceClipRegion (pixels);
-                inside.addTransform (juce::AffineTransform::scale ((float) unfaded.getWidth() / (float) bounds.getWidth(),
-                                                                   (float) unfaded.getHeight() / (float) bounds.getHeight()));
-                paint (inside);
-            }
-
-            for (const auto& area : region)
-                fadeInto (unfaded, faded, (area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+            juce::Graphics inside (unfaded);
+            inside.reduceClipRegion (pixels);
+            inside.addTransform (juce::AffineTransform::scale ((float) unfaded.getWidth() / (float) bounds.getWidth(),
+                                                               (float) unfaded.getHeight() / (float) bounds.getHeight()));
+            paint (inside);
         }
 
-        if (faded.isValid())
-        {
-            const juce::Graphics::ScopedSaveState state (g);
-            g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            g.drawImageAt (faded, 0, 0);
-        }
+        showFaded (g, scale, pixels.isEmpty() ? juce::RectangleList<int>() : region, laidOver);
     }
+
+    /** The size of the unfaded picture a component of these bounds is painted into at a scale. */
+    static juce::Rectangle<int> pictureSize (juce::Rectangle<int> bounds, float scale) noexcept  { return bounds.withZeroOrigin() * scale; }
 
 private:
     /** As startFadedPainting for a clip, for each area of a region (the pixels painted a pixel
@@ -118,6 +117,15 @@ private:
     juce::Rectangle<int> startFadedPainting (juce::Rectangle<int> bounds, float scale, juce::Rectangle<int> clip);
 
     void buildMask (int width, int height);
+
+    /** Fades the painted areas of region (the component's coordinates) into the kept picture,
+        with laidOver (if valid) laid over the unfaded pixels first, and shows the kept picture in
+        the graphics' clip.
+    */
+    void showFaded (juce::Graphics&, float scale, const juce::RectangleList<int>& region, const juce::Image& laidOver);
+
+    /** fadeInto an area, with `over` (ARGB, the source's size) laid over the source first. */
+    void fadeLaidInto (const juce::Image& source, const juce::Image& over, juce::Image& dest, juce::Rectangle<int> area);
 
     float fade;
     juce::Image mask, faded, unfaded;

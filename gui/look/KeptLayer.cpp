@@ -1,5 +1,7 @@
 #include "gui/look/KeptLayer.h"
 
+#include "gui/look/DirectPixelRenderer.h"
+
 #include <cmath>
 
 KeptLayer* KeptLayer::of (juce::Component& c) noexcept
@@ -155,7 +157,10 @@ void KeptLayer::paintInvalidAreas (float scale, const juce::Image& overlayPictur
         picture.clear (r);
 
     {
-        juce::Graphics kept (picture);
+        // Through the renderer of a window's image: a view that writes its pixels itself (a
+        // faded picture, a kept painting) writes them into the picture the same way.
+        DirectPixelRenderer renderer (picture, {}, juce::RectangleList<int> (picture.getBounds()));
+        juce::Graphics kept (renderer);
         kept.reduceClipRegion (pixels);
 
         {

@@ -2,6 +2,7 @@
 #include "gui/ScopedStyleSheet.h"
 #include "gui/editor/GraphPathPainter.h"
 #include "gui/graphs/WaveGeneratorGraph.h"
+#include "gui/look/KeptLayer.h"
 #include "support/ComponentSnapshot.h"
 #include "support/EditorOnScreen.h"
 #include "support/FakeInput.h"
@@ -724,4 +725,93 @@ TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
         }
     }
 
+}
+
+// In the editor the graph lies in a panel that keeps its painting as a picture: the strips a
+// moving line repaints are faded, with the spotlight laid over them, straight into that picture.
+// After many moves the window shows what a whole repaint of the graph shows, at the screen's own
+// pixels and at twice as many.
+TEST_F (WaveGraphFixture, InAKeptPanelAfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
+{
+    auto shared = MySharedData::getInstance();
+    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+
+    /** A panel with an opaque gradient, as the rack's containers paint under their editors. */
+    struct Panel : public juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xff101418), 0.0f, (float) getHeight(), false));
+            g.fillAll();
+        }
+    };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (juce::String (scale) + "x");
+        generator->setWaveType (3);
+        generator->setPhaseIncrement (1.0e-4f);
+        generator->setDisplayPhase (0.0f);
+
+        Panel panel;
+        panel.setSize (320, 140);
+        panel.setTransform (juce::AffineTransform::scale (scale));
+        panel.setCachedComponentImage (new KeptLayer (panel));
+        WaveGeneratorGraph graph (generator);
+        panel.addAndMakeVisible (graph);
+        graph.setBounds (10, 10, 300, 120);
+        const auto windowSize = (juce::Point<float> (340.0f, 160.0f) * scale).toInt();
+        MouseDriver window (panel, { 0, 0 }, windowSize);
+        FakeInput().moveOffTheWindows();
+        runMessageLoopFor (600);
+
+        auto* canvas = canvasOf (graph);
+        ASSERT_NE (canvas, nullptr);
+        auto& host = *panel.getParentComponent();
+        auto* peer = host.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        graph.repaint();
+        ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+        auto now = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1000.0;
+        const auto paintingsBefore = KeptLayer::of (panel)->getNumPaintings();
+
+        for (int step = 1; step <= 30; ++step)
+        {
+            generator->setDisplayPhase (0.11f * (float) step);
+            ASSERT_TRUE (canvas->onVBlank (now += 0.1)) << "step " << step;
+            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+        }
+
+        ASSERT_GT (KeptLayer::of (panel)->getNumPaintings(), paintingsBefore) << "the strips were painted into the panel's picture";
+
+        const auto title = "Wave in a kept panel " + juce::String (scale);
+        host.setName (title);
+        runMessageLoopFor (200);
+
+        if (X11Screen screen; screen.isOpen())
+        {
+            ASSERT_TRUE (waitUntilPicturesShown (*peer));
+            const auto shown = screen.captureWindow (title);
+            ASSERT_TRUE (shown.isValid());
+            graph.repaint();
+            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
+            runMessageLoopFor (100);
+            ASSERT_TRUE (waitUntilPicturesShown (*peer));
+            const auto whole = screen.captureWindow (title);
+            ASSERT_TRUE (whole.isValid());
+            ASSERT_EQ (shown.getBounds(), whole.getBounds());
+
+            EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
+
+            const auto name = "WaveGeneratorGraphInKeptPanel@" + juce::String ((int) scale) + "x.png";
+            juce::PNGImageFormat png;
+            juce::FileOutputStream out (getSnapshotFolder().getChildFile (name));
+            out.setPosition (0);
+            out.truncate();
+            EXPECT_TRUE (out.openedOk() && png.writeImageToStream (shown, out));
+        }
+    }
+
+    shared->editorOnScreen = wasOnScreen;
 }

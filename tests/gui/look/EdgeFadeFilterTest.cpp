@@ -1,7 +1,11 @@
+#include "gui/look/DirectPixelRenderer.h"
 #include "gui/look/EdgeFadeFilter.h"
 #include "support/PictureDifference.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 TEST (EdgeFadeFilter, BorderIsThreePercentOfTheSmallerSideAtMostForty)
 {
@@ -199,5 +203,81 @@ TEST (EdgeFadeFilter, PaintingFadedShowsWhatTheComponentEffectShowsOnlyWhereItPa
         EXPECT_EQ (filter.getFadedImage().getPixelAt (pixels.getWidth() / 2, (int) (45.0f * scale)),
                    asEffect.getFadedImage().getPixelAt (pixels.getWidth() / 2, (int) (45.0f * scale)))
             << "the kept picture outside the band is the first one";
+    }
+}
+
+// A component that finishes its painting with a translucent picture (a glow) hands it to
+// paintFaded, which lays it in the pass that fades the repainted areas: the window shows the
+// same pixels as when the painting draws the picture last, and so does the kept picture, whether
+// the graphics draws into a window's image (written directly) or into a plain picture.
+TEST (EdgeFadeFilter, APictureLaidInTheFadesPassShowsWhatPaintingItLastShows)
+{
+    struct Case { float scale; bool direct; };
+
+    for (const auto& c : { Case { 1.0f, false }, Case { 1.0f, true }, Case { 2.0f, false }, Case { 2.0f, true },
+                           Case { 1.5f, true }, Case { 1.25f, false } })
+    {
+        SCOPED_TRACE (juce::String (c.scale) + (c.direct ? " direct" : " plain"));
+        const juce::Rectangle<int> bounds (0, 0, 120, 60);
+        const auto pixels = (bounds.toFloat() * c.scale).getSmallestIntegerContainer();
+        const auto size = EdgeFadeFilter::pictureSize (bounds, c.scale);
+
+        // The laid picture: a translucent radial glow and an opaque corner.
+        juce::Image glow (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (glow);
+            g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.6f), 30.0f, 20.0f,
+                                                     juce::Colours::red.withAlpha (0.0f), 150.0f, 90.0f, true));
+            g.fillAll();
+            g.setColour (juce::Colours::green);
+            g.fillRect (0, 0, size.getWidth() / 4, size.getHeight() / 3);
+        }
+
+        juce::Colour stripes = juce::Colours::orange;
+        const auto paintStripes = [&] (juce::Graphics& g)
+        {
+            g.setColour (stripes);
+
+            for (int x = -60; x < 120; x += 7)
+                g.drawLine ((float) x, 60.0f, (float) (x + 60), 0.0f, 1.5f);
+        };
+
+        const auto paintWithGlowLast = [&] (juce::Graphics& inside)
+        {
+            paintStripes (inside);
+            const juce::Graphics::ScopedSaveState state (inside);
+            inside.addTransform (juce::AffineTransform::scale ((float) bounds.getWidth() / (float) size.getWidth(),
+                                                               (float) bounds.getHeight() / (float) size.getHeight()));
+            inside.drawImageAt (glow, 0, 0);
+        };
+
+        // Both onto an opaque backdrop, first whole (glow painted), then a band in a new colour.
+        const auto render = [&] (juce::Image& target, juce::Rectangle<int> clip, auto&& draw)
+        {
+            std::optional<DirectPixelRenderer> renderer;
+
+            if (c.direct)
+                renderer.emplace (target, juce::Point<int>(), juce::RectangleList<int> (target.getBounds()));
+
+            auto g = c.direct ? std::make_unique<juce::Graphics> (*renderer) : std::make_unique<juce::Graphics> (target);
+            g->addTransform (juce::AffineTransform::scale (c.scale));
+            g->reduceClipRegion (clip);
+            draw (*g);
+        };
+
+        EdgeFadeFilter painted, laid;
+        juce::Image expected (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
+        expected.clear (expected.getBounds(), juce::Colours::darkslateblue);
+        auto shown = expected.createCopy();
+        render (expected, bounds, [&] (juce::Graphics& g) { painted.paintFaded (g, bounds, paintWithGlowLast); });
+        render (shown, bounds, [&] (juce::Graphics& g) { laid.paintFaded (g, bounds, paintWithGlowLast); });
+
+        stripes = juce::Colours::skyblue;
+        const juce::RectangleList<int> band (juce::Rectangle<int> (0, 20, 120, 13));
+        render (expected, band.getBounds(), [&] (juce::Graphics& g) { painted.paintFaded (g, bounds, band, paintWithGlowLast); });
+        render (shown, band.getBounds(), [&] (juce::Graphics& g) { laid.paintFaded (g, bounds, band, paintStripes, glow); });
+
+        EXPECT_EQ (countDifferingPixels (expected, shown), 0);
+        EXPECT_EQ (countDifferingPixels (painted.getFadedImage(), laid.getFadedImage()), 0) << "the kept pictures";
     }
 }
