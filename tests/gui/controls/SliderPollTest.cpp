@@ -2,12 +2,12 @@
 // have started somewhere, so a knob that showed none must still show one from the next tick on,
 // whichever way it starts, and changes from the host still reach the knob.
 
-#include "framework/state/MySharedData.h"
 #include "gui/MouseDriver.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/controls/SliderPoll.h"
 #include "gui/controls/TW_Slider.h"
 #include "gui/look/PollTimer.h"
+#include "support/EditorOnScreen.h"
 #include "support/MessageLoop.h"
 #include "support/RepaintCounter.h"
 
@@ -58,11 +58,8 @@ namespace
             runTicks (2);
         }
 
-        ~QuietKnobs()                                          { shared->editorOnScreen = wasOnScreen; }
-
         ScopedStyleSheet sheet;
-        std::shared_ptr<MySharedData> shared { MySharedData::getInstance() };
-        bool wasOnScreen { shared->editorOnScreen.exchange (true) };    // the knob follows its parameter only then
+        EditorOnScreen onScreen;    // the knob follows its parameter only then
         MidiParam param { "Cutoff", juce::NormalisableRange<float> (0.0f, 1.0f) };
         TW_Slider knob { &param };
         MouseDriver window { knob, { 10, 10 }, { 200, 200 } };

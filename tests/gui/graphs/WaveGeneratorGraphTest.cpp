@@ -733,8 +733,7 @@ TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
 // pixels and at twice as many.
 TEST_F (WaveGraphFixture, InAKeptPanelAfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
 {
-    auto shared = MySharedData::getInstance();
-    const auto wasOnScreen = shared->editorOnScreen.exchange (true);
+    const EditorOnScreen onScreen;
 
     /** A panel with an opaque gradient, as the rack's containers paint under their editors. */
     struct Panel : public juce::Component
@@ -812,6 +811,4 @@ TEST_F (WaveGraphFixture, InAKeptPanelAfterManyMovesTheWindowShowsWhatAWholeRepa
             EXPECT_TRUE (out.openedOk() && png.writeImageToStream (shown, out));
         }
     }
-
-    shared->editorOnScreen = wasOnScreen;
 }
