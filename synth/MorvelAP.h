@@ -120,6 +120,7 @@ public:
     void saveExtraState (juce::ValueTree tree) override;
     void loadExtraState (juce::ValueTree tree) override;
     void prepareForState (const juce::ValueTree& state) override;
+    void repairHandedValues (const juce::ValueTree& state) override;
 
     //==============================================================================
     // TW_SynthAP

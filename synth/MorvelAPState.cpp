@@ -118,6 +118,14 @@ void MorvelAP::prepareForState (const juce::ValueTree& state)
     buildWavetables (state.getChildWithName ("voiceTree"));
 }
 
+void MorvelAP::repairHandedValues (const juce::ValueTree& state)
+{
+    // A sustain kept in dB was applied as its dB number taken as a percentage: the level it
+    // plays once loaded, now.
+    for (const auto index : { sustainIndex, filterEnvSustainIndex })
+        SustainPercent::applyStoredLevel (*params[index], state.getChildWithName (params[index]->getChildName()));
+}
+
 void MorvelAP::holdSlotParametersFor (const juce::ValueTree& state)
 {
     const auto chain = state.getChildWithName ("effectsChain");

@@ -172,6 +172,13 @@ public:
         state sounds whole from its first block. Never the audio thread.
     */
     virtual void prepareForState (const juce::ValueTree&)   {}
+
+    /** The state's parameter values were just applied on the thread that hands it over, where a
+        host reads them at once: moves any the state keeps in units or ranges that the load
+        repairs onto what the load will leave them at, so the host reads the value that plays.
+        Never the audio thread.
+    */
+    virtual void repairHandedValues (const juce::ValueTree&) {}
     virtual void loadSessionState (juce::ValueTree)          {}
     virtual void saveSessionState (juce::ValueTree)          {}
 

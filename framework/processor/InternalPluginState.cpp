@@ -274,7 +274,10 @@ bool InternalPlugin::takeState (juce::ValueTree tree)
     // Hosts read the parameters as soon as a state is handed over: their values are applied here,
     // on the caller's thread; the rest of the state follows on the load/save thread.
     if (taken)
+    {
         applyParameterValues (state);
+        repairHandedValues (state);
+    }
 
     stateLoadPending = true;
     return true;

@@ -1154,17 +1154,15 @@ TEST_F (Vst3Deliverable, AValueStoredOverAWiderRangeIsReadAsItPlays)
 // it to plays, shows and saves the value it stored (the proportion of the stored range showed and
 // saved 35 % for the 70 % it played, which a reopened project then played); one stored in dB plays,
 // shows and saves the percentage of the level it played (its dB number taken as a percentage was
-// 0 %): handed over from a host's thread, read once loaded, saved, reopened in a new instance and
-// saved again byte for byte.
+// 0 %): handed over from a host's thread, read at once and once loaded, saved, reopened in a new
+// instance and saved again byte for byte.
 TEST_F (Vst3Deliverable, ASustainStoredOverAnotherRangeSavesAndReloadsTheValueItPlayed)
 {
     const auto start = playedAndSaved (*instance);
 
-    const struct { const char* what; const char* units; double low, high, stored, expected; bool readAtOnce; } cases[] = {
-        { "70 over 0..200", "%",  0.0,    200.0, 70.0, 70.0, true },
-        // The value handed over is applied at once through the units the instance has: the host
-        // reads the level only once the state has loaded.
-        { "-6 dB",          "dB", -100.0, 0.0,   -6.0, (double) (100.0f * std::pow (10.0f, -6.0f * 0.05f)), false },
+    const struct { const char* what; const char* units; double low, high, stored, expected; } cases[] = {
+        { "70 over 0..200", "%",  0.0,    200.0, 70.0, 70.0 },
+        { "-6 dB",          "dB", -100.0, 0.0,   -6.0, (double) (100.0f * std::pow (10.0f, -6.0f * 0.05f)) },
     };
 
     for (const auto& c : cases)
@@ -1197,8 +1195,7 @@ TEST_F (Vst3Deliverable, ASustainStoredOverAnotherRangeSavesAndReloadsTheValueIt
 
         ASSERT_TRUE (setStateFromWorkerThread (*instance, handed));
 
-        if (c.readAtOnce)
-            EXPECT_NEAR (hostReads (*instance), c.expected, 0.01f) << "what a host reads at once";
+        EXPECT_NEAR (hostReads (*instance), c.expected, 0.01f) << "what a host reads at once";
 
         playFor (*instance, 1000);
         EXPECT_NEAR (hostReads (*instance), c.expected, 0.01f) << "what a host reads once loaded";

@@ -796,6 +796,101 @@ TEST (Vst3ReopenedProject, EveryParameterComesBackWithItsOwnValue)
     reopened->releaseResources();
 }
 
+namespace
+{
+    /** The sustain percentage a host state's sustain (its child childName) plays when loaded: its
+        stored value, or the level of its stored dB (-100 dB and below are silence); -1 when it
+        holds none.
+    */
+    float storedSustainPercent (const juce::MemoryBlock& hostState, const char* childName)
+    {
+        const auto child = pluginStateInside (hostState).getChildWithName ("Morvel").getChildWithName (childName);
+
+        if (! child.hasProperty ("value"))
+            return -1.0f;
+
+        const auto value = (float) child["value"];
+
+        if (child["units"].toString() != "dB")
+            return value;
+
+        return value > -100.0f ? 100.0f * std::pow (10.0f, value * 0.05f) : 0.0f;
+    }
+
+    /** The percentage a host shows for the instance's parameter; -1 when it has none. */
+    float shownPercent (juce::AudioPluginInstance& instance, const char* name)
+    {
+        auto* sustain = findParameter (instance, name);
+        return sustain != nullptr ? sustain->getText (sustain->getValue(), 20).getFloatValue() : -1.0f;
+    }
+}
+
+// An older project kept an envelope's sustain as a level in dB; the synthesiser plays that level as
+// a percentage. The host reads the parameters the moment it has handed the state over, and may
+// save the project then: both give the percentage played, as they do once the load is over.
+TEST (Vst3ReopenedProject, ASustainStoredInDecibelsShowsThePercentagePlayedAtOnce)
+{
+    const struct { const char* what; const char* name; const char* child; const char* envelope; double storedDb, low, high; } cases[] = {
+        { "-6 dB over -100..0",   "Sustain",            "Sustain",          "mod1", -6.0,   -100.0, 0.0 },
+        { "-40 dB over -60..0",   "Sustain",            "Sustain",          "mod1", -40.0,  -60.0,  0.0 },
+        { "-100 dB, silence",     "Sustain",            "Sustain",          "mod1", -100.0, -100.0, 0.0 },
+        { "-12 dB over -100..0",  "Filter Env Sustain", "FilterEnvSustain", "mod2", -12.0,  -100.0, 0.0 },
+    };
+
+    auto saving = loadSettledMorvel();
+    ASSERT_NE (saving, nullptr);
+    const auto saved = saveAndClose (*saving);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto expected = c.storedDb > -100.0 ? 100.0f * std::pow (10.0f, (float) c.storedDb * 0.05f) : 0.0f;
+        const auto tolerance = 1.0e-4f * expected + 1.0e-4f;
+
+        // The synthesiser's parameter and its envelope's own sustain, in dB.
+        auto state = pluginStateInside (saved).createCopy();
+        const auto morvel = state.getChildWithName ("Morvel");
+
+        for (auto child : { morvel.getChildWithName (c.child), morvel.getChildWithName (c.envelope).getChildWithName ("Sustain") })
+        {
+            ASSERT_TRUE (child.isValid());
+            child.setProperty ("units", "dB", nullptr);
+            child.setProperty ("value", c.storedDb, nullptr);
+
+            for (auto* property : { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_MaxRange_min" })
+                child.setProperty (property, c.low, nullptr);
+
+            for (auto* property : { "UnQ_Prop_CurrentRange_max", "UnQ_Prop_MaxRange_max" })
+                child.setProperty (property, c.high, nullptr);
+        }
+
+        const auto handed = withPluginState (saved, state);
+        ASSERT_GT (handed.getSize(), 0u);
+
+        auto reopened = loadSettledMorvel();
+        ASSERT_NE (reopened, nullptr);
+
+        auto shownAtOnce = -1.0f;
+        juce::MemoryBlock savedAtOnce;
+
+        ASSERT_TRUE (reopen (*reopened, handed, [&]
+        {
+            shownAtOnce = shownPercent (*reopened, c.name);
+            reopened->getStateInformation (savedAtOnce);
+        }));
+
+        EXPECT_NEAR (shownAtOnce, expected, tolerance) << "what a host reads at once";
+        EXPECT_NEAR (storedSustainPercent (savedAtOnce, c.child), expected, tolerance) << "what a save at once plays";
+        EXPECT_NEAR (shownPercent (*reopened, c.name), expected, tolerance) << "what a host reads once loaded";
+
+        juce::MemoryBlock savedOnceLoaded;
+        reopened->getStateInformation (savedOnceLoaded);
+        EXPECT_NEAR (storedSustainPercent (savedOnceLoaded, c.child), expected, tolerance) << "what a save once loaded plays";
+
+        reopened->releaseResources();
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -613,10 +613,14 @@ TEST (MorvelAPState, ASustainStoredInDecibelsKeepsTheLevelItPlayed)
             }
         });
 
+        // A host reads the value the moment it has handed the state over, before the load.
         auto synth = makeSynth();
-        load (*synth, stored);
-
         auto& p = *synth->params[c.index];
+        synth->setStateInformation (stored.getData(), (int) stored.getSize());
+        EXPECT_NEAR (p.getText (p.getValue(), 20).getFloatValue(), expected, 1.0e-4f * expected + 1.0e-4f) << "what a host reads at once";
+        ASSERT_TRUE (waitUntilLoaded (*synth));
+        ASSERT_TRUE (synth->getLastStateError().isEmpty()) << synth->getLastStateError();
+
         const auto envelope = c.index == MorvelAP::sustainIndex ? synth->getGainEnvelope() : synth->getFilterEnvelope();
         auto* adsr = dynamic_cast<ADSRMod*> (envelope.get());
         ASSERT_NE (adsr, nullptr);
