@@ -1518,26 +1518,42 @@ void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const Bloc
     {
         // A replayed block's runs are its voices', in order. Voices started together share their
         // master position: it is moved on once for all those that hold the same one, bit for bit.
-        auto sharedFrom = ~std::bit_cast<std::uint64_t> (states[0].masterPosition);     // none yet
-        auto sharedTo = 0.0;
+        // A block of two samples or more leaves every voice the last two samples of its run as
+        // they stand (keepTail's copy, in one move).
+        static_assert (sizeof (UnisonVoiceState::previousOutputs) == sizeof (WrappedFrameReader::RunEnd::lastTwo));
 
-        for (int k = 0; k < numQueuedRuns; ++k)
+        const auto count = numQueuedRuns;
+        const auto finishRuns = [&] (auto wholeTails)
         {
-            auto& v = states[k];
-            const auto& end = runs[k].end;
-            const auto from = std::bit_cast<std::uint64_t> (v.masterPosition);
+            auto sharedFrom = ~std::bit_cast<std::uint64_t> (states[0].masterPosition);     // none yet
+            auto sharedTo = 0.0;
+            const auto* run = runs;
 
-            if (from != sharedFrom)
+            for (auto* v = states; v != states + count; ++v, ++run)
             {
-                sharedFrom = from;
-                sharedTo = wrapInto (v.masterPosition + advance, frameLength);
-            }
+                const auto& end = run->end;
 
-            v.phase = end.phase;
-            v.lastOutput = end.lastWave;
-            v.masterPosition = sharedTo;
-            keepTail (v, numSamples, end.lastTwo);
-        }
+                if (std::uint64_t from; std::memcpy (&from, &v->masterPosition, sizeof (from)), from != sharedFrom)
+                {
+                    sharedFrom = from;
+                    sharedTo = wrapInto (v->masterPosition + advance, frameLength);
+                }
+
+                v->phase = end.phase;
+                v->lastOutput = end.lastWave;
+                v->masterPosition = sharedTo;
+
+                if constexpr (decltype (wholeTails)::value)
+                    std::memcpy (v->previousOutputs, end.lastTwo, sizeof (v->previousOutputs));
+                else
+                    keepTail (*v, numSamples, end.lastTwo);
+            }
+        };
+
+        if (numSamples >= 2)
+            finishRuns (std::true_type {});
+        else
+            finishRuns (std::false_type {});
     }
     else
     {
