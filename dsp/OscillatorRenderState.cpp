@@ -26,6 +26,14 @@
  #define MORVEL_DRIFT_LANES 0
 #endif
 
+// A held block's replay, with the queueing and reading of its runs taken into it: the calls and
+// the set-up they share cost a held block more than the little each does.
+#if defined (__GNUC__) || defined (__clang__)
+ #define MORVEL_HELD_BLOCK_FLATTEN __attribute__ ((flatten))
+#else
+ #define MORVEL_HELD_BLOCK_FLATTEN
+#endif
+
 // The steps of a voice's queued run, taken into the loop over the block's voices; what a voice
 // needs only now and then kept out of it.
 #if defined (__GNUC__) || defined (__clang__)
@@ -1443,7 +1451,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     heldBlock.voiceGain = setup.voiceGain;
 }
 
-bool OscillatorRenderState::replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+MORVEL_HELD_BLOCK_FLATTEN bool OscillatorRenderState::replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
                                              const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices,
                                              bool restart) noexcept
 {
