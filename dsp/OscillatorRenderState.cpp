@@ -29,7 +29,7 @@
 // A held block's replay, with the queueing and reading of its runs taken into it: the calls and
 // the set-up they share cost a held block more than the little each does.
 #if defined (__GNUC__) || defined (__clang__)
- #define MORVEL_HELD_BLOCK_FLATTEN __attribute__ ((flatten))
+ #define MORVEL_HELD_BLOCK_FLATTEN [[gnu::flatten]]
 #else
  #define MORVEL_HELD_BLOCK_FLATTEN
 #endif
@@ -287,8 +287,8 @@ namespace
         likewise. One store a lane, the lanes past count left alone.
     */
     template <typename Voice, typename Field>
-    MORVEL_DRIFT_LANES_FUNCTION __attribute__ ((always_inline)) inline void keepFloatLanes (Voice* voices, Field Voice::* field,
-                                                                                          __m256 lanes, int count) noexcept
+    [[gnu::always_inline]] MORVEL_DRIFT_LANES_FUNCTION inline void keepFloatLanes (Voice* voices, Field Voice::* field,
+                                                                                   __m256 lanes, int count) noexcept
     {
         const auto low = _mm256_castps256_ps128 (lanes), high = _mm256_extractf128_ps (lanes, 1);
         const auto keep = [voices, field] (int l, int bits) { std::memcpy (&(voices[l].*field), &bits, sizeof (bits)); };
@@ -308,8 +308,8 @@ namespace
     }
 
     template <typename Voice, typename Field>
-    MORVEL_DRIFT_LANES_FUNCTION __attribute__ ((always_inline)) inline void keepWordLanes (Voice* voices, Field Voice::* field,
-                                                                                         __m256i low, __m256i high, int count) noexcept
+    [[gnu::always_inline]] MORVEL_DRIFT_LANES_FUNCTION inline void keepWordLanes (Voice* voices, Field Voice::* field,
+                                                                                  __m256i low, __m256i high, int count) noexcept
     {
         const auto l0 = _mm256_castsi256_si128 (low), l1 = _mm256_extracti128_si256 (low, 1);
         const auto h0 = _mm256_castsi256_si128 (high), h1 = _mm256_extracti128_si256 (high, 1);
