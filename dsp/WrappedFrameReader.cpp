@@ -91,23 +91,31 @@ namespace
         return _mm256_add_ps (_mm256_shuffle_ps (x, y, 0x88), _mm256_mul_ps (_mm256_shuffle_ps (x, y, 0xdd), fraction));
     }
 
-    /** Eight samples read through the cubic from the points at (each a sample's eight floats,
-        blended by the level fraction), at the fractions in low.
+    /** cubicOfPoints from the blended points of samples 0..7, two samples to each (in
+        blendedPointsOf's lanes).
     */
-    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m256 cubicOfPoints (const float* const* at, __m256 levelFraction,
-                                                                                      __m256i low) noexcept
+    [[gnu::always_inline]] MORVEL_AVX2_FUNCTION inline __m256 cubicOfBlended (__m256 q01, __m256 q23, __m256 q45, __m256 q67,
+                                                                              __m256i low) noexcept
     {
-        // Blended in pairs of samples, then gathered into a, b, c, d of samples 0..7: lanes of
-        // q01 are a0 b0 a1 b1 | c0 d0 c1 d1.
-        const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
-        const auto q23 = blendedPointsOf (at[2], at[3], levelFraction);
-        const auto q45 = blendedPointsOf (at[4], at[5], levelFraction);
-        const auto q67 = blendedPointsOf (at[6], at[7], levelFraction);
+        // Gathered into a, b, c, d of samples 0..7: lanes of q01 are a0 b0 a1 b1 | c0 d0 c1 d1.
         const auto ac03 = _mm256_shuffle_ps (q01, q23, 0x88), bd03 = _mm256_shuffle_ps (q01, q23, 0xdd);   // a0..a3 | c0..c3
         const auto ac47 = _mm256_shuffle_ps (q45, q67, 0x88), bd47 = _mm256_shuffle_ps (q45, q67, 0xdd);
 
         return cubicEight (_mm256_permute2f128_ps (ac03, ac47, 0x20), _mm256_permute2f128_ps (bd03, bd47, 0x20),
                            _mm256_permute2f128_ps (ac03, ac47, 0x31), _mm256_permute2f128_ps (bd03, bd47, 0x31), fractionsOf (low));
+    }
+
+    /** Eight samples read through the cubic from the points at (each a sample's eight floats,
+        blended by the level fraction, in pairs of samples), at the fractions in low.
+    */
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m256 cubicOfPoints (const float* const* at, __m256 levelFraction,
+                                                                                      __m256i low) noexcept
+    {
+        const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
+        const auto q23 = blendedPointsOf (at[2], at[3], levelFraction);
+        const auto q45 = blendedPointsOf (at[4], at[5], levelFraction);
+        const auto q67 = blendedPointsOf (at[6], at[7], levelFraction);
+        return cubicOfBlended (q01, q23, q45, q67, low);
     }
 
     /** Eight samples at a time: the fractions in vector lanes, the points' addresses from the
@@ -353,6 +361,14 @@ namespace
         return _mm_movehl_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
     }
 
+    /** The low 32 bits of a run's 64-bit word (its first four bytes on this processor) in every
+        lane, broadcast straight from the run: through a general register it took two moves.
+    */
+    MORVEL_AVX2_FUNCTION inline __m256i lowWordOf (const std::uint64_t& word) noexcept
+    {
+        return _mm256_castps_si256 (_mm256_broadcast_ss (reinterpret_cast<const float*> (&word)));
+    }
+
     /** One run of whole groups: eightLanes' samples, added in its order, with nothing before or
         after the groups. What it leaves behind (finishRun's end of a run with no samples after
         its groups) comes from the last group's lanes: the wave's last value, and the last two
@@ -363,9 +379,8 @@ namespace
                                                                                    const WholeGroupRuns& shared) noexcept
     {
         const auto step = run.step;
-        const auto lowSteps = _mm256_set1_epi32 ((int) (std::uint32_t) step);
-        auto low = _mm256_add_epi32 (_mm256_set1_epi32 ((int) (std::uint32_t) run.phase),
-                                     _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), lowSteps));
+        const auto lowSteps = lowWordOf (run.step);
+        auto low = _mm256_add_epi32 (lowWordOf (run.phase), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), lowSteps));
         const auto stepLow = _mm256_slli_epi32 (lowSteps, 3);      // eight steps, from the lanes at hand
         const auto levelFraction = _mm256_set1_ps (run.levelFraction);
         const auto* wrapped = run.wrapped;
@@ -380,9 +395,18 @@ namespace
 
         do
         {
-            const float* at[8];
-            pointsOf (at, 8, wrapped, readPhase, step, byteMask);
-            y = cubicOfPoints (at, levelFraction, low);
+            // Each pair of samples' points read as soon as their addresses are known: the eight
+            // addresses held at once took the registers the run's own pointers needed.
+            const float* at[2];
+            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
+            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            const auto q23 = blendedPointsOf (at[0], at[1], levelFraction);
+            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            const auto q45 = blendedPointsOf (at[0], at[1], levelFraction);
+            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            const auto q67 = blendedPointsOf (at[0], at[1], levelFraction);
+            y = cubicOfBlended (q01, q23, q45, q67, low);
             s = _mm256_mul_ps (y, g);
 
             if constexpr (replacing)

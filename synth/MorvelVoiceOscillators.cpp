@@ -482,6 +482,11 @@ double MorvelVoice::noteFrequency() noexcept
     return noteFrequencies.get (pitch, [&note] (double) { return note.getFrequencyInHertz (440.0); });
 }
 
+// The oscillator's block with what it works out taken into it (the checks of a held block's
+// curves and pitch offsets, the mix): a held oscillator pays for little else.
+#if defined (__GNUC__) || defined (__clang__)
+[[gnu::flatten]]
+#endif
 void MorvelVoice::renderOscillator (int c, int numSamples)
 {
     numSamples = juce::jlimit (0, maxBlockSize, numSamples);

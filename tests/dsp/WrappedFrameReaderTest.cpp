@@ -153,8 +153,9 @@ TEST (WrappedFrameReader, RandomPhasesAndStepsReadAsTheBareFrame)
 
 // The unison voices of a held note are read in one call: each run must add what the bare frame
 // at its own level fraction adds, in the runs' order, and leave the same end behind, whether the
-// block is whole groups of eight samples (runs share their set-up) or not. Written over outputs
-// that hold anything (NaNs here), the runs give what they add to zeros.
+// block is whole groups of eight samples (runs share their set-up) or not, from frames of the
+// tables' own length (whose points' mask is known) or any other. Written over outputs that hold
+// anything (NaNs here), the runs give what they add to zeros.
 TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
 {
     struct EachRun
@@ -170,56 +171,60 @@ TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
         { 100.25, 3.5, 0.3f, 0.37f, 0.3f },
         { 5.5, 0.0001, 0.9999f, 0.5f, 0.75f } };         // a crawl
 
-    const KeptPair onePair (2048, 0.0f), otherPair (2048, 0.0f, 11);
-
-    for (const auto replacing : { false, true })
+    for (const auto frameLength : { 2048, 64 })
     {
-        // The first run alone too: a -0 it writes shows only where nothing is added after it.
-        for (const auto [length, numRuns] : { std::pair (1, 5), std::pair (3, 5), std::pair (8, 5), std::pair (13, 5),
-                                              std::pair (64, 5), std::pair (67, 5), std::pair (512, 5), std::pair (64, 1), std::pair (13, 1) })
+        for (const auto replacing : { false, true })
         {
-            SCOPED_TRACE (length);
-            SCOPED_TRACE (numRuns);
-            SCOPED_TRACE (replacing ? "written over" : "added");
-            const auto n = (size_t) length;
-            const auto held = std::numeric_limits<float>::quiet_NaN();
-            std::vector<float> left (n, replacing ? held : 0.25f), right (n, replacing ? held : -0.5f);
-            std::vector<float> expectedLeft (n, replacing ? 0.0f : 0.25f), expectedRight (n, replacing ? 0.0f : -0.5f);
-            std::vector<WrappedFrameReader::AddingRun> runs;
-            std::vector<CubicFrameReader::RunEnd> expectedEnds;
-            std::vector<std::vector<float>> blendedFrames;
+            const KeptPair onePair (frameLength, 0.0f), otherPair (frameLength, 0.0f, 11);
 
-            for (const auto& r : std::span (eachRun, (size_t) numRuns))
+            // The first run alone too: a -0 it writes shows only where nothing is added after it.
+            for (const auto [length, numRuns] : { std::pair (1, 5), std::pair (3, 5), std::pair (8, 5), std::pair (13, 5),
+                                                  std::pair (64, 5), std::pair (67, 5), std::pair (512, 5), std::pair (64, 1), std::pair (13, 1) })
             {
-                const auto& pair = runs.size() % 2 == 0 ? onePair : otherPair;
-                const auto start = (std::uint64_t) (r.startSamples * fixedOne), step = (std::uint64_t) (r.stepSamples * fixedOne);
-                runs.push_back ({ pair.wrapped.data(), r.levelFraction, start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight, {} });
+                SCOPED_TRACE (length);
+                SCOPED_TRACE (numRuns);
+                SCOPED_TRACE (replacing ? "written over" : "added");
+                SCOPED_TRACE (frameLength);
+                const auto n = (size_t) length;
+                const auto held = std::numeric_limits<float>::quiet_NaN();
+                std::vector<float> left (n, replacing ? held : 0.25f), right (n, replacing ? held : -0.5f);
+                std::vector<float> expectedLeft (n, replacing ? 0.0f : 0.25f), expectedRight (n, replacing ? 0.0f : -0.5f);
+                std::vector<WrappedFrameReader::AddingRun> runs;
+                std::vector<CubicFrameReader::RunEnd> expectedEnds;
+                std::vector<std::vector<float>> blendedFrames;
 
-                auto& blended = blendedFrames.emplace_back (pair.lower.size());
+                for (const auto& r : std::span (eachRun, (size_t) numRuns))
+                {
+                    const auto& pair = runs.size() % 2 == 0 ? onePair : otherPair;
+                    const auto start = (std::uint64_t) (r.startSamples * fixedOne), step = (std::uint64_t) (r.stepSamples * fixedOne);
+                    runs.push_back ({ pair.wrapped.data(), r.levelFraction, start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight, {} });
 
-                for (size_t i = 0; i < blended.size(); ++i)
-                    blended[i] = WrappedFrameReader::blendedPoint (pair.lower[i], pair.upper[i] - pair.lower[i], r.levelFraction);
+                    auto& blended = blendedFrames.emplace_back (pair.lower.size());
 
-                const CubicFrameReader bare (blended.data(), 2047);
-                expectedEnds.push_back (bare.readAddingInto (start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight,
-                                                             expectedLeft.data(), expectedRight.data(), length));
-            }
+                    for (size_t i = 0; i < blended.size(); ++i)
+                        blended[i] = WrappedFrameReader::blendedPoint (pair.lower[i], pair.upper[i] - pair.lower[i], r.levelFraction);
 
-            WrappedFrameReader::readAddingIntoEach (runs.data(), (int) runs.size(), 2047, left.data(), right.data(), length, replacing);
+                    const CubicFrameReader bare (blended.data(), frameLength - 1);
+                    expectedEnds.push_back (bare.readAddingInto (start, step, r.gain, r.leftWeight, 1.0f - r.leftWeight,
+                                                                 expectedLeft.data(), expectedRight.data(), length));
+                }
 
-            for (size_t i = 0; i < n; ++i)
-            {
-                ASSERT_EQ (std::memcmp (&left[i], &expectedLeft[i], sizeof (float)), 0) << "sample " << i << ": " << left[i] << ", " << expectedLeft[i];
-                ASSERT_EQ (std::memcmp (&right[i], &expectedRight[i], sizeof (float)), 0) << "sample " << i << ": " << right[i] << ", " << expectedRight[i];
-            }
+                WrappedFrameReader::readAddingIntoEach (runs.data(), (int) runs.size(), frameLength - 1, left.data(), right.data(), length, replacing);
 
-            for (size_t k = 0; k < runs.size(); ++k)
-            {
-                const auto& e = runs[k].end;
-                EXPECT_EQ (e.phase, expectedEnds[k].phase) << "run " << k;
-                EXPECT_EQ (e.lastWave, expectedEnds[k].lastWave) << "run " << k;
-                EXPECT_EQ (e.lastTwo[0], expectedEnds[k].lastTwo[0]) << "run " << k;
-                EXPECT_EQ (e.lastTwo[1], expectedEnds[k].lastTwo[1]) << "run " << k;
+                for (size_t i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (std::memcmp (&left[i], &expectedLeft[i], sizeof (float)), 0) << "sample " << i << ": " << left[i] << ", " << expectedLeft[i];
+                    ASSERT_EQ (std::memcmp (&right[i], &expectedRight[i], sizeof (float)), 0) << "sample " << i << ": " << right[i] << ", " << expectedRight[i];
+                }
+
+                for (size_t k = 0; k < runs.size(); ++k)
+                {
+                    const auto& e = runs[k].end;
+                    EXPECT_EQ (e.phase, expectedEnds[k].phase) << "run " << k;
+                    EXPECT_EQ (e.lastWave, expectedEnds[k].lastWave) << "run " << k;
+                    EXPECT_EQ (e.lastTwo[0], expectedEnds[k].lastTwo[0]) << "run " << k;
+                    EXPECT_EQ (e.lastTwo[1], expectedEnds[k].lastTwo[1]) << "run " << k;
+                }
             }
         }
     }
