@@ -1,6 +1,5 @@
 #include "dsp/OscillatorRenderState.h"
 
-#include "core/dsp/ProcessorFeatures.h"
 #include "core/dsp/RenderCaches.h"
 #include "dsp/BandLimitedSteps.h"
 #include "dsp/CubicFrameReader.h"
@@ -8,23 +7,11 @@
 #include "dsp/WrappedFrameReader.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-// A held unison's drift walked for eight voices at once, where the processor has the lanes.
-#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
- #include <immintrin.h>
- #define MORVEL_DRIFT_LANES 1
- // AVX2 only, never FMA: the lanes round every operation as the one-voice walk does.
- #define MORVEL_DRIFT_LANES_FUNCTION __attribute__ ((target ("avx2")))
-#else
- #define MORVEL_DRIFT_LANES 0
-#endif
 
 // A held block's replay, with the queueing and reading of its runs taken into it: the calls and
 // the set-up they share cost a held block more than the little each does.
@@ -201,197 +188,6 @@ namespace
     }
 
     std::uint32_t bitsOf (float value) noexcept          { return std::bit_cast<std::uint32_t> (value); }
-
-   #if MORVEL_DRIFT_LANES
-    /** The random generator's seed after k draws from seed s (k = 1..8): (multiplier s + increment)
-        mod 2^48, the generator's own step taken k times (see SeededRandom).
-    */
-    struct DrawJumps
-    {
-        static constexpr std::uint64_t seedMask = 0xffffffffffffull;
-        static constexpr int maxDraws = 8;
-
-        alignas (32) std::array<std::uint64_t, maxDraws> multiplierLow {}, multiplierHigh {}, increment {}, multiplier {};
-
-        static constexpr DrawJumps make() noexcept
-        {
-            DrawJumps jumps;
-            std::uint64_t factor = 1, added = 0;
-
-            for (int k = 0; k < maxDraws; ++k)
-            {
-                factor = (factor * 0x5deece66dull) & seedMask;
-                added = (added * 0x5deece66dull + 11) & seedMask;
-                jumps.multiplierLow[(size_t) k] = factor & 0xffffff;
-                jumps.multiplierHigh[(size_t) k] = factor >> 24;
-                jumps.increment[(size_t) k] = added;
-                jumps.multiplier[(size_t) k] = factor;
-            }
-
-            return jumps;
-        }
-
-        /** The seed after k draws (k = 1..8). */
-        std::uint64_t seedAfter (std::uint64_t seed, int k) const noexcept
-        {
-            return (multiplier[(size_t) k - 1] * seed + increment[(size_t) k - 1]) & seedMask;
-        }
-    };
-
-    constexpr auto drawJumps = DrawJumps::make();
-
-    /** The draws k0 + 1 .. k0 + 4 after seed (split into its low and high 24 bits), as the
-        generator's nextDouble() gives them: (seed_k >> 16) / 2^32, exactly.
-    */
-    MORVEL_DRIFT_LANES_FUNCTION inline __m256d fourDraws (__m256i seedLow, __m256i seedHigh, int k0) noexcept
-    {
-        const auto multiplierLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (drawJumps.multiplierLow.data() + k0));
-        const auto multiplierHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (drawJumps.multiplierHigh.data() + k0));
-        const auto increment = _mm256_load_si256 (reinterpret_cast<const __m256i*> (drawJumps.increment.data() + k0));
-
-        // multiplier * seed mod 2^48 from 24-bit halves: the high halves' product is a multiple of 2^48.
-        const auto cross = _mm256_add_epi64 (_mm256_mul_epu32 (multiplierLow, seedHigh), _mm256_mul_epu32 (multiplierHigh, seedLow));
-        const auto product = _mm256_add_epi64 (_mm256_mul_epu32 (multiplierLow, seedLow), _mm256_slli_epi64 (cross, 24));
-        const auto seeds = _mm256_and_si256 (_mm256_add_epi64 (product, increment), _mm256_set1_epi64x ((long long) DrawJumps::seedMask));
-
-        // A 32-bit integer as a double: its bits under 2^52's exponent, less 2^52.
-        const auto two52 = _mm256_set1_pd (4503599627370496.0);
-        const auto drawn = _mm256_sub_pd (_mm256_castsi256_pd (_mm256_or_si256 (_mm256_srli_epi64 (seeds, 16), _mm256_castpd_si256 (two52))), two52);
-        return _mm256_mul_pd (drawn, _mm256_set1_pd (1.0 / 4294967296.0));
-    }
-
-    /** toFixed of four values, when every one is below 2^51 in size (true); false otherwise. */
-    MORVEL_DRIFT_LANES_FUNCTION inline bool fourToFixed (__m256d samples, __m256i& fixed) noexcept
-    {
-        const auto scaled = _mm256_mul_pd (samples, _mm256_set1_pd (fixedOne));
-        const auto magnitude = _mm256_andnot_pd (_mm256_set1_pd (-0.0), scaled);
-
-        if (_mm256_movemask_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (2251799813685248.0), _CMP_LT_OQ)) != 0xf)
-            return false;
-
-        // Truncated, then an integer below 2^51 in size taken from the bits of its sum with 2^52 + 2^51.
-        const auto whole = _mm256_round_pd (scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const auto offset = _mm256_set1_pd (6755399441055744.0);
-        fixed = _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (whole, offset)), _mm256_castpd_si256 (offset));
-        return true;
-    }
-
-    /** The drift moves of four draws: (float) ((draw - 0.5) * 1.0e-4), as the one-voice walk rounds them. */
-    MORVEL_DRIFT_LANES_FUNCTION inline __m128 fourDriftMoves (__m256d draws) noexcept
-    {
-        return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_sub_pd (draws, _mm256_set1_pd (0.5)), _mm256_set1_pd (1.0e-4)));
-    }
-
-    /** Where eight lanes go to voices: the float lanes of lanes into a field of every voice of
-        a struct (count of them, 1..8), and the 64-bit lanes of low and high (lanes 0..3 and 4..7)
-        likewise. One store a lane, the lanes past count left alone.
-    */
-    template <typename Voice, typename Field>
-    [[gnu::always_inline]] MORVEL_DRIFT_LANES_FUNCTION inline void keepFloatLanes (Voice* voices, Field Voice::* field,
-                                                                                   __m256 lanes, int count) noexcept
-    {
-        const auto low = _mm256_castps256_ps128 (lanes), high = _mm256_extractf128_ps (lanes, 1);
-        const auto keep = [voices, field] (int l, int bits) { std::memcpy (&(voices[l].*field), &bits, sizeof (bits)); };
-
-        switch (count)
-        {
-            default:
-            case 8: keep (7, _mm_extract_ps (high, 3)); [[fallthrough]];
-            case 7: keep (6, _mm_extract_ps (high, 2)); [[fallthrough]];
-            case 6: keep (5, _mm_extract_ps (high, 1)); [[fallthrough]];
-            case 5: keep (4, _mm_extract_ps (high, 0)); [[fallthrough]];
-            case 4: keep (3, _mm_extract_ps (low, 3)); [[fallthrough]];
-            case 3: keep (2, _mm_extract_ps (low, 2)); [[fallthrough]];
-            case 2: keep (1, _mm_extract_ps (low, 1)); [[fallthrough]];
-            case 1: keep (0, _mm_extract_ps (low, 0));
-        }
-    }
-
-    template <typename Voice, typename Field>
-    [[gnu::always_inline]] MORVEL_DRIFT_LANES_FUNCTION inline void keepWordLanes (Voice* voices, Field Voice::* field,
-                                                                                  __m256i low, __m256i high, int count) noexcept
-    {
-        const auto l0 = _mm256_castsi256_si128 (low), l1 = _mm256_extracti128_si256 (low, 1);
-        const auto h0 = _mm256_castsi256_si128 (high), h1 = _mm256_extracti128_si256 (high, 1);
-        const auto keep = [voices, field] (int l, long long word) { std::memcpy (&(voices[l].*field), &word, sizeof (word)); };
-
-        switch (count)
-        {
-            default:
-            case 8: keep (7, _mm_extract_epi64 (h1, 1)); [[fallthrough]];
-            case 7: keep (6, _mm_extract_epi64 (h1, 0)); [[fallthrough]];
-            case 6: keep (5, _mm_extract_epi64 (h0, 1)); [[fallthrough]];
-            case 5: keep (4, _mm_extract_epi64 (h0, 0)); [[fallthrough]];
-            case 4: keep (3, _mm_extract_epi64 (l1, 1)); [[fallthrough]];
-            case 3: keep (2, _mm_extract_epi64 (l1, 0)); [[fallthrough]];
-            case 2: keep (1, _mm_extract_epi64 (l0, 1)); [[fallthrough]];
-            case 1: keep (0, _mm_extract_epi64 (l0, 0));
-        }
-    }
-
-    /** The drift steps of four drift values, as driftStepOf works each out. */
-    MORVEL_DRIFT_LANES_FUNCTION inline __m256i fourDriftSteps (__m128 driftValues, double frameLength) noexcept
-    {
-        const auto inFrames = _mm256_div_pd (_mm256_mul_pd (_mm256_set1_pd (frameLength), _mm256_cvtps_pd (driftValues)),
-                                             _mm256_set1_pd (juce::MathConstants<double>::twoPi));
-        __m256i fixed;
-
-        if (fourToFixed (inFrames, fixed))
-            return fixed;
-
-        alignas (16) float values[4];
-        _mm_store_ps (values, driftValues);
-        return _mm256_setr_epi64x ((long long) driftStepOf (frameLength, values[0]), (long long) driftStepOf (frameLength, values[1]),
-                                   (long long) driftStepOf (frameLength, values[2]), (long long) driftStepOf (frameLength, values[3]));
-    }
-
-    /** Walks the drift of voices [1, numVoices) one block on (2 to 9 voices: voice 0 never drifts,
-        one lane for each of the others), as the one-voice walk does voice after voice
-        (clampedDriftWalk, one draw each, in order; then driftStepOf when drift > 0), and gives each
-        voice's run its step: its plain step, and its drift step when drift > 0.
-    */
-    MORVEL_DRIFT_LANES_FUNCTION void walkDriftsInLanes (UnisonVoiceState* __restrict states, int numVoices, float drift,
-                                                        double frameLength, const std::uint64_t* plainSteps, SeededRandom& random,
-                                                        WrappedFrameReader::AddingRun* __restrict runs) noexcept
-    {
-        const auto count = numVoices - 1;
-        const auto seed = (std::uint64_t) random.getSeed();
-        const auto seedLow = _mm256_set1_epi64x ((long long) (seed & 0xffffff));
-        const auto seedHigh = _mm256_set1_epi64x ((long long) (seed >> 24));
-        const auto moves = _mm256_set_m128 (fourDriftMoves (fourDraws (seedLow, seedHigh, 4)), fourDriftMoves (fourDraws (seedLow, seedHigh, 0)));
-
-        // The voices' drift, read where they are (the lanes past the last voice read nothing).
-        const auto laneIndex = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-        const auto inUse = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), laneIndex);
-        const auto laneOffsets = _mm256_setr_epi32 (0, 1 * (int) sizeof (UnisonVoiceState), 2 * (int) sizeof (UnisonVoiceState),
-                                                    3 * (int) sizeof (UnisonVoiceState), 4 * (int) sizeof (UnisonVoiceState),
-                                                    5 * (int) sizeof (UnisonVoiceState), 6 * (int) sizeof (UnisonVoiceState),
-                                                    7 * (int) sizeof (UnisonVoiceState));
-        const auto* driftValues = reinterpret_cast<const float*> (reinterpret_cast<const char*> (states + 1)
-                                                                  + offsetof (UnisonVoiceState, driftValue));
-        const auto before = _mm256_mask_i32gather_ps (_mm256_setzero_ps(), driftValues, laneOffsets, _mm256_castsi256_ps (inUse), 1);
-        const auto limit = driftLimitOf (drift);
-        const auto walked = _mm256_min_ps (_mm256_set1_ps (limit),
-                                           _mm256_max_ps (_mm256_set1_ps (-limit), _mm256_add_ps (before, _mm256_mul_ps (moves, _mm256_set1_ps (drift)))));
-        keepFloatLanes (states + 1, &UnisonVoiceState::driftValue, walked, count);
-
-        // The plain steps of the voices in use (the lanes past them read nothing).
-        const auto wordIndex = _mm256_setr_epi64x (0, 1, 2, 3);
-        auto low = _mm256_maskload_epi64 (reinterpret_cast<const long long*> (plainSteps + 1),
-                                          _mm256_cmpgt_epi64 (_mm256_set1_epi64x (count), wordIndex));
-        auto high = _mm256_maskload_epi64 (reinterpret_cast<const long long*> (plainSteps + 1) + 4,
-                                           _mm256_cmpgt_epi64 (_mm256_set1_epi64x (count - 4), wordIndex));
-
-        if (drift > 0.0f)
-        {
-            low = _mm256_add_epi64 (low, fourDriftSteps (_mm256_castps256_ps128 (walked), frameLength));
-            high = _mm256_add_epi64 (high, fourDriftSteps (_mm256_extractf128_ps (walked, 1), frameLength));
-        }
-
-        keepWordLanes (runs + 1, &WrappedFrameReader::AddingRun::step, low, high, count);
-        random.setSeed ((juce::int64) drawJumps.seedAfter (seed, count));
-    }
-   #endif
 
     /** The step-table level of sync corrections for a master increment. */
     float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
@@ -1372,42 +1168,31 @@ bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const B
     const auto limit = driftLimitOf (drift);
     const auto frameLength = (double) setup.frameLength;
     const auto* plainSteps = replay.plainSteps.data();
+    auto draws = random;
 
     runs[0].step = plainSteps[0];
 
-   #if MORVEL_DRIFT_LANES
-    // Eight voices at a time where the processor has the lanes for it: the same walk, bit for bit.
-    if (ProcessorFeatures::hasAvx2 && numVoices > 1 && numVoices <= 1 + DrawJumps::maxDraws)
+    if (drift > 0.0f)
     {
-        walkDriftsInLanes (states, numVoices, drift, frameLength, plainSteps, random, runs);
+        for (int j = 1; j < numVoices; ++j)
+        {
+            auto& v = states[j];
+            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
+            v.driftValue = driftValue;
+            runs[j].step = plainSteps[j] + driftStepOf (frameLength, driftValue);
+        }
     }
     else
-   #endif
     {
-        auto draws = random;
-
-        if (drift > 0.0f)
+        for (int j = 1; j < numVoices; ++j)
         {
-            for (int j = 1; j < numVoices; ++j)
-            {
-                auto& v = states[j];
-                const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
-                v.driftValue = driftValue;
-                runs[j].step = plainSteps[j] + driftStepOf (frameLength, driftValue);
-            }
+            auto& v = states[j];
+            v.driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
+            runs[j].step = plainSteps[j];
         }
-        else
-        {
-            for (int j = 1; j < numVoices; ++j)
-            {
-                auto& v = states[j];
-                v.driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
-                runs[j].step = plainSteps[j];
-            }
-        }
-
-        random = draws;
     }
+
+    random = draws;
 
     // Each run reads the pair its voice read in the replayed block, at the same address (a slot's
     // storage moves only when its cache is prepared again, which no replay outlives): once every

@@ -1,9 +1,8 @@
 // A held unison replays its blocks with every voice's drift walked one block on and its step worked
-// out anew; where the processor has the lanes for it, the walk takes eight voices at a time. Each
-// case holds a note for a run of blocks with the caches on (replayed blocks) and off (every voice
-// walked one by one): the samples must be the same, bit for bit. A lane that draws the wrong number,
-// reads or keeps another voice's drift, rounds a step differently or leaves the generator elsewhere
-// moves a voice's pitch and fails the case.
+// out anew. Each case holds a note for a run of blocks with the caches on (replayed blocks) and off
+// (every voice rendered the plain way): the samples must be the same, bit for bit. A replay that
+// draws the wrong number, reads or keeps another voice's drift, rounds a step differently or leaves
+// the generator elsewhere moves a voice's pitch and fails the case.
 
 #include <gtest/gtest.h>
 
@@ -112,16 +111,16 @@ TEST_P (HeldUnisonDrift, ReplayedBlocksDriftAsThePlainRenderDoes)
 INSTANTIATE_TEST_SUITE_P (EveryWalk, HeldUnisonDrift, ::testing::Values (
     DriftCase { "oneVoice",               1, 0.4f },
     DriftCase { "twoVoices",              2, 0.4f },
-    DriftCase { "fiveVoices",             5, 0.4f },                   // lanes past the last voice
+    DriftCase { "fiveVoices",             5, 0.4f },
     DriftCase { "eightVoices",            8, 0.4f },
-    DriftCase { "nineVoices",             9, 1.0f },                   // every lane a voice
-    DriftCase { "twelveVoices",          12, 0.7f },                   // a second round of lanes
+    DriftCase { "nineVoices",             9, 1.0f },
+    DriftCase { "twelveVoices",          12, 0.7f },
     DriftCase { "sixteenVoices",         16, 0.7f, 987654321 },
     DriftCase { "noDrift",                8, 0.0f },                   // walked, the steps kept plain
     DriftCase { "negativeDrift",          8, -0.5f },                  // walked within its bound, the steps kept plain
     DriftCase { "tinyDrift",              8, 1.0e-6f },
     DriftCase { "otherSeed",              8, 0.3f, -77 },
-    DriftCase { "stepsBeyondTheLanes",    8, 2.0e7f },                 // some drift steps too large for the lanes' conversion
+    DriftCase { "largeDriftSteps",        8, 2.0e7f },                 // drift steps past 2^51
     DriftCase { "stepsBeyondAnInteger",   9, 1.0e25f }),               // drift steps past a 64-bit integer
     [] (const auto& info) { return std::string (info.param.name); });
 }
