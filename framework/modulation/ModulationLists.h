@@ -262,7 +262,14 @@ public:
         or enabled flag moved since the plan was made, at every call for a voice rendered on its
         own (block 0), and at every call with the render caches off.
     */
-    static const VoiceModulationPlan& planVoices (const Snapshot& snapshot, std::uint64_t voiceBlock) noexcept;
+    static const VoiceModulationPlan& planVoices (const Snapshot& snapshot, std::uint64_t voiceBlock) noexcept
+    {
+        // Every voice of a block after the first asks at each of its passes: one test.
+        if (snapshot.voicePlan.isCurrentFor (voiceBlock) && RenderCaches::areEnabled())
+            return snapshot.voicePlan;
+
+        return workOutVoicePlan (snapshot, voiceBlock);
+    }
 
 private:
     struct Released
@@ -271,6 +278,8 @@ private:
         bool acceptsBlockModulation = false;
         std::uint64_t generation = 0;
     };
+
+    static const VoiceModulationPlan& workOutVoicePlan (const Snapshot& snapshot, std::uint64_t voiceBlock) noexcept;
 
     void sourceLinksChanged (AutoMod& source) override;
     AutoMod::Ptr makeSource (int type);

@@ -117,13 +117,10 @@ namespace
     }
 }
 
-const VoiceModulationPlan& ModulationLists::planVoices (const Snapshot& snap, std::uint64_t voiceBlock) noexcept
+const VoiceModulationPlan& ModulationLists::workOutVoicePlan (const Snapshot& snap, std::uint64_t voiceBlock) noexcept
 {
     auto& plan = snap.voicePlan;
     const auto caches = RenderCaches::areEnabled();
-
-    if (caches && plan.isCurrentFor (voiceBlock))
-        return plan;
 
     // What the lists do not hold themselves: the sources' types and enabled flags, read once.
     auto& inputs = plan.startInputs();
