@@ -742,35 +742,25 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 template <typename Use>
 void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, Use&& use) noexcept
 {
-    for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList, (int) ModulationLists::metaList })
+    // The links of enabled sources with a depth, found once per block for every voice.
+    const auto& plan = ModulationLists::planVoices (snap, processor != nullptr ? processor->getVoiceBlock() : 0);
+
+    for (const auto& step : plan.getLinks())
     {
-        for (const auto& entry : snap.lists[(size_t) list])
-        {
-            // A source without links moves nothing here.
-            if (entry.numLinks == 0)
-                continue;
+        const auto& entry = snap.lists[step.list][step.entry];
 
-            const auto type = entry.source->getModType();
+        // The meta knobs render at the processor: their values count for every voice.
+        const auto* state = step.list == ModulationLists::metaList ? entry.state : snap.voiceState (entry, index);
 
-            if (! entry.source->isEnabled() || type == AutoMod::emptySlotType || type == AutoMod::audioFollowerType)
-                continue;
+        if (state == nullptr)
+            continue;
 
-            // The meta knobs render at the processor: their values count for every voice.
-            const auto* state = list == ModulationLists::metaList ? entry.state : snap.voiceState (entry, index);
+        const auto& link = snap.links[step.link];
+        const auto resolved = linkTable.targetOf ((int) step.link);
+        const auto p = resolved != VoiceLinkTable::unresolved ? resolved : indexOfValueObject (link.target);
 
-            if (state == nullptr)
-                continue;
-
-            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-            {
-                const auto& link = snap.links[(size_t) k];
-                const auto resolved = linkTable.targetOf (k);
-                const auto p = resolved != VoiceLinkTable::unresolved ? resolved : indexOfValueObject (link.target);
-
-                if (link.depth != 0.0f && p >= 0)
-                    use (entry, *state, link, p);
-            }
-        }
+        if (p >= 0)
+            use (entry, *state, link, p);
     }
 }
 
@@ -824,18 +814,12 @@ bool MorvelVoice::anyEnabledSourceActive() const noexcept
         return false;
 
     const auto reader = modulation->readPublished();
-    const auto& mods = reader->lists[ModulationLists::modList];
+    const auto& snap = *reader;
+    const auto& mods = snap.lists[ModulationLists::modList];
 
-    for (size_t i = 0; i < std::min<size_t> (16, mods.size()); ++i)
-    {
-        const auto& entry = mods[i];
-
-        if (! entry.source->isEnabled() || entry.source->getModType() == AutoMod::emptySlotType)
-            continue;
-
-        if (const auto* state = reader->voiceState (entry, index); state != nullptr && state->active)
+    for (const auto i : ModulationLists::planVoices (snap, processor != nullptr ? processor->getVoiceBlock() : 0).getActivityChecks())
+        if (const auto* state = snap.voiceState (mods[i], index); state != nullptr && state->active)
             return true;
-    }
 
     return false;
 }

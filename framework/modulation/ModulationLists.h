@@ -7,6 +7,7 @@
 #include "framework/modulation/MidiMod.h"
 #include "framework/modulation/ModSlotList.h"
 #include "framework/modulation/ModSourceMakers.h"
+#include "framework/modulation/VoiceModulationPlan.h"
 
 #include <array>
 #include <atomic>
@@ -72,6 +73,11 @@ public:
         bool hasModulation = false;
         bool hasAudioRateSources = false;
         std::uint64_t generation = 0;
+
+        /** Audio thread: what the voices render and apply of these lists, worked out once per
+            block of the voices (ModulationLists::planVoices); its room is reserved at publication.
+        */
+        mutable VoiceModulationPlan voicePlan;
 
         /** Last |depth x value| per link, written by the audio thread for the display tints. */
         std::unique_ptr<std::atomic<float>[]> linkAmounts;
@@ -251,6 +257,20 @@ public:
     */
     void applyVoiceModulation (int voice, ParameterValueObject& target, bool acceptsBlockModulation, int numSamples);
 
+    /** Audio thread, voices: the snapshot's plan for the voices' block numbered voiceBlock (see
+        BlockContext::voiceBlock): worked out again at the block's first call when a source's type
+        or enabled flag moved since the plan was made, at every call for a voice rendered on its
+        own (block 0), and at every call with the render caches off.
+    */
+    static const VoiceModulationPlan& planVoices (const Snapshot& snapshot, std::uint64_t voiceBlock) noexcept
+    {
+        // Every voice of a block after the first asks at each of its passes: one test.
+        if (snapshot.voicePlan.isCurrentFor (voiceBlock) && RenderCaches::areEnabled())
+            return snapshot.voicePlan;
+
+        return workOutVoicePlan (snapshot, voiceBlock);
+    }
+
 private:
     struct Released
     {
@@ -258,6 +278,8 @@ private:
         bool acceptsBlockModulation = false;
         std::uint64_t generation = 0;
     };
+
+    static const VoiceModulationPlan& workOutVoicePlan (const Snapshot& snapshot, std::uint64_t voiceBlock) noexcept;
 
     void sourceLinksChanged (AutoMod& source) override;
     AutoMod::Ptr makeSource (int type);

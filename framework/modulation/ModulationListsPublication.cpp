@@ -120,6 +120,13 @@ void ModulationLists::publish()
     }
 
     snap->targetNeedsUpdate.assign (snap->targets.size(), 1);
+
+    size_t numSources = 0;
+
+    for (const auto& list : snap->lists)
+        numSources += list.size();
+
+    snap->voicePlan.reserve (numSources, snap->links.size());
     snap->linkAmounts.reset (new std::atomic<float>[snap->links.size() + 1]);
 
     for (size_t k = 0; k <= snap->links.size(); ++k)

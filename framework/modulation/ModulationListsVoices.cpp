@@ -85,27 +85,88 @@ void ModulationLists::setVoiceMidiInput (int voice, int midiIndex, float value)
 
 namespace
 {
-    /** The LFO of an entry whose voice state's output nothing reads this block, or null. */
-    WaveGenMod* unreadVoiceLfo (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state) noexcept
-    {
-        if (entry.numLinks != 0 || state.isDisplayState || entry.source->getModType() != AutoMod::lfoType
-            || ! RenderCaches::areEnabled())
-            return nullptr;
-
-        return dynamic_cast<WaveGenMod*> (entry.source);
-    }
-
-    /** Whether the voice state of an entry of the MIDI list is one nothing reads this block:
-        linked to nothing, not shown, and not the velocity's, which the voices read for their
-        gain. Such a state keeps its input and is not rendered: a MIDI source fills its block from
-        its input and curve alone, so the first block that reads it again renders its value then.
+    /** How a voice renders an entry of the modulation or MIDI list, or false for not at all: the
+        modulation list's MIDI sources render through the MIDI list, and an empty slot renders
+        nothing. With the render caches on, a state that nothing reads unless its voice is shown
+        (an LFO linked to nothing; a MIDI source linked to nothing but the velocity, which the
+        voices read for their gain) is rendered only on the shown voice (see planVoices).
     */
-    bool isUnreadVoiceMidiSource (const ModulationLists::Snapshot& snap, const ModulationLists::Snapshot::Source& entry,
-                                  const AutoMod::ModState& state) noexcept
+    bool renderOf (const ModulationLists::Snapshot& snap, int list, const ModulationLists::Snapshot::Source& entry,
+                   int type, bool caches, VoiceModulationPlan::Render& render) noexcept
     {
-        return entry.numLinks == 0 && ! state.isDisplayState && entry.source->getModType() == AutoMod::midiSourceType
-               && &entry != snap.find (ModulationLists::midiList, MidiMod::velocity) && RenderCaches::areEnabled();
+        using Render = VoiceModulationPlan::Render;
+
+        if (type == AutoMod::emptySlotType || (list == ModulationLists::modList && type == AutoMod::midiSourceType))
+            return false;
+
+        render = Render::always;
+
+        if (! caches || entry.numLinks != 0)
+            return true;
+
+        // An LFO linked to nothing moves nothing: a voice that is not shown only moves its phase
+        // on. A MIDI source fills its block from its input and curve alone, so the first block
+        // that reads it again renders its value then.
+        if (type == AutoMod::lfoType && dynamic_cast<WaveGenMod*> (entry.source) != nullptr)
+            render = Render::lfoUnlessShown;
+        else if (list == ModulationLists::midiList && type == AutoMod::midiSourceType
+                 && &entry != snap.find (ModulationLists::midiList, MidiMod::velocity))
+            render = Render::midiUnlessShown;
+
+        return true;
     }
+}
+
+const VoiceModulationPlan& ModulationLists::workOutVoicePlan (const Snapshot& snap, std::uint64_t voiceBlock) noexcept
+{
+    auto& plan = snap.voicePlan;
+    const auto caches = RenderCaches::areEnabled();
+
+    // What the lists do not hold themselves: the sources' types and enabled flags, read once.
+    auto& inputs = plan.startInputs();
+    inputs.caches = caches;
+
+    for (const auto& list : snap.lists)
+        for (const auto& entry : list)
+            inputs.sources.push_back ((std::uint8_t) ((entry.source->getModType() & 0x7f)
+                                                      | (entry.source->isEnabled() ? VoiceModulationPlan::Inputs::enabledBit : 0)));
+
+    if (! plan.takeInputs (voiceBlock))
+        return plan;
+
+    const auto& sources = plan.getInputs().sources;
+    size_t position = 0;
+
+    for (int list = 0; list < numLists; ++list)
+    {
+        const auto& entries = snap.lists[(size_t) list];
+
+        for (size_t i = 0; i < entries.size(); ++i, ++position)
+        {
+            const auto& entry = entries[i];
+            const auto type = (int) (sources[position] & 0x7f);
+            const auto enabled = (sources[position] & VoiceModulationPlan::Inputs::enabledBit) != 0;
+
+            if (list != metaList)
+                if (VoiceModulationPlan::Render render; renderOf (snap, list, entry, type, caches, render))
+                    plan.addRender ({ (std::uint32_t) list, (std::uint32_t) i, render });
+
+            // The first sixteen enabled sources of the modulation list keep a voice going while active.
+            if (list == modList && i < 16 && enabled && type != AutoMod::emptySlotType)
+                plan.addActivityCheck ((std::uint32_t) i);
+
+            // A source without links, disabled, an empty slot or an audio follower (which the
+            // voices run at audio rate) moves no voice parameter here; nor does a link without depth.
+            if (entry.numLinks == 0 || ! enabled || type == AutoMod::emptySlotType || type == AutoMod::audioFollowerType)
+                continue;
+
+            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+                if (snap.links[(size_t) k].depth != 0.0f)
+                    plan.addLink ({ (std::uint32_t) list, (std::uint32_t) i, (std::uint32_t) k });
+        }
+    }
+
+    return plan;
 }
 
 bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext& context)
@@ -118,39 +179,35 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
     auto* amp = mods.size() > 1 ? snap.voiceState (mods[1], voice) : nullptr;
     const auto ampWasActive = amp != nullptr && amp->active;
 
-    for (const int list : { (int) modList, (int) midiList })
+    using Render = VoiceModulationPlan::Render;
+
+    for (const auto& step : planVoices (snap, context.voiceBlock).getRenders())
     {
-        for (const auto& entry : snap.lists[(size_t) list])
-        {
-            if (list == modList && entry.source->getModType() == AutoMod::midiSourceType)
-                continue;
+        const auto& entry = snap.lists[step.list][step.entry];
+        auto* state = snap.voiceState (entry, voice);
 
-            if (auto* state = snap.voiceState (entry, voice))
-            {
-                if (list == midiList && isUnreadVoiceMidiSource (snap, entry, *state))
-                    continue;
+        if (state == nullptr || (step.render == Render::midiUnlessShown && ! state->isDisplayState))
+            continue;
 
-                // Every voice of a block gives a source the same transport: only the first one
-                // (or a moved transport) stores it. A value the source would not keep as given
-                // (a tempo of 0, a position that is not finite) is given again every time.
-                auto& source = *entry.source;
+        // Every voice of a block gives a source the same transport: only the first one (or a
+        // moved transport) stores it. A value the source would not keep as given (a tempo of 0,
+        // a position that is not finite) is given again every time.
+        auto& source = *entry.source;
 
-                if (source.getTempo() != context.tempo || source.getBeatsPerBar() != context.beatsPerBar)
-                    source.setTransport (context.tempo, context.beatsPerBar);
+        if (source.getTempo() != context.tempo || source.getBeatsPerBar() != context.beatsPerBar)
+            source.setTransport (context.tempo, context.beatsPerBar);
 
-                if (source.getPpqPosition() != context.ppqPosition || source.getBarLengthInQuarterNotes() != context.barLengthInQuarterNotes)
-                    source.setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
+        if (source.getPpqPosition() != context.ppqPosition || source.getBarLengthInQuarterNotes() != context.barLengthInQuarterNotes)
+            source.setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
 
-                state->blockSize = numSamples;
+        state->blockSize = numSamples;
 
-                // An LFO linked to nothing moves nothing: a voice that is not shown only moves its
-                // phase on (the plain render, with RenderCaches off, renders it all the same).
-                if (auto* lfo = unreadVoiceLfo (entry, *state))
-                    lfo->skipBlock (*state);
-                else
-                    entry.source->processVoice (*state, context.voiceBlock);
-            }
-        }
+        // An LFO linked to nothing moves nothing: a voice that is not shown only moves its
+        // phase on (the plain render, with RenderCaches off, renders it all the same).
+        if (step.render == Render::lfoUnlessShown && ! state->isDisplayState)
+            static_cast<WaveGenMod&> (source).skipBlock (*state);
+        else
+            source.processVoice (*state, context.voiceBlock);
     }
 
     if (amp == nullptr)

@@ -1,4 +1,5 @@
 #include "synth/VoiceTestSupport.h"
+#include "synth/SynthRenderSupport.h"
 
 #include "core/dsp/RenderCaches.h"
 #include "framework/modulation/ADSRMod.h"
@@ -568,4 +569,160 @@ TEST (MorvelVoiceModulationBuffers, LinksOfSourcesHoldingOneValueWriteWhatThePla
                 EXPECT_NE (std::count (samples.begin(), samples.end(), samples.front()), block) << "block " << b;
         }
     }
+}
+
+namespace MorvelVoiceModulationBuffersTestFile
+{
+    /** A synthesiser playing one held note through its own blocks (the voices' block numbers
+        move on, so what the voices share is worked out once per block), with an LFO that the
+        cases link, unlink, disable and enable between two blocks.
+    */
+    struct HeldNoteRig
+    {
+        HeldNoteRig()
+        {
+            lfo = synth->createMod (AutoMod::lfoType);
+            auto& wave = dynamic_cast<WaveGenMod&> (*lfo);
+            wave.amp->setPlainValue (100.0f);
+            wave.freq->setPlainValue (3.0f);
+            synth->params[target]->getValueObject()->prepareModulationBuffers();
+            runMessageLoopFor (20);
+        }
+
+        /** Plays numBlocks blocks (the note starts in the first one played). */
+        void play (int numBlocks)
+        {
+            synth_render::play (*synth, numBlocks, block, [this] (int, juce::MidiBuffer& midi)
+            {
+                if (! started)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+                started = true;
+            });
+        }
+
+        /** "Unison Detune" as the voice playing the note played it in the last block. */
+        float playedDetune() const
+        {
+            for (int v = 0; v < synth->getNumVoices(); ++v)
+                if (auto* voice = synth->getVoice (v); voice->isActive())
+                    return voice->getModulatedValue (MorvelVoice::unisonDetuneParam);
+
+            ADD_FAILURE() << "no voice plays the note";
+            return 0.0f;
+        }
+
+        /** Whether the last block's detune is away from where it rests by more than a rounding
+            step (the LFO moves it by a quarter of its range at the most).
+        */
+        bool detuneMoved() const
+        {
+            return std::abs (playedDetune() - resting) > 1.0e-4f * (1.0f + std::abs (resting));
+        }
+
+        static constexpr int target = MorvelAP::unisonDetuneIndex;
+        std::unique_ptr<MorvelAP> synth = makeSynth();
+        const float resting = synth->params[target]->getPlainValue();
+        AutoMod::Ptr lfo;
+        bool started = false;
+    };
+
+    /** One change made to the LFO between two blocks of a held note. */
+    struct PlanCase
+    {
+        const char* name;
+        std::function<void (HeldNoteRig&)> setUp;       // before the note
+        std::function<void (HeldNoteRig&)> change;      // between two blocks
+        bool movesBefore, movesAfter;
+    };
+
+    void linkLfo (HeldNoteRig& rig)     { rig.lfo->addLink (rig.synth->params[HeldNoteRig::target], 0.5f); }
+
+    const PlanCase planCases[] = {
+        { "a link made", [] (HeldNoteRig&) {}, linkLfo, false, true },
+        { "its link removed", linkLfo, [] (HeldNoteRig& rig) { rig.lfo->removeLink (0); }, true, false },
+        { "its link's depth set to 0", linkLfo, [] (HeldNoteRig& rig) { rig.lfo->setLinkScalar (0, 0.0f); }, true, false },
+        { "the linked source disabled", linkLfo, [] (HeldNoteRig& rig) { rig.lfo->setEnabled (false); }, true, false },
+        { "the linked source enabled",
+          [] (HeldNoteRig& rig) { linkLfo (rig); rig.lfo->setEnabled (false); },
+          [] (HeldNoteRig& rig) { rig.lfo->setEnabled (true); }, false, true },
+        { "the linked source made an empty slot in place",
+          linkLfo, [] (HeldNoteRig& rig) { rig.lfo->setModType (AutoMod::emptySlotType); }, true, false },
+    };
+}
+
+// What a voice renders and which links move its values are worked out once per block for every
+// voice, not at every voice's block: a link made, removed or set to no depth, and a source
+// disabled, enabled or emptied while a note is held are heard from the very next block (a
+// disabled or emptied source changes no published lists).
+TEST (MorvelVoiceModulationBuffers, LinkAndSourceChangesDuringAHeldNoteAreHeardFromTheNextBlock)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    for (const bool caches : { true, false })
+    {
+        const RenderCaches::ScopedSetting setting (caches);
+
+        for (const auto& c : planCases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (caches ? "" : ", caches off"));
+            HeldNoteRig rig;
+            c.setUp (rig);
+            runMessageLoopFor (20);
+
+            rig.play (8);
+            ASSERT_EQ (rig.detuneMoved(), c.movesBefore) << rig.playedDetune() << " resting at " << rig.resting;
+
+            c.change (rig);
+            rig.play (1);
+            EXPECT_EQ (rig.detuneMoved(), c.movesAfter) << rig.playedDetune() << " resting at " << rig.resting;
+        }
+    }
+}
+
+// With the render caches on, an LFO linked to nothing only moves its phase on in a voice that is
+// not shown; turned off mid-note, the next block renders it there as the plain render does.
+TEST (MorvelVoiceModulationBuffers, AnUnlinkedLfoOfAVoiceNotShownRendersOnceTheCachesGoOff)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    const RenderCaches::ScopedSetting on (true);
+    HeldNoteRig rig;
+    int block = 0;
+    const auto play = [&rig, &block] (int numBlocks)
+    {
+        synth_render::play (*rig.synth, numBlocks, voice_test::block, [&block] (int, juce::MidiBuffer& midi)
+        {
+            // Two notes: the second one's voice is the one shown.
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+            else if (block == 1)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);
+
+            ++block;
+        });
+    };
+
+    const auto& snap = rig.synth->modulation.getPublished();
+    const auto* entry = &snap.lists[ModulationLists::modList].back();
+    ASSERT_EQ (entry->source, rig.lfo.get());
+
+    play (6);
+    auto notShown = -1;
+
+    for (int v = 0; v < rig.synth->getNumVoices(); ++v)
+        if (rig.synth->getVoice (v)->isActive() && v != rig.synth->getDisplayVoiceIndex())
+            notShown = v;
+
+    ASSERT_GE (notShown, 0);
+    const auto* state = snap.voiceState (*entry, notShown);
+    ASSERT_NE (state, nullptr);
+    const auto skipped = state->output;
+
+    play (1);
+    ASSERT_EQ (state->output, skipped);
+
+    RenderCaches::setEnabled (false);
+    play (1);
+    EXPECT_NE (state->output, skipped);
 }

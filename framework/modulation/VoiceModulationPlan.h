@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/** What the voices of a processor do with its modulation lists at a block: the sources each voice
+    renders (and those only a shown voice renders), the links that move the voices' parameters,
+    and the sources whose activity keeps a voice going. Worked out once per block of the voices
+    from the lists and from what can change without new lists (each source's type, whether it is
+    enabled, and the render caches' switch), instead of each voice walking and filtering the lists
+    at every block.
+
+    A plan lives in the published lists it is worked out from (ModulationLists::Snapshot), which
+    size its storage when they are made: working it out never allocates, and it never outlives the
+    sources it names. ModulationLists::planVoices works it out; this class keeps it and decides
+    whether it still holds.
+
+    Audio thread only (whichever thread renders the voices, one at a time).
+*/
+class VoiceModulationPlan
+{
+public:
+    /** How a voice renders a source. */
+    enum class Render : std::uint8_t
+    {
+        always,             // processVoice on every voice
+        lfoUnlessShown,     // an LFO linked to nothing: a voice not shown only moves its phase on
+        midiUnlessShown     // a MIDI source linked to nothing, not the velocity: only a shown voice renders it
+    };
+
+    /** A source of list `list`, at position `entry`, to render. */
+    struct RenderStep
+    {
+        std::uint32_t list = 0, entry = 0;
+        Render render = Render::always;
+    };
+
+    /** Link `link` (an index into the lists' links) of the source at position `entry` of list `list`. */
+    struct LinkStep
+    {
+        std::uint32_t list = 0, entry = 0, link = 0;
+    };
+
+    /** What a plan is worked out from beside the lists themselves: every source's type and
+        enabled flag (in list order, one byte each: the type, with enabledBit set while enabled)
+        and whether the render caches are on.
+    */
+    struct Inputs
+    {
+        static constexpr std::uint8_t enabledBit = 0x80;
+
+        std::vector<std::uint8_t> sources;
+        bool caches = false;
+
+        bool operator== (const Inputs&) const = default;
+    };
+
+    //==============================================================================
+    /** Editing thread, before the lists are published: room for numSources sources and numLinks links. */
+    void reserve (size_t numSources, size_t numLinks)
+    {
+        for (auto* inputs : { &kept, &next })
+            inputs->sources.reserve (numSources);
+
+        renders.reserve (numSources);
+        activity.reserve (numSources);
+        links.reserve (numLinks);
+    }
+
+    /** Whether the plan was worked out (or found to hold) at this block already. Block 0, a voice
+        rendered on its own, is never one.
+    */
+    bool isCurrentFor (std::uint64_t block) const noexcept    { return block != 0 && block == plannedBlock; }
+
+    /** The inputs of this block, to fill (cleared; their room is reserved). */
+    Inputs& startInputs() noexcept
+    {
+        next.sources.clear();
+        return next;
+    }
+
+    /** Takes the inputs filled since startInputs for the block: true when the plan must be worked
+        out again (they differ from the last ones, the plan was never worked out, or the caches are
+        off), and then the step lists are cleared for the caller to fill.
+    */
+    bool takeInputs (std::uint64_t block) noexcept
+    {
+        plannedBlock = block;
+
+        if (valid && next.caches && next == kept)
+            return false;
+
+        std::swap (kept, next);     // no allocation: the two swap their storage
+        valid = true;
+        renders.clear();
+        activity.clear();
+        links.clear();
+        return true;
+    }
+
+    /** The inputs the plan is worked out from (those of the last takeInputs). */
+    const Inputs& getInputs() const noexcept                  { return kept; }
+
+    // Filling (within the reserved room, so never allocating).
+    void addRender (const RenderStep& step) noexcept          { renders.push_back (step); }
+    void addActivityCheck (std::uint32_t entry) noexcept      { activity.push_back (entry); }
+    void addLink (const LinkStep& step) noexcept              { links.push_back (step); }
+
+    //==============================================================================
+    /** The sources a voice renders, in the lists' order (the modulation list, then the MIDI list). */
+    const std::vector<RenderStep>& getRenders() const noexcept       { return renders; }
+
+    /** The links of enabled sources that have a depth, in the lists' order (modulation, MIDI, meta). */
+    const std::vector<LinkStep>& getLinks() const noexcept           { return links; }
+
+    /** Positions in the modulation list of the enabled sources whose activity keeps a voice going. */
+    const std::vector<std::uint32_t>& getActivityChecks() const noexcept { return activity; }
+
+private:
+    Inputs kept, next;
+    std::vector<RenderStep> renders;
+    std::vector<LinkStep> links;
+    std::vector<std::uint32_t> activity;
+    std::uint64_t plannedBlock = 0;
+    bool valid = false;
+};
