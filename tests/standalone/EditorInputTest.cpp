@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -310,6 +311,49 @@ namespace editor_input_clicks
         bool answered = false, withFrame = false;
         juce::VBlankAttachment refresh { this, [this] { ++refreshes; } };
     };
+
+    /** The synthesiser's editor at 1.3x with a note held and the scope moving behind the whole
+        editor, the clicks on Poly probed.
+    */
+    struct HeldNoteUnderPoly
+    {
+        /** Places the window, plays the note and waits for the scope to move: false (the failed
+            step recorded) where one fails.
+        */
+        bool start()
+        {
+            if (panel == nullptr || scope == nullptr || ! placeAtScale (running, 1.3f))
+            {
+                ADD_FAILURE() << "the editor shows its panel and scope at 1.3x";
+                return false;
+            }
+
+            probe = std::make_unique<ClickProbe> (*running.window, *scope, running.window->getLocalArea (&poly(), poly().getLocalBounds()));
+
+            if (! running.playNote (57, true))
+            {
+                ADD_FAILURE() << "the synthesiser plays the note";
+                return false;
+            }
+
+            const auto composed = scope->getFramesComposed();
+
+            if (! runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 10; }, generousMs))
+            {
+                ADD_FAILURE() << "the scope moves";
+                return false;
+            }
+
+            return true;
+        }
+
+        juce::Button& poly()                        { return panel->getPolyButton(); }
+
+        RunningSynthEditor running;
+        MorvelUI* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
+        SynthOscScope* scope = running.findScope();
+        std::unique_ptr<ClickProbe> probe;
+    };
 }
 
 // While a held note moves the scope behind the whole editor, a click's picture goes out in a paint
@@ -323,22 +367,12 @@ TEST (EditorInput, AClickWhileTheScopeMovesIsPaintedWithoutAFrameOfTheScope)
     if (! input.isOpen())
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
-    RunningSynthEditor running;
-    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
-    auto* scope = running.findScope();
-    ASSERT_NE (panel, nullptr);
-    ASSERT_NE (scope, nullptr);
-    ASSERT_TRUE (placeAtScale (running, 1.3f));
-
-    auto& poly = panel->getPolyButton();
-    const auto polyArea = running.window->getLocalArea (&poly, poly.getLocalBounds());
-
-    editor_input_clicks::ClickProbe probe (*running.window, *scope, polyArea);
-
-    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
-    const auto composed = scope->getFramesComposed();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 10; }, generousMs))
-        << "the scope moves";
+    editor_input_clicks::HeldNoteUnderPoly held;
+    ASSERT_TRUE (held.start());
+    auto& running = held.running;
+    auto& poly = held.poly();
+    auto* scope = held.scope;
+    auto& probe = *held.probe;
 
     auto withFrame = 0;
     constexpr int clicks = 8;
@@ -377,20 +411,12 @@ TEST (EditorInput, AClickAnsweredWhileThePictureBeforeIsOnItsWayIsPaintedWithout
     if (! input.isOpen())
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
-    RunningSynthEditor running;
-    auto* panel = dynamic_cast<MorvelUI*> (dynamic_cast<AP_Editor&> (running.getEditor()).getProcessorPanel());
-    auto* scope = running.findScope();
-    ASSERT_NE (panel, nullptr);
-    ASSERT_NE (scope, nullptr);
-    ASSERT_TRUE (placeAtScale (running, 1.3f));
-
-    auto& poly = panel->getPolyButton();
-    editor_input_clicks::ClickProbe probe (*running.window, *scope, running.window->getLocalArea (&poly, poly.getLocalBounds()));
-
-    ASSERT_TRUE (running.playNote (57, true)) << "the synthesiser plays the note";
-    const auto composed = scope->getFramesComposed();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return scope->getFramesComposed() >= composed + 10; }, generousMs))
-        << "the scope moves";
+    editor_input_clicks::HeldNoteUnderPoly held;
+    ASSERT_TRUE (held.start());
+    auto& running = held.running;
+    auto& poly = held.poly();
+    auto* scope = held.scope;
+    auto& probe = *held.probe;
 
     for (int k = 0; k < 3; ++k)
     {

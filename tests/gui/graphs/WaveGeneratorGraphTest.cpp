@@ -16,7 +16,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -70,6 +72,38 @@ namespace
             differing += countDifferingPixels (a, b, r);
 
         return differing;
+    }
+
+    /** What the window titled title shows on the screen now, and once the graph has been
+        repainted whole: nothing where no screen can be captured, or where a step failed (the
+        failure recorded).
+    */
+    std::optional<std::pair<juce::Image, juce::Image>> shownThenRepaintedWhole (juce::ComponentPeer& peer, juce::Component& graph,
+                                                                               const juce::String& title)
+    {
+        X11Screen screen;
+
+        if (! screen.isOpen())
+            return std::nullopt;
+
+        const auto capture = [&]
+        {
+            return waitUntilPicturesShown (peer) ? screen.captureWindow (title) : juce::Image();
+        };
+
+        const auto shown = capture();
+        graph.repaint();
+        const auto painted = paintPendingRepaintsNow (peer);
+        runMessageLoopFor (100);
+        const auto whole = capture();
+
+        if (! painted || ! shown.isValid() || ! whole.isValid() || shown.getBounds() != whole.getBounds())
+        {
+            ADD_FAILURE() << "the window " << title << " was captured before and after a whole repaint of the graph";
+            return std::nullopt;
+        }
+
+        return std::pair { shown, whole };
     }
 
     /** A picture of the graph's frame as the canvas paints it (whole), at a pixel scale. */
@@ -502,20 +536,8 @@ TEST_F (WaveGraphFixture, AMovingLineRepaintsOnlyTheRowsItCrosses)
     host.setName ("Wave rows");
     runMessageLoopFor (200);
 
-    if (X11Screen screen; screen.isOpen())
-    {
-        ASSERT_TRUE (waitUntilPicturesShown (*peer));
-        const auto shown = screen.captureWindow ("Wave rows");
-        ASSERT_TRUE (shown.isValid());
-        graph.repaint();
-        ASSERT_TRUE (paintPendingRepaintsNow (*peer));
-        runMessageLoopFor (100);
-        ASSERT_TRUE (waitUntilPicturesShown (*peer));
-        const auto whole = screen.captureWindow ("Wave rows");
-        ASSERT_TRUE (whole.isValid());
-
-        EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
-    }
+    if (const auto pictures = shownThenRepaintedWhole (*peer, graph, "Wave rows"))
+        EXPECT_EQ (differingPixelsOfGraph (pictures->first, pictures->second, host, graph), 0);
 
     host.removeChildComponent (&probe);
 }
@@ -708,21 +730,8 @@ TEST_F (WaveGraphFixture, AfterManyMovesTheWindowShowsWhatAWholeRepaintShows)
         host.setName (title);
         runMessageLoopFor (200);
 
-        if (X11Screen screen; screen.isOpen())
-        {
-            ASSERT_TRUE (waitUntilPicturesShown (*peer));
-            const auto shown = screen.captureWindow (title);
-            ASSERT_TRUE (shown.isValid());
-            graph.repaint();
-            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
-            runMessageLoopFor (100);
-            ASSERT_TRUE (waitUntilPicturesShown (*peer));
-            const auto whole = screen.captureWindow (title);
-            ASSERT_TRUE (whole.isValid());
-            ASSERT_EQ (shown.getBounds(), whole.getBounds());
-
-            EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
-        }
+        if (const auto pictures = shownThenRepaintedWhole (*peer, graph, title))
+            EXPECT_EQ (differingPixelsOfGraph (pictures->first, pictures->second, host, graph), 0);
     }
 
 }
@@ -788,20 +797,10 @@ TEST_F (WaveGraphFixture, InAKeptPanelAfterManyMovesTheWindowShowsWhatAWholeRepa
         host.setName (title);
         runMessageLoopFor (200);
 
-        if (X11Screen screen; screen.isOpen())
+        if (const auto pictures = shownThenRepaintedWhole (*peer, graph, title))
         {
-            ASSERT_TRUE (waitUntilPicturesShown (*peer));
-            const auto shown = screen.captureWindow (title);
-            ASSERT_TRUE (shown.isValid());
-            graph.repaint();
-            ASSERT_TRUE (paintPendingRepaintsNow (*peer));
-            runMessageLoopFor (100);
-            ASSERT_TRUE (waitUntilPicturesShown (*peer));
-            const auto whole = screen.captureWindow (title);
-            ASSERT_TRUE (whole.isValid());
-            ASSERT_EQ (shown.getBounds(), whole.getBounds());
-
-            EXPECT_EQ (differingPixelsOfGraph (shown, whole, host, graph), 0);
+            const auto& shown = pictures->first;
+            EXPECT_EQ (differingPixelsOfGraph (shown, pictures->second, host, graph), 0);
 
             const auto name = "WaveGeneratorGraphInKeptPanel@" + juce::String ((int) scale) + "x.png";
             juce::PNGImageFormat png;
