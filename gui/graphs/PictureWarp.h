@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dsp/ProcessorFeatures.h"
 #include "gui/look/PixelOver.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -197,11 +198,6 @@ namespace PictureWarp
         }
     }
 
-    inline bool hasAvx2() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx2") != 0;
-        return has;
-    }
    #endif
 
     //==============================================================================
@@ -244,7 +240,7 @@ namespace PictureWarp
         const auto row = [&to] (int y) { return reinterpret_cast<std::uint32_t*> (to.getLinePointer (y)); };
 
        #if MORVEL_WARP_AVX2
-        const auto avx2 = vectorised && hasAvx2();
+        const auto avx2 = vectorised && ProcessorFeatures::hasAvx2;
        #else
         juce::ignoreUnused (vectorised);
        #endif

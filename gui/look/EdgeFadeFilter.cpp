@@ -1,5 +1,6 @@
 #include "gui/look/EdgeFadeFilter.h"
 
+#include "core/dsp/ProcessorFeatures.h"
 #include "framework/state/MySharedData.h"
 #include "gui/look/DirectPixelRenderer.h"
 #include "gui/look/PixelOver.h"
@@ -102,12 +103,6 @@ namespace
    #if defined (__x86_64__) || defined (__i386__)
     // The same loops built for AVX2 as well (eight pixels at a time: their 32-bit multiplies
     // need it), chosen when the processor has it: the same bits either way.
-    bool hasAvx2() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx2") != 0;
-        return has;
-    }
-
     __attribute__ ((target ("avx2"))) void scaleLaidRowAvx2 (const juce::uint32* source, const juce::uint32* over, const juce::uint8* mask,
                                                             juce::uint32* dest, int numPixels) noexcept
     {
@@ -119,14 +114,13 @@ namespace
         blendPixels (under, top, width);
     }
    #else
-    bool hasAvx2() noexcept { return false; }
     void scaleLaidRowAvx2 (const juce::uint32*, const juce::uint32*, const juce::uint8*, juce::uint32*, int) noexcept {}
     void blendRowAvx2 (juce::uint32*, const juce::uint32*, int) noexcept {}
    #endif
 
     void scaleLaidRow (const juce::uint32* source, const juce::uint32* over, const juce::uint8* mask, juce::uint32* dest, int numPixels) noexcept
     {
-        if (hasAvx2())
+        if (ProcessorFeatures::hasAvx2)
             scaleLaidRowAvx2 (source, over, mask, dest, numPixels);
         else
             scaleLaidPixels (source, over, mask, dest, numPixels);
@@ -158,7 +152,7 @@ namespace
             auto* under = static_cast<juce::uint32*> (destPixels);
             const auto* top = static_cast<const juce::uint32*> (srcPixels);
 
-            if (hasAvx2())
+            if (ProcessorFeatures::hasAvx2)
                 blendRowAvx2 (under, top, width);
             else
                 blendPixels (under, top, width);

@@ -1,5 +1,7 @@
 #include "gui/look/LayeredRow.h"
 
+#include "core/dsp/ProcessorFeatures.h"
+
 #include <cstdint>
 
 #if defined (__x86_64__) || defined (__i386__)
@@ -13,11 +15,6 @@
 namespace
 {
    #if MORVEL_LAYERED_AVX2
-    bool hasAvx2() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx2") != 0;
-        return has;
-    }
 
     /** Eight RGB pixels (24 bytes from `bytes`, reading 28) as opaque ARGB ones. */
     MORVEL_LAYERED_AVX2_FUNCTION inline __m256i loadOpaque (const std::uint8_t* bytes) noexcept
@@ -124,7 +121,7 @@ void LayeredRow::composePlain (juce::PixelARGB* dest, const juce::PixelRGB* lowe
 void LayeredRow::compose (juce::PixelARGB* dest, const juce::PixelRGB* lower, const juce::PixelARGB* upper, int width) noexcept
 {
    #if MORVEL_LAYERED_AVX2
-    if (hasAvx2())
+    if (ProcessorFeatures::hasAvx2)
     {
         composeAvx2 (dest, lower, upper, width);
         return;
@@ -172,7 +169,7 @@ void LayeredRow::composeBlended (juce::PixelARGB* dest, const std::uint32_t* low
                                  std::uint32_t weight, const juce::PixelARGB* upper, int width) noexcept
 {
    #if MORVEL_LAYERED_AVX2
-    if (hasAvx2())
+    if (ProcessorFeatures::hasAvx2)
     {
         composeBlendedAvx2 (dest, lowerA, lowerB, weight, upper, width);
         return;

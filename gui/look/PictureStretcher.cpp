@@ -1,5 +1,7 @@
 #include "gui/look/PictureStretcher.h"
 
+#include "core/dsp/ProcessorFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -171,11 +173,6 @@ namespace PictureStretcherPixels
         stretchRow (in, lastColumn, index, weight, out, x, n, backgroundRedBlue, backgroundGreen);
     }
 
-    bool hasAvx2() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx2") != 0;
-        return has;
-    }
    #endif
 
     /** Where an output pixel's centre falls in the source: the left (or upper) source index and
@@ -250,7 +247,7 @@ const std::uint32_t* PictureStretcher::stretchedRow (const juce::Image::BitmapDa
     const auto n = columnsTo;
 
    #if MORVEL_STRETCH_AVX2
-    if (PictureStretcherPixels::hasAvx2())
+    if (ProcessorFeatures::hasAvx2)
     {
         PictureStretcherPixels::stretchRowAvx2 (in, lastColumn, columnIndex.data(), columnWeight.data(), out, n,
                                                 backgroundRedBlue, backgroundGreen);
@@ -316,7 +313,7 @@ void PictureStretcher::stretchInto (const juce::Image& picture, juce::Image& tar
 
         // The stretched rows are opaque already: a blend of the two, written as RGB.
        #if MORVEL_STRETCH_AVX2
-        if (dest.pixelStride == 3 && PictureStretcherPixels::hasAvx2())
+        if (dest.pixelStride == 3 && ProcessorFeatures::hasAvx2)
         {
             PictureStretcherPixels::blendRowsToRgbAvx2 (rows.upper, rows.lower, rows.weight, out, 0, width);
             continue;
