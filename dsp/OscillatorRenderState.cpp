@@ -13,14 +13,6 @@
 #include <cstring>
 #include <type_traits>
 
-// A held block's replay, with the queueing and reading of its runs taken into it: the calls and
-// the set-up they share cost a held block more than the little each does.
-#if defined (__GNUC__) || defined (__clang__)
- #define MORVEL_HELD_BLOCK_FLATTEN [[gnu::flatten]]
-#else
- #define MORVEL_HELD_BLOCK_FLATTEN
-#endif
-
 // The steps of a voice's queued run, taken into the loop over the block's voices; what a voice
 // needs only now and then kept out of it.
 #if defined (__GNUC__) || defined (__clang__)
@@ -1236,9 +1228,11 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     heldBlock.voiceGain = setup.voiceGain;
 }
 
-MORVEL_HELD_BLOCK_FLATTEN bool OscillatorRenderState::replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
-                                             const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices,
-                                             bool restart) noexcept
+// A held block's replay, with the queueing and reading of its runs taken into it: the calls and
+// the set-up they share cost a held block more than the little each does.
+[[gnu::flatten]] bool OscillatorRenderState::replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                                              const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices,
+                                                              bool restart) noexcept
 {
     // One comparison of the block's set-up, one of the voices' settings (by their bits, as
     // matchesBlockReplay compares them): the block before replayed from them, and its remembered

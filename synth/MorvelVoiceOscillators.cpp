@@ -484,10 +484,7 @@ double MorvelVoice::noteFrequency() noexcept
 
 // The oscillator's block with what it works out taken into it (the checks of a held block's
 // curves and pitch offsets, the mix): a held oscillator pays for little else.
-#if defined (__GNUC__) || defined (__clang__)
-[[gnu::flatten]]
-#endif
-void MorvelVoice::renderOscillator (int c, int numSamples)
+[[gnu::flatten]] void MorvelVoice::renderOscillator (int c, int numSamples)
 {
     numSamples = juce::jlimit (0, maxBlockSize, numSamples);
 
