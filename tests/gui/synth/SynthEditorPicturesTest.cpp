@@ -5,6 +5,7 @@
 
 #include "dsp/WavetableManager.h"
 #include "framework/state/MySharedData.h"
+#include "gui/PictureDifferencePlaces.h"
 #include "gui/RunningSynthEditor.h"
 #include "gui/editor/AP_Editor.h"
 #include "gui/synth/MorvelUI.h"
@@ -16,6 +17,10 @@
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -66,6 +71,38 @@ namespace SynthEditorPicturesTestHelpers
     juce::Image snapshotOf (RunningSynthEditor& running)
     {
         return running.window->createComponentSnapshot (running.window->getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
+    }
+
+    /** The window's kept layers with how many times each was painted, to tell which of them a
+        later paint brought up to date.
+    */
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>> keptLayerPaintings (juce::Component& window)
+    {
+        std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>> paintings;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            if (auto* layer = KeptLayer::of (c))
+                paintings.emplace_back (&c, layer->getNumPaintings());
+
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (window);
+        return paintings;
+    }
+
+    /** The kept layers painted since their paintings were noted, for messages. */
+    std::string layersPaintedSince (const std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>>& paintings,
+                                    const juce::Component& window)
+    {
+        std::string painted;
+
+        for (const auto& [component, count] : paintings)
+            if (auto* layer = component != nullptr ? KeptLayer::of (*component) : nullptr; layer != nullptr && layer->getNumPaintings() != count)
+                painted += (painted.empty() ? "" : "; ") + PictureDifferencePlaces::describeComponent (*component, window)
+                         + " (pixels " + layer->getLastPaintedPixels().toString().toStdString() + ")";
+
+        return painted.empty() ? "none" : painted;
     }
 
     /** Holds a note until the scope shows a trail, then freezes the scope and lets the note and
@@ -129,6 +166,8 @@ TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes
         ASSERT_TRUE (scope->getLayerStack().hasLayers()) << "the scope lays the panels over it";
 
         // What the display shows of the window (a window taller than the display is cut off).
+        const auto paintingsShown = keptLayerPaintings (*running.window);
+        const auto framesShown = scope->getFramesComposed();
         auto blended = snapshotOf (running);
         ASSERT_TRUE (blended.getBounds().contains (shown.getBounds()));
         blended = blended.getClippedImage (shown.getBounds()).createCopy();
@@ -144,12 +183,21 @@ TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes
             EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out));
         }
 
+        // Where the pictures differ, and what the snapshot painted that the screen's paint did not.
+        const auto whereTheyDiffer = [&] (juce::Rectangle<int> area)
+        {
+            return PictureDifferencePlaces::describe (*running.window, shown, blended, area, 4, &running.probe)
+                 + "\nlayers the snapshot painted again: " + layersPaintedSince (paintingsShown, *running.window)
+                 + "\nnew frames of the scope the snapshot showed: " + std::to_string (scope->getFramesComposed() - framesShown);
+        };
+
         // Only the pixels the scope's edge crosses in part may differ visibly (they are blended
         // once, not twice, over what lies under the scope).
         const auto edgePixels = 2 * (scopeArea.getWidth() + scopeArea.getHeight());
         EXPECT_LE (countVisiblyDifferent (shown, blended, shown.getBounds()), edgePixels)
-            << "largest difference " << largestPictureDifference (shown, blended);
-        EXPECT_LE (largestPictureDifference (shown.getClippedImage (scopeArea.reduced (2)), blended.getClippedImage (scopeArea.reduced (2))), 4);
+            << "largest difference " << largestPictureDifference (shown, blended) << "\n" << whereTheyDiffer (shown.getBounds());
+        EXPECT_LE (largestPictureDifference (shown.getClippedImage (scopeArea.reduced (2)), blended.getClippedImage (scopeArea.reduced (2))), 4)
+            << whereTheyDiffer (scopeArea.reduced (2));
 
         // The whole repaint brought nothing new to lay: the kept stack was used as it was.
         EXPECT_EQ (scope->getLayerStack().getPixelsRepainted(), pixelsBefore);
