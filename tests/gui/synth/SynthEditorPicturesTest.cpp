@@ -105,8 +105,32 @@ namespace SynthEditorPicturesTestHelpers
         return painted.empty() ? "none" : painted;
     }
 
+    /** The program's other windows over the window, for messages (empty: none). */
+    std::string describeWindowsOver (RunningSynthEditor& running)
+    {
+        std::string names;
+
+        for (const auto* other : PictureDifferencePlaces::windowsOver (*running.window))
+            names += (names.empty() ? "" : ", ") + PictureDifferencePlaces::describeComponent (*other, *running.window);
+
+        return names;
+    }
+
+    /** Moves the pointer to where no test window opens (FakeInput::moveOffTheWindows): an earlier
+        test on this display may have left it anywhere, and resting over the window (or a window
+        growing under it) it hovers a control, whose tooltip then lies over the window on the
+        screen. A window larger than the display still covers that place: showStillTrail waits
+        for the tip to go.
+    */
+    void moveThePointerOffTheWindow()
+    {
+        if (FakeInput input; input.isOpen())
+            input.moveOffTheWindows();
+    }
+
     /** Holds a note until the scope shows a trail, then freezes the scope and lets the note and
-        everything it moves (meters, graphs) come to rest: the window then paints nothing.
+        everything it moves (meters, graphs) come to rest: the window then paints nothing, and no
+        other window of the program (a tooltip) lies over it on the screen.
     */
     ::testing::AssertionResult showStillTrail (RunningSynthEditor& running, SynthOscScope& scope, std::unique_ptr<FrozenScope>& frozen)
     {
@@ -123,13 +147,19 @@ namespace SynthEditorPicturesTestHelpers
         if (! running.playNote (57, false))
             return ::testing::AssertionFailure() << "the note does not end";
 
+        std::string over;
         const auto still = runMessageLoopUntil ([&]
         {
             running.probe.clear();
             const auto before = scope.getFramesDrawn();
             runMessageLoopFor (700);
-            return running.probe.areas.empty() && scope.getFramesDrawn() == before && ! running.synth->getNoteSnapshot().hasDisplayNote;
+            over = describeWindowsOver (running);
+            return running.probe.areas.empty() && scope.getFramesDrawn() == before && ! running.synth->getNoteSnapshot().hasDisplayNote
+                && over.empty();
         }, generousMs);
+
+        if (! over.empty())
+            return ::testing::AssertionFailure() << "other windows stay over the window: " << over;
 
         return still ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the window keeps painting";
     }
@@ -143,6 +173,7 @@ TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes
     if (! screen.isOpen())
         GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
 
+    moveThePointerOffTheWindow();
     RunningSynthEditor running;
     auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
@@ -233,6 +264,7 @@ TEST (SynthEditorPictures, AButtonClickedOverTheScopeShowsInTheNextPaint)
     if (! screen.isOpen() || ! input.isOpen())
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
+    input.moveOffTheWindows();
     RunningSynthEditor running;
     auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
@@ -270,9 +302,10 @@ TEST (SynthEditorPictures, AButtonClickedOverTheScopeShowsInTheNextPaint)
         EXPECT_LE (largestPictureDifference (after.getClippedImage (area), blended.getClippedImage (area)), 4)
             << "as the button blended over the scope shows it";
 
-        // Back as it was.
+        // Back as it was, the pointer off the window again.
         input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return button.getToggleState() == was; }, generousMs));
+        input.moveOffTheWindows();
         frozen = nullptr;
     }
 }
@@ -291,6 +324,7 @@ TEST (SynthEditorPictures, AHeldNotesScopeOnTheScreenIsItsFrameUpToTheFadedMottl
     if (! screen.isOpen())
         GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
 
+    moveThePointerOffTheWindow();
     RunningSynthEditor running;
     auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
