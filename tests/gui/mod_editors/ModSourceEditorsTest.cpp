@@ -2,6 +2,7 @@
 #include "framework/modulation/WaveGenMod.h"
 #include "gui/ScopedStyleSheet.h"
 #include "gui/look/PollTimer.h"
+#include "gui/look/ShowingCheck.h"
 #include "gui/mod_editors/ADSRModUI.h"
 #include "gui/mod_editors/AudioModUI.h"
 #include "gui/mod_editors/BlankModUI.h"
@@ -14,6 +15,7 @@
 #include "support/AudioThread.h"
 #include "support/ComponentSnapshot.h"
 #include "support/EditorOnScreen.h"
+#include "support/FakeInput.h"
 #include "support/RepaintCounter.h"
 #include "synth/MorvelAP.h"
 
@@ -47,6 +49,33 @@ namespace
         { AutoMod::curveType, "CurveModUI", &is<CurveModUI> },
         { AutoMod::audioFollowerType, "AudioModUI", &is<AudioModUI> },
     };
+
+    /** The level views: each source's view of a level its source leaves for the editor. */
+    struct LevelViewCase
+    {
+        int type;
+        const char* name;
+        juce::Component& (*view) (juce::Component& editor);
+        void (*moveLevel) (AutoMod& source);
+    };
+
+    const LevelViewCase levelViews[] {
+        { AutoMod::adsrType, "trigger level", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<ADSRModUI&> (e).threshold; },
+          [] (AutoMod& m) { dynamic_cast<ADSRMod&> (m).lastInputLevel = 0.5f; } },
+        { AutoMod::envelopeFollowerType, "follower's range", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<EnvFollModUI&> (e).rangeControl; },
+          [] (AutoMod& m) { dynamic_cast<EnvFollMod&> (m).displayInput = 0.5f; } },
+        { AutoMod::audioFollowerType, "audio input meter", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<AudioModUI&> (e).inputMeter; },
+          [] (AutoMod& m) { dynamic_cast<AudioMod&> (m).peakLevel = 0.5f; } },
+        { AutoMod::audioFollowerType, "audio output range", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<AudioModUI&> (e).outputRange; },
+          [] (AutoMod& m) { dynamic_cast<AudioMod&> (m).displayMax = 0.5f; } },
+    };
+
+    /** Runs the message loop until the shared poll has ticked n times (at most 30 s). */
+    bool runTicks (int n)
+    {
+        const auto start = PollTimer::getNumTicks();
+        return runMessageLoopUntil ([&] { return PollTimer::getNumTicks() - start >= n; }, 30000);
+    }
 
     /** The editor on screen in a row, past the start-up half second, with editors marked on screen. */
     struct OnScreen
@@ -135,38 +164,13 @@ TEST (ModSourceEditors, ALevelViewThatCannotPaintAsksForNoRepaintWhileItsLevelRe
 {
     ScopedStyleSheet sheet;
 
-    struct ViewCase
-    {
-        int type;
-        const char* name;
-        juce::Component& (*view) (juce::Component& editor);
-        void (*moveLevel) (AutoMod& source);
-    };
-
-    const ViewCase views[] {
-        { AutoMod::adsrType, "trigger level", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<ADSRModUI&> (e).threshold; },
-          [] (AutoMod& m) { dynamic_cast<ADSRMod&> (m).lastInputLevel = 0.5f; } },
-        { AutoMod::envelopeFollowerType, "follower's range", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<EnvFollModUI&> (e).rangeControl; },
-          [] (AutoMod& m) { dynamic_cast<EnvFollMod&> (m).displayInput = 0.5f; } },
-        { AutoMod::audioFollowerType, "audio input meter", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<AudioModUI&> (e).inputMeter; },
-          [] (AutoMod& m) { dynamic_cast<AudioMod&> (m).peakLevel = 0.5f; } },
-        { AutoMod::audioFollowerType, "audio output range", [] (juce::Component& e) -> juce::Component& { return dynamic_cast<AudioModUI&> (e).outputRange; },
-          [] (AutoMod& m) { dynamic_cast<AudioMod&> (m).displayMax = 0.5f; } },
-    };
-
     struct Hiding { const char* name; void (*apply) (juce::Component& view); int asksForAMove; };
     const Hiding hidings[] {
         { "clipped away", [] (juce::Component& v) { v.setTopLeftPosition (-10000, -10000); }, 1 },
         { "in a hidden panel", [] (juce::Component& v) { v.getParentComponent()->setVisible (false); }, 0 },
     };
 
-    const auto runTicks = [] (int n)
-    {
-        const auto start = PollTimer::getNumTicks();
-        return runMessageLoopUntil ([&] { return PollTimer::getNumTicks() - start >= n; }, 30000);
-    };
-
-    for (const auto& v : views)
+    for (const auto& v : levelViews)
     {
         for (const auto& h : hidings)
         {
@@ -190,6 +194,51 @@ TEST (ModSourceEditors, ALevelViewThatCannotPaintAsksForNoRepaintWhileItsLevelRe
             ASSERT_TRUE (runTicks (20));
             EXPECT_EQ (asked.get(), h.asksForAMove) << "repaints asked for one move of the level";
         }
+    }
+}
+
+// Whether a window shows is the window manager's answer (ShowingCheck), which a busy server can
+// keep "minimised" a while after the window is back on the screen, its old picture still there.
+// A level that moved meanwhile and then rests is asked for once the window shows: the view
+// remembers only what it asked while showing, or the screen would keep the old level.
+TEST (ModSourceEditors, ALevelThatMovedWhileTheWindowCountedAsMinimisedIsAskedForOnceItShows)
+{
+    ScopedStyleSheet sheet;
+    FakeInput input;
+
+    if (! input.isOpen())
+        GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
+
+    constexpr int generousMs = scaledForSanitizers (30000);
+
+    for (const auto& v : levelViews)
+    {
+        SCOPED_TRACE (v.name);
+        auto processor = makeProcessorWithSource (v.type);
+        ModRowStandIn row (*processor, 0);
+        OnScreen screen (row);
+        ASSERT_NE (row.editor, nullptr);
+
+        auto& view = v.view (*row.editor);
+        RepaintCounter asked (view);
+        ASSERT_TRUE (runTicks (3));     // a first look at the resting level
+        ASSERT_TRUE (ShowingCheck::isShowing (view));
+
+        // The window counts as minimised (its state as a window manager records it; it stays
+        // mapped, as its picture stays on the screen) while the level moves, then rests.
+        const auto window = (juce::uint64) (juce::pointer_sized_uint) view.getPeer()->getNativeHandle();
+        input.setMinimisedState (window, true);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! ShowingCheck::isShowing (view); }, generousMs));
+        asked.reset();
+        v.moveLevel (*row.source);
+        ASSERT_TRUE (runTicks (10));
+        EXPECT_EQ (asked.get(), 0) << "repaints asked while the window counts as minimised";
+
+        // Back: the resting level it has not shown is asked for, once.
+        input.setMinimisedState (window, false);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ShowingCheck::isShowing (view); }, generousMs));
+        ASSERT_TRUE (runTicks (10));
+        EXPECT_EQ (asked.get(), 1) << "repaints asked for the level that moved while the window counted as minimised";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "dsp/WavetableManager.h"
 #include "framework/state/MySharedData.h"
+#include "gui/PictureDifferencePlaces.h"
 #include "gui/RunningSynthEditor.h"
 #include "gui/editor/AP_Editor.h"
 #include "gui/synth/MorvelUI.h"
@@ -16,6 +17,10 @@
 #include "support/X11Screen.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -68,8 +73,64 @@ namespace SynthEditorPicturesTestHelpers
         return running.window->createComponentSnapshot (running.window->getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
     }
 
+    /** The window's kept layers with how many times each was painted, to tell which of them a
+        later paint brought up to date.
+    */
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>> keptLayerPaintings (juce::Component& window)
+    {
+        std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>> paintings;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            if (auto* layer = KeptLayer::of (c))
+                paintings.emplace_back (&c, layer->getNumPaintings());
+
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (window);
+        return paintings;
+    }
+
+    /** The kept layers painted since their paintings were noted, for messages. */
+    std::string layersPaintedSince (const std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>>& paintings,
+                                    const juce::Component& window)
+    {
+        std::string painted;
+
+        for (const auto& [component, count] : paintings)
+            if (auto* layer = component != nullptr ? KeptLayer::of (*component) : nullptr; layer != nullptr && layer->getNumPaintings() != count)
+                painted += (painted.empty() ? "" : "; ") + PictureDifferencePlaces::describeComponent (*component, window)
+                         + " (pixels " + layer->getLastPaintedPixels().toString().toStdString() + ")";
+
+        return painted.empty() ? "none" : painted;
+    }
+
+    /** The program's other windows over the window, for messages (empty: none). */
+    std::string describeWindowsOver (RunningSynthEditor& running)
+    {
+        std::string names;
+
+        for (const auto* other : PictureDifferencePlaces::windowsOver (*running.window))
+            names += (names.empty() ? "" : ", ") + PictureDifferencePlaces::describeComponent (*other, *running.window);
+
+        return names;
+    }
+
+    /** Moves the pointer to where no test window opens (FakeInput::moveOffTheWindows): an earlier
+        test on this display may have left it anywhere, and resting over the window (or a window
+        growing under it) it hovers a control, whose tooltip then lies over the window on the
+        screen. A window larger than the display still covers that place: showStillTrail waits
+        for the tip to go.
+    */
+    void moveThePointerOffTheWindow()
+    {
+        if (FakeInput input; input.isOpen())
+            input.moveOffTheWindows();
+    }
+
     /** Holds a note until the scope shows a trail, then freezes the scope and lets the note and
-        everything it moves (meters, graphs) come to rest: the window then paints nothing.
+        everything it moves (meters, graphs) come to rest: the window then paints nothing, and no
+        other window of the program (a tooltip) lies over it on the screen.
     */
     ::testing::AssertionResult showStillTrail (RunningSynthEditor& running, SynthOscScope& scope, std::unique_ptr<FrozenScope>& frozen)
     {
@@ -86,13 +147,19 @@ namespace SynthEditorPicturesTestHelpers
         if (! running.playNote (57, false))
             return ::testing::AssertionFailure() << "the note does not end";
 
+        std::string over;
         const auto still = runMessageLoopUntil ([&]
         {
             running.probe.clear();
             const auto before = scope.getFramesDrawn();
             runMessageLoopFor (700);
-            return running.probe.areas.empty() && scope.getFramesDrawn() == before && ! running.synth->getNoteSnapshot().hasDisplayNote;
+            over = describeWindowsOver (running);
+            return running.probe.areas.empty() && scope.getFramesDrawn() == before && ! running.synth->getNoteSnapshot().hasDisplayNote
+                && over.empty();
         }, generousMs);
+
+        if (! over.empty())
+            return ::testing::AssertionFailure() << "other windows stay over the window: " << over;
 
         return still ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the window keeps painting";
     }
@@ -106,6 +173,7 @@ TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes
     if (! screen.isOpen())
         GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
 
+    moveThePointerOffTheWindow();
     RunningSynthEditor running;
     auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
@@ -129,6 +197,8 @@ TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes
         ASSERT_TRUE (scope->getLayerStack().hasLayers()) << "the scope lays the panels over it";
 
         // What the display shows of the window (a window taller than the display is cut off).
+        const auto paintingsShown = keptLayerPaintings (*running.window);
+        const auto framesShown = scope->getFramesComposed();
         auto blended = snapshotOf (running);
         ASSERT_TRUE (blended.getBounds().contains (shown.getBounds()));
         blended = blended.getClippedImage (shown.getBounds()).createCopy();
@@ -144,12 +214,21 @@ TEST (SynthEditorPictures, ThePanelsAndOverlayTheScopeLaysLookAsBlendingThemDoes
             EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out));
         }
 
+        // Where the pictures differ, and what the snapshot painted that the screen's paint did not.
+        const auto whereTheyDiffer = [&] (juce::Rectangle<int> area)
+        {
+            return PictureDifferencePlaces::describe (*running.window, shown, blended, area, 4, &running.probe)
+                 + "\nlayers the snapshot painted again: " + layersPaintedSince (paintingsShown, *running.window)
+                 + "\nnew frames of the scope the snapshot showed: " + std::to_string (scope->getFramesComposed() - framesShown);
+        };
+
         // Only the pixels the scope's edge crosses in part may differ visibly (they are blended
         // once, not twice, over what lies under the scope).
         const auto edgePixels = 2 * (scopeArea.getWidth() + scopeArea.getHeight());
         EXPECT_LE (countVisiblyDifferent (shown, blended, shown.getBounds()), edgePixels)
-            << "largest difference " << largestPictureDifference (shown, blended);
-        EXPECT_LE (largestPictureDifference (shown.getClippedImage (scopeArea.reduced (2)), blended.getClippedImage (scopeArea.reduced (2))), 4);
+            << "largest difference " << largestPictureDifference (shown, blended) << "\n" << whereTheyDiffer (shown.getBounds());
+        EXPECT_LE (largestPictureDifference (shown.getClippedImage (scopeArea.reduced (2)), blended.getClippedImage (scopeArea.reduced (2))), 4)
+            << whereTheyDiffer (scopeArea.reduced (2));
 
         // The whole repaint brought nothing new to lay: the kept stack was used as it was.
         EXPECT_EQ (scope->getLayerStack().getPixelsRepainted(), pixelsBefore);
@@ -185,6 +264,7 @@ TEST (SynthEditorPictures, AButtonClickedOverTheScopeShowsInTheNextPaint)
     if (! screen.isOpen() || ! input.isOpen())
         GTEST_SKIP() << "needs a display with the test extension: the test command runs the suite under Xvfb";
 
+    input.moveOffTheWindows();
     RunningSynthEditor running;
     auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
@@ -222,9 +302,10 @@ TEST (SynthEditorPictures, AButtonClickedOverTheScopeShowsInTheNextPaint)
         EXPECT_LE (largestPictureDifference (after.getClippedImage (area), blended.getClippedImage (area)), 4)
             << "as the button blended over the scope shows it";
 
-        // Back as it was.
+        // Back as it was, the pointer off the window again.
         input.click (button.localPointToGlobal (button.getLocalBounds().getCentre()) * juce::Desktop::getInstance().getGlobalScaleFactor());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return button.getToggleState() == was; }, generousMs));
+        input.moveOffTheWindows();
         frozen = nullptr;
     }
 }
@@ -243,6 +324,7 @@ TEST (SynthEditorPictures, AHeldNotesScopeOnTheScreenIsItsFrameUpToTheFadedMottl
     if (! screen.isOpen())
         GTEST_SKIP() << "needs a display: the test command runs the suite under Xvfb";
 
+    moveThePointerOffTheWindow();
     RunningSynthEditor running;
     auto* scope = running.findScope();
     ASSERT_NE (scope, nullptr);
