@@ -3,7 +3,8 @@
 // folders into it, keeps the web client off the network (only the tests' own stand-in services
 // answer), installs the program's components as the program does, logs X errors instead of
 // ending on them (the test processes share one display, where another process's window can vanish
-// between a query and its use), starts JUCE's message manager on this thread and runs GoogleTest.
+// between a query and its use), starts JUCE's message manager on this thread, rests the pointer of a
+// window test's display where no window opens, and runs GoogleTest.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,6 +13,7 @@
 
 #include "plugin/ProgramComponents.h"
 #include "standalone/XErrorLog.h"
+#include "support/FakeInput.h"
 #include "support/PrivateTemporaryFolder.h"
 #include "support/StandInService.h"
 #include "support/TemporaryAppDataRoot.h"
@@ -40,5 +42,13 @@ int main (int argc, char** argv)
     prepareVirtualDisplayForWindows();
     XErrorLog::install();
     const juce::ScopedJuceInitialiser_GUI juce;
+
+    // Displays serve one window test after another, and the pointer stays where the last one
+    // left it: over a window opened there, it would hover a control whose tooltip then lies
+    // over the window on the screen, in no snapshot of it.
+    if (juce::SystemStats::getEnvironmentVariable ("MORVEL_WINDOW_TEST", {}).isNotEmpty())
+        if (FakeInput input; input.isOpen())
+            input.moveOffTheWindows();
+
     return RUN_ALL_TESTS();
 }
