@@ -148,36 +148,44 @@ namespace
         return toFixed (frameLength * driftValue / juce::MathConstants<double>::twoPi);
     }
 
-    /** Whether count voices' settings hold the bits of the kept ones: memcmp's answer, word by
-        word, without a library call for a few dozen bytes.
+    /** The bits in which voices' settings differ from the kept ones, gathered voice by voice:
+        memcmp's answer for a few dozen bytes, without a library call.
     */
-    bool sameSettingBits (const UnisonVoiceSettings* settings, const UnisonVoiceSettings* kept, int count) noexcept
+    class DifferingSettingBits
     {
-        static_assert (std::is_trivially_copyable_v<UnisonVoiceSettings> && sizeof (UnisonVoiceSettings) == 2 * sizeof (std::uint64_t));
-
-       #if MORVEL_CUBIC_READER_SSE2
-        // A voice's settings are one 16-byte lane: the differing bits of every voice gathered.
-        auto differing = _mm_setzero_si128();
-
-        for (int j = 0; j < count; ++j)
-            differing = _mm_or_si128 (differing, _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (settings + j)),
-                                                                _mm_loadu_si128 (reinterpret_cast<const __m128i*> (kept + j))));
-
-        return _mm_movemask_epi8 (_mm_cmpeq_epi8 (differing, _mm_setzero_si128())) == 0xffff;
-       #else
-        std::uint64_t differ = 0;
-
-        for (int j = 0; j < count; ++j)
+    public:
+        void add (const UnisonVoiceSettings& settings, const UnisonVoiceSettings& kept) noexcept
         {
+            static_assert (std::is_trivially_copyable_v<UnisonVoiceSettings> && sizeof (UnisonVoiceSettings) == 2 * sizeof (std::uint64_t));
+
+           #if MORVEL_CUBIC_READER_SSE2
+            // A voice's settings are one 16-byte lane.
+            differing = _mm_or_si128 (differing, _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&settings)),
+                                                                _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&kept))));
+           #else
             std::uint64_t a[2], b[2];
-            std::memcpy (a, settings + j, sizeof (a));
-            std::memcpy (b, kept + j, sizeof (b));
-            differ |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
+            std::memcpy (a, &settings, sizeof (a));
+            std::memcpy (b, &kept, sizeof (b));
+            differing |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
+           #endif
         }
 
-        return differ == 0;
+        bool none() const noexcept
+        {
+           #if MORVEL_CUBIC_READER_SSE2
+            return _mm_movemask_epi8 (_mm_cmpeq_epi8 (differing, _mm_setzero_si128())) == 0xffff;
+           #else
+            return differing == 0;
+           #endif
+        }
+
+    private:
+       #if MORVEL_CUBIC_READER_SSE2
+        __m128i differing = _mm_setzero_si128();
+       #else
+        std::uint64_t differing = 0;
        #endif
-    }
+    };
 
     std::uint32_t bitsOf (float value) noexcept          { return std::bit_cast<std::uint32_t> (value); }
 
@@ -1102,7 +1110,7 @@ void OscillatorRenderState::workOutReplay (const BlockSetup& setup, int numVoice
     replay.workedOut = true;
 }
 
-bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+MORVEL_VOICE_STEP_INLINE inline bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
     const auto& p = setup.params;
 
@@ -1116,6 +1124,51 @@ bool OscillatorRenderState::queueReplay (UnisonVoiceState* states, const BlockSe
 }
 
 bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+{
+    return takeStartedPhases (states, numVoices) && queueRunsAtTakenPhases (states, setup, numVoices);
+}
+
+bool OscillatorRenderState::takeStartedPhases (const UnisonVoiceState* states, int numVoices) noexcept
+{
+    // Every voice has started (a voice reset since would be started anew, not replayed); the
+    // phases are what the runs start from.
+    auto* runs = queuedRuns.data();
+    auto anyNotStarted = false;
+
+    for (int j = 0; j < numVoices; ++j)
+    {
+        const auto phase = states[j].phase;
+        anyNotStarted |= phase == UnisonVoiceState::notStarted;
+        runs[j].phase = phase;
+    }
+
+    return ! anyNotStarted;
+}
+
+bool OscillatorRenderState::heldVoicesStand (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices) noexcept
+{
+    // One pass over the voices for what the general replay checks in two: each voice's settings
+    // against the remembered ones (by their bits, as matchesBlockReplay compares them), and its
+    // phase, taken into its run; a voice not started ends the pass.
+    const auto* kept = blockReplay.settings.data();
+    auto* run = queuedRuns.data();
+    DifferingSettingBits differing;
+
+    for (const auto* v = states; v != states + numVoices; ++v, ++run, ++settings, ++kept)
+    {
+        const auto phase = v->phase;
+
+        if (phase == UnisonVoiceState::notStarted)
+            return false;
+
+        run->phase = phase;
+        differing.add (*settings, *kept);
+    }
+
+    return differing.none();
+}
+
+bool OscillatorRenderState::queueRunsAtTakenPhases (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
     const auto& p = setup.params;
     auto& cache = framePairs();
@@ -1133,20 +1186,7 @@ bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const B
         allWhole = allWhole && cache.blendedPair (distinctPairs[k].slot) != nullptr;
     }
 
-    // Every voice has started (a voice reset since would be started anew, not replayed); the
-    // phases are what the runs start from.
     auto* runs = queuedRuns.data();
-    auto anyNotStarted = false;
-
-    for (int j = 0; j < numVoices; ++j)
-    {
-        const auto phase = states[j].phase;
-        anyNotStarted |= phase == UnisonVoiceState::notStarted;
-        runs[j].phase = phase;
-    }
-
-    if (anyNotStarted)
-        return false;
 
     for (int k = 0; k < replay.numDistinctPairs; ++k)
         cache.markUsed (distinctPairs[k].slot);
@@ -1234,12 +1274,12 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
                                                               const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices,
                                                               bool restart) noexcept
 {
-    // One comparison of the block's set-up, one of the voices' settings (by their bits, as
-    // matchesBlockReplay compares them): the block before replayed from them, and its remembered
-    // block still stands (whatever forgets it forgets this too).
+    // One comparison of the block's set-up, one pass over the voices (their settings by their
+    // bits, their phases taken): the block before replayed from them, and its remembered block
+    // still stands (whatever forgets it forgets this too).
     if (! heldBlock.valid || ! RenderCaches::areEnabled()
         || ! (heldBlockInputsOf (output, p, states, numVoices, restart) == heldBlock.inputs)
-        || ! sameSettingBits (p.voiceSettings, blockReplay.settings.data(), numVoices))
+        || ! heldVoicesStand (p.voiceSettings, states, numVoices))
         return false;
 
     // What the block before worked out from the same inputs: plain runs into two channels, with
@@ -1263,8 +1303,8 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     startedResidualLength = 0;
     numQueuedRuns = 0;
 
-    // A pair gone from the cache, or a voice started anew: the block is worked out as any other.
-    if (! queueReplayedRuns (states, setup, numVoices))
+    // A pair gone from the cache: the block is worked out as any other.
+    if (! queueRunsAtTakenPhases (states, setup, numVoices))
         return false;
 
     replayed = true;

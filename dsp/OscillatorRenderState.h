@@ -427,6 +427,14 @@ private:
         false (nothing queued) when a pair it read has gone or a voice has not started.
     */
     bool queueReplayedRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    /** Takes every voice's phase into its run; false when a voice has not started. */
+    bool takeStartedPhases (const UnisonVoiceState* states, int numVoices) noexcept;
+    /** Whether a held block's voices stand as the remembered block's: every voice's settings
+        those of that block, by their bits, and every voice started (its phase taken into its run).
+    */
+    bool heldVoicesStand (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices) noexcept;
+    /** queueReplayedRuns once the phases are taken: false (nothing queued) when a pair it read has gone. */
+    bool queueRunsAtTakenPhases (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
     /** Leaves a voice as its run from a cached pair ended; the master moved on by advance (the
         block's samples times the master increment).
     */
