@@ -711,7 +711,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // The ranges are read through the processor's readers of this block when it renders us, else
     // through a counted reader of our own per value.
     const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
-    const auto* blockPlains = blockRanges != nullptr ? blockRanges->blockPlainsFor (objects) : nullptr;
+    const auto* blockPlains = blockRanges != nullptr ? blockRanges->blockPlainsFor (objects, knownReplacements, blockObjectsMatch) : nullptr;
 
     if (blockPlains != nullptr)
     {

@@ -11,6 +11,7 @@
 #include "synth/PlainValueCache.h"
 #include "synth/TW_SynthVoice.h"
 #include "synth/VoiceLinkTable.h"
+#include "synth/VoiceRangeReaders.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -534,6 +535,7 @@ private:
     mutable std::array<ParameterValueObject*, numSharedParams> valueObjects {};
     mutable std::uint64_t knownReplacements = ~std::uint64_t (0);
     PlainValueCache<numSharedParams> plainValues;       // the conversions behind modulatedValues
+    VoiceRangeReaders<numSharedParams>::ObjectsMatch blockObjectsMatch;    // valueObjects (known by knownReplacements) against the block's
     bool displayVoice = false;
 
     /** What the voice's states were last marked shown or not for: the snapshot's generation

@@ -76,6 +76,9 @@ public:
         latestInputs = 1 - latestInputs;
         inputsKept = true;
 
+        if (inputs.objects != objects)
+            ++objectsVersion;
+
         for (int p = 0; p < numValues; ++p)
         {
             const auto* object = inputs.objects[(size_t) p];
@@ -123,13 +126,47 @@ public:
     template <typename Object>
     const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
     {
-        // Every voice asks at every block: the pointers are compared as one block of bytes.
-        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
-
-        if (! isOpen || std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) != 0)
+        if (! isOpen || ! sameObjects (voiceObjects))
             return nullptr;
 
         return blockPlains.data();
+    }
+
+    /** What a caller's comparison of its objects with the block's is known by: the version of
+        the block's objects (which moves whenever they do) and the caller's own (which must move
+        whenever its pointers do).
+    */
+    struct ObjectsKey
+    {
+        std::uint64_t blockObjects = 0, callerObjects = 0;
+
+        bool operator== (const ObjectsKey&) const = default;
+    };
+
+    /** A caller's last comparison of its objects with the block's. */
+    using ObjectsMatch = LastResult<ObjectsKey, bool>;
+
+    /** As blockPlainsFor above, for a caller that renders block after block with the same
+        objects: they are compared with the block's again only when callerObjectsVersion or the
+        block's objects moved since the comparison kept in match (every time with RenderCaches
+        off).
+    */
+    template <typename Object>
+    const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects,
+                                 std::uint64_t callerObjectsVersion, ObjectsMatch& match) const noexcept
+    {
+        if (! isOpen)
+            return nullptr;
+
+        if (! RenderCaches::areEnabled())
+            match.forget();
+
+        const auto same = match.get ({ objectsVersion, callerObjectsVersion }, [this, &voiceObjects] (const ObjectsKey&)
+        {
+            return sameObjects (voiceObjects);
+        });
+
+        return same ? blockPlains.data() : nullptr;
     }
 
     /** The active unit of value p while open and p's object is vo; otherwise null. The first call
@@ -202,6 +239,14 @@ public:
     };
 
 private:
+    template <typename Object>
+    bool sameObjects (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
+    {
+        // Every voice asks at every block: the pointers are compared as one block of bytes.
+        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
+        return std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) == 0;
+    }
+
     struct Held
     {
         explicit Held (const ParameterValueObject& vo) noexcept : ranges (vo.readRanges()) {}
@@ -261,6 +306,7 @@ private:
 
     mutable std::array<Entry, (size_t) numValues> entries;
     std::array<const ParameterValueObject*, (size_t) numValues> objects {};     // entries' objects, side by side
+    std::uint64_t objectsVersion = 0;           // moves whenever objects do
     std::array<float, (size_t) numValues> blockPlains {};
     std::array<BlockInputs, 2> blockInputs {};     // the latest block's and the one being read
     int latestInputs = 0;

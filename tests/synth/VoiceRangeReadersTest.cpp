@@ -154,3 +154,72 @@ TEST (VoiceRangeReaders, AnObjectMadeWhereAReplacedOneWasIsReadAfterTheReplaceme
 
     EXPECT_EQ (blockPlain (second), 10.0f);
 }
+
+// A voice that renders block after block with the same value objects keeps its comparison of them
+// with the block's: it compares them again when the block reads other objects or the voice looks
+// other ones up (and gives a new version of its own), and with the caches off every time.
+TEST (VoiceRangeReaders, AVoicesKeptComparisonHoldsOnlyWhileNeitherSidesObjectsMove)
+{
+    struct Case
+    {
+        const char* name;
+        bool blockReadsReplacement, voiceHoldsReplacement, voiceVersionMoves, caches;
+        bool expectPlains;
+    };
+
+    const Case cases[] = {
+        { "nothing moves",                          false, false, false, true,  true },
+        { "the block reads another object",         true,  false, false, true,  false },
+        { "the voice looks another object up",      false, true,  true,  true,  false },
+        { "both move to the same object",           true,  true,  true,  true,  true },
+        { "a new version of the same objects",      false, false, true,  true,  true },
+        { "caches off: the pointers every time",    false, true,  false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const RenderCaches::ScopedSetting caches (c.caches);
+
+        VoiceRangeReaders<numValues> readers;
+        VoiceRangeReaders<numValues>::ObjectsMatch match;
+        Values values;
+        values.set (1, 0.5f);
+
+        ParameterValueObject::Ptr replacement = new ParameterValueObject();
+        replacement->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, 40.0f }; });
+        replacement->storeNormalisedValue (0.5f);
+
+        auto blockObjects = values.pointers;
+        auto voiceObjects = values.pointers;
+        std::uint64_t voiceVersion = 1;
+
+        const auto blockPlainsFor = [&]
+        {
+            const VoiceRangeReaders<numValues>::ScopedBlock block (readers, [&] (int p)
+            {
+                return static_cast<const ParameterValueObject*> (blockObjects[(size_t) p]);
+            });
+
+            const auto* plains = readers.blockPlainsFor (voiceObjects, voiceVersion, match);
+            EXPECT_EQ (plains != nullptr, readers.blockPlainsFor (voiceObjects) != nullptr) << c.name << ": a fresh comparison";
+            return plains != nullptr ? std::optional<float> (plains[1]) : std::nullopt;
+        };
+
+        ASSERT_EQ (blockPlainsFor(), std::optional<float> (5.0f)) << c.name;
+
+        if (c.blockReadsReplacement)
+            blockObjects[1] = replacement.get();
+
+        if (c.voiceHoldsReplacement)
+            voiceObjects[1] = replacement.get();
+
+        if (c.voiceVersionMoves)
+            ++voiceVersion;
+
+        const auto plain = blockPlainsFor();
+        EXPECT_EQ (plain.has_value(), c.expectPlains) << c.name;
+
+        if (plain.has_value())
+            EXPECT_EQ (*plain, blockObjects[1] == replacement.get() ? 20.0f : 5.0f) << c.name;
+    }
+}
