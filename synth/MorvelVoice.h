@@ -378,6 +378,14 @@ private:
     /** Value p as this voice plays it: its proportion moved by offset, converted to plain. */
     float modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,
                                const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept;
+    /** As modulatedPlainValue, with vo's proportion as the caller read it (base). */
+    float modulatedPlainValueAt (int p, const ParameterValueObject& vo, float base, float offset,
+                                 const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept;
+    /** The values of the block's plain values (blockPlains) that this voice's modulation moves by
+        the non-zero offsets in sums (bit p of summed: sums[p] was added to), into modulatedValues.
+    */
+    void moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
+                          const VoiceRangeReaders<numSharedParams>& blockRanges) noexcept;
     float* modArray (ModArray which, int oscillator) noexcept;
     void addToModArray (ModArray which, int oscillator, const float* signal, float gain, int numSamples) noexcept;
     void applyDcBlocker (int numSamples) noexcept;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -222,4 +224,104 @@ TEST (VoiceRangeReaders, AVoicesKeptComparisonHoldsOnlyWhileNeitherSidesObjectsM
         if (plain.has_value())
             EXPECT_EQ (*plain, blockObjects[1] == replacement.get() ? 20.0f : 5.0f) << c.name;
     }
+}
+
+// The voices of a block struck together move the same values by the same offsets: the first keeps
+// the values it played, and a later voice of the same block takes them only when its moves are
+// the same in every input (which values, their offsets, the proportions they move), never in
+// another block or with the caches off.
+TEST (VoiceRangeReaders, AVoiceTakesTheKeptValuesOnlyForTheSameMovesInTheSameBlock)
+{
+    struct Moves
+    {
+        std::uint64_t moved = 0b010;
+        std::array<float, numValues> offsets { 0.0f, 0.125f, 0.0f }, proportions { 0.0f, 0.375f, 0.0f };
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Moves&)> change;      // the later voice's moves against the first's
+        bool nextBlock, caches;
+        bool expectKept;
+    };
+
+    const Case cases[] = {
+        { "the same moves",                   [] (Moves&) {},                                           false, true,  true },
+        { "one more value moved",             [] (Moves& m) { m.moved |= 0b100; m.offsets[2] = 0.5f; },  false, true,  false },
+        { "the same move of another value",   [] (Moves& m) { m.moved = 0b100; m.offsets[2] = 0.125f; m.proportions[2] = 0.375f; },
+                                                                                                        false, true,  false },
+        { "another offset",                   [] (Moves& m) { m.offsets[1] = 0.25f; },                  false, true,  false },
+        { "another proportion",               [] (Moves& m) { m.proportions[1] = 0.5f; },               false, true,  false },
+        { "the next block",                   [] (Moves&) {},                                           true,  true,  false },
+        { "caches off",                       [] (Moves&) {},                                           false, false, false },
+        { "an unmoved value's numbers",       [] (Moves& m) { m.offsets[0] = 0.5f; m.proportions[2] = 0.5f; }, false, true, true },
+    };
+
+    const std::array<float, numValues> firstValues { 1.0f, 2.0f, 3.0f };
+
+    for (const auto& c : cases)
+    {
+        const RenderCaches::ScopedSetting caches (c.caches);
+
+        VoiceRangeReaders<numValues> readers;
+        Values values;
+
+        const auto openBlock = [&]
+        {
+            return std::make_unique<VoiceRangeReaders<numValues>::ScopedBlock> (readers, [&] (int p)
+            {
+                return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]);
+            });
+        };
+
+        const auto inputsOf = [&readers] (const Moves& m)
+        {
+            VoiceRangeReaders<numValues>::VoiceValuesInputs inputs;
+            return readers.fillVoiceValuesInputs (inputs, m.moved, m.offsets.data(), m.proportions.data())
+                       ? std::optional (inputs) : std::nullopt;
+        };
+
+        auto block = openBlock();
+
+        const Moves first;
+        const auto firstInputs = inputsOf (first);
+        ASSERT_TRUE (firstInputs.has_value()) << c.name;
+        EXPECT_EQ (readers.keptVoiceValuesFor (*firstInputs), nullptr) << c.name << ": nothing kept yet";
+        readers.keepVoiceValues (*firstInputs, firstValues.data());
+
+        if (c.nextBlock)
+        {
+            block.reset();
+            block = openBlock();
+        }
+
+        auto later = first;
+        c.change (later);
+        const auto laterInputs = inputsOf (later);
+        ASSERT_TRUE (laterInputs.has_value()) << c.name;
+
+        const auto* kept = readers.keptVoiceValuesFor (*laterInputs);
+        ASSERT_EQ (kept != nullptr, c.expectKept) << c.name;
+
+        if (kept != nullptr)
+            EXPECT_EQ ((std::array<float, numValues> { kept[0], kept[1], kept[2] }), firstValues) << c.name;
+    }
+}
+
+TEST (VoiceRangeReaders, NoVoiceValuesAreKeptOutsideABlockOrForTooManyMoves)
+{
+    constexpr int many = VoiceRangeReaders<numValues>::maxMovedValues + 1;
+    VoiceRangeReaders<many> readers;
+    const std::array<float, many> numbers {};
+
+    VoiceRangeReaders<many>::VoiceValuesInputs inputs;
+    ASSERT_TRUE (readers.fillVoiceValuesInputs (inputs, 1, numbers.data(), numbers.data()));
+    readers.keepVoiceValues (inputs, numbers.data());
+    EXPECT_EQ (readers.keptVoiceValuesFor (inputs), nullptr) << "closed";
+
+    EXPECT_TRUE (readers.fillVoiceValuesInputs (inputs, (std::uint64_t (1) << (many - 1)) - 1, numbers.data(), numbers.data()))
+        << "as many moves as are kept";
+    EXPECT_FALSE (readers.fillVoiceValuesInputs (inputs, (std::uint64_t (1) << many) - 1, numbers.data(), numbers.data()))
+        << "more moves than are kept";
 }
