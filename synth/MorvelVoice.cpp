@@ -711,21 +711,11 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // The ranges are read through the processor's readers of this block when it renders us, else
     // through a counted reader of our own per value.
     const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
-    const auto* blockPlains = blockRanges != nullptr ? blockRanges->blockPlainsFor (objects) : nullptr;
+    const auto* blockPlains = blockRanges != nullptr ? blockRanges->blockPlainsFor (objects, knownReplacements, blockObjectsMatch) : nullptr;
 
     if (blockPlains != nullptr)
     {
-        // The block's values as every voice of it plays them unmodulated, then the few values
-        // this voice's modulation moves.
-        std::copy_n (blockPlains, numSharedParams, modulatedValues.begin());
-
-        for (auto bits = summed; bits != 0; bits &= bits - 1)
-        {
-            const auto p = std::countr_zero (bits);
-
-            if (const auto offset = sums[(size_t) p]; offset != 0.0f)
-                modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], offset, blockRanges);
-        }
+        moveBlockPlains (blockPlains, sums, summed, *blockRanges);
     }
     else
     {
@@ -764,6 +754,50 @@ void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, Use&
     }
 }
 
+void MorvelVoice::moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
+                                   const VoiceRangeReaders<numSharedParams>& blockRanges) noexcept
+{
+    const auto& objects = currentValueObjects();
+
+    // The values this voice's modulation moves, each from its proportion as read here.
+    std::array<float, numSharedParams> bases;      // bases[p] is read only for the values moved
+    std::uint64_t moved = 0;
+
+    for (auto bits = summed; bits != 0; bits &= bits - 1)
+    {
+        const auto p = std::countr_zero (bits);
+
+        if (sums[(size_t) p] != 0.0f)
+        {
+            moved |= std::uint64_t (1) << p;
+            bases[(size_t) p] = objects[(size_t) p]->getNormalisedValue();
+        }
+    }
+
+    // The voices of a block struck together move the same values alike: a voice whose moves are
+    // the last one's plays the values that voice worked out (the plain render works out its own).
+    VoiceRangeReaders<numSharedParams>::VoiceValuesInputs inputs;
+    const auto keeps = RenderCaches::areEnabled() && blockRanges.fillVoiceValuesInputs (inputs, moved, sums.data(), bases.data());
+
+    if (const auto* kept = keeps ? blockRanges.keptVoiceValuesFor (inputs) : nullptr)
+    {
+        std::copy_n (kept, numSharedParams, modulatedValues.begin());
+        return;
+    }
+
+    // The block's values as every voice of it plays them unmodulated, then the values moved.
+    std::copy_n (blockPlains, numSharedParams, modulatedValues.begin());
+
+    for (auto bits = moved; bits != 0; bits &= bits - 1)
+    {
+        const auto p = std::countr_zero (bits);
+        modulatedValues[(size_t) p] = modulatedPlainValueAt (p, *objects[(size_t) p], bases[(size_t) p], sums[(size_t) p], &blockRanges);
+    }
+
+    if (keeps)
+        blockRanges.keepVoiceValues (inputs, modulatedValues.data());
+}
+
 float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,
                                         const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept
 {
@@ -771,17 +805,21 @@ float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, f
     const auto* basePlain = offset == 0.0f && blockRanges != nullptr ? blockRanges->basePlainOf (p, &vo) : nullptr;
 
     if (basePlain == nullptr)
-    {
-        // Converted again only when the proportion or the range moved since the last block.
-        const auto proportion = juce::jlimit (0.0f, 1.0f, vo.getNormalisedValue() + offset);
-        const auto set = blockRanges != nullptr ? blockRanges->rangeSetKeyOf (p, &vo) : std::nullopt;
-        const auto* unit = set.has_value() ? blockRanges->activeUnitOf (p, &vo) : nullptr;
-        const auto v = unit != nullptr ? plainValues.plainFor (p, *unit, proportion, *set)
-                                       : plainValues.plainFor (p, vo, proportion);
-        return isIntegerParam (p) ? std::round (v) : v;
-    }
+        return modulatedPlainValueAt (p, vo, vo.getNormalisedValue(), offset, blockRanges);
 
     return isIntegerParam (p) ? std::round (*basePlain) : *basePlain;
+}
+
+float MorvelVoice::modulatedPlainValueAt (int p, const ParameterValueObject& vo, float base, float offset,
+                                          const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept
+{
+    // Converted again only when the proportion or the range moved since the last block.
+    const auto proportion = juce::jlimit (0.0f, 1.0f, base + offset);
+    const auto set = blockRanges != nullptr ? blockRanges->rangeSetKeyOf (p, &vo) : std::nullopt;
+    const auto* unit = set.has_value() ? blockRanges->activeUnitOf (p, &vo) : nullptr;
+    const auto v = unit != nullptr ? plainValues.plainFor (p, *unit, proportion, *set)
+                                   : plainValues.plainFor (p, vo, proportion);
+    return isIntegerParam (p) ? std::round (v) : v;
 }
 
 void MorvelVoice::lookUpValueObjects (std::uint64_t replacements) const noexcept

@@ -11,6 +11,7 @@
 #include "synth/PlainValueCache.h"
 #include "synth/TW_SynthVoice.h"
 #include "synth/VoiceLinkTable.h"
+#include "synth/VoiceRangeReaders.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -377,6 +378,14 @@ private:
     /** Value p as this voice plays it: its proportion moved by offset, converted to plain. */
     float modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,
                                const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept;
+    /** As modulatedPlainValue, with vo's proportion as the caller read it (base). */
+    float modulatedPlainValueAt (int p, const ParameterValueObject& vo, float base, float offset,
+                                 const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept;
+    /** The values of the block's plain values (blockPlains) that this voice's modulation moves by
+        the non-zero offsets in sums (bit p of summed: sums[p] was added to), into modulatedValues.
+    */
+    void moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
+                          const VoiceRangeReaders<numSharedParams>& blockRanges) noexcept;
     float* modArray (ModArray which, int oscillator) noexcept;
     void addToModArray (ModArray which, int oscillator, const float* signal, float gain, int numSamples) noexcept;
     void applyDcBlocker (int numSamples) noexcept;
@@ -534,6 +543,7 @@ private:
     mutable std::array<ParameterValueObject*, numSharedParams> valueObjects {};
     mutable std::uint64_t knownReplacements = ~std::uint64_t (0);
     PlainValueCache<numSharedParams> plainValues;       // the conversions behind modulatedValues
+    VoiceRangeReaders<numSharedParams>::ObjectsMatch blockObjectsMatch;    // valueObjects (known by knownReplacements) against the block's
     bool displayVoice = false;
 
     /** What the voice's states were last marked shown or not for: the snapshot's generation

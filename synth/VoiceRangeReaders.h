@@ -37,7 +37,10 @@ struct RangeSetKey
     last block's values whole, without looking at them one by one.
 
     The values are also kept side by side (rounded where they play as whole numbers), so a voice
-    whose value objects are the block's takes them all in one copy (blockPlainsFor).
+    whose value objects are the block's takes them all in one copy (blockPlainsFor). A voice that
+    moves some of them keeps its values for the block (keepVoiceValues), and a later voice of the
+    block that moves the same values by the same offsets from the same proportions (the voices of
+    a chord struck together) takes them (keptVoiceValuesFor).
 
     A voice that converts a modulated value asks for the value's active unit: the first such
     request of the block opens a counted reader of that object's ranges, kept open until the
@@ -61,6 +64,7 @@ public:
     void open (ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers = 0) noexcept
     {
         close();
+        ++blocksOpened;
 
         auto& inputs = blockInputs[(size_t) (1 - latestInputs)];
         readInputs (inputs, valueObjectOf, wholeNumbers);
@@ -75,6 +79,9 @@ public:
 
         latestInputs = 1 - latestInputs;
         inputsKept = true;
+
+        if (inputs.objects != objects)
+            ++objectsVersion;
 
         for (int p = 0; p < numValues; ++p)
         {
@@ -123,13 +130,47 @@ public:
     template <typename Object>
     const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
     {
-        // Every voice asks at every block: the pointers are compared as one block of bytes.
-        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
-
-        if (! isOpen || std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) != 0)
+        if (! isOpen || ! sameObjects (voiceObjects))
             return nullptr;
 
         return blockPlains.data();
+    }
+
+    /** What a caller's comparison of its objects with the block's is known by: the version of
+        the block's objects (which moves whenever they do) and the caller's own (which must move
+        whenever its pointers do).
+    */
+    struct ObjectsKey
+    {
+        std::uint64_t blockObjects = 0, callerObjects = 0;
+
+        bool operator== (const ObjectsKey&) const = default;
+    };
+
+    /** A caller's last comparison of its objects with the block's. */
+    using ObjectsMatch = LastResult<ObjectsKey, bool>;
+
+    /** As blockPlainsFor above, for a caller that renders block after block with the same
+        objects: they are compared with the block's again only when callerObjectsVersion or the
+        block's objects moved since the comparison kept in match (every time with RenderCaches
+        off).
+    */
+    template <typename Object>
+    const float* blockPlainsFor (const std::array<Object*, (size_t) numValues>& voiceObjects,
+                                 std::uint64_t callerObjectsVersion, ObjectsMatch& match) const noexcept
+    {
+        if (! isOpen)
+            return nullptr;
+
+        if (! RenderCaches::areEnabled())
+            match.forget();
+
+        const auto same = match.get ({ objectsVersion, callerObjectsVersion }, [this, &voiceObjects] (const ObjectsKey&)
+        {
+            return sameObjects (voiceObjects);
+        });
+
+        return same ? blockPlains.data() : nullptr;
     }
 
     /** The active unit of value p while open and p's object is vo; otherwise null. The first call
@@ -183,6 +224,73 @@ public:
         return e.object == vo && vo != nullptr ? &e.basePlain : nullptr;
     }
 
+    /** The most values a voice's modulation may move for its values to be kept (see
+        keepVoiceValues); a voice that moves more works its values out on its own.
+    */
+    static constexpr int maxMovedValues = 16;
+
+    /** What a voice's values of a block are worked out from: the block (the number of its
+        opening: its plain values, and the units its moved values convert with), the values the
+        voice's modulation moves (bit p), and for each of those in turn the offset and the
+        proportion the offset moves (their bits; 0 after the last).
+    */
+    struct VoiceValuesInputs
+    {
+        std::uint64_t block = 0, moved = 0;
+        std::array<std::uint32_t, (size_t) maxMovedValues> offsets {}, proportions {};
+
+        bool operator== (const VoiceValuesInputs&) const = default;
+    };
+
+    /** Fills inputs as those of a voice of this block that moves the values of `moved` (bit p)
+        by offsets[p] from proportions[p] (both read only for the values moved); false (inputs
+        left unfinished) when it moves more than maxMovedValues.
+    */
+    bool fillVoiceValuesInputs (VoiceValuesInputs& inputs, std::uint64_t moved, const float* offsets,
+                                const float* proportions) const noexcept
+    {
+        inputs = {};
+        inputs.block = blocksOpened;
+        inputs.moved = moved;
+        size_t k = 0;
+
+        for (auto bits = moved; bits != 0; bits &= bits - 1, ++k)
+        {
+            if (k == (size_t) maxMovedValues)
+                return false;
+
+            const auto p = std::countr_zero (bits);
+            inputs.offsets[k] = std::bit_cast<std::uint32_t> (offsets[p]);
+            inputs.proportions[k] = std::bit_cast<std::uint32_t> (proportions[p]);
+        }
+
+        return true;
+    }
+
+    /** The numValues values a voice of this block kept (keepVoiceValues) for these inputs, or
+        null: none kept in this block, other inputs, or RenderCaches off. The voices of a block
+        struck together move the same values by the same offsets: all but the first take them.
+    */
+    const float* keptVoiceValuesFor (const VoiceValuesInputs& inputs) const noexcept
+    {
+        if (! isOpen || inputs.block != blocksOpened || ! RenderCaches::areEnabled() || ! (inputs == keptVoiceValues.inputs))
+            return nullptr;
+
+        return keptVoiceValues.values.data();
+    }
+
+    /** Keeps the numValues values a voice of this block worked out from the block's plain
+        values (blockPlainsFor) and inputs, for the next voice with the same inputs. While open.
+    */
+    void keepVoiceValues (const VoiceValuesInputs& inputs, const float* values) const noexcept
+    {
+        if (! isOpen || inputs.block != blocksOpened)
+            return;
+
+        keptVoiceValues.inputs = inputs;
+        std::copy_n (values, numValues, keptVoiceValues.values.begin());
+    }
+
     /** Opens the readers for the length of a scope. */
     class ScopedBlock
     {
@@ -202,6 +310,14 @@ public:
     };
 
 private:
+    template <typename Object>
+    bool sameObjects (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
+    {
+        // Every voice asks at every block: the pointers are compared as one block of bytes.
+        static_assert (sizeof (Object*) == sizeof (const ParameterValueObject*));
+        return std::memcmp (voiceObjects.data(), objects.data(), sizeof (objects)) == 0;
+    }
+
     struct Held
     {
         explicit Held (const ParameterValueObject& vo) noexcept : ranges (vo.readRanges()) {}
@@ -250,6 +366,12 @@ private:
         }
     }
 
+    struct KeptVoiceValues
+    {
+        VoiceValuesInputs inputs;   // block 0: nothing kept
+        std::array<float, (size_t) numValues> values {};
+    };
+
     struct Entry
     {
         const ParameterValueObject* object = nullptr;
@@ -261,6 +383,9 @@ private:
 
     mutable std::array<Entry, (size_t) numValues> entries;
     std::array<const ParameterValueObject*, (size_t) numValues> objects {};     // entries' objects, side by side
+    std::uint64_t objectsVersion = 0;           // moves whenever objects do
+    std::uint64_t blocksOpened = 0;             // moves at every open (never 0 while open)
+    mutable KeptVoiceValues keptVoiceValues;    // the last voice's of the block that keeps them
     std::array<float, (size_t) numValues> blockPlains {};
     std::array<BlockInputs, 2> blockInputs {};     // the latest block's and the one being read
     int latestInputs = 0;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -153,4 +155,173 @@ TEST (VoiceRangeReaders, AnObjectMadeWhereAReplacedOneWasIsReadAfterTheReplaceme
     ASSERT_TRUE (slot.replace (after.get()));
 
     EXPECT_EQ (blockPlain (second), 10.0f);
+}
+
+// A voice that renders block after block with the same value objects keeps its comparison of them
+// with the block's: it compares them again when the block reads other objects or the voice looks
+// other ones up (and gives a new version of its own), and with the caches off every time.
+TEST (VoiceRangeReaders, AVoicesKeptComparisonHoldsOnlyWhileNeitherSidesObjectsMove)
+{
+    struct Case
+    {
+        const char* name;
+        bool blockReadsReplacement, voiceHoldsReplacement, voiceVersionMoves, caches;
+        bool expectPlains;
+    };
+
+    const Case cases[] = {
+        { "nothing moves",                          false, false, false, true,  true },
+        { "the block reads another object",         true,  false, false, true,  false },
+        { "the voice looks another object up",      false, true,  true,  true,  false },
+        { "both move to the same object",           true,  true,  true,  true,  true },
+        { "a new version of the same objects",      false, false, true,  true,  true },
+        { "caches off: the pointers every time",    false, true,  false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const RenderCaches::ScopedSetting caches (c.caches);
+
+        VoiceRangeReaders<numValues> readers;
+        VoiceRangeReaders<numValues>::ObjectsMatch match;
+        Values values;
+        values.set (1, 0.5f);
+
+        ParameterValueObject::Ptr replacement = new ParameterValueObject();
+        replacement->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, 40.0f }; });
+        replacement->storeNormalisedValue (0.5f);
+
+        auto blockObjects = values.pointers;
+        auto voiceObjects = values.pointers;
+        std::uint64_t voiceVersion = 1;
+
+        const auto blockPlainsFor = [&]
+        {
+            const VoiceRangeReaders<numValues>::ScopedBlock block (readers, [&] (int p)
+            {
+                return static_cast<const ParameterValueObject*> (blockObjects[(size_t) p]);
+            });
+
+            const auto* plains = readers.blockPlainsFor (voiceObjects, voiceVersion, match);
+            EXPECT_EQ (plains != nullptr, readers.blockPlainsFor (voiceObjects) != nullptr) << c.name << ": a fresh comparison";
+            return plains != nullptr ? std::optional<float> (plains[1]) : std::nullopt;
+        };
+
+        ASSERT_EQ (blockPlainsFor(), std::optional<float> (5.0f)) << c.name;
+
+        if (c.blockReadsReplacement)
+            blockObjects[1] = replacement.get();
+
+        if (c.voiceHoldsReplacement)
+            voiceObjects[1] = replacement.get();
+
+        if (c.voiceVersionMoves)
+            ++voiceVersion;
+
+        const auto plain = blockPlainsFor();
+        EXPECT_EQ (plain.has_value(), c.expectPlains) << c.name;
+
+        if (plain.has_value())
+            EXPECT_EQ (*plain, blockObjects[1] == replacement.get() ? 20.0f : 5.0f) << c.name;
+    }
+}
+
+// The voices of a block struck together move the same values by the same offsets: the first keeps
+// the values it played, and a later voice of the same block takes them only when its moves are
+// the same in every input (which values, their offsets, the proportions they move), never in
+// another block or with the caches off.
+TEST (VoiceRangeReaders, AVoiceTakesTheKeptValuesOnlyForTheSameMovesInTheSameBlock)
+{
+    struct Moves
+    {
+        std::uint64_t moved = 0b010;
+        std::array<float, numValues> offsets { 0.0f, 0.125f, 0.0f }, proportions { 0.0f, 0.375f, 0.0f };
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Moves&)> change;      // the later voice's moves against the first's
+        bool nextBlock, caches;
+        bool expectKept;
+    };
+
+    const Case cases[] = {
+        { "the same moves",                   [] (Moves&) {},                                           false, true,  true },
+        { "one more value moved",             [] (Moves& m) { m.moved |= 0b100; m.offsets[2] = 0.5f; },  false, true,  false },
+        { "the same move of another value",   [] (Moves& m) { m.moved = 0b100; m.offsets[2] = 0.125f; m.proportions[2] = 0.375f; },
+                                                                                                        false, true,  false },
+        { "another offset",                   [] (Moves& m) { m.offsets[1] = 0.25f; },                  false, true,  false },
+        { "another proportion",               [] (Moves& m) { m.proportions[1] = 0.5f; },               false, true,  false },
+        { "the next block",                   [] (Moves&) {},                                           true,  true,  false },
+        { "caches off",                       [] (Moves&) {},                                           false, false, false },
+        { "an unmoved value's numbers",       [] (Moves& m) { m.offsets[0] = 0.5f; m.proportions[2] = 0.5f; }, false, true, true },
+    };
+
+    const std::array<float, numValues> firstValues { 1.0f, 2.0f, 3.0f };
+
+    for (const auto& c : cases)
+    {
+        const RenderCaches::ScopedSetting caches (c.caches);
+
+        VoiceRangeReaders<numValues> readers;
+        Values values;
+
+        const auto openBlock = [&]
+        {
+            return std::make_unique<VoiceRangeReaders<numValues>::ScopedBlock> (readers, [&] (int p)
+            {
+                return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]);
+            });
+        };
+
+        const auto inputsOf = [&readers] (const Moves& m)
+        {
+            VoiceRangeReaders<numValues>::VoiceValuesInputs inputs;
+            return readers.fillVoiceValuesInputs (inputs, m.moved, m.offsets.data(), m.proportions.data())
+                       ? std::optional (inputs) : std::nullopt;
+        };
+
+        auto block = openBlock();
+
+        const Moves first;
+        const auto firstInputs = inputsOf (first);
+        ASSERT_TRUE (firstInputs.has_value()) << c.name;
+        EXPECT_EQ (readers.keptVoiceValuesFor (*firstInputs), nullptr) << c.name << ": nothing kept yet";
+        readers.keepVoiceValues (*firstInputs, firstValues.data());
+
+        if (c.nextBlock)
+        {
+            block.reset();
+            block = openBlock();
+        }
+
+        auto later = first;
+        c.change (later);
+        const auto laterInputs = inputsOf (later);
+        ASSERT_TRUE (laterInputs.has_value()) << c.name;
+
+        const auto* kept = readers.keptVoiceValuesFor (*laterInputs);
+        ASSERT_EQ (kept != nullptr, c.expectKept) << c.name;
+
+        if (kept != nullptr)
+            EXPECT_EQ ((std::array<float, numValues> { kept[0], kept[1], kept[2] }), firstValues) << c.name;
+    }
+}
+
+TEST (VoiceRangeReaders, NoVoiceValuesAreKeptOutsideABlockOrForTooManyMoves)
+{
+    constexpr int many = VoiceRangeReaders<numValues>::maxMovedValues + 1;
+    VoiceRangeReaders<many> readers;
+    const std::array<float, many> numbers {};
+
+    VoiceRangeReaders<many>::VoiceValuesInputs inputs;
+    ASSERT_TRUE (readers.fillVoiceValuesInputs (inputs, 1, numbers.data(), numbers.data()));
+    readers.keepVoiceValues (inputs, numbers.data());
+    EXPECT_EQ (readers.keptVoiceValuesFor (inputs), nullptr) << "closed";
+
+    EXPECT_TRUE (readers.fillVoiceValuesInputs (inputs, (std::uint64_t (1) << (many - 1)) - 1, numbers.data(), numbers.data()))
+        << "as many moves as are kept";
+    EXPECT_FALSE (readers.fillVoiceValuesInputs (inputs, (std::uint64_t (1) << many) - 1, numbers.data(), numbers.data()))
+        << "more moves than are kept";
 }
