@@ -258,7 +258,9 @@ const WavetableGrid* WaveGenerator::getWavetable() noexcept
 
 int WaveGenerator::levelForDepth (float depth, float ratio) noexcept
 {
-    const auto octaves = std::log2 (std::max (finiteValueOr (ratio, 1.0f), 1.0f));
+    // A ratio of 1 or below (every LFO's, every block) adds no octave: the logarithm is not taken.
+    const auto r = finiteValueOr (ratio, 1.0f);
+    const auto octaves = r > 1.0f ? std::log2 (r) : 0.0f;
     const auto level = 6.0f - finiteValueOr (depth, 50.0f) / 100.0f * 6.0f + octaves;
     return juce::jlimit (0, WavetableGrid::numLevels - 1, juce::roundToInt (level));
 }

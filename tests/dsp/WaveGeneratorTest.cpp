@@ -6,6 +6,7 @@
 #include "support/MessageLoop.h"
 
 #include <cmath>
+#include <limits>
 
 namespace WaveGeneratorTestFile
 {
@@ -370,6 +371,24 @@ TEST (WaveGenerator, AWaveChangePlaysThePreviousTableUntilTheNewOneArrivesThenTa
     const auto rampRms = renderBlockRms (generator, params, phase, block);
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_NEAR (rampRms / squareRms, 1.0f / std::sqrt (3.0f), 0.05f) << "the ramp plays from the next block";
+}
+
+TEST (WaveGenerator, TheLevelReadFallsOneLevelPerOctaveOfRatioAndNotBelowTheDepthsOwn)
+{
+    // Depth 100 reads level 0, depth 0 level 6; a tone ratio of 2^n reads n levels fewer, up to
+    // the last. A ratio at or below 1, or one that is not a number, reads the depth's own level.
+    struct Case { float depth, ratio; int level; };
+
+    const Case cases[] = {
+        { 100.0f, 1.0f, 0 }, { 100.0f, 2.0f, 1 }, { 100.0f, 4.0f, 2 }, { 100.0f, 1.5f, 1 }, { 100.0f, 1.3f, 0 },
+        { 100.0f, 0.5f, 0 }, { 100.0f, 0.0f, 0 }, { 100.0f, -2.0f, 0 },
+        { 100.0f, std::numeric_limits<float>::quiet_NaN(), 0 }, { 100.0f, std::numeric_limits<float>::infinity(), 0 },
+        { 50.0f, 1.0f, 3 }, { 50.0f, 0.25f, 3 }, { 50.0f, 8.0f, 6 },
+        { 0.0f, 1.0f, 6 }, { 0.0f, 16.0f, 10 }, { 0.0f, 1.0e6f, 10 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WaveGenerator::levelForDepth (c.depth, c.ratio), c.level) << "depth " << c.depth << ", ratio " << c.ratio;
 }
 
 } // namespace WaveGeneratorTestFile
