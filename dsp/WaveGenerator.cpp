@@ -396,7 +396,8 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
         numUnisonVoices = count;
     }
 
-    showPlayedShape (params.position, params.pitchRatio);
+    if (showsPlayedShape.load (std::memory_order_relaxed))
+        showPlayedShape (params.position, params.pitchRatio);
 
     // A wave type whose table is still being built plays on with the table it had until then.
     if (const auto* table = getWavetable())

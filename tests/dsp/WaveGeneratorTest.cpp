@@ -391,4 +391,29 @@ TEST (WaveGenerator, TheLevelReadFallsOneLevelPerOctaveOfRatioAndNotBelowTheDept
         EXPECT_EQ (WaveGenerator::levelForDepth (c.depth, c.ratio), c.level) << "depth " << c.depth << ", ratio " << c.ratio;
 }
 
+TEST (WaveGenerator, ARenderShowsTheShapeItPlaysUnlessItsOwnerShowsItItself)
+{
+    // A block played at position 0.9 and ratio 2 shows skew 0.8 and a tone of 12 semitones; an
+    // owner that hands over its own skew and tone keeps what it handed over.
+    for (const auto ownerShows : { false, true })
+    {
+        WaveGenerator generator;
+        generator.setShowsPlayedShape (! ownerShows);
+        generator.setSkew (0.2f);
+        generator.setToneOffset (0.0f);
+
+        UnisonVoiceSettings voice;
+        OscillatorBlockParams params;
+        params.voiceSettings = &voice;
+        params.increment = params.baseIncrement = 2048.0f * 440.0f / 48000.0f;
+        params.position = 0.9f;
+        params.pitchRatio = 2.0f;
+        juce::AudioBuffer<float> block (2, 64);
+        generator.renderUnisonBlock (block, params);
+
+        EXPECT_FLOAT_EQ (generator.getSkew(), ownerShows ? 0.2f : 0.8f) << "owner shows: " << ownerShows;
+        EXPECT_FLOAT_EQ (generator.getPitchRatio(), ownerShows ? 1.0f : 2.0f) << "owner shows: " << ownerShows;
+    }
+}
+
 } // namespace WaveGeneratorTestFile
