@@ -415,6 +415,17 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
         return;
     }
 
+    renderInPieces (output, params, count, restart);
+}
+
+// Out of line: the pieces' copy of the block's settings would otherwise cost every block the
+// stack and the registers it takes.
+[[gnu::noinline]] void WaveGenerator::renderInPieces (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params,
+                                                      int count, bool restart) noexcept
+{
+    const auto chunk = renderState.getMaxBlockSize();
+    const auto numSamples = output.getNumSamples();
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         auto piece = params;

@@ -248,6 +248,8 @@ private:
     void requestCurrentTable() noexcept;
     /** Sets the skew and tone offset to show a block played at position and ratio, unless they show it already. */
     void showPlayedShape (float position, float ratio) noexcept;
+    /** renderUnisonBlock() of a block longer than the prepared size: pieces of that size. */
+    void renderInPieces (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params, int count, bool restart) noexcept;
 
     //==============================================================================
     std::shared_ptr<WavetableManager> manager;

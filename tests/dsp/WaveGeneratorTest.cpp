@@ -6,6 +6,10 @@
 #include "support/MessageLoop.h"
 
 #include <cmath>
+#include <vector>
+#include <utility>
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace WaveGeneratorTestFile
@@ -414,6 +418,76 @@ TEST (WaveGenerator, ARenderShowsTheShapeItPlaysUnlessItsOwnerShowsItItself)
         EXPECT_FLOAT_EQ (generator.getSkew(), ownerShows ? 0.2f : 0.8f) << "owner shows: " << ownerShows;
         EXPECT_FLOAT_EQ (generator.getPitchRatio(), ownerShows ? 1.0f : 2.0f) << "owner shows: " << ownerShows;
     }
+}
+
+TEST_F (WaveGeneratorWithTables, ABlockLongerThanPreparedPlaysAsItsPiecesPlayedOneAfterTheOther)
+{
+    // Prepared for 256 samples, a block of 600 is played as blocks of 256, 256 and 88: the same
+    // samples as those three blocks handed over in turn, the per-sample curves read from where
+    // each piece starts, and only the first piece restarting the voices.
+    std::vector<float> positions (600), levels (600);
+
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        positions[i] = 0.3f + 0.4f * (float) i / 600.0f;
+        levels[i] = 0.8f - 0.5f * (float) i / 600.0f;
+    }
+
+    std::array<UnisonVoiceSettings, 3> voices {};
+    voices[1] = { 1.003f, -0.5f, 1.0f, 0.0f };
+    voices[2] = { 0.997f, 0.5f, 1.0f, 0.0f };
+
+    OscillatorBlockParams params;
+    params.unisonCount = 3;
+    params.voiceSettings = voices.data();
+    params.increment = 2048.0 * 220.0 / 48000.0;
+    params.baseIncrement = (float) params.increment;
+    params.overtoneLevel = 2.0f;
+    params.spread = 0.5f;
+    params.replacesOutput = true;
+
+    const auto play = [&] (const std::vector<int>& blocks)
+    {
+        WaveGenerator generator;
+        generator.setWaveType (2);
+        generator.prepare (256, 4);
+        generator.setRandomSeed (7);
+
+        std::vector<float> samples;
+        int start = 0;
+
+        for (const auto length : blocks)
+        {
+            auto piece = params;
+            piece.positionMod = positions.data() + start;
+            piece.levelMod = levels.data() + start;
+            piece.ownerPhase = start == 0 ? 0.0 : 1.0;
+
+            juce::AudioBuffer<float> block (2, length);
+            generator.renderUnisonBlock (block, piece);
+
+            for (int ch = 0; ch < 2; ++ch)
+                samples.insert (samples.end(), block.getReadPointer (ch), block.getReadPointer (ch) + length);
+
+            start += length;
+        }
+
+        return samples;
+    };
+
+    const auto whole = play ({ 600 });
+    const auto pieces = play ({ 256, 256, 88 });
+    ASSERT_EQ (whole.size(), pieces.size());
+
+    // The whole block's channels hold 600 samples each, the pieces' 256, 256 and 88 in turn.
+    std::vector<float> wholeInPieceOrder;
+
+    for (const auto [start, length] : { std::pair { 0, 256 }, std::pair { 256, 256 }, std::pair { 512, 88 } })
+        for (int ch = 0; ch < 2; ++ch)
+            wholeInPieceOrder.insert (wholeInPieceOrder.end(), whole.begin() + ch * 600 + start, whole.begin() + ch * 600 + start + length);
+
+    EXPECT_EQ (wholeInPieceOrder, pieces);
+    EXPECT_GT (*std::max_element (pieces.begin(), pieces.end()), 0.05f);
 }
 
 } // namespace WaveGeneratorTestFile
