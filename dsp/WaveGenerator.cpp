@@ -258,7 +258,9 @@ const WavetableGrid* WaveGenerator::getWavetable() noexcept
 
 int WaveGenerator::levelForDepth (float depth, float ratio) noexcept
 {
-    const auto octaves = std::log2 (std::max (finiteValueOr (ratio, 1.0f), 1.0f));
+    // A ratio of 1 or below (every LFO's, every block) adds no octave: the logarithm is not taken.
+    const auto r = finiteValueOr (ratio, 1.0f);
+    const auto octaves = r > 1.0f ? std::log2 (r) : 0.0f;
     const auto level = 6.0f - finiteValueOr (depth, 50.0f) / 100.0f * 6.0f + octaves;
     return juce::jlimit (0, WavetableGrid::numLevels - 1, juce::roundToInt (level));
 }
@@ -394,7 +396,8 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
         numUnisonVoices = count;
     }
 
-    showPlayedShape (params.position, params.pitchRatio);
+    if (showsPlayedShape.load (std::memory_order_relaxed))
+        showPlayedShape (params.position, params.pitchRatio);
 
     // A wave type whose table is still being built plays on with the table it had until then.
     if (const auto* table = getWavetable())
@@ -411,6 +414,17 @@ void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const O
         renderState.render (output, 0, numSamples, params, unisonStates.data(), count, restart);
         return;
     }
+
+    renderInPieces (output, params, count, restart);
+}
+
+// Out of line: the pieces' copy of the block's settings would otherwise cost every block the
+// stack and the registers it takes.
+[[gnu::noinline]] void WaveGenerator::renderInPieces (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params,
+                                                      int count, bool restart) noexcept
+{
+    const auto chunk = renderState.getMaxBlockSize();
+    const auto numSamples = output.getNumSamples();
 
     for (int start = 0; start < numSamples; start += chunk)
     {

@@ -180,6 +180,14 @@ public:
     */
     void renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept;
 
+    /** Whether renderUnisonBlock() sets the skew and tone offset to show the position and ratio
+        it plays (on at first). An owner that hands the generator its skew and tone offset before
+        every block, from the values it plays them at (a synthesiser voice), turns it off: the
+        pictures show that block already. Message thread, before audio.
+    */
+    void setShowsPlayedShape (bool shouldShow) noexcept  { showsPlayedShape.store (shouldShow, std::memory_order_relaxed); }
+    bool getShowsPlayedShape() const noexcept            { return showsPlayedShape.load (std::memory_order_relaxed); }
+
     /** The band-limited level read for an overtone depth (0..100) and a tone ratio: 6 levels
         from full band (depth 100) to few harmonics (depth 0), one level fewer per octave of ratio.
     */
@@ -240,6 +248,8 @@ private:
     void requestCurrentTable() noexcept;
     /** Sets the skew and tone offset to show a block played at position and ratio, unless they show it already. */
     void showPlayedShape (float position, float ratio) noexcept;
+    /** renderUnisonBlock() of a block longer than the prepared size: pieces of that size. */
+    void renderInPieces (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params, int count, bool restart) noexcept;
 
     //==============================================================================
     std::shared_ptr<WavetableManager> manager;
@@ -263,6 +273,7 @@ private:
     std::atomic<float> pan { 0.5f };
     std::atomic<bool> stereo { false };
     std::atomic<bool> hardSync { true };
+    std::atomic<bool> showsPlayedShape { true };
 
     std::atomic<float> frequencyMultiplierTarget { 1.0f };
     std::atomic<float> frequencyMultiplierCurrent { 1.0f };

@@ -146,6 +146,7 @@ MorvelVoice::MorvelVoice (int voiceIndex)
         osc->setRandomSeed ((juce::int64) (index * numOscillators + k + 1));
         osc->setWaveType (waveTypes[k]);
         osc->setWaveMode (1);
+        osc->setShowsPlayedShape (false);     // applyPitchAndShape hands it the skew and tone it plays at
         osc->updateWavetable();
         oscillators[(size_t) k] = std::move (osc);
     }

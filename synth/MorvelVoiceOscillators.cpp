@@ -120,7 +120,7 @@ void MorvelVoice::updateUnisonLayout()
 //==============================================================================
 void MorvelVoice::updatePitchAndShape (int numSamples)
 {
-    const auto note = getCurrentlyPlayingNote();
+    const auto& note = currentlyPlayingNote;
 
     if (note.noteID == 0 && ! note.isValid())
         return;
@@ -161,7 +161,7 @@ void MorvelVoice::updatePitchAndShape (int numSamples)
 
 void MorvelVoice::applyPitchAndShape (int numSamples)
 {
-    const auto note = getCurrentlyPlayingNote();
+    const auto& note = currentlyPlayingNote;
 
     if (note.noteID == 0 && ! note.isValid())
         return;
@@ -475,8 +475,9 @@ MorvelVoice::CurveValues MorvelVoice::buildCurves (int c, int numSamples, float 
 
 double MorvelVoice::noteFrequency() noexcept
 {
-    // JUCE works the frequency out from this sum alone.
-    const auto& note = getCurrentlyPlayingNote();
+    // JUCE works the frequency out from this sum alone. The note is read in place (the getter
+    // hands out a copy).
+    const auto& note = currentlyPlayingNote;
     const auto pitch = double (note.initialNote) + note.totalPitchbendInSemitones;
 
     return noteFrequencies.get (pitch, [&note] (double) { return note.getFrequencyInHertz (440.0); });
@@ -543,9 +544,12 @@ double MorvelVoice::noteFrequency() noexcept
     // A curve that holds one value this block goes to the renderer as that value.
     const auto curves = buildCurves (c, numSamples, frequency);
     const auto clarityIsConstant = ! std::isnan (curves.clarity);
+    const auto unisonGain = clarityIsConstant ? curves.clarity : 1.0f;
 
-    for (int j = 1; j < unisonCount; ++j)
-        unison[(size_t) j].gain = clarityIsConstant ? curves.clarity : 1.0f;
+    // Every entry past the first takes the gain, in use or not: one store each, and no test of
+    // the count (an entry is written again before any block plays it).
+    for (int j = 1; j < maxUnison; ++j)
+        unison[(size_t) j].gain = unisonGain;
 
     request.levelMod = clarityIsConstant ? nullptr : clarityCurve.data();
     request.spreadMod = std::isnan (curves.spread) ? spreadCurve.data() : nullptr;

@@ -6,6 +6,11 @@
 #include "support/MessageLoop.h"
 
 #include <cmath>
+#include <vector>
+#include <utility>
+#include <algorithm>
+#include <array>
+#include <limits>
 
 namespace WaveGeneratorTestFile
 {
@@ -370,6 +375,119 @@ TEST (WaveGenerator, AWaveChangePlaysThePreviousTableUntilTheNewOneArrivesThenTa
     const auto rampRms = renderBlockRms (generator, params, phase, block);
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_NEAR (rampRms / squareRms, 1.0f / std::sqrt (3.0f), 0.05f) << "the ramp plays from the next block";
+}
+
+TEST (WaveGenerator, TheLevelReadFallsOneLevelPerOctaveOfRatioAndNotBelowTheDepthsOwn)
+{
+    // Depth 100 reads level 0, depth 0 level 6; a tone ratio of 2^n reads n levels fewer, up to
+    // the last. A ratio at or below 1, or one that is not a number, reads the depth's own level.
+    struct Case { float depth, ratio; int level; };
+
+    const Case cases[] = {
+        { 100.0f, 1.0f, 0 }, { 100.0f, 2.0f, 1 }, { 100.0f, 4.0f, 2 }, { 100.0f, 1.5f, 1 }, { 100.0f, 1.3f, 0 },
+        { 100.0f, 0.5f, 0 }, { 100.0f, 0.0f, 0 }, { 100.0f, -2.0f, 0 },
+        { 100.0f, std::numeric_limits<float>::quiet_NaN(), 0 }, { 100.0f, std::numeric_limits<float>::infinity(), 0 },
+        { 50.0f, 1.0f, 3 }, { 50.0f, 0.25f, 3 }, { 50.0f, 8.0f, 6 },
+        { 0.0f, 1.0f, 6 }, { 0.0f, 16.0f, 10 }, { 0.0f, 1.0e6f, 10 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WaveGenerator::levelForDepth (c.depth, c.ratio), c.level) << "depth " << c.depth << ", ratio " << c.ratio;
+}
+
+TEST (WaveGenerator, ARenderShowsTheShapeItPlaysUnlessItsOwnerShowsItItself)
+{
+    // A block played at position 0.9 and ratio 2 shows skew 0.8 and a tone of 12 semitones; an
+    // owner that hands over its own skew and tone keeps what it handed over.
+    for (const auto ownerShows : { false, true })
+    {
+        WaveGenerator generator;
+        generator.setShowsPlayedShape (! ownerShows);
+        generator.setSkew (0.2f);
+        generator.setToneOffset (0.0f);
+
+        UnisonVoiceSettings voice;
+        OscillatorBlockParams params;
+        params.voiceSettings = &voice;
+        params.increment = params.baseIncrement = 2048.0f * 440.0f / 48000.0f;
+        params.position = 0.9f;
+        params.pitchRatio = 2.0f;
+        juce::AudioBuffer<float> block (2, 64);
+        generator.renderUnisonBlock (block, params);
+
+        EXPECT_FLOAT_EQ (generator.getSkew(), ownerShows ? 0.2f : 0.8f) << "owner shows: " << ownerShows;
+        EXPECT_FLOAT_EQ (generator.getPitchRatio(), ownerShows ? 1.0f : 2.0f) << "owner shows: " << ownerShows;
+    }
+}
+
+TEST_F (WaveGeneratorWithTables, ABlockLongerThanPreparedPlaysAsItsPiecesPlayedOneAfterTheOther)
+{
+    // Prepared for 256 samples, a block of 600 is played as blocks of 256, 256 and 88: the same
+    // samples as those three blocks handed over in turn, the per-sample curves read from where
+    // each piece starts, and only the first piece restarting the voices.
+    std::vector<float> positions (600), levels (600);
+
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        positions[i] = 0.3f + 0.4f * (float) i / 600.0f;
+        levels[i] = 0.8f - 0.5f * (float) i / 600.0f;
+    }
+
+    std::array<UnisonVoiceSettings, 3> voices {};
+    voices[1] = { 1.003f, -0.5f, 1.0f, 0.0f };
+    voices[2] = { 0.997f, 0.5f, 1.0f, 0.0f };
+
+    OscillatorBlockParams params;
+    params.unisonCount = 3;
+    params.voiceSettings = voices.data();
+    params.increment = 2048.0 * 220.0 / 48000.0;
+    params.baseIncrement = (float) params.increment;
+    params.overtoneLevel = 2.0f;
+    params.spread = 0.5f;
+    params.replacesOutput = true;
+
+    const auto play = [&] (const std::vector<int>& blocks)
+    {
+        WaveGenerator generator;
+        generator.setWaveType (2);
+        generator.prepare (256, 4);
+        generator.setRandomSeed (7);
+
+        std::vector<float> samples;
+        int start = 0;
+
+        for (const auto length : blocks)
+        {
+            auto piece = params;
+            piece.positionMod = positions.data() + start;
+            piece.levelMod = levels.data() + start;
+            piece.ownerPhase = start == 0 ? 0.0 : 1.0;
+
+            juce::AudioBuffer<float> block (2, length);
+            generator.renderUnisonBlock (block, piece);
+
+            for (int ch = 0; ch < 2; ++ch)
+                samples.insert (samples.end(), block.getReadPointer (ch), block.getReadPointer (ch) + length);
+
+            start += length;
+        }
+
+        return samples;
+    };
+
+    const auto whole = play ({ 600 });
+    const auto pieces = play ({ 256, 256, 88 });
+    ASSERT_EQ (whole.size(), pieces.size());
+
+    // The whole block's channels hold 600 samples each, the pieces' 256, 256 and 88 in turn.
+    std::vector<float> wholeInPieceOrder;
+
+    for (const auto [start, length] : { std::pair { 0, 256 }, std::pair { 256, 256 }, std::pair { 512, 88 } })
+        for (int ch = 0; ch < 2; ++ch)
+            wholeInPieceOrder.insert (wholeInPieceOrder.end(), whole.begin() + ch * 600 + start, whole.begin() + ch * 600 + start + length);
+
+    EXPECT_EQ (wholeInPieceOrder, pieces);
+    EXPECT_GT (*std::max_element (pieces.begin(), pieces.end()), 0.05f);
 }
 
 } // namespace WaveGeneratorTestFile

@@ -372,3 +372,56 @@ TEST (MorvelVoiceOscillators, ShapeSettingsMovedOnTheGeneratorAreHandedBackAtThe
         EXPECT_FLOAT_EQ (voice.getRenderRequest().pitchRatio, std::exp2 (7.0f / 12.0f)) << c.name;
     }
 }
+
+TEST (MorvelVoiceOscillators, AfterEveryBlockItsGeneratorsShowTheShapeTheBlockPlayed)
+{
+    // A voice hands its oscillators their skew and tone before every block and renders them at
+    // the position and ratio worked out from the same values: the generators' pictures show what
+    // each block played, for skews and tones that come back bit for bit from the position and the
+    // ratio and for those that do not (-0.48 and -7).
+    const auto tables = managerWithTables ({ 0, 4 });
+    struct Case { float skewPercent, semitones; };
+
+    for (const auto c : { Case { 0.0f, 0.0f }, Case { -48.0f, 0.0f }, Case { 0.0f, -7.0f }, Case { 37.0f, 5.0f } })
+    {
+        auto synth = makeSynth();
+
+        for (int k = 0; k < MorvelVoice::numOscillators; ++k)
+        {
+            synth->params[oscillatorParam (MorvelVoice::firstSkewParam, k)]->setPlainValue (c.skewPercent);
+            synth->params[oscillatorParam (MorvelVoice::firstToneParam, k)]->setPlainValue (c.semitones);
+        }
+
+        TestVoice voice (*synth, 0);
+        voice.start (69, 0.8f);
+
+        struct Shown { float position, playedPosition, ratio, playedRatio; };
+        std::vector<Shown> shown;
+
+        runOnAudioThread ([&]
+        {
+            for (int b = 0; b < 3; ++b)
+            {
+                voice.updatePitchAndShape (block);
+                voice.processModulation (block);
+                voice.applyPitchAndShape (block);
+
+                for (int k = 0; k < MorvelVoice::numOscillators; ++k)
+                {
+                    voice.renderOscillator (k, block);
+                    const auto& osc = *voice.getOscillator (k);
+                    const auto& played = voice.getRenderRequest();
+                    shown.push_back ({ (osc.getSkew() + 1.0f) * 0.5f, played.position, osc.getPitchRatio(), played.pitchRatio });
+                }
+            }
+        });
+
+        ASSERT_EQ (shown.size(), 9u);
+
+        for (const auto& s : shown)
+        {
+            EXPECT_EQ (s.position, s.playedPosition) << "skew " << c.skewPercent;
+            EXPECT_EQ (s.ratio, s.playedRatio) << "tone " << c.semitones;
+        }
+    }
+}
