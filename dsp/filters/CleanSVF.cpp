@@ -281,6 +281,22 @@ void CleanSVF::setParameters (float newCutoff, float newResonance, float newSpre
         updateFrequency();
     }
 
+    countControlCall();
+}
+
+void CleanSVF::setParametersAgain (const std::array<float, 4>& values) noexcept
+{
+    // The damping and the frequency terms were worked out from these knobs when they were set
+    // (nothing else moves them), so away from a control tick only the count moves. A circuit
+    // built on the cascade, or the render with its caches off, makes the whole call.
+    if (controlCounter != 0 && isPlainCascade() && RenderCaches::areEnabled())
+        countControlCall();
+    else
+        setParameters (values[0], values[1], values[2], values[3]);
+}
+
+void CleanSVF::countControlCall() noexcept
+{
     if (++controlCounter >= controlInterval)
         controlCounter = 0;
 }
