@@ -71,6 +71,23 @@ namespace
         _mm_storeu_ps (z2, lanes.z2);
     }
 
+    /** The first two values of each channel's array in the lanes' order: left[0], right[0],
+        left[1], right[1].
+    */
+    inline __m128 firstPairLanes (const float* left, const float* right) noexcept
+    {
+        return _mm_unpacklo_ps (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (left))),
+                                _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (right))));
+    }
+
+    /** firstPairLanes the other way: the lanes back into the first two values of each array. */
+    inline void storeFirstPairLanes (__m128 lanes, float* left, float* right) noexcept
+    {
+        const auto byChannel = _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (3, 1, 2, 0));     // left[0], left[1], right[0], right[1]
+        _mm_storel_pi (reinterpret_cast<__m64*> (left), byChannel);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (right), byChannel);
+    }
+
     /** One step of the four lanes: CleanSVF::stepSection's arithmetic, lane by lane. Where
         `keep` is set, a lane's states stay as they were (a lane with no sample at this step).
     */
@@ -281,6 +298,22 @@ void CleanSVF::setParameters (float newCutoff, float newResonance, float newSpre
         updateFrequency();
     }
 
+    countControlCall();
+}
+
+void CleanSVF::setParametersAgain (const std::array<float, 4>& values) noexcept
+{
+    // The damping and the frequency terms were worked out from these knobs when they were set
+    // (nothing else moves them), so away from a control tick only the count moves. A circuit
+    // built on the cascade, or the render with its caches off, makes the whole call.
+    if (controlCounter != 0 && isPlainCascade() && RenderCaches::areEnabled())
+        countControlCall();
+    else
+        setParameters (values[0], values[1], values[2], values[3]);
+}
+
+void CleanSVF::countControlCall() noexcept
+{
     if (++controlCounter >= controlInterval)
         controlCounter = 0;
 }
@@ -533,19 +566,21 @@ void CleanSVF::filterStereoBlock (CleanSVF* twin, float* left, float* rightSampl
     if (activeStages == 2)
     {
         // The four section instances in the lanes of one register, with the arithmetic of the
-        // loop below.
-        float z1[4] { s1[0], twin->s1[0], s1[1], twin->s1[1] }, z2[4] { s2[0], twin->s2[0], s2[1], twin->s2[1] };
-        auto lanes = packSectionPair (sectionMix (0), twin->sectionMix (0), sectionMix (1), twin->sectionMix (1),
-                                      z1, z2, flagL, flagR);
-        const SectionPairTerms terms { laneValues (stageCoefG[0], twin->stageCoefG[0], stageCoefG[1], twin->stageCoefG[1]),
-                                       laneValues (stageK[0], twin->stageK[0], stageK[1], twin->stageK[1]),
-                                       laneValues (stageNorm[0], twin->stageNorm[0], stageNorm[1], twin->stageNorm[1]) };
+        // loop below; each lane's values are its section's first two of either channel.
+        SectionPairLanes lanes { firstPairLanes (s1.data(), twin->s1.data()), firstPairLanes (s2.data(), twin->s2.data()),
+                                 firstPairLanes (stageLowWeight.data(), twin->stageLowWeight.data()),
+                                 firstPairLanes (stageScaledBandWeight.data(), twin->stageScaledBandWeight.data()),
+                                 firstPairLanes (stageHighWeight.data(), twin->stageHighWeight.data()),
+                                 firstPairLanes (stageAmount.data(), twin->stageAmount.data()),
+                                 laneValues (flagL, flagR, flagL, flagR) };
+        const SectionPairTerms terms { firstPairLanes (stageCoefG.data(), twin->stageCoefG.data()),
+                                       firstPairLanes (stageK.data(), twin->stageK.data()),
+                                       firstPairLanes (stageNorm.data(), twin->stageNorm.data()) };
 
         filterSectionPair (lanes, left, rightSamples, 0, numSamples, stateLeak, [terms] (int, int) { return terms; });
 
-        unpackSectionPair (lanes, z1, z2);
-        s1[0] = z1[0]; twin->s1[0] = z1[1]; s1[1] = z1[2]; twin->s1[1] = z1[3];
-        s2[0] = z2[0]; twin->s2[0] = z2[1]; s2[1] = z2[2]; twin->s2[1] = z2[3];
+        storeFirstPairLanes (lanes.z1, s1.data(), twin->s1.data());
+        storeFirstPairLanes (lanes.z2, s2.data(), twin->s2.data());
         return;
     }
    #endif

@@ -38,6 +38,7 @@ public:
     void processStereoHeldRun (FilterTopology* rightCircuit, float* left, float* rightSamples,
                                int numSamples, const std::array<float, 4>& heldKnobs, bool setAtStart) noexcept override;
     void setParameters (float cutoff, float resonance, float spread, float slope) noexcept override;
+    void setParametersAgain (const std::array<float, 4>& values) noexcept override;
     void updateCoefficients() noexcept override;
     void updateSecondaryCoefficients() noexcept override;
     void restartControlCounter() noexcept override;
@@ -134,6 +135,9 @@ private:
     };
 
     FrequencyInputs frequencyInputs() const noexcept;
+
+    /** A setParameters call counted towards the next control tick. */
+    void countControlCall() noexcept;
 
     void deriveControlValues() noexcept;
     void fadeInactiveSections() noexcept;

@@ -144,6 +144,7 @@ void CreativeFilter::prepare (const juce::dsp::ProcessSpec& spec)
     const auto blockSize = juce::jmax (1, (int) spec.maximumBlockSize);
     preparedSampleRate.store (rate);
     preparedBlockSize.store (blockSize);
+    standingHeldBlock.reset();
 
     // The audio thread is stopped: a change still waiting is installed now, at the new rate.
     if (auto pending = mailbox.take())
@@ -179,6 +180,7 @@ void CreativeFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
 void CreativeFilter::reset() noexcept
 {
+    standingHeldBlock.reset();
     pullTargets();
     snapSmoothers();
     applyModeIfChanged();
@@ -302,6 +304,7 @@ bool CreativeFilter::takePendingType (bool withFade) noexcept
 
 void CreativeFilter::install (RetiringPtr<TopologyPair> pair, bool withFade) noexcept
 {
+    standingHeldBlock.reset();
     pullTargets();
     snapSmoothers();
 
@@ -388,6 +391,13 @@ void CreativeFilter::applyValues (const Values& values, bool restartControlRate)
         appliedAtControlTick = values;
 }
 
+void CreativeFilter::applyValuesAgain() noexcept
+{
+    // The circuits stand at the values last applied: what applyValues does with them again.
+    current->left->setParametersAgain (lastApplied);
+    current->right->setParametersAgain (lastApplied);
+}
+
 void CreativeFilter::applySlowKnobsIfChanged() noexcept
 {
     // Circuits read some knobs (slope, spread, boost) only at their control ticks, which come
@@ -412,6 +422,7 @@ void CreativeFilter::applyModeIfChanged() noexcept
 
 void CreativeFilter::beginBlock() noexcept
 {
+    standingHeldBlock.reset();
     commitPendingType();
     pullTargets();
 
@@ -444,11 +455,26 @@ void CreativeFilter::process (const juce::dsp::ProcessContextReplacing<float>& c
         return;
     }
 
-    if (const auto held = heldBlockKnobs (numSamples))
+    // No held block without its inputs: a block they do not describe takes the long way.
+    if (const auto inputs = heldBlockInputs (numSamples))
     {
-        processHeldBlock (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, *held);
-        endBlock();
-        return;
+        if (inputs == standingHeldBlock)
+        {
+            processStandingBlock (block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
+            endBlock();
+            return;
+        }
+
+        if (const auto held = heldBlockKnobs (numSamples))
+        {
+            processHeldBlock (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, *held);
+
+            // Circuits left where the block's knobs would not move them stand for the next block
+            // of the same inputs.
+            standingHeldBlock = movedPastThreshold (*held, lastApplied) ? std::nullopt : inputs;
+            endBlock();
+            return;
+        }
     }
 
     beginBlock();
@@ -711,10 +737,56 @@ std::optional<CreativeFilter::Values> CreativeFilter::heldBlockKnobs (int numSam
     return held;
 }
 
+std::optional<CreativeFilter::HeldBlockInputs> CreativeFilter::heldBlockInputs (int numSamples) const noexcept
+{
+    // heldBlockKnobs's questions of what reaches the filter from outside, with the render caches
+    // on: the buffers first, as a moving one (a voice's cutoff under an LFO) is the commonest answer.
+    HeldBlockInputs inputs;
+    auto anyBuffer = false;
+
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+    {
+        if (modulationBuffers[p] == nullptr)
+            continue;
+
+        if (! modulationHeld[p])
+            return std::nullopt;
+
+        inputs.bufferValues[p] = std::bit_cast<std::uint32_t> (modulationBuffers[p][0]);
+        inputs.buffered[p] = true;
+        anyBuffer = true;
+    }
+
+    if (! anyBuffer || modulationLength < numSamples || ! RenderCaches::areEnabled()
+         || mailbox.hasItem() || snapRequested.load (std::memory_order_acquire))
+        return std::nullopt;
+
+    inputs.targetsVersion = targetsVersion.load (std::memory_order_acquire);
+    inputs.mode = modeTarget.load (std::memory_order_relaxed);
+    return inputs;
+}
+
+void CreativeFilter::processStandingBlock (float* left, float* right, int numSamples) noexcept
+{
+    // What processHeldBlock does with the block after one of the same inputs that left the
+    // circuits where its knobs would not move them: nothing it found has moved since (the
+    // filter's own state moves only in its blocks, which forget the standing block, and in it),
+    // so the knobs do not move the circuits now either, its settled smoothers' skip leaves them
+    // where they are, the values handed over are those last applied and the slow knobs had their
+    // tick. The values are handed over again, where the circuits stand.
+    current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, lastApplied, false);
+
+    silenceFromFirstNonFinite (left, numSamples, *current->left);
+    silenceFromFirstNonFinite (right, numSamples, *current->right);
+
+    applyValuesAgain();
+}
+
 void CreativeFilter::processHeldBlock (float* left, float* right, int numSamples, const Values& held) noexcept
 {
     // What processSteady and processModulated do with such a block, without looking again.
     const auto set = movedPastThreshold (held, lastApplied);
+    const auto runLeavesCircuitsAt = set ? held : lastApplied;
 
     current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, held, set);
 
@@ -725,7 +797,17 @@ void CreativeFilter::processHeldBlock (float* left, float* right, int numSamples
         if (modulationBuffers[p] != nullptr)
             smoothers[p].skip (numSamples);
 
-    applyValues (currentValues(), false);
+    // Values where the run left the circuits are handed over again, not worked out anew.
+    if (const auto values = currentValues(); std::memcmp (values.data(), runLeavesCircuitsAt.data(), sizeof (Values)) == 0)
+    {
+        lastApplied = values;
+        applyValuesAgain();
+    }
+    else
+    {
+        applyValues (values, false);
+    }
+
     applySlowKnobsIfChanged();
 }
 

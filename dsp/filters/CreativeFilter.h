@@ -4,7 +4,9 @@
 #include "core/realtime/SingleSlotMailbox.h"
 #include "dsp/filters/FilterTopology.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -177,6 +179,7 @@ private:
     void snapSmoothers() noexcept;
     Values currentValues() const noexcept;
     void applyValues (const Values& values, bool restartControlRate) noexcept;
+    void applyValuesAgain() noexcept;
     void applySlowKnobsIfChanged() noexcept;
     void applyModeIfChanged() noexcept;
     bool isFading() const noexcept;
@@ -185,6 +188,24 @@ private:
     std::optional<Values> heldOverRun (int start, int length) const noexcept;
     std::optional<Values> heldBlockKnobs (int numSamples) const noexcept;
     void processHeldBlock (float* left, float* right, int numSamples, const Values& held) noexcept;
+
+    /** What a held block reads beyond the filter's own state, bit for bit: which knobs have a
+        buffer and its first value (every buffer held over the block), the targets' version and the
+        mode asked for. A held block whose inputs compare equal to those of the held block right
+        before it, which left the circuits where its knobs would not move them, is that block again.
+    */
+    struct HeldBlockInputs
+    {
+        std::array<std::uint32_t, numParams> bufferValues {};     // 0 where a knob has no buffer
+        std::array<bool, numParams> buffered {};
+        juce::uint32 targetsVersion = 0;
+        int mode = 0;
+
+        bool operator== (const HeldBlockInputs&) const = default;
+    };
+
+    std::optional<HeldBlockInputs> heldBlockInputs (int numSamples) const noexcept;
+    void processStandingBlock (float* left, float* right, int numSamples) noexcept;
     void sizeKnobRun (int blockSize);
     void processCrossfade (float* left, float* right, int numSamples) noexcept;
     static void silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept;
@@ -222,6 +243,7 @@ private:
     std::vector<float> knobValues;                 // numParams runs of knobRunLength values
     std::vector<juce::uint8> knobSetAt;
     int knobRunLength = 0;
+    std::optional<HeldBlockInputs> standingHeldBlock;     // the last block's, while it left the circuits standing
 
     // Message thread
     std::unique_ptr<FilterTopology> display;

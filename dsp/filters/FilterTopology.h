@@ -127,6 +127,16 @@ public:
     */
     virtual void setParameters (float cutoff, float resonance, float drive, float slope) noexcept = 0;
 
+    /** setParameters with the knobs this circuit was last set to (by setParameters or a run that
+        set them), nothing but samples filtered since: what that call does. The base makes the
+        call; a circuit that finds everything it works out from the knobs still standing takes a
+        shorter way.
+    */
+    virtual void setParametersAgain (const std::array<float, 4>& values) noexcept
+    {
+        setParameters (values[0], values[1], values[2], values[3]);
+    }
+
     /** Recomputes coefficients from the stored knobs, mode and sample rate. */
     virtual void updateCoefficients() noexcept = 0;
 
