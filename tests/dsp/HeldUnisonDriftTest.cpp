@@ -12,12 +12,124 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace HeldUnisonDriftTestFile
 {
+namespace
+{
+    constexpr int samplesPerBlock = 64, numBlocks = 12;
+
+    /** A note held on a unison spread evenly over +-`detune` semitones, its blocks' phases moving
+        on by `phasePerBlock` from `firstPhase`.
+    */
+    struct HeldNote
+    {
+        int voices;
+        float detune, drift;
+        juce::int64 seed;
+        double increment, firstPhase, phasePerBlock;
+        float position, spread;
+    };
+
+    using Touch = std::function<void (int block, std::vector<UnisonVoiceSettings>&, std::vector<UnisonVoiceState>&)>;
+
+    /** The note's blocks, both channels of each; replayed[b] says whether block b replayed the
+        block before. `touch`, when given, is called before each block.
+    */
+    std::vector<float> renderHeld (const HeldNote& n, const WavetableGrid* table, int blocks, std::vector<bool>& replayed,
+                                   const Touch& touch = {})
+    {
+        OscillatorRenderState state;
+        state.prepare (samplesPerBlock, n.voices);
+        state.setTable (table);
+        state.setRandomSeed (n.seed);
+
+        std::vector<UnisonVoiceSettings> voices ((size_t) n.voices);
+        const auto centre = (float) (n.voices - 1) / 2.0f;
+
+        for (int j = 0; j < n.voices; ++j)
+        {
+            const auto offset = n.voices > 1 ? ((float) j - centre) / centre : 0.0f;
+            voices[(size_t) j] = { std::exp2 (offset * n.detune / 12.0f), offset, 1.0f, 0.0f };
+        }
+
+        std::vector<UnisonVoiceState> states ((size_t) n.voices);
+        OscillatorBlockParams p;
+        p.unisonCount = n.voices;
+        p.increment = n.increment;
+        p.baseIncrement = (float) n.increment;
+        p.voiceSettings = voices.data();
+        p.overtoneLevel = 1.0f;
+        p.position = n.position;
+        p.spread = n.spread;
+        p.drift = n.drift;
+        p.replacesOutput = true;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, samplesPerBlock);
+        replayed.assign ((size_t) blocks, false);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (touch)
+                touch (b, voices, states);
+
+            p.ownerPhase = p.masterStart = n.firstPhase + n.phasePerBlock * b;
+            state.render (block, 0, samplesPerBlock, p, states.data(), n.voices, b == 0);
+            replayed[(size_t) b] = state.replayedLastBlock();
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + samplesPerBlock);
+        }
+
+        return rendered;
+    }
+
+    /** Renders with the caches on and off (render fills in which blocks replayed): the samples
+        must be the same, bit for bit, and of the first `blocksCounted` blocks at least all but
+        three replay with the caches, none without.
+    */
+    void expectReplaysAsThePlainRender (const std::function<std::vector<float> (std::vector<bool>&)>& render, int blocksCounted,
+                                        const std::string& name)
+    {
+        std::vector<bool> replayedWithCaches, replayedWithout;
+        auto* replayed = &replayedWithCaches;
+        const auto [cached, plain] = renderWithAndWithoutCaches ([&]
+        {
+            auto rendered = render (*replayed);
+            replayed = &replayedWithout;
+            return rendered;
+        });
+
+        const auto countReplayed = [blocksCounted] (const std::vector<bool>& r)
+        {
+            return std::count (r.begin(), r.begin() + std::min (blocksCounted, (int) r.size()), true);
+        };
+
+        expectPlaysAsThePlainRender (cached, plain, name);
+        EXPECT_GE (countReplayed (replayedWithCaches), blocksCounted - 3) << "the held blocks replay";
+        EXPECT_EQ (countReplayed (replayedWithout), 0);
+    }
+
+    /** Cases over a table of the manager's (the same for every case of a suite). */
+    template <typename Case>
+    class WithTable : public ::testing::TestWithParam<Case>
+    {
+    protected:
+        static void SetUpTestSuite()     { manager = managerWithTables ({ 2 }); }
+        static void TearDownTestSuite()  { manager.reset(); }
+
+        static const WavetableGrid* table()  { return manager->getAlgorithmicTable (2); }
+
+        static inline std::shared_ptr<WavetableManager> manager;
+    };
+}
+
+//==============================================================================
 namespace
 {
     struct DriftCase
@@ -30,83 +142,17 @@ namespace
 
     void PrintTo (const DriftCase& c, std::ostream* os)   { *os << c.name; }
 
-    constexpr int samplesPerBlock = 64, numBlocks = 12;
-
-    /** The held note's blocks, both channels of each, and how many of them replayed the block before. */
-    std::vector<float> renderHeld (const DriftCase& c, const WavetableGrid* table, int& replayedBlocks)
-    {
-        OscillatorRenderState state;
-        state.prepare (samplesPerBlock, c.voices);
-        state.setTable (table);
-        state.setRandomSeed (c.seed);
-
-        std::vector<UnisonVoiceSettings> voices ((size_t) c.voices);
-        const auto centre = (float) (c.voices - 1) / 2.0f;
-
-        for (int j = 0; j < c.voices; ++j)
-        {
-            const auto offset = c.voices > 1 ? ((float) j - centre) / centre : 0.0f;
-            voices[(size_t) j] = { std::exp2 (offset * 0.2f / 12.0f), offset, 1.0f, 0.0f };
-        }
-
-        std::vector<UnisonVoiceState> states ((size_t) c.voices);
-        OscillatorBlockParams p;
-        p.unisonCount = c.voices;
-        p.increment = 4.9;
-        p.baseIncrement = 4.9f;
-        p.voiceSettings = voices.data();
-        p.overtoneLevel = 1.0f;
-        p.position = 0.35f;
-        p.spread = 0.6f;
-        p.drift = c.drift;
-        p.replacesOutput = true;
-
-        std::vector<float> rendered;
-        juce::AudioBuffer<float> block (2, samplesPerBlock);
-
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            p.ownerPhase = p.masterStart = 100.0 + 29.0 * b;
-            state.render (block, 0, samplesPerBlock, p, states.data(), c.voices, b == 0);
-
-            if (state.replayedLastBlock())
-                ++replayedBlocks;
-
-            for (int ch = 0; ch < 2; ++ch)
-                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + samplesPerBlock);
-        }
-
-        return rendered;
-    }
-
-    class HeldUnisonDrift : public ::testing::TestWithParam<DriftCase>
-    {
-    protected:
-        static void SetUpTestSuite()     { manager = managerWithTables ({ 2 }); }
-        static void TearDownTestSuite()  { manager.reset(); }
-
-        static inline std::shared_ptr<WavetableManager> manager;
-    };
+    using HeldUnisonDrift = WithTable<DriftCase>;
 }
 
 TEST_P (HeldUnisonDrift, ReplayedBlocksDriftAsThePlainRenderDoes)
 {
     const auto& c = GetParam();
-    const auto* table = manager->getAlgorithmicTable (2);
-    ASSERT_NE (table, nullptr);
+    ASSERT_NE (table(), nullptr);
 
-    int replayedWithCaches = 0, replayedWithout = 0;
-    auto replayed = &replayedWithCaches;
-    const auto [cached, plain] = renderWithAndWithoutCaches ([&]
-    {
-        auto rendered = renderHeld (c, table, *replayed);
-        replayed = &replayedWithout;
-        return rendered;
-    });
-
-    expectPlaysAsThePlainRender (cached, plain, c.name);
-    EXPECT_GE (replayedWithCaches, numBlocks - 3) << "the held blocks replay";
-    EXPECT_EQ (replayedWithout, 0);
+    const HeldNote note { c.voices, 0.2f, c.drift, c.seed, 4.9, 100.0, 29.0, 0.35f, 0.6f };
+    expectReplaysAsThePlainRender ([&] (std::vector<bool>& replayed) { return renderHeld (note, table(), numBlocks, replayed); },
+                                   numBlocks, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryWalk, HeldUnisonDrift, ::testing::Values (
@@ -124,15 +170,13 @@ INSTANTIATE_TEST_SUITE_P (EveryWalk, HeldUnisonDrift, ::testing::Values (
     DriftCase { "largeDriftSteps",        8, 2.0e7f },                 // drift steps past 2^51
     DriftCase { "stepsBeyondAnInteger",   9, 1.0e25f }),               // drift steps past a 64-bit integer
     [] (const auto& info) { return std::string (info.param.name); });
-}
 
+//==============================================================================
 // A held unison whose voices are touched between two replayed blocks, while every other input
 // holds: a voice's settings moved, or its state reset as a generator resets it. The block after
 // the touch must play as the plain render plays it: a held block that misses a moved setting
 // reads the kept gain, pan or step, and one that misses a reset voice replays it from no phase
 // at all instead of starting it anew.
-namespace HeldUnisonDriftTestFile
-{
 namespace
 {
     struct TouchedVoices
@@ -143,84 +187,25 @@ namespace
 
     void PrintTo (const TouchedVoices& c, std::ostream* os)   { *os << c.name; }
 
-    constexpr int touchedUnison = 8, touchedAtBlock = 6;
+    constexpr int touchedAtBlock = 6;
 
-    std::vector<float> renderTouched (const TouchedVoices& c, const WavetableGrid* table, int& replayedBeforeTouch)
-    {
-        OscillatorRenderState state;
-        state.prepare (samplesPerBlock, touchedUnison);
-        state.setTable (table);
-        state.setRandomSeed (29);
-
-        std::vector<UnisonVoiceSettings> voices ((size_t) touchedUnison);
-
-        for (int j = 0; j < touchedUnison; ++j)
-        {
-            const auto offset = (float) j / (float) (touchedUnison - 1) * 2.0f - 1.0f;
-            voices[(size_t) j] = { std::exp2 (offset * 0.15f / 12.0f), offset, 1.0f, 0.0f };
-        }
-
-        std::vector<UnisonVoiceState> states ((size_t) touchedUnison);
-        OscillatorBlockParams p;
-        p.unisonCount = touchedUnison;
-        p.increment = 5.7;
-        p.baseIncrement = 5.7f;
-        p.voiceSettings = voices.data();
-        p.overtoneLevel = 1.0f;
-        p.position = 0.45f;
-        p.spread = 0.5f;
-        p.drift = 0.3f;
-        p.replacesOutput = true;
-
-        std::vector<float> rendered;
-        juce::AudioBuffer<float> block (2, samplesPerBlock);
-
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            if (b == touchedAtBlock)
-                c.touch (voices, states);
-
-            p.ownerPhase = p.masterStart = 80.0 + 31.0 * b;
-            state.render (block, 0, samplesPerBlock, p, states.data(), touchedUnison, b == 0);
-
-            if (b < touchedAtBlock && state.replayedLastBlock())
-                ++replayedBeforeTouch;
-
-            for (int ch = 0; ch < 2; ++ch)
-                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + samplesPerBlock);
-        }
-
-        return rendered;
-    }
-
-    class HeldVoicesTouched : public ::testing::TestWithParam<TouchedVoices>
-    {
-    protected:
-        static void SetUpTestSuite()     { manager = managerWithTables ({ 2 }); }
-        static void TearDownTestSuite()  { manager.reset(); }
-
-        static inline std::shared_ptr<WavetableManager> manager;
-    };
+    using HeldVoicesTouched = WithTable<TouchedVoices>;
 }
 
 TEST_P (HeldVoicesTouched, TheBlockAfterTheTouchPlaysAsThePlainRenderDoes)
 {
     const auto& c = GetParam();
-    const auto* table = manager->getAlgorithmicTable (2);
-    ASSERT_NE (table, nullptr);
+    ASSERT_NE (table(), nullptr);
 
-    int replayedWithCaches = 0, replayedWithout = 0;
-    auto replayed = &replayedWithCaches;
-    const auto [cached, plain] = renderWithAndWithoutCaches ([&]
+    const HeldNote note { 8, 0.15f, 0.3f, 29, 5.7, 80.0, 31.0, 0.45f, 0.5f };
+    const auto touch = [&c] (int block, auto& voices, auto& states)
     {
-        auto rendered = renderTouched (c, table, *replayed);
-        replayed = &replayedWithout;
-        return rendered;
-    });
+        if (block == touchedAtBlock)
+            c.touch (voices, states);
+    };
 
-    expectPlaysAsThePlainRender (cached, plain, c.name);
-    EXPECT_GE (replayedWithCaches, touchedAtBlock - 3) << "the held blocks before the touch replay";
-    EXPECT_EQ (replayedWithout, 0);
+    expectReplaysAsThePlainRender ([&] (std::vector<bool>& replayed) { return renderHeld (note, table(), numBlocks, replayed, touch); },
+                                   touchedAtBlock, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryTouch, HeldVoicesTouched, ::testing::Values (
