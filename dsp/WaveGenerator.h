@@ -186,7 +186,6 @@ public:
         pictures show that block already. Message thread, before audio.
     */
     void setShowsPlayedShape (bool shouldShow) noexcept  { showsPlayedShape.store (shouldShow, std::memory_order_relaxed); }
-    bool getShowsPlayedShape() const noexcept            { return showsPlayedShape.load (std::memory_order_relaxed); }
 
     /** The band-limited level read for an overtone depth (0..100) and a tone ratio: 6 levels
         from full band (depth 100) to few harmonics (depth 0), one level fewer per octave of ratio.
