@@ -43,6 +43,15 @@ public:
     static void drawDoubled (juce::Graphics&, const juce::Image& doubledPicture, juce::Rectangle<float> area,
                              juce::Rectangle<int> covered);
 
+    /** Lays the picture doubled (as makeDoubled makes it) over an opaque background into the
+        pixels of an RGB target inside area: a pixel inside drawn (where the doubled picture's
+        top-left pixel sits at drawn's top-left, clipped to the doubled picture) takes the doubled
+        pixel blended over the background, as a draw of the doubled picture onto the background
+        would; the others the background. Only the rows under area are doubled.
+    */
+    void layDoubledOver (const juce::Image& picture, juce::Image& target, juce::Rectangle<int> drawn,
+                         juce::Rectangle<int> area, juce::PixelARGB background);
+
     /** Whether draw would take the fast path for this context, picture and area. */
     static bool canDouble (juce::Graphics&, const juce::Image& picture, juce::Rectangle<float> area);
 
@@ -60,6 +69,7 @@ private:
     juce::Image doubled;
     juce::Rectangle<int> doubledCovered;
     std::vector<std::uint32_t> rows;   // three horizontally doubled rows, low and high lanes each
+    std::vector<std::uint32_t> laidRow;  // a row laid over the background, before it is packed to RGB
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PictureDoubler)
 };

@@ -77,19 +77,19 @@ void ScopeFrameComposer::compose (juce::Image& picture, const Layout& layout, ju
 
     const auto background = juce::Colour (layout.background);
     const auto frameArea = frameAreaOf (layout);
+
+    // Doubled (the layout's pixels are the scope's own, twice the frame's): only the rows asked
+    // are doubled, straight over the background into the picture.
+    if (! frame.isValid() || (frame.getFormat() == juce::Image::ARGB
+                               && PictureDoubler::canDouble (layout.scale, frame.getWidth(), frame.getHeight(), frameArea)))
+    {
+        doubler.layDoubledOver (frame, picture, frameArea.toNearestInt(), pixels, background.getPixelARGB());
+        return;
+    }
+
     juce::Graphics g (picture);
     g.reduceClipRegion (pixels);
     g.addTransform (juce::AffineTransform::scale (layout.scale));
-
-    if (! frame.isValid() || PictureDoubler::canDouble (g, frame, frameArea))
-    {
-        g.fillAll (background);
-
-        if (frame.isValid())
-            doubler.draw (g, frame, frameArea);
-
-        return;
-    }
 
     // The stretched frame is opaque: only the border around it (and a pixel under its edge,
     // against rounding) takes the background first.

@@ -5,6 +5,10 @@
 // cost when the scope's thread composed it), against stretched row by row inside the laying pass.
 // Each iteration is one whole frame; compare instructions under callgrind
 // (--toggle-collect='*layScopeFrame*').
+//
+// At the editor's natural size the screen's pixels are the scope's own and twice the frame's, so
+// the frame is doubled: composed straight over the background row by row, against drawn doubled
+// through a graphics context onto the background (how that picture was made before).
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +97,62 @@ namespace
         state.SetItemsProcessed (state.iterations() * setup.window.getWidth() * setup.window.getHeight());
     }
 
+    /** The scope at the editor's natural size and a frame half its size less the border. */
+    struct ScopeFrameDoublingSetup
+    {
+        ScopeFrameDoublingSetup()
+        {
+            juce::Graphics g (frame);
+            g.setGradientFill (juce::ColourGradient (juce::Colours::orange.withAlpha (0.9f), 200.0f, 150.0f,
+                                                     juce::Colours::cyan.withAlpha (0.2f), 500.0f, 350.0f, true));
+            g.fillAll();
+        }
+
+        ScopeFrameComposer::Layout layout { { 1076, 713 }, 1.0f, 0xff101418 };
+        juce::Image frame { juce::Image::ARGB, 537, 355, true, juce::SoftwareImageType() };
+        juce::Image picture { juce::Image::RGB, 1076, 713, false, juce::SoftwareImageType() };
+    };
+
+    __attribute__ ((noinline)) void layScopeFrameDoubledThroughAContext (ScopeFrameDoublingSetup& s, PictureDoubler& doubler)
+    {
+        juce::Graphics g (s.picture);
+        g.fillAll (juce::Colour (s.layout.background));
+        doubler.draw (g, s.frame, { 1.0f, 1.0f, (float) s.layout.size.x - 2.0f, (float) s.layout.size.y - 2.0f });
+    }
+
+    __attribute__ ((noinline)) void layScopeFrameDoubledComposed (ScopeFrameDoublingSetup& s, ScopeFrameComposer& composer)
+    {
+        composer.compose (s.picture, s.layout, { 0, 0, s.layout.size.x, s.layout.size.y }, s.frame);
+    }
+
+    void BM_ScopeFrameDoubledThroughAContext (benchmark::State& state)
+    {
+        ScopeFrameDoublingSetup setup;
+        PictureDoubler doubler;
+
+        for (auto _ : state)
+        {
+            layScopeFrameDoubledThroughAContext (setup, doubler);
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed (state.iterations() * setup.picture.getWidth() * setup.picture.getHeight());
+    }
+
+    void BM_ScopeFrameDoubledComposed (benchmark::State& state)
+    {
+        ScopeFrameDoublingSetup setup;
+        ScopeFrameComposer composer;
+
+        for (auto _ : state)
+        {
+            layScopeFrameDoubledComposed (setup, composer);
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed (state.iterations() * setup.picture.getWidth() * setup.picture.getHeight());
+    }
+
     // Physical pixels per editor pixel, in thousandths: 1408, 2723 and 3840 px wide windows.
     void layingBenchScales (benchmark::internal::Benchmark* b)
     {
@@ -104,3 +164,8 @@ BENCHMARK (BM_ScopeFrameComposedThenLaid)->Apply (layingBenchScales);
 BENCHMARK (BM_ScopeFrameStretchedWhileLaid)->Apply (layingBenchScales);
 
 MORVEL_BENCHMARK_RATIO (BM_ScopeFrameStretchedWhileLaid, BM_ScopeFrameComposedThenLaid);
+
+BENCHMARK (BM_ScopeFrameDoubledThroughAContext)->Iterations (20)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ScopeFrameDoubledComposed)->Iterations (20)->Repetitions (5)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+
+MORVEL_BENCHMARK_RATIO (BM_ScopeFrameDoubledComposed, BM_ScopeFrameDoubledThroughAContext);

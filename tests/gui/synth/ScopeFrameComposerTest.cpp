@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace ScopeFrameComposerTestHelpers
 {
     constexpr juce::uint32 background = 0xff101418;
@@ -130,6 +132,64 @@ TEST (ScopeFrameComposer, RowsAskedFromAnywhereAreThePictures)
 
             for (int x = 0; x < width; ++x)
                 ASSERT_EQ (written[(size_t) x].getNativeARGB(), expected[(size_t) x].getNativeARGB()) << "pixel " << x << ", row " << y;
+        }
+    }
+}
+
+// At a layout that doubles the frame, compose lays only the rows asked straight over the
+// background. Each picture must be, to the bit, what drawing the doubled frame over the background
+// through a graphics context makes (clipped to the area asked), and the pixels outside the area
+// must keep the frame before: whole pictures and bands of rows, frames exactly twice the scope
+// less its border and up to two pixels off each way, clear and opaque pixels, and no frame at all.
+TEST (ScopeFrameComposer, ADoubledFrameIsWhatDrawingItDoubledOverTheBackgroundMakes)
+{
+    using namespace ScopeFrameComposerTestHelpers;
+    juce::Random random (23);
+
+    const auto drawnThroughAContext = [] (juce::Image& picture, const ScopeFrameComposer::Layout& layout,
+                                          juce::Rectangle<int> area, const juce::Image& frame)
+    {
+        const auto size = layout.getPhysicalSize();
+
+        if (! picture.isValid())
+            picture = juce::Image (juce::Image::RGB, size.x, size.y, false, juce::SoftwareImageType());
+
+        juce::Graphics g (picture);
+        g.reduceClipRegion (area);
+        g.fillAll (juce::Colour (layout.background));
+
+        if (frame.isValid())
+        {
+            PictureDoubler doubler;
+            doubler.draw (g, frame, { 1.0f, 1.0f, (float) layout.size.x - 2.0f, (float) layout.size.y - 2.0f });
+        }
+    };
+
+    struct Case { int w, h, frameW, frameH; };
+    const Case cases[] = { { 602, 402, 300, 200 }, { 604, 404, 300, 200 }, { 600, 400, 300, 200 },
+                           { 1078, 715, 538, 357 }, { 41, 9, 20, 3 } };
+
+    for (const auto& c : cases)
+    {
+        const ScopeFrameComposer::Layout layout { { c.w, c.h }, 1.0f, background };
+        ASSERT_FALSE (ScopeFrameComposer::stretches (layout, { c.frameW, c.frameH }));
+
+        const juce::Rectangle<int> whole (0, 0, c.w, c.h);
+        const juce::Rectangle<int> areas[] = { whole, { 0, 37 % c.h, c.w, 5 }, { 3, c.h - 2, c.w - 3, 2 }, { 0, 0, c.w, 1 },
+                                               { 5, 1, 17, c.h - 3 }, whole };
+        juce::Image composed, drawn;
+        ScopeFrameComposer composer;
+
+        for (int k = 0; k < (int) std::size (areas); ++k)
+        {
+            SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h) + ", area " + areas[k].toString());
+            const auto frame = k == 3 ? juce::Image() : randomPicture (c.frameW, c.frameH, random);
+
+            composer.compose (composed, layout, areas[k], frame);
+            drawnThroughAContext (drawn, layout, areas[k], frame);
+
+            ASSERT_EQ (composed.getFormat(), juce::Image::RGB);
+            EXPECT_EQ (countDifferingPixels (composed, drawn), 0) << "largest difference " << largestPictureDifference (composed, drawn);
         }
     }
 }
