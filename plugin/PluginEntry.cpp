@@ -6,6 +6,8 @@ namespace
 {
     juce::AudioProcessor* createMasterProcessor()
     {
+        // The processors the synthesiser builds inside itself go live once it is built.
+        const InternalPlugin::BuildScope scope;
         auto* processor = new MorvelAP();
         processor->setAsMasterProcessor (true);
         processor->registerParameters();

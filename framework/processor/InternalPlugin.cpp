@@ -27,6 +27,13 @@ namespace
 
     /** The process-wide flag of the one account refresh. */
     std::atomic<bool> accountRefreshDone { false };
+
+    /** The innermost build scope open on the calling thread, or null. */
+    InternalPlugin::BuildScope*& innermostBuildScope()
+    {
+        thread_local InternalPlugin::BuildScope* scope = nullptr;
+        return scope;
+    }
 }
 
 //==============================================================================
@@ -53,17 +60,21 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     stateTree.addListener (this);
     liveParam.addChangeListener (this);
 
-    sharedData->registerPlugin (this);
-
     processorMidi.ensureSize (4096);
     chunkMidi.ensureSize (4096);
     midiOutput.ensureSize (4096);
     oversampledMidi.ensureSize (4096);
     scratchMidi.ensureSize (256);
+
+    // Not live yet: the derived constructors have still to run.
+    if (auto* scope = innermostBuildScope())
+        scope->built.add (this);
 }
 
 InternalPlugin::~InternalPlugin()
 {
+    // A deleted processor left the live list before its derived parts went; one that is not
+    // deleted (on the stack, a member of another) leaves it here.
     sharedData->unregisterPlugin (this);
 
     // Windows of this processor are closed by their owners (its editor goes with the framework
@@ -100,6 +111,8 @@ InternalPlugin::~InternalPlugin()
 
 void InternalPlugin::operator delete (InternalPlugin* processor, std::destroying_delete_t)
 {
+    // From here on no walk of the live list calls into the processor while its parts go.
+    processor->leaveLive();
     processor->stopWorkerThreads();
 
     // The processor may sit inside the allocation behind another base: free the whole object.
@@ -140,6 +153,34 @@ void InternalPlugin::stopAndWaitFor (const WorkerThreads& threads)
     for (auto& t : threads)
         if (! t.first->waitForThreadToExit (t.second))
             t.first->waitForThreadToExit (-1);
+}
+
+void InternalPlugin::goLive()
+{
+    sharedData->registerPlugin (this);
+}
+
+void InternalPlugin::leaveLive()
+{
+    sharedData->unregisterPlugin (this);
+
+    for (auto* embedded : embeddedProcessors)
+        embedded->leaveLive();
+}
+
+InternalPlugin::BuildScope::BuildScope()
+    : outer (innermostBuildScope())
+{
+    innermostBuildScope() = this;
+}
+
+InternalPlugin::BuildScope::~BuildScope()
+{
+    innermostBuildScope() = outer;
+
+    for (auto& processor : built)
+        if (auto* p = processor.get())
+            p->goLive();
 }
 
 bool InternalPlugin::embeds (const InternalPlugin& other) const
@@ -207,44 +248,42 @@ void InternalPlugin::registerParameters()
 
 void InternalPlugin::setAsMasterProcessor (bool shouldBeMaster)
 {
-    isMaster = shouldBeMaster;
-
-    if (isMaster)
+    // A thread that sees the flag set asks the master what only a master is asked (isLoading
+    // asks its effect host): all of that is in place before the flag is stored.
+    if (shouldBeMaster && effectsHost == nullptr)
     {
-        sharedData->registerPlugin (this);
-        presetSteps.start();
+        auto host = std::make_unique<EffectsHost> (this);
+        host->setHostName ("FXHost");
+        host->setDisplayName ("Effects Host");
+
+        while (host->getNumSlots() < 4)
+            host->addSlot();
+
+        effectsHost = std::move (host);
     }
 
     for (auto* p : params)
         p->acceptsBlockModulation = true;
 
-    if (isMaster && effectsHost == nullptr)
+    isMaster.store (shouldBeMaster, std::memory_order_release);
+
+    if (! shouldBeMaster)
+        return;
+
+    goLive();
+    presetSteps.start();
+
+    juce::WeakReference<InternalPlugin> weak (this);
+
+    juce::MessageManager::callAsync ([weak]
     {
-        effectsHost = std::make_unique<EffectsHost> (this);
-        effectsHost->setHostName ("FXHost");
-        effectsHost->setDisplayName ("Effects Host");
-
-        while (effectsHost->getNumSlots() < 4)
-            effectsHost->addSlot();
-    }
-
-    if (isMaster)
-    {
-        juce::WeakReference<InternalPlugin> weak (this);
-
-        juce::MessageManager::callAsync ([weak]
-        {
-            if (auto* p = weak.get())
-                p->startSettingsLoad();
-        });
-    }
+        if (auto* p = weak.get())
+            p->startSettingsLoad();
+    });
 }
 
 EffectsHost* InternalPlugin::getEffectsHost()
 {
-    if (isMaster && effectsHost == nullptr)
-        effectsHost = std::make_unique<EffectsHost> (this);
-
     return effectsHost.get();
 }
 
@@ -259,6 +298,9 @@ bool InternalPlugin::addEffect (std::unique_ptr<juce::PluginDescription> descrip
 
 bool InternalPlugin::isLoading()
 {
+    // Other threads ask this of a live master: its load/save thread was made before it went live,
+    // its effect host before it became the master, and neither is replaced.
+
     // A state handed over is loading from then on, also while its job waits to be started.
     if (postedStateJobs.load() > 0)
         return true;

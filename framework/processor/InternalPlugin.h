@@ -111,18 +111,51 @@ public:
     bool embeds (const InternalPlugin& other) const;
 
     /** Makes this the master processor: the one of an instance that owns the effect chain, drives
-        the shared transport, oversamples, limits and writes the block modulation.
+        the shared transport, oversamples, limits and writes the block modulation. A master gets
+        an effect host (unless it made its own) before other threads can see it is the master,
+        and goes live (goLive).
     */
     void setAsMasterProcessor (bool shouldBeMaster);
 
-    /** The effect host; a master processor without one gets one here. */
+    /** The effect host: every master has one; another processor only one it made itself. */
     EffectsHost* getEffectsHost();
 
-    bool isMasterProcessor() const override                  { return isMaster; }
+    bool isMasterProcessor() const override                  { return isMaster.load (std::memory_order_acquire); }
     bool listsParamsByGroup() const override                 { return true; }
 
     /** The id the factory created this processor with (-1 when not made by the factory). */
     int getFactoryTypeId() const noexcept                    { return factoryTypeId; }
+
+    //==============================================================================
+    /** Puts the processor on the shared list of live processors (MySharedData::liveProcessors).
+        Other threads walk that list and call into every processor on it (is it the master, which
+        parameters has it, does it load), so a processor joins only once the whole of it is built:
+        whoever finishes building it calls this (the factory and the entry function through a
+        BuildScope, setAsMasterProcessor for a master). A delete takes the processor, and those
+        embedded in it, off the list before any part of it goes; one that is not deleted leaves
+        in the base destructor. A second call does nothing.
+    */
+    void goLive();
+
+    /** The processors built on the calling thread while the scope is open (not in a scope opened
+        inside it) go live together when it closes, each whole by then: what a factory or an
+        entry function builds inside the processor it makes goes live with it. One deleted
+        meanwhile is left out.
+    */
+    class BuildScope
+    {
+    public:
+        BuildScope();
+        ~BuildScope();
+
+    private:
+        friend class InternalPlugin;
+
+        BuildScope* const outer;
+        juce::Array<juce::WeakReference<InternalPlugin>> built;
+
+        JUCE_DECLARE_NON_COPYABLE (BuildScope)
+    };
 
     //==============================================================================
     /** Processors under construction or being restored on the calling thread: a processor
@@ -557,7 +590,11 @@ protected:
     std::unique_ptr<PlugLoadSave> loadSaveThread;
     std::unique_ptr<LookAheadLimiter> limiter;
     std::unique_ptr<EffectsHost> effectsHost;
-    bool isMaster = false;
+
+    /** Read by other threads' walks of the live list and by the audio thread: stored once what
+        a master has (its effect host) is made.
+    */
+    std::atomic<bool> isMaster { false };
 
     //==============================================================================
     void valueChanged (juce::Value&) override                {}
@@ -583,6 +620,9 @@ private:
 
     /** Signals all the threads first, so their stops run side by side, then waits for each. */
     static void stopAndWaitFor (const WorkerThreads& threads);
+
+    /** Takes the processor and those embedded in it, at any depth, off the live list. */
+    void leaveLive();
 
     /** The processors embedded in this one, whose workers stop with its own. Changed only while
         this processor is built or goes, by the EmbeddedProcessors of its derived class.

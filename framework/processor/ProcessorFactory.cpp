@@ -83,6 +83,8 @@ InternalPlugin* ProcessorFactory::create (int typeId)
     if (entry == nullptr || entry->create == nullptr)
         return nullptr;
 
+    // The processor, and the processors it builds inside itself, go live once all are built.
+    const InternalPlugin::BuildScope scope;
     auto* processor = entry->create();
     processor->factoryTypeId = typeId;
     processor->registerParameters();

@@ -58,12 +58,18 @@ public:
     static std::shared_ptr<MySharedData> getExistingInstance();
 
     //==============================================================================
-    /** Adds a processor to the live list (once). */
+    /** Adds a fully built processor to the live list (once). */
     void registerPlugin (ObjectWithParamArray* processor);
 
     /** Removes every occurrence of a processor from the live list. */
     void unregisterPlugin (ObjectWithParamArray* processor);
 
+    /** The processors that other threads walk, calling into each one (InternalPlugin::goLive):
+        one joins once it is fully built and leaves before its destruction begins, so every
+        processor on the list is whole while a walk holds liveProcessorsLock. A walk that calls
+        into a processor after letting the lock go has to know by other means that it still
+        exists.
+    */
     juce::Array<ObjectWithParamArray*> liveProcessors;
     juce::CriticalSection liveProcessorsLock;
 

@@ -170,18 +170,24 @@ namespace ModLinkTools
             if (processorHolds (*parent, parameter, 0))
                 return true;
 
+        // The nested processors are picked out under the lock, while every processor on the list
+        // is whole: another thread may delete any of the others meanwhile. The nested ones are
+        // this processor's, which the editor keeps on this thread, so they stay while they are
+        // searched after it (a search takes the chain's and the modulation lists' locks).
         auto shared = MySharedData::getInstance();
-        juce::Array<ObjectWithParamArray*> live;
+        juce::Array<InternalPlugin*> nested;
 
         {
             const juce::ScopedLock sl (shared->liveProcessorsLock);
-            live = shared->liveProcessors;
+
+            for (auto* owner : shared->liveProcessors)
+                if (auto* candidate = dynamic_cast<InternalPlugin*> (owner); candidate != nullptr && isNestedIn (*candidate, processor))
+                    nested.add (candidate);
         }
 
-        for (auto* owner : live)
-            if (auto* nested = dynamic_cast<InternalPlugin*> (owner))
-                if (isNestedIn (*nested, processor) && processorHolds (*nested, parameter, 0))
-                    return true;
+        for (auto* candidate : nested)
+            if (processorHolds (*candidate, parameter, 0))
+                return true;
 
         return false;
     }
