@@ -123,6 +123,7 @@ void FramePairCache::prepare (int maxReaders, int mostPairs)
     keys.assign ((size_t) numSlots, 0);
     lastUses.assign ((size_t) numSlots, 0);
     lastFound = 0;
+    ++numChanges;
     arrangeSlots();
 }
 
@@ -194,6 +195,7 @@ void FramePairCache::release()
     std::vector<int>().swap (later);
     std::fill (places.begin(), places.end(), -1);
     lastFound = 0;
+    ++numChanges;
 }
 
 void FramePairCache::forget() noexcept
@@ -208,6 +210,8 @@ void FramePairCache::forget() noexcept
         slot.blendedSpans = 0;
         ++slot.generation;
     }
+
+    ++numChanges;
 }
 
 std::uint64_t FramePairCache::keyOf (const FramePair& frames) noexcept
@@ -282,6 +286,7 @@ int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool tak
     keys[(size_t) freeSlot] = keyOf (frames);
     enterKey (freeSlot);
     ++slot.generation;
+    ++numChanges;
     lastFound = freeSlot;
 
     if (! takeNow)
@@ -304,6 +309,7 @@ void FramePairCache::give (int slot) noexcept
 {
     slots[(size_t) slot].given = true;
     slots[(size_t) slot].blendedSpans = 0;
+    ++numChanges;
 }
 
 std::uint64_t FramePairCache::spansOf (int first, int count) noexcept

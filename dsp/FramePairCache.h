@@ -123,6 +123,12 @@ public:
         return slots[(size_t) slot].blendedSpans == allSpans ? stored.data() + (size_t) slot * (size_t) storedLength : nullptr;
     }
 
+    /** Counts every change of what the slots hold: a slot given other frames (or given them to
+        read), or every pair dropped. While the count stays, every slot holds the frames it held,
+        blended at least as far as it was.
+    */
+    std::uint64_t getNumChanges() const noexcept            { return numChanges; }
+
     std::uint64_t generationOf (int slot) const noexcept     { return slots[(size_t) slot].generation; }
     bool stillHas (int slot, std::uint64_t generation) const noexcept
     {
@@ -200,6 +206,7 @@ private:
     std::vector<int> earlier = std::vector<int> ((size_t) maxPairs, -1), later = std::vector<int> ((size_t) maxPairs, -1);
     int earliest = 0, latest = 0;
     std::uint64_t renderCount = 1;
+    std::uint64_t numChanges = 0;
     std::vector<float> stored;                               // numSlots pairs, wrapped
     IncrementOctaves octaves;
 };

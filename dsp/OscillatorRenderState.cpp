@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -132,11 +133,12 @@ namespace
     }
 
     /** walkedDrift's clamp written as the comparisons that give it (a single maximum and minimum):
-        the same value for every input, NaN included.
+        the same value for every input, NaN included. The draw comes as OscillatorRenderState::DriftDraws
+        gives it.
     */
-    inline float clampedDriftWalk (float driftValue, float drift, float limit, double draw) noexcept
+    inline float clampedDriftWalk (float driftValue, float drift, float limit, double drawStep) noexcept
     {
-        const auto walked = driftValue + (float) ((draw - 0.5) * 1.0e-4) * drift;
+        const auto walked = driftValue + (float) drawStep * drift;
         const auto low = -limit;
         const auto aboveLow = walked < low ? low : walked;
         return limit < aboveLow ? limit : aboveLow;
@@ -148,26 +150,46 @@ namespace
         return toFixed (frameLength * driftValue / juce::MathConstants<double>::twoPi);
     }
 
-    /** The bits in which voices' settings differ from the kept ones, gathered voice by voice:
-        memcmp's answer for a few dozen bytes, without a library call.
+    /** The bits in which 16-byte lanes differ from the kept ones, gathered lane by lane: memcmp's
+        answer for a few dozen bytes, without a library call.
     */
-    class DifferingSettingBits
+    class DifferingBits
     {
     public:
+        void addLane (const void* lane, const void* kept) noexcept
+        {
+           #if MORVEL_CUBIC_READER_SSE2
+            differing = _mm_or_si128 (differing, _mm_xor_si128 (_mm_loadu_si128 (static_cast<const __m128i*> (lane)),
+                                                                _mm_loadu_si128 (static_cast<const __m128i*> (kept))));
+           #else
+            std::uint64_t a[2], b[2];
+            std::memcpy (a, lane, sizeof (a));
+            std::memcpy (b, kept, sizeof (b));
+            differing |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
+           #endif
+        }
+
+        /** A voice's settings are one lane. */
         void add (const UnisonVoiceSettings& settings, const UnisonVoiceSettings& kept) noexcept
         {
             static_assert (std::is_trivially_copyable_v<UnisonVoiceSettings> && sizeof (UnisonVoiceSettings) == 2 * sizeof (std::uint64_t));
+            addLane (&settings, &kept);
+        }
 
-           #if MORVEL_CUBIC_READER_SSE2
-            // A voice's settings are one 16-byte lane.
-            differing = _mm_or_si128 (differing, _mm_xor_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&settings)),
-                                                                _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&kept))));
-           #else
-            std::uint64_t a[2], b[2];
-            std::memcpy (a, &settings, sizeof (a));
-            std::memcpy (b, &kept, sizeof (b));
-            differing |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
-           #endif
+        /** Bytes [from, to) of two objects (16 at least), a lane at a time: the last lane ends at
+            to, over the end of the one before it.
+        */
+        template <std::size_t from, std::size_t to>
+        void addBytes (const void* object, const void* kept) noexcept
+        {
+            static_assert (to >= from + laneBytes);
+            const auto* a = static_cast<const char*> (object);
+            const auto* b = static_cast<const char*> (kept);
+
+            for (auto offset = from; offset + laneBytes < to; offset += laneBytes)
+                addLane (a + offset, b + offset);
+
+            addLane (a + to - laneBytes, b + to - laneBytes);
         }
 
         bool none() const noexcept
@@ -180,6 +202,8 @@ namespace
         }
 
     private:
+        static constexpr std::size_t laneBytes = 16;
+
        #if MORVEL_CUBIC_READER_SSE2
         __m128i differing = _mm_setzero_si128();
        #else
@@ -198,6 +222,36 @@ namespace
 }
 
 //==============================================================================
+//==============================================================================
+/** SeededRandom's draws as the drift walks take them, (draw - 0.5) * 1e-4, for the many voices of
+    held blocks: the generator's 48 bits are held at the top of a word, its top bit flipped. A step
+    of the generator is then one multiply and one add (the wrap at 2^48 is the word's own, and the
+    flipped bit stays flipped, the multiplier being odd), and the word's top 32 bits, read as a
+    signed number, are the draw less a half in units of 2^-32, exactly.
+*/
+class OscillatorRenderState::DriftDraws
+{
+public:
+    explicit DriftDraws (const SeededRandom& generator) noexcept
+        : word (((std::uint64_t) generator.getSeed() << 16) ^ topBit) {}
+
+    /** (nextDouble() - 0.5) * 1e-4, the same bits: the scale by 2^-32 is exact either way. */
+    double next() noexcept
+    {
+        word = word * multiplier + (addend << 16);
+        return (double) ((std::int64_t) word >> 32) * scale;
+    }
+
+    /** Leaves the generator where these draws left it. */
+    void leave (SeededRandom& generator) const noexcept     { generator.setSeed ((juce::int64) ((word ^ topBit) >> 16)); }
+
+private:
+    static constexpr std::uint64_t topBit = std::uint64_t (1) << 63;
+    static constexpr std::uint64_t multiplier = 0x5deece66dull, addend = 11;
+    static constexpr double scale = 1.0e-4 / 4294967296.0;
+    std::uint64_t word;
+};
+
 struct OscillatorRenderState::BlockSetup
 {
     const OscillatorBlockParams& params;
@@ -244,6 +298,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     blockReplay.distinctPairs.assign ((size_t) std::max (1, maxVoices), BlockReplay::Pair {});
     blockReplay.numDistinctPairs = 0;
     blockReplay.plainSteps.assign ((size_t) std::max (1, maxVoices), 0);
+    walkedDrifts.assign ((size_t) std::max (1, maxVoices), 0.0f);
     blockReplay.valid = false;
     heldBlock.valid = false;
     movingRuns.prepare (std::max (1, maxVoices));
@@ -410,8 +465,8 @@ const float* OscillatorRenderState::blendForSegment (const FrameTaps& taps, cons
 }
 
 //==============================================================================
-void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
-                                    const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices, bool restart) noexcept
+void OscillatorRenderState::renderBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                         const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices, bool restart) noexcept
 {
     numCorrections = 0;
     replayed = false;
@@ -431,11 +486,6 @@ void OscillatorRenderState::render (juce::AudioBuffer<float>& output, int startS
 
     numSamples = std::min ({ numSamples, getMaxBlockSize(), output.getNumSamples() - startSample });
     numVoices = std::max (1, numVoices);
-
-    // A held note's block whose whole set-up is that of the block before, which replayed: the
-    // same runs again, at once.
-    if (heldBlock.valid && replayHeldBlock (output, startSample, numSamples, p, states, numVoices, restart))
-        return;
 
     // Channels past the two it writes hold nothing of the block.
     if (p.replacesOutput)
@@ -788,7 +838,7 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
     const auto* keptVoices = kept.voices.data();
     auto* runs = queuedRuns.data();
     auto* taps = voiceTaps.data();
-    auto draws = random;
+    DriftDraws draws (random);
 
     for (int j = 0; j < numVoices; ++j)
     {
@@ -798,7 +848,7 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
 
         if (j > 0)
         {
-            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
+            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.next());
             v.driftValue = driftValue;
 
             if (drift > 0.0f)
@@ -826,7 +876,9 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
         cached.pairGeneration = pairs[k].generation;
     }
 
-    random = draws;
+    if (numVoices > 1)
+        draws.leave (random);
+
     numQueuedRuns = numVoices;
     ++kept.numQueuedBlocks;
 
@@ -1095,6 +1147,7 @@ void OscillatorRenderState::workOutReplay (const BlockSetup& setup, int numVoice
     // those of that block.
     auto& replay = blockReplay;
     replay.numDistinctPairs = 0;
+    replay.wholeAtChange = BlockReplay::notFound;
 
     for (int j = 0; j < numVoices; ++j)
     {
@@ -1125,145 +1178,173 @@ MORVEL_VOICE_STEP_INLINE inline bool OscillatorRenderState::queueReplay (UnisonV
 
 bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
-    return takeStartedPhases (states, numVoices) && queueRunsAtTakenPhases (states, setup, numVoices);
+    // The settings were compared by matchesBlockReplay.
+    DriftDraws draws (random);
+
+    if (! takeHeldVoices<false> (setup.params.voiceSettings, states, numVoices, finiteOr (setup.params.drift, 0.0f), setup.frameLength,
+                                 draws))
+        return false;
+
+    const auto pairs = replayedPairsStand();
+
+    if (pairs == ReplayedPairs::gone)
+        return false;
+
+    draws.leave (random);
+    queueRunsAtTakenPhases (setup, numVoices, pairs);
+    return true;
 }
 
-bool OscillatorRenderState::takeStartedPhases (const UnisonVoiceState* states, int numVoices) noexcept
+template <bool compareSettings>
+bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices, float drift,
+                                            int frameLength, DriftDraws& draws) noexcept
 {
-    // Every voice has started (a voice reset since would be started anew, not replayed); the
-    // phases are what the runs start from.
-    auto* runs = queuedRuns.data();
-    auto anyNotStarted = false;
-
-    for (int j = 0; j < numVoices; ++j)
-    {
-        const auto phase = states[j].phase;
-        anyNotStarted |= phase == UnisonVoiceState::notStarted;
-        runs[j].phase = phase;
-    }
-
-    return ! anyNotStarted;
-}
-
-bool OscillatorRenderState::heldVoicesStand (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices) noexcept
-{
-    // One pass over the voices for what the general replay checks in two: each voice's settings
-    // against the remembered ones (by their bits, as matchesBlockReplay compares them), and its
-    // phase, taken into its run; a voice not started ends the pass.
+    // Every voice has started (a voice reset since would be started anew, not replayed): its
+    // phase is what its run starts from. The runs queued by the remembered block (every voice, in
+    // order) stand but for their phases and steps: a drifting voice's step changes every block,
+    // and is worked out as stepVoice does (the same walk of its drift, the same draw of the
+    // generator for every voice but the first), from the step without drift that the remembered
+    // block's voices had.
     const auto* kept = blockReplay.settings.data();
-    auto* run = queuedRuns.data();
-    DifferingSettingBits differing;
+    const auto* plainSteps = blockReplay.plainSteps.data();
+    auto* runs = queuedRuns.data();
+    auto* walked = walkedDrifts.data();
+    const auto limit = driftLimitOf (drift);
+    const auto length = (double) frameLength;
+    DifferingBits differing;
 
-    for (const auto* v = states; v != states + numVoices; ++v, ++run, ++settings, ++kept)
+    const auto phase = states[0].phase;
+
+    if (phase == UnisonVoiceState::notStarted)
+        return false;
+
+    runs[0].phase = phase;
+    runs[0].step = plainSteps[0];
+    walked[0] = states[0].driftValue;
+
+    if constexpr (compareSettings)
+        differing.add (settings[0], kept[0]);
+
+    const auto walk = [&] (auto drifting)
     {
-        const auto phase = v->phase;
+        for (int j = 1; j < numVoices; ++j)
+        {
+            const auto& v = states[j];
+            const auto voicePhase = v.phase;
 
-        if (phase == UnisonVoiceState::notStarted)
-            return false;
+            if (voicePhase == UnisonVoiceState::notStarted)
+                return false;
 
-        run->phase = phase;
-        differing.add (*settings, *kept);
-    }
+            auto& run = runs[j];
+            run.phase = voicePhase;
 
-    return differing.none();
+            if constexpr (compareSettings)
+                differing.add (settings[j], kept[j]);
+
+            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.next());
+            walked[j] = driftValue;
+
+            if constexpr (decltype (drifting)::value)
+                run.step = plainSteps[j] + driftStepOf (length, driftValue);
+            else
+                run.step = plainSteps[j];
+        }
+
+        return true;
+    };
+
+    const auto allStarted = drift > 0.0f ? walk (std::true_type {}) : walk (std::false_type {});
+    return allStarted && differing.none();
 }
 
-bool OscillatorRenderState::queueRunsAtTakenPhases (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
+OscillatorRenderState::ReplayedPairs OscillatorRenderState::replayedPairsStand() noexcept
 {
-    const auto& p = setup.params;
-    auto& cache = framePairs();
-    const auto& replay = blockReplay;
-    const auto* distinctPairs = replay.distinctPairs.data();
+    const auto& cache = framePairs();
+    auto& replay = blockReplay;
 
-    // Each pair it read still cached; and whether every one is blended whole already.
+    // Nothing in the cache has changed since every pair was found there blended whole: they all
+    // still are, as they were.
+    if (replay.wholeAtChange == cache.getNumChanges())
+        return ReplayedPairs::whole;
+
+    const auto* distinctPairs = replay.distinctPairs.data();
     auto allWhole = true;
 
     for (int k = 0; k < replay.numDistinctPairs; ++k)
     {
         if (! cache.stillHas (distinctPairs[k].slot, distinctPairs[k].generation))
-            return false;
+            return ReplayedPairs::gone;
 
         allWhole = allWhole && cache.blendedPair (distinctPairs[k].slot) != nullptr;
     }
 
+    if (! allWhole)
+        return ReplayedPairs::inPart;
+
+    replay.wholeAtChange = cache.getNumChanges();
+    return ReplayedPairs::whole;
+}
+
+void OscillatorRenderState::queueRunsAtTakenPhases (const BlockSetup& setup, int numVoices, ReplayedPairs pairs) noexcept
+{
+    auto& cache = framePairs();
+    const auto& replay = blockReplay;
+    const auto* distinctPairs = replay.distinctPairs.data();
     auto* runs = queuedRuns.data();
 
     for (int k = 0; k < replay.numDistinctPairs; ++k)
         cache.markUsed (distinctPairs[k].slot);
 
-    // The runs queued by the replayed block (every voice, in order) stand but for their phases
-    // and steps: a drifting voice's step changes every block, and is worked out as stepVoice does
-    // (the same walk of its drift, the same draw of the generator for every voice but the first),
-    // from the step without drift that the replayed block's voices had. The generator is walked
-    // in a local copy, which stays in a register through the loop.
-    const auto drift = finiteOr (p.drift, 0.0f);
-    const auto limit = driftLimitOf (drift);
-    const auto frameLength = (double) setup.frameLength;
-    const auto* plainSteps = replay.plainSteps.data();
-    auto draws = random;
-
-    runs[0].step = plainSteps[0];
-
-    if (drift > 0.0f)
-    {
-        for (int j = 1; j < numVoices; ++j)
-        {
-            auto& v = states[j];
-            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
-            v.driftValue = driftValue;
-            runs[j].step = plainSteps[j] + driftStepOf (frameLength, driftValue);
-        }
-    }
-    else
-    {
-        for (int j = 1; j < numVoices; ++j)
-        {
-            auto& v = states[j];
-            v.driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.nextDouble());
-            runs[j].step = plainSteps[j];
-        }
-    }
-
-    random = draws;
-
     // Each run reads the pair its voice read in the replayed block, at the same address (a slot's
     // storage moves only when its cache is prepared again, which no replay outlives): once every
     // pair is blended whole, the runs read them as they stand. Otherwise each voice's run has
     // what it will read blended first.
-    if (! allWhole)
+    if (pairs != ReplayedPairs::whole)
         for (int j = 0; j < numVoices; ++j)
             runs[j].wrapped = cache.pairFor (replay.pairs[(size_t) j].slot, runs[j].phase, runs[j].step, setup.numSamples);
 
     numQueuedRuns = numVoices;
-    return true;
 }
 
-OscillatorRenderState::HeldBlockInputs OscillatorRenderState::heldBlockInputsOf (const juce::AudioBuffer<float>& output,
-                                                                                 const OscillatorBlockParams& p,
-                                                                                 const UnisonVoiceState* states, int numVoices,
-                                                                                 bool restart) noexcept
+bool OscillatorRenderState::heldParamsDiffer (const OscillatorBlockParams& p) const noexcept
 {
-    // Everything render() decides a block by before it replays one but the table: whether it
-    // restarts, whether its voices run plainly (the channels, the per-sample buffers, the sync,
-    // the feedback and the phase modulation), and what a replay checks (the states, the voice
-    // count, the increment, the level terms, the position and the spread): it replays no block
-    // that a replay would not.
-    return { states, numVoices, output.getNumChannels(),
-             std::bit_cast<std::uint64_t> (p.increment), p.positionMod, p.levelMod, p.spreadMod, p.phaseMod, p.pitchMod,
-             bitsOf (p.phaseModDepth), bitsOf (p.pitchRatio), bitsOf (p.feedbackAmount), bitsOf (p.levelOffset),
-             bitsOf (p.overtoneLevel), bitsOf (p.position), bitsOf (p.spread), restart };
+    // Every parameter a block may be decided by, by its bits: two runs of them without a gap, from
+    // the increment to the tone ratio (the voices' settings and states given, the per-sample
+    // buffers, the phase modulation's depth, the level offset) and from the overtone level to the
+    // spread (the position, and the focus, which only a voice that starts reads), and the
+    // feedback. Left out: the drift, the owner's phase and the master start (which only a restart
+    // or a voice that starts reads), and what only a synced or fed-back block reads.
+    using P = OscillatorBlockParams;
+    constexpr auto firstFrom = offsetof (P, increment), firstTo = offsetof (P, pitchRatio) + sizeof (P::pitchRatio);
+    constexpr auto secondFrom = offsetof (P, overtoneLevel), secondTo = offsetof (P, spread) + sizeof (P::spread);
+
+    static_assert (std::is_standard_layout_v<P>);
+    static_assert (firstTo - firstFrom == sizeof (double) + 7 * sizeof (void*) + 3 * sizeof (float),
+                   "the first run holds the increment, seven pointers and three floats, and no padding");
+    static_assert (secondTo - secondFrom == 4 * sizeof (float), "the second run holds four floats and no padding");
+
+    if (bitsOf (p.feedbackAmount) != bitsOf (heldBlock.params.feedbackAmount))
+        return true;
+
+    DifferingBits differing;
+    differing.addBytes<firstFrom, firstTo> (&p, &heldBlock.params);
+    differing.addBytes<secondFrom, secondTo> (&p, &heldBlock.params);
+    return ! differing.none();
 }
 
 void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup& setup, UnisonVoiceState* states,
                                            int numVoices) noexcept
 {
-    // Only a replayed block into two channels (none to clear past them) is one to replay at once.
+    // Only a replayed block into two channels (none to clear past them) is one to replay at once;
+    // a replayed block never restarts.
     heldBlock.valid = replayed && output.getNumChannels() == 2;
 
     if (! heldBlock.valid)
         return;
 
-    heldBlock.inputs = heldBlockInputsOf (output, setup.params, states, numVoices, setup.restart);
+    heldBlock.states = states;
+    heldBlock.numVoices = numVoices;
+    heldBlock.params = setup.params;
     heldBlock.increment = setup.increment;
     heldBlock.voiceGain = setup.voiceGain;
 }
@@ -1274,13 +1355,33 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
                                                               const OscillatorBlockParams& p, UnisonVoiceState* states, int numVoices,
                                                               bool restart) noexcept
 {
+    // What render() checks before it works a block out holds for a held one: its table is the one
+    // the block before read (another table forgets the held block, and a table once ready stays
+    // so), and its states, voices' settings and channels are those of that block.
+    numSamples = std::min ({ numSamples, getMaxBlockSize(), output.getNumSamples() - startSample });
+
     // One comparison of the block's set-up, one pass over the voices (their settings by their
     // bits, their phases taken): the block before replayed from them, and its remembered block
     // still stands (whatever forgets it forgets this too).
-    if (! heldBlock.valid || ! RenderCaches::areEnabled()
-        || ! (heldBlockInputsOf (output, p, states, numVoices, restart) == heldBlock.inputs)
-        || ! heldVoicesStand (p.voiceSettings, states, numVoices))
+    if (! RenderCaches::areEnabled() || restart || numSamples <= 0 || states != heldBlock.states || numVoices != heldBlock.numVoices
+        || output.getNumChannels() != 2 || heldParamsDiffer (p))
         return false;
+
+    DriftDraws draws (random);
+
+    if (! takeHeldVoices<true> (p.voiceSettings, states, numVoices, finiteOr (p.drift, 0.0f), table->samplesPerFrame, draws))
+        return false;
+
+    // A pair gone from the cache: the block is worked out as any other.
+    const auto pairs = replayedPairsStand();
+
+    if (pairs == ReplayedPairs::gone)
+        return false;
+
+    draws.leave (random);
+    numCorrections = 0;
+    replayed = true;
+    framePairs().startRender();
 
     // What the block before worked out from the same inputs: plain runs into two channels, with
     // the caches on (the fields a replay reads; no sync, feedback or restart).
@@ -1301,13 +1402,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
                              .caches = true };
 
     startedResidualLength = 0;
-    numQueuedRuns = 0;
-
-    // A pair gone from the cache: the block is worked out as any other.
-    if (! queueRunsAtTakenPhases (states, setup, numVoices))
-        return false;
-
-    replayed = true;
+    queueRunsAtTakenPhases (setup, numVoices, pairs);
     readQueuedRuns (states, setup, p.replacesOutput);
 
     if (events.getNumActive() > 0)
@@ -1343,8 +1438,9 @@ void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const Bloc
 
     if (replayed)
     {
-        // A replayed block's runs are its voices', in order. Voices started together share their
-        // master position: it is moved on once for all those that hold the same one, bit for bit.
+        // A replayed block's runs are its voices', in order, and each voice takes the drift it
+        // walked. Voices started together share their master position: it is moved on once for
+        // all those that hold the same one, bit for bit.
         // A block of two samples or more leaves every voice the last two samples of its run as
         // they stand (keepTail's copy, in one move).
         static_assert (sizeof (UnisonVoiceState::previousOutputs) == sizeof (WrappedFrameReader::RunEnd::lastTwo));
@@ -1355,10 +1451,12 @@ void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const Bloc
             auto sharedFrom = ~std::bit_cast<std::uint64_t> (states[0].masterPosition);     // none yet
             auto sharedTo = 0.0;
             const auto* run = runs;
+            const auto* walked = walkedDrifts.data();
 
-            for (auto* v = states; v != states + count; ++v, ++run)
+            for (auto* v = states; v != states + count; ++v, ++run, ++walked)
             {
                 const auto& end = run->end;
+                v->driftValue = *walked;
 
                 if (std::uint64_t from; std::memcpy (&from, &v->masterPosition, sizeof (from)), from != sharedFrom)
                 {

@@ -89,7 +89,16 @@ public:
         per-sample buffers of params are read from index 0 for this range.
     */
     void render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
-                 const OscillatorBlockParams& params, UnisonVoiceState* states, int numVoices, bool restart) noexcept;
+                 const OscillatorBlockParams& params, UnisonVoiceState* states, int numVoices, bool restart) noexcept
+    {
+        // A held note's block whose whole set-up is that of the block before, which replayed, is
+        // the same runs again, at once: nothing else is looked at first, and no other block pays
+        // for the look.
+        if (heldBlock.valid && replayHeldBlock (output, startSample, numSamples, params, states, numVoices, restart))
+            return;
+
+        renderBlock (output, startSample, numSamples, params, states, numVoices, restart);
+    }
 
     void reset() noexcept                            { events.clear(); numCorrections = 0; forgetBlendedFrames(); }
 
@@ -372,47 +381,46 @@ private:
         std::vector<Pair> distinctPairs;                // each pair once (a unison mostly reads one or two)
         int numDistinctPairs = 0;
         std::vector<std::uint64_t> plainSteps;          // each voice's step without drift
+        std::uint64_t wholeAtChange = notFound;         // the pair cache's changes when its pairs were all found whole
+        static constexpr std::uint64_t notFound = ~std::uint64_t (0);
     };
 
-    /** What a replayed block's whole set-up came from, beyond each voice's settings and the table
-        (a new table forgets the held block): what a replay checks (replayInputsOf), the channels it
-        writes, and what else the block's parameters decide it by (the floats by their bits). A
-        block that finds the same, right after a replayed block, replays at once with the set-up of
-        that block (see replayHeldBlock). The drift, the block's length and whether it writes over
-        its output are read anew every block, as a replay reads them.
+    /** Whether the pairs a remembered block read are cached still: one has gone, some are not
+        blended whole yet, or all are.
     */
-    struct HeldBlockInputs
-    {
-        const UnisonVoiceState* states = nullptr;
-        int numVoices = 0, numChannels = 0;
-        std::uint64_t incrementBits = 0;
-        const float* positionMod = nullptr;
-        const float* levelMod = nullptr;
-        const float* spreadMod = nullptr;
-        const float* phaseMod = nullptr;
-        const float* pitchMod = nullptr;
-        std::uint32_t phaseModDepthBits = 0, pitchRatioBits = 0, feedbackBits = 0, levelOffsetBits = 0, overtoneLevelBits = 0,
-                      positionBits = 0, spreadBits = 0;
-        bool restart = false;
-        bool operator== (const HeldBlockInputs&) const = default;
-    };
+    enum class ReplayedPairs { gone, inPart, whole };
 
-    /** The last block, when it replayed: its inputs and the set-up worked out from them. */
+    /** The last block, when it replayed (into two channels, without a restart): what its whole
+        set-up came from, beyond each voice's settings and the table (a new table forgets it), and
+        the set-up worked out from it. A block that finds the same, right after a replayed block,
+        replays at once with the set-up of that block (see replayHeldBlock). Its parameters are
+        kept whole, and compared by the bytes of all that a block may be decided by (see
+        heldParamsDiffer): what a replay checks (the increment, the level terms, the position and
+        the spread) and what decides whether the voices run plainly (the per-sample buffers, the
+        sync, the feedback and the phase modulation). The drift, the block's length and whether it
+        writes over its output are read anew every block, as a replay reads them.
+    */
     struct HeldBlock
     {
         bool valid = false;
-        HeldBlockInputs inputs;
+        const UnisonVoiceState* states = nullptr;
+        int numVoices = 0;
+        OscillatorBlockParams params;
         double increment = 0.0;
         float voiceGain = 0.0f;
     };
 
-    static HeldBlockInputs heldBlockInputsOf (const juce::AudioBuffer<float>& output, const OscillatorBlockParams&,
-                                              const UnisonVoiceState* states, int numVoices, bool restart) noexcept;
+    /** Whether a block's parameters differ from the held block's in what decides a block. */
+    bool heldParamsDiffer (const OscillatorBlockParams&) const noexcept;
     /** Replays a block whose whole set-up is that of the block before, which replayed; false
-        (nothing done) otherwise.
+        (nothing done) otherwise. Before anything else render() looks at: a held block asks nothing
+        more of it.
     */
-    bool replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples, const OscillatorBlockParams&,
-                          UnisonVoiceState* states, int numVoices, bool restart) noexcept;
+    [[gnu::noinline]] bool replayHeldBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples, const OscillatorBlockParams&,
+                                            UnisonVoiceState* states, int numVoices, bool restart) noexcept;
+    /** render() for every block that is not replayed at once. */
+    [[gnu::noinline]] void renderBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                                        const OscillatorBlockParams&, UnisonVoiceState* states, int numVoices, bool restart) noexcept;
     /** Notes what a block worked from when it replayed (and forgets the last one when it did not). */
     void noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup&, UnisonVoiceState* states, int numVoices) noexcept;
 
@@ -427,14 +435,23 @@ private:
         false (nothing queued) when a pair it read has gone or a voice has not started.
     */
     bool queueReplayedRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
-    /** Takes every voice's phase into its run; false when a voice has not started. */
-    bool takeStartedPhases (const UnisonVoiceState* states, int numVoices) noexcept;
-    /** Whether a held block's voices stand as the remembered block's: every voice's settings
-        those of that block, by their bits, and every voice started (its phase taken into its run).
+
+    class DriftDraws;
+
+    /** One pass over a replayed block's voices: each voice's phase taken into its run and its drift
+        walked (every voice but the first, drawing from draws) with its step worked out into its
+        run, and with compareSettings its settings compared with the remembered block's by their
+        bits; false when a voice has not started or (compared) its settings differ. The walked
+        drifts wait in walkedDrifts, the voices' own left as they were, until the runs are read
+        (readQueuedRuns takes them in): a block that goes on to be worked out walks them itself.
     */
-    bool heldVoicesStand (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices) noexcept;
-    /** queueReplayedRuns once the phases are taken: false (nothing queued) when a pair it read has gone. */
-    bool queueRunsAtTakenPhases (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
+    template <bool compareSettings>
+    bool takeHeldVoices (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices, float drift, int frameLength,
+                         DriftDraws& draws) noexcept;
+    /** Whether the pairs the remembered block read are cached still, and blended whole. */
+    ReplayedPairs replayedPairsStand() noexcept;
+    /** queueReplayedRuns once the voices are taken and their pairs found cached (pairs not gone). */
+    void queueRunsAtTakenPhases (const BlockSetup&, int numVoices, ReplayedPairs pairs) noexcept;
     /** Leaves a voice as its run from a cached pair ended; the master moved on by advance (the
         block's samples times the master increment).
     */
@@ -473,6 +490,7 @@ private:
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> queuedRuns;   // cache hits' runs queued in this block
     std::vector<int> queuedVoices;                           // and whose they are
+    std::vector<float> walkedDrifts;                         // a replayed block's voices' drifts, until its runs are read
     MovingPositionRuns movingRuns;                           // kept for a position moving every block
     int numQueuedRuns = 0;
     BlockReplay blockReplay;

@@ -273,13 +273,24 @@ namespace
         return rendered;
     }
 
+    /** How fast the oscillators of renderLosingOneOfTwoPairs read, at the same band-limit levels:
+        slowly, a held pair is lost before its voices have read all of it; fast, it is blended
+        whole from the first block, and lost as it stands.
+    */
+    struct LosingPace
+    {
+        const char* name;
+        double increment;
+        float overtoneLevel;     // the levels' positions are the increment's octave plus this
+    };
+
     /** Two oscillators sharing a cache of four pairs, rendered in turn: a held one (drifting) whose
         voices lie either side of a band-limit level and read two pairs, and one whose voices now
         and then spread over three levels for a block, taking the free slot and then one of the held
         one's pairs. The held one's next block must read its pairs again, not replay the lost one.
         Its replayed blocks are counted.
     */
-    std::vector<float> renderLosingOneOfTwoPairs (int& replayedBlocks)
+    std::vector<float> renderLosingOneOfTwoPairs (int& replayedBlocks, const LosingPace& pace = { "slowly", 4.0, 1.0f })
     {
         constexpr int blockSize = 64, numBlocks = 16, heldVoices = 8, spreadVoices = 4;
 
@@ -323,9 +334,9 @@ namespace
         for (int b = 0; b < numBlocks; ++b)
         {
             OscillatorBlockParams p;
-            p.increment = 4.0;
-            p.baseIncrement = 4.0f;
-            p.overtoneLevel = 1.0f;
+            p.increment = pace.increment;
+            p.baseIncrement = (float) pace.increment;
+            p.overtoneLevel = pace.overtoneLevel;
             p.spread = 0.5f;
 
             p.unisonCount = spreadVoices;
@@ -1106,15 +1117,19 @@ TEST_F (SharedFramePairs, OscillatorsSharingAVibratoRenderAsThePlainRenderDoes)
 
 TEST_F (SharedFramePairs, AHeldUnisonThatLosesOneOfItsPairsReadsItAgain)
 {
-    int replayed = 0, replayedPlainly = 0;
-    const auto [cached, plain] = renderWithAndWithoutCaches ([&]
+    for (const auto& pace : { LosingPace { "slowly", 4.0, 1.0f }, LosingPace { "wholeFromTheFirstBlock", 32.0, -2.0f } })
     {
-        return renderLosingOneOfTwoPairs (RenderCaches::areEnabled() ? replayed : replayedPlainly);
-    });
-    expectSameSamples (cached, plain, "losing a pair", 64);
+        SCOPED_TRACE (pace.name);
+        int replayed = 0, replayedPlainly = 0;
+        const auto [cached, plain] = renderWithAndWithoutCaches ([&]
+        {
+            return renderLosingOneOfTwoPairs (RenderCaches::areEnabled() ? replayed : replayedPlainly, pace);
+        });
+        expectSameSamples (cached, plain, "losing a pair", 64);
 
-    // Held between the blocks that take a pair: the blocks in between replay.
-    EXPECT_GE (replayed, 6);
+        // Held between the blocks that take a pair: the blocks in between replay.
+        EXPECT_GE (replayed, 6);
+    }
 }
 
 TEST_F (SharedFramePairs, AnOscillatorLeavingTheSharedCacheCachesItsOwnPairsAgain)
