@@ -222,7 +222,6 @@ namespace
 }
 
 //==============================================================================
-//==============================================================================
 /** SeededRandom's draws as the drift walks take them, (draw - 0.5) * 1e-4, for the many voices of
     held blocks: the generator's 48 bits are held at the top of a word, its top bit flipped. A step
     of the generator is then one multiply and one add (the wrap at 2^48 is the word's own, and the
@@ -247,7 +246,7 @@ public:
 
 private:
     static constexpr std::uint64_t topBit = std::uint64_t (1) << 63;
-    static constexpr std::uint64_t multiplier = 0x5deece66dull, addend = 11;
+    static constexpr std::uint64_t multiplier = SeededRandom::multiplier, addend = SeededRandom::addend;
     static constexpr double scale = 1.0e-4 / 4294967296.0;
     std::uint64_t word;
 };

@@ -24,9 +24,14 @@ public:
     /** juce::Random::nextInt(). */
     int nextInt() noexcept
     {
-        seed = (seed * 0x5deece66dull + 11) & 0xffffffffffffull;
+        seed = (seed * multiplier + addend) & 0xffffffffffffull;
         return (int) (std::uint32_t) (seed >> 16);
     }
+
+    /** The 48-bit sequence's step, seed * multiplier + addend (for code that steps it in a form of
+        its own and must keep to the same bits).
+    */
+    static constexpr std::uint64_t multiplier = 0x5deece66dull, addend = 11;
 
     /** juce::Random::nextDouble(): [0, 1). */
     double nextDouble() noexcept
