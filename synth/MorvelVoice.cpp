@@ -589,7 +589,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // Every voice parameter starts the block unmodulated: per-sample buffers (shared by the
     // voices, each filling them right before it renders) and this voice's block sums. Buffers no
     // link drives stay silent, so only the linked ones need writing.
-    std::array<float, numSharedParams> sums {};
+    std::array<float, numSharedParams> sums;      // set below: taken whole, or added to from 0
     std::uint64_t summed = 0;      // bit p: sums[p] was added to
 
     const auto reader = modulation->readPublished();
@@ -598,6 +598,133 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
     const auto released = linkTable.takeReleased();
     const auto linked = linkTable.getLinked();
+    const auto& objects = currentValueObjects();
+
+    // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
+    // this voice plays it (its middle plays the link as it is).
+    constexpr auto strengthBit = std::uint64_t (1) << filterEnvelopeStrengthParam;
+    auto strengthOffset = 0.0f;
+
+    if ((linked & strengthBit) != 0)
+        forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source&, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
+        {
+            if (p == filterEnvelopeStrengthParam)
+                strengthOffset += state.getLastOutput() * link.depth;
+        });
+
+    // Unmoved by this voice's modulation, the strength is the block's own plain value, worked out
+    // once for every voice.
+    const auto* blockStrength = strengthOffset == 0.0f && processor != nullptr
+                              ? processor->getVoiceRanges().basePlainOf (filterEnvelopeStrengthParam, objects[(size_t) filterEnvelopeStrengthParam])
+                              : nullptr;
+
+    const auto envelopeScale = 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
+                                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+    {
+        const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
+        return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
+    }));
+
+    const auto* filterEnvelope = processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
+                               ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
+
+    // The ranges are read through the processor's readers of this block when it renders us, else
+    // through a counted reader of our own per value.
+    const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
+    const auto* blockPlains = blockRanges != nullptr ? blockRanges->blockPlainsFor (objects, knownReplacements, blockObjectsMatch) : nullptr;
+
+    // The voices of a block struck together apply their links alike: a voice whose links bring
+    // what the last voice's brought finds the shared buffers written already, and takes its sums.
+    // The record of the last voice's lives in the lists' plan, which forgets it at every block
+    // and with every new plan; a voice shares it only while it plays the block's own value
+    // objects and filter envelope strength, as every voice of the block then does.
+    const auto block = processor != nullptr ? processor->getVoiceBlock() : 0;
+    auto& applied = ModulationLists::planVoices (snap, block).getAppliedLinks();
+    VoiceModulationPlan::AppliedLinks::Inputs inputs;
+    const auto shares = RenderCaches::areEnabled() && released == 0 && block != 0 && blockPlains != nullptr
+                     && blockStrength != nullptr && describeAppliedLinks (snap, n, block, inputs);
+
+    if (shares && applied.valid && applied.inputs == inputs)
+    {
+        std::copy_n (applied.sums.begin(), numSharedParams, sums.begin());
+        summed = applied.summed;
+    }
+    else
+    {
+        sums.fill (0.0f);
+        applyLinks (snap, n, released, linked, envelopeScale, filterEnvelope, sums, summed);
+
+        applied.valid = shares;
+
+        if (shares)
+        {
+            applied.inputs = inputs;
+            std::copy_n (sums.begin(), numSharedParams, applied.sums.begin());
+            applied.summed = summed;
+        }
+    }
+
+    // The mod wheel opens the cutoff from its value towards the top of its range.
+    cutoffWheelOffset = 0.0f;
+
+    if (const auto wheel = modWheelPosition(); wheel > 0.0f)
+    {
+        constexpr auto cutoff = (size_t) firstFilterKnobParam;
+        cutoffWheelOffset = wheel * (1.0f - juce::jlimit (0.0f, 1.0f, objects[cutoff]->getNormalisedValue()));
+        sums[cutoff] += cutoffWheelOffset;
+        summed |= std::uint64_t (1) << cutoff;
+    }
+
+    if (blockPlains != nullptr)
+    {
+        moveBlockPlains (blockPlains, sums, summed, *blockRanges);
+    }
+    else
+    {
+        for (int p = 0; p < numSharedParams; ++p)
+            modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], sums[(size_t) p], blockRanges);
+    }
+
+    // Only the display voice shows its offsets on the controls.
+    if (displayVoice)
+        for (int p = 0; p < numSharedParams; ++p)
+            objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
+}
+
+bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t block,
+                                        VoiceModulationPlan::AppliedLinks::Inputs& inputs) noexcept
+{
+    using Applied = VoiceModulationPlan::AppliedLinks;
+
+    inputs.numSamples = n;
+
+    // Each link brings a fill of one value or a source's shared run, which reaches the block and
+    // a buffer; any other contribution is not described.
+    constexpr auto isFill = std::uint64_t (1) << 63;
+    auto described = true;
+
+    forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int)
+    {
+        if (! described)
+            return;
+
+        if (inputs.numLinks == Applied::maxLinks || (int) state.output.size() < n || link.target->voiceModBuffer.getWritable() == nullptr)
+            described = false;
+        else if (state.holdsFillOf (*entry.source))
+            inputs.links[(size_t) inputs.numLinks++] = isFill | std::bit_cast<std::uint32_t> (state.getLastOutput());
+        else if (const auto run = state.sharedRunOf (*entry.source, block); run != 0 && run < isFill)
+            inputs.links[(size_t) inputs.numLinks++] = run;
+        else
+            described = false;
+    });
+
+    return described;
+}
+
+void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t released, std::uint64_t linked, float envelopeScale,
+                              const ModulationLists::Snapshot::Source* filterEnvelope, std::array<float, numSharedParams>& sums,
+                              std::uint64_t& summed) noexcept
+{
     const auto& objects = currentValueObjects();
 
     // A linked buffer starts as one value on every sample, 0, kept in held until a link of varying
@@ -628,34 +755,6 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         else
             juce::FloatVectorOperations::clear (samples, n);
     }
-
-    // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
-    // this voice plays it (its middle plays the link as it is).
-    constexpr auto strengthBit = std::uint64_t (1) << filterEnvelopeStrengthParam;
-    auto strengthOffset = 0.0f;
-
-    if ((linked & strengthBit) != 0)
-        forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source&, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
-        {
-            if (p == filterEnvelopeStrengthParam)
-                strengthOffset += state.getLastOutput() * link.depth;
-        });
-
-    // Unmoved by this voice's modulation, the strength is the block's own plain value, worked out
-    // once for every voice.
-    const auto* blockStrength = strengthOffset == 0.0f && processor != nullptr
-                              ? processor->getVoiceRanges().basePlainOf (filterEnvelopeStrengthParam, objects[(size_t) filterEnvelopeStrengthParam])
-                              : nullptr;
-
-    const auto envelopeScale = 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
-                                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
-    {
-        const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
-        return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
-    }));
-
-    const auto* filterEnvelope = processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
-                               ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
 
     forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
     {
@@ -697,37 +796,6 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         const auto p = std::countr_zero (bits);
         BlockSums::fill (objects[(size_t) p]->voiceModBuffer.getWritable(), held[(size_t) p], n);
     }
-
-    // The mod wheel opens the cutoff from its value towards the top of its range.
-    cutoffWheelOffset = 0.0f;
-
-    if (const auto wheel = modWheelPosition(); wheel > 0.0f)
-    {
-        constexpr auto cutoff = (size_t) firstFilterKnobParam;
-        cutoffWheelOffset = wheel * (1.0f - juce::jlimit (0.0f, 1.0f, objects[cutoff]->getNormalisedValue()));
-        sums[cutoff] += cutoffWheelOffset;
-        summed |= std::uint64_t (1) << cutoff;
-    }
-
-    // The ranges are read through the processor's readers of this block when it renders us, else
-    // through a counted reader of our own per value.
-    const auto* blockRanges = processor != nullptr ? &processor->getVoiceRanges() : nullptr;
-    const auto* blockPlains = blockRanges != nullptr ? blockRanges->blockPlainsFor (objects, knownReplacements, blockObjectsMatch) : nullptr;
-
-    if (blockPlains != nullptr)
-    {
-        moveBlockPlains (blockPlains, sums, summed, *blockRanges);
-    }
-    else
-    {
-        for (int p = 0; p < numSharedParams; ++p)
-            modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], sums[(size_t) p], blockRanges);
-    }
-
-    // Only the display voice shows its offsets on the controls.
-    if (displayVoice)
-        for (int p = 0; p < numSharedParams; ++p)
-            objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
 }
 
 template <typename Use>

@@ -375,6 +375,21 @@ private:
     template <typename Use>
     void forEachActiveLink (const ModulationLists::Snapshot& snap, Use&& use) noexcept;
 
+    /** Writes this voice's links into the shared per-sample buffers (clearing the released ones,
+        starting the linked ones from 0) and adds each link's last value to sums (bit p of
+        summed: sums[p] was added to). envelopeScale scales the filter envelope's cutoff link.
+    */
+    void applyLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t released, std::uint64_t linked, float envelopeScale,
+                     const ModulationLists::Snapshot::Source* filterEnvelope, std::array<float, numSharedParams>& sums,
+                     std::uint64_t& summed) noexcept;
+
+    /** Fills inputs with what applyLinks would apply at this block beside what every voice of
+        the block applies alike (see VoiceModulationPlan::AppliedLinks); false when a link brings
+        samples not named by a fill or a shared run, so that it cannot be told from another's.
+    */
+    bool describeAppliedLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t block,
+                               VoiceModulationPlan::AppliedLinks::Inputs& inputs) noexcept;
+
     /** Value p as this voice plays it: its proportion moved by offset, converted to plain. */
     float modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,
                                const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept;

@@ -659,6 +659,7 @@ void ADSRMod::renderState (ModState& s, std::uint64_t block)
                 s.stage = lastVoiceResult.stage;
                 s.time = lastVoiceResult.time;
                 s.active = lastVoiceResult.active;
+                s.markSharedRun (*this, block, lastVoiceRunNumber);
             }
             else
             {
@@ -674,6 +675,7 @@ void ADSRMod::renderState (ModState& s, std::uint64_t block)
                     lastVoiceRun = run;
                     lastVoiceResult = { s.stage, s.time, s.active };
                     lastVoiceBlock = block;
+                    s.markSharedRun (*this, block, ++lastVoiceRunNumber);
                 }
             }
         }

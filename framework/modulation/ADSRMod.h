@@ -195,6 +195,7 @@ private:
     StagesRun lastVoiceRun;
     StagesResult lastVoiceResult;
     std::uint64_t lastVoiceBlock = 0;       // the voices' block of lastVoiceRun (0: none kept)
+    std::uint64_t lastVoiceRunNumber = 0;   // the number of lastVoiceSamples, new at every run kept (see ModState::markSharedRun)
     std::vector<float> lastVoiceSamples;    // maxBlockSize, sized at construction
 
     /** Shows the stage and time of s when it is the current state. */

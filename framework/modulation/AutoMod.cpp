@@ -100,6 +100,7 @@ void AutoMod::ModState::writeFill (const AutoMod& source, float value, int n) no
 
     filledBy = source.getSourceId();
     filledBits = bits;
+    sharedBy = 0;
 }
 
 //==============================================================================

@@ -98,8 +98,29 @@ public:
                 writeFill (source, value, n);
         }
 
-        /** The output holds no fill any longer (see fillOutput). */
-        void forgetFill() noexcept                          { filledBy = 0; }
+        /** The output holds no fill any longer (see fillOutput), nor a shared run (markSharedRun). */
+        void forgetFill() noexcept                          { filledBy = 0; sharedBy = 0; }
+
+        /** Marks the output, at its present length, as a copy of the samples that source keeps for
+            the voices of block `block` under the number run (never 0, never reused by source): the
+            outputs of two states that carry the same mark hold the same samples, bit for bit,
+            without a look at them. A source marks only outputs it has just written; any other
+            change of the output (setLastOutput, a fill, a change of length) ends the mark.
+        */
+        void markSharedRun (const AutoMod& source, std::uint64_t block, std::uint64_t run) noexcept
+        {
+            sharedBy = source.getSourceId();
+            sharedBlock = block;
+            sharedRun = run;
+            sharedSize = output.size();
+        }
+
+        /** The number of source's shared run of block `block` the output holds (see markSharedRun), or 0. */
+        std::uint64_t sharedRunOf (const AutoMod& source, std::uint64_t block) const noexcept
+        {
+            return sharedBy == source.getSourceId() && sharedBlock == block && block != 0 && output.size() == sharedSize
+                 ? sharedRun : 0;
+        }
 
         /** Whether the whole output holds source's fill of one value (see fillOutput), which is
             then the last output: every value of the block is that one, so a link of it adds one
@@ -145,6 +166,10 @@ public:
 
         std::uint64_t filledBy = 0;             // the id of the source whose fill the output holds, 0 for none
         std::uint32_t filledBits = 0;           // the value of that fill, bit for bit
+
+        std::uint64_t sharedBy = 0;             // the id of the source whose shared run the output holds, 0 for none
+        std::uint64_t sharedBlock = 0, sharedRun = 0;
+        size_t sharedSize = 0;                  // the output's length when it was marked
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModState)
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -86,6 +87,7 @@ public:
     bool takeInputs (std::uint64_t block) noexcept
     {
         plannedBlock = block;
+        applied.valid = false;      // a record of the voices' application holds for one block
 
         if (valid && next.caches && next == kept)
             return false;
@@ -107,6 +109,39 @@ public:
     void addLink (const LinkStep& step) noexcept              { links.push_back (step); }
 
     //==============================================================================
+    /** What a voice's pass applied of the links to the voices' shared per-sample buffers, and the
+        block sums it worked out: the voices of a block struck together apply alike, and a voice
+        whose inputs are those of the last voice that applied finds the buffers written as it
+        would write them (nothing else writes them between two voices of a block) and takes the
+        sums. The inputs name each link's contribution without a look at its samples: a fill's
+        value, or a source's shared run (AutoMod::ModState::markSharedRun).
+    */
+    struct AppliedLinks
+    {
+        static constexpr int maxLinks = 16;
+        static constexpr int maxValues = 64;
+
+        /** What a voice's application depends on beside the lists, the block and what every
+            voice of the block plays alike (the record holds for one block of one plan).
+        */
+        struct Inputs
+        {
+            int numSamples = 0, numLinks = 0;
+            std::array<std::uint64_t, maxLinks> links {};   // each link's contribution, in the links' order
+
+            bool operator== (const Inputs&) const = default;
+        };
+
+        Inputs inputs;
+        bool valid = false;
+        std::array<float, maxValues> sums {};
+        std::uint64_t summed = 0;
+    };
+
+    /** The last voice's application of the links (see AppliedLinks); valid is false when none holds. */
+    AppliedLinks& getAppliedLinks() const noexcept                   { return applied; }
+
+    //==============================================================================
     /** The sources a voice renders, in the lists' order (the modulation list, then the MIDI list). */
     const std::vector<RenderStep>& getRenders() const noexcept       { return renders; }
 
@@ -123,4 +158,5 @@ private:
     std::vector<std::uint32_t> activity;
     std::uint64_t plannedBlock = 0;
     bool valid = false;
+    mutable AppliedLinks applied;
 };

@@ -152,7 +152,11 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
     if (frame != nullptr && juce::isPowerOfTwo (samplesPerFrame) && inc >= 0.0 && inc < twoPi && std::isfinite (v + p0))
     {
         if (writeOutput && numSamples > 0)
-            readAtFixedRate (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples), out);
+        {
+            // Voices of a block that read the same kept samples say so, and their links apply alike.
+            if (const auto run = readAtFixedRate (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples), out))
+                state.markSharedRun (*this, block, run);
+        }
 
         v = phaseAfterFixedRateRun (v, inc, numSamples);
     }
@@ -205,24 +209,25 @@ WaveGenMod::FixedRateRead WaveGenMod::fixedRateRead (std::uint64_t block, const 
     return read;
 }
 
-void WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out) noexcept
+std::uint64_t WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out) noexcept
 {
     const auto keeps = read.block != 0 && read.numSamples <= (int) lastVoiceSamples.size() && RenderCaches::areEnabled();
 
     if (keeps && read == lastVoiceRead)
     {
         std::copy_n (lastVoiceSamples.data(), read.numSamples, out);
-        return;
+        return lastVoiceRun;
     }
 
     CubicFrameReader (read.frame, read.frameMask).readInto (read.phase, read.step, std::bit_cast<float> (read.gainBits),
                                                             std::bit_cast<float> (read.offsetBits), out, read.numSamples);
 
-    if (keeps)
-    {
-        std::copy_n (out, read.numSamples, lastVoiceSamples.data());
-        lastVoiceRead = read;
-    }
+    if (! keeps)
+        return 0;
+
+    std::copy_n (out, read.numSamples, lastVoiceSamples.data());
+    lastVoiceRead = read;
+    return ++lastVoiceRun;
 }
 
 double WaveGenMod::phaseOffsetRadians() const noexcept

@@ -105,12 +105,15 @@ private:
 
     /** Writes the samples of read to out. The voices of a block struck together read alike: a
         voice whose read equals the last one of the block copies its samples (RenderCaches on).
+        Returns the number of the kept samples out holds (see ModState::markSharedRun), or 0
+        when they are not kept.
     */
-    void readAtFixedRate (const FixedRateRead& read, float* out) noexcept;
+    std::uint64_t readAtFixedRate (const FixedRateRead& read, float* out) noexcept;
 
     std::uint64_t handedOverBlock = 0;      // the voices' block whose first voice set the generator (0: none)
 
     FixedRateRead lastVoiceRead;            // what lastVoiceSamples hold (block 0: nothing)
+    std::uint64_t lastVoiceRun = 0;         // the number of lastVoiceSamples, new at every read kept
     std::vector<float> lastVoiceSamples;    // maxBlockSize, sized at construction
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)

@@ -726,3 +726,119 @@ TEST (MorvelVoiceModulationBuffers, AnUnlinkedLfoOfAVoiceNotShownRendersOnceTheC
     play (1);
     EXPECT_NE (state->output, skipped);
 }
+
+namespace MorvelVoiceModulationBuffersTestFile
+{
+    constexpr int halfBlocks = 7;
+
+    /** A chord whose voices a case makes alike or different within its blocks. */
+    struct ChordCase
+    {
+        const char* name;
+        std::function<void (MorvelAP&)> setUp;                  // before the first block
+        std::function<void (int, juce::MidiBuffer&)> midi;      // each block's MIDI
+        std::function<void (MorvelAP&)> halfway = {};           // on the message thread, between the render's halves
+    };
+
+    void strikeTogether (int b, juce::MidiBuffer& midi, float velocity2)
+    {
+        if (b == 0)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.8f), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 55, velocity2), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 0);
+        }
+    }
+
+    void linkCutoffLfo (MorvelAP& synth)
+    {
+        auto lfo = synth.createMod (AutoMod::lfoType);
+        dynamic_cast<WaveGenMod&> (*lfo).amp->setPlainValue (100.0f);
+        dynamic_cast<WaveGenMod&> (*lfo).freq->setPlainValue (7.0f);
+        synth.params[MorvelAP::filterFreqIndex]->setPlainValue (900.0f);
+        lfo->addLink (synth.params[MorvelAP::filterFreqIndex], 0.3f);
+        lfo->addLink (synth.params[MorvelAP::unisonDetuneIndex], 0.4f);
+    }
+
+    const ChordCase chordCases[] = {
+        { "struck together", linkCutoffLfo, [] (int b, juce::MidiBuffer& m) { strikeTogether (b, m, 0.8f); } },
+        { "struck apart: their LFOs in other phases", linkCutoffLfo, [] (int b, juce::MidiBuffer& m)
+          {
+              if (b == 0 || b == 3 || b == 7)
+                  m.addEvent (juce::MidiMessage::noteOn (1, 48 + 7 * b, 0.8f), 0);
+          } },
+        { "with other velocities, linked", [] (MorvelAP& synth)
+          {
+              linkCutoffLfo (synth);
+              synth.modulation.getMod (MidiMod::velocity, ModulationLists::midiList)->addLink (synth.params[MorvelAP::unisonDetuneIndex], 0.5f);
+          },
+          [] (int b, juce::MidiBuffer& m) { strikeTogether (b, m, 0.3f); } },
+        { "split by a note within the block", linkCutoffLfo, [] (int b, juce::MidiBuffer& m)
+          {
+              strikeTogether (b, m, 0.8f);
+
+              if (b == 5 || b == 9)
+                  m.addEvent (juce::MidiMessage::noteOn (1, 60 + b, 0.8f), 23);
+          } },
+        { "split by a pitch bend after their sustain moved", [] (MorvelAP& synth)
+          {
+              // Without the filter LFO, and with both envelopes sustaining soon, every link holds one value.
+              synth.modulation.getMod (0)->setEnabled (false);
+
+              for (int k : { 1, 2 })
+              {
+                  auto& envelope = dynamic_cast<ADSRMod&> (*synth.modulation.getMod (k));
+                  envelope.attack->setPlainValue (2.0f);
+                  envelope.decay->setPlainValue (2.0f);
+              }
+          },
+          [] (int b, juce::MidiBuffer& m)
+          {
+              strikeTogether (b, m, 0.8f);
+
+              if (b == halfBlocks)
+                  m.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + 64), 100);
+          },
+          [] (MorvelAP& synth) { dynamic_cast<ADSRMod&> (*synth.modulation.getMod (1)).sustain->setPlainValue (35.0f); } },
+        { "a link made while they play", [] (MorvelAP& synth) { synth.params[MorvelAP::filterFreqIndex]->setPlainValue (900.0f); },
+          [] (int b, juce::MidiBuffer& m) { strikeTogether (b, m, 0.8f); }, linkCutoffLfo },
+    };
+}
+
+// The voices of a block that apply the same links take the buffers the first of them wrote:
+// whatever makes one voice's links bring something else (another phase of an LFO, another
+// velocity, a block split by a note or a pitch bend, new links) leaves the chord as the plain
+// render plays it.
+TEST (MorvelVoiceModulationBuffers, VoicesOfABlockApplyTheirLinksAsThePlainRenderDoes)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    for (const auto& c : chordCases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> renders[2];
+
+        for (const auto caches : { true, false })
+        {
+            const RenderCaches::ScopedSetting setting (caches);
+            auto synth = makeSynth();
+            c.setUp (*synth);
+            runMessageLoopFor (20);
+
+            auto& render = renders[caches ? 0 : 1];
+            render = synth_render::play (*synth, halfBlocks, block, c.midi);
+
+            if (c.halfway != nullptr)
+            {
+                c.halfway (*synth);
+                runMessageLoopFor (20);
+            }
+
+            const auto rest = synth_render::play (*synth, halfBlocks, block, [&c] (int b, juce::MidiBuffer& m) { c.midi (b + halfBlocks, m); });
+            render.insert (render.end(), rest.begin(), rest.end());
+        }
+
+        ASSERT_GT (*std::max_element (renders[0].begin(), renders[0].end()), 1.0e-3f) << "the chord is silent";
+        EXPECT_EQ (renders[0], renders[1]);
+    }
+}
