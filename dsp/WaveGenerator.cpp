@@ -198,13 +198,6 @@ void WaveGenerator::requestCurrentTable() noexcept
 }
 
 //==============================================================================
-void WaveGenerator::setPhaseIncrement (float radiansPerSample) noexcept
-{
-    // Values for display, each on its own: no ordering needed between them.
-    phaseIncrement.store (radiansPerSample, std::memory_order_relaxed);
-    scaledIncrement.store (radiansPerSample * frequencyMultiplierCurrent.load (std::memory_order_relaxed), std::memory_order_relaxed);
-}
-
 float WaveGenerator::getNextFrequencyMultiplier() noexcept
 {
     if (const auto target = frequencyMultiplierTarget.load(); target != frequencyMultiplier.getTargetValue())

@@ -79,7 +79,13 @@ public:
 
     //==============================================================================
     /** Radians per sample; the scaled increment also applies the frequency multiplier. */
-    void setPhaseIncrement (float radiansPerSample) noexcept;
+    void setPhaseIncrement (float radiansPerSample) noexcept
+    {
+        // Values for display, each on its own: no ordering needed between them. Inline: every
+        // voice sets it for each oscillator at every block.
+        phaseIncrement.store (radiansPerSample, std::memory_order_relaxed);
+        scaledIncrement.store (radiansPerSample * frequencyMultiplierCurrent.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
     float getPhaseIncrement() const noexcept             { return phaseIncrement.load(); }
     float getScaledIncrement() const noexcept            { return scaledIncrement.load(); }
 

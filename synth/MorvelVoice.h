@@ -223,7 +223,8 @@ public:
     double getOscillatorPhase (int i) const noexcept           { return phases[(size_t) i]; }
     double getSampleRate() const noexcept                      { return currentRate; }
     const std::array<VoiceUnisonEntry, maxUnison>& getUnisonEntries() const noexcept { return unison; }
-    const OscillatorRenderRequest& getRenderRequest() const noexcept { return request; }
+    /** The request of the oscillator rendered last. */
+    const OscillatorRenderRequest& getRenderRequest() const noexcept { return *lastRequest; }
 
     /** The per-oscillator audio-rate modulation arrays (filled by the followers, 8192 each). */
     enum ModArray { pitchArray = 0, spreadArray, clarityArray, volumeArray, panArray, numModArrays };
@@ -357,6 +358,47 @@ private:
         float volumeGain = 0.0f, panProportion = 0.0f, phaseAngle = 0.0f;
         bool valid = false;
     };
+
+    /** What every oscillator's set-up of a block (its render request and curves) is worked out
+        from beside what each oscillator keeps on its own: the modulated values of the oscillators
+        and the unison (their bits: -0 and 0 apart), the rate, the note's pitch and the count of
+        value objects replaced.
+    */
+    struct SetUpInputs
+    {
+        static constexpr int firstValue = firstVolumeParam;
+        static constexpr int numValues = unisonClarityParam + 1 - firstVolumeParam;
+
+        std::array<std::uint32_t, numValues> valueBits {};
+        double rate = 0.0, notePitch = 0.0;
+        std::uint64_t replacements = 0;
+    };
+
+    /** An oscillator's request of its last block and what it was worked out from beside the
+        pass's SetUpInputs (which the unison count follows): the increment and the feedback's
+        smoothed amount, shape and time (their bits). Valid while the request may be played again
+        as it is (the phases apart): made by an oscillator pass with the caches on, its pitch
+        offsets zeros and its curves settled.
+    */
+    struct HeldSetUp
+    {
+        OscillatorRenderRequest request;
+        std::uint64_t incrementBits = 0;
+        std::array<std::uint32_t, 3> feedbackBits {};
+        bool valid = false;
+    };
+
+    /** The oscillator pass opens: its set-up inputs are taken and set against the last pass's. */
+    void openOscillatorPass() noexcept;
+    void closeOscillatorPass() noexcept                        { passState = PassState::none; }
+
+    /** True when the oscillator's held set-up is the one this block would work out again. */
+    bool setUpHolds (int oscillator) const noexcept;
+    void renderWithHeldSetUp (int oscillator, int numSamples) noexcept;
+    void renderSetUpOscillator (int oscillator, int numSamples);
+    bool pitchOffsetsAreZero (int oscillator) const noexcept;
+    void playRequest (int oscillator, int numSamples, const CurveValues& curves, OscillatorRenderRequest& played) noexcept;
+    std::array<std::uint32_t, 3> feedbackBitsOf (int oscillator) const noexcept;
 
     CurveInputs curveInputsOf (int oscillator) const noexcept;
     static std::array<std::uint32_t, 6> runningValuesOf (const OscillatorCurveState& state) noexcept;
@@ -504,6 +546,7 @@ private:
     std::array<Feedback, numOscillators> feedback;
     std::array<FeedbackEntry, maxFeedbackEntries> feedbackEntries;
     int numFeedbackEntries = 0;
+    bool feedbackAtRest = false;        // no entries, and every amount, time and smoothed amount 0 (+0)
     std::vector<AudioMod::Follower> audioModRecords;
 
     std::array<VoiceUnisonEntry, maxUnison> unison;
@@ -538,7 +581,14 @@ private:
     LastResult<double, float> curveFollow;                                    // sample rate -> follow coefficient
     LastResult<double, double> noteFrequencies;                               // the note's pitch (semitones) -> Hz
     int unisonCount = 1;
-    OscillatorRenderRequest request;
+    OscillatorRenderRequest request;                                          // worked out for each block
+    const OscillatorRenderRequest* lastRequest = &request;                    // or a held one played
+
+    /** Whether an oscillator pass is running, and whether its set-up inputs are the last pass's. */
+    enum class PassState { none, moved, holds };
+    PassState passState = PassState::none;
+    SetUpInputs passInputs;                                                   // the last pass's
+    std::array<HeldSetUp, numOscillators> heldSetUps;
 
     std::array<std::shared_ptr<WaveGenerator>, numOscillators> oscillators;
     AudioNode strip { "" };

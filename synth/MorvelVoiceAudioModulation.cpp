@@ -4,6 +4,7 @@
 #include "synth/MorvelAP.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 // Audio-rate modulation between a voice's oscillators: the oscillator pass in routing order,
@@ -68,8 +69,6 @@ void MorvelVoice::renderOscillators (int numSamples)
     numSamples = juce::jlimit (0, maxBlockSize, numSamples);
 
     updateUnisonLayout();
-    request.unisonCount = unisonCount;
-    request.voiceSettings = unison.data();
 
     // Arrays written in the block before start this one cleared (most blocks write none).
     if (std::any_of (modArraysUsed.begin(), modArraysUsed.end(), [] (auto bits) { return bits != 0; }))
@@ -121,6 +120,8 @@ void MorvelVoice::renderOscillators (int numSamples)
         }
     }
 
+    openOscillatorPass();
+
     // No follower of this block reads an oscillator: it has nothing to hand on (with the caches
     // off the plain render still looks for one).
     const auto handsOn = [this, caches = RenderCaches::areEnabled()] (int c)
@@ -138,6 +139,7 @@ void MorvelVoice::renderOscillators (int numSamples)
                 distributeAudioModulation (c, numSamples);
         }
 
+        closeOscillatorPass();
         return;
     }
 
@@ -156,11 +158,18 @@ void MorvelVoice::renderOscillators (int numSamples)
                 distributeAudioModulation (c, numSamples);
         }
     }
+
+    closeOscillatorPass();
 }
 
 //==============================================================================
 void MorvelVoice::prepareFeedbackModulation (int numSamples)
 {
+    // Without followers there is no amount to take, and amounts that have faded to 0 stay there:
+    // the block would leave everything as it is.
+    if (feedbackAtRest && (modulation == nullptr || ! modulation->readPublished()->hasAudioRateSources))
+        return;
+
     for (auto& f : feedback)
         f.raw = f.time = 0.0f;
 
@@ -221,6 +230,11 @@ void MorvelVoice::prepareFeedbackModulation (int numSamples)
         const auto k = f.time > 0.0f ? juce::jlimit (0.0001, 1.0, 1.0 - std::exp (-t / (f.time * 0.001))) : 1.0;
         f.smoothed += (f.raw - f.smoothed) * (float) k;
     }
+
+    feedbackAtRest = numFeedbackEntries == 0 && std::all_of (feedback.begin(), feedback.end(), [] (const Feedback& f)
+    {
+        return f.raw == 0.0f && f.time == 0.0f && std::bit_cast<std::uint32_t> (f.smoothed) == 0;
+    });
 }
 
 //==============================================================================

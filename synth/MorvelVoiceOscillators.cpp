@@ -7,7 +7,10 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 // The voice's oscillators: pitch and shape once per block, the unison layout, and the render of
@@ -237,14 +240,20 @@ const float* MorvelVoice::getModulationArray (ModArray which, int oscillator) co
     return modArrays.data() + ((size_t) which * numOscillators + (size_t) oscillator) * maxBlockSize;
 }
 
-float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) noexcept
+[[gnu::always_inline]] inline bool MorvelVoice::pitchOffsetsAreZero (int c) const noexcept
 {
     // Nothing can move the pitch this block: no link ever reached "Unison Detune" (its buffer
     // still reads as the shared zeros), no follower drives the pitch and no audio-rate Octave,
-    // Semi or Fine. The offsets would be zeros: the curve is not built (nor with the caches off,
-    // so the plain render still proves the zeros).
-    if (RenderCaches::areEnabled() && ! valueObject (unisonDetuneParam)->voiceModBuffer.isPrepared()
-        && (modArraysUsed[(size_t) c] & (1u << pitchArray)) == 0 && ((audioRatePitchTargets >> (3 * c)) & 7u) == 0)
+    // Semi or Fine.
+    return ! valueObject (unisonDetuneParam)->voiceModBuffer.isPrepared()
+        && (modArraysUsed[(size_t) c] & (1u << pitchArray)) == 0 && ((audioRatePitchTargets >> (3 * c)) & 7u) == 0;
+}
+
+float MorvelVoice::buildPitchOffsets (int c, int numSamples, float frequency) noexcept
+{
+    // Offsets that would be zeros are not built (nor with the caches off, so the plain render
+    // still proves the zeros).
+    if (RenderCaches::areEnabled() && pitchOffsetsAreZero (c))
     {
         request.pitchMod = nullptr;
         return 0.0f;
@@ -483,19 +492,110 @@ double MorvelVoice::noteFrequency() noexcept
     return noteFrequencies.get (pitch, [&note] (double) { return note.getFrequencyInHertz (440.0); });
 }
 
-// The oscillator's block with what it works out taken into it (the checks of a held block's
-// curves and pitch offsets, the mix): a held oscillator pays for little else.
-[[gnu::flatten]] void MorvelVoice::renderOscillator (int c, int numSamples)
+//==============================================================================
+void MorvelVoice::openOscillatorPass() noexcept
+{
+    // A held note's pass works out every oscillator's set-up from the values of the pass before:
+    // each oscillator plays the set-up it kept, as long as its own inputs hold too.
+    const auto& note = currentlyPlayingNote;
+    const auto* values = modulatedValues.data() + SetUpInputs::firstValue;
+    const auto valuesHold = std::memcmp (passInputs.valueBits.data(), values, sizeof (passInputs.valueBits)) == 0;
+    const auto pitch = double (note.initialNote) + note.totalPitchbendInSemitones;
+    const auto replacements = MidiParam::getValueObjectReplacements();
+
+    const auto holds = valuesHold && passInputs.rate == currentRate && passInputs.notePitch == pitch
+                    && passInputs.replacements == replacements;
+
+    passState = holds && RenderCaches::areEnabled() ? PassState::holds : PassState::moved;
+
+    if (! valuesHold)
+        std::memcpy (passInputs.valueBits.data(), values, sizeof (passInputs.valueBits));
+
+    passInputs.rate = currentRate;
+    passInputs.notePitch = pitch;
+    passInputs.replacements = replacements;
+}
+
+std::array<std::uint32_t, 3> MorvelVoice::feedbackBitsOf (int c) const noexcept
+{
+    const auto& fb = feedback[(size_t) c];
+    return { std::bit_cast<std::uint32_t> (fb.smoothed), std::bit_cast<std::uint32_t> (fb.skew), std::bit_cast<std::uint32_t> (fb.time) };
+}
+
+[[gnu::always_inline]] inline bool MorvelVoice::setUpHolds (int c) const noexcept
+{
+    const auto& held = heldSetUps[(size_t) c];
+    const auto& settled = settledCurves[(size_t) c];
+    constexpr auto curveArrays = (1u << clarityArray) | (1u << spreadArray) | (1u << volumeArray) | (1u << panArray);
+
+    // buildCurves would keep its settled block: the same inputs (the pass's, the arrays that
+    // drive the curves and the pan's range set) and no level starting afresh.
+    return passState == PassState::holds && held.valid
+        && held.incrementBits == std::bit_cast<std::uint64_t> (phaseIncrements[(size_t) c])
+        && held.feedbackBits == feedbackBitsOf (c)
+        && pitchOffsetsAreZero (c)
+        && settled.valid && ! curveStates[(size_t) c].levelStartsAtTarget
+        && (modArraysUsed[(size_t) c] & curveArrays) == settled.inputs.curveArrays
+        && valueObject (firstOscPanParam + c)->getRangesGeneration() == settled.inputs.panSet.generation;
+}
+
+// The oscillator's block: a held set-up is played again as it is, at the phase the oscillator
+// has reached; any other is worked out. Both out of line: the test costs a moving block little.
+void MorvelVoice::renderOscillator (int c, int numSamples)
 {
     numSamples = juce::jlimit (0, maxBlockSize, numSamples);
 
     if (numSamples == 0)
         return;
 
+    if (passState == PassState::holds && setUpHolds (c))
+        renderWithHeldSetUp (c, numSamples);
+    else
+        renderSetUpOscillator (c, numSamples);
+}
+
+namespace
+{
+    /** The request copied in 16-byte pieces: as a whole it is copied by a call, or a byte at a time. */
+    void copyRequest (OscillatorRenderRequest& to, const OscillatorRenderRequest& from) noexcept
+    {
+        static_assert (std::is_trivially_copyable_v<OscillatorRenderRequest> && sizeof (OscillatorRenderRequest) % 8 == 0);
+        constexpr auto size = sizeof (OscillatorRenderRequest);
+        auto* d = reinterpret_cast<char*> (&to);
+        const auto* s = reinterpret_cast<const char*> (&from);
+
+        for (size_t i = 0; i + 16 <= size; i += 16)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i)));
+
+        if constexpr (size % 16 != 0)
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (d + size - 8), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (s + size - 8)));
+    }
+}
+
+[[gnu::noinline, gnu::flatten]] void MorvelVoice::renderWithHeldSetUp (int c, int numSamples) noexcept
+{
+    auto& osc = *oscillators[(size_t) c];
+    const auto& settled = settledCurves[(size_t) c];
+
+    // What buildCurves hands the oscillator from its settled block.
+    osc.setVolume (settled.volumeGain);
+    osc.setPan (settled.panProportion);
+    osc.setPhaseAngleTarget (settled.phaseAngle);
+
+    auto& held = heldSetUps[(size_t) c].request;
+    held.ownerPhase = phases[(size_t) c];
+    held.masterStart = phases[(size_t) c] + getModulatedValue (firstPhaseParam + c) / 360.0 * tableLength;
+
+    playRequest (c, numSamples, settled.values, held);
+}
+
+// The oscillator's block worked out, with what that takes taken into it: its request, its pitch
+// offsets and curves, the mix.
+[[gnu::noinline, gnu::flatten]] void MorvelVoice::renderSetUpOscillator (int c, int numSamples)
+{
     const auto fs = currentRate > 0.0 ? currentRate : 44100.0;
     const auto increment = phaseIncrements[(size_t) c];
     const auto frequency = (float) (fs * increment / twoPi);
-    auto& osc = *oscillators[(size_t) c];
     const auto& fb = feedback[(size_t) c];
 
     request.unisonCount = unisonCount;
@@ -543,30 +643,50 @@ double MorvelVoice::noteFrequency() noexcept
 
     // A curve that holds one value this block goes to the renderer as that value.
     const auto curves = buildCurves (c, numSamples, frequency);
-    const auto clarityIsConstant = ! std::isnan (curves.clarity);
-    const auto unisonGain = clarityIsConstant ? curves.clarity : 1.0f;
 
-    // Every entry past the first takes the gain, in use or not: one store each, and no test of
-    // the count (an entry is written again before any block plays it).
-    for (int j = 1; j < maxUnison; ++j)
-        unison[(size_t) j].gain = unisonGain;
-
-    request.levelMod = clarityIsConstant ? nullptr : clarityCurve.data();
+    request.levelMod = std::isnan (curves.clarity) ? clarityCurve.data() : nullptr;
     request.spreadMod = std::isnan (curves.spread) ? spreadCurve.data() : nullptr;
 
     if (request.spreadMod == nullptr)
         request.spread = curves.spread;
 
+    // Kept for the next pass when the pass's inputs held (a voice that moves from pass to pass
+    // keeps nothing: once it stops, one more pass works its set-up out) and nothing in it moves
+    // per sample: its curves settled, its pitch offsets zeros. A set-up made outside a pass is
+    // never kept (its inputs were not taken).
+    auto& held = heldSetUps[(size_t) c];
+    held.valid = passState == PassState::holds && request.pitchMod == nullptr && settledCurves[(size_t) c].valid;
+
+    if (held.valid)
+    {
+        copyRequest (held.request, request);
+        held.incrementBits = std::bit_cast<std::uint64_t> (increment);
+        held.feedbackBits = feedbackBitsOf (c);
+    }
+
+    playRequest (c, numSamples, curves, request);
+}
+
+void MorvelVoice::playRequest (int c, int numSamples, const CurveValues& curves, OscillatorRenderRequest& played) noexcept
+{
+    // Every entry past the first takes the gain, in use or not: one store each, and no test of
+    // the count (an entry is written again before any block plays it).
+    const auto unisonGain = std::isnan (curves.clarity) ? 1.0f : curves.clarity;
+
+    for (int j = 1; j < maxUnison; ++j)
+        unison[(size_t) j].gain = unisonGain;
+
     // Rendered into the oscillator's own buffer, which the audio-rate modulation reads as well:
     // written over, so nothing clears it first.
     auto& raw = oscillatorBuffers[(size_t) c];
     raw.setSize (2, numSamples, false, false, true);
-    request.replacesOutput = true;
-    osc.renderUnisonBlock (raw, request);
+    played.replacesOutput = true;
+    lastRequest = &played;
+    oscillators[(size_t) c]->renderUnisonBlock (raw, played);
 
     mixOscillator (raw, curves, numSamples);
 
-    phases[(size_t) c] = advancePhase (phases[(size_t) c], request.increment, numSamples);
+    phases[(size_t) c] = advancePhase (phases[(size_t) c], played.increment, numSamples);
 }
 
 void MorvelVoice::mixOscillator (const juce::AudioBuffer<float>& oscillator, const CurveValues& curves, int numSamples) noexcept

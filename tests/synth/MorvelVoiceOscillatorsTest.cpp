@@ -1,3 +1,4 @@
+#include "core/dsp/RenderCaches.h"
 #include "framework/modulation/AudioMod.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "support/MessageLoop.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 
 using namespace voice_test;
@@ -222,6 +224,117 @@ TEST (MorvelVoiceOscillators, HeldValuesThatMoveAreHeardInTheNextBlock)
     param (MorvelVoice::firstSemiParam)->setPlainValue (5.0f);
     renderBlock();
     EXPECT_NEAR (voice.getRenderRequest().increment, 2048.0 * 440.0 * std::exp2 (5.0 / 12.0) / 48000.0, 1.0e-6);
+}
+
+TEST (MorvelVoiceOscillators, AHeldNotesSetUpFollowsEveryEditAsThePlainRenderDoes)
+{
+    // A held note's oscillators play their last block's set-up again while nothing it is worked
+    // out from moves. Each edit below, made while the note holds (and a second one two blocks
+    // later), must be played from the next block exactly as the plain render plays it.
+    struct Edit
+    {
+        const char* name;
+        std::function<void (MorvelAP&, TestVoice&)> edit, later;
+    };
+
+    const auto setParam = [] (int voiceParam, float value)
+    {
+        return [voiceParam, value] (MorvelAP& synth, TestVoice&) { synth.params[voiceParam + 1]->setPlainValue (value); };
+    };
+
+    const Edit edits[] = {
+        { "volume",      setParam (MorvelVoice::firstVolumeParam + 2, -6.0f), {} },
+        { "pan",         setParam (MorvelVoice::firstOscPanParam + 2, 30.0f), {} },
+        { "pan range",   [] (MorvelAP& synth, TestVoice&) { synth.params[MorvelVoice::firstOscPanParam + 3]->getValueObject()->setSkew (2.0); }, {} },
+        { "tone",        setParam (MorvelVoice::firstToneParam + 2, 7.0f), {} },
+        { "skew",        setParam (MorvelVoice::firstSkewParam + 2, 40.0f), {} },
+        { "overtones",   setParam (MorvelVoice::firstOvertonesParam + 2, 30.0f), {} },
+        { "phase",       setParam (MorvelVoice::firstPhaseParam + 2, 90.0f), {} },
+        { "semi",        setParam (MorvelVoice::firstSemiParam + 2, 5.0f), {} },
+        { "stack",       setParam (MorvelVoice::unisonStackParam, 5.0f), {} },
+        { "spread",      setParam (MorvelVoice::unisonSpreadParam, 20.0f), {} },
+        { "focus",       setParam (MorvelVoice::unisonFocusParam, 20.0f), {} },
+        { "drift",       setParam (MorvelVoice::unisonDriftParam, 80.0f), {} },
+        { "clarity",     setParam (MorvelVoice::unisonClarityParam, 20.0f), {} },
+        { "glide",       [] (MorvelAP&, TestVoice& voice) { voice.setGlideOffset (2.0f, 0.0f); }, {} },
+        { "rate",        [] (MorvelAP&, TestVoice& voice) { voice.setCurrentSampleRate (44100.0); }, {} },
+        { "bend",        [] (MorvelAP&, TestVoice& voice)
+                         {
+                             auto note = voice.getCurrentlyPlayingNote();
+                             note.totalPitchbendInSemitones = 0.5;
+                             voice.setNote (note);
+                         }, {} },
+        // Struck again from silence the levels start at their targets: a volume moved later
+        // slides from there, as in the plain render.
+        { "struck again", [] (MorvelAP&, TestVoice& voice) { voice.noteStopped (false); voice.start (69, 0.8f); },
+                          setParam (MorvelVoice::firstVolumeParam + 2, -12.0f) },
+    };
+
+    const auto tables = managerWithTables ({ 0, 4 });
+
+    struct Played
+    {
+        juce::AudioBuffer<float> audio;
+        OscillatorRenderRequest request;
+    };
+
+    const auto play = [&] (const Edit& e, bool caches)
+    {
+        const RenderCaches::ScopedSetting setting (caches);
+        auto synth = makeSynth();
+        synth->params[MorvelVoice::unisonStackParam + 1]->setPlainValue (3.0f);
+        synth->params[MorvelVoice::firstOscPanParam + 3]->setPlainValue (-40.0f);
+
+        TestVoice voice (*synth, 0);
+        voice.setGlideRate (30.0f);
+        voice.start (69, 0.8f);
+
+        Played played;
+        played.audio.setSize (2, 12 * block);
+        played.audio.clear();
+
+        runOnAudioThread ([&]
+        {
+            for (int b = 0; b < 12; ++b)
+            {
+                if (b == 6)
+                    e.edit (*synth, voice);
+
+                if (b == 8 && e.later)
+                    e.later (*synth, voice);
+
+                voice.renderNextBlock (played.audio, b * block, block);
+            }
+        });
+
+        played.request = voice.getRenderRequest();
+        return played;
+    };
+
+    for (const auto& e : edits)
+    {
+        const auto cached = play (e, true);
+        const auto plain = play (e, false);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < cached.audio.getNumSamples(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (cached.audio.getSample (ch, i)),
+                           std::bit_cast<std::uint32_t> (plain.audio.getSample (ch, i))) << e.name << " channel " << ch << " sample " << i;
+
+        const auto& a = cached.request;
+        const auto& b = plain.request;
+        EXPECT_EQ (a.unisonCount, b.unisonCount) << e.name;
+        EXPECT_EQ (a.masterStart, b.masterStart) << e.name;
+        EXPECT_EQ (a.increment, b.increment) << e.name;
+        EXPECT_EQ (a.baseIncrement, b.baseIncrement) << e.name;
+        EXPECT_EQ (a.pitchRatio, b.pitchRatio) << e.name;
+        EXPECT_EQ (a.overtoneLevel, b.overtoneLevel) << e.name;
+        EXPECT_EQ (a.position, b.position) << e.name;
+        EXPECT_EQ (a.focus, b.focus) << e.name;
+        EXPECT_EQ (a.spread, b.spread) << e.name;
+        EXPECT_EQ (a.drift, b.drift) << e.name;
+        EXPECT_EQ (a.levelOffset, b.levelOffset) << e.name;
+    }
 }
 
 TEST (MorvelVoiceOscillators, AudioRatePitchValuesAddOnlyTheirModulation)
