@@ -125,32 +125,31 @@ namespace
         composer.compose (s.picture, s.layout, { 0, 0, s.layout.size.x, s.layout.size.y }, s.frame);
     }
 
-    void BM_ScopeFrameDoubledThroughAContext (benchmark::State& state)
+    /** Whole frames doubled at the natural size, each laid by lay (setup). */
+    template <typename Lay>
+    void layDoubledFrames (benchmark::State& state, Lay&& lay)
     {
         ScopeFrameDoublingSetup setup;
-        PictureDoubler doubler;
 
         for (auto _ : state)
         {
-            layScopeFrameDoubledThroughAContext (setup, doubler);
+            lay (setup);
             benchmark::ClobberMemory();
         }
 
         state.SetItemsProcessed (state.iterations() * setup.picture.getWidth() * setup.picture.getHeight());
     }
 
+    void BM_ScopeFrameDoubledThroughAContext (benchmark::State& state)
+    {
+        PictureDoubler doubler;
+        layDoubledFrames (state, [&doubler] (ScopeFrameDoublingSetup& s) { layScopeFrameDoubledThroughAContext (s, doubler); });
+    }
+
     void BM_ScopeFrameDoubledComposed (benchmark::State& state)
     {
-        ScopeFrameDoublingSetup setup;
         ScopeFrameComposer composer;
-
-        for (auto _ : state)
-        {
-            layScopeFrameDoubledComposed (setup, composer);
-            benchmark::ClobberMemory();
-        }
-
-        state.SetItemsProcessed (state.iterations() * setup.picture.getWidth() * setup.picture.getHeight());
+        layDoubledFrames (state, [&composer] (ScopeFrameDoublingSetup& s) { layScopeFrameDoubledComposed (s, composer); });
     }
 
     // Physical pixels per editor pixel, in thousandths: 1408, 2723 and 3840 px wide windows.
