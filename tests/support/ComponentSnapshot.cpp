@@ -24,10 +24,12 @@ bool saveComponentSnapshot (juce::Component& component, const juce::File& pngFil
 
 juce::File getSnapshotFolder()
 {
+    // Made here, so that a test that writes into it does not depend on an earlier one having
+    // made it (a clean build folder, a test run on its own).
     const auto configured = juce::SystemStats::getEnvironmentVariable ("MORVEL_SNAPSHOT_DIR", {});
-
-    if (configured.isNotEmpty() && juce::File::isAbsolutePath (configured))
-        return juce::File (configured);
-
-    return juce::File (MORVEL_BUILD_DIR).getChildFile ("snapshots");
+    const auto folder = configured.isNotEmpty() && juce::File::isAbsolutePath (configured)
+                          ? juce::File (configured)
+                          : juce::File (MORVEL_BUILD_DIR).getChildFile ("snapshots");
+    folder.createDirectory();
+    return folder;
 }

@@ -9,6 +9,6 @@
 bool saveComponentSnapshot (juce::Component& component, const juce::File& pngFile, float scale = 1.0f);
 
 /** The folder where tests leave their snapshots: MORVEL_SNAPSHOT_DIR when set, else "snapshots"
-    in the build tree.
+    in the build tree; made when missing.
 */
 juce::File getSnapshotFolder();
