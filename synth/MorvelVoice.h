@@ -372,6 +372,8 @@ private:
         std::array<std::uint32_t, numValues> valueBits {};
         double rate = 0.0, notePitch = 0.0;
         std::uint64_t replacements = 0;
+
+        bool operator== (const SetUpInputs&) const = default;
     };
 
     /** An oscillator's request of its last block and what it was worked out from beside the

@@ -498,22 +498,14 @@ void MorvelVoice::openOscillatorPass() noexcept
     // A held note's pass works out every oscillator's set-up from the values of the pass before:
     // each oscillator plays the set-up it kept, as long as its own inputs hold too.
     const auto& note = currentlyPlayingNote;
-    const auto* values = modulatedValues.data() + SetUpInputs::firstValue;
-    const auto valuesHold = std::memcmp (passInputs.valueBits.data(), values, sizeof (passInputs.valueBits)) == 0;
-    const auto pitch = double (note.initialNote) + note.totalPitchbendInSemitones;
-    const auto replacements = MidiParam::getValueObjectReplacements();
+    SetUpInputs inputs;
+    std::memcpy (inputs.valueBits.data(), modulatedValues.data() + SetUpInputs::firstValue, sizeof (inputs.valueBits));
+    inputs.rate = currentRate;
+    inputs.notePitch = double (note.initialNote) + note.totalPitchbendInSemitones;
+    inputs.replacements = MidiParam::getValueObjectReplacements();
 
-    const auto holds = valuesHold && passInputs.rate == currentRate && passInputs.notePitch == pitch
-                    && passInputs.replacements == replacements;
-
-    passState = holds && RenderCaches::areEnabled() ? PassState::holds : PassState::moved;
-
-    if (! valuesHold)
-        std::memcpy (passInputs.valueBits.data(), values, sizeof (passInputs.valueBits));
-
-    passInputs.rate = currentRate;
-    passInputs.notePitch = pitch;
-    passInputs.replacements = replacements;
+    passState = inputs == passInputs && RenderCaches::areEnabled() ? PassState::holds : PassState::moved;
+    passInputs = inputs;
 }
 
 std::array<std::uint32_t, 3> MorvelVoice::feedbackBitsOf (int c) const noexcept
