@@ -1305,30 +1305,21 @@ void OscillatorRenderState::queueRunsAtTakenPhases (const BlockSetup& setup, int
     numQueuedRuns = numVoices;
 }
 
-bool OscillatorRenderState::heldParamsDiffer (const OscillatorBlockParams& p) const noexcept
+OscillatorRenderState::HeldParams OscillatorRenderState::heldParamsOf (const OscillatorBlockParams& p) noexcept
 {
-    // Every parameter a block may be decided by, by its bits: two runs of them without a gap, from
-    // the increment to the tone ratio (the voices' settings and states given, the per-sample
-    // buffers, the phase modulation's depth, the level offset) and from the overtone level to the
-    // spread (the position, and the focus, which only a voice that starts reads), and the
-    // feedback. Left out: the drift, the owner's phase and the master start (which only a restart
-    // or a voice that starts reads), and what only a synced or fed-back block reads.
-    using P = OscillatorBlockParams;
-    constexpr auto firstFrom = offsetof (P, increment), firstTo = offsetof (P, pitchRatio) + sizeof (P::pitchRatio);
-    constexpr auto secondFrom = offsetof (P, overtoneLevel), secondTo = offsetof (P, spread) + sizeof (P::spread);
-
-    static_assert (std::is_standard_layout_v<P>);
-    static_assert (firstTo - firstFrom == sizeof (double) + 7 * sizeof (void*) + 3 * sizeof (float),
-                   "the first run holds the increment, seven pointers and three floats, and no padding");
-    static_assert (secondTo - secondFrom == 4 * sizeof (float), "the second run holds four floats and no padding");
-
-    if (bitsOf (p.feedbackAmount) != bitsOf (heldBlock.params.feedbackAmount))
-        return true;
-
-    DifferingBits differing;
-    differing.addBytes<firstFrom, firstTo> (&p, &heldBlock.params);
-    differing.addBytes<secondFrom, secondTo> (&p, &heldBlock.params);
-    return ! differing.none();
+    return { .increment = std::bit_cast<std::uint64_t> (p.increment),
+             .positionMod = p.positionMod,
+             .levelMod = p.levelMod,
+             .spreadMod = p.spreadMod,
+             .phaseMod = p.phaseMod,
+             .pitchMod = p.pitchMod,
+             .phaseModDepth = bitsOf (p.phaseModDepth),
+             .levelOffset = bitsOf (p.levelOffset),
+             .pitchRatio = bitsOf (p.pitchRatio),
+             .overtoneLevel = bitsOf (p.overtoneLevel),
+             .position = bitsOf (p.position),
+             .spread = bitsOf (p.spread),
+             .feedbackAmount = bitsOf (p.feedbackAmount) };
 }
 
 void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup& setup, UnisonVoiceState* states,
@@ -1343,7 +1334,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
 
     heldBlock.states = states;
     heldBlock.numVoices = numVoices;
-    heldBlock.params = setup.params;
+    heldBlock.params = heldParamsOf (setup.params);
     heldBlock.increment = setup.increment;
     heldBlock.voiceGain = setup.voiceGain;
 }
@@ -1363,7 +1354,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     // bits, their phases taken): the block before replayed from them, and its remembered block
     // still stands (whatever forgets it forgets this too).
     if (! RenderCaches::areEnabled() || restart || numSamples <= 0 || states != heldBlock.states || numVoices != heldBlock.numVoices
-        || output.getNumChannels() != 2 || heldParamsDiffer (p))
+        || output.getNumChannels() != 2 || ! (heldParamsOf (p) == heldBlock.params))
         return false;
 
     DriftDraws draws (random);

@@ -390,28 +390,47 @@ private:
     */
     enum class ReplayedPairs { gone, inPart, whole };
 
+    /** The parameters a held block is decided by, its numbers by their bits (-0 and 0 apart, a
+        NaN the same as itself): what a replay checks (the increment, the level terms, the position
+        and the spread) and what decides whether the voices run plainly (the per-sample buffers, the
+        sync, the feedback and the phase modulation). Left out: where the voices' settings are
+        (they are compared voice by voice, by their bits, as a replay takes its voices); the drift,
+        the block's length and whether it writes over its output, read anew every block as a
+        replay reads them; what only a voice that starts reads (the focus, the owner's phase and
+        the master start: a replayed block starts none, every voice has started or it is not
+        replayed); what only a synced or fed-back block reads; and the generator's states pointer,
+        which the render never reads (it is handed its states apart, and compares those).
+    */
+    struct HeldParams
+    {
+        std::uint64_t increment = 0;
+        const float* positionMod = nullptr;
+        const float* levelMod = nullptr;
+        const float* spreadMod = nullptr;
+        const float* phaseMod = nullptr;
+        const float* pitchMod = nullptr;
+        std::uint32_t phaseModDepth = 0, levelOffset = 0, pitchRatio = 0, overtoneLevel = 0, position = 0, spread = 0,
+                      feedbackAmount = 0;
+
+        bool operator== (const HeldParams&) const = default;
+    };
+
+    static HeldParams heldParamsOf (const OscillatorBlockParams&) noexcept;
+
     /** The last block, when it replayed (into two channels, without a restart): what its whole
         set-up came from, beyond each voice's settings and the table (a new table forgets it), and
         the set-up worked out from it. A block that finds the same, right after a replayed block,
-        replays at once with the set-up of that block (see replayHeldBlock). Its parameters are
-        kept whole, and compared by the bytes of all that a block may be decided by (see
-        heldParamsDiffer): what a replay checks (the increment, the level terms, the position and
-        the spread) and what decides whether the voices run plainly (the per-sample buffers, the
-        sync, the feedback and the phase modulation). The drift, the block's length and whether it
-        writes over its output are read anew every block, as a replay reads them.
+        replays at once with the set-up of that block (see replayHeldBlock).
     */
     struct HeldBlock
     {
         bool valid = false;
         const UnisonVoiceState* states = nullptr;
         int numVoices = 0;
-        OscillatorBlockParams params;
+        HeldParams params;
         double increment = 0.0;
         float voiceGain = 0.0f;
     };
-
-    /** Whether a block's parameters differ from the held block's in what decides a block. */
-    bool heldParamsDiffer (const OscillatorBlockParams&) const noexcept;
     /** Replays a block whose whole set-up is that of the block before, which replayed; false
         (nothing done) otherwise. Before anything else render() looks at: a held block asks nothing
         more of it.

@@ -963,6 +963,20 @@ INSTANTIATE_TEST_SUITE_P (EverySetUp, HeldBlockSetUp, ::testing::Values (
     MovedSetUp { "spread",        [] (MovedSetUp::Block& b) { b.params.spread = 0.2f; } },
     MovedSetUp { "increment",     [] (MovedSetUp::Block& b) { b.params.increment *= 1.003; } },
     MovedSetUp { "drift",         [] (MovedSetUp::Block& b) { b.params.drift = 0.6f; } },
+    MovedSetUp { "focus",         [] (MovedSetUp::Block& b) { b.params.focus = 0.3f; } },          // read only by a voice that starts
+    MovedSetUp { "settingsMoved", [] (MovedSetUp::Block& b)                                        // the same settings elsewhere
+                                  {
+                                      static std::vector<UnisonVoiceSettings> copy;
+                                      copy.assign (b.params.voiceSettings, b.params.voiceSettings + b.numVoices);
+                                      b.params.voiceSettings = copy.data();
+                                  } },
+    MovedSetUp { "settingMoved",  [] (MovedSetUp::Block& b)                                        // one setting moved, elsewhere
+                                  {
+                                      static std::vector<UnisonVoiceSettings> copy;
+                                      copy.assign (b.params.voiceSettings, b.params.voiceSettings + b.numVoices);
+                                      copy[2].ratio *= 1.01f;
+                                      b.params.voiceSettings = copy.data();
+                                  } },
     MovedSetUp { "addedToOutput", [] (MovedSetUp::Block& b) { b.params.replacesOutput = false; } }),   // over NaNs: it must add to them
     [] (const auto& info) { return std::string (info.param.name); });
 

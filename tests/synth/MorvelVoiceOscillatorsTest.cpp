@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <functional>
+#include <memory>
 
 using namespace voice_test;
 
@@ -235,11 +236,69 @@ TEST (MorvelVoiceOscillators, AHeldNotesSetUpFollowsEveryEditAsThePlainRenderDoe
     {
         const char* name;
         std::function<void (MorvelAP&, TestVoice&)> edit, later;
+        std::function<void (MorvelAP&, TestVoice&)> before {};     // what the edit needs set up before the note
     };
 
     const auto setParam = [] (int voiceParam, float value)
     {
         return [voiceParam, value] (MorvelAP& synth, TestVoice&) { synth.params[voiceParam + 1]->setPlainValue (value); };
+    };
+
+    const auto bendBy = [] (TestVoice& voice, double semitones)
+    {
+        auto note = voice.getCurrentlyPlayingNote();
+        note.totalPitchbendInSemitones = semitones;
+        voice.setNote (note);
+    };
+
+    // Oscillator 2 synced (its tone above its pitch) two octaves up at 56,320 Hz moves 64 table
+    // samples a sample: every block of 480 ends on a whole cycle, and the next starts its voices
+    // again. A starting synced voice works out from the note's own increment whether it cross-fades
+    // its resets, which it does at this note and not an octave below. A glide that holds (a rate
+    // of 0) makes up for a move of the rate or of the note: the oscillators' increments stay those
+    // of the block before, bit for bit, and only the rate or the note's pitch has moved.
+    constexpr auto syncRate = 56320.0;
+    const auto restartingSync = [] (MorvelAP& synth, TestVoice& voice)
+    {
+        voice.setCurrentSampleRate (syncRate);
+        voice.setGlideRate (0.0f);
+        synth.params[MorvelVoice::firstOctaveParam + 3]->setPlainValue (2.0f);
+        synth.params[MorvelVoice::firstToneParam + 3]->setPlainValue (24.0f);
+    };
+
+    const auto stillRestarting = [] (MorvelAP&, TestVoice& voice)
+    {
+        const auto& request = voice.getRenderRequest();
+        EXPECT_EQ (request.increment, 64.0) << "oscillator 2's increment held";
+        EXPECT_EQ (request.ownerPhase, 0.0) << "its blocks start its voices again";
+    };
+
+    // Oscillator 2 bending its own Semi through a follower of itself feeds back inside its render;
+    // the link removed, the feedback ends at once while its pitch offsets were zeros throughout.
+    auto feedbackFollower = std::make_shared<AudioMod*> (nullptr);
+    const auto feedingBack = [feedbackFollower] (MorvelAP& synth, TestVoice&)
+    {
+        *feedbackFollower = addOscillatorFollower (synth, 2, 60.0f, 20.0f);
+        linkFollower (synth, **feedbackFollower, MorvelVoice::firstSemiParam + 2);
+        synth.updateAudioTaps();
+    };
+
+    // The pan sits a hair below the top, which its old range and its new one (the bottom raised)
+    // share: it plays the same value (the same bits), which the new range places a rounding apart.
+    constexpr auto panBelowTop = 0x1.8ffffcp+6f;        // 99.9999847
+    const auto panBelowTheTop = [] (MorvelAP& synth, TestVoice&) { synth.params[MorvelVoice::firstOscPanParam + 3]->setPlainValue (panBelowTop); };
+    const auto bottomRaised = [] (MorvelAP& synth, TestVoice&)
+    {
+        auto* pan = synth.params[MorvelVoice::firstOscPanParam + 3]->getValueObject();
+        const auto proportion = pan->getNormalisedValue();
+        const auto oldRange = pan->getCurrentRange();
+        pan->setRange (-50.0f, 100.0f);
+        const auto& newRange = pan->getCurrentRange();
+        const auto value = oldRange.convertFrom0to1 (proportion);
+        const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+
+        EXPECT_EQ (bits (value), bits (newRange.convertFrom0to1 (proportion))) << "the pan plays the same value";
+        EXPECT_NE (bits (oldRange.convertTo0to1 (value)), bits (newRange.convertTo0to1 (value))) << "placed elsewhere";
     };
 
     const Edit edits[] = {
@@ -258,12 +317,24 @@ TEST (MorvelVoiceOscillators, AHeldNotesSetUpFollowsEveryEditAsThePlainRenderDoe
         { "clarity",     setParam (MorvelVoice::unisonClarityParam, 20.0f), {} },
         { "glide",       [] (MorvelAP&, TestVoice& voice) { voice.setGlideOffset (2.0f, 0.0f); }, {} },
         { "rate",        [] (MorvelAP&, TestVoice& voice) { voice.setCurrentSampleRate (44100.0); }, {} },
-        { "bend",        [] (MorvelAP&, TestVoice& voice)
-                         {
-                             auto note = voice.getCurrentlyPlayingNote();
-                             note.totalPitchbendInSemitones = 0.5;
-                             voice.setNote (note);
-                         }, {} },
+        { "bend",        [bendBy] (MorvelAP&, TestVoice& voice) { bendBy (voice, 0.5); }, {} },
+        // The increments held: what else the rate or the note's pitch moves must still be heard.
+        { "rate, the increments held", [] (MorvelAP&, TestVoice& voice)
+                                       {
+                                           voice.setCurrentSampleRate (2 * syncRate);
+                                           voice.setGlideOffset (12.0f, 0.0f);
+                                       }, stillRestarting, restartingSync },
+        { "bend, the increments held", [bendBy] (MorvelAP&, TestVoice& voice)
+                                       {
+                                           bendBy (voice, -12.0);
+                                           voice.setGlideOffset (12.0f, 0.0f);
+                                       }, stillRestarting, restartingSync },
+        { "feedback ends", [feedbackFollower] (MorvelAP&, TestVoice& voice)
+                           {
+                               EXPECT_NE (voice.getFeedback (2).smoothed, 0.0f) << "fed back until now";
+                               (*feedbackFollower)->removeAllLinks();
+                           }, {}, feedingBack },
+        { "pan range, the pan's value held", bottomRaised, {}, panBelowTheTop },
         // Struck again from silence the levels start at their targets: a volume moved later
         // slides from there, as in the plain render.
         { "struck again", [] (MorvelAP&, TestVoice& voice) { voice.noteStopped (false); voice.start (69, 0.8f); },
@@ -287,6 +358,10 @@ TEST (MorvelVoiceOscillators, AHeldNotesSetUpFollowsEveryEditAsThePlainRenderDoe
 
         TestVoice voice (*synth, 0);
         voice.setGlideRate (30.0f);
+
+        if (e.before)
+            e.before (*synth, voice);
+
         voice.start (69, 0.8f);
 
         Played played;
@@ -334,6 +409,8 @@ TEST (MorvelVoiceOscillators, AHeldNotesSetUpFollowsEveryEditAsThePlainRenderDoe
         EXPECT_EQ (a.spread, b.spread) << e.name;
         EXPECT_EQ (a.drift, b.drift) << e.name;
         EXPECT_EQ (a.levelOffset, b.levelOffset) << e.name;
+        EXPECT_EQ (a.feedbackAmount, b.feedbackAmount) << e.name;
+        EXPECT_EQ (a.feedbackSmoothing, b.feedbackSmoothing) << e.name;
     }
 }
 
