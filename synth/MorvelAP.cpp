@@ -1,5 +1,6 @@
 #include "synth/MorvelAP.h"
 
+#include "core/dsp/RenderCaches.h"
 #include "core/realtime/MessageThread.h"
 #include "framework/chain/EffectsHost.h"
 #include "framework/modulation/AudioMod.h"
@@ -10,6 +11,7 @@
 #include "framework/state/MySharedData.h"
 #include "framework/state/PlugLoadSave.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -502,7 +504,7 @@ void MorvelAP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     // While a state loads the frame renders nothing and hands the synthesiser no MIDI. Held
     // notes carry over the load, so their releases are taken here, or they would hang after it.
-    if (loadSaveThread->isApplyingState())
+    if (isApplyingStateThisBlock())
     {
         for (const auto metadata : midi)
         {
@@ -585,7 +587,8 @@ int MorvelAP::oscillatorsDrivenBy (const ParameterValueObject* target) const noe
 
 void MorvelAP::updateAudioTaps()
 {
-    oscillatorRouting.clear();
+    // The edges first: the oscillators are ordered again only when they change.
+    std::uint32_t edges = 0;
 
     const auto reader = modulation.readPublished();
     const auto& snap = *reader;
@@ -616,11 +619,23 @@ void MorvelAP::updateAudioTaps()
 
             for (int target = 0; target < 3; ++target)
                 if ((driven & (1 << target)) != 0)
-                    oscillatorRouting.addEdge (target, oscillator);
+                    edges |= std::uint32_t (1) << (3 * target + oscillator);
         }
     }
 
+    if (edges == routedEdges && RenderCaches::areEnabled())
+        return;
+
+    oscillatorRouting.clear();
+
+    for (auto bits = edges; bits != 0; bits &= bits - 1)
+    {
+        const auto edge = std::countr_zero (bits);
+        oscillatorRouting.addEdge (edge / 3, edge % 3);
+    }
+
     oscillatorRouting.isAcyclic (3);
+    routedEdges = edges;
 }
 
 //==============================================================================
@@ -810,12 +825,22 @@ void MorvelAP::publishNoteSnapshot()
         n.timbre = note.timbre.asUnsignedFloat();
     }
 
-    if (auto* voice = getDisplayVoice(); voice != nullptr && voice->isActive())
+    // The display voice as getDisplayVoice finds it, from the voices kept by index: no lock.
+    const auto shown = displayVoice.load();
+    const auto* voice = juce::isPositiveAndBelow (shown, numVoices) && voicesByIndex[(size_t) shown] != nullptr
+                      ? voicesByIndex[(size_t) shown] : voicesByIndex[0];
+
+    if (voice != nullptr && voice->isActive())
     {
         const auto note = voice->getCurrentlyPlayingNote();
         snapshot.hasDisplayNote = true;
         snapshot.displayPitch = (float) note.initialNote + (float) note.totalPitchbendInSemitones;
     }
 
-    noteSnapshot.tryWrite (snapshot);
+    // A held chord shows the same notes block after block: only a change is written.
+    if (notesPublished && snapshot.sameAs (publishedNotes))
+        return;
+
+    notesPublished = noteSnapshot.tryWrite (snapshot);
+    publishedNotes = snapshot;
 }

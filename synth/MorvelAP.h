@@ -365,6 +365,7 @@ private:
     std::array<MorvelVoice*, numVoices> voicesByIndex {};
     GlideState glideState;
     RoutingGraph oscillatorRouting;
+    std::uint32_t routedEdges = ~std::uint32_t (0);     // bit 3 target + source of the graph's edges; none ordered yet
     bool mpeMode = false;
     double processingRate = 44100.0;
 
@@ -426,6 +427,8 @@ private:
     SpscQueue<EditorMidiEvent> editorMidi { 64 };
     std::atomic<int> editorMidiPending { 0 };
     SeqLockValue<SynthNoteSnapshot> noteSnapshot;
+    SynthNoteSnapshot publishedNotes;       // the last snapshot written whole (audio thread)
+    bool notesPublished = false;
 
     //==============================================================================
     /** The voices' shared ranges, open while the synthesiser renders a block (audio thread). */

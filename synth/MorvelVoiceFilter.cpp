@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -208,11 +209,18 @@ void MorvelVoice::runFilter (int numSamples) noexcept
     {
         const auto length = juce::jmin (filterPieceLength, numSamples - start);
 
-        auto piece = filterValues;
+        // The first piece plays the block's values as they are; a later one moves the per-sample
+        // values on to its start (a held knob's one value serves every piece).
+        std::optional<FlowFilter::KnobValues> later;
 
-        for (size_t k = 0; k < piece.perSample.size(); ++k)
-            if (piece.perSample[k] != nullptr && ! piece.heldOver[k])     // a held knob's one value serves every piece
-                piece.perSample[k] += start;
+        if (start > 0)
+        {
+            later.emplace (filterValues);
+
+            for (size_t k = 0; k < later->perSample.size(); ++k)
+                if (later->perSample[k] != nullptr && ! later->heldOver[k])
+                    later->perSample[k] += start;
+        }
 
         filterFadeIn.setTargetValue (0.0f);
         const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
@@ -226,7 +234,7 @@ void MorvelVoice::runFilter (int numSamples) noexcept
                 unfilteredPiece.copyFrom (c, 0, voiceBuffer, c, start, length);
 
         auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock ((size_t) start, (size_t) length);
-        filter.process (piece, juce::dsp::ProcessContextReplacing<float> (block));
+        filter.process (later.has_value() ? *later : filterValues, juce::dsp::ProcessContextReplacing<float> (block));
 
         if (mixing)
             mixWithUnfiltered (start, length, mixTarget);

@@ -1,5 +1,6 @@
 #include "dsp/filters/CreativeFilter.h"
 
+#include "core/dsp/ProcessorFeatures.h"
 #include "core/dsp/RenderCaches.h"
 #include "core/realtime/ExchangeIfDifferent.h"
 #include "core/realtime/SmoothedTarget.h"
@@ -11,6 +12,7 @@
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
+ #include <immintrin.h>
  #define MORVEL_CREATIVE_FILTER_SSE2 1
 #else
  #define MORVEL_CREATIVE_FILTER_SSE2 0
@@ -19,6 +21,68 @@
 namespace
 {
     constexpr float initialValues[] { 1000.0f, 0.707f, 1.0f, 1.0f };
+
+    /** x - x is 0 for every finite x and NaN for an infinity or a NaN, and a sum of zeros never
+        overflows: a block's sum of them is NaN exactly when the block holds a value that is not
+        finite. One subtraction and one addition per lane.
+    */
+    bool holdsNonFiniteScalar (const float* samples, int begin, int numSamples) noexcept
+    {
+        auto sum = 0.0f;
+
+        for (int i = begin; i < numSamples; ++i)
+            sum += samples[i] - samples[i];
+
+        return sum != sum;
+    }
+
+   #if MORVEL_CREATIVE_FILTER_SSE2
+    /** The quick look of silenceFromFirstNonFinite, four lanes at a time. */
+    bool holdsNonFiniteSse (const float* samples, int numSamples) noexcept
+    {
+        auto sums = _mm_setzero_ps();
+        auto i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto x = _mm_loadu_ps (samples + i);
+            sums = _mm_add_ps (sums, _mm_sub_ps (x, x));
+        }
+
+        return _mm_movemask_ps (_mm_cmpunord_ps (sums, sums)) != 0 || holdsNonFiniteScalar (samples, i, numSamples);
+    }
+
+    #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+    /** The same look, eight lanes at a time in two sums. */
+    __attribute__ ((target ("avx"))) bool holdsNonFiniteAvx (const float* samples, int numSamples) noexcept
+    {
+        auto sums = _mm256_setzero_ps(), sums2 = _mm256_setzero_ps();
+        auto i = 0;
+
+        for (; i + 16 <= numSamples; i += 16)
+        {
+            const auto x = _mm256_loadu_ps (samples + i), y = _mm256_loadu_ps (samples + i + 8);
+            sums = _mm256_add_ps (sums, _mm256_sub_ps (x, x));
+            sums2 = _mm256_add_ps (sums2, _mm256_sub_ps (y, y));
+        }
+
+        const auto both = _mm256_add_ps (sums, sums2);
+        return _mm256_movemask_ps (_mm256_cmp_ps (both, both, _CMP_UNORD_Q)) != 0 || holdsNonFiniteSse (samples + i, numSamples - i);
+    }
+    #else
+    bool holdsNonFiniteAvx (const float* samples, int numSamples) noexcept    { return holdsNonFiniteSse (samples, numSamples); }
+    #endif
+   #endif
+
+    /** True when a sample of the block is an infinity or a NaN. */
+    bool holdsNonFinite (const float* samples, int numSamples) noexcept
+    {
+       #if MORVEL_CREATIVE_FILTER_SSE2
+        return ProcessorFeatures::hasAvx ? holdsNonFiniteAvx (samples, numSamples) : holdsNonFiniteSse (samples, numSamples);
+       #else
+        return holdsNonFiniteScalar (samples, 0, numSamples);
+       #endif
+    }
 
     /** Whether knob values moved far enough from the applied ones for the circuits to take them:
         the cutoff by more than 1 Hz, the others by more than 0.01. Without branches: where the
@@ -856,17 +920,8 @@ void CreativeFilter::processCrossfade (float* left, float* right, int numSamples
 
 void CreativeFilter::silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept
 {
-    // A quick pass over the exponent bits (vectorises), then the exact place only when needed.
-    juce::uint32 anyNonFinite = 0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        juce::uint32 bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        anyNonFinite |= (juce::uint32) ((bits & 0x7f800000u) == 0x7f800000u);
-    }
-
-    if (anyNonFinite == 0)
+    // A quick look at the whole block, then the exact place only when needed.
+    if (! holdsNonFinite (samples, numSamples))
         return;
 
     const auto first = (int) (std::find_if (samples, samples + numSamples, [] (float x) { return ! std::isfinite (x); }) - samples);

@@ -43,6 +43,13 @@ namespace
         return settled;
     }
 
+    /** MidiParam::getPlainValue, read where the strip reads it every block. */
+    float plainValueOf (const MidiParam& p) noexcept
+    {
+        const auto* vo = p.getValueObject();
+        return vo != nullptr ? vo->getPlainValue() : 0.0f;
+    }
+
     void makeToggle (MidiParam& p)
     {
         p.setNumSteps (0);
@@ -130,9 +137,9 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
 
     // The knobs are read once for both channels.
     const auto panPosition = panProportion();
-    const auto muted = mute.getPlainValue() != 0.0f;
+    const auto muted = plainValueOf (mute) != 0.0f;
 
-    if (const auto dB = volume.getPlainValue(); dB != volumeDb)
+    if (const auto dB = plainValueOf (volume); dB != volumeDb)
     {
         volumeDb = dB;
         volumeGain = dbToGain (dB);
@@ -144,6 +151,18 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
     const auto modulated = ! muted && vo->modOutputValid && vo->modOutput != nullptr
                             && start + numSamples <= vo->modCapacity;
     const auto settled = ! modulated && staticGainsSettled (staticGain, slewState, volumeGain, panPosition, muted, numChannels);
+
+    // Settled at unity with nothing to show (a voice's strip at rest): the samples stay as they
+    // are, and the buffer counts as written, as the pointers below would mark it.
+    if (settled && ! meters && staticGain[0] == 1.0f && (numChannels < 2 || staticGain[1] == 1.0f)
+         && liveQueues[0].load (std::memory_order_acquire) == nullptr
+         && liveQueues[1].load (std::memory_order_acquire) == nullptr)
+    {
+        if (numChannels > 0)
+            buffer.setNotClear();
+
+        return;
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {

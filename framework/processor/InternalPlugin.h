@@ -588,6 +588,13 @@ protected:
     friend class PlugLoadSave;
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
+
+    /** Whether a state is on its way in (PlugLoadSave::isApplyingState), asked once per host
+        block: the block's later questions take its first answer, and the next block asks again.
+        Audio thread, inside processBlock (or right before it, as a derived class's own frame).
+    */
+    bool isApplyingStateThisBlock() noexcept;
+
     std::unique_ptr<LookAheadLimiter> limiter;
     std::unique_ptr<EffectsHost> effectsHost;
 
@@ -724,6 +731,7 @@ private:
     int getProcessingLatency() const noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother;
+    std::optional<bool> blockApplyingState;      // the host block's answer while it runs (audio thread)
 
     /** Parameters with an open host gesture (one bit each, the first maxTrackedGestures
         parameters), and how many there are. Any thread, the audio thread included.

@@ -208,6 +208,9 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // The value objects this block loads stay alive until it ends, however long it runs.
     const ValueObjectReaders::Span valueObjectReads;
 
+    // Whether a state is on its way in is asked once per block, and again at the next one.
+    const juce::ScopeGuard forgetLoadAnswer { [this] { blockApplyingState.reset(); } };
+
     if (sharedData->noAudioProcessing.load (std::memory_order_relaxed))
     {
         midi.clear();
@@ -391,7 +394,7 @@ void InternalPlugin::copyFromWork (juce::AudioBuffer<float>& host, int start, in
 void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
 {
     // A state on its way in holds the audio back; the processor's settings load does not.
-    const auto loading = loadSaveThread->isApplyingState();
+    const auto loading = isApplyingStateThisBlock();
     const auto latency = getProcessingLatency();
 
     // A processor with latency keeps its dry copy in step every block: its dry signal is the
@@ -437,6 +440,14 @@ void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuf
     applyMuteCrossfade (work);
 }
 
+bool InternalPlugin::isApplyingStateThisBlock() noexcept
+{
+    if (! blockApplyingState.has_value())
+        blockApplyingState = loadSaveThread->isApplyingState();
+
+    return *blockApplyingState;
+}
+
 void InternalPlugin::takeDryCopy (const juce::AudioBuffer<float>& work)
 {
     const auto channels = juce::jmin (work.getNumChannels(), workChannelCapacity);
@@ -454,17 +465,18 @@ void InternalPlugin::takeDryCopy (const juce::AudioBuffer<float>& work)
 
 void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& work, int hostLength)
 {
-    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
-        return;
-
     auto target = mixParam.getPlainValue() / 100.0f;
 
     if (enabledParam.getPlainValue() == 0.0f)
         target = 0.0f;
 
-    // Fully wet and at rest costs nothing. The smoother still takes every new target, so each
-    // change of "Mix" or "Enabled" ramps from where the last one ended, in both directions.
+    // Fully wet and at rest costs nothing, loading or not (asked only past this: its answer
+    // takes a try-lock). The smoother still takes every new target, so each change of "Mix" or
+    // "Enabled" ramps from where the last one ended, in both directions.
     if (target == 1.0f && ! mixSmoother.isSmoothing() && mixSmoother.getCurrentValue() == 1.0f)
+        return;
+
+    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
         return;
 
     setTargetUnlessNearlyEqual (mixSmoother, target);

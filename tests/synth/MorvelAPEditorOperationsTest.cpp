@@ -227,4 +227,33 @@ TEST (MorvelAPEditorOperations, TheNoteSnapshotCarriesPitchBendPressureAndTimbre
     EXPECT_NEAR (notes.notes[0].pitch, 84.0f, 0.01f);
     EXPECT_NEAR (notes.notes[0].pressure, 64.0f / 127.0f, 0.01f);
     EXPECT_NEAR (notes.notes[0].timbre, 1.0f, 0.01f);
+
+    // Held without a change for a while, then each dimension moves alone: every move shows after
+    // the block that brought it.
+    for (int i = 0; i < 4; ++i)
+        playBlockOnAudioThread (*synth);
+
+    struct Move
+    {
+        juce::MidiMessage message;
+        float pitch, pressure, timbre;
+    };
+
+    const Move moves[] = { { juce::MidiMessage::channelPressureChange (2, 32), 84.0f, 32.0f / 127.0f, 1.0f },
+                           { juce::MidiMessage::controllerEvent (2, 74, 0), 84.0f, 32.0f / 127.0f, 0.0f },
+                           { juce::MidiMessage::pitchWheel (2, 8192), 60.0f, 32.0f / 127.0f, 0.0f } };
+
+    for (const auto& move : moves)
+    {
+        juce::MidiBuffer events;
+        events.addEvent (move.message, 0);
+        playBlockOnAudioThread (*synth, events);
+
+        const auto moved = synth->getNoteSnapshot();
+        ASSERT_EQ (moved.numNotes, 1) << move.message.getDescription();
+        EXPECT_NEAR (moved.notes[0].pitch, move.pitch, 0.01f) << move.message.getDescription();
+        EXPECT_NEAR (moved.notes[0].pressure, move.pressure, 0.01f) << move.message.getDescription();
+        EXPECT_NEAR (moved.notes[0].timbre, move.timbre, 0.01f) << move.message.getDescription();
+        EXPECT_NEAR (moved.displayPitch, move.pitch, 0.01f) << move.message.getDescription();
+    }
 }

@@ -169,6 +169,49 @@ TEST (CreativeFilter, NonFiniteSamplesAreSilencedFromWhereTheyAppearAndTheCircui
     EXPECT_GT (rms (block.buffer.getReadPointer (0) + 256, 256), 0.3);
 }
 
+TEST (CreativeFilter, ANonFiniteSampleAnywhereInABlockSilencesItsChannelFromThere)
+{
+    // Blocks shorter than a group of lanes, cut inside one and whole ones, the bad sample at the
+    // first, a middle or the last place of either channel: the look over the block finds it
+    // wherever it lies, and never finds one in a block of finite samples.
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
+    for (const auto length : { 1, 3, 4, 7, 8, 15, 16, 17, 31, 33, 64, 100 })
+    {
+        for (const auto bad : { nan, inf, -inf })
+        {
+            for (const auto where : { 0, length / 2, length - 1 })
+            {
+                for (const auto channel : { 0, 1 })
+                {
+                    CreativeFilter filter;
+                    setUp (filter, length);
+
+                    Stereo block (length);
+
+                    for (int i = 0; i < length; ++i)
+                        for (int ch = 0; ch < 2; ++ch)
+                            block.buffer.setSample (ch, i, i == where && ch == channel ? bad : 0.25f);
+
+                    block.process (filter);
+
+                    const auto context = juce::String (length) + " samples, " + juce::String (bad) + " at " + juce::String (where)
+                                       + " of channel " + juce::String (channel);
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto sample = block.buffer.getSample (channel, i);
+                        ASSERT_TRUE (i < where ? std::isfinite (sample) && sample != 0.0f : sample == 0.0f) << context << ", sample " << i;
+                        ASSERT_TRUE (std::isfinite (block.buffer.getSample (1 - channel, i))) << context;
+                        ASSERT_NE (block.buffer.getSample (1 - channel, i), 0.0f) << context;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST (CreativeFilter, EveryCircuitSoundsAgainInTheBlockAfterANonFiniteSample)
 {
     // Each circuit with the owner's low-pass knobs of setUp and with its own knob defaults (as a

@@ -150,6 +150,50 @@ TEST_F (AudioNodeTest, MeterQueuesTakeOneSampleEvery2ms)
     EXPECT_EQ (right->getNumReady(), 10);
 }
 
+TEST_F (AudioNodeTest, AStripSettledAtUnityStillMetersAndFeedsItsQueues)
+{
+    // Settled at unity with nothing shown: the samples pass as they are.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (runOnes (2, 480).getSample (1, 479), 1.0f);
+
+    // Meters switched on while it rests read the very next block.
+    node.getPeak (-1);
+    runOnes (2, 480);
+    EXPECT_FLOAT_EQ (node.getPeak (0), 1.0f);
+    EXPECT_FLOAT_EQ (node.getPeak (1), 1.0f);
+
+    // So do queues asked for while another strip rests with its meters off.
+    AudioNode resting { "resting" };
+    resting.prepare (48000.0);
+    juce::AudioBuffer<float> ones (2, 960);
+
+    const auto runResting = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 960);
+
+        resting.process (ones);
+    };
+
+    for (int i = 0; i < 10; ++i)
+        runResting();
+
+    auto left = resting.getMeterQueue (0);
+    auto right = resting.getMeterQueue (1);
+    ASSERT_NE (right, nullptr);
+
+    runResting();
+
+    EXPECT_EQ (left->getNumReady(), 10);
+    EXPECT_EQ (right->getNumReady(), 10);
+
+    // A cleared buffer counts as written once the strip has passed it, as at any other gain.
+    juce::AudioBuffer<float> cleared (2, 64);
+    cleared.clear();
+    node.process (cleared);
+    EXPECT_FALSE (cleared.hasBeenCleared());
+}
+
 TEST_F (AudioNodeTest, PerSampleVolumeModulationDrivesTheGain)
 {
     node.volume.setPlainValue (-80.0f);

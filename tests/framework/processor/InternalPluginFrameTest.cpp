@@ -563,3 +563,34 @@ TEST (InternalPluginFrame, AnInstrumentFadesToSilenceNotToItsInputWhileItLoads)
 
     EXPECT_EQ (loudest, 0.0f);
 }
+
+TEST (InternalPluginFrame, EveryBlockAsksAgainWhetherAStateIsOnItsWayIn)
+{
+    TestProcessor instrument;
+    instrument.silentWhileLoading = true;
+    instrument.process = [] (juce::AudioBuffer<float>& b, juce::MidiBuffer&) { fill (b, 0.25f); };
+    instrument.prepareToPlay (48000.0, 256);
+
+    // The level of the last of some blocks: 50 ms of mute fade fit in 20 of them.
+    const auto levelAfter = [&instrument] (int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+
+        for (int i = 0; i < blocks; ++i)
+        {
+            fill (buffer, 0.5f);
+            juce::MidiBuffer midi;
+            instrument.processBlock (buffer, midi);
+        }
+
+        return buffer.getMagnitude (0, 256);
+    };
+
+    EXPECT_FLOAT_EQ (levelAfter (20), 0.25f);
+
+    instrument.restoring = true;
+    EXPECT_EQ (levelAfter (20), 0.0f);
+
+    instrument.restoring = false;
+    EXPECT_FLOAT_EQ (levelAfter (20), 0.25f);
+}
