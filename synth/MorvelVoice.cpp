@@ -579,7 +579,12 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
     const auto n = juce::jlimit (0, maxBlockSize, numSamples);
 
-    if (modulation->renderVoice (index, n, makeContext (startSample)))
+    // The lists whose states this voice last marked (updatePitchAndShape) have none of them shown
+    // unless this is the voice shown.
+    auto context = makeContext (startSample);
+    context.unshownGeneration = markedStates.shown ? 0 : markedStates.generation;
+
+    if (modulation->renderVoice (index, n, context))
     {
         // The gain envelope finished its release: the note is over.
         releaseModStates();

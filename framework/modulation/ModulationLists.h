@@ -124,6 +124,12 @@ public:
             a note): then its states are shown, and the processor-level ones are not.
         */
         bool voiceIsShown = false;
+        /** For a voice's pass: the generation of the lists (Snapshot::generation) in which every
+            state of the voice is marked not shown (ModState::isDisplayState false), or 0 when
+            that is not known. In those lists the pass passes over the sources only a shown voice
+            renders without a look at their states (with the render caches on).
+        */
+        std::uint64_t unshownGeneration = 0;
     };
 
     /** A note's values for the MIDI sources of the voice that plays it. */

@@ -115,6 +115,38 @@ namespace
 
         return true;
     }
+
+    /** Gives every source a voice's pass renders the transport of the voice's block. A value a
+        source would not keep as given (a tempo of 0, a position that is not finite) is given
+        again every time. The voices of a block give the same one: after the first, nothing
+        else gives the sources another before the next voice of the block, and a voice with
+        the same transport finds them holding it (with the render caches on).
+    */
+    void giveTransport (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan,
+                        const ModulationLists::BlockContext& context) noexcept
+    {
+        const VoiceModulationPlan::Transport transport { context.tempo, context.ppqPosition,
+                                                         context.barLengthInQuarterNotes, context.beatsPerBar };
+
+        if (plan.sourcesHoldTransport (context.voiceBlock, transport) && RenderCaches::areEnabled())
+            return;
+
+        for (const auto* steps : { &plan.getRenders(), &plan.getShownRenders() })
+        {
+            for (const auto& step : *steps)
+            {
+                auto& source = *snap.lists[step.list][step.entry].source;
+
+                if (source.getTempo() != context.tempo || source.getBeatsPerBar() != context.beatsPerBar)
+                    source.setTransport (context.tempo, context.beatsPerBar);
+
+                if (source.getPpqPosition() != context.ppqPosition || source.getBarLengthInQuarterNotes() != context.barLengthInQuarterNotes)
+                    source.setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
+            }
+        }
+
+        plan.handedTransportAt (context.voiceBlock, transport);
+    }
 }
 
 const VoiceModulationPlan& ModulationLists::workOutVoicePlan (const Snapshot& snap, std::uint64_t voiceBlock) noexcept
@@ -179,35 +211,46 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
     auto* amp = mods.size() > 1 ? snap.voiceState (mods[1], voice) : nullptr;
     const auto ampWasActive = amp != nullptr && amp->active;
 
+    const auto& plan = planVoices (snap, context.voiceBlock);
+    giveTransport (snap, plan, context);
+
     using Render = VoiceModulationPlan::Render;
 
-    for (const auto& step : planVoices (snap, context.voiceBlock).getRenders())
+    for (const auto& step : plan.getRenders())
     {
         const auto& entry = snap.lists[step.list][step.entry];
         auto* state = snap.voiceState (entry, voice);
 
-        if (state == nullptr || (step.render == Render::midiUnlessShown && ! state->isDisplayState))
+        if (state == nullptr)
             continue;
-
-        // Every voice of a block gives a source the same transport: only the first one (or a
-        // moved transport) stores it. A value the source would not keep as given (a tempo of 0,
-        // a position that is not finite) is given again every time.
-        auto& source = *entry.source;
-
-        if (source.getTempo() != context.tempo || source.getBeatsPerBar() != context.beatsPerBar)
-            source.setTransport (context.tempo, context.beatsPerBar);
-
-        if (source.getPpqPosition() != context.ppqPosition || source.getBarLengthInQuarterNotes() != context.barLengthInQuarterNotes)
-            source.setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
 
         state->blockSize = numSamples;
 
         // An LFO linked to nothing moves nothing: a voice that is not shown only moves its
         // phase on (the plain render, with RenderCaches off, renders it all the same).
         if (step.render == Render::lfoUnlessShown && ! state->isDisplayState)
-            static_cast<WaveGenMod&> (source).skipBlock (*state);
+            static_cast<WaveGenMod&> (*entry.source).skipBlock (*state);
         else
-            source.processVoice (*state, context.voiceBlock);
+            entry.source->processVoice (*state, context.voiceBlock);
+    }
+
+    // The sources only a shown voice renders: a voice known to show none of its states here
+    // passes over them.
+    const auto unshown = context.unshownGeneration != 0 && context.unshownGeneration == snap.generation
+                      && RenderCaches::areEnabled();
+
+    if (! unshown)
+    {
+        for (const auto& step : plan.getShownRenders())
+        {
+            const auto& entry = snap.lists[step.list][step.entry];
+
+            if (auto* state = snap.voiceState (entry, voice); state != nullptr && state->isDisplayState)
+            {
+                state->blockSize = numSamples;
+                entry.source->processVoice (*state, context.voiceBlock);
+            }
+        }
     }
 
     if (amp == nullptr)

@@ -64,6 +64,7 @@ public:
             inputs->sources.reserve (numSources);
 
         renders.reserve (numSources);
+        shownRenders.reserve (numSources);
         activity.reserve (numSources);
         links.reserve (numLinks);
     }
@@ -95,6 +96,7 @@ public:
         std::swap (kept, next);     // no allocation: the two swap their storage
         valid = true;
         renders.clear();
+        shownRenders.clear();
         activity.clear();
         links.clear();
         return true;
@@ -104,7 +106,10 @@ public:
     const Inputs& getInputs() const noexcept                  { return kept; }
 
     // Filling (within the reserved room, so never allocating).
-    void addRender (const RenderStep& step) noexcept          { renders.push_back (step); }
+    void addRender (const RenderStep& step) noexcept
+    {
+        (step.render == Render::midiUnlessShown ? shownRenders : renders).push_back (step);
+    }
     void addActivityCheck (std::uint32_t entry) noexcept      { activity.push_back (entry); }
     void addLink (const LinkStep& step) noexcept              { links.push_back (step); }
 
@@ -142,8 +147,42 @@ public:
     AppliedLinks& getAppliedLinks() const noexcept                   { return applied; }
 
     //==============================================================================
-    /** The sources a voice renders, in the lists' order (the modulation list, then the MIDI list). */
+    /** The sources every voice renders (or moves on), in the lists' order (the modulation list,
+        then the MIDI list).
+    */
     const std::vector<RenderStep>& getRenders() const noexcept       { return renders; }
+
+    /** The sources only a shown voice renders (Render::midiUnlessShown), in the lists' order:
+        apart from the others, so that a voice none of whose states is shown passes over them
+        without a look.
+    */
+    const std::vector<RenderStep>& getShownRenders() const noexcept  { return shownRenders; }
+
+    //==============================================================================
+    /** The transport a voice's pass hands the sources it renders (BlockContext's). */
+    struct Transport
+    {
+        double tempo = 0.0, ppqPosition = 0.0, barLength = 0.0;
+        int beatsPerBar = 0;
+
+        bool operator== (const Transport&) const = default;
+    };
+
+    /** Whether a voice of block `block` (never 0) handed every source of the plan's renders this
+        transport already: between the voices of a block nothing else hands a source one, so
+        the block's later voices with the same transport find their sources holding it.
+    */
+    bool sourcesHoldTransport (std::uint64_t block, const Transport& transport) const noexcept
+    {
+        return block != 0 && block == transportBlock && transport == handedTransport;
+    }
+
+    /** A voice of block `block` handed every source of the plan's renders this transport. */
+    void handedTransportAt (std::uint64_t block, const Transport& transport) const noexcept
+    {
+        transportBlock = block;
+        handedTransport = transport;
+    }
 
     /** The links of enabled sources that have a depth, in the lists' order (modulation, MIDI, meta). */
     const std::vector<LinkStep>& getLinks() const noexcept           { return links; }
@@ -153,10 +192,12 @@ public:
 
 private:
     Inputs kept, next;
-    std::vector<RenderStep> renders;
+    std::vector<RenderStep> renders, shownRenders;
     std::vector<LinkStep> links;
     std::vector<std::uint32_t> activity;
     std::uint64_t plannedBlock = 0;
     bool valid = false;
     mutable AppliedLinks applied;
+    mutable std::uint64_t transportBlock = 0;      // the block handedTransport was handed at (0: none)
+    mutable Transport handedTransport;
 };

@@ -737,4 +737,53 @@ TEST (ModulationLists, LinkedParametersTakeTheirSourcesTintUnlessTheyGetNothing)
     EXPECT_EQ (rig.param (1)->displayColour, juce::Colours::white);
 }
 
+// A voice's pass renders a MIDI source linked to nothing (but the velocity) only on a shown
+// state. A voice that says all of its states are marked unshown in the lists it renders passes
+// over such a source without a look at its state; one that says so of other lists (the lists
+// changed since it marked its states), or says nothing, looks at each state, and so does every
+// voice with the render caches off.
+TEST (ModulationLists, AVoiceWhoseStatesAreUnshownPassesOverTheSourcesOnlyAShownVoiceRenders)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint64_t generationsAgo;       // of the lists said to be unshown (0: these; none said at all when noClaim)
+        bool noClaim, caches, rendered;
+    };
+
+    const Case cases[] = {
+        { "nothing said",              0, true,  true,  true },
+        { "said of the lists before",  1, false, true,  true },
+        { "said of these lists",       0, false, true,  false },
+        { "said, with the caches off", 0, false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const RenderCaches::ScopedSetting caches (c.caches);
+
+        ModulationRig rig;
+        rig.lists->setNumVoices (1);
+        rig.lists->addMidiMod (MidiMod::velocity, "Velocity", true);
+        rig.lists->addMidiMod (MidiMod::aftertouch, "Aftertouch", true);
+        rig.lists->startVoice (0, { 0.8f, 0.6f, 0.0f, 0.0f }, false);
+
+        const auto& snap = rig.lists->getPublished();
+        auto* state = snap.voiceState (*snap.find (ModulationLists::midiList, MidiMod::aftertouch), 0);
+        ASSERT_NE (state, nullptr) << c.name;
+
+        // Shown, so that a pass that looks renders it.
+        state->isDisplayState = true;
+        state->blockSize = 0;
+
+        auto context = rig.context;
+        context.voiceBlock = 3;
+        context.unshownGeneration = c.noClaim ? 0 : snap.generation - c.generationsAgo;
+        ASSERT_TRUE (c.noClaim || context.unshownGeneration != 0) << c.name;
+
+        rig.lists->renderVoice (0, 64, context);
+        EXPECT_EQ (state->blockSize == 64, c.rendered) << c.name;
+    }
+}
+
 } // namespace ModulationListsTestFile
