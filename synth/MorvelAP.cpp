@@ -18,6 +18,13 @@
 namespace
 {
     const auto voiceSumGain = juce::Decibels::decibelsToGain (MorvelAP::voiceSumGainDb);
+
+    /** The voice kept at index, or nullptr: read without the synthesiser's lock (audio thread). */
+    template <size_t numVoices>
+    const MorvelVoice* voiceAt (const std::array<MorvelVoice*, numVoices>& voices, int index) noexcept
+    {
+        return juce::isPositiveAndBelow (index, (int) numVoices) ? voices[(size_t) index] : nullptr;
+    }
 }
 
 //==============================================================================
@@ -213,8 +220,7 @@ MorvelVoice* MorvelAP::getDisplayVoice() const
 
 bool MorvelAP::isVoiceShown() const noexcept
 {
-    const auto index = displayVoice.load();
-    const auto* voice = juce::isPositiveAndBelow (index, numVoices) ? voicesByIndex[(size_t) index] : nullptr;
+    const auto* voice = voiceAt (voicesByIndex, displayVoice.load());
     return voice != nullptr && voice->isActive();
 }
 
@@ -826,9 +832,10 @@ void MorvelAP::publishNoteSnapshot()
     }
 
     // The display voice as getDisplayVoice finds it, from the voices kept by index: no lock.
-    const auto shown = displayVoice.load();
-    const auto* voice = juce::isPositiveAndBelow (shown, numVoices) && voicesByIndex[(size_t) shown] != nullptr
-                      ? voicesByIndex[(size_t) shown] : voicesByIndex[0];
+    const auto* voice = voiceAt (voicesByIndex, displayVoice.load());
+
+    if (voice == nullptr)
+        voice = voicesByIndex[0];
 
     if (voice != nullptr && voice->isActive())
     {
