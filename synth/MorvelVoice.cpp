@@ -648,8 +648,19 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     VoiceModulationPlan::AppliedLinks::Inputs inputs;
     const auto shares = RenderCaches::areEnabled() && released == 0 && block != 0 && blockPlains != nullptr
                      && blockStrength != nullptr && describeAppliedLinks (snap, n, block, inputs);
+    const auto takesSums = shares && applied.valid && applied.inputs == inputs;
 
-    if (shares && applied.valid && applied.inputs == inputs)
+    // The mod wheel opens the cutoff from its value towards the top of its range.
+    constexpr auto cutoff = (size_t) firstFilterKnobParam;
+    const auto wheel = modWheelPosition();
+    cutoffWheelOffset = wheel > 0.0f ? wheel * (1.0f - juce::jlimit (0.0f, 1.0f, objects[cutoff]->getNormalisedValue())) : 0.0f;
+
+    // A voice that moves its values as the last one did plays that voice's values (the voice
+    // shown works its own out, for the offsets it shows).
+    if (takesSums && ! displayVoice && takeMovedValues (applied))
+        return;
+
+    if (takesSums)
     {
         std::copy_n (applied.sums.begin(), numSharedParams, sums.begin());
         summed = applied.summed;
@@ -669,20 +680,24 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         }
     }
 
-    // The mod wheel opens the cutoff from its value towards the top of its range.
-    cutoffWheelOffset = 0.0f;
-
-    if (const auto wheel = modWheelPosition(); wheel > 0.0f)
+    if (wheel > 0.0f)
     {
-        constexpr auto cutoff = (size_t) firstFilterKnobParam;
-        cutoffWheelOffset = wheel * (1.0f - juce::jlimit (0.0f, 1.0f, objects[cutoff]->getNormalisedValue()));
         sums[cutoff] += cutoffWheelOffset;
         summed |= std::uint64_t (1) << cutoff;
     }
 
     if (blockPlains != nullptr)
     {
-        moveBlockPlains (blockPlains, sums, summed, *blockRanges);
+        std::array<float, numSharedParams> bases;      // bases[p] is read only for the values moved
+        const auto moved = moveBlockPlains (blockPlains, sums, summed, *blockRanges, bases);
+
+        // Every voice that shares the links keeps what it played for the next one.
+        if (shares)
+        {
+            applied.moved = moved;
+            applied.movedFrom = describeMoves (moved, bases);
+            std::copy_n (modulatedValues.begin(), numSharedParams, applied.values.begin());
+        }
     }
     else
     {
@@ -694,6 +709,39 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     if (displayVoice)
         for (int p = 0; p < numSharedParams; ++p)
             objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
+}
+
+VoiceModulationPlan::AppliedLinks::MovedFrom MorvelVoice::describeMoves (std::uint64_t moved, const std::array<float, numSharedParams>& bases) const noexcept
+{
+    VoiceModulationPlan::AppliedLinks::MovedFrom from;
+    from.ownOffset = std::bit_cast<std::uint32_t> (cutoffWheelOffset);
+    size_t k = 0;
+
+    for (auto bits = moved; bits != 0 && k < from.proportions.size(); bits &= bits - 1)
+        from.proportions[k++] = std::bit_cast<std::uint32_t> (bases[(size_t) std::countr_zero (bits)]);
+
+    return from;
+}
+
+bool MorvelVoice::takeMovedValues (const VoiceModulationPlan::AppliedLinks& applied) noexcept
+{
+    const auto& objects = currentValueObjects();
+
+    // The sums are the last voice's; with the wheel's offset too, the same values move.
+    std::array<float, numSharedParams> bases;
+    std::uint64_t moved = applied.moved;
+
+    for (auto bits = moved; bits != 0; bits &= bits - 1)
+    {
+        const auto p = std::countr_zero (bits);
+        bases[(size_t) p] = objects[(size_t) p]->getNormalisedValue();
+    }
+
+    if (! (describeMoves (moved, bases) == applied.movedFrom))
+        return false;
+
+    std::copy_n (applied.values.begin(), numSharedParams, modulatedValues.begin());
+    return true;
 }
 
 bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t block,
@@ -828,13 +876,13 @@ void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, Use&
     }
 }
 
-void MorvelVoice::moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
-                                   const VoiceRangeReaders<numSharedParams>& blockRanges) noexcept
+std::uint64_t MorvelVoice::moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
+                                            const VoiceRangeReaders<numSharedParams>& blockRanges,
+                                            std::array<float, numSharedParams>& bases) noexcept
 {
     const auto& objects = currentValueObjects();
 
     // The values this voice's modulation moves, each from its proportion as read here.
-    std::array<float, numSharedParams> bases;      // bases[p] is read only for the values moved
     std::uint64_t moved = 0;
 
     for (auto bits = summed; bits != 0; bits &= bits - 1)
@@ -856,7 +904,7 @@ void MorvelVoice::moveBlockPlains (const float* blockPlains, const std::array<fl
     if (const auto* kept = keeps ? blockRanges.keptVoiceValuesFor (inputs) : nullptr)
     {
         std::copy_n (kept, numSharedParams, modulatedValues.begin());
-        return;
+        return moved;
     }
 
     // The block's values as every voice of it plays them unmodulated, then the values moved.
@@ -870,6 +918,8 @@ void MorvelVoice::moveBlockPlains (const float* blockPlains, const std::array<fl
 
     if (keeps)
         blockRanges.keepVoiceValues (inputs, modulatedValues.data());
+
+    return moved;
 }
 
 float MorvelVoice::modulatedPlainValue (int p, const ParameterValueObject& vo, float offset,

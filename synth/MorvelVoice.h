@@ -442,9 +442,19 @@ private:
                                  const VoiceRangeReaders<numSharedParams>* blockRanges) noexcept;
     /** The values of the block's plain values (blockPlains) that this voice's modulation moves by
         the non-zero offsets in sums (bit p of summed: sums[p] was added to), into modulatedValues.
+        Returns the values moved (bit p), each moved from the proportion left in bases[p].
     */
-    void moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
-                          const VoiceRangeReaders<numSharedParams>& blockRanges) noexcept;
+    std::uint64_t moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
+                                   const VoiceRangeReaders<numSharedParams>& blockRanges,
+                                   std::array<float, numSharedParams>& bases) noexcept;
+
+    /** What this voice moves the values `moved` from: cutoffWheelOffset and bases[p] for each. */
+    VoiceModulationPlan::AppliedLinks::MovedFrom describeMoves (std::uint64_t moved, const std::array<float, numSharedParams>& bases) const noexcept;
+
+    /** Plays the values the last voice that applied these links kept (applied), when this voice,
+        which took their sums, moves the same values from the same proportions by the same wheel.
+    */
+    bool takeMovedValues (const VoiceModulationPlan::AppliedLinks& applied) noexcept;
     float* modArray (ModArray which, int oscillator) noexcept;
     void addToModArray (ModArray which, int oscillator, const float* signal, float gain, int numSamples) noexcept;
     void applyDcBlocker (int numSamples) noexcept;

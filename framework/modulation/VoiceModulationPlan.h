@@ -137,10 +137,32 @@ public:
             bool operator== (const Inputs&) const = default;
         };
 
+        /** What the values a voice plays are moved from beside the links' sums: an offset the
+            voice adds of its own (the bits of the synthesiser's mod wheel opening the cutoff),
+            and the proportion each value moved is moved from, in the order of their bits (see
+            moved). Every value moved has a link or that offset: they fit.
+        */
+        struct MovedFrom
+        {
+            std::uint32_t ownOffset = 0;
+            std::array<std::uint32_t, maxLinks + 1> proportions {};
+
+            bool operator== (const MovedFrom&) const = default;
+        };
+
         Inputs inputs;
         bool valid = false;
         std::array<float, maxValues> sums {};
         std::uint64_t summed = 0;
+
+        /** The values the last voice that applied or took these links played (kept by every such
+            voice, so they hold while valid): the values it moved (bit p), what it moved them from,
+            and all of its values. A voice that takes the sums and moves the same values from the
+            same inputs (the sums then are the same, so the values moved are too) plays them.
+        */
+        std::uint64_t moved = 0;
+        MovedFrom movedFrom;
+        std::array<float, maxValues> values {};
     };
 
     /** The last voice's application of the links (see AppliedLinks); valid is false when none holds. */

@@ -125,7 +125,13 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
     if (r <= 0.0)
         return;
 
-    state.growOutput (state.blockSize);
+    // An output long enough already (every block of a steady block size) only forgets its fill,
+    // without growOutput's call.
+    if (state.blockSize >= 0 && (int) state.output.size() >= state.blockSize)
+        state.forgetFill();
+    else
+        state.growOutput (state.blockSize);
+
     const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
     auto* out = state.output.data();
 

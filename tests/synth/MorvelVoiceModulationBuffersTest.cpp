@@ -842,3 +842,98 @@ TEST (MorvelVoiceModulationBuffers, VoicesOfABlockApplyTheirLinksAsThePlainRende
         EXPECT_EQ (renders[0], renders[1]);
     }
 }
+
+namespace MorvelVoiceModulationBuffersTestFile
+{
+    /** A source that holds one value a block and, as each voice renders it, moves a value the
+        voices read afterwards (through move, given how many times it rendered before): what a
+        voice plays then differs from what the voice before it in the same block played.
+    */
+    class MovesBetweenVoicesMod : public AutoMod
+    {
+    public:
+        explicit MovesBetweenVoicesMod (std::function<void (int)> m) : move (std::move (m))   { setModType (lfoType); }
+
+        void process (ModState& state) override
+        {
+            move (renders++);
+            state.fillOutput (*this, 0.5f, state.blockSize);
+        }
+
+    private:
+        std::function<void (int)> move;
+        int renders = 0;
+    };
+
+    /** A value moved between two voices of one block. */
+    struct BetweenVoicesCase
+    {
+        const char* name;
+        int valueIndex;             // the processor's parameter moved
+        float wheel, cutoff;        // the mod wheel and the cutoff from the start (proportions)
+    };
+
+    const BetweenVoicesCase betweenVoicesCases[] = {
+        { "the mod wheel", MorvelAP::modWheelIndex, 0.0f, 0.3f },
+        { "the cutoff the mod wheel opens", MorvelAP::filterFreqIndex, 0.6f, 0.3f },
+        { "a linked value", MorvelAP::unisonDetuneIndex, 0.0f, 0.3f },
+    };
+
+    /** Every voice's values after every block (their bits), and the samples, of three notes
+        struck together with the case's value moved at each voice's render.
+    */
+    std::vector<std::uint32_t> playMovedBetweenVoices (const BetweenVoicesCase& c)
+    {
+        auto synth = makeSynth();
+        auto* moved = synth->params[c.valueIndex]->getValueObject();
+        synth->params[MorvelAP::modWheelIndex]->getValueObject()->storeNormalisedValue (c.wheel);
+        synth->params[MorvelAP::filterFreqIndex]->getValueObject()->storeNormalisedValue (c.cutoff);
+
+        synth->modulation.setSourceMaker (AutoMod::lfoType, [moved]
+        {
+            return AutoMod::Ptr (new MovesBetweenVoicesMod ([moved] (int k) { moved->storeNormalisedValue (0.2f + 0.15f * (float) (k % 4)); }));
+        });
+
+        auto source = synth->createMod (AutoMod::lfoType);
+        linkTo (*synth, *source, detune, 0.5f);
+        runMessageLoopFor (20);
+
+        std::vector<std::uint32_t> played;
+        const auto samples = synth_render::play (*synth, 8, block, [] (int b, juce::MidiBuffer& m) { strikeTogether (b, m, 0.8f); },
+                                                 [&] (int)
+        {
+            for (int v = 0; v < synth->getNumVoices(); ++v)
+                if (const auto* voice = synth->getVoice (v); voice->isActive())
+                    for (int p = 0; p < MorvelVoice::numSharedParams; ++p)
+                        played.push_back (std::bit_cast<std::uint32_t> (voice->getModulatedValue (p)));
+        });
+
+        for (auto x : samples)
+            played.push_back (std::bit_cast<std::uint32_t> (x));
+
+        return played;
+    }
+}
+
+// The later voices of a block take the values the voice before them moved, while they move them
+// alike: a voice that finds the mod wheel, the cutoff it opens or a linked value's proportion
+// elsewhere than the voice before it did plays its values as the plain render plays them.
+TEST (MorvelVoiceModulationBuffers, AVoiceThatFindsAValueMovedSinceTheVoiceBeforePlaysItsOwnValues)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    for (const auto& c : betweenVoicesCases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::uint32_t> played[2];
+
+        for (const auto caches : { true, false })
+        {
+            const RenderCaches::ScopedSetting setting (caches);
+            played[caches ? 0 : 1] = playMovedBetweenVoices (c);
+        }
+
+        ASSERT_FALSE (played[1].empty());
+        EXPECT_EQ (played[0], played[1]);
+    }
+}
