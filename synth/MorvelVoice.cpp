@@ -995,11 +995,17 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
         return;
 
     // The voice buffer is written by the block's first oscillator, or cleared when none sounds.
-    voiceBuffer.setSize (2, numSamples, false, false, true);
-    voiceBufferMixed = false;
+    // The oscillators' buffers are only ever sized with it (here, and to the same length where an
+    // oscillator renders), so its length tells whether any of them needs sizing.
+    if (voiceBuffer.getNumSamples() != numSamples)
+    {
+        voiceBuffer.setSize (2, numSamples, false, false, true);
 
-    for (auto& b : oscillatorBuffers)
-        b.setSize (2, numSamples, false, false, true);
+        for (auto& b : oscillatorBuffers)
+            b.setSize (2, numSamples, false, false, true);
+    }
+
+    voiceBufferMixed = false;
 
     const auto wasActive = isGainEnvelopeActive();
 

@@ -301,8 +301,16 @@ private:
     double getTempo() const noexcept;
     void handValuesToFilter (int numSamples) noexcept;
     void runFilter (int numSamples) noexcept;
+
+    /** Filters samples start..start+length-1 of the voice buffer at these knob values, with the
+        fade-in and the "Filter Mix".
+    */
+    void runFilterPiece (int start, int length, const FlowFilter::KnobValues& knobs) noexcept;
     void mixWithUnfiltered (int start, int length, float mixTarget) noexcept;
-    const float* buildFilterCurve (int knob, int numSamples) noexcept;
+    /** A filter knob's per-sample values for the block, from its value object (null: it holds
+        still), for a block whose modulation pass filled the per-sample buffers.
+    */
+    const float* buildFilterCurve (int knob, int numSamples, const ParameterValueObject& vo) noexcept;
 
     /** buildFilterCurve's curve of a knob that a link reaches, or that followers drive. */
     const float* buildLinkedFilterCurve (int knob, int numSamples, const ParameterValueObject& vo, const float* followers) noexcept;

@@ -88,17 +88,17 @@ namespace
                 sums2 = _mm_add_ps (sums2, w);
             }
 
-            float lows[4], highs[4], lanes[4];
-            _mm_storeu_ps (lows, _mm_min_ps (low, low2));
-            _mm_storeu_ps (highs, _mm_max_ps (high, high2));
-            _mm_storeu_ps (lanes, _mm_add_ps (sums, sums2));
-
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                least = juce::jmin (least, lows[lane]);
-                greatest = juce::jmax (greatest, highs[lane]);
-                sum += lanes[lane];
-            }
+            // Folded in the registers. Without a NaN among the values the least and greatest do
+            // not depend on the order they are taken in; with one the sum is NaN in any order.
+            low = _mm_min_ps (low, low2);
+            high = _mm_max_ps (high, high2);
+            sums = _mm_add_ps (sums, sums2);
+            low = _mm_min_ps (low, _mm_movehl_ps (low, low));
+            high = _mm_max_ps (high, _mm_movehl_ps (high, high));
+            sums = _mm_add_ps (sums, _mm_movehl_ps (sums, sums));
+            least = _mm_cvtss_f32 (_mm_min_ss (low, _mm_shuffle_ps (low, low, 1)));
+            greatest = _mm_cvtss_f32 (_mm_max_ss (high, _mm_shuffle_ps (high, high, 1)));
+            sum = _mm_cvtss_f32 (_mm_add_ss (sums, _mm_shuffle_ps (sums, sums, 1)));
         }
        #endif
 
@@ -185,10 +185,16 @@ void MorvelVoice::commitPendingFilterType() noexcept
 
 void MorvelVoice::handValuesToFilter (int numSamples) noexcept
 {
+    // Only this block's modulation pass filled the per-sample buffers for this voice.
+    const auto curvesFilled = modulation != nullptr && numSamples > 0 && numSamples <= maxBlockSize;
+    const auto& objects = currentValueObjects();     // looked up once for the four knobs
+
     for (int k = 0; k < FlowFilter::numKnobs; ++k)
     {
         filterValues.values[(size_t) k] = modulatedValues[(size_t) (firstFilterKnobParam + k)];
-        filterValues.perSample[(size_t) k] = buildFilterCurve (k, numSamples);
+        filterValues.heldOver[(size_t) k] = false;
+        filterValues.perSample[(size_t) k] = curvesFilled ? buildFilterCurve (k, numSamples, *objects[(size_t) (firstFilterKnobParam + k)])
+                                                          : nullptr;
     }
 
     // A fresh note starts at its own values instead of gliding from the last note's.
@@ -199,60 +205,61 @@ void MorvelVoice::handValuesToFilter (int numSamples) noexcept
 void MorvelVoice::runFilter (int numSamples) noexcept
 {
     // A voice that was never prepared plays unfiltered.
-    if (currentRate <= 0.0)
+    if (currentRate <= 0.0 || numSamples <= 0)
         return;
 
     const NoDenormalsUnlessOff noDenormals;     // off already inside the synthesiser's block
     voiceBuffer.setNotClear();
 
-    for (int start = 0; start < numSamples; start += filterPieceLength)
+    // The first piece (a block of one piece: the whole block) plays the block's values as they are.
+    runFilterPiece (0, juce::jmin (filterPieceLength, numSamples), filterValues);
+
+    // A later piece moves the per-sample values on to its start (a held knob's one value serves
+    // every piece).
+    for (int start = filterPieceLength; start < numSamples; start += filterPieceLength)
     {
-        const auto length = juce::jmin (filterPieceLength, numSamples - start);
+        auto later = filterValues;
 
-        // The first piece plays the block's values as they are; a later one moves the per-sample
-        // values on to its start (a held knob's one value serves every piece).
-        std::optional<FlowFilter::KnobValues> later;
+        for (size_t k = 0; k < later.perSample.size(); ++k)
+            if (later.perSample[k] != nullptr && ! later.heldOver[k])
+                later.perSample[k] += start;
 
-        if (start > 0)
-        {
-            later.emplace (filterValues);
+        runFilterPiece (start, juce::jmin (filterPieceLength, numSamples - start), later);
+    }
+}
 
-            for (size_t k = 0; k < later->perSample.size(); ++k)
-                if (later->perSample[k] != nullptr && ! later->heldOver[k])
-                    later->perSample[k] += start;
-        }
+void MorvelVoice::runFilterPiece (int start, int length, const FlowFilter::KnobValues& knobs) noexcept
+{
+    filterFadeIn.setTargetValue (0.0f);
+    const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
 
-        filterFadeIn.setTargetValue (0.0f);
-        const auto fading = filterFadeIn.isSmoothing() || filterFadeIn.getCurrentValue() != 0.0f;
+    // The voice's own "Filter Mix", modulation included; fully wet and at rest costs nothing.
+    const auto mixTarget = modulatedValues[(size_t) firstFilterParam] / 100.0f;
+    const auto mixing = mixTarget != 1.0f || filterMix.isSmoothing() || filterMix.getCurrentValue() != 1.0f;
 
-        // The voice's own "Filter Mix", modulation included; fully wet and at rest costs nothing.
-        const auto mixTarget = modulatedValues[(size_t) firstFilterParam] / 100.0f;
-        const auto mixing = mixTarget != 1.0f || filterMix.isSmoothing() || filterMix.getCurrentValue() != 1.0f;
-
-        if (fading || mixing)
-            for (int c = 0; c < 2; ++c)
-                unfilteredPiece.copyFrom (c, 0, voiceBuffer, c, start, length);
-
-        auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock ((size_t) start, (size_t) length);
-        filter.process (later.has_value() ? *later : filterValues, juce::dsp::ProcessContextReplacing<float> (block));
-
-        if (mixing)
-            mixWithUnfiltered (start, length, mixTarget);
-
-        if (! fading)
-            continue;
-
-        const auto g0 = voiceFilterFadeGain (filterFadeIn.getCurrentValue());
-        const auto g1 = voiceFilterFadeGain (filterFadeIn.skip (length));
-
-        if (g0 == 1.0f && g1 == 1.0f)
-            continue;
-
+    if (fading || mixing)
         for (int c = 0; c < 2; ++c)
-        {
-            voiceBuffer.applyGainRamp (c, start, length, g0, g1);
-            voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - g0, 1.0f - g1);
-        }
+            unfilteredPiece.copyFrom (c, 0, voiceBuffer, c, start, length);
+
+    auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock ((size_t) start, (size_t) length);
+    filter.process (knobs, juce::dsp::ProcessContextReplacing<float> (block));
+
+    if (mixing)
+        mixWithUnfiltered (start, length, mixTarget);
+
+    if (! fading)
+        return;
+
+    const auto g0 = voiceFilterFadeGain (filterFadeIn.getCurrentValue());
+    const auto g1 = voiceFilterFadeGain (filterFadeIn.skip (length));
+
+    if (g0 == 1.0f && g1 == 1.0f)
+        return;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        voiceBuffer.applyGainRamp (c, start, length, g0, g1);
+        voiceBuffer.addFromWithRamp (c, start, unfilteredPiece.getReadPointer (c), length, 1.0f - g0, 1.0f - g1);
     }
 }
 
@@ -269,16 +276,8 @@ void MorvelVoice::mixWithUnfiltered (int start, int length, float mixTarget) noe
     }
 }
 
-const float* MorvelVoice::buildFilterCurve (int knob, int numSamples) noexcept
+const float* MorvelVoice::buildFilterCurve (int knob, int numSamples, const ParameterValueObject& vo) noexcept
 {
-    filterValues.heldOver[(size_t) knob] = false;
-
-    // Only this block's modulation pass filled the per-sample buffers for this voice.
-    if (modulation == nullptr || numSamples <= 0 || numSamples > maxBlockSize)
-        return nullptr;
-
-    auto& vo = *valueObject (firstFilterKnobParam + knob);
-
     // Audio followers of the block write their signal (in proportions) into the value's input.
     const auto* followers = vo.sampleModEnabled && vo.modApplied.load (std::memory_order_relaxed)
                              && vo.modOutputValid.load (std::memory_order_relaxed)

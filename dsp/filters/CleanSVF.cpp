@@ -187,7 +187,9 @@ namespace
         for (; j < steps; ++j)
             edgeStep (j);
 
-        lanesInOut = lanes;
+        // Only the states move: the weights are as they came.
+        lanesInOut.z1 = lanes.z1;
+        lanesInOut.z2 = lanes.z2;
     }
 
    #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
@@ -529,7 +531,8 @@ bool CleanSVF::isPlainCascade() noexcept
     return cascadeKind == CascadeKind::plain;
 }
 
-CleanSVF* CleanSVF::plainTwin (FilterTopology* rightCircuit) noexcept
+// Asked at every held block: inlined into its callers.
+[[gnu::always_inline]] inline CleanSVF* CleanSVF::plainTwin (FilterTopology* rightCircuit) noexcept
 {
     // The other channel's instance is of this circuit's type, which a pointer comparison of the
     // type names confirms; only another type needs the full test.
@@ -640,7 +643,8 @@ void CleanSVF::processStereoHeldRun (FilterTopology* rightCircuit, float* left, 
     const auto stereo = rightCircuit != nullptr && rightSamples != nullptr;
     auto* twin = stereo ? plainTwin (rightCircuit) : nullptr;
 
-    if (! isPlainCascade() || (stereo && twin == nullptr))
+    // A twin is found only for the plain cascade.
+    if (stereo ? twin == nullptr : ! isPlainCascade())
     {
         FilterTopology::processStereoHeldRun (rightCircuit, left, rightSamples, numSamples, heldKnobs, setAtStart);
         return;

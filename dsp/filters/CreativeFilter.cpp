@@ -69,8 +69,31 @@ namespace
         const auto both = _mm256_add_ps (sums, sums2);
         return _mm256_movemask_ps (_mm256_cmp_ps (both, both, _CMP_UNORD_Q)) != 0 || holdsNonFiniteSse (samples + i, numSamples - i);
     }
+
+    /** The look at two channels of a block at once, eight lanes of each in a sum of its own. */
+    __attribute__ ((target ("avx"))) bool holdsNonFiniteAvx (const float* left, const float* right, int numSamples) noexcept
+    {
+        auto sums = _mm256_setzero_ps(), sums2 = _mm256_setzero_ps();
+        auto i = 0;
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto x = _mm256_loadu_ps (left + i), y = _mm256_loadu_ps (right + i);
+            sums = _mm256_add_ps (sums, _mm256_sub_ps (x, x));
+            sums2 = _mm256_add_ps (sums2, _mm256_sub_ps (y, y));
+        }
+
+        const auto both = _mm256_add_ps (sums, sums2);
+        return _mm256_movemask_ps (_mm256_cmp_ps (both, both, _CMP_UNORD_Q)) != 0
+            || (i < numSamples && (holdsNonFiniteSse (left + i, numSamples - i) || holdsNonFiniteSse (right + i, numSamples - i)));
+    }
     #else
     bool holdsNonFiniteAvx (const float* samples, int numSamples) noexcept    { return holdsNonFiniteSse (samples, numSamples); }
+
+    bool holdsNonFiniteAvx (const float* left, const float* right, int numSamples) noexcept
+    {
+        return holdsNonFiniteSse (left, numSamples) || holdsNonFiniteSse (right, numSamples);
+    }
     #endif
    #endif
 
@@ -81,6 +104,17 @@ namespace
         return ProcessorFeatures::hasAvx ? holdsNonFiniteAvx (samples, numSamples) : holdsNonFiniteSse (samples, numSamples);
        #else
         return holdsNonFiniteScalar (samples, 0, numSamples);
+       #endif
+    }
+
+    /** True when a sample of either channel of the block is an infinity or a NaN. */
+    bool holdsNonFinite (const float* left, const float* right, int numSamples) noexcept
+    {
+       #if MORVEL_CREATIVE_FILTER_SSE2
+        return ProcessorFeatures::hasAvx ? holdsNonFiniteAvx (left, right, numSamples)
+                                         : holdsNonFiniteSse (left, numSamples) || holdsNonFiniteSse (right, numSamples);
+       #else
+        return holdsNonFiniteScalar (left, 0, numSamples) || holdsNonFiniteScalar (right, 0, numSamples);
        #endif
     }
 
@@ -596,10 +630,10 @@ void CreativeFilter::processSteady (float* left, float* right, int numSamples) n
         processModulated (left, right, numSamples);
     }
 
-    silenceFromFirstNonFinite (left, numSamples, leftCircuit);
-
     if (right != nullptr)
-        silenceFromFirstNonFinite (right, numSamples, rightCircuit);
+        silenceStereoFromFirstNonFinite (left, right, numSamples);
+    else
+        silenceFromFirstNonFinite (left, numSamples, leftCircuit);
 
     if (modulated)
     {
@@ -840,8 +874,7 @@ void CreativeFilter::processStandingBlock (float* left, float* right, int numSam
     // tick. The values are handed over again, where the circuits stand.
     current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, lastApplied, false);
 
-    silenceFromFirstNonFinite (left, numSamples, *current->left);
-    silenceFromFirstNonFinite (right, numSamples, *current->right);
+    silenceStereoFromFirstNonFinite (left, right, numSamples);
 
     applyValuesAgain();
 }
@@ -854,8 +887,7 @@ void CreativeFilter::processHeldBlock (float* left, float* right, int numSamples
 
     current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, held, set);
 
-    silenceFromFirstNonFinite (left, numSamples, *current->left);
-    silenceFromFirstNonFinite (right, numSamples, *current->right);
+    silenceStereoFromFirstNonFinite (left, right, numSamples);
 
     for (size_t p = 0; p < (size_t) numParams; ++p)
         if (modulationBuffers[p] != nullptr)
@@ -916,6 +948,17 @@ void CreativeFilter::processCrossfade (float* left, float* right, int numSamples
         previous.reset();
         previousType = getCurrentType();
     }
+}
+
+void CreativeFilter::silenceStereoFromFirstNonFinite (float* left, float* right, int numSamples) noexcept
+{
+    // One quick look at both channels; each is looked into only when one holds a value that is
+    // not finite.
+    if (! holdsNonFinite (left, right, numSamples))
+        return;
+
+    silenceFromFirstNonFinite (left, numSamples, *current->left);
+    silenceFromFirstNonFinite (right, numSamples, *current->right);
 }
 
 void CreativeFilter::silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept

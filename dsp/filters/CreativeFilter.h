@@ -210,6 +210,9 @@ private:
     void processCrossfade (float* left, float* right, int numSamples) noexcept;
     static void silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept;
 
+    /** silenceFromFirstNonFinite of both channels of a stereo block with the current circuits. */
+    void silenceStereoFromFirstNonFinite (float* left, float* right, int numSamples) noexcept;
+
     // Message thread
     void rebuildDisplay (int type);
     void syncDisplay();

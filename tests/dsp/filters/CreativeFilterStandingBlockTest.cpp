@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ namespace
         std::optional<float> resonance;     // a resonance buffer held at this value
         bool caches = true;                 // the render caches on for the block
         bool targetsFollow = true;          // the buffers' knobs' targets set to their values, as a voice sets them
+        int nonFiniteAt = -1;               // a sample of the right channel that is NaN (-1: none)
     };
 
     struct StandingBlockCase
@@ -81,6 +83,9 @@ namespace
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
             }
+
+            if (in.nonFiniteAt >= 0)
+                buffer.setSample (1, in.nonFiniteAt, std::numeric_limits<float>::quiet_NaN());
 
             filter.setModulationBuffers (cutoffs.data(), in.resonance ? resonances.data() : nullptr, nullptr, nullptr, in.coverage);
             filter.setModulationHeld ({ ! in.cutoffMoves, in.resonance.has_value(), false, false });
@@ -163,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P (Changes, CreativeFilterStandingBlocks, ::testing::Valu
                                                             if (b == 150) f.setSlope (24.0f);
                                                         });
                                                     }, 200 },
-    StandingBlockCase { "cachesOffForABlock",       at (5, Between { .cutoff = 7000.0f, .caches = false }) }),
+    StandingBlockCase { "cachesOffForABlock",       at (5, Between { .cutoff = 7000.0f, .caches = false }) },
+    // The right channel alone goes bad: silenced from there, both circuits sound again after.
+    StandingBlockCase { "nonFiniteEarlyOnTheRight", at (5, Between { .nonFiniteAt = 5 }) },
+    StandingBlockCase { "nonFiniteLastOnTheRight",  at (5, Between { .nonFiniteAt = blockLength - 1 }) }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace CreativeFilterStandingBlockTestFile
