@@ -460,13 +460,15 @@ private:
     /** One pass over a replayed block's voices: each voice's phase taken into its run and its drift
         walked (every voice but the first, drawing from draws) with its step worked out into its
         run, and with compareSettings its settings compared with the remembered block's by their
-        bits; false when a voice has not started or (compared) its settings differ. The walked
-        drifts wait in walkedDrifts, the voices' own left as they were, until the runs are read
-        (readQueuedRuns takes them in): a block that goes on to be worked out walks them itself.
+        bits; false when a voice has not started or (compared) its settings differ. The voices
+        take their walked drifts at once, their drifts before kept in driftsBefore: a block that
+        goes on to be worked out (false) has them put back, and walks them itself.
     */
     template <bool compareSettings>
-    bool takeHeldVoices (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices, float drift, int frameLength,
+    bool takeHeldVoices (const UnisonVoiceSettings* settings, UnisonVoiceState* states, int numVoices, float drift, int frameLength,
                          DriftDraws& draws) noexcept;
+    /** Gives voices 1 to numVoices - 1 back the drifts that takeHeldVoices walked them from. */
+    void putBackDrifts (UnisonVoiceState* states, int numVoices) const noexcept;
     /** Whether the pairs the remembered block read are cached still, and blended whole. */
     ReplayedPairs replayedPairsStand() noexcept;
     /** queueReplayedRuns once the voices are taken and their pairs found cached (pairs not gone). */
@@ -509,7 +511,7 @@ private:
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> queuedRuns;   // cache hits' runs queued in this block
     std::vector<int> queuedVoices;                           // and whose they are
-    std::vector<float> walkedDrifts;                         // a replayed block's voices' drifts, until its runs are read
+    std::vector<float> driftsBefore;                         // a replayed block's voices' drifts before its walk
     MovingPositionRuns movingRuns;                           // kept for a position moving every block
     int numQueuedRuns = 0;
     BlockReplay blockReplay;
