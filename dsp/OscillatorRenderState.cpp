@@ -144,10 +144,15 @@ namespace
         return limit < aboveLow ? limit : aboveLow;
     }
 
-    /** What a drifting voice adds to its step: its drift (radians a sample) in table samples, 32.32. */
-    std::uint64_t driftStepOf (double frameLength, float driftValue) noexcept
+    /** What a drifting voice adds to its step: its drift (radians a sample) in table samples,
+        32.32, toFixed (frameLength * driftValue / 2 pi), from the frame's length in 32.32
+        (frameLength * 2^32). A scale by a power of two changes no rounding on the way (nothing
+        here comes near the ends of a double's range), so the scale by 2^32 is taken into the
+        length instead of costing each voice a multiply of its own.
+    */
+    std::uint64_t driftStepOf (double fixedFrameLength, float driftValue) noexcept
     {
-        return toFixed (frameLength * driftValue / juce::MathConstants<double>::twoPi);
+        return (std::uint64_t) (std::int64_t) (fixedFrameLength * driftValue / juce::MathConstants<double>::twoPi);
     }
 
     /** The bits in which 16-byte lanes differ from the kept ones, gathered lane by lane: memcmp's
@@ -210,8 +215,6 @@ namespace
         std::uint64_t differing = 0;
        #endif
     };
-
-    std::uint32_t bitsOf (float value) noexcept          { return std::bit_cast<std::uint32_t> (value); }
 
     /** The step-table level of sync corrections for a master increment. */
     float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
@@ -297,7 +300,7 @@ void OscillatorRenderState::prepare (int maxBlockSize, int maxVoices)
     blockReplay.distinctPairs.assign ((size_t) std::max (1, maxVoices), BlockReplay::Pair {});
     blockReplay.numDistinctPairs = 0;
     blockReplay.plainSteps.assign ((size_t) std::max (1, maxVoices), 0);
-    walkedDrifts.assign ((size_t) std::max (1, maxVoices), 0.0f);
+    driftsBefore.assign ((size_t) std::max (1, maxVoices), 0.0f);
     blockReplay.valid = false;
     heldBlock.valid = false;
     movingRuns.prepare (std::max (1, maxVoices));
@@ -664,7 +667,7 @@ MORVEL_VOICE_STEP_INLINE OscillatorRenderState::VoiceStep OscillatorRenderState:
     auto step = toFixed (voiceIncrement);
 
     if (index > 0 && drift > 0.0f)
-        step += driftStepOf ((double) setup.frameLength, v.driftValue);
+        step += driftStepOf ((double) setup.frameLength * fixedOne, v.driftValue);
 
     return { step, voiceIncrement };
 }
@@ -832,7 +835,7 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
     // run's level fraction, gain and weights stand, and it reads as voice j.
     const auto drift = finiteOr (p.drift, 0.0f);
     const auto limit = driftLimitOf (drift);
-    const auto frameLength = (double) setup.frameLength;
+    const auto fixedLength = (double) setup.frameLength * fixedOne;
     const auto numSamples = setup.numSamples;
     const auto* keptVoices = kept.voices.data();
     auto* runs = queuedRuns.data();
@@ -851,7 +854,7 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
             v.driftValue = driftValue;
 
             if (drift > 0.0f)
-                step += driftStepOf (frameLength, driftValue);
+                step += driftStepOf (fixedLength, driftValue);
         }
 
         const auto k = (size_t) voice.level;
@@ -1177,16 +1180,17 @@ MORVEL_VOICE_STEP_INLINE inline bool OscillatorRenderState::queueReplay (UnisonV
 
 bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const BlockSetup& setup, int numVoices) noexcept
 {
-    // The settings were compared by matchesBlockReplay.
+    // The settings were compared by matchesBlockReplay. A pair gone from the cache is found
+    // before the voices take their walked drifts.
+    const auto pairs = replayedPairsStand();
+
+    if (pairs == ReplayedPairs::gone)
+        return false;
+
     DriftDraws draws (random);
 
     if (! takeHeldVoices<false> (setup.params.voiceSettings, states, numVoices, finiteOr (setup.params.drift, 0.0f), setup.frameLength,
                                  draws))
-        return false;
-
-    const auto pairs = replayedPairsStand();
-
-    if (pairs == ReplayedPairs::gone)
         return false;
 
     draws.leave (random);
@@ -1194,9 +1198,10 @@ bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const B
     return true;
 }
 
+// Out of line: taken into the held block's replay, its loop found too few registers.
 template <bool compareSettings>
-bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices, float drift,
-                                            int frameLength, DriftDraws& draws) noexcept
+MORVEL_VOICE_STEP_OUT_OF_LINE bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings, UnisonVoiceState* states,
+                                                                          int numVoices, float drift, int frameLength, DriftDraws& draws) noexcept
 {
     // Every voice has started (a voice reset since would be started anew, not replayed): its
     // phase is what its run starts from. The runs queued by the remembered block (every voice, in
@@ -1207,9 +1212,9 @@ bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings,
     const auto* kept = blockReplay.settings.data();
     const auto* plainSteps = blockReplay.plainSteps.data();
     auto* runs = queuedRuns.data();
-    auto* walked = walkedDrifts.data();
+    auto* before = driftsBefore.data();
     const auto limit = driftLimitOf (drift);
-    const auto length = (double) frameLength;
+    const auto fixedLength = (double) frameLength * fixedOne;
     DifferingBits differing;
 
     const auto phase = states[0].phase;
@@ -1219,20 +1224,24 @@ bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings,
 
     runs[0].phase = phase;
     runs[0].step = plainSteps[0];
-    walked[0] = states[0].driftValue;
 
     if constexpr (compareSettings)
         differing.add (settings[0], kept[0]);
 
+    // The draws in a local of this pass's own: the runs' stores cannot reach it, and it stays in
+    // a register.
+    auto voiceDraws = draws;
+
+    // The voices walked (all of them, unless one has not started).
     const auto walk = [&] (auto drifting)
     {
         for (int j = 1; j < numVoices; ++j)
         {
-            const auto& v = states[j];
+            auto& v = states[j];
             const auto voicePhase = v.phase;
 
             if (voicePhase == UnisonVoiceState::notStarted)
-                return false;
+                return j;
 
             auto& run = runs[j];
             run.phase = voicePhase;
@@ -1240,20 +1249,34 @@ bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings,
             if constexpr (compareSettings)
                 differing.add (settings[j], kept[j]);
 
-            const auto driftValue = clampedDriftWalk (v.driftValue, drift, limit, draws.next());
-            walked[j] = driftValue;
+            const auto driftBefore = v.driftValue;
+            const auto driftValue = clampedDriftWalk (driftBefore, drift, limit, voiceDraws.next());
+            before[j] = driftBefore;
+            v.driftValue = driftValue;
 
             if constexpr (decltype (drifting)::value)
-                run.step = plainSteps[j] + driftStepOf (length, driftValue);
+                run.step = plainSteps[j] + driftStepOf (fixedLength, driftValue);
             else
                 run.step = plainSteps[j];
         }
 
-        return true;
+        return numVoices;
     };
 
-    const auto allStarted = drift > 0.0f ? walk (std::true_type {}) : walk (std::false_type {});
-    return allStarted && differing.none();
+    const auto walked = drift > 0.0f ? walk (std::true_type {}) : walk (std::false_type {});
+    draws = voiceDraws;
+
+    if (walked == numVoices && differing.none())
+        return true;
+
+    putBackDrifts (states, walked);
+    return false;
+}
+
+MORVEL_VOICE_STEP_OUT_OF_LINE void OscillatorRenderState::putBackDrifts (UnisonVoiceState* states, int numVoices) const noexcept
+{
+    for (int j = 1; j < numVoices; ++j)
+        states[j].driftValue = driftsBefore[(size_t) j];
 }
 
 OscillatorRenderState::ReplayedPairs OscillatorRenderState::replayedPairsStand() noexcept
@@ -1305,21 +1328,21 @@ void OscillatorRenderState::queueRunsAtTakenPhases (const BlockSetup& setup, int
     numQueuedRuns = numVoices;
 }
 
-OscillatorRenderState::HeldParams OscillatorRenderState::heldParamsOf (const OscillatorBlockParams& p) noexcept
+bool OscillatorRenderState::heldParamsStand (const OscillatorBlockParams& p) const noexcept
 {
-    return { .increment = std::bit_cast<std::uint64_t> (p.increment),
-             .positionMod = p.positionMod,
-             .levelMod = p.levelMod,
-             .spreadMod = p.spreadMod,
-             .phaseMod = p.phaseMod,
-             .pitchMod = p.pitchMod,
-             .phaseModDepth = bitsOf (p.phaseModDepth),
-             .levelOffset = bitsOf (p.levelOffset),
-             .pitchRatio = bitsOf (p.pitchRatio),
-             .overtoneLevel = bitsOf (p.overtoneLevel),
-             .position = bitsOf (p.position),
-             .spread = bitsOf (p.spread),
-             .feedbackAmount = bitsOf (p.feedbackAmount) };
+    // Two runs of fields that lie side by side, without padding: the step correction (a bool,
+    // padded) between them.
+    using P = OscillatorBlockParams;
+    constexpr auto firstRun = offsetof (P, increment), firstEnd = offsetof (P, stepCorrection);
+    constexpr auto secondRun = offsetof (P, overtoneLevel), secondEnd = offsetof (P, feedbackAmount) + sizeof (float);
+    static_assert (firstEnd - firstRun == sizeof (double) + 7 * sizeof (const float*) + 3 * sizeof (float)
+                   && secondEnd - secondRun == 6 * sizeof (float),
+                   "the fields compared are no longer the ones that lie side by side");
+
+    DifferingBits differing;
+    differing.addBytes<firstRun, firstEnd> (&p, &heldBlock.params);
+    differing.addBytes<secondRun, secondEnd> (&p, &heldBlock.params);
+    return differing.none();
 }
 
 void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup& setup, UnisonVoiceState* states,
@@ -1334,7 +1357,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
 
     heldBlock.states = states;
     heldBlock.numVoices = numVoices;
-    heldBlock.params = heldParamsOf (setup.params);
+    heldBlock.params = setup.params;
     heldBlock.increment = setup.increment;
     heldBlock.voiceGain = setup.voiceGain;
 }
@@ -1354,18 +1377,18 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     // bits, their phases taken): the block before replayed from them, and its remembered block
     // still stands (whatever forgets it forgets this too).
     if (! RenderCaches::areEnabled() || restart || numSamples <= 0 || states != heldBlock.states || numVoices != heldBlock.numVoices
-        || output.getNumChannels() != 2 || ! (heldParamsOf (p) == heldBlock.params))
-        return false;
-
-    DriftDraws draws (random);
-
-    if (! takeHeldVoices<true> (p.voiceSettings, states, numVoices, finiteOr (p.drift, 0.0f), table->samplesPerFrame, draws))
+        || output.getNumChannels() != 2 || ! heldParamsStand (p))
         return false;
 
     // A pair gone from the cache: the block is worked out as any other.
     const auto pairs = replayedPairsStand();
 
     if (pairs == ReplayedPairs::gone)
+        return false;
+
+    DriftDraws draws (random);
+
+    if (! takeHeldVoices<true> (p.voiceSettings, states, numVoices, finiteOr (p.drift, 0.0f), table->samplesPerFrame, draws))
         return false;
 
     draws.leave (random);
@@ -1417,61 +1440,41 @@ void OscillatorRenderState::readQueuedRuns (UnisonVoiceState* states, const Bloc
     if (numQueuedRuns == 0)
         return;
 
-    WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right,
-                                            setup.numSamples, replacing);
-
     const auto numSamples = setup.numSamples;
     const auto advance = numSamples * setup.increment;
     const auto frameLength = (double) setup.frameLength;
-    const auto* runs = queuedRuns.data();
-    const auto* voices = queuedVoices.data();
 
     if (replayed)
     {
-        // A replayed block's runs are its voices', in order, and each voice takes the drift it
-        // walked. Voices started together share their master position: it is moved on once for
-        // all those that hold the same one, bit for bit.
-        // A block of two samples or more leaves every voice the last two samples of its run as
-        // they stand (keepTail's copy, in one move).
-        static_assert (sizeof (UnisonVoiceState::previousOutputs) == sizeof (WrappedFrameReader::RunEnd::lastTwo));
+        // A replayed block's runs are its voices', in order: each run leaves its end in its voice
+        // (which took its walked drift before). Voices started together share their master
+        // position: it is moved on once for all those that hold the same one, bit for bit.
+        WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right,
+                                                numSamples, replacing, states);
 
-        const auto count = numQueuedRuns;
-        const auto finishRuns = [&] (auto wholeTails)
+        auto sharedFrom = ~std::bit_cast<std::uint64_t> (states[0].masterPosition);     // none yet
+        auto sharedTo = 0.0;
+        auto* const end = states + numQueuedRuns;
+
+        for (auto* v = states; v != end; ++v)
         {
-            auto sharedFrom = ~std::bit_cast<std::uint64_t> (states[0].masterPosition);     // none yet
-            auto sharedTo = 0.0;
-            const auto* run = runs;
-            const auto* walked = walkedDrifts.data();
-
-            for (auto* v = states; v != states + count; ++v, ++run, ++walked)
+            if (std::uint64_t from; std::memcpy (&from, &v->masterPosition, sizeof (from)), from != sharedFrom)
             {
-                const auto& end = run->end;
-                v->driftValue = *walked;
-
-                if (std::uint64_t from; std::memcpy (&from, &v->masterPosition, sizeof (from)), from != sharedFrom)
-                {
-                    sharedFrom = from;
-                    sharedTo = wrapInto (v->masterPosition + advance, frameLength);
-                }
-
-                v->phase = end.phase;
-                v->lastOutput = end.lastWave;
-                v->masterPosition = sharedTo;
-
-                if constexpr (decltype (wholeTails)::value)
-                    std::memcpy (v->previousOutputs, end.lastTwo, sizeof (v->previousOutputs));
-                else
-                    keepTail (*v, numSamples, end.lastTwo);
+                sharedFrom = from;
+                sharedTo = wrapInto (v->masterPosition + advance, frameLength);
             }
-        };
 
-        if (numSamples >= 2)
-            finishRuns (std::true_type {});
-        else
-            finishRuns (std::false_type {});
+            v->masterPosition = sharedTo;
+        }
     }
     else
     {
+        WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right,
+                                                numSamples, replacing);
+
+        const auto* runs = queuedRuns.data();
+        const auto* voices = queuedVoices.data();
+
         for (int k = 0; k < numQueuedRuns; ++k)
             finishCachedRun (states[voices[k]], numSamples, advance, frameLength, runs[k].end);
     }

@@ -390,32 +390,19 @@ private:
     */
     enum class ReplayedPairs { gone, inPart, whole };
 
-    /** The parameters a held block is decided by, its numbers by their bits (-0 and 0 apart, a
-        NaN the same as itself): what a replay checks (the increment, the level terms, the position
-        and the spread) and what decides whether the voices run plainly (the per-sample buffers, the
-        sync, the feedback and the phase modulation). Left out: where the voices' settings are
-        (they are compared voice by voice, by their bits, as a replay takes its voices); the drift,
-        the block's length and whether it writes over its output, read anew every block as a
-        replay reads them; what only a voice that starts reads (the focus, the owner's phase and
-        the master start: a replayed block starts none, every voice has started or it is not
-        replayed); what only a synced or fed-back block reads; and the generator's states pointer,
-        which the render never reads (it is handed its states apart, and compares those).
+    /** Whether a block's parameters are those of the held block, by their bits (-0 and 0 apart, a
+        NaN the same as itself): all of them from the increment to the feedback amount but for the
+        sync's step correction, compared as they lie, 16 bytes at a time. That is what a replay
+        checks (the increment, the level terms, the position and the spread) and what decides
+        whether the voices run plainly (the per-sample buffers, the sync, the feedback and the
+        phase modulation), and more than a held block needs: the focus and the owner's pointers,
+        which stand while a note is held, and the drift (a block whose drift moves is replayed
+        by the other way, in render's working out). Left out: what only a voice that starts
+        reads (the owner's phase and the master start: a replayed block starts none), the block's
+        length and whether it writes over its output (read anew every block), and what only a
+        synced or fed-back block reads beyond the above.
     */
-    struct HeldParams
-    {
-        std::uint64_t increment = 0;
-        const float* positionMod = nullptr;
-        const float* levelMod = nullptr;
-        const float* spreadMod = nullptr;
-        const float* phaseMod = nullptr;
-        const float* pitchMod = nullptr;
-        std::uint32_t phaseModDepth = 0, levelOffset = 0, pitchRatio = 0, overtoneLevel = 0, position = 0, spread = 0,
-                      feedbackAmount = 0;
-
-        bool operator== (const HeldParams&) const = default;
-    };
-
-    static HeldParams heldParamsOf (const OscillatorBlockParams&) noexcept;
+    bool heldParamsStand (const OscillatorBlockParams&) const noexcept;
 
     /** The last block, when it replayed (into two channels, without a restart): what its whole
         set-up came from, beyond each voice's settings and the table (a new table forgets it), and
@@ -427,7 +414,7 @@ private:
         bool valid = false;
         const UnisonVoiceState* states = nullptr;
         int numVoices = 0;
-        HeldParams params;
+        OscillatorBlockParams params;                    // the parameters it was played with
         double increment = 0.0;
         float voiceGain = 0.0f;
     };
@@ -460,13 +447,15 @@ private:
     /** One pass over a replayed block's voices: each voice's phase taken into its run and its drift
         walked (every voice but the first, drawing from draws) with its step worked out into its
         run, and with compareSettings its settings compared with the remembered block's by their
-        bits; false when a voice has not started or (compared) its settings differ. The walked
-        drifts wait in walkedDrifts, the voices' own left as they were, until the runs are read
-        (readQueuedRuns takes them in): a block that goes on to be worked out walks them itself.
+        bits; false when a voice has not started or (compared) its settings differ. The voices
+        take their walked drifts at once, their drifts before kept in driftsBefore: a block that
+        goes on to be worked out (false) has them put back, and walks them itself.
     */
     template <bool compareSettings>
-    bool takeHeldVoices (const UnisonVoiceSettings* settings, const UnisonVoiceState* states, int numVoices, float drift, int frameLength,
+    bool takeHeldVoices (const UnisonVoiceSettings* settings, UnisonVoiceState* states, int numVoices, float drift, int frameLength,
                          DriftDraws& draws) noexcept;
+    /** Gives voices 1 to numVoices - 1 back the drifts that takeHeldVoices walked them from. */
+    void putBackDrifts (UnisonVoiceState* states, int numVoices) const noexcept;
     /** Whether the pairs the remembered block read are cached still, and blended whole. */
     ReplayedPairs replayedPairsStand() noexcept;
     /** queueReplayedRuns once the voices are taken and their pairs found cached (pairs not gone). */
@@ -509,7 +498,7 @@ private:
     VoiceTaps uncachedTaps;                  // the taps of a voice beyond the prepared ones
     std::vector<WrappedFrameReader::AddingRun> queuedRuns;   // cache hits' runs queued in this block
     std::vector<int> queuedVoices;                           // and whose they are
-    std::vector<float> walkedDrifts;                         // a replayed block's voices' drifts, until its runs are read
+    std::vector<float> driftsBefore;                         // a replayed block's voices' drifts before its walk
     MovingPositionRuns movingRuns;                           // kept for a position moving every block
     int numQueuedRuns = 0;
     BlockReplay blockReplay;

@@ -371,7 +371,8 @@ void WaveGenerator::showPlayedShape (float position, float ratio) noexcept
         setToneOffset (12.0f * std::log2 (ratio));
 }
 
-void WaveGenerator::renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept
+// Out of line: a block that plays on never comes here.
+[[gnu::noinline]] void WaveGenerator::renderUnisonBlockAnew (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept
 {
     if (manager == nullptr)
     {

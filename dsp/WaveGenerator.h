@@ -184,7 +184,20 @@ public:
         a table that arrives while a note sounds is played from the next block; until then the
         table of the previous wave type plays on (nothing sounds before the first one arrives).
     */
-    void renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept;
+    void renderUnisonBlock (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept
+    {
+        // A block that plays on as the block before did goes straight to the render. Inline: a
+        // voice's held oscillator then pays a few comparisons here, not a call and the look-ups.
+        const auto numSamples = output.getNumSamples();
+
+        if (playsOn (params, numSamples))
+        {
+            renderState.render (output, 0, numSamples, params, unisonStates.data(), numUnisonVoices, params.ownerPhase == 0.0);
+            return;
+        }
+
+        renderUnisonBlockAnew (output, params);
+    }
 
     /** Whether renderUnisonBlock() sets the skew and tone offset to show the position and ratio
         it plays (on at first). An owner that hands the generator its skew and tone offset before
@@ -253,6 +266,23 @@ private:
     void requestCurrentTable() noexcept;
     /** Sets the skew and tone offset to show a block played at position and ratio, unless they show it already. */
     void showPlayedShape (float position, float ratio) noexcept;
+    /** True when renderUnisonBlockAnew() would find nothing to do before the render itself: the
+        unison count that of the block before, no shape to show, the current wave type's table the
+        one the render reads, and one piece of samples.
+    */
+    bool playsOn (const OscillatorBlockParams& params, int numSamples) const noexcept
+    {
+        return params.unisonCount == numUnisonVoices && numUnisonVoices > 0
+            && ! showsPlayedShape.load (std::memory_order_relaxed)
+            && currentTable != nullptr && currentTable == renderState.getTable()
+            && waveType.load (std::memory_order_relaxed) == cachedWaveType
+            && numSamples > 0 && numSamples <= renderState.getMaxBlockSize();
+    }
+
+    /** renderUnisonBlock() of a block that does not play on: the unison count, the shape shown
+        and the table brought up to date first.
+    */
+    void renderUnisonBlockAnew (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params) noexcept;
     /** renderUnisonBlock() of a block longer than the prepared size: pieces of that size. */
     void renderInPieces (juce::AudioBuffer<float>& output, const OscillatorBlockParams& params, int count, bool restart) noexcept;
 

@@ -1,5 +1,6 @@
 #include "dsp/WrappedFrameReader.h"
 
+#include "dsp/OscillatorBlockParams.h"
 #include "dsp/WavetableGrid.h"
 
 #include <algorithm>
@@ -369,14 +370,40 @@ namespace
         return _mm256_castps_si256 (_mm256_broadcast_ss (reinterpret_cast<const float*> (&word)));
     }
 
+    /** Where runs of whole groups leave their ends: in the runs themselves. */
+    struct EndsInRuns
+    {
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun& run, std::uint64_t phase, float lastWave, __m128 lastTwo) noexcept
+        {
+            run.end.phase = phase;
+            run.end.lastWave = lastWave;
+            _mm_storel_pi (reinterpret_cast<__m64*> (run.end.lastTwo), lastTwo);
+        }
+    };
+
+    /** Where runs of whole groups leave their ends: in their voices, one after the other. */
+    struct EndsInVoices
+    {
+        UnisonVoiceState* voice;
+
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun&, std::uint64_t phase, float lastWave, __m128 lastTwo) noexcept
+        {
+            static_assert (sizeof (voice->previousOutputs) == 2 * sizeof (float));
+            voice->phase = phase;
+            voice->lastOutput = lastWave;
+            _mm_storel_pi (reinterpret_cast<__m64*> (voice->previousOutputs), lastTwo);
+            ++voice;
+        }
+    };
+
     /** One run of whole groups: eightLanes' samples, added in its order, with nothing before or
         after the groups. What it leaves behind (finishRun's end of a run with no samples after
         its groups) comes from the last group's lanes: the wave's last value, and the last two
         samples gained (the group's own products y * gain, rounded alike).
     */
-    template <int frameLength, bool replacing = false>
+    template <int frameLength, bool replacing, typename Ends>
     MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addWholeGroups (WrappedFrameReader::AddingRun& run,
-                                                                                   const WholeGroupRuns& shared) noexcept
+                                                                                   const WholeGroupRuns& shared, Ends& ends) noexcept
     {
         const auto step = run.step;
         const auto lowSteps = lowWordOf (run.step);
@@ -427,17 +454,16 @@ namespace
         }
         while (i != 0);
 
-        run.end.phase = readPhase;
-        run.end.lastWave = _mm_cvtss_f32 (_mm_movehdup_ps (lastTwoLanesOf (y)));
-        _mm_storel_pi (reinterpret_cast<__m64*> (run.end.lastTwo), lastTwoLanesOf (s));
+        ends.leave (run, readPhase, _mm_cvtss_f32 (_mm_movehdup_ps (lastTwoLanesOf (y))), lastTwoLanesOf (s));
     }
 
     /** Every run of whole groups of eight samples (at least one group), one after the other, in
         one call: what finishRun would add after the groups is nothing, so a run is its groups
         and its end, and nothing else stays in registers between runs.
     */
+    template <typename Ends>
     MORVEL_AVX2_FUNCTION void addEachInWholeGroups (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
-                                                    float* left, float* right, int length, bool replacing) noexcept
+                                                    float* left, float* right, int length, bool replacing, Ends ends) noexcept
     {
         const WholeGroupRuns shared { left + length, right + length, length, (std::uint64_t) mask << 3 };
         constexpr auto tableFrameLength = WavetableGrid::defaultSamplesPerFrame;
@@ -446,18 +472,18 @@ namespace
         if (mask == tableFrameLength - 1)
         {
             if (replacing)
-                addWholeGroups<tableFrameLength, true> (*run++, shared);
+                addWholeGroups<tableFrameLength, true> (*run++, shared, ends);
 
             for (; run != runs + numRuns; ++run)
-                addWholeGroups<tableFrameLength> (*run, shared);
+                addWholeGroups<tableFrameLength, false> (*run, shared, ends);
         }
         else
         {
             if (replacing)
-                addWholeGroups<0, true> (*run++, shared);
+                addWholeGroups<0, true> (*run++, shared, ends);
 
             for (; run != runs + numRuns; ++run)
-                addWholeGroups<0> (*run, shared);
+                addWholeGroups<0, false> (*run, shared, ends);
         }
     }
 
@@ -526,6 +552,20 @@ WrappedFrameReader::RunEnd WrappedFrameReader::readAddingInto (std::uint64_t pha
                             step, gain, length, target);
 }
 
+#if MORVEL_WRAPPED_READER_AVX2
+namespace
+{
+    /** Whether a block is whole groups of eight (every power-of-two block from 8 up) on the
+        eight-sample path: it needs nothing before or after its groups, and its runs share all
+        but their own set-up.
+    */
+    bool readsWholeGroups (int length) noexcept
+    {
+        return WrappedFrameReader::hasWideVectors() && length >= 8 && length % 8 == 0;
+    }
+}
+#endif
+
 void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
                                              float* left, float* right, int length, bool replacing) noexcept
 {
@@ -533,11 +573,9 @@ void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int f
         return;
 
    #if MORVEL_WRAPPED_READER_AVX2
-    // A block of whole groups of eight (every power-of-two block from 8 up) needs nothing
-    // before or after its groups: its runs share all but their own set-up.
-    if (hasWideVectors() && length >= 8 && length % 8 == 0)
+    if (readsWholeGroups (length))
     {
-        addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing);
+        addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing, EndsInRuns {});
         return;
     }
    #endif
@@ -562,5 +600,32 @@ void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int f
         auto& run = runs[k];
         const WrappedFrameReader reader (run.wrapped, frameMask, run.levelFraction);
         run.end = reader.readAddingInto (run.phase, run.step, run.gain, run.leftWeight, run.rightWeight, left, right, length);
+    }
+}
+
+void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask, float* left, float* right, int length,
+                                             bool replacing, UnisonVoiceState* voices) noexcept
+{
+    if (numRuns <= 0)
+        return;
+
+   #if MORVEL_WRAPPED_READER_AVX2
+    if (readsWholeGroups (length))
+    {
+        addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing, EndsInVoices { voices });
+        return;
+    }
+   #endif
+
+    readAddingIntoEach (runs, numRuns, frameMask, left, right, length, replacing);
+
+    for (int k = 0; k < numRuns; ++k)
+    {
+        const auto& end = runs[k].end;
+        auto& voice = voices[k];
+        voice.phase = end.phase;
+        voice.lastOutput = end.lastWave;
+        voice.previousOutputs[0] = length >= 2 ? end.lastTwo[0] : voice.previousOutputs[1];
+        voice.previousOutputs[1] = end.lastTwo[1];
     }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct UnisonVoiceState;
+
 /** Reads a cached pair of frames, blended between them by a fraction, with the four-point cubic:
     the fast read of a held note's wave. The pair is the same table position at two neighbouring
     band-limit levels; every unison voice of an oscillator reads the one pair with its own level
@@ -93,6 +95,14 @@ public:
     */
     static void readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
                                     float* left, float* right, int length, bool replacing = false) noexcept;
+
+    /** readAddingIntoEach, each run's end left in voices[k] (the voice the run is read for)
+        instead of run.end: its phase, its last output (the wave's last value) and its last two
+        samples (after a run of one sample, the one before it is the voice's last but one).
+        What a held note's voices keep, without a pass that copies it there from the runs.
+    */
+    static void readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask, float* left, float* right, int length,
+                                    bool replacing, UnisonVoiceState* voices) noexcept;
 
 private:
     static const bool wideVectorsHere;     // looked up when the program loads

@@ -490,4 +490,88 @@ TEST_F (WaveGeneratorWithTables, ABlockLongerThanPreparedPlaysAsItsPiecesPlayedO
     EXPECT_GT (*std::max_element (pieces.begin(), pieces.end()), 0.05f);
 }
 
+TEST_F (WaveGeneratorWithTables, ABlockLongerThanPreparedAfterHeldBlocksPlaysAsItsPieces)
+{
+    // A held note's blocks go straight to the render; one longer than prepared among them is
+    // still played in pieces, all of it: the same samples as its pieces handed over in turn.
+    std::array<UnisonVoiceSettings, 3> voices {};
+    voices[1] = { 1.003f, -0.5f, 1.0f, 0.0f };
+    voices[2] = { 0.997f, 0.5f, 1.0f, 0.0f };
+
+    OscillatorBlockParams params;
+    params.unisonCount = 3;
+    params.voiceSettings = voices.data();
+    params.increment = 2048.0 * 220.0 / 48000.0;
+    params.baseIncrement = (float) params.increment;
+    params.overtoneLevel = 2.0f;
+    params.spread = 0.5f;
+    params.replacesOutput = true;
+
+    // Each channel's samples, block after block.
+    const auto play = [&] (const std::vector<int>& blocks)
+    {
+        WaveGenerator generator;
+        generator.setWaveType (2);
+        generator.prepare (256, 4);
+        generator.setRandomSeed (7);
+        generator.setShowsPlayedShape (false);
+
+        std::array<std::vector<float>, 2> samples;
+        double phase = 0.0;
+
+        for (const auto length : blocks)
+        {
+            params.ownerPhase = phase;
+            juce::AudioBuffer<float> block (2, length);
+            block.clear();
+            generator.renderUnisonBlock (block, params);
+            phase += 1.0;
+
+            for (int ch = 0; ch < 2; ++ch)
+                samples[(size_t) ch].insert (samples[(size_t) ch].end(), block.getReadPointer (ch), block.getReadPointer (ch) + length);
+        }
+
+        return samples;
+    };
+
+    const auto whole = play ({ 64, 64, 64, 600, 64 });
+    const auto pieces = play ({ 64, 64, 64, 256, 256, 88, 64 });
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        ASSERT_EQ (whole[ch].size(), pieces[ch].size());
+        EXPECT_EQ (whole[ch], pieces[ch]) << "channel " << ch;
+        EXPECT_GT (*std::max_element (whole[ch].begin() + 192, whole[ch].begin() + 792), 0.05f) << "channel " << ch;
+    }
+}
+
+TEST_F (WaveGeneratorWithTables, AHeldNoteShowsTheShapeOfEveryBlockItPlays)
+{
+    // Blocks that play on as the block before did still show the shape they play, unless the
+    // owner shows it itself; one that turns the showing on shows the next block's.
+    struct Block { float position; bool shows; float skewShown; };
+
+    const Block blocks[] = { { 0.9f, true, 0.8f }, { 0.9f, true, 0.8f }, { 0.7f, true, 0.4f }, { 0.7f, false, 0.4f },
+                             { 0.6f, false, 0.4f }, { 0.6f, true, 0.2f }, { 0.25f, true, -0.5f } };
+
+    WaveGenerator generator;
+    generator.setWaveType (2);
+    generator.prepare (64, 1);
+
+    UnisonVoiceSettings voice;
+    OscillatorBlockParams params;
+    params.voiceSettings = &voice;
+    params.increment = params.baseIncrement = 2048.0f * 440.0f / 48000.0f;
+    params.ownerPhase = 1.0;
+    juce::AudioBuffer<float> block (2, 64);
+
+    for (const auto& b : blocks)
+    {
+        generator.setShowsPlayedShape (b.shows);
+        params.position = b.position;
+        generator.renderUnisonBlock (block, params);
+        EXPECT_FLOAT_EQ (generator.getSkew(), b.skewShown) << "position " << b.position << ", shown " << b.shows;
+    }
+}
+
 } // namespace WaveGeneratorTestFile

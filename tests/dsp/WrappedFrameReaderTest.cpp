@@ -1,5 +1,7 @@
 #include "dsp/WrappedFrameReader.h"
 
+#include "dsp/OscillatorBlockParams.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -209,12 +211,33 @@ TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
                                                                  expectedLeft.data(), expectedRight.data(), length));
                 }
 
+                // The same runs again, each leaving its end in its voice instead: the same samples,
+                // and each voice keeps what the run ended with (the last but one sample of a run of
+                // one being the voice's last before it).
+                auto voiceRuns = runs;
+                auto voiceLeft = left, voiceRight = right;
+                std::vector<UnisonVoiceState> voices (runs.size());
+
+                for (size_t k = 0; k < voices.size(); ++k)
+                {
+                    voices[k].driftValue = 0.125f * (float) k;
+                    voices[k].masterPosition = 3.0 + (double) k;
+                    voices[k].previousOutputs[0] = -7.0f;
+                    voices[k].previousOutputs[1] = 9.0f + (float) k;
+                }
+
+                const auto voicesBefore = voices;
+
                 WrappedFrameReader::readAddingIntoEach (runs.data(), (int) runs.size(), frameLength - 1, left.data(), right.data(), length, replacing);
+                WrappedFrameReader::readAddingIntoEach (voiceRuns.data(), (int) voiceRuns.size(), frameLength - 1, voiceLeft.data(),
+                                                        voiceRight.data(), length, replacing, voices.data());
 
                 for (size_t i = 0; i < n; ++i)
                 {
                     ASSERT_EQ (std::memcmp (&left[i], &expectedLeft[i], sizeof (float)), 0) << "sample " << i << ": " << left[i] << ", " << expectedLeft[i];
                     ASSERT_EQ (std::memcmp (&right[i], &expectedRight[i], sizeof (float)), 0) << "sample " << i << ": " << right[i] << ", " << expectedRight[i];
+                    ASSERT_EQ (std::memcmp (&voiceLeft[i], &expectedLeft[i], sizeof (float)), 0) << "sample " << i << ", ends in the voices";
+                    ASSERT_EQ (std::memcmp (&voiceRight[i], &expectedRight[i], sizeof (float)), 0) << "sample " << i << ", ends in the voices";
                 }
 
                 for (size_t k = 0; k < runs.size(); ++k)
@@ -224,6 +247,15 @@ TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
                     EXPECT_EQ (e.lastWave, expectedEnds[k].lastWave) << "run " << k;
                     EXPECT_EQ (e.lastTwo[0], expectedEnds[k].lastTwo[0]) << "run " << k;
                     EXPECT_EQ (e.lastTwo[1], expectedEnds[k].lastTwo[1]) << "run " << k;
+
+                    const auto& v = voices[k];
+                    const auto& was = voicesBefore[k];
+                    EXPECT_EQ (v.phase, expectedEnds[k].phase) << "voice " << k;
+                    EXPECT_EQ (v.lastOutput, expectedEnds[k].lastWave) << "voice " << k;
+                    EXPECT_EQ (v.previousOutputs[0], length >= 2 ? expectedEnds[k].lastTwo[0] : was.previousOutputs[1]) << "voice " << k;
+                    EXPECT_EQ (v.previousOutputs[1], expectedEnds[k].lastTwo[1]) << "voice " << k;
+                    EXPECT_EQ (v.driftValue, was.driftValue) << "voice " << k << ": only the run's end is left in it";
+                    EXPECT_EQ (v.masterPosition, was.masterPosition) << "voice " << k << ": only the run's end is left in it";
                 }
             }
         }
