@@ -216,6 +216,8 @@ namespace
        #endif
     };
 
+    std::uint32_t bitsOf (float value) noexcept          { return std::bit_cast<std::uint32_t> (value); }
+
     /** The step-table level of sync corrections for a master increment. */
     float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
     {
@@ -1328,21 +1330,21 @@ void OscillatorRenderState::queueRunsAtTakenPhases (const BlockSetup& setup, int
     numQueuedRuns = numVoices;
 }
 
-bool OscillatorRenderState::heldParamsStand (const OscillatorBlockParams& p) const noexcept
+OscillatorRenderState::HeldParams OscillatorRenderState::heldParamsOf (const OscillatorBlockParams& p) noexcept
 {
-    // Two runs of fields that lie side by side, without padding: the step correction (a bool,
-    // padded) between them.
-    using P = OscillatorBlockParams;
-    constexpr auto firstRun = offsetof (P, increment), firstEnd = offsetof (P, stepCorrection);
-    constexpr auto secondRun = offsetof (P, overtoneLevel), secondEnd = offsetof (P, feedbackAmount) + sizeof (float);
-    static_assert (firstEnd - firstRun == sizeof (double) + 7 * sizeof (const float*) + 3 * sizeof (float)
-                   && secondEnd - secondRun == 6 * sizeof (float),
-                   "the fields compared are no longer the ones that lie side by side");
-
-    DifferingBits differing;
-    differing.addBytes<firstRun, firstEnd> (&p, &heldBlock.params);
-    differing.addBytes<secondRun, secondEnd> (&p, &heldBlock.params);
-    return differing.none();
+    return { .increment = std::bit_cast<std::uint64_t> (p.increment),
+             .positionMod = p.positionMod,
+             .levelMod = p.levelMod,
+             .spreadMod = p.spreadMod,
+             .phaseMod = p.phaseMod,
+             .pitchMod = p.pitchMod,
+             .phaseModDepth = bitsOf (p.phaseModDepth),
+             .levelOffset = bitsOf (p.levelOffset),
+             .pitchRatio = bitsOf (p.pitchRatio),
+             .overtoneLevel = bitsOf (p.overtoneLevel),
+             .position = bitsOf (p.position),
+             .spread = bitsOf (p.spread),
+             .feedbackAmount = bitsOf (p.feedbackAmount) };
 }
 
 void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup& setup, UnisonVoiceState* states,
@@ -1357,7 +1359,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
 
     heldBlock.states = states;
     heldBlock.numVoices = numVoices;
-    heldBlock.params = setup.params;
+    heldBlock.params = heldParamsOf (setup.params);
     heldBlock.increment = setup.increment;
     heldBlock.voiceGain = setup.voiceGain;
 }
@@ -1377,7 +1379,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     // bits, their phases taken): the block before replayed from them, and its remembered block
     // still stands (whatever forgets it forgets this too).
     if (! RenderCaches::areEnabled() || restart || numSamples <= 0 || states != heldBlock.states || numVoices != heldBlock.numVoices
-        || output.getNumChannels() != 2 || ! heldParamsStand (p))
+        || output.getNumChannels() != 2 || ! (heldParamsOf (p) == heldBlock.params))
         return false;
 
     // A pair gone from the cache: the block is worked out as any other.

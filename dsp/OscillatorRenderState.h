@@ -390,19 +390,32 @@ private:
     */
     enum class ReplayedPairs { gone, inPart, whole };
 
-    /** Whether a block's parameters are those of the held block, by their bits (-0 and 0 apart, a
-        NaN the same as itself): all of them from the increment to the feedback amount but for the
-        sync's step correction, compared as they lie, 16 bytes at a time. That is what a replay
-        checks (the increment, the level terms, the position and the spread) and what decides
-        whether the voices run plainly (the per-sample buffers, the sync, the feedback and the
-        phase modulation), and more than a held block needs: the focus and the owner's pointers,
-        which stand while a note is held, and the drift (a block whose drift moves is replayed
-        by the other way, in render's working out). Left out: what only a voice that starts
-        reads (the owner's phase and the master start: a replayed block starts none), the block's
-        length and whether it writes over its output (read anew every block), and what only a
-        synced or fed-back block reads beyond the above.
+    /** The parameters a held block is decided by, its numbers by their bits (-0 and 0 apart, a
+        NaN the same as itself): what a replay checks (the increment, the level terms, the position
+        and the spread) and what decides whether the voices run plainly (the per-sample buffers, the
+        sync, the feedback and the phase modulation). Left out: where the voices' settings are
+        (they are compared voice by voice, by their bits, as a replay takes its voices); the drift,
+        the block's length and whether it writes over its output, read anew every block as a
+        replay reads them; what only a voice that starts reads (the focus, the owner's phase and
+        the master start: a replayed block starts none, every voice has started or it is not
+        replayed); what only a synced or fed-back block reads; and the generator's states pointer,
+        which the render never reads (it is handed its states apart, and compares those).
     */
-    bool heldParamsStand (const OscillatorBlockParams&) const noexcept;
+    struct HeldParams
+    {
+        std::uint64_t increment = 0;
+        const float* positionMod = nullptr;
+        const float* levelMod = nullptr;
+        const float* spreadMod = nullptr;
+        const float* phaseMod = nullptr;
+        const float* pitchMod = nullptr;
+        std::uint32_t phaseModDepth = 0, levelOffset = 0, pitchRatio = 0, overtoneLevel = 0, position = 0, spread = 0,
+                      feedbackAmount = 0;
+
+        bool operator== (const HeldParams&) const = default;
+    };
+
+    static HeldParams heldParamsOf (const OscillatorBlockParams&) noexcept;
 
     /** The last block, when it replayed (into two channels, without a restart): what its whole
         set-up came from, beyond each voice's settings and the table (a new table forgets it), and
@@ -414,7 +427,7 @@ private:
         bool valid = false;
         const UnisonVoiceState* states = nullptr;
         int numVoices = 0;
-        OscillatorBlockParams params;                    // the parameters it was played with
+        HeldParams params;
         double increment = 0.0;
         float voiceGain = 0.0f;
     };
