@@ -328,6 +328,29 @@ TEST_F (WaveGeneratorWithTables, ReadingTheTableAgreesWithThePicture)
 //==============================================================================
 namespace
 {
+    /** Three unison voices: the middle one and two detuned apart, panned left and right. */
+    std::array<UnisonVoiceSettings, 3> threeSpreadVoices()
+    {
+        std::array<UnisonVoiceSettings, 3> voices {};
+        voices[1] = { 1.003f, -0.5f, 1.0f, 0.0f };
+        voices[2] = { 0.997f, 0.5f, 1.0f, 0.0f };
+        return voices;
+    }
+
+    /** A block of those three voices at 220 Hz (2048-sample frames at 48 kHz), written over its output. */
+    OscillatorBlockParams threeVoiceBlock (const UnisonVoiceSettings* voices)
+    {
+        OscillatorBlockParams params;
+        params.unisonCount = 3;
+        params.voiceSettings = voices;
+        params.increment = 2048.0 * 220.0 / 48000.0;
+        params.baseIncrement = (float) params.increment;
+        params.overtoneLevel = 2.0f;
+        params.spread = 0.5f;
+        params.replacesOutput = true;
+        return params;
+    }
+
     /** One block of a single unison voice at 440 Hz; returns its RMS (left channel). */
     float renderBlockRms (WaveGenerator& generator, OscillatorBlockParams& params, double& phase,
                           juce::AudioBuffer<float>& block)
@@ -433,18 +456,8 @@ TEST_F (WaveGeneratorWithTables, ABlockLongerThanPreparedPlaysAsItsPiecesPlayedO
         levels[i] = 0.8f - 0.5f * (float) i / 600.0f;
     }
 
-    std::array<UnisonVoiceSettings, 3> voices {};
-    voices[1] = { 1.003f, -0.5f, 1.0f, 0.0f };
-    voices[2] = { 0.997f, 0.5f, 1.0f, 0.0f };
-
-    OscillatorBlockParams params;
-    params.unisonCount = 3;
-    params.voiceSettings = voices.data();
-    params.increment = 2048.0 * 220.0 / 48000.0;
-    params.baseIncrement = (float) params.increment;
-    params.overtoneLevel = 2.0f;
-    params.spread = 0.5f;
-    params.replacesOutput = true;
+    const auto voices = threeSpreadVoices();
+    const auto params = threeVoiceBlock (voices.data());
 
     const auto play = [&] (const std::vector<int>& blocks)
     {
@@ -494,18 +507,8 @@ TEST_F (WaveGeneratorWithTables, ABlockLongerThanPreparedAfterHeldBlocksPlaysAsI
 {
     // A held note's blocks go straight to the render; one longer than prepared among them is
     // still played in pieces, all of it: the same samples as its pieces handed over in turn.
-    std::array<UnisonVoiceSettings, 3> voices {};
-    voices[1] = { 1.003f, -0.5f, 1.0f, 0.0f };
-    voices[2] = { 0.997f, 0.5f, 1.0f, 0.0f };
-
-    OscillatorBlockParams params;
-    params.unisonCount = 3;
-    params.voiceSettings = voices.data();
-    params.increment = 2048.0 * 220.0 / 48000.0;
-    params.baseIncrement = (float) params.increment;
-    params.overtoneLevel = 2.0f;
-    params.spread = 0.5f;
-    params.replacesOutput = true;
+    const auto voices = threeSpreadVoices();
+    auto params = threeVoiceBlock (voices.data());
 
     // Each channel's samples, block after block.
     const auto play = [&] (const std::vector<int>& blocks)
