@@ -53,10 +53,12 @@ namespace
     }
 
     #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
-    /** The same look, eight lanes at a time in two sums. */
-    __attribute__ ((target ("avx"))) bool holdsNonFiniteAvx (const float* samples, int numSamples) noexcept
+    /** Adds x - x of each sample to sums, sixteen lanes at a time in two sums, for as many whole
+        sixteens as the block holds; returns the number of samples taken.
+    */
+    __attribute__ ((target ("avx"))) inline int addDifferencesAvx (const float* samples, int numSamples, __m256& sums) noexcept
     {
-        auto sums = _mm256_setzero_ps(), sums2 = _mm256_setzero_ps();
+        auto sums2 = _mm256_setzero_ps();
         auto i = 0;
 
         for (; i + 16 <= numSamples; i += 16)
@@ -66,26 +68,33 @@ namespace
             sums2 = _mm256_add_ps (sums2, _mm256_sub_ps (y, y));
         }
 
-        const auto both = _mm256_add_ps (sums, sums2);
-        return _mm256_movemask_ps (_mm256_cmp_ps (both, both, _CMP_UNORD_Q)) != 0 || holdsNonFiniteSse (samples + i, numSamples - i);
+        sums = _mm256_add_ps (sums, sums2);
+        return i;
     }
 
-    /** The look at two channels of a block at once, eight lanes of each in a sum of its own. */
+    __attribute__ ((target ("avx"))) inline bool holdsNaN (__m256 sums) noexcept
+    {
+        return _mm256_movemask_ps (_mm256_cmp_ps (sums, sums, _CMP_UNORD_Q)) != 0;
+    }
+
+    /** The same look, sixteen lanes at a time. */
+    __attribute__ ((target ("avx"))) bool holdsNonFiniteAvx (const float* samples, int numSamples) noexcept
+    {
+        auto sums = _mm256_setzero_ps();
+        const auto taken = addDifferencesAvx (samples, numSamples, sums);
+        return holdsNaN (sums) || holdsNonFiniteSse (samples + taken, numSamples - taken);
+    }
+
+    /** The look at two channels of a block at once, each in a sum of its own. */
     __attribute__ ((target ("avx"))) bool holdsNonFiniteAvx (const float* left, const float* right, int numSamples) noexcept
     {
         auto sums = _mm256_setzero_ps(), sums2 = _mm256_setzero_ps();
-        auto i = 0;
+        const auto taken = addDifferencesAvx (left, numSamples, sums);
+        addDifferencesAvx (right, numSamples, sums2);
 
-        for (; i + 8 <= numSamples; i += 8)
-        {
-            const auto x = _mm256_loadu_ps (left + i), y = _mm256_loadu_ps (right + i);
-            sums = _mm256_add_ps (sums, _mm256_sub_ps (x, x));
-            sums2 = _mm256_add_ps (sums2, _mm256_sub_ps (y, y));
-        }
-
-        const auto both = _mm256_add_ps (sums, sums2);
-        return _mm256_movemask_ps (_mm256_cmp_ps (both, both, _CMP_UNORD_Q)) != 0
-            || (i < numSamples && (holdsNonFiniteSse (left + i, numSamples - i) || holdsNonFiniteSse (right + i, numSamples - i)));
+        return holdsNaN (_mm256_add_ps (sums, sums2))
+            || (taken < numSamples && (holdsNonFiniteSse (left + taken, numSamples - taken)
+                                       || holdsNonFiniteSse (right + taken, numSamples - taken)));
     }
     #else
     bool holdsNonFiniteAvx (const float* samples, int numSamples) noexcept    { return holdsNonFiniteSse (samples, numSamples); }
