@@ -4,6 +4,7 @@
 #include "dsp/WavetableGrid.h"
 
 #include <algorithm>
+#include <bit>
 
 #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
  #include <immintrin.h>
@@ -338,23 +339,41 @@ namespace
         float* leftEnd;
         float* rightEnd;
         std::ptrdiff_t length;
-        std::uint64_t byteMask;
+        int indexBits;      // log2 of the frame's length
     };
 
-    /** The byte mask of a frame's points as a constant where the frame has the tables' length
-        (every cached pair), so that it takes no register in the loop; as given otherwise (0).
+    /** How many bits a phase is raised by so that its frame index is the top of the word, as a
+        constant where the frame has the tables' length (every cached pair); as given otherwise
+        (0).
     */
     template <int frameLength>
-    struct PointMask
+    struct IndexBits
     {
-        static std::uint64_t of (const WholeGroupRuns&) noexcept     { return (std::uint64_t) (frameLength - 1) << 3; }
+        static constexpr int log2Of (int n) noexcept      { return n > 1 ? 1 + log2Of (n / 2) : 0; }
+        static int of (const WholeGroupRuns&) noexcept   { return log2Of (frameLength); }
     };
 
     template <>
-    struct PointMask<0>
+    struct IndexBits<0>
     {
-        static std::uint64_t of (const WholeGroupRuns& shared) noexcept   { return shared.byteMask; }
+        static int of (const WholeGroupRuns& shared) noexcept   { return shared.indexBits; }
     };
+
+    /** Where count samples' points start, from a phase raised so that its frame index is the top
+        indexBits bits of the word: the index is then one shift, with no mask (what lies above the
+        index in the phase is shifted out, and the raised phase wraps to the frame's start as the word
+        overflows), and it scales into the address.
+    */
+    __attribute__ ((always_inline)) inline void pointsOfRaised (const float** at, int count, const float* wrapped, std::uint64_t& raised,
+                                                                std::uint64_t raisedStep, int indexBits) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            at[k] = wrapped + 2 * (raised >> (64 - indexBits));
+            raised += raisedStep;
+            asm ("" : "+r" (raised));   // one step at a time, as pointsOf
+        }
+    }
 
     /** The last two of eight lanes. */
     MORVEL_AVX2_FUNCTION inline __m128 lastTwoLanesOf (__m256 x) noexcept
@@ -415,8 +434,9 @@ namespace
         const auto lw = _mm256_set1_ps (run.leftWeight), rw = _mm256_set1_ps (run.rightWeight);
         auto* const leftEnd = shared.leftEnd;
         auto* const rightEnd = shared.rightEnd;
-        const auto byteMask = PointMask<frameLength>::of (shared);
-        auto readPhase = run.phase;
+        const auto indexBits = IndexBits<frameLength>::of (shared);
+        const auto raisedStep = step << (32 - indexBits);
+        auto raised = run.phase << (32 - indexBits);
         __m256 y, s;
         auto i = -shared.length;
 
@@ -425,13 +445,13 @@ namespace
             // Each pair of samples' points read as soon as their addresses are known: the eight
             // addresses held at once took the registers the run's own pointers needed.
             const float* at[2];
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
             const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
             const auto q23 = blendedPointsOf (at[0], at[1], levelFraction);
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
             const auto q45 = blendedPointsOf (at[0], at[1], levelFraction);
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
             const auto q67 = blendedPointsOf (at[0], at[1], levelFraction);
             y = cubicOfBlended (q01, q23, q45, q67, low);
             s = _mm256_mul_ps (y, g);
@@ -454,7 +474,8 @@ namespace
         }
         while (i != 0);
 
-        ends.leave (run, readPhase, _mm_cvtss_f32 (_mm_movehdup_ps (lastTwoLanesOf (y))), lastTwoLanesOf (s));
+        // The phase itself, with what lies above the index, from the run's start.
+        ends.leave (run, run.phase + (std::uint64_t) shared.length * step, _mm_cvtss_f32 (_mm_movehdup_ps (lastTwoLanesOf (y))), lastTwoLanesOf (s));
     }
 
     /** Every run of whole groups of eight samples (at least one group), one after the other, in
@@ -465,7 +486,7 @@ namespace
     MORVEL_AVX2_FUNCTION void addEachInWholeGroups (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
                                                     float* left, float* right, int length, bool replacing, Ends ends) noexcept
     {
-        const WholeGroupRuns shared { left + length, right + length, length, (std::uint64_t) mask << 3 };
+        const WholeGroupRuns shared { left + length, right + length, length, std::countr_one ((unsigned) mask) };
         constexpr auto tableFrameLength = WavetableGrid::defaultSamplesPerFrame;
         auto* run = runs;
 
