@@ -4,6 +4,7 @@
 #include "dsp/WavetableGrid.h"
 
 #include <algorithm>
+#include <bit>
 
 #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
  #include <immintrin.h>
@@ -338,28 +339,46 @@ namespace
         float* leftEnd;
         float* rightEnd;
         std::ptrdiff_t length;
-        std::uint64_t byteMask;
+        int indexBits;      // log2 of the frame's length
     };
 
-    /** The byte mask of a frame's points as a constant where the frame has the tables' length
-        (every cached pair), so that it takes no register in the loop; as given otherwise (0).
+    /** How many bits a phase is raised by so that its frame index is the top of the word, as a
+        constant where the frame has the tables' length (every cached pair); as given otherwise
+        (0).
     */
     template <int frameLength>
-    struct PointMask
+    struct IndexBits
     {
-        static std::uint64_t of (const WholeGroupRuns&) noexcept     { return (std::uint64_t) (frameLength - 1) << 3; }
+        static constexpr int log2Of (int n) noexcept      { return n > 1 ? 1 + log2Of (n / 2) : 0; }
+        static int of (const WholeGroupRuns&) noexcept   { return log2Of (frameLength); }
     };
 
     template <>
-    struct PointMask<0>
+    struct IndexBits<0>
     {
-        static std::uint64_t of (const WholeGroupRuns& shared) noexcept   { return shared.byteMask; }
+        static int of (const WholeGroupRuns& shared) noexcept   { return shared.indexBits; }
     };
 
-    /** The last two of eight lanes. */
-    MORVEL_AVX2_FUNCTION inline __m128 lastTwoLanesOf (__m256 x) noexcept
+    /** Where count samples' points start, from a phase raised so that its frame index is the top
+        indexBits bits of the word: the index is then one shift, with no mask (what lies above the
+        index in the phase is shifted out, and the raised phase wraps to the frame's start as the word
+        overflows), and it scales into the address.
+    */
+    __attribute__ ((always_inline)) inline void pointsOfRaised (const float** at, int count, const float* wrapped, std::uint64_t& raised,
+                                                                std::uint64_t raisedStep, int indexBits) noexcept
     {
-        return _mm_movehl_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
+        for (int k = 0; k < count; ++k)
+        {
+            at[k] = wrapped + 2 * (raised >> (64 - indexBits));
+            raised += raisedStep;
+            asm ("" : "+r" (raised));   // one step at a time, as pointsOf
+        }
+    }
+
+    /** The upper four of eight lanes. */
+    MORVEL_AVX2_FUNCTION inline __m128 upperLanesOf (__m256 x) noexcept
+    {
+        return _mm256_extractf128_ps (x, 1);
     }
 
     /** The low 32 bits of a run's 64-bit word (its first four bytes on this processor) in every
@@ -370,14 +389,16 @@ namespace
         return _mm256_castps_si256 (_mm256_broadcast_ss (reinterpret_cast<const float*> (&word)));
     }
 
-    /** Where runs of whole groups leave their ends: in the runs themselves. */
+    /** Where runs of whole groups leave their ends: in the runs themselves. upper holds lanes
+        4..7 of the last group's samples: the last two are its upper half.
+    */
     struct EndsInRuns
     {
-        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun& run, std::uint64_t phase, float lastWave, __m128 lastTwo) noexcept
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun& run, std::uint64_t phase, float lastWave, __m128 upper) noexcept
         {
             run.end.phase = phase;
             run.end.lastWave = lastWave;
-            _mm_storel_pi (reinterpret_cast<__m64*> (run.end.lastTwo), lastTwo);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (run.end.lastTwo), upper);
         }
     };
 
@@ -386,105 +407,188 @@ namespace
     {
         UnisonVoiceState* voice;
 
-        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun&, std::uint64_t phase, float lastWave, __m128 lastTwo) noexcept
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun&, std::uint64_t phase, float lastWave, __m128 upper) noexcept
         {
             static_assert (sizeof (voice->previousOutputs) == 2 * sizeof (float));
             voice->phase = phase;
             voice->lastOutput = lastWave;
-            _mm_storel_pi (reinterpret_cast<__m64*> (voice->previousOutputs), lastTwo);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (voice->previousOutputs), upper);
             ++voice;
         }
     };
 
+    /** One run read a group of eight samples at a time, as eightLanes reads it: its lanes, its
+        raised phase, and the last group's wave and samples for its end.
+    */
+    template <int frameLength>
+    struct GroupReader
+    {
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) GroupReader (const WrappedFrameReader::AddingRun& run,
+                                                                         const WholeGroupRuns& shared) noexcept
+            : wrapped (run.wrapped),
+              indexBits (IndexBits<frameLength>::of (shared)),
+              raised (run.phase << (32 - indexBits)),
+              raisedStep (run.step << (32 - indexBits))
+        {
+            const auto lowSteps = lowWordOf (run.step);
+            low = _mm256_add_epi32 (lowWordOf (run.phase), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), lowSteps));
+            stepLow = _mm256_slli_epi32 (lowSteps, 3);      // eight steps, from the lanes at hand
+            levelFraction = _mm256_set1_ps (run.levelFraction);
+            gain = _mm256_set1_ps (run.gain);
+            leftWeight = _mm256_set1_ps (run.leftWeight);
+            rightWeight = _mm256_set1_ps (run.rightWeight);
+        }
+
+        /** The next group's samples, wave times gain. */
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) __m256 next() noexcept
+        {
+            // Each pair of samples' points read as soon as their addresses are known: the eight
+            // addresses held at once took the registers the run's own pointers needed.
+            const float* at[2];
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
+            const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
+            const auto q23 = blendedPointsOf (at[0], at[1], levelFraction);
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
+            const auto q45 = blendedPointsOf (at[0], at[1], levelFraction);
+            pointsOfRaised (at, 2, wrapped, raised, raisedStep, indexBits);
+            const auto q67 = blendedPointsOf (at[0], at[1], levelFraction);
+            wave = cubicOfBlended (q01, q23, q45, q67, low);
+            low = _mm256_add_epi32 (low, stepLow);
+            samples = _mm256_mul_ps (wave, gain);
+            return samples;
+        }
+
+        /** What the run leaves behind (finishRun's end of a run with no samples after its
+            groups), from the last group's lanes: the wave's last value, and the last two samples
+            gained (the group's own products wave * gain, rounded alike). The phase is the run's
+            start moved on, with what lies above the index.
+        */
+        template <typename Ends>
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun& run, const WholeGroupRuns& shared,
+                                                                         Ends& ends) const noexcept
+        {
+            ends.leave (run, run.phase + (std::uint64_t) shared.length * run.step,
+                        _mm_cvtss_f32 (_mm_permute_ps (upperLanesOf (wave), 3)), upperLanesOf (samples));
+        }
+
+        const float* wrapped;
+        int indexBits;
+        std::uint64_t raised, raisedStep;
+        __m256i low, stepLow;
+        __m256 levelFraction, gain, leftWeight, rightWeight;
+        __m256 wave, samples;
+    };
+
+    /** An output group with weighted samples added, or, replacing, what they add to zeros (-0
+        becomes 0), whatever the output held.
+    */
+    template <bool replacing>
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m256 startSum (const float* out, __m256 weighted) noexcept
+    {
+        if constexpr (replacing)
+            return _mm256_add_ps (weighted, _mm256_setzero_ps());
+        else
+            return _mm256_add_ps (_mm256_loadu_ps (out), weighted);
+    }
+
     /** One run of whole groups: eightLanes' samples, added in its order, with nothing before or
-        after the groups. What it leaves behind (finishRun's end of a run with no samples after
-        its groups) comes from the last group's lanes: the wave's last value, and the last two
-        samples gained (the group's own products y * gain, rounded alike).
+        after the groups.
     */
     template <int frameLength, bool replacing, typename Ends>
     MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addWholeGroups (WrappedFrameReader::AddingRun& run,
                                                                                    const WholeGroupRuns& shared, Ends& ends) noexcept
     {
-        const auto step = run.step;
-        const auto lowSteps = lowWordOf (run.step);
-        auto low = _mm256_add_epi32 (lowWordOf (run.phase), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), lowSteps));
-        const auto stepLow = _mm256_slli_epi32 (lowSteps, 3);      // eight steps, from the lanes at hand
-        const auto levelFraction = _mm256_set1_ps (run.levelFraction);
-        const auto* wrapped = run.wrapped;
-        const auto g = _mm256_set1_ps (run.gain);
-        const auto lw = _mm256_set1_ps (run.leftWeight), rw = _mm256_set1_ps (run.rightWeight);
+        GroupReader<frameLength> reader (run, shared);
         auto* const leftEnd = shared.leftEnd;
         auto* const rightEnd = shared.rightEnd;
-        const auto byteMask = PointMask<frameLength>::of (shared);
-        auto readPhase = run.phase;
-        __m256 y, s;
         auto i = -shared.length;
 
         do
         {
-            // Each pair of samples' points read as soon as their addresses are known: the eight
-            // addresses held at once took the registers the run's own pointers needed.
-            const float* at[2];
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
-            const auto q01 = blendedPointsOf (at[0], at[1], levelFraction);
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
-            const auto q23 = blendedPointsOf (at[0], at[1], levelFraction);
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
-            const auto q45 = blendedPointsOf (at[0], at[1], levelFraction);
-            pointsOf (at, 2, wrapped, readPhase, step, byteMask);
-            const auto q67 = blendedPointsOf (at[0], at[1], levelFraction);
-            y = cubicOfBlended (q01, q23, q45, q67, low);
-            s = _mm256_mul_ps (y, g);
-
-            if constexpr (replacing)
-            {
-                // What the sum with zeros gives (-0 becomes 0), whatever the outputs held.
-                const auto zero = _mm256_setzero_ps();
-                _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (_mm256_mul_ps (s, lw), zero));
-                _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (_mm256_mul_ps (s, rw), zero));
-            }
-            else
-            {
-                _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (_mm256_loadu_ps (leftEnd + i), _mm256_mul_ps (s, lw)));
-                _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (_mm256_loadu_ps (rightEnd + i), _mm256_mul_ps (s, rw)));
-            }
-
-            low = _mm256_add_epi32 (low, stepLow);
+            const auto s = reader.next();
+            _mm256_storeu_ps (leftEnd + i, startSum<replacing> (leftEnd + i, _mm256_mul_ps (s, reader.leftWeight)));
+            _mm256_storeu_ps (rightEnd + i, startSum<replacing> (rightEnd + i, _mm256_mul_ps (s, reader.rightWeight)));
             i += 8;
         }
         while (i != 0);
 
-        ends.leave (run, readPhase, _mm_cvtss_f32 (_mm_movehdup_ps (lastTwoLanesOf (y))), lastTwoLanesOf (s));
+        reader.leave (run, shared, ends);
     }
 
-    /** Every run of whole groups of eight samples (at least one group), one after the other, in
-        one call: what finishRun would add after the groups is nothing, so a run is its groups
-        and its end, and nothing else stays in registers between runs.
+    /** Two runs of whole groups side by side: into each output group the first run's samples
+        are added, then the second's, the sums of the two runs one after the other bit for bit,
+        with one load and one store of the group for both and the two runs' chains overlapping
+        (a short run's first and last groups no longer wait on their own run alone).
+    */
+    template <int frameLength, bool replacing, typename Ends>
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addWholeGroupsOfTwo (WrappedFrameReader::AddingRun& firstRun,
+                                                                                        WrappedFrameReader::AddingRun& secondRun,
+                                                                                        const WholeGroupRuns& shared, Ends& ends) noexcept
+    {
+        GroupReader<frameLength> first (firstRun, shared), second (secondRun, shared);
+        auto* const leftEnd = shared.leftEnd;
+        auto* const rightEnd = shared.rightEnd;
+        auto i = -shared.length;
+
+        do
+        {
+            const auto a = first.next();
+            const auto b = second.next();
+            const auto leftSum = startSum<replacing> (leftEnd + i, _mm256_mul_ps (a, first.leftWeight));
+            const auto rightSum = startSum<replacing> (rightEnd + i, _mm256_mul_ps (a, first.rightWeight));
+            _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (leftSum, _mm256_mul_ps (b, second.leftWeight)));
+            _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (rightSum, _mm256_mul_ps (b, second.rightWeight)));
+            i += 8;
+        }
+        while (i != 0);
+
+        first.leave (firstRun, shared, ends);
+        second.leave (secondRun, shared, ends);
+    }
+
+    /** The runs two at a time, the last alone where their number is odd; with replacing, the
+        first (or first two) write over the outputs.
+    */
+    template <int frameLength, typename Ends>
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addEachRun (WrappedFrameReader::AddingRun* run,
+                                                                               WrappedFrameReader::AddingRun* const end,
+                                                                               const WholeGroupRuns& shared, bool replacing, Ends& ends) noexcept
+    {
+        if (replacing)
+        {
+            if (end - run >= 2)
+            {
+                addWholeGroupsOfTwo<frameLength, true> (run[0], run[1], shared, ends);
+                run += 2;
+            }
+            else
+            {
+                addWholeGroups<frameLength, true> (*run++, shared, ends);
+            }
+        }
+
+        for (; end - run >= 2; run += 2)
+            addWholeGroupsOfTwo<frameLength, false> (run[0], run[1], shared, ends);
+
+        if (run != end)
+            addWholeGroups<frameLength, false> (*run, shared, ends);
+    }
+
+    /** Every run of whole groups of eight samples (at least one group) in one call: what
+        finishRun would add after the groups is nothing, so a run is its groups and its end.
     */
     template <typename Ends>
     MORVEL_AVX2_FUNCTION void addEachInWholeGroups (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
                                                     float* left, float* right, int length, bool replacing, Ends ends) noexcept
     {
-        const WholeGroupRuns shared { left + length, right + length, length, (std::uint64_t) mask << 3 };
+        const WholeGroupRuns shared { left + length, right + length, length, std::countr_one ((unsigned) mask) };
         constexpr auto tableFrameLength = WavetableGrid::defaultSamplesPerFrame;
-        auto* run = runs;
 
         if (mask == tableFrameLength - 1)
-        {
-            if (replacing)
-                addWholeGroups<tableFrameLength, true> (*run++, shared, ends);
-
-            for (; run != runs + numRuns; ++run)
-                addWholeGroups<tableFrameLength, false> (*run, shared, ends);
-        }
+            addEachRun<tableFrameLength> (runs, runs + numRuns, shared, replacing, ends);
         else
-        {
-            if (replacing)
-                addWholeGroups<0, true> (*run++, shared, ends);
-
-            for (; run != runs + numRuns; ++run)
-                addWholeGroups<0, false> (*run, shared, ends);
-        }
+            addEachRun<0> (runs, runs + numRuns, shared, replacing, ends);
     }
 
     /** Every run eight samples at a time, one after the other, in one call. */

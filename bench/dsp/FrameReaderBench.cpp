@@ -2,10 +2,12 @@
 // cubic at its own fixed step (about five table samples per output sample) and adding itself into
 // a stereo pair, one 512-sample block. The bare frame's reader (four masked loads per sample)
 // against the kept pair's (each point blended between two levels as it is read, the oscillator's
-// held path), four and eight samples at a time.
+// held path), four and eight samples at a time. Then the held note's own read of the same eight
+// voices: their runs in one call, each leaving its end in its voice, at a short and a long block.
 
 #include <benchmark/benchmark.h>
 
+#include "dsp/OscillatorBlockParams.h"
 #include "dsp/WrappedFrameReader.h"
 
 #include <cmath>
@@ -81,3 +83,32 @@ static void BM_FrameReadWrappedEight (benchmark::State& state)
     readBlocks (state, [] (UnisonFrames& u, int v) { return WrappedFrameReader (u.wrapped[v].data(), frameLength - 1, 0.25f, true); });
 }
 BENCHMARK (BM_FrameReadWrappedEight);
+
+// Blocks of state.range (0) samples, the runs of the eight voices read in one call, each leaving
+// its end in its voice: the per-run set-up and end weigh most at short blocks.
+static void BM_FrameReadHeldRuns (benchmark::State& state)
+{
+    if (! WrappedFrameReader::hasWideVectors())
+        state.SkipWithError ("no AVX2 here");
+
+    const auto length = (int) state.range (0);
+    UnisonFrames u;
+    WrappedFrameReader::AddingRun runs[numVoices];
+    UnisonVoiceState voices[numVoices];
+
+    for (int v = 0; v < numVoices; ++v)
+        voices[v].phase = u.phases[(size_t) v];
+
+    for (auto _ : state)
+    {
+        for (int v = 0; v < numVoices; ++v)
+            runs[v] = { u.wrapped[(size_t) v].data(), 0.25f, voices[v].phase, u.steps[(size_t) v], 0.3f, 0.4f, 0.6f, {} };
+
+        WrappedFrameReader::readAddingIntoEach (runs, numVoices, frameLength - 1, u.left.data(), u.right.data(), length, false, voices);
+        benchmark::DoNotOptimize (u.left.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * numVoices * length);
+}
+BENCHMARK (BM_FrameReadHeldRuns)->Arg (64)->Arg (512);

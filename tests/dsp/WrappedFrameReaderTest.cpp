@@ -171,7 +171,8 @@ TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
         { 2046.9, 7.123456789, 0.0f, 1.0f, 0.5f },       // across the end of the frame; the lower level alone
         { 17.0, 3.0, 1.0f, -0.25f, 1.0f },               // whole indices; the upper level alone, all left
         { 100.25, 3.5, 0.3f, 0.37f, 0.3f },
-        { 5.5, 0.0001, 0.9999f, 0.5f, 0.75f } };         // a crawl
+        { 5.5, 0.0001, 0.9999f, 0.5f, 0.75f },           // a crawl
+        { 4294967295.75, 5.25, 0.6f, 0.8f, 0.4f } };     // far above the frame's indices, the phase's word overflowing
 
     for (const auto frameLength : { 2048, 64 })
     {
@@ -181,7 +182,8 @@ TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
 
             // The first run alone too: a -0 it writes shows only where nothing is added after it.
             for (const auto [length, numRuns] : { std::pair (1, 5), std::pair (3, 5), std::pair (8, 5), std::pair (13, 5),
-                                                  std::pair (64, 5), std::pair (67, 5), std::pair (512, 5), std::pair (64, 1), std::pair (13, 1) })
+                                                  std::pair (64, 5), std::pair (67, 5), std::pair (512, 5), std::pair (64, 1), std::pair (13, 1),
+                                                  std::pair (8, 6), std::pair (64, 6), std::pair (13, 6) })
             {
                 SCOPED_TRACE (length);
                 SCOPED_TRACE (numRuns);
