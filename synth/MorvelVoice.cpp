@@ -605,13 +605,17 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     const auto linked = linkTable.getLinked();
     const auto& objects = currentValueObjects();
 
+    // The block's plan, worked out by the render above: its links and the last voice's record.
+    const auto block = processor != nullptr ? processor->getVoiceBlock() : 0;
+    const auto& plan = ModulationLists::planVoices (snap, block);
+
     // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
     // this voice plays it (its middle plays the link as it is).
     constexpr auto strengthBit = std::uint64_t (1) << filterEnvelopeStrengthParam;
     auto strengthOffset = 0.0f;
 
     if ((linked & strengthBit) != 0)
-        forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source&, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
+        forEachActiveLink (snap, plan, [&] (const ModulationLists::Snapshot::Source&, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
         {
             if (p == filterEnvelopeStrengthParam)
                 strengthOffset += state.getLastOutput() * link.depth;
@@ -643,11 +647,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // The record of the last voice's lives in the lists' plan, which forgets it at every block
     // and with every new plan; a voice shares it only while it plays the block's own value
     // objects and filter envelope strength, as every voice of the block then does.
-    const auto block = processor != nullptr ? processor->getVoiceBlock() : 0;
-    auto& applied = ModulationLists::planVoices (snap, block).getAppliedLinks();
+    auto& applied = plan.getAppliedLinks();
     VoiceModulationPlan::AppliedLinks::Inputs inputs;
     const auto shares = RenderCaches::areEnabled() && released == 0 && block != 0 && blockPlains != nullptr
-                     && blockStrength != nullptr && describeAppliedLinks (snap, n, block, inputs);
+                     && blockStrength != nullptr && describeAppliedLinks (snap, plan, n, block, inputs);
     const auto takesSums = shares && applied.valid && applied.inputs == inputs;
 
     // The mod wheel opens the cutoff from its value towards the top of its range.
@@ -656,8 +659,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     cutoffWheelOffset = wheel > 0.0f ? wheel * (1.0f - juce::jlimit (0.0f, 1.0f, objects[cutoff]->getNormalisedValue())) : 0.0f;
 
     // A voice that moves its values as the last one did plays that voice's values (the voice
-    // shown works its own out, for the offsets it shows).
-    if (takesSums && ! displayVoice && takeMovedValues (applied))
+    // shown goes on for the offsets it shows).
+    const auto tookValues = takesSums && takeMovedValues (applied);
+
+    if (tookValues && ! displayVoice)
         return;
 
     if (takesSums)
@@ -668,7 +673,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     else
     {
         sums.fill (0.0f);
-        applyLinks (snap, n, released, linked, envelopeScale, filterEnvelope, sums, summed);
+        applyLinks (snap, plan, n, released, linked, envelopeScale, filterEnvelope, sums, summed);
 
         applied.valid = shares;
 
@@ -686,7 +691,9 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
         summed |= std::uint64_t (1) << cutoff;
     }
 
-    if (blockPlains != nullptr)
+    // A voice that took the last voice's values (which takes the block's plain values) plays
+    // them already.
+    if (blockPlains != nullptr && ! tookValues)
     {
         std::array<float, numSharedParams> bases;      // bases[p] is read only for the values moved
         const auto moved = moveBlockPlains (blockPlains, sums, summed, *blockRanges, bases);
@@ -699,7 +706,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
             std::copy_n (modulatedValues.begin(), numSharedParams, applied.values.begin());
         }
     }
-    else
+    else if (blockPlains == nullptr)
     {
         for (int p = 0; p < numSharedParams; ++p)
             modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], sums[(size_t) p], blockRanges);
@@ -707,8 +714,23 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
     // Only the display voice shows its offsets on the controls.
     if (displayVoice)
-        for (int p = 0; p < numSharedParams; ++p)
-            objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
+        showOffsets (sums, summed);
+}
+
+void MorvelVoice::showOffsets (const std::array<float, numSharedParams>& sums, std::uint64_t summed) const noexcept
+{
+    // A value no link moved has no offset (its sum stayed 0): it shows 0, with no look at it.
+    const auto& objects = currentValueObjects();
+
+    for (int p = 0; p < numSharedParams; ++p)
+        if ((summed & (std::uint64_t (1) << p)) == 0)
+            objects[(size_t) p]->setBlockModOffset (0.0f);
+
+    for (auto bits = summed & ((std::uint64_t (1) << numSharedParams) - 1); bits != 0; bits &= bits - 1)
+    {
+        const auto p = std::countr_zero (bits);
+        objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
+    }
 }
 
 VoiceModulationPlan::AppliedLinks::MovedFrom MorvelVoice::describeMoves (std::uint64_t moved, const std::array<float, numSharedParams>& bases) const noexcept
@@ -744,7 +766,7 @@ bool MorvelVoice::takeMovedValues (const VoiceModulationPlan::AppliedLinks& appl
     return true;
 }
 
-bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t block,
+bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, int n, std::uint64_t block,
                                         VoiceModulationPlan::AppliedLinks::Inputs& inputs) noexcept
 {
     using Applied = VoiceModulationPlan::AppliedLinks;
@@ -756,7 +778,7 @@ bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, i
     constexpr auto isFill = std::uint64_t (1) << 63;
     auto described = true;
 
-    forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int)
+    forEachActiveLink (snap, plan, [&] (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int)
     {
         if (! described)
             return;
@@ -774,7 +796,8 @@ bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, i
     return described;
 }
 
-void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t released, std::uint64_t linked, float envelopeScale,
+void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, int n, std::uint64_t released,
+                              std::uint64_t linked, float envelopeScale,
                               const ModulationLists::Snapshot::Source* filterEnvelope, std::array<float, numSharedParams>& sums,
                               std::uint64_t& summed) noexcept
 {
@@ -809,7 +832,7 @@ void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, int n, std:
             juce::FloatVectorOperations::clear (samples, n);
     }
 
-    forEachActiveLink (snap, [&] (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
+    forEachActiveLink (snap, plan, [&] (const ModulationLists::Snapshot::Source& entry, const AutoMod::ModState& state, const AutoMod::ResolvedLink& link, int p)
     {
         const auto depth = &entry == filterEnvelope && p == firstFilterKnobParam ? link.depth * envelopeScale : link.depth;
 
@@ -852,11 +875,9 @@ void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, int n, std:
 }
 
 template <typename Use>
-void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, Use&& use) noexcept
+void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, Use&& use) noexcept
 {
     // The links of enabled sources with a depth, found once per block for every voice.
-    const auto& plan = ModulationLists::planVoices (snap, processor != nullptr ? processor->getVoiceBlock() : 0);
-
     for (const auto& step : plan.getLinks())
     {
         const auto& entry = snap.lists[step.list][step.entry];

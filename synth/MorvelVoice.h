@@ -421,17 +421,19 @@ private:
     /** The position of the filter envelope in the processor's modulation list. */
     static constexpr size_t filterEnvelopePosition = 2;
 
-    /** use (entry, state, link, p) for every link of an enabled source that drives voice
-        parameter p through a state of this voice (or a meta knob's), in the lists' order.
+    /** use (entry, state, link, p) for every link of the plan (the snapshot's plan of this block:
+        ModulationLists::planVoices) that drives voice parameter p through a state of this voice
+        (or a meta knob's), in the lists' order.
     */
     template <typename Use>
-    void forEachActiveLink (const ModulationLists::Snapshot& snap, Use&& use) noexcept;
+    void forEachActiveLink (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, Use&& use) noexcept;
 
     /** Writes this voice's links into the shared per-sample buffers (clearing the released ones,
         starting the linked ones from 0) and adds each link's last value to sums (bit p of
         summed: sums[p] was added to). envelopeScale scales the filter envelope's cutoff link.
     */
-    void applyLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t released, std::uint64_t linked, float envelopeScale,
+    void applyLinks (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, int n, std::uint64_t released,
+                     std::uint64_t linked, float envelopeScale,
                      const ModulationLists::Snapshot::Source* filterEnvelope, std::array<float, numSharedParams>& sums,
                      std::uint64_t& summed) noexcept;
 
@@ -439,7 +441,7 @@ private:
         the block applies alike (see VoiceModulationPlan::AppliedLinks); false when a link brings
         samples not named by a fill or a shared run, so that it cannot be told from another's.
     */
-    bool describeAppliedLinks (const ModulationLists::Snapshot& snap, int n, std::uint64_t block,
+    bool describeAppliedLinks (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, int n, std::uint64_t block,
                                VoiceModulationPlan::AppliedLinks::Inputs& inputs) noexcept;
 
     /** Value p as this voice plays it: its proportion moved by offset, converted to plain. */
@@ -455,6 +457,11 @@ private:
     std::uint64_t moveBlockPlains (const float* blockPlains, const std::array<float, numSharedParams>& sums, std::uint64_t summed,
                                    const VoiceRangeReaders<numSharedParams>& blockRanges,
                                    std::array<float, numSharedParams>& bases) noexcept;
+
+    /** Shows the block's offsets (sums, bit p of summed: sums[p] was added to; every other sum is
+        0) on the value objects' controls: the display voice's.
+    */
+    void showOffsets (const std::array<float, numSharedParams>& sums, std::uint64_t summed) const noexcept;
 
     /** What this voice moves the values `moved` from: cutoffWheelOffset and bases[p] for each. */
     VoiceModulationPlan::AppliedLinks::MovedFrom describeMoves (std::uint64_t moved, const std::array<float, numSharedParams>& bases) const noexcept;

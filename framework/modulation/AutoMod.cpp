@@ -264,19 +264,13 @@ bool AutoMod::trySetCurrentState (ModState* state) noexcept
 
 void AutoMod::showDisplayValue (ModState& state) noexcept
 {
-    // The display flag belongs to the rendering thread, which is this one. The audio thread
-    // never waits for an editor: a busy lock drops this block's value.
-    const juce::ScopedTryLock sl (statesLock);
-
-    if (! sl.isLocked())
+    // The display flag belongs to the rendering thread, which is this one. The state shown
+    // already hands its value over without the lock: the editors read it through the atomics.
+    // Another state becomes the shown one only while the lock is free (removeState clears the
+    // current state under it, so the current state is always one of the states): the audio
+    // thread never waits for an editor, and a busy lock drops this block's value.
+    if (currentState.load (std::memory_order_acquire) != &state && ! trySetCurrentState (&state))
         return;
-
-    // The current state is always one of the states (removeState clears it under this lock):
-    // only another state needs looking for.
-    if (currentState.load (std::memory_order_relaxed) != &state && ! states.contains (&state))
-        return;
-
-    currentState.store (&state, std::memory_order_release);
 
     const auto v = state.getLastOutput();
     state.displayValue.store (v, std::memory_order_relaxed);

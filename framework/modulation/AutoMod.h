@@ -255,9 +255,10 @@ public:
     */
     bool trySetCurrentState (ModState* state) noexcept;
 
-    /** Audio thread: shows the state's last output in the editors (tries statesLock; a busy lock
-        or a full queue drops this block's value). Only the display voice's state is shown: for
-        the others, which leave the lock alone, this is one test.
+    /** Audio thread: shows the state's last output in the editors. The current state hands its
+        value over without a lock; another state becomes the current one only while statesLock
+        is free (a busy lock drops its value, as a full queue drops any). Only the display
+        voice's state is shown: for the others this is one test.
     */
     void pushDisplayValue (ModState* state) noexcept
     {

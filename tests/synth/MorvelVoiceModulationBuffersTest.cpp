@@ -843,6 +843,57 @@ TEST (MorvelVoiceModulationBuffers, VoicesOfABlockApplyTheirLinksAsThePlainRende
     }
 }
 
+// The voice shown takes the values of the voice before it like any other voice of its block,
+// and goes on to show its offsets: every control shows after every block what it shows when the
+// plain render plays the chord, with the mod wheel down and up.
+TEST (MorvelVoiceModulationBuffers, TheVoiceShownShowsTheOffsetsThePlainRenderShows)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    for (const auto& c : chordCases)
+    {
+        for (const auto wheel : { 0.0f, 0.6f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", wheel " + juce::String (wheel));
+            std::vector<std::uint32_t> shown[2];
+            auto moved = false;
+
+            for (const auto caches : { true, false })
+            {
+                const RenderCaches::ScopedSetting setting (caches);
+                auto synth = makeSynth();
+                c.setUp (*synth);
+                synth->params[MorvelAP::modWheelIndex]->getValueObject()->storeNormalisedValue (wheel);
+                runMessageLoopFor (20);
+
+                auto& offsets = shown[caches ? 0 : 1];
+                const auto record = [&] (int)
+                {
+                    for (auto* param : synth->params)
+                    {
+                        const auto offset = param->getValueObject()->getBlockModOffset();
+                        moved = moved || offset != 0.0f;
+                        offsets.push_back (std::bit_cast<std::uint32_t> (offset));
+                    }
+                };
+
+                synth_render::play (*synth, halfBlocks, block, c.midi, record);
+
+                if (c.halfway != nullptr)
+                {
+                    c.halfway (*synth);
+                    runMessageLoopFor (20);
+                }
+
+                synth_render::play (*synth, halfBlocks, block, [&c] (int b, juce::MidiBuffer& m) { c.midi (b + halfBlocks, m); }, record);
+            }
+
+            ASSERT_TRUE (moved) << "no control shows an offset";
+            EXPECT_EQ (shown[0], shown[1]);
+        }
+    }
+}
+
 namespace MorvelVoiceModulationBuffersTestFile
 {
     /** A source that holds one value a block and, as each voice renders it, moves a value the

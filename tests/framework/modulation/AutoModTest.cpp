@@ -76,7 +76,13 @@ TEST (AutoMod, DisplayValueNeedsAStateOfTheSourceAndAFreeLock)
     EXPECT_EQ (source.getCurrentState(), state.get());
     EXPECT_EQ (source.getLastValue(), 0.25f);
 
-    // An editor holds the lock: the block's value is dropped, the audio thread does not wait.
+    // An editor holds the lock: the audio thread does not wait. The state shown hands its value
+    // over all the same; another state of the source cannot become the shown one, and its
+    // value is dropped.
+    AutoMod::ModState::Ptr other = new AutoMod::ModState();
+    other->blockSize = 8;
+    source.addState (other.get());
+
     std::mutex m;
     std::condition_variable cv;
     bool held = false, release = false;
@@ -97,7 +103,12 @@ TEST (AutoMod, DisplayValueNeedsAStateOfTheSourceAndAFreeLock)
 
     source.value = 0.75f;
     source.process (*state);
+    EXPECT_EQ (drain (source), std::vector<float> { 0.75f });
+
+    source.value = 0.5f;
+    source.process (*other);
     EXPECT_TRUE (drain (source).empty());
+    EXPECT_EQ (source.getCurrentState(), state.get());
 
     {
         std::lock_guard lk (m);
@@ -107,8 +118,16 @@ TEST (AutoMod, DisplayValueNeedsAStateOfTheSourceAndAFreeLock)
     cv.notify_all();
     editor.join();
 
+    EXPECT_EQ (source.getLastValue(), 0.75f);
+
+    source.process (*other);
+    EXPECT_EQ (drain (source), std::vector<float> { 0.5f });
+    EXPECT_EQ (source.getCurrentState(), other.get());
+
+    source.removeState (other.get());
     source.process (*state);
-    EXPECT_EQ (drain (source), std::vector<float> { 0.75f });
+    EXPECT_EQ (drain (source), std::vector<float> { 0.5f });
+    EXPECT_EQ (source.getCurrentState(), state.get());
 
     source.removeState (state.get());
     EXPECT_EQ (source.getCurrentState(), nullptr);
