@@ -1362,6 +1362,13 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     heldBlock.params = heldParamsOf (setup.params);
     heldBlock.increment = setup.increment;
     heldBlock.voiceGain = setup.voiceGain;
+
+    const auto master = std::bit_cast<std::uint64_t> (states[0].masterPosition);
+    heldBlock.sharedMaster = master;
+    heldBlock.mastersShared = std::all_of (states + 1, states + numVoices, [master] (const UnisonVoiceState& v)
+    {
+        return std::bit_cast<std::uint64_t> (v.masterPosition) == master;
+    });
 }
 
 // A held block's replay, with the queueing and reading of its runs taken into it: the calls and
@@ -1418,12 +1425,39 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
 
     startedResidualLength = 0;
     queueRunsAtTakenPhases (setup, numVoices, pairs);
-    readQueuedRuns (states, setup, p.replacesOutput);
+
+    // Voices that shared their master position when the held block was noted share it still (the
+    // first voice's, as the block before left it), unless something else has moved it since.
+    auto& masterBits = heldBlock.sharedMaster;
+    heldBlock.mastersShared = heldBlock.mastersShared && std::bit_cast<std::uint64_t> (states[0].masterPosition) == masterBits;
+
+    if (heldBlock.mastersShared)
+        readRunsSharingMaster (states, setup, p.replacesOutput);
+    else
+        readQueuedRuns (states, setup, p.replacesOutput);
+
+    masterBits = std::bit_cast<std::uint64_t> (states[0].masterPosition);
 
     if (events.getNumActive() > 0)
         events.play (setup.left, setup.right, numSamples);
 
     return true;
+}
+
+void OscillatorRenderState::readRunsSharingMaster (UnisonVoiceState* states, const BlockSetup& setup, bool replacing) noexcept
+{
+    const auto numSamples = setup.numSamples;
+    WrappedFrameReader::readAddingIntoEach (queuedRuns.data(), numQueuedRuns, setup.frameLength - 1, setup.left, setup.right,
+                                            numSamples, replacing, states);
+
+    // The position they share, moved on as readQueuedRuns moves it for each group that shares one.
+    const auto to = wrapInto (states[0].masterPosition + numSamples * setup.increment, (double) setup.frameLength);
+    auto* const end = states + numQueuedRuns;
+
+    for (auto* v = states; v != end; ++v)
+        v->masterPosition = to;
+
+    numQueuedRuns = 0;
 }
 
 void OscillatorRenderState::clearRange (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept

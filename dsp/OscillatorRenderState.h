@@ -338,6 +338,10 @@ private:
     inline void queueCachedRun (int index, const UnisonVoiceSettings&, const UnisonVoiceState&, const BlockSetup&, std::uint64_t step,
                          BlockPairs&) noexcept;
     void readQueuedRuns (UnisonVoiceState* states, const BlockSetup&, bool replacing = false) noexcept;
+    /** readQueuedRuns of a replayed block (numVoices runs queued) whose voices all hold one master
+        position: it is moved on once and given to each of them.
+    */
+    void readRunsSharingMaster (UnisonVoiceState* states, const BlockSetup&, bool replacing) noexcept;
     /** Clears the range of output the block covers, in every channel. */
     static void clearRange (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
     /** Moves a voice's random drift on by one block (every voice but the first). */
@@ -430,6 +434,11 @@ private:
         HeldParams params;
         double increment = 0.0;
         float voiceGain = 0.0f;
+        // Whether every voice held one master position (its bits) when the block was noted: voices
+        // started together. Only a render moves a voice's master position, and a replay moves all
+        // of them to one value, so they keep sharing it from one held block to the next.
+        bool mastersShared = false;
+        std::uint64_t sharedMaster = 0;
     };
     /** Replays a block whose whole set-up is that of the block before, which replayed; false
         (nothing done) otherwise. Before anything else render() looks at: a held block asks nothing

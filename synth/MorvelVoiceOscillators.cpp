@@ -504,7 +504,14 @@ void MorvelVoice::openOscillatorPass() noexcept
     inputs.notePitch = double (note.initialNote) + note.totalPitchbendInSemitones;
     inputs.replacements = MidiParam::getValueObjectReplacements();
 
-    passState = inputs == passInputs && RenderCaches::areEnabled() ? PassState::holds : PassState::moved;
+    // A held pass finds its inputs kept already: they are written only when they moved.
+    if (inputs == passInputs && RenderCaches::areEnabled())
+    {
+        passState = PassState::holds;
+        return;
+    }
+
+    passState = PassState::moved;
     passInputs = inputs;
 }
 

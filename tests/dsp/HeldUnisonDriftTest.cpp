@@ -220,4 +220,74 @@ INSTANTIATE_TEST_SUITE_P (EveryTouch, HeldVoicesTouched, ::testing::Values (
     TouchedVoices { "lastVoiceReset",    [] (auto&, auto& s) { s.back() = UnisonVoiceState {}; } },
     TouchedVoices { "everyVoiceReset",   [] (auto&, auto& s) { std::fill (s.begin(), s.end(), UnisonVoiceState {}); } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Half the voices start a block after the others, so the two halves hold different master
+// positions through the held blocks that follow; then the tone ratio rises and syncs every voice's
+// wave to its own master cycle. A held block that moved every voice to the first voice's master
+// position would restart the later half at the wrong instants.
+namespace
+{
+    using HeldVoicesStartedApart = WithTable<int>;
+}
+
+TEST_P (HeldVoicesStartedApart, KeepTheirOwnMasterPositionsThroughTheHeldBlocks)
+{
+    const auto firstVoices = GetParam();
+    ASSERT_NE (table(), nullptr);
+
+    constexpr int voices = 8, syncedFrom = 10;
+    std::vector<bool> replayedWithCaches, replayedWithout;
+    auto* replayed = &replayedWithCaches;
+
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&]
+    {
+        OscillatorRenderState state;
+        state.prepare (samplesPerBlock, voices);
+        state.setTable (table());
+        state.setRandomSeed (5);
+
+        std::vector<UnisonVoiceSettings> settings ((size_t) voices);
+
+        for (int j = 0; j < voices; ++j)
+            settings[(size_t) j] = { std::exp2 (((float) j - 3.5f) * 0.01f), ((float) j - 3.5f) / 3.5f, 1.0f, 0.0f };
+
+        std::vector<UnisonVoiceState> states ((size_t) voices);
+        OscillatorBlockParams p;
+        p.increment = 5.3;
+        p.baseIncrement = 5.3f;
+        p.voiceSettings = settings.data();
+        p.overtoneLevel = 1.0f;
+        p.position = 0.4f;
+        p.spread = 0.5f;
+        p.drift = 0.3f;
+        p.replacesOutput = true;
+
+        std::vector<float> rendered;
+        juce::AudioBuffer<float> block (2, samplesPerBlock);
+        replayed->assign ((size_t) numBlocks, false);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto numVoices = b == 0 ? firstVoices : voices;
+            p.unisonCount = numVoices;
+            p.pitchRatio = b >= syncedFrom ? 1.6f : 1.0f;
+            p.ownerPhase = p.masterStart = 100.0 + 37.0 * b;
+            state.render (block, 0, samplesPerBlock, p, states.data(), numVoices, b == 0);
+            (*replayed)[(size_t) b] = state.replayedLastBlock();
+
+            for (int ch = 0; ch < 2; ++ch)
+                rendered.insert (rendered.end(), block.getReadPointer (ch), block.getReadPointer (ch) + samplesPerBlock);
+        }
+
+        replayed = &replayedWithout;
+        return rendered;
+    });
+
+    expectPlaysAsThePlainRender (cached, plain, std::to_string (firstVoices) + " voices first");
+    EXPECT_GE (std::count (replayedWithCaches.begin(), replayedWithCaches.begin() + syncedFrom, true), 5) << "the held blocks replay";
+    EXPECT_EQ (std::count (replayedWithout.begin(), replayedWithout.end(), true), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (EverySplit, HeldVoicesStartedApart, ::testing::Values (1, 4, 7));
 }

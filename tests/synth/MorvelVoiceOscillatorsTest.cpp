@@ -309,7 +309,9 @@ TEST (MorvelVoiceOscillators, AHeldNotesSetUpFollowsEveryEditAsThePlainRenderDoe
         { "skew",        setParam (MorvelVoice::firstSkewParam + 2, 40.0f), {} },
         { "overtones",   setParam (MorvelVoice::firstOvertonesParam + 2, 30.0f), {} },
         { "phase",       setParam (MorvelVoice::firstPhaseParam + 2, 90.0f), {} },
+        { "octave",      setParam (MorvelVoice::firstOctaveParam + 1, -1.0f), {} },
         { "semi",        setParam (MorvelVoice::firstSemiParam + 2, 5.0f), {} },
+        { "fine",        setParam (MorvelVoice::firstFineParam, 25.0f), {} },
         { "stack",       setParam (MorvelVoice::unisonStackParam, 5.0f), {} },
         { "spread",      setParam (MorvelVoice::unisonSpreadParam, 20.0f), {} },
         { "focus",       setParam (MorvelVoice::unisonFocusParam, 20.0f), {} },
@@ -335,6 +337,7 @@ TEST (MorvelVoiceOscillators, AHeldNotesSetUpFollowsEveryEditAsThePlainRenderDoe
                                (*feedbackFollower)->removeAllLinks();
                            }, {}, feedingBack },
         { "pan range, the pan's value held", bottomRaised, {}, panBelowTheTop },
+        { "another note", [] (MorvelAP&, TestVoice& voice) { voice.noteStopped (false); voice.start (72, 0.8f); }, {} },
         // Struck again from silence the levels start at their targets: a volume moved later
         // slides from there, as in the plain render.
         { "struck again", [] (MorvelAP&, TestVoice& voice) { voice.noteStopped (false); voice.start (69, 0.8f); },
