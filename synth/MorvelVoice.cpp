@@ -693,23 +693,26 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
 
     // A voice that took the last voice's values (which takes the block's plain values) plays
     // them already.
-    if (blockPlains != nullptr && ! tookValues)
+    if (! tookValues)
     {
-        std::array<float, numSharedParams> bases;      // bases[p] is read only for the values moved
-        const auto moved = moveBlockPlains (blockPlains, sums, summed, *blockRanges, bases);
-
-        // Every voice that shares the links keeps what it played for the next one.
-        if (shares)
+        if (blockPlains != nullptr)
         {
-            applied.moved = moved;
-            applied.movedFrom = describeMoves (moved, bases);
-            std::copy_n (modulatedValues.begin(), numSharedParams, applied.values.begin());
+            std::array<float, numSharedParams> bases;      // bases[p] is read only for the values moved
+            const auto moved = moveBlockPlains (blockPlains, sums, summed, *blockRanges, bases);
+
+            // Every voice that shares the links keeps what it played for the next one.
+            if (shares)
+            {
+                applied.moved = moved;
+                applied.movedFrom = describeMoves (moved, bases);
+                std::copy_n (modulatedValues.begin(), numSharedParams, applied.values.begin());
+            }
         }
-    }
-    else if (blockPlains == nullptr)
-    {
-        for (int p = 0; p < numSharedParams; ++p)
-            modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], sums[(size_t) p], blockRanges);
+        else
+        {
+            for (int p = 0; p < numSharedParams; ++p)
+                modulatedValues[(size_t) p] = modulatedPlainValue (p, *objects[(size_t) p], sums[(size_t) p], blockRanges);
+        }
     }
 
     // Only the display voice shows its offsets on the controls.

@@ -6,6 +6,7 @@
 #include "framework/modulation/WaveGenMod.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/RenderBothWays.h"
 
 #include <gtest/gtest.h>
 
@@ -855,18 +856,16 @@ TEST (MorvelVoiceModulationBuffers, TheVoiceShownShowsTheOffsetsThePlainRenderSh
         for (const auto wheel : { 0.0f, 0.6f })
         {
             SCOPED_TRACE (juce::String (c.name) + ", wheel " + juce::String (wheel));
-            std::vector<std::uint32_t> shown[2];
             auto moved = false;
 
-            for (const auto caches : { true, false })
+            const auto [cached, plain] = renderWithAndWithoutCaches ([&]
             {
-                const RenderCaches::ScopedSetting setting (caches);
                 auto synth = makeSynth();
                 c.setUp (*synth);
                 synth->params[MorvelAP::modWheelIndex]->getValueObject()->storeNormalisedValue (wheel);
                 runMessageLoopFor (20);
 
-                auto& offsets = shown[caches ? 0 : 1];
+                std::vector<std::uint32_t> offsets;
                 const auto record = [&] (int)
                 {
                     for (auto* param : synth->params)
@@ -886,10 +885,11 @@ TEST (MorvelVoiceModulationBuffers, TheVoiceShownShowsTheOffsetsThePlainRenderSh
                 }
 
                 synth_render::play (*synth, halfBlocks, block, [&c] (int b, juce::MidiBuffer& m) { c.midi (b + halfBlocks, m); }, record);
-            }
+                return offsets;
+            });
 
             ASSERT_TRUE (moved) << "no control shows an offset";
-            EXPECT_EQ (shown[0], shown[1]);
+            EXPECT_EQ (cached, plain);
         }
     }
 }
@@ -976,15 +976,9 @@ TEST (MorvelVoiceModulationBuffers, AVoiceThatFindsAValueMovedSinceTheVoiceBefor
     for (const auto& c : betweenVoicesCases)
     {
         SCOPED_TRACE (c.name);
-        std::vector<std::uint32_t> played[2];
+        const auto [cached, plain] = renderWithAndWithoutCaches ([&c] { return playMovedBetweenVoices (c); });
 
-        for (const auto caches : { true, false })
-        {
-            const RenderCaches::ScopedSetting setting (caches);
-            played[caches ? 0 : 1] = playMovedBetweenVoices (c);
-        }
-
-        ASSERT_FALSE (played[1].empty());
-        EXPECT_EQ (played[0], played[1]);
+        ASSERT_FALSE (plain.empty());
+        EXPECT_EQ (cached, plain);
     }
 }
