@@ -732,66 +732,92 @@ namespace
 }
 #endif
 
+namespace
+{
+    /** readAddingIntoEach where the runs are not whole groups of eight: each run after the other,
+        eight or four samples at a time and then one at a time. Out of line, so that the call for
+        whole groups saves no registers on its way through.
+    */
+    [[gnu::noinline]] void readEachRunInTurn (WrappedFrameReader::AddingRun* runs, int numRuns, int frameMask,
+                                              float* left, float* right, int length, bool replacing) noexcept
+    {
+        if (numRuns <= 0)
+            return;
+
+        // Here the first run adds to zeros.
+        if (replacing)
+        {
+            std::fill_n (left, length, 0.0f);
+            std::fill_n (right, length, 0.0f);
+        }
+
+       #if MORVEL_WRAPPED_READER_AVX2
+        if (WrappedFrameReader::hasWideVectors())
+        {
+            addEachInEightLanes (runs, numRuns, frameMask, left, right, length);
+            return;
+        }
+       #endif
+
+        for (int k = 0; k < numRuns; ++k)
+        {
+            auto& run = runs[k];
+            const WrappedFrameReader reader (run.wrapped, frameMask, run.levelFraction);
+            run.end = reader.readAddingInto (run.phase, run.step, run.gain, run.leftWeight, run.rightWeight, left, right, length);
+        }
+    }
+}
+
 void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
                                              float* left, float* right, int length, bool replacing) noexcept
 {
-    if (numRuns <= 0)
-        return;
-
    #if MORVEL_WRAPPED_READER_AVX2
-    if (readsWholeGroups (length))
+    if (readsWholeGroups (length) && numRuns > 0)
     {
         addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing, EndsInRuns {});
         return;
     }
    #endif
 
-    // Elsewhere the first run adds to zeros.
-    if (replacing)
-    {
-        std::fill_n (left, length, 0.0f);
-        std::fill_n (right, length, 0.0f);
-    }
+    readEachRunInTurn (runs, numRuns, frameMask, left, right, length, replacing);
+}
 
-   #if MORVEL_WRAPPED_READER_AVX2
-    if (hasWideVectors())
+namespace
+{
+    /** readAddingIntoEach leaving the runs' ends in their voices, where the runs are not whole
+        groups: the ends copied from the runs. Out of line, so that the call for whole groups
+        (every held block) saves no registers on its way through.
+    */
+    [[gnu::noinline]] void readLeavingEndsInVoices (WrappedFrameReader::AddingRun* runs, int numRuns, int frameMask, float* left, float* right,
+                                                    int length, bool replacing, UnisonVoiceState* voices) noexcept
     {
-        addEachInEightLanes (runs, numRuns, frameMask, left, right, length);
-        return;
-    }
-   #endif
+        if (numRuns <= 0)
+            return;
 
-    for (int k = 0; k < numRuns; ++k)
-    {
-        auto& run = runs[k];
-        const WrappedFrameReader reader (run.wrapped, frameMask, run.levelFraction);
-        run.end = reader.readAddingInto (run.phase, run.step, run.gain, run.leftWeight, run.rightWeight, left, right, length);
+        WrappedFrameReader::readAddingIntoEach (runs, numRuns, frameMask, left, right, length, replacing);
+
+        for (int k = 0; k < numRuns; ++k)
+        {
+            const auto& end = runs[k].end;
+            auto& voice = voices[k];
+            voice.phase = end.phase;
+            voice.lastOutput = end.lastWave;
+            voice.previousOutputs[0] = length >= 2 ? end.lastTwo[0] : voice.previousOutputs[1];
+            voice.previousOutputs[1] = end.lastTwo[1];
+        }
     }
 }
 
 void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask, float* left, float* right, int length,
                                              bool replacing, UnisonVoiceState* voices) noexcept
 {
-    if (numRuns <= 0)
-        return;
-
    #if MORVEL_WRAPPED_READER_AVX2
-    if (readsWholeGroups (length))
+    if (readsWholeGroups (length) && numRuns > 0)
     {
         addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing, EndsInVoices { voices });
         return;
     }
    #endif
 
-    readAddingIntoEach (runs, numRuns, frameMask, left, right, length, replacing);
-
-    for (int k = 0; k < numRuns; ++k)
-    {
-        const auto& end = runs[k].end;
-        auto& voice = voices[k];
-        voice.phase = end.phase;
-        voice.lastOutput = end.lastWave;
-        voice.previousOutputs[0] = length >= 2 ? end.lastTwo[0] : voice.previousOutputs[1];
-        voice.previousOutputs[1] = end.lastTwo[1];
-    }
+    readLeavingEndsInVoices (runs, numRuns, frameMask, left, right, length, replacing, voices);
 }
