@@ -9,8 +9,9 @@
 #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
  #include <immintrin.h>
  #define MORVEL_WRAPPED_READER_AVX2 1
- // AVX2 only, never FMA: a fused multiply-add would round differently from the scalar cubic.
- #define MORVEL_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+ // AVX2 and BMI2 (processors with the one have the other; both are looked up), never FMA: a
+ // fused multiply-add would round differently from the scalar cubic.
+ #define MORVEL_AVX2_FUNCTION __attribute__ ((target ("avx2,bmi2")))
 #else
  #define MORVEL_WRAPPED_READER_AVX2 0
 #endif
@@ -65,12 +66,34 @@ namespace
         }
     }
 
+    /** A constant in eight lanes, for times(). */
+    struct alignas (32) EightLanes
+    {
+        float lane[8];
+    };
+
+    constexpr EightLanes halves { { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } };
+    constexpr EightLanes threeHalves { { 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f } };
+    constexpr EightLanes fractionScales { { fractionScale, fractionScale, fractionScale, fractionScale,
+                                            fractionScale, fractionScale, fractionScale, fractionScale } };
+
+    /** x * constant, the constant read from memory by the multiply itself. The cubic's constants
+        held in registers left too few for the runs' gains and weights, which the compiler then
+        put through the stack for every run; read where they are used they cost nothing more in
+        the loop (an operand in memory is read by the multiply as a register would be).
+    */
+    MORVEL_AVX2_FUNCTION inline __m256 times (__m256 x, const EightLanes& constant) noexcept
+    {
+        __m256 product;
+        asm ("vmulps %1, %2, %0" : "=x" (product) : "m" (constant), "x" (x));
+        return product;
+    }
+
     /** CubicFrameReader::cubic in eight lanes, operation for operation. */
     MORVEL_AVX2_FUNCTION inline __m256 cubicEight (__m256 a, __m256 b, __m256 c, __m256 d, __m256 t) noexcept
     {
-        const auto half = _mm256_set1_ps (0.5f);
-        const auto c1 = _mm256_mul_ps (_mm256_sub_ps (c, a), half);
-        const auto c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (b, c), _mm256_set1_ps (1.5f)), _mm256_mul_ps (_mm256_sub_ps (d, a), half));
+        const auto c1 = times (_mm256_sub_ps (c, a), halves);
+        const auto c3 = _mm256_add_ps (times (_mm256_sub_ps (b, c), threeHalves), times (_mm256_sub_ps (d, a), halves));
         const auto c2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (a, b), c1), c3);
         return _mm256_add_ps (b, _mm256_mul_ps (t, _mm256_add_ps (c1, _mm256_mul_ps (t, _mm256_add_ps (c2, _mm256_mul_ps (t, c3))))));
     }
@@ -80,7 +103,7 @@ namespace
     */
     MORVEL_AVX2_FUNCTION inline __m256 fractionsOf (__m256i low) noexcept
     {
-        return _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (low, 8)), _mm256_set1_ps (fractionScale));
+        return times (_mm256_cvtepi32_ps (_mm256_srli_epi32 (low, 8)), fractionScales);
     }
 
     /** The four blended points of two samples, from their eight floats (point, difference) each:
@@ -191,7 +214,7 @@ namespace
     {
        #if MORVEL_WRAPPED_READER_AVX2
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
+        return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("bmi2") != 0;
        #else
         return false;
        #endif
@@ -340,6 +363,7 @@ namespace
         float* rightEnd;
         std::ptrdiff_t length;
         int indexBits;      // log2 of the frame's length
+        int raiseBy;        // 32 - indexBits, in a register (see GroupReader)
     };
 
     /** How many bits a phase is raised by so that its frame index is the top of the word, as a
@@ -389,6 +413,19 @@ namespace
         return _mm256_castps_si256 (_mm256_broadcast_ss (reinterpret_cast<const float*> (&word)));
     }
 
+    alignas (32) constexpr std::int32_t laneNumbers[8] { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    /** Each lane's number times the step in that lane, the numbers read from memory by the
+        multiply itself: as a value the compiler held them in a register across the runs, which
+        the loop wanted, and so put them through the stack and back for every pair of runs.
+    */
+    MORVEL_AVX2_FUNCTION inline __m256i laneMultiplesOf (__m256i steps) noexcept
+    {
+        __m256i product;
+        asm ("vpmulld %1, %2, %0" : "=x" (product) : "m" (laneNumbers), "x" (steps));
+        return product;
+    }
+
     /** Where runs of whole groups leave their ends: in the runs themselves. upper holds lanes
         4..7 of the last group's samples: the last two are its upper half.
     */
@@ -427,11 +464,11 @@ namespace
                                                                          const WholeGroupRuns& shared) noexcept
             : wrapped (run.wrapped),
               indexBits (IndexBits<frameLength>::of (shared)),
-              raised (run.phase << (32 - indexBits)),
-              raisedStep (run.step << (32 - indexBits))
+              raised (run.phase << shared.raiseBy),
+              raisedStep (run.step << shared.raiseBy)
         {
             const auto lowSteps = lowWordOf (run.step);
-            low = _mm256_add_epi32 (lowWordOf (run.phase), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), lowSteps));
+            low = _mm256_add_epi32 (lowWordOf (run.phase), laneMultiplesOf (lowSteps));
             stepLow = _mm256_slli_epi32 (lowSteps, 3);      // eight steps, from the lanes at hand
             levelFraction = _mm256_set1_ps (run.levelFraction);
             gain = _mm256_set1_ps (run.gain);
@@ -465,10 +502,10 @@ namespace
             start moved on, with what lies above the index.
         */
         template <typename Ends>
-        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun& run, const WholeGroupRuns& shared,
+        MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) void leave (WrappedFrameReader::AddingRun& run, std::ptrdiff_t length,
                                                                          Ends& ends) const noexcept
         {
-            ends.leave (run, run.phase + (std::uint64_t) shared.length * run.step,
+            ends.leave (run, run.phase + (std::uint64_t) length * run.step,
                         _mm_cvtss_f32 (_mm_permute_ps (upperLanesOf (wave), 3)), upperLanesOf (samples));
         }
 
@@ -492,6 +529,36 @@ namespace
             return _mm256_add_ps (_mm256_loadu_ps (out), weighted);
     }
 
+    /** The next group of one run added into the outputs' group at i (from their ends). */
+    template <bool replacing, int frameLength>
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addGroup (GroupReader<frameLength>& reader, const WholeGroupRuns& shared,
+                                                                             std::ptrdiff_t i) noexcept
+    {
+        auto* const left = shared.leftEnd + i;
+        auto* const right = shared.rightEnd + i;
+        const auto s = reader.next();
+        _mm256_storeu_ps (left, startSum<replacing> (left, _mm256_mul_ps (s, reader.leftWeight)));
+        _mm256_storeu_ps (right, startSum<replacing> (right, _mm256_mul_ps (s, reader.rightWeight)));
+    }
+
+    /** The next group of two runs added into the outputs' group at i, the first's samples then the
+        second's: the sums of the two runs one after the other bit for bit, with one load and one
+        store of the group for both.
+    */
+    template <bool replacing, int frameLength>
+    MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addGroupOfTwo (GroupReader<frameLength>& first, GroupReader<frameLength>& second,
+                                                                                  const WholeGroupRuns& shared, std::ptrdiff_t i) noexcept
+    {
+        auto* const left = shared.leftEnd + i;
+        auto* const right = shared.rightEnd + i;
+        const auto a = first.next();
+        const auto b = second.next();
+        const auto leftSum = startSum<replacing> (left, _mm256_mul_ps (a, first.leftWeight));
+        const auto rightSum = startSum<replacing> (right, _mm256_mul_ps (a, first.rightWeight));
+        _mm256_storeu_ps (left, _mm256_add_ps (leftSum, _mm256_mul_ps (b, second.leftWeight)));
+        _mm256_storeu_ps (right, _mm256_add_ps (rightSum, _mm256_mul_ps (b, second.rightWeight)));
+    }
+
     /** One run of whole groups: eightLanes' samples, added in its order, with nothing before or
         after the groups.
     */
@@ -500,26 +567,21 @@ namespace
                                                                                    const WholeGroupRuns& shared, Ends& ends) noexcept
     {
         GroupReader<frameLength> reader (run, shared);
-        auto* const leftEnd = shared.leftEnd;
-        auto* const rightEnd = shared.rightEnd;
         auto i = -shared.length;
 
         do
         {
-            const auto s = reader.next();
-            _mm256_storeu_ps (leftEnd + i, startSum<replacing> (leftEnd + i, _mm256_mul_ps (s, reader.leftWeight)));
-            _mm256_storeu_ps (rightEnd + i, startSum<replacing> (rightEnd + i, _mm256_mul_ps (s, reader.rightWeight)));
+            addGroup<replacing> (reader, shared, i);
             i += 8;
         }
         while (i != 0);
 
-        reader.leave (run, shared, ends);
+        reader.leave (run, shared.length, ends);
     }
 
-    /** Two runs of whole groups side by side: into each output group the first run's samples
-        are added, then the second's, the sums of the two runs one after the other bit for bit,
-        with one load and one store of the group for both and the two runs' chains overlapping
-        (a short run's first and last groups no longer wait on their own run alone).
+    /** Two runs of whole groups side by side, a group of each at a time (addGroupOfTwo), the two
+        runs' chains overlapping (a short run's first and last groups no longer wait on their own
+        run alone).
     */
     template <int frameLength, bool replacing, typename Ends>
     MORVEL_AVX2_FUNCTION __attribute__ ((always_inline)) inline void addWholeGroupsOfTwo (WrappedFrameReader::AddingRun& firstRun,
@@ -527,24 +589,17 @@ namespace
                                                                                         const WholeGroupRuns& shared, Ends& ends) noexcept
     {
         GroupReader<frameLength> first (firstRun, shared), second (secondRun, shared);
-        auto* const leftEnd = shared.leftEnd;
-        auto* const rightEnd = shared.rightEnd;
         auto i = -shared.length;
 
         do
         {
-            const auto a = first.next();
-            const auto b = second.next();
-            const auto leftSum = startSum<replacing> (leftEnd + i, _mm256_mul_ps (a, first.leftWeight));
-            const auto rightSum = startSum<replacing> (rightEnd + i, _mm256_mul_ps (a, first.rightWeight));
-            _mm256_storeu_ps (leftEnd + i, _mm256_add_ps (leftSum, _mm256_mul_ps (b, second.leftWeight)));
-            _mm256_storeu_ps (rightEnd + i, _mm256_add_ps (rightSum, _mm256_mul_ps (b, second.rightWeight)));
+            addGroupOfTwo<replacing> (first, second, shared, i);
             i += 8;
         }
         while (i != 0);
 
-        first.leave (firstRun, shared, ends);
-        second.leave (secondRun, shared, ends);
+        first.leave (firstRun, shared.length, ends);
+        second.leave (secondRun, shared.length, ends);
     }
 
     /** The runs two at a time, the last alone where their number is odd; with replacing, the
@@ -568,7 +623,8 @@ namespace
             }
         }
 
-        for (; end - run >= 2; run += 2)
+        // Pairs while a second run follows the first: one comparison of the run with the last.
+        for (auto* const last = end - 1; run < last; run += 2)
             addWholeGroupsOfTwo<frameLength, false> (run[0], run[1], shared, ends);
 
         if (run != end)
@@ -582,7 +638,13 @@ namespace
     MORVEL_AVX2_FUNCTION void addEachInWholeGroups (WrappedFrameReader::AddingRun* runs, int numRuns, int mask,
                                                     float* left, float* right, int length, bool replacing, Ends ends) noexcept
     {
-        const WholeGroupRuns shared { left + length, right + length, length, std::countr_one ((unsigned) mask) };
+        // The raising shift held in a register even where the frame's length is a constant: a
+        // shift by a register reads a run's word and raises it in one instruction (BMI2), where a
+        // shift by a constant first copies the word into the register it shifts.
+        const auto indexBits = std::countr_one ((unsigned) mask);
+        auto raiseBy = 32 - indexBits;
+        asm ("" : "+r" (raiseBy));
+        const WholeGroupRuns shared { left + length, right + length, length, indexBits, raiseBy };
         constexpr auto tableFrameLength = WavetableGrid::defaultSamplesPerFrame;
 
         if (mask == tableFrameLength - 1)
@@ -670,66 +732,92 @@ namespace
 }
 #endif
 
+namespace
+{
+    /** readAddingIntoEach where the runs are not whole groups of eight: each run after the other,
+        eight or four samples at a time and then one at a time. Out of line, so that the call for
+        whole groups saves no registers on its way through.
+    */
+    [[gnu::noinline]] void readEachRunInTurn (WrappedFrameReader::AddingRun* runs, int numRuns, int frameMask,
+                                              float* left, float* right, int length, bool replacing) noexcept
+    {
+        if (numRuns <= 0)
+            return;
+
+        // Here the first run adds to zeros.
+        if (replacing)
+        {
+            std::fill_n (left, length, 0.0f);
+            std::fill_n (right, length, 0.0f);
+        }
+
+       #if MORVEL_WRAPPED_READER_AVX2
+        if (WrappedFrameReader::hasWideVectors())
+        {
+            addEachInEightLanes (runs, numRuns, frameMask, left, right, length);
+            return;
+        }
+       #endif
+
+        for (int k = 0; k < numRuns; ++k)
+        {
+            auto& run = runs[k];
+            const WrappedFrameReader reader (run.wrapped, frameMask, run.levelFraction);
+            run.end = reader.readAddingInto (run.phase, run.step, run.gain, run.leftWeight, run.rightWeight, left, right, length);
+        }
+    }
+}
+
 void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask,
                                              float* left, float* right, int length, bool replacing) noexcept
 {
-    if (numRuns <= 0)
-        return;
-
    #if MORVEL_WRAPPED_READER_AVX2
-    if (readsWholeGroups (length))
+    if (readsWholeGroups (length) && numRuns > 0)
     {
         addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing, EndsInRuns {});
         return;
     }
    #endif
 
-    // Elsewhere the first run adds to zeros.
-    if (replacing)
-    {
-        std::fill_n (left, length, 0.0f);
-        std::fill_n (right, length, 0.0f);
-    }
+    readEachRunInTurn (runs, numRuns, frameMask, left, right, length, replacing);
+}
 
-   #if MORVEL_WRAPPED_READER_AVX2
-    if (hasWideVectors())
+namespace
+{
+    /** readAddingIntoEach leaving the runs' ends in their voices, where the runs are not whole
+        groups: the ends copied from the runs. Out of line, so that the call for whole groups
+        (every held block) saves no registers on its way through.
+    */
+    [[gnu::noinline]] void readLeavingEndsInVoices (WrappedFrameReader::AddingRun* runs, int numRuns, int frameMask, float* left, float* right,
+                                                    int length, bool replacing, UnisonVoiceState* voices) noexcept
     {
-        addEachInEightLanes (runs, numRuns, frameMask, left, right, length);
-        return;
-    }
-   #endif
+        if (numRuns <= 0)
+            return;
 
-    for (int k = 0; k < numRuns; ++k)
-    {
-        auto& run = runs[k];
-        const WrappedFrameReader reader (run.wrapped, frameMask, run.levelFraction);
-        run.end = reader.readAddingInto (run.phase, run.step, run.gain, run.leftWeight, run.rightWeight, left, right, length);
+        WrappedFrameReader::readAddingIntoEach (runs, numRuns, frameMask, left, right, length, replacing);
+
+        for (int k = 0; k < numRuns; ++k)
+        {
+            const auto& end = runs[k].end;
+            auto& voice = voices[k];
+            voice.phase = end.phase;
+            voice.lastOutput = end.lastWave;
+            voice.previousOutputs[0] = length >= 2 ? end.lastTwo[0] : voice.previousOutputs[1];
+            voice.previousOutputs[1] = end.lastTwo[1];
+        }
     }
 }
 
 void WrappedFrameReader::readAddingIntoEach (AddingRun* runs, int numRuns, int frameMask, float* left, float* right, int length,
                                              bool replacing, UnisonVoiceState* voices) noexcept
 {
-    if (numRuns <= 0)
-        return;
-
    #if MORVEL_WRAPPED_READER_AVX2
-    if (readsWholeGroups (length))
+    if (readsWholeGroups (length) && numRuns > 0)
     {
         addEachInWholeGroups (runs, numRuns, frameMask, left, right, length, replacing, EndsInVoices { voices });
         return;
     }
    #endif
 
-    readAddingIntoEach (runs, numRuns, frameMask, left, right, length, replacing);
-
-    for (int k = 0; k < numRuns; ++k)
-    {
-        const auto& end = runs[k].end;
-        auto& voice = voices[k];
-        voice.phase = end.phase;
-        voice.lastOutput = end.lastWave;
-        voice.previousOutputs[0] = length >= 2 ? end.lastTwo[0] : voice.previousOutputs[1];
-        voice.previousOutputs[1] = end.lastTwo[1];
-    }
+    readLeavingEndsInVoices (runs, numRuns, frameMask, left, right, length, replacing, voices);
 }

@@ -181,9 +181,12 @@ TEST (WrappedFrameReader, RunsReadInOneCallAddAsTheBareFramesOneByOne)
             const KeptPair onePair (frameLength, 0.0f), otherPair (frameLength, 0.0f, 11);
 
             // The first run alone too: a -0 it writes shows only where nothing is added after it.
+            // A pair alone and a pair with one run after it (written over, the first pair is all
+            // there is, or one run is added after it), and blocks of two groups and of one.
             for (const auto [length, numRuns] : { std::pair (1, 5), std::pair (3, 5), std::pair (8, 5), std::pair (13, 5),
                                                   std::pair (64, 5), std::pair (67, 5), std::pair (512, 5), std::pair (64, 1), std::pair (13, 1),
-                                                  std::pair (8, 6), std::pair (64, 6), std::pair (13, 6) })
+                                                  std::pair (8, 6), std::pair (64, 6), std::pair (13, 6), std::pair (64, 2), std::pair (64, 3),
+                                                  std::pair (16, 3), std::pair (8, 1) })
             {
                 SCOPED_TRACE (length);
                 SCOPED_TRACE (numRuns);
