@@ -14,6 +14,16 @@
 #include <cstring>
 #include <type_traits>
 
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+ #include <immintrin.h>
+ #include "core/dsp/ProcessorFeatures.h"
+ #define MORVEL_HELD_WALK_AVX2 1
+ // AVX2 only, never FMA: a fused multiply-add would give other bits than the walk of one voice.
+ #define MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define MORVEL_HELD_WALK_AVX2 0
+#endif
+
 // The steps of a voice's queued run, taken into the loop over the block's voices; what a voice
 // needs only now and then kept out of it.
 #if defined (__GNUC__) || defined (__clang__)
@@ -27,6 +37,7 @@
 namespace
 {
     constexpr double fixedOne = 4294967296.0;                 // 2^32: one table sample in 32.32
+    constexpr int minVoicesInLanes = 3;                       // a held walk's fewest voices in vector lanes
 
     std::uint64_t toFixed (double samples) noexcept
     {
@@ -232,6 +243,9 @@ namespace
     of the generator is then one multiply and one add (the wrap at 2^48 is the word's own, and the
     flipped bit stays flipped, the multiplier being odd), and the word's top 32 bits, read as a
     signed number, are the draw less a half in units of 2^-32, exactly.
+
+    Many steps at once are one multiply and one add as well (jumpOf): a walk of many voices works
+    out each voice's word straight from the word before the walk.
 */
 class OscillatorRenderState::DriftDraws
 {
@@ -242,17 +256,41 @@ public:
     /** (nextDouble() - 0.5) * 1e-4, the same bits: the scale by 2^-32 is exact either way. */
     double next() noexcept
     {
-        word = word * multiplier + (addend << 16);
-        return (double) ((std::int64_t) word >> 32) * scale;
+        word = word * multiplier + addend;
+        return drawOf (word);
     }
+
+    /** The draw a word gives. */
+    static double drawOf (std::uint64_t drawnWord) noexcept   { return (double) ((std::int64_t) drawnWord >> 32) * scale; }
 
     /** Leaves the generator where these draws left it. */
     void leave (SeededRandom& generator) const noexcept     { generator.setSeed ((juce::int64) ((word ^ topBit) >> 16)); }
 
+    /** The word after the draws so far, for walks that work out many draws at once. */
+    std::uint64_t getWord() const noexcept                  { return word; }
+    void setWord (std::uint64_t newWord) noexcept           { word = newWord; }
+
+    /** What numDraws steps do to a word: word * multiplier + addend (mod 2^64). */
+    struct Jump
+    {
+        std::uint64_t multiplier, addend;
+    };
+
+    static constexpr Jump jumpOf (int numDraws) noexcept
+    {
+        Jump jump { 1, 0 };
+
+        for (int i = 0; i < numDraws; ++i)
+            jump = { jump.multiplier * multiplier, jump.addend * multiplier + addend };
+
+        return jump;
+    }
+
+    static constexpr double scale = 1.0e-4 / 4294967296.0;
+
 private:
     static constexpr std::uint64_t topBit = std::uint64_t (1) << 63;
-    static constexpr std::uint64_t multiplier = SeededRandom::multiplier, addend = SeededRandom::addend;
-    static constexpr double scale = 1.0e-4 / 4294967296.0;
+    static constexpr std::uint64_t multiplier = SeededRandom::multiplier, addend = SeededRandom::addend << 16;
     std::uint64_t word;
 };
 
@@ -1200,50 +1238,58 @@ bool OscillatorRenderState::queueReplayedRuns (UnisonVoiceState* states, const B
     return true;
 }
 
-// Out of line: taken into the held block's replay, its loop found too few registers.
-template <bool compareSettings>
-MORVEL_VOICE_STEP_OUT_OF_LINE bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings, UnisonVoiceState* states,
-                                                                          int numVoices, float drift, int frameLength, DriftDraws& draws) noexcept
+namespace
 {
-    // Every voice has started (a voice reset since would be started anew, not replayed): its
-    // phase is what its run starts from. The runs queued by the remembered block (every voice, in
-    // order) stand but for their phases and steps: a drifting voice's step changes every block,
-    // and is worked out as stepVoice does (the same walk of its drift, the same draw of the
-    // generator for every voice but the first), from the step without drift that the remembered
-    // block's voices had.
-    const auto* kept = blockReplay.settings.data();
-    const auto* plainSteps = blockReplay.plainSteps.data();
-    auto* runs = queuedRuns.data();
-    auto* before = driftsBefore.data();
-    const auto limit = driftLimitOf (drift);
-    const auto fixedLength = (double) frameLength * fixedOne;
-    DifferingBits differing;
+    using HeldVoices = OscillatorRenderState::HeldVoices;
+    using DriftDraws = OscillatorRenderState::DriftDraws;
 
-    const auto phase = states[0].phase;
-
-    if (phase == UnisonVoiceState::notStarted)
-        return false;
-
-    runs[0].phase = phase;
-    runs[0].step = plainSteps[0];
-
-    if constexpr (compareSettings)
-        differing.add (settings[0], kept[0]);
-
-    // The draws in a local of this pass's own: the runs' stores cannot reach it, and it stays in
-    // a register.
-    auto voiceDraws = draws;
-
-    // The voices walked (all of them, unless one has not started).
-    const auto walk = [&] (auto drifting)
+    /** The voices of a held block from `first` on, one at a time: each voice's phase taken into its
+        run and (every voice but the first) its drift walked by the next draw, its drift before kept
+        and its step worked out into its run; with compareSettings its settings compared with the
+        kept ones. Stops at a voice that has not started: returns the voice it stopped at, or
+        numVoices.
+    */
+    template <bool compareSettings, bool drifting>
+    MORVEL_VOICE_STEP_INLINE inline int walkEachVoice (const HeldVoices& voices, int first, float drift, float limit, double fixedLength,
+                                                       DriftDraws& draws, DifferingBits& differing) noexcept
     {
-        for (int j = 1; j < numVoices; ++j)
+        // The pointers in locals: the stores through them cannot reach them.
+        auto* states = voices.states;
+        auto* runs = voices.runs;
+        auto* before = voices.driftsBefore;
+        const auto* plainSteps = voices.plainSteps;
+        const auto* settings = voices.settings;
+        const auto* kept = voices.kept;
+        const auto numVoices = voices.numVoices;
+
+        if (first == 0)
+        {
+            const auto phase = states[0].phase;
+
+            if (phase == UnisonVoiceState::notStarted)
+                return 0;
+
+            runs[0].phase = phase;
+            runs[0].step = plainSteps[0];
+
+            if constexpr (compareSettings)
+                differing.add (settings[0], kept[0]);
+
+            first = 1;
+        }
+
+        // The draws in a local of this pass's own: the runs' stores cannot reach it, and it stays
+        // in a register.
+        auto voiceDraws = draws;
+        auto j = first;
+
+        for (; j < numVoices; ++j)
         {
             auto& v = states[j];
             const auto voicePhase = v.phase;
 
             if (voicePhase == UnisonVoiceState::notStarted)
-                return j;
+                break;
 
             auto& run = runs[j];
             run.phase = voicePhase;
@@ -1256,29 +1302,451 @@ MORVEL_VOICE_STEP_OUT_OF_LINE bool OscillatorRenderState::takeHeldVoices (const 
             before[j] = driftBefore;
             v.driftValue = driftValue;
 
-            if constexpr (decltype (drifting)::value)
+            if constexpr (drifting)
                 run.step = plainSteps[j] + driftStepOf (fixedLength, driftValue);
             else
                 run.step = plainSteps[j];
         }
 
-        return numVoices;
+        draws = voiceDraws;
+        return j;
+    }
+
+    /** The whole pass one voice at a time: the voice it stopped at (numVoices when every voice has
+        started), and whether (compared) the settings differ.
+    */
+    template <bool compareSettings>
+    MORVEL_VOICE_STEP_OUT_OF_LINE int walkVoicesOneByOne (const HeldVoices& voices, float drift, int frameLength, DriftDraws& draws,
+                                                          bool& settingsDiffer) noexcept
+    {
+        const auto limit = driftLimitOf (drift);
+        const auto fixedLength = (double) frameLength * fixedOne;
+        DifferingBits differing;
+
+        const auto walked = drift > 0.0f ? walkEachVoice<compareSettings, true> (voices, 0, drift, limit, fixedLength, draws, differing)
+                                         : walkEachVoice<compareSettings, false> (voices, 0, drift, limit, fixedLength, draws, differing);
+        settingsDiffer = ! differing.none();
+        return walked;
+    }
+
+   #if MORVEL_HELD_WALK_AVX2
+    /** The steps from a word to each of four voices' words, as vector lanes: the draws of lanes
+        0 to 3 are firstDraw to firstDraw + 3 steps on. The multipliers' top halves apart, for the
+        64-bit multiply made of 32-bit ones.
+    */
+    struct LaneJumps
+    {
+        alignas (32) std::uint64_t multipliers[4];
+        alignas (32) std::uint64_t highMultipliers[4];
+        alignas (32) std::uint64_t addends[4];
     };
 
-    const auto walked = drift > 0.0f ? walk (std::true_type {}) : walk (std::false_type {});
-    draws = voiceDraws;
+    constexpr LaneJumps laneJumpsFrom (int firstDraw) noexcept
+    {
+        LaneJumps lanes {};
 
-    if (walked == numVoices && differing.none())
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto jump = DriftDraws::jumpOf (firstDraw + k);
+            lanes.multipliers[k] = jump.multiplier;
+            lanes.highMultipliers[k] = jump.multiplier >> 32;
+            lanes.addends[k] = jump.addend;
+        }
+
+        return lanes;
+    }
+
+    // The first four voices are the first voice (no draw: its lane's word is never read) and the
+    // first three draws; every four after them the next four draws after the last lane's word.
+    constexpr LaneJumps firstLaneJumps = laneJumpsFrom (0), nextLaneJumps = laneJumpsFrom (1);
+
+    /** The walk's fixed numbers, four lanes of each: read from memory by the instructions that
+        use them (no register holds them through the walk).
+    */
+    struct alignas (32) LaneConstants
+    {
+        double drawScale[4], twoPi[4], magnitude[4], largestExact[4], integerOffset[4];
+        std::int64_t integerOffsetBits[4];
+        std::int32_t drawTops[8];
+    };
+
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+    constexpr auto magnitudeMask = std::bit_cast<double> (~(std::uint64_t (1) << 63));
+
+    alignas (32) constexpr LaneConstants laneConstants {
+        { DriftDraws::scale, DriftDraws::scale, DriftDraws::scale, DriftDraws::scale },
+        { twoPi, twoPi, twoPi, twoPi },
+        { magnitudeMask, magnitudeMask, magnitudeMask, magnitudeMask },
+        { 0x1.0p51, 0x1.0p51, 0x1.0p51, 0x1.0p51 },
+        { 0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52 },
+        { std::bit_cast<std::int64_t> (0x1.8p52), std::bit_cast<std::int64_t> (0x1.8p52), std::bit_cast<std::int64_t> (0x1.8p52),
+          std::bit_cast<std::int64_t> (0x1.8p52) },
+        { 1, 3, 5, 7, 1, 3, 5, 7 }
+    };
+
+    MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m256d lanesOf (const double (&lanes)[4]) noexcept
+    {
+        return _mm256_load_pd (lanes);
+    }
+
+    /** The constants where the walk reads them: their values hidden from the compiler, which
+        would otherwise make them again in registers (it has too few for the walk) instead of
+        reading them.
+    */
+    inline const LaneConstants& laneConstantsInMemory() noexcept
+    {
+        const auto* constants = &laneConstants;
+        asm ("" : "+r" (constants));
+        return *constants;
+    }
+
+    // Windows over which a load at (4 - lanes) or (8 - 2 lanes) gives the mask of the first lanes.
+    alignas (32) constexpr std::int32_t firstWordsWindow[8] = { -1, -1, -1, -1, 0, 0, 0, 0 };
+    alignas (32) constexpr std::int64_t firstLongsWindow[16] = { -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
+
+    /** What four voices at once work from: the walk's constants in lanes. */
+    struct WideWalk
+    {
+        float drift, limit;
+        double fixedLength;
+        const LaneConstants& constants;
+        __m128i stateOffsets;          // byte offsets of four voices' states
+        __m128 drifts, lows, highs;
+        __m256d lengths;
+    };
+
+    MORVEL_HELD_WALK_AVX2_FUNCTION inline WideWalk wideWalkOf (float drift, float limit, double fixedLength) noexcept
+    {
+        constexpr auto stateBytes = (int) sizeof (UnisonVoiceState);
+        return { drift, limit, fixedLength, laneConstantsInMemory(), _mm_setr_epi32 (0, stateBytes, 2 * stateBytes, 3 * stateBytes), _mm_set1_ps (drift),
+                 _mm_set1_ps (-limit), _mm_set1_ps (limit), _mm256_set1_pd (fixedLength) };
+    }
+
+    /** Each lane's word (mod 2^64) from the word in every lane: a 64-bit multiply of 32-bit ones. */
+    MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m256i laneWordsOf (__m256i word, const LaneJumps& jumps) noexcept
+    {
+        const auto multipliers = _mm256_load_si256 (reinterpret_cast<const __m256i*> (jumps.multipliers));
+        const auto highs = _mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (word, 32), multipliers),
+                                             _mm256_mul_epu32 (word, _mm256_load_si256 (reinterpret_cast<const __m256i*> (jumps.highMultipliers))));
+        return _mm256_add_epi64 (_mm256_add_epi64 (_mm256_mul_epu32 (word, multipliers), _mm256_slli_epi64 (highs, 32)),
+                                 _mm256_load_si256 (reinterpret_cast<const __m256i*> (jumps.addends)));
+    }
+
+    /** The draws of four words as the walk takes them, to floats: DriftDraws::drawOf, then the
+        walk's conversion.
+    */
+    MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m128 laneDrawsOf (__m256i words, const LaneConstants& constants) noexcept
+    {
+        const auto tops = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (words, _mm256_load_si256 (reinterpret_cast<const __m256i*> (constants.drawTops))));
+        return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtepi32_pd (tops), lanesOf (constants.drawScale)));
+    }
+
+    /** driftStepOf of each of four drifts, one at a time. */
+    [[gnu::noinline, gnu::cold]] MORVEL_HELD_WALK_AVX2_FUNCTION __m256i eachDriftStepOf (__m128 driftValues, double fixedLength) noexcept
+    {
+        alignas (16) float values[4];
+        alignas (32) std::uint64_t steps[4];
+        _mm_store_ps (values, driftValues);
+
+        for (int k = 0; k < 4; ++k)
+            steps[k] = driftStepOf (fixedLength, values[k]);
+
+        return _mm256_load_si256 (reinterpret_cast<const __m256i*> (steps));
+    }
+
+    /** driftStepOf of four drifts. Truncated as a conversion to a 64-bit integer truncates: where
+        every lane lies within 2^51, its truncated value plus 1.5 * 2^52 holds that integer in its low
+        bits exactly; beyond that (and for a NaN) each lane is converted on its own.
+    */
+    MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((always_inline)) inline __m256i laneDriftStepsOf (__m128 driftValues,
+                                                                                                   const WideWalk& walk) noexcept
+    {
+        const auto x = _mm256_div_pd (_mm256_mul_pd (walk.lengths, _mm256_cvtps_pd (driftValues)), lanesOf (walk.constants.twoPi));
+        const auto size = _mm256_and_pd (x, lanesOf (walk.constants.magnitude));
+
+        if (_mm256_movemask_pd (_mm256_cmp_pd (size, lanesOf (walk.constants.largestExact), _CMP_LT_OQ)) == 0xf)
+        {
+            const auto whole = _mm256_round_pd (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            return _mm256_sub_epi64 (_mm256_castpd_si256 (_mm256_add_pd (whole, lanesOf (walk.constants.integerOffset))),
+                                     _mm256_load_si256 (reinterpret_cast<const __m256i*> (walk.constants.integerOffsetBits)));
+        }
+
+        return eachDriftStepOf (driftValues, walk.fixedLength);
+    }
+
+    /** A float lane stored as it is. */
+    template <int lane>
+    MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((always_inline)) inline void storeLane (float* to, __m128 values) noexcept
+    {
+        const auto bits = _mm_extract_ps (values, lane);
+        std::memcpy (to, &bits, sizeof (float));
+    }
+
+    /** Four voices from the first of `voices` (fewer, `lanes`, unless whole), walked as
+        walkEachVoice walks them one at a time; `firstFour` for the voices from the held block's
+        first, whose lane 0 is not walked. base holds in every lane the word before the lanes'
+        draws, and is left holding the last lane's; false (nothing written) when one of the voices
+        has not started.
+    */
+    template <bool compareSettings, bool drifting, bool firstFour, bool whole>
+    MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((always_inline)) inline bool walkFourVoices (const HeldVoices& voices, int lanes,
+                                                                                               const WideWalk& walk, __m256i& base,
+                                                                                               __m256i& differing) noexcept
+    {
+        auto* states = voices.states;
+        auto* phaseBase = reinterpret_cast<const long long*> (&states->phase);
+        const auto* driftBase = &states->driftValue;
+        __m256i phases, longMask {};
+        __m128 driftsBefore;
+        __m128i wordMask {};
+
+        if constexpr (whole)
+        {
+            phases = _mm256_i32gather_epi64 (phaseBase, walk.stateOffsets, 1);
+        }
+        else
+        {
+            longMask = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (firstLongsWindow + 8 - lanes));
+            wordMask = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (firstWordsWindow + 4 - lanes));
+            phases = _mm256_mask_i32gather_epi64 (_mm256_setzero_si256(), phaseBase, walk.stateOffsets, longMask, 1);
+        }
+
+        const auto notStarted = _mm256_cmpeq_epi64 (phases, _mm256_set1_epi64x (-1));
+
+        if (! _mm256_testz_si256 (notStarted, notStarted))
+            return false;
+
+        if constexpr (whole)
+            driftsBefore = _mm_i32gather_ps (driftBase, walk.stateOffsets, 1);
+        else
+            driftsBefore = _mm_mask_i32gather_ps (_mm_setzero_ps(), driftBase, walk.stateOffsets, _mm_castsi128_ps (wordMask), 1);
+
+        if constexpr (compareSettings)
+        {
+            const auto* settings = reinterpret_cast<const long long*> (voices.settings);
+            const auto* kept = reinterpret_cast<const long long*> (voices.kept);
+
+            if constexpr (whole)
+            {
+                for (int half = 0; half < 2; ++half)
+                    differing = _mm256_or_si256 (differing, _mm256_xor_si256 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (settings + 4 * half)),
+                                                                              _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (kept + 4 * half))));
+            }
+            else
+            {
+                // Two 64-bit halves a voice.
+                for (int half = 0; half < 2; ++half)
+                {
+                    const auto mask = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (firstLongsWindow + 8 - 2 * lanes + 4 * half));
+                    differing = _mm256_or_si256 (differing, _mm256_xor_si256 (_mm256_maskload_epi64 (settings + 4 * half, mask),
+                                                                              _mm256_maskload_epi64 (kept + 4 * half, mask)));
+                }
+            }
+        }
+
+        // The draws, the walk and its clamp, as clampedDriftWalk: max (low, walked) is low where
+        // walked < low and walked otherwise (a NaN included), min (limit, that) likewise.
+        const auto words = laneWordsOf (base, firstFour ? firstLaneJumps : nextLaneJumps);
+        const auto walked = _mm_add_ps (driftsBefore, _mm_mul_ps (laneDrawsOf (words, walk.constants), walk.drifts));
+        const auto driftValues = _mm_min_ps (walk.highs, _mm_max_ps (walk.lows, walked));
+
+        const auto* plainBase = reinterpret_cast<const long long*> (voices.plainSteps);
+        auto steps = whole ? _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (plainBase)) : _mm256_maskload_epi64 (plainBase, longMask);
+
+        if constexpr (drifting)
+        {
+            auto driftSteps = laneDriftStepsOf (driftValues, walk);
+
+            if constexpr (firstFour)
+                driftSteps = _mm256_blend_epi32 (driftSteps, _mm256_setzero_si256(), 0x03);      // the first voice does not drift
+
+            steps = _mm256_add_epi64 (steps, driftSteps);
+        }
+
+        // Each run's phase and step side by side, as they lie in the run.
+        static_assert (offsetof (WrappedFrameReader::AddingRun, step) == offsetof (WrappedFrameReader::AddingRun, phase) + sizeof (std::uint64_t));
+        const auto evenRuns = _mm256_unpacklo_epi64 (phases, steps);
+        const auto oddRuns = _mm256_unpackhi_epi64 (phases, steps);
+        auto* runs = voices.runs;
+        auto* before = voices.driftsBefore;
+
+        if constexpr (whole)
+        {
+            _mm_storeu_ps (before, driftsBefore);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&runs[0].phase), _mm256_castsi256_si128 (evenRuns));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&runs[1].phase), _mm256_castsi256_si128 (oddRuns));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&runs[2].phase), _mm256_extracti128_si256 (evenRuns, 1));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&runs[3].phase), _mm256_extracti128_si256 (oddRuns, 1));
+
+            if constexpr (! firstFour)
+                storeLane<0> (&states[0].driftValue, driftValues);
+
+            storeLane<1> (&states[1].driftValue, driftValues);
+            storeLane<2> (&states[2].driftValue, driftValues);
+            storeLane<3> (&states[3].driftValue, driftValues);
+            base = _mm256_permute4x64_epi64 (words, 0xff);
+        }
+        else
+        {
+            _mm_maskstore_ps (before, wordMask, driftsBefore);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&runs[0].phase), _mm256_castsi256_si128 (evenRuns));
+
+            if constexpr (! firstFour)
+                storeLane<0> (&states[0].driftValue, driftValues);
+
+            if (lanes > 1)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (&runs[1].phase), _mm256_castsi256_si128 (oddRuns));
+                storeLane<1> (&states[1].driftValue, driftValues);
+            }
+
+            if (lanes > 2)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (&runs[2].phase), _mm256_extracti128_si256 (evenRuns, 1));
+                storeLane<2> (&states[2].driftValue, driftValues);
+            }
+
+            // The last lane's word, in every lane.
+            base = _mm256_permutevar8x32_epi32 (words, _mm256_add_epi32 (_mm256_set1_epi32 (2 * (lanes - 1)), _mm256_setr_epi32 (0, 1, 0, 1, 0, 1, 0, 1)));
+        }
+
+        return true;
+    }
+
+    /** The held voices from the fourth on, moved on by four. */
+    inline void moveOnByFour (HeldVoices& voices) noexcept
+    {
+        voices.settings += 4;
+        voices.kept += 4;
+        voices.plainSteps += 4;
+        voices.states += 4;
+        voices.runs += 4;
+        voices.driftsBefore += 4;
+        voices.numVoices -= 4;
+    }
+
+    /** A pass of four voices at a time that found a voice not started, handed over from the first
+        of its four to the walk of one voice at a time: the voice it stops at (the pass fails,
+        whatever the settings).
+    */
+    template <bool drifting>
+    [[gnu::noinline, gnu::cold]] MORVEL_HELD_WALK_AVX2_FUNCTION int walkOnFromFour (const HeldVoices& voices, std::ptrdiff_t first, __m256i base,
+                                                                                    float drift, double fixedLength, DriftDraws& draws) noexcept
+    {
+        draws.setWord ((std::uint64_t) _mm_cvtsi128_si64 (_mm256_castsi256_si128 (base)));
+        DifferingBits unused;
+        return walkEachVoice<false, drifting> (voices, (int) first, drift, driftLimitOf (drift), fixedLength, draws, unused);
+    }
+
+    /** The whole pass four voices at a time (see walkVoicesOneByOne, which gives the same bits): a
+        voice that has not started hands the pass over to the walk of one voice at a time.
+    */
+    template <bool compareSettings, bool drifting>
+    MORVEL_HELD_WALK_AVX2_FUNCTION __attribute__ ((always_inline)) inline int walkVoicesInLanes (const HeldVoices& voices, float drift, float limit,
+                                                                                                 double fixedLength, DriftDraws& draws,
+                                                                                                 bool& settingsDiffer) noexcept
+    {
+        const auto walk = wideWalkOf (drift, limit, fixedLength);
+        auto base = _mm256_set1_epi64x ((long long) draws.getWord());
+        auto differing = _mm256_setzero_si256();
+
+        // The four voices at hand, in locals of the pass's own: the stores through their pointers
+        // cannot reach them.
+        auto four = voices;
+
+        if (four.numVoices >= 4)
+        {
+            if (! walkFourVoices<compareSettings, drifting, true, true> (four, 4, walk, base, differing))
+                return walkOnFromFour<drifting> (voices, four.runs - voices.runs, base, drift, fixedLength, draws);
+
+            while (four.numVoices >= 8)
+            {
+                moveOnByFour (four);
+
+                if (! walkFourVoices<compareSettings, drifting, false, true> (four, 4, walk, base, differing))
+                    return walkOnFromFour<drifting> (voices, four.runs - voices.runs, base, drift, fixedLength, draws);
+            }
+
+            if (four.numVoices > 4)
+            {
+                moveOnByFour (four);
+
+                if (! walkFourVoices<compareSettings, drifting, false, false> (four, four.numVoices, walk, base, differing))
+                    return walkOnFromFour<drifting> (voices, four.runs - voices.runs, base, drift, fixedLength, draws);
+            }
+        }
+        else if (! walkFourVoices<compareSettings, drifting, true, false> (four, four.numVoices, walk, base, differing))
+        {
+            return walkOnFromFour<drifting> (voices, four.runs - voices.runs, base, drift, fixedLength, draws);
+        }
+
+        draws.setWord ((std::uint64_t) _mm_cvtsi128_si64 (_mm256_castsi256_si128 (base)));
+        settingsDiffer = ! _mm256_testz_si256 (differing, differing);
+        return voices.numVoices;
+    }
+
+    template <bool compareSettings>
+    MORVEL_HELD_WALK_AVX2_FUNCTION MORVEL_VOICE_STEP_OUT_OF_LINE int walkVoicesFourByFour (const HeldVoices& voices, float drift, int frameLength,
+                                                                                           DriftDraws& draws, bool& settingsDiffer) noexcept
+    {
+        const auto limit = driftLimitOf (drift);
+        const auto fixedLength = (double) frameLength * fixedOne;
+
+        return drift > 0.0f ? walkVoicesInLanes<compareSettings, true> (voices, drift, limit, fixedLength, draws, settingsDiffer)
+                            : walkVoicesInLanes<compareSettings, false> (voices, drift, limit, fixedLength, draws, settingsDiffer);
+    }
+   #endif
+}
+
+template <bool compareSettings>
+bool OscillatorRenderState::walkHeldVoices (const HeldVoices& voices, float drift, int frameLength, DriftDraws& draws, bool wide) noexcept
+{
+    auto settingsDiffer = false;
+   #if MORVEL_HELD_WALK_AVX2
+    const auto walked = wide && ProcessorFeatures::hasAvx2 ? walkVoicesFourByFour<compareSettings> (voices, drift, frameLength, draws, settingsDiffer)
+                                                           : walkVoicesOneByOne<compareSettings> (voices, drift, frameLength, draws, settingsDiffer);
+   #else
+    (void) wide;
+    const auto walked = walkVoicesOneByOne<compareSettings> (voices, drift, frameLength, draws, settingsDiffer);
+   #endif
+
+    if (walked == voices.numVoices && ! settingsDiffer)
         return true;
 
-    putBackDrifts (states, walked);
+    putBackDrifts (voices, walked);
     return false;
 }
 
-MORVEL_VOICE_STEP_OUT_OF_LINE void OscillatorRenderState::putBackDrifts (UnisonVoiceState* states, int numVoices) const noexcept
+bool OscillatorRenderState::walkHeldVoices (const HeldVoices& voices, float drift, int frameLength, bool compareSettings,
+                                            SeededRandom& generator, bool wide) noexcept
+{
+    DriftDraws draws (generator);
+    const auto taken = compareSettings ? walkHeldVoices<true> (voices, drift, frameLength, draws, wide)
+                                       : walkHeldVoices<false> (voices, drift, frameLength, draws, wide);
+    draws.leave (generator);
+    return taken;
+}
+
+template <bool compareSettings>
+MORVEL_VOICE_STEP_INLINE inline bool OscillatorRenderState::takeHeldVoices (const UnisonVoiceSettings* settings, UnisonVoiceState* states,
+                                                                            int numVoices, float drift, int frameLength, DriftDraws& draws) noexcept
+{
+    // Every voice has started (a voice reset since would be started anew, not replayed): its
+    // phase is what its run starts from. The runs queued by the remembered block (every voice, in
+    // order) stand but for their phases and steps: a drifting voice's step changes every block,
+    // and is worked out as stepVoice does (the same walk of its drift, the same draw of the
+    // generator for every voice but the first), from the step without drift that the remembered
+    // block's voices had. A few voices are walked one at a time: four lanes cost more than they
+    // save below three.
+    const HeldVoices voices { settings, blockReplay.settings.data(), blockReplay.plainSteps.data(), states, queuedRuns.data(),
+                              driftsBefore.data(), numVoices };
+    return walkHeldVoices<compareSettings> (voices, drift, frameLength, draws, numVoices >= minVoicesInLanes);
+}
+
+void OscillatorRenderState::putBackDrifts (const HeldVoices& voices, int numVoices) noexcept
 {
     for (int j = 1; j < numVoices; ++j)
-        states[j].driftValue = driftsBefore[(size_t) j];
+        voices.states[j].driftValue = voices.driftsBefore[j];
 }
 
 OscillatorRenderState::ReplayedPairs OscillatorRenderState::replayedPairsStand() noexcept

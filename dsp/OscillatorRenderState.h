@@ -129,6 +129,35 @@ public:
         return y * (y2 + 27.0f) / (y2 * y2 + 9.0f * y2 + 27.0f);
     }
 
+    //==============================================================================
+    /** What a held block's pass over its voices reads and leaves (see takeHeldVoices): the block's
+        voice settings and the remembered block's, each voice's step without drift, the voices'
+        states, the runs their phases and steps go into, and where their drifts before the walk
+        are kept (numVoices of each).
+    */
+    struct HeldVoices
+    {
+        const UnisonVoiceSettings* settings;
+        const UnisonVoiceSettings* kept;
+        const std::uint64_t* plainSteps;
+        UnisonVoiceState* states;
+        WrappedFrameReader::AddingRun* runs;
+        float* driftsBefore;
+        int numVoices;
+    };
+
+    /** A held block's pass over its voices on its own, its draws taken from generator and the
+        generator left where they leave it (also when the pass fails): four voices at a time in
+        vector lanes where the processor has them, or (wide false) one voice at a time. Both give
+        the same drifts, phases, steps and generator, bit for bit: a held block takes whichever
+        is cheaper here, and must play the same either way.
+    */
+    static bool walkHeldVoices (const HeldVoices&, float drift, int frameLength, bool compareSettings, SeededRandom& generator,
+                                bool wide) noexcept;
+
+    /** The generator's draws as the drift walks take them (defined with the render). */
+    class DriftDraws;
+
 private:
     //==============================================================================
     /** The four (frame, level) corners of the table around a position: the frames below and
@@ -464,8 +493,6 @@ private:
     */
     bool queueReplayedRuns (UnisonVoiceState* states, const BlockSetup&, int numVoices) noexcept;
 
-    class DriftDraws;
-
     /** One pass over a replayed block's voices: each voice's phase taken into its run and its drift
         walked (every voice but the first, drawing from draws) with its step worked out into its
         run, and with compareSettings its settings compared with the remembered block's by their
@@ -476,8 +503,11 @@ private:
     template <bool compareSettings>
     bool takeHeldVoices (const UnisonVoiceSettings* settings, UnisonVoiceState* states, int numVoices, float drift, int frameLength,
                          DriftDraws& draws) noexcept;
-    /** Gives voices 1 to numVoices - 1 back the drifts that takeHeldVoices walked them from. */
-    void putBackDrifts (UnisonVoiceState* states, int numVoices) const noexcept;
+    /** The pass of takeHeldVoices over the voices, on the path chosen (see walkHeldVoices). */
+    template <bool compareSettings>
+    static bool walkHeldVoices (const HeldVoices&, float drift, int frameLength, DriftDraws&, bool wide) noexcept;
+    /** Gives voices 1 to numVoices - 1 back the drifts that the walk moved them from. */
+    static void putBackDrifts (const HeldVoices&, int numVoices) noexcept;
     /** Whether the pairs the remembered block read are cached still, and blended whole. */
     ReplayedPairs replayedPairsStand() noexcept;
     /** queueReplayedRuns once the voices are taken and their pairs found cached (pairs not gone). */
