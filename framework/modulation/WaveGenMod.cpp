@@ -97,17 +97,25 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
     if (! isEnabled() || getModType() == emptySlotType)
         return;
 
-    // The rate of this block, given to the generator and read by the block below.
-    const auto rate = getRate();
+    // A later voice of a block struck together reads what the voice before it read: with the
+    // same inputs it takes that read's samples and phase without working the read out.
+    if (writeOutput && block != 0 && block == handedOverBlock && RenderCaches::areEnabled()
+         && takeKeptVoiceRender (state, block))
+        return;
 
-    const auto p0 = phaseOffsetRadians();
+    auto in = readParameterInputs (block);
+
+    // The rate of this block, given to the generator and read by the block below.
+    const auto rate = rateOf (in);
+
+    const auto p0 = (double) std::bit_cast<float> (in.phaseBits) / 180.0 * juce::MathConstants<double>::pi;
     auto a = 0.0f;
 
     // A skipped block leaves the shared generator to the blocks that are heard: every one of them
     // sets it before reading, or, as every voice of a block would set it alike, the block's first.
     if (writeOutput)
     {
-        a = amp->getPlainValue() / 100.0f;
+        a = std::bit_cast<float> (in.ampBits) / 100.0f;
 
         if (block == 0 || block != handedOverBlock || ! RenderCaches::areEnabled())
         {
@@ -120,40 +128,35 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
         }
     }
 
-    const auto r = getSampleRate();
+    const auto r = in.sampleRate;
 
     if (r <= 0.0)
         return;
 
-    // An output long enough already (every block of a steady block size) only forgets its fill,
-    // without growOutput's call.
-    if (state.blockSize >= 0 && (int) state.output.size() >= state.blockSize)
-        state.forgetFill();
-    else
-        state.growOutput (state.blockSize);
-
-    const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
+    readFrameAndStateInputs (in, state);
+    const auto numSamples = prepareOutput (state);
     auto* out = state.output.data();
 
     const auto inc = rate / r * twoPi;
-    const auto o = rangeParam->getValue() != 0.0f ? 0.0f : 1.0f;
+    const auto o = std::bit_cast<float> (in.rangeBits) != 0.0f ? 0.0f : 1.0f;
     const auto scale = 0.5f * a;
 
-    double v = state.phase;
+    double v = std::bit_cast<float> (in.statePhaseBits);
 
-    if (syncParam->getValue() != 0.0f)
+    if (std::bit_cast<float> (in.syncBits) != 0.0f)
     {
-        const auto beatsPerCycle = rate > 0.0 ? getTempo() / 60.0 / rate : 1.0;
-        const auto cycles = getPpqPosition() / beatsPerCycle;
+        const auto beatsPerCycle = rate > 0.0 ? in.tempo / 60.0 / rate : 1.0;
+        const auto cycles = in.ppq / beatsPerCycle;
         v = (cycles - std::floor (cycles)) * twoPi;
     }
 
-    const auto* table = generator->getWavetable();
+    const auto* table = in.table;
     const auto& gen = *generator;
 
     // The frame is looked up once for the block; without a table every sample is computed.
-    const auto* frame = gen.frameToRead (table, 1.0f);
-    const auto samplesPerFrame = frame != nullptr ? table->samplesPerFrame : 0;
+    const auto* frame = in.frame;
+    const auto samplesPerFrame = in.samplesPerFrame;
+    std::uint64_t keptRun = 0;
 
     if (frame != nullptr && juce::isPowerOfTwo (samplesPerFrame) && inc >= 0.0 && inc < twoPi && std::isfinite (v + p0))
     {
@@ -161,7 +164,10 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
         {
             // Voices of a block that read the same kept samples say so, and their links apply alike.
             if (const auto run = readAtFixedRate (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples), out))
+            {
                 state.markSharedRun (*this, block, run);
+                keptRun = run;
+            }
         }
 
         v = phaseAfterFixedRateRun (v, inc, numSamples);
@@ -191,10 +197,101 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
     if (! writeOutput)
         return;
 
+    const auto displayPhase = keptRun != 0 || state.isDisplayState ? (float) wrapTwoPi (v + p0 + twoPi) : 0.0f;
+
+    // What the next voice of the block with these inputs takes (only a voice's kept read: its
+    // samples stay in lastVoiceSamples for as long as lastVoiceRun is this run).
+    if (keptRun != 0)
+        keptVoiceRender = { in, keptRun, std::bit_cast<std::uint32_t> (state.phase), displayPhase };
+
     pushDisplayValue (&state);
 
     if (state.isDisplayState)
-        generator->setDisplayPhase ((float) wrapTwoPi (v + p0 + twoPi));
+        generator->setDisplayPhase (displayPhase);
+}
+
+WaveGenMod::RenderInputs WaveGenMod::readParameterInputs (std::uint64_t block) const noexcept
+{
+    const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+
+    RenderInputs in;
+    in.block = block;
+    in.freqBits = bits (freq->getPlainValue());
+    in.unitMode = freq->getValueObject()->getUnitMode();
+    in.tempo = getTempo();
+    in.barLength = getBarLengthInQuarterNotes();
+    in.ampBits = bits (amp->getPlainValue());
+    in.phaseBits = bits (phase->getPlainValue());
+    in.sampleRate = getSampleRate();
+    in.rangeBits = bits (rangeParam->getValue());
+    in.syncBits = bits (syncParam->getValue());
+    in.ppq = getPpqPosition();
+    return in;
+}
+
+double WaveGenMod::rateOf (const RenderInputs& in) noexcept
+{
+    const auto value = (double) std::bit_cast<float> (in.freqBits);
+
+    if (in.unitMode == ParameterValueObject::beatMode)
+        return CustomPlayHead::measuresToHz (value, in.tempo, in.barLength);
+
+    return value;
+}
+
+void WaveGenMod::readFrameAndStateInputs (RenderInputs& in, const ModState& state) const noexcept
+{
+    in.table = generator->getWavetable();
+    in.frame = generator->frameToRead (in.table, 1.0f);
+    in.samplesPerFrame = in.frame != nullptr ? in.table->samplesPerFrame : 0;
+    in.statePhaseBits = std::bit_cast<std::uint32_t> (state.phase);
+    in.blockSize = state.blockSize;
+    in.outputSize = state.output.size();
+}
+
+int WaveGenMod::prepareOutput (ModState& state) noexcept
+{
+    // An output long enough already (every block of a steady block size) only forgets its fill,
+    // without growOutput's call.
+    if (state.blockSize >= 0 && (int) state.output.size() >= state.blockSize)
+        state.forgetFill();
+    else
+        state.growOutput (state.blockSize);
+
+    return juce::jmin (state.blockSize, (int) state.output.size());
+}
+
+bool WaveGenMod::takeKeptVoiceRender (ModState& state, std::uint64_t block) noexcept
+{
+    const auto& kept = keptVoiceRender;
+
+    // The kept samples are still those of the kept render's read.
+    if (kept.inputs.block != block || kept.run != lastVoiceRun || lastVoiceRead.block != block)
+        return false;
+
+    auto in = readParameterInputs (block);
+
+    if (in.sampleRate <= 0.0)
+        return false;
+
+    readFrameAndStateInputs (in, state);
+
+    if (! (in == kept.inputs))
+        return false;
+
+    const auto numSamples = prepareOutput (state);
+    std::copy_n (lastVoiceSamples.data(), numSamples, state.output.data());
+    state.markSharedRun (*this, block, kept.run);
+
+    state.phase = std::bit_cast<float> (kept.phaseBits);
+    state.sampleCounter += (std::uint64_t) juce::jmax (0, state.blockSize);
+
+    pushDisplayValue (&state);
+
+    if (state.isDisplayState)
+        generator->setDisplayPhase (kept.displayPhase);
+
+    return true;
 }
 
 WaveGenMod::FixedRateRead WaveGenMod::fixedRateRead (std::uint64_t block, const float* frame, int samplesPerFrame, double v,

@@ -71,6 +71,58 @@ private:
     /** "Phase" in radians. */
     double phaseOffsetRadians() const noexcept;
 
+    /** Everything a block's render reads, bit for bit, beside the generator's own settings: the
+        parameters, the transport, the sample rate, the frame the generator gives, and the state's
+        phase, block length and output length. The render is a function of them (and of the
+        voices' block, whose first voice handed the generator over), so a later voice of the block
+        whose inputs are those of the voice before it plays that voice's read.
+    */
+    struct RenderInputs
+    {
+        std::uint64_t block = 0;
+        std::uint32_t freqBits = 0, ampBits = 0, phaseBits = 0, rangeBits = 0, syncBits = 0;
+        int unitMode = 0;
+        double tempo = 0.0, barLength = 0.0, ppq = 0.0, sampleRate = 0.0;
+        const WavetableGrid* table = nullptr;
+        const float* frame = nullptr;
+        int samplesPerFrame = 0;
+        std::uint32_t statePhaseBits = 0;
+        int blockSize = 0;
+        size_t outputSize = 0;
+
+        bool operator== (const RenderInputs&) const = default;
+    };
+
+    /** The parameters' and the transport's part of the inputs (read before the generator is
+        handed over): the rest is filled by the render.
+    */
+    RenderInputs readParameterInputs (std::uint64_t block) const noexcept;
+
+    /** The rate in Hz of the inputs (getRate's, from their values). */
+    static double rateOf (const RenderInputs& in) noexcept;
+
+    /** Where a voice's read of a block left its state: taken by a later voice of the block whose
+        inputs are the same (RenderCaches on) instead of working its read out again.
+    */
+    struct KeptVoiceRender
+    {
+        RenderInputs inputs;
+        std::uint64_t run = 0;              // the kept samples' number (lastVoiceRun when they were kept)
+        std::uint32_t phaseBits = 0;        // the state's phase after the block
+        float displayPhase = 0.0f;          // what a shown state hands the generator
+    };
+
+    /** Fills the table, frame and state parts of in, as the render reads them. */
+    void readFrameAndStateInputs (RenderInputs& in, const ModState& state) const noexcept;
+
+    /** A later voice of the block whose inputs are those of the kept render: it plays that
+        render's samples and phase. False (nothing done) when they are not.
+    */
+    bool takeKeptVoiceRender (ModState& state, std::uint64_t block) noexcept;
+
+    /** The output sized for the block (forgetting any fill); returns the samples to write. */
+    static int prepareOutput (ModState& state) noexcept;
+
     /** What a played block hands the generator from the parameters (level, skew, phase), and
         what a save writes of them.
     */
@@ -111,6 +163,7 @@ private:
     std::uint64_t readAtFixedRate (const FixedRateRead& read, float* out) noexcept;
 
     std::uint64_t handedOverBlock = 0;      // the voices' block whose first voice set the generator (0: none)
+    KeptVoiceRender keptVoiceRender;        // the last voice render whose samples were kept (block 0: none)
 
     FixedRateRead lastVoiceRead;            // what lastVoiceSamples hold (block 0: nothing)
     std::uint64_t lastVoiceRun = 0;         // the number of lastVoiceSamples, new at every read kept

@@ -208,7 +208,9 @@ namespace
     void PrintTo (const HostMove& c, std::ostream* os)   { *os << c.name; }
 
     /** Three held notes of 8 unison voices for 0.05 s, then 0.05 s more after the host set the
-        case's value; 64-sample blocks.
+        case's value, and 0.05 s more after it set the value back; 64-sample blocks. The filter
+        envelope holds the cutoff past the top of its range at first, so a move that brings the
+        cutoff into its range and back also leaves that hold and returns to it.
     */
     std::vector<float> renderHostMove (const HostMove& c)
     {
@@ -219,12 +221,18 @@ namespace
         runMessageLoopFor (20);
         EXPECT_TRUE (renderer.waitForBackgroundWork());
 
-        juce::AudioBuffer<float> first, second;
+        juce::AudioBuffer<float> first, second, third;
         renderer.renderPrepared (options, heldChord(), &first);
+        const auto before = synth.params[c.target]->getPlainValue();
         synth.params[c.target]->setPlainValue (c.plain);
         renderer.renderPrepared (options, {}, &second);
+        synth.params[c.target]->setPlainValue (before);
+        renderer.renderPrepared (options, {}, &third);
 
-        return samplesOf (first, second);
+        auto samples = samplesOf (first, second);
+        const auto back = samplesOf (third, {});
+        samples.insert (samples.end(), back.begin(), back.end());
+        return samples;
     }
 
     class RenderCachesHostMove : public RenderCachesCases<HostMove> {};
@@ -245,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P (Values, RenderCachesHostMove, ::testing::Values (
     HostMove { "volume",        MorvelAP::firstOscVolumeIndex,   -12.0f },
     HostMove { "gainSustain",   MorvelAP::sustainIndex,          40.0f },
     HostMove { "filterSustain", MorvelAP::filterEnvSustainIndex, 30.0f },
+    HostMove { "filterEnvStrength", MorvelAP::filterEnvStrIndex,  0.1f },
     HostMove { "filterLfoAmount", MorvelAP::filterLfoAmountIndex, 80.0f },
     HostMove { "filterLfoWarp", MorvelAP::filterLfoWarpIndex,    60.0f },
     HostMove { "filterLfoRate", MorvelAP::filterLfoFreqIndex,    7.0f },

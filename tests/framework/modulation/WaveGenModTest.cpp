@@ -210,6 +210,8 @@ TEST (WaveGenMod, AVoiceOfABlockReadsAsOnItsOwnWhateverTheVoiceBeforeItRead)
         { "Freq",              [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.freq->setPlainValue (3.7f); } },
         { "Amp",               [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.amp->setPlainValue (30.0f); } },
         { "Range",             [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.rangeParam->setValue (0.0f); } },
+        { "Sync",              [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.syncParam->setValue (1.0f); } },
+        { "the sample rate",   [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.prepare (96000.0); } },
         { "a longer block",    [] (WaveGenMod&, AutoMod::ModState& s) { s.blockSize = 64; } },
         { "the wave",          [otherWave] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.generator->setWaveType (otherWave); } },
     };
