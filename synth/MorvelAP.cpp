@@ -820,7 +820,7 @@ void MorvelAP::publishNoteSnapshot()
 
     for (int i = 0; i < instrument->getNumPlayingNotes() && snapshot.numNotes < SynthNoteSnapshot::maxNotes; ++i)
     {
-        const auto note = instrument->getNote (i);
+        const auto& note = instrument->playingNote (i);
 
         if (! note.isValid() || note.keyState == juce::MPENote::off)
             continue;

@@ -69,6 +69,15 @@ public:
 
     int getNumPlayingNotes() const noexcept                { return numNotes; }
     juce::MPENote getNote (int index) const noexcept;
+
+    /** The playing note at index, 0 <= index < getNumPlayingNotes(), read where it is kept (a
+        caller that looks at every note of every block copies none of them).
+    */
+    const juce::MPENote& playingNote (int index) const noexcept
+    {
+        jassert (juce::isPositiveAndBelow (index, numNotes));
+        return notes[(size_t) index];
+    }
     juce::MPENote getNote (int midiChannel, int midiNoteNumber) const noexcept;
 
     //==============================================================================
