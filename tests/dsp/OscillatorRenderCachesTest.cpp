@@ -964,6 +964,12 @@ INSTANTIATE_TEST_SUITE_P (EverySetUp, HeldBlockSetUp, ::testing::Values (
     MovedSetUp { "increment",     [] (MovedSetUp::Block& b) { b.params.increment *= 1.003; } },
     MovedSetUp { "drift",         [] (MovedSetUp::Block& b) { b.params.drift = 0.6f; } },
     MovedSetUp { "focus",         [] (MovedSetUp::Block& b) { b.params.focus = 0.3f; } },          // read only by a voice that starts
+    MovedSetUp { "stepCorrection", [] (MovedSetUp::Block& b) { b.params.stepCorrection = false; } }, // read only by a synced block
+    MovedSetUp { "statesGiven",   [] (MovedSetUp::Block& b)                                        // never read: the states come apart
+                                  {
+                                      static std::vector<UnisonVoiceState> given (8);
+                                      b.params.voiceStates = given.data();
+                                  } },
     MovedSetUp { "settingsMoved", [] (MovedSetUp::Block& b)                                        // the same settings elsewhere
                                   {
                                       static std::vector<UnisonVoiceSettings> copy;
