@@ -1368,12 +1368,12 @@ namespace
         std::int32_t drawTops[8];
     };
 
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+    constexpr auto laneTwoPi = juce::MathConstants<double>::twoPi;
     constexpr auto magnitudeMask = std::bit_cast<double> (~(std::uint64_t (1) << 63));
 
     alignas (32) constexpr LaneConstants laneConstants {
         { DriftDraws::scale, DriftDraws::scale, DriftDraws::scale, DriftDraws::scale },
-        { twoPi, twoPi, twoPi, twoPi },
+        { laneTwoPi, laneTwoPi, laneTwoPi, laneTwoPi },
         { magnitudeMask, magnitudeMask, magnitudeMask, magnitudeMask },
         { 0x1.0p51, 0x1.0p51, 0x1.0p51, 0x1.0p51 },
         { 0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52 },
