@@ -227,6 +227,8 @@ namespace
        #endif
     };
 
+    std::uint32_t bitsOf (float value) noexcept          { return std::bit_cast<std::uint32_t> (value); }
+
     /** The step-table level of sync corrections for a master increment. */
     float correctionLevel (const OscillatorBlockParams& p, double increment) noexcept
     {
@@ -1796,23 +1798,21 @@ void OscillatorRenderState::queueRunsAtTakenPhases (const BlockSetup& setup, int
     numQueuedRuns = numVoices;
 }
 
-bool OscillatorRenderState::sameHeldParams (const OscillatorBlockParams& p, const OscillatorBlockParams& kept) noexcept
+OscillatorRenderState::HeldParams OscillatorRenderState::heldParamsOf (const OscillatorBlockParams& p) noexcept
 {
-    using Params = OscillatorBlockParams;
-    static_assert (std::is_standard_layout_v<Params> && std::is_trivially_copyable_v<Params>);
-
-    // Two runs of bytes around the step correction (a bool, and the padding after it, which no
-    // one need keep): the increment to the phase modulation's depth, level offset and tone ratio,
-    // and the overtone level to the feedback amount.
-    constexpr auto first = offsetof (Params, increment), skipped = offsetof (Params, stepCorrection);
-    constexpr auto resumed = offsetof (Params, overtoneLevel), last = offsetof (Params, feedbackAmount) + sizeof (float);
-    static_assert (offsetof (Params, pitchRatio) + sizeof (float) == skipped && skipped < resumed && resumed < last
-                   && offsetof (Params, pitchMod) < skipped && offsetof (Params, position) < last && offsetof (Params, spread) < last);
-
-    DifferingBits differing;
-    differing.addBytes<first, skipped> (&p, &kept);
-    differing.addBytes<resumed, last> (&p, &kept);
-    return differing.none();
+    return { .increment = std::bit_cast<std::uint64_t> (p.increment),
+             .positionMod = p.positionMod,
+             .levelMod = p.levelMod,
+             .spreadMod = p.spreadMod,
+             .phaseMod = p.phaseMod,
+             .pitchMod = p.pitchMod,
+             .phaseModDepth = bitsOf (p.phaseModDepth),
+             .levelOffset = bitsOf (p.levelOffset),
+             .pitchRatio = bitsOf (p.pitchRatio),
+             .overtoneLevel = bitsOf (p.overtoneLevel),
+             .position = bitsOf (p.position),
+             .spread = bitsOf (p.spread),
+             .feedbackAmount = bitsOf (p.feedbackAmount) };
 }
 
 void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& output, const BlockSetup& setup, UnisonVoiceState* states,
@@ -1827,7 +1827,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
 
     heldBlock.states = states;
     heldBlock.numVoices = numVoices;
-    heldBlock.params = setup.params;
+    heldBlock.params = heldParamsOf (setup.params);
     heldBlock.increment = setup.increment;
     heldBlock.voiceGain = setup.voiceGain;
 
@@ -1854,7 +1854,7 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     // bits, their phases taken): the block before replayed from them, and its remembered block
     // still stands (whatever forgets it forgets this too).
     if (! RenderCaches::areEnabled() || restart || numSamples <= 0 || states != heldBlock.states || numVoices != heldBlock.numVoices
-        || output.getNumChannels() != 2 || ! sameHeldParams (p, heldBlock.params))
+        || output.getNumChannels() != 2 || ! (heldParamsOf (p) == heldBlock.params))
         return false;
 
     // A pair gone from the cache: the block is worked out as any other.
@@ -1921,18 +1921,8 @@ void OscillatorRenderState::readRunsSharingMaster (UnisonVoiceState* states, con
     // The position they share, moved on as readQueuedRuns moves it for each group that shares one.
     const auto to = wrapInto (states[0].masterPosition + numSamples * setup.increment, (double) setup.frameLength);
     auto* const end = states + numQueuedRuns;
-    auto* v = states;
 
-    // Four voices a step: a step's count and test cost as much as its stores.
-    for (; end - v >= 4; v += 4)
-    {
-        v[0].masterPosition = to;
-        v[1].masterPosition = to;
-        v[2].masterPosition = to;
-        v[3].masterPosition = to;
-    }
-
-    for (; v != end; ++v)
+    for (auto* v = states; v != end; ++v)
         v->masterPosition = to;
 
     numQueuedRuns = 0;

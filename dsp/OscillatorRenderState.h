@@ -423,20 +423,32 @@ private:
     */
     enum class ReplayedPairs { gone, inPart, whole };
 
-    /** Whether a block's parameters are those a held block was decided by: their bytes from the
-        increment to the feedback amount (numbers by their bits: -0 and 0 apart, a NaN the same as
-        itself), but for the sync's step correction and the padding after it. That holds what a
-        replay checks (the increment, the level terms, the position and the spread) and what
-        decides whether the voices run plainly (the per-sample buffers, the sync, the feedback and
-        the phase modulation), compared as a few wide lanes instead of field by field. It holds as
-        well what a replay reads anew or never (where the voices' settings and states are, the
-        focus and the drift): a block that moves one of those is worked out as any other, which
-        costs only that block. Left out: the count, the owner's phase and the master start (only a
-        voice that starts reads them, and a replayed block starts none), what only a synced or
-        fed-back block reads (the step correction, the feedback's shape and smoothing), the base
-        increment, and whether the block writes over its output (read anew every block).
+    /** The parameters a held block is decided by, its numbers by their bits (-0 and 0 apart, a
+        NaN the same as itself): what a replay checks (the increment, the level terms, the position
+        and the spread) and what decides whether the voices run plainly (the per-sample buffers, the
+        sync, the feedback and the phase modulation). Left out: where the voices' settings are
+        (they are compared voice by voice, by their bits, as a replay takes its voices); the drift,
+        the block's length and whether it writes over its output, read anew every block as a
+        replay reads them; what only a voice that starts reads (the focus, the owner's phase and
+        the master start: a replayed block starts none, every voice has started or it is not
+        replayed); what only a synced or fed-back block reads; and the generator's states pointer,
+        which the render never reads (it is handed its states apart, and compares those).
     */
-    static bool sameHeldParams (const OscillatorBlockParams&, const OscillatorBlockParams& kept) noexcept;
+    struct HeldParams
+    {
+        std::uint64_t increment = 0;
+        const float* positionMod = nullptr;
+        const float* levelMod = nullptr;
+        const float* spreadMod = nullptr;
+        const float* phaseMod = nullptr;
+        const float* pitchMod = nullptr;
+        std::uint32_t phaseModDepth = 0, levelOffset = 0, pitchRatio = 0, overtoneLevel = 0, position = 0, spread = 0,
+                      feedbackAmount = 0;
+
+        bool operator== (const HeldParams&) const = default;
+    };
+
+    static HeldParams heldParamsOf (const OscillatorBlockParams&) noexcept;
 
     /** The last block, when it replayed (into two channels, without a restart): what its whole
         set-up came from, beyond each voice's settings and the table (a new table forgets it), and
@@ -448,7 +460,7 @@ private:
         bool valid = false;
         const UnisonVoiceState* states = nullptr;
         int numVoices = 0;
-        OscillatorBlockParams params;       // as sameHeldParams compares them
+        HeldParams params;
         double increment = 0.0;
         float voiceGain = 0.0f;
         // Whether every voice held one master position (its bits) when the block was noted: voices

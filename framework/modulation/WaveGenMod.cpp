@@ -63,10 +63,15 @@ WaveGenMod::~WaveGenMod() = default;
 //==============================================================================
 double WaveGenMod::getRate() const noexcept
 {
-    const auto value = (double) freq->getPlainValue();
+    return rateFrom (freq->getPlainValue(), freq->getValueObject()->getUnitMode(), getTempo(), getBarLengthInQuarterNotes());
+}
 
-    if (freq->getValueObject()->getUnitMode() == ParameterValueObject::beatMode)
-        return CustomPlayHead::measuresToHz (value, getTempo(), getBarLengthInQuarterNotes());
+double WaveGenMod::rateFrom (float freqValue, int unitMode, double tempo, double barLength) noexcept
+{
+    const auto value = (double) freqValue;
+
+    if (unitMode == ParameterValueObject::beatMode)
+        return CustomPlayHead::measuresToHz (value, tempo, barLength);
 
     return value;
 }
@@ -108,7 +113,7 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
     // The rate of this block, given to the generator and read by the block below.
     const auto rate = rateOf (in);
 
-    const auto p0 = (double) std::bit_cast<float> (in.phaseBits) / 180.0 * juce::MathConstants<double>::pi;
+    const auto p0 = radiansOf (std::bit_cast<float> (in.phaseBits));
     auto a = 0.0f;
 
     // A skipped block leaves the shared generator to the blocks that are heard: every one of them
@@ -231,12 +236,7 @@ WaveGenMod::RenderInputs WaveGenMod::readParameterInputs (std::uint64_t block) c
 
 double WaveGenMod::rateOf (const RenderInputs& in) noexcept
 {
-    const auto value = (double) std::bit_cast<float> (in.freqBits);
-
-    if (in.unitMode == ParameterValueObject::beatMode)
-        return CustomPlayHead::measuresToHz (value, in.tempo, in.barLength);
-
-    return value;
+    return rateFrom (std::bit_cast<float> (in.freqBits), in.unitMode, in.tempo, in.barLength);
 }
 
 void WaveGenMod::readFrameAndStateInputs (RenderInputs& in, const ModState& state) const noexcept
@@ -335,7 +335,12 @@ std::uint64_t WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out
 
 double WaveGenMod::phaseOffsetRadians() const noexcept
 {
-    return (double) phase->getPlainValue() / 180.0 * juce::MathConstants<double>::pi;
+    return radiansOf (phase->getPlainValue());
+}
+
+double WaveGenMod::radiansOf (float degrees) noexcept
+{
+    return (double) degrees / 180.0 * juce::MathConstants<double>::pi;
 }
 
 WaveGenerator::DrivenSettings WaveGenMod::settingsFromParameters() const noexcept

@@ -70,6 +70,10 @@ public:
 private:
     /** "Phase" in radians. */
     double phaseOffsetRadians() const noexcept;
+    /** A phase in degrees, in radians (phaseOffsetRadians of a value read before). */
+    static double radiansOf (float degrees) noexcept;
+    /** The rate in Hz of a "Freq" value in its unit (in beats: at the tempo and bar length given). */
+    static double rateFrom (float freqValue, int unitMode, double tempo, double barLength) noexcept;
 
     /** Everything a block's render reads, bit for bit, beside the generator's own settings: the
         parameters, the transport, the sample rate, the frame the generator gives, and the state's
