@@ -192,22 +192,6 @@ namespace
             addLane (&settings, &kept);
         }
 
-        /** Bytes [from, to) of two objects (16 at least), a lane at a time: the last lane ends at
-            to, over the end of the one before it.
-        */
-        template <std::size_t from, std::size_t to>
-        void addBytes (const void* object, const void* kept) noexcept
-        {
-            static_assert (to >= from + laneBytes);
-            const auto* a = static_cast<const char*> (object);
-            const auto* b = static_cast<const char*> (kept);
-
-            for (auto offset = from; offset + laneBytes < to; offset += laneBytes)
-                addLane (a + offset, b + offset);
-
-            addLane (a + to - laneBytes, b + to - laneBytes);
-        }
-
         bool none() const noexcept
         {
            #if MORVEL_CUBIC_READER_SSE2
@@ -218,8 +202,6 @@ namespace
         }
 
     private:
-        static constexpr std::size_t laneBytes = 16;
-
        #if MORVEL_CUBIC_READER_SSE2
         __m128i differing = _mm_setzero_si128();
        #else
@@ -1921,8 +1903,18 @@ void OscillatorRenderState::readRunsSharingMaster (UnisonVoiceState* states, con
     // The position they share, moved on as readQueuedRuns moves it for each group that shares one.
     const auto to = wrapInto (states[0].masterPosition + numSamples * setup.increment, (double) setup.frameLength);
     auto* const end = states + numQueuedRuns;
+    auto* v = states;
 
-    for (auto* v = states; v != end; ++v)
+    // Four voices a step: a step's count and test cost as much as its stores.
+    for (; end - v >= 4; v += 4)
+    {
+        v[0].masterPosition = to;
+        v[1].masterPosition = to;
+        v[2].masterPosition = to;
+        v[3].masterPosition = to;
+    }
+
+    for (; v != end; ++v)
         v->masterPosition = to;
 
     numQueuedRuns = 0;
