@@ -551,11 +551,12 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         // Voice parameters 0..61 are the processor's 1..62: their unmodulated values are worked
         // out once for every voice of the block, and the ranges a voice converts with stay
-        // readable until the block ends.
+        // readable until the block ends. The parameters are fixed, so their value objects change
+        // only by a replacement, which moves the process-wide count of them.
         const VoiceRangeReaders<MorvelVoice::numSharedParams>::ScopedBlock ranges (voiceRanges, [this] (int p)
         {
             return static_cast<const ParameterValueObject*> (params.getUnchecked (p + 1)->getValueObject());
-        }, MorvelVoice::wholeNumberParams);
+        }, MorvelVoice::wholeNumberParams, MidiParam::getValueObjectReplacements());
 
         // The voices' synced sources read the transport where the block starts.
         const BlockTransport::ScopedBlock transport (blockTransport, sharedData != nullptr ? &sharedData->playHead : nullptr);
