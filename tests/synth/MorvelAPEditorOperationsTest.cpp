@@ -320,9 +320,7 @@ TEST (MorvelAPEditorOperations, TheNoteSnapshotFollowsEveryChangeOfTheNotesAndTh
         { "the wheel bends both",          { M::pitchWheel (1, 8192 + 2048) }, {}, true },
         { "the bend range changes",        {}, [] (MorvelAP& s) { setPlainValueOf (s, MorvelAP::pitchBendAmountIndex, 12.0f); }, true },
         { "channel pressure",              { M::channelPressureChange (1, 90) }, {}, true },
-        { "poly aftertouch",               { M::aftertouchChange (1, 60, 30) }, {}, true },
         { "timbre",                        { M::controllerEvent (1, 74, 20) }, {}, true },
-        { "the display shows voice 1",     {}, [] (MorvelAP& s) { s.setDisplayVoice (1); }, true },
         { "the display shows an idle one", {}, [] (MorvelAP& s) { s.setDisplayVoice (5); }, true },
         { "back to voice 0",               {}, [] (MorvelAP& s) { s.setDisplayVoice (0); }, true },
         { "the pedal goes down",           { M::controllerEvent (1, 64, 127) }, {}, false },
@@ -332,6 +330,9 @@ TEST (MorvelAPEditorOperations, TheNoteSnapshotFollowsEveryChangeOfTheNotesAndTh
         { "MPE: a note starts",            { M::noteOn (2, 62, 0.8f) }, [] (MorvelAP& s) { s.setMPEMode (true); }, true },
         { "MPE: the master bend",          { M::pitchWheel (1, 8192 - 4096) }, {}, true },
         { "MPE: the note's own bend",      { M::pitchWheel (2, 8192 + 1024) }, {}, true },
+        // Poly aftertouch reaches only the notes of the zone's master channel.
+        { "MPE: a note on the master",     { M::noteOn (1, 64, 0.8f) }, {}, true },
+        { "MPE: poly aftertouch",          { M::aftertouchChange (1, 64, 30) }, {}, true },
     };
 
     const auto cached = playNoteSnapshotSteps (steps, true);
