@@ -551,11 +551,12 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         // Voice parameters 0..61 are the processor's 1..62: their unmodulated values are worked
         // out once for every voice of the block, and the ranges a voice converts with stay
-        // readable until the block ends.
+        // readable until the block ends. The parameters are fixed, so their value objects change
+        // only by a replacement, which moves the process-wide count of them.
         const VoiceRangeReaders<MorvelVoice::numSharedParams>::ScopedBlock ranges (voiceRanges, [this] (int p)
         {
             return static_cast<const ParameterValueObject*> (params.getUnchecked (p + 1)->getValueObject());
-        }, MorvelVoice::wholeNumberParams);
+        }, MorvelVoice::wholeNumberParams, MidiParam::getValueObjectReplacements());
 
         // The voices' synced sources read the transport where the block starts.
         const BlockTransport::ScopedBlock transport (blockTransport, sharedData != nullptr ? &sharedData->playHead : nullptr);
@@ -816,7 +817,34 @@ void MorvelAP::takeEditorMidi()
 
 void MorvelAP::publishNoteSnapshot()
 {
+    // The display voice as getDisplayVoice finds it, from the voices kept by index: no lock. A
+    // voice ends its tail without the instrument hearing of it, so this is looked at every block.
+    const auto* voice = voiceAt (voicesByIndex, displayVoice.load());
+
+    if (voice == nullptr)
+        voice = voicesByIndex[0];
+
+    const auto hasDisplayNote = voice != nullptr && voice->isActive();
+    auto displayPitch = 0.0f;
+
+    if (hasDisplayNote)
+    {
+        const auto note = voice->getCurrentlyPlayingNote();
+        displayPitch = (float) note.initialNote + (float) note.totalPitchbendInSemitones;
+    }
+
+    // A held chord shows the same notes block after block: while the instrument's notes have not
+    // moved since the last written snapshot and the display note is the same, nothing is read.
+    const auto notesVersion = instrument->getNotesVersion();
+
+    if (notesPublished && RenderCaches::areEnabled() && notesVersion == publishedNotesVersion
+        && hasDisplayNote == publishedNotes.hasDisplayNote
+        && std::bit_cast<std::uint32_t> (displayPitch) == std::bit_cast<std::uint32_t> (publishedNotes.displayPitch))
+        return;
+
     SynthNoteSnapshot snapshot;
+    snapshot.hasDisplayNote = hasDisplayNote;
+    snapshot.displayPitch = displayPitch;
 
     for (int i = 0; i < instrument->getNumPlayingNotes() && snapshot.numNotes < SynthNoteSnapshot::maxNotes; ++i)
     {
@@ -831,20 +859,9 @@ void MorvelAP::publishNoteSnapshot()
         n.timbre = note.timbre.asUnsignedFloat();
     }
 
-    // The display voice as getDisplayVoice finds it, from the voices kept by index: no lock.
-    const auto* voice = voiceAt (voicesByIndex, displayVoice.load());
+    publishedNotesVersion = notesVersion;
 
-    if (voice == nullptr)
-        voice = voicesByIndex[0];
-
-    if (voice != nullptr && voice->isActive())
-    {
-        const auto note = voice->getCurrentlyPlayingNote();
-        snapshot.hasDisplayNote = true;
-        snapshot.displayPitch = (float) note.initialNote + (float) note.totalPitchbendInSemitones;
-    }
-
-    // A held chord shows the same notes block after block: only a change is written.
+    // A change that leaves what shows as it was (a pedal holding a released key) writes nothing.
     if (notesPublished && snapshot.sameAs (publishedNotes))
         return;
 

@@ -428,6 +428,7 @@ private:
     std::atomic<int> editorMidiPending { 0 };
     SeqLockValue<SynthNoteSnapshot> noteSnapshot;
     SynthNoteSnapshot publishedNotes;       // the last snapshot written whole (audio thread)
+    std::uint64_t publishedNotesVersion = 0;    // the instrument's notes version publishedNotes was read at
     bool notesPublished = false;
 
     //==============================================================================

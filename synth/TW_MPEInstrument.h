@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 /** The synthesiser's MPE instrument: note tracking of fixed capacity (no allocation when notes
@@ -80,6 +81,13 @@ public:
     }
     juce::MPENote getNote (int midiChannel, int midiNoteNumber) const noexcept;
 
+    /** Moves whenever a playing note is added, removed or changed (its pitch bend, pressure,
+        timbre or key state): every such change is told to the listeners, and telling them moves
+        it. A caller that keeps what it read of the notes reads them again only once it moved.
+        Same threads as the MIDI entry points.
+    */
+    std::uint64_t getNotesVersion() const noexcept          { return notesVersion; }
+
     //==============================================================================
     /** Follows the processor's poly setting: the stack is kept only when this is false. */
     void setPoly (bool shouldBePoly) noexcept              { poly.store (shouldBePoly); }
@@ -124,6 +132,9 @@ private:
     template <typename Call>
     void callListeners (Call&& call)
     {
+        // The one way out for a change of the notes, so the version never misses one.
+        ++notesVersion;
+
         for (int i = 0; i < numListeners; ++i)
             call (*listeners[(size_t) i]);
     }
@@ -134,6 +145,7 @@ private:
     //==============================================================================
     std::array<juce::MPENote, maxNotes> notes;     // oldest first
     int numNotes = 0;
+    std::uint64_t notesVersion = 0;
 
     std::array<Listener*, maxListeners> listeners {};
     int numListeners = 0;

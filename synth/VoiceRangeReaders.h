@@ -63,53 +63,32 @@ public:
     template <typename ValueObjectOf>
     void open (ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers = 0) noexcept
     {
-        close();
-        ++blocksOpened;
+        openKey.reset();
+        readAndOpen (valueObjectOf, wholeNumbers);
+    }
 
-        auto& inputs = blockInputs[(size_t) (1 - latestInputs)];
-        readInputs (inputs, valueObjectOf, wholeNumbers);
+    /** As open above, for a caller whose objects (valueObjectOf's answers) change only when
+        callerObjectsVersion moves. The values and range sets the inputs are read from move only with
+        ParameterValueObject::getValueStores: while neither count nor wholeNumbers moved since
+        the last block opened this way, that block's inputs are the same, and they are not read
+        again (a held note's blocks). Every time with RenderCaches off.
+    */
+    template <typename ValueObjectOf>
+    void open (ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers, std::uint64_t callerObjectsVersion) noexcept
+    {
+        // Read before the inputs: a store after this moves it for the next block.
+        const OpenKey key { ParameterValueObject::getValueStores(), callerObjectsVersion, wholeNumbers };
 
-        // A block whose every object, range set count and proportion are the last block's has
-        // the last block's values (a held note's block): nothing is worked out again.
-        if (inputsKept && inputs == blockInputs[(size_t) latestInputs] && RenderCaches::areEnabled())
+        if (openKey == key && inputsKept && RenderCaches::areEnabled())
         {
+            close();
+            ++blocksOpened;
             isOpen = true;
             return;
         }
 
-        latestInputs = 1 - latestInputs;
-        inputsKept = true;
-
-        if (inputs.objects != objects)
-            ++objectsVersion;
-
-        for (int p = 0; p < numValues; ++p)
-        {
-            const auto* object = inputs.objects[(size_t) p];
-            auto& e = entries[(size_t) p];
-            e.object = object;
-            objects[(size_t) p] = object;
-            blockPlains[(size_t) p] = 0.0f;
-
-            if (object == nullptr)
-                continue;
-
-            e.set = { object, inputs.generations[(size_t) p], inputs.replacements };
-
-            if (! RenderCaches::areEnabled())
-                e.base.forget();
-
-            e.basePlain = e.base.get ({ e.set, std::bit_cast<float> (inputs.proportions[(size_t) p]) }, [] (const BaseInputs& base)
-            {
-                const auto ranges = base.set.object->readRanges();
-                return ranges->active().scaleRange.convertFrom0to1 (base.proportion);
-            });
-
-            const auto whole = p < 64 && ((wholeNumbers >> p) & 1) != 0;
-            blockPlains[(size_t) p] = whole ? std::round (e.basePlain) : e.basePlain;
-        }
-
-        isOpen = true;
+        readAndOpen (valueObjectOf, wholeNumbers);
+        openKey = key;
     }
 
     /** Closes the readers the block opened: the sets they kept may be freed again. */
@@ -301,6 +280,14 @@ public:
             readers.open (valueObjectOf, wholeNumbers);
         }
 
+        /** Opens through the keyed open (see open). */
+        template <typename ValueObjectOf>
+        ScopedBlock (VoiceRangeReaders& r, ValueObjectOf&& valueObjectOf, std::uint64_t wholeNumbers,
+                     std::uint64_t callerObjectsVersion) noexcept : readers (r)
+        {
+            readers.open (valueObjectOf, wholeNumbers, callerObjectsVersion);
+        }
+
         ~ScopedBlock()                                          { readers.close(); }
 
     private:
@@ -310,6 +297,68 @@ public:
     };
 
 private:
+    /** What a keyed open (see open) was known by: the count of value stores read before its
+        inputs, the caller's objects version and the whole-number bits.
+    */
+    struct OpenKey
+    {
+        std::uint64_t valueStores = 0, callerObjects = 0, wholeNumbers = 0;
+
+        bool operator== (const OpenKey&) const = default;
+    };
+
+    template <typename ValueObjectOf>
+    void readAndOpen (ValueObjectOf& valueObjectOf, std::uint64_t wholeNumbers) noexcept
+    {
+        close();
+        ++blocksOpened;
+
+        auto& inputs = blockInputs[(size_t) (1 - latestInputs)];
+        readInputs (inputs, valueObjectOf, wholeNumbers);
+
+        // A block whose every object, range set count and proportion are the last block's has
+        // the last block's values (a held note's block): nothing is worked out again.
+        if (inputsKept && inputs == blockInputs[(size_t) latestInputs] && RenderCaches::areEnabled())
+        {
+            isOpen = true;
+            return;
+        }
+
+        latestInputs = 1 - latestInputs;
+        inputsKept = true;
+
+        if (inputs.objects != objects)
+            ++objectsVersion;
+
+        for (int p = 0; p < numValues; ++p)
+        {
+            const auto* object = inputs.objects[(size_t) p];
+            auto& e = entries[(size_t) p];
+            e.object = object;
+            objects[(size_t) p] = object;
+            blockPlains[(size_t) p] = 0.0f;
+
+            if (object == nullptr)
+                continue;
+
+            e.set = { object, inputs.generations[(size_t) p], inputs.replacements };
+
+            if (! RenderCaches::areEnabled())
+                e.base.forget();
+
+            e.basePlain = e.base.get ({ e.set, std::bit_cast<float> (inputs.proportions[(size_t) p]) }, [] (const BaseInputs& base)
+            {
+                const auto ranges = base.set.object->readRanges();
+                return ranges->active().scaleRange.convertFrom0to1 (base.proportion);
+            });
+
+            const auto whole = p < 64 && ((wholeNumbers >> p) & 1) != 0;
+            blockPlains[(size_t) p] = whole ? std::round (e.basePlain) : e.basePlain;
+        }
+
+        isOpen = true;
+    }
+
     template <typename Object>
     bool sameObjects (const std::array<Object*, (size_t) numValues>& voiceObjects) const noexcept
     {
@@ -390,6 +439,7 @@ private:
     std::array<BlockInputs, 2> blockInputs {};     // the latest block's and the one being read
     int latestInputs = 0;
     bool inputsKept = false;
+    std::optional<OpenKey> openKey;             // the last open's, when it was keyed
     mutable std::uint64_t openedReaders = 0;    // bit p: entry p's reader is open
     bool isOpen = false;
 

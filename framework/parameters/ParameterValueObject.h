@@ -20,7 +20,7 @@
     modulation offset, the per-sample modulation buffers, recorded automation and the data the
     controls draw with. Every parameter that shows the value holds a reference and listens to it.
 
-    Threads: the value itself (normalisedValue, plainValue, blockModOffset, the flags the audio
+    Threads: the value itself (the normalised value, plainValue, blockModOffset, the flags the audio
     thread reads) is atomic, so the audio thread and the message thread may both set it. Listener
     calls are made only on the message thread: a change made on any other thread marks the
     listeners pending, and dispatchPendingNotifications() (called on the message thread) calls
@@ -126,6 +126,8 @@ public:
             ranges.publish (std::move (next));
         }
 
+        countValueStore();
+
         askForRetiredRangesCollection();
     }
 
@@ -173,7 +175,12 @@ public:
     //==============================================================================
     float getPlainValue() const noexcept                        { return plainValue.load (std::memory_order_relaxed); }
     float getNormalisedValue() const noexcept                   { return normalisedValue.load (std::memory_order_relaxed); }
-    void storeNormalisedValue (float n) noexcept                { normalisedValue.store (n, std::memory_order_relaxed); }
+
+    void storeNormalisedValue (float n) noexcept
+    {
+        normalisedValue.store (n, std::memory_order_relaxed);
+        countValueStore();
+    }
 
     /** The legal plain value the normalised value was worked out from (set from a host value, or
         loaded from a state as it was stored), before the block modulation and the limit range:
@@ -186,7 +193,15 @@ public:
     {
         unmodulatedPlainValue.store (plain, std::memory_order_relaxed);
         normalisedValue.store (normalised, std::memory_order_relaxed);
+        countValueStore();
     }
+
+    /** How many normalised values and range sets any value object of the process has stored
+        or published so far. Raised after each store, so a reader that reads it before the values
+        and the range sets' counts, and finds it where it was, knows that none of them moved
+        since it read them under that count. Any thread.
+    */
+    static std::uint64_t getValueStores() noexcept              { return valueStores.load (std::memory_order_acquire); }
 
     /** Stores a plain value. With notify, the listeners are called: at once on the message
         thread, later (dispatchPendingNotifications) from any other thread. Real-time safe.
@@ -291,7 +306,6 @@ public:
     std::atomic<int> pitchQIndex { 1 };
     std::atomic<bool> isSwitch { false };
 
-    std::atomic<float> normalisedValue { 0.0f };
     std::atomic<float> unmodulatedPlainValue { 0.0f };
     std::atomic<bool> hasBeenSet { false };
     std::atomic<float> plainValue { 0.0f };
@@ -376,6 +390,12 @@ private:
 
     std::atomic<bool> modulationShown { false };
     static inline std::atomic<std::uint32_t> displayModulationStarts { 0 };
+
+    static void countValueStore() noexcept                      { valueStores.fetch_add (1, std::memory_order_release); }
+
+    // Written only through storeNormalisedValue and storeUnmodulatedValue, which count the store.
+    std::atomic<float> normalisedValue { 0.0f };
+    static inline std::atomic<std::uint64_t> valueStores { 0 };
 
     SharedPublishedSnapshot<RangeSet> ranges { makeInitialRanges() };
     juce::CriticalSection rangeEditLock;    // serialises edits; never taken by the audio thread

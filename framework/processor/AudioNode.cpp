@@ -126,6 +126,12 @@ void AudioNode::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto numSamples = buffer.getNumSamples();
 
+    if (numSamples <= curveLength && restsAtUnity (buffer, numSamples))
+    {
+        buffer.setNotClear();
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += curveLength)
         processPiece (buffer, start, juce::jmin (curveLength, numSamples - start), rate);
 }
@@ -187,6 +193,33 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
 
         feedQueue (c, data, numSamples);
     }
+}
+
+bool AudioNode::restsAtUnity (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // A stereo strip settled at unity with nothing to show (a voice's strip at rest, every
+    // block): what processPiece finds there, looked at in one pass without its general work, and
+    // its state left as processPiece leaves it. A short-cut: the caches off take the whole piece.
+    if (! RenderCaches::areEnabled() || buffer.getNumChannels() < 2 || metersActive.load (std::memory_order_relaxed)
+         || volumeGain != 1.0f || slewState[0] != 1.0f || slewState[1] != 1.0f
+         || liveQueues[0].load (std::memory_order_acquire) != nullptr
+         || liveQueues[1].load (std::memory_order_acquire) != nullptr)
+        return false;
+
+    const auto* vo = volume.getValueObject();
+    const auto* muteObject = mute.getValueObject();
+
+    if (vo == nullptr || muteObject == nullptr || muteObject->getPlainValue() != 0.0f || vo->getPlainValue() != volumeDb)
+        return false;
+
+    if (vo->modOutputValid && vo->modOutput != nullptr && numSamples <= vo->modCapacity)
+        return false;
+
+    if (panProportion() != 0.5f)
+        return false;
+
+    staticGain = { 1.0f, 1.0f };
+    return true;
 }
 
 float AudioNode::panProportion() noexcept

@@ -75,6 +75,11 @@ public:
 private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, double rate) noexcept;
 
+    /** Whether the whole buffer (stereo, at most curveLength samples) passes as it is: settled at
+        unity, unmodulated, with no meter or queue to feed. Leaves the strip as processPiece would.
+    */
+    bool restsAtUnity (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
     /** The pan knob's proportion (0..1) of its scale range, converted again only when its value,
         its range set or its value object changed since the last block.
     */

@@ -1,9 +1,12 @@
+#include "core/dsp/RenderCaches.h"
 #include "support/AudioThread.h"
 #include "synth/MorvelAP.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -255,5 +258,94 @@ TEST (MorvelAPEditorOperations, TheNoteSnapshotCarriesPitchBendPressureAndTimbre
         EXPECT_NEAR (moved.notes[0].pressure, move.pressure, 0.01f) << move.message.getDescription();
         EXPECT_NEAR (moved.notes[0].timbre, move.timbre, 0.01f) << move.message.getDescription();
         EXPECT_NEAR (moved.displayPitch, move.pitch, 0.01f) << move.message.getDescription();
+    }
+}
+
+namespace
+{
+    /** One change of what the note snapshot shows (or of what it must not show), made before a
+        block: MIDI of the block and what the processor is told before it.
+    */
+    struct NoteSnapshotStep
+    {
+        const char* name;
+        std::vector<juce::MidiMessage> messages;
+        std::function<void (MorvelAP&)> before;
+        bool shows;     // the snapshot after the block differs from the one before it
+    };
+
+    void setPlainValueOf (MorvelAP& synth, int index, float plain)
+    {
+        auto* p = synth.params[index];
+        p->setValueNotifyingHost (p->getCurrentRange().convertTo0to1 (plain));
+    }
+
+    /** The snapshot after each step, with two blocks without a change before every step (what
+        a held chord shows is kept over them).
+    */
+    std::vector<SynthNoteSnapshot> playNoteSnapshotSteps (const std::vector<NoteSnapshotStep>& steps, bool caches)
+    {
+        const RenderCaches::ScopedSetting setting (caches);
+        auto synth = makePreparedSynth();
+        std::vector<SynthNoteSnapshot> shown;
+
+        for (const auto& step : steps)
+        {
+            playBlockOnAudioThread (*synth);
+            playBlockOnAudioThread (*synth);
+
+            if (step.before)
+                step.before (*synth);
+
+            juce::MidiBuffer midi;
+
+            for (const auto& m : step.messages)
+                midi.addEvent (m, 0);
+
+            playBlockOnAudioThread (*synth, midi);
+            shown.push_back (synth->getNoteSnapshot());
+        }
+
+        return shown;
+    }
+}
+
+TEST (MorvelAPEditorOperations, TheNoteSnapshotFollowsEveryChangeOfTheNotesAndTheDisplayVoice)
+{
+    using M = juce::MidiMessage;
+
+    const std::vector<NoteSnapshotStep> steps {
+        { "a note starts",                 { M::noteOn (1, 60, 0.8f) }, {}, true },
+        { "a second note starts",          { M::noteOn (1, 67, 0.8f) }, {}, true },
+        { "the wheel bends both",          { M::pitchWheel (1, 8192 + 2048) }, {}, true },
+        { "the bend range changes",        {}, [] (MorvelAP& s) { setPlainValueOf (s, MorvelAP::pitchBendAmountIndex, 12.0f); }, true },
+        { "channel pressure",              { M::channelPressureChange (1, 90) }, {}, true },
+        { "timbre",                        { M::controllerEvent (1, 74, 20) }, {}, true },
+        { "the display shows an idle one", {}, [] (MorvelAP& s) { s.setDisplayVoice (5); }, true },
+        { "back to voice 0",               {}, [] (MorvelAP& s) { s.setDisplayVoice (0); }, true },
+        { "the pedal goes down",           { M::controllerEvent (1, 64, 127) }, {}, false },
+        { "a key is let go under it",      { M::noteOff (1, 60, 0.5f) }, {}, false },
+        { "the pedal releases it",         { M::controllerEvent (1, 64, 0) }, {}, true },
+        { "the last note ends",            { M::noteOff (1, 67, 0.5f) }, {}, true },
+        { "MPE: a note starts",            { M::noteOn (2, 62, 0.8f) }, [] (MorvelAP& s) { s.setMPEMode (true); }, true },
+        { "MPE: the master bend",          { M::pitchWheel (1, 8192 - 4096) }, {}, true },
+        { "MPE: the note's own bend",      { M::pitchWheel (2, 8192 + 1024) }, {}, true },
+        // Poly aftertouch reaches only the notes of the zone's master channel.
+        { "MPE: a note on the master",     { M::noteOn (1, 64, 0.8f) }, {}, true },
+        { "MPE: poly aftertouch",          { M::aftertouchChange (1, 64, 30) }, {}, true },
+    };
+
+    const auto cached = playNoteSnapshotSteps (steps, true);
+    const auto plain = playNoteSnapshotSteps (steps, false);
+    ASSERT_EQ (cached.size(), steps.size());
+    ASSERT_EQ (plain.size(), steps.size());
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE (steps[i].name);
+        EXPECT_TRUE (cached[i].sameAs (plain[i]));
+
+        const auto changed = ! cached[i].sameAs (i == 0 ? SynthNoteSnapshot {} : cached[i - 1]);
+        EXPECT_EQ (changed, steps[i].shows);
     }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The block's plain values that every voice of a block plays where its own modulation leaves a
 // value alone: read when the block opens, for the voices whose value objects are the block's.
@@ -324,4 +325,92 @@ TEST (VoiceRangeReaders, NoVoiceValuesAreKeptOutsideABlockOrForTooManyMoves)
         << "as many moves as are kept";
     EXPECT_FALSE (readers.fillVoiceValuesInputs (inputs, (std::uint64_t (1) << many) - 1, numbers.data(), numbers.data()))
         << "more moves than are kept";
+}
+
+namespace
+{
+    std::array<float, numValues> keyedBlockPlains (VoiceRangeReaders<numValues>& readers, Values& values,
+                                                   std::uint64_t wholeNumbers, std::uint64_t objectsVersion)
+    {
+        const typename VoiceRangeReaders<numValues>::ScopedBlock block (readers, [&] (int p)
+        {
+            return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]);
+        }, wholeNumbers, objectsVersion);
+
+        const auto* plains = readers.blockPlainsFor (values.pointers);
+        std::array<float, numValues> out {};
+
+        if (plains == nullptr)
+            out.fill (-1.0f);
+        else
+            std::copy_n (plains, numValues, out.begin());
+
+        return out;
+    }
+
+    /** One input of a keyed open moved between two blocks. */
+    struct KeyedOpenChange
+    {
+        const char* name;
+        std::function<void (Values&, std::uint64_t& wholeNumbers, std::uint64_t& objectsVersion)> apply;
+        bool moves;     // some block plain differs afterwards
+    };
+}
+
+TEST (VoiceRangeReaders, AKeyedOpenReadsAgainWheneverAValueARangeAnObjectOrTheRoundingMoved)
+{
+    // Made before any block: only the caller's objects version tells that it took the place
+    // of another (the value stores do not move when it does).
+    ParameterValueObject::Ptr replacement = new ParameterValueObject();
+    replacement->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, 40.0f }; });
+    replacement->storeNormalisedValue (0.43f);
+    ParameterValueObject::Ptr replaced;     // kept alive: the readers still name it
+
+    const KeyedOpenChange changes[] = {
+        { "nothing", [] (Values&, std::uint64_t&, std::uint64_t&) {}, false },
+        { "a stored proportion", [] (Values& v, std::uint64_t&, std::uint64_t&) { v.objects[1]->storeNormalisedValue (0.61f); }, true },
+        { "a stored unmodulated value", [] (Values& v, std::uint64_t&, std::uint64_t&) { v.objects[0]->storeUnmodulatedValue (0.29f, 2.9f); }, true },
+        { "a range set", [] (Values& v, std::uint64_t&, std::uint64_t&)
+          {
+              v.objects[2]->editRanges ([] (ParameterValueObject::RangeSet& r) { r.unq.scaleRange = { 0.0f, 30.0f }; });
+          }, true },
+        { "a replaced object", [&] (Values& v, std::uint64_t&, std::uint64_t& objectsVersion)
+          {
+              replaced = v.objects[1];
+              v.objects[1] = replacement;
+              v.pointers[1] = replacement.get();
+              ++objectsVersion;
+          }, true },
+        { "the rounding", [] (Values&, std::uint64_t& wholeNumbers, std::uint64_t&) { wholeNumbers ^= 0b011; }, true },
+    };
+
+    VoiceRangeReaders<numValues> readers;
+    Values values;
+
+    for (int p = 0; p < numValues; ++p)
+        values.set (p, 0.43f);
+
+    std::uint64_t wholeNumbers = 0b010, objectsVersion = 1;
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+
+        // Held blocks first: the second opens on the first's key.
+        keyedBlockPlains (readers, values, wholeNumbers, objectsVersion);
+        const auto before = keyedBlockPlains (readers, values, wholeNumbers, objectsVersion);
+
+        change.apply (values, wholeNumbers, objectsVersion);
+        const auto cached = keyedBlockPlains (readers, values, wholeNumbers, objectsVersion);
+
+        std::array<float, numValues> plain {};
+        {
+            const RenderCaches::ScopedSetting off (false);
+            VoiceRangeReaders<numValues> fresh;
+            plain = blockPlains (fresh, values, wholeNumbers);
+        }
+
+        EXPECT_EQ (cached, plain);
+        EXPECT_EQ (cached != before, change.moves);
+    }
 }

@@ -1,6 +1,7 @@
 // A channel strip hears every change of its knobs (and of the pan's range or value object) in the next block,
 // made from another thread with no message-loop turn, and converts the pan exactly as the knob.
 
+#include "core/dsp/RenderCaches.h"
 #include "framework/processor/AudioNode.h"
 #include "framework/state/MySharedData.h"
 
@@ -65,22 +66,28 @@ TEST_F (AudioNodeBlockChangeTest, EveryKnobChangeIsHeardInTheNextBlock)
     MidiParam widePan ("Wide Pan", { -200.0f, 200.0f });
     widePan.setPlainValue (50.0f);
 
+    // One the strip comes to share while it rests at the centre: the same 0 %, but a quarter of
+    // the way along a range that reaches further right.
+    MidiParam shiftedPan ("Shifted Pan", { -100.0f, 300.0f });
+    shiftedPan.setPlainValue (0.0f);
+
     struct Case
     {
         const char* what;
+        float startPan;     // held before the change; 0 rests at unity
         std::function<void (AudioNode&)> change;
         float settledLeft, settledRight;
     };
 
     const Case cases[] = {
-        { "pan right",        [] (AudioNode& n) { n.pan.setPlainValue (100.0f); },     0.0f,      1.0f },
-        { "pan left half",    [] (AudioNode& n) { n.pan.setPlainValue (-50.0f); },     1.0f,      0.5f },
-        { "volume -6 dB",     [] (AudioNode& n) { n.volume.setPlainValue (-6.0f); },   0.501187f, 0.501187f },
-        { "mute",             [] (AudioNode& n) { n.mute.setPlainValue (1.0f); },      0.0f,      0.0f },
+        { "pan right",        0.0f, [] (AudioNode& n) { n.pan.setPlainValue (100.0f); },     0.0f,      1.0f },
+        { "pan left half",    0.0f, [] (AudioNode& n) { n.pan.setPlainValue (-50.0f); },     1.0f,      0.5f },
+        { "volume -6 dB",     0.0f, [] (AudioNode& n) { n.volume.setPlainValue (-6.0f); },   0.501187f, 0.501187f },
+        { "mute",             0.0f, [] (AudioNode& n) { n.mute.setPlainValue (1.0f); },      0.0f,      0.0f },
         // The pan stays at +50 % while its range widens: the same value now lies nearer the
         // centre (5/8 of the way instead of 3/4).
-        { "pan range widens", [] (AudioNode& n) { n.pan.setRange (-200.0f, 200.0f); }, 0.75f,     1.0f },
-        { "pan shares a wider value", [&widePan] (AudioNode& n)
+        { "pan range widens", 50.0f, [] (AudioNode& n) { n.pan.setRange (-200.0f, 200.0f); }, 0.75f,     1.0f },
+        { "pan shares a wider value", 50.0f, [&widePan] (AudioNode& n)
         {
             // At the strip's own publication count, so that only the object tells the two apart.
             auto* wide = widePan.getValueObject();
@@ -90,43 +97,61 @@ TEST_F (AudioNodeBlockChangeTest, EveryKnobChangeIsHeardInTheNextBlock)
 
             n.pan.shareValueWith (&widePan, false);
         }, 0.75f, 1.0f },
+        // Resting at the centre, the range moves under the held 0: it now lies a quarter of the way.
+        { "pan range moves the centre", 0.0f, [] (AudioNode& n) { n.pan.setRange (-100.0f, 300.0f); }, 1.0f, 0.5f },
+        { "pan shares an off-centre value", 0.0f, [&shiftedPan] (AudioNode& n)
+        {
+            auto* shifted = shiftedPan.getValueObject();
+
+            while (shifted->getRangesGeneration() < n.pan.getValueObject()->getRangesGeneration())
+                shifted->editRanges ([] (ParameterValueObject::RangeSet&) {});
+
+            n.pan.shareValueWith (&shiftedPan, false);
+        }, 1.0f, 0.5f },
     };
 
-    for (const auto& c : cases)
+    for (const auto caches : { true, false })
     {
-        AudioNode fresh { "case" };
-        fresh.prepare (rate);
-        fresh.pan.setPlainValue (juce::String (c.what).startsWith ("pan range") || juce::String (c.what).startsWith ("pan shares") ? 50.0f : 0.0f);
+        const RenderCaches::ScopedSetting setting (caches);
 
-        juce::AudioBuffer<float> buffer (2, block);
-
-        auto run = [&] (int numBlocks)
+        for (const auto& c : cases)
         {
-            for (int b = 0; b < numBlocks; ++b)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, block);
+            SCOPED_TRACE (caches ? "caches on" : "caches off");
 
-                fresh.process (buffer);
+            AudioNode fresh { "case" };
+            fresh.prepare (rate);
+            fresh.pan.setPlainValue (c.startPan);
+
+            juce::AudioBuffer<float> buffer (2, block);
+
+            auto run = [&] (int numBlocks)
+            {
+                for (int b = 0; b < numBlocks; ++b)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, block);
+
+                    fresh.process (buffer);
+                }
+
+                return std::array<float, 2> { buffer.getSample (0, block - 1), buffer.getSample (1, block - 1) };
+            };
+
+            const auto before = run (100);      // settled and held: the strip reads nothing new
+            changeElsewhere ([&] { c.change (fresh); });
+            const auto after = run (1);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto settled = ch == 0 ? c.settledLeft : c.settledRight;
+                const auto expected = before[(size_t) ch] + juce::jlimit (-slewPerBlock, slewPerBlock, settled - before[(size_t) ch]);
+                EXPECT_NEAR (after[(size_t) ch], expected, 1.0e-4f) << c.what << ", channel " << ch;
             }
 
-            return std::array<float, 2> { buffer.getSample (0, block - 1), buffer.getSample (1, block - 1) };
-        };
-
-        const auto before = run (100);      // settled and held: the strip reads nothing new
-        changeElsewhere ([&] { c.change (fresh); });
-        const auto after = run (1);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto settled = ch == 0 ? c.settledLeft : c.settledRight;
-            const auto expected = before[(size_t) ch] + juce::jlimit (-slewPerBlock, slewPerBlock, settled - before[(size_t) ch]);
-            EXPECT_NEAR (after[(size_t) ch], expected, 1.0e-4f) << c.what << ", channel " << ch;
+            const auto later = run (100);
+            EXPECT_NEAR (later[0], c.settledLeft, 1.0e-5f) << c.what;
+            EXPECT_NEAR (later[1], c.settledRight, 1.0e-5f) << c.what;
         }
-
-        const auto later = run (100);
-        EXPECT_NEAR (later[0], c.settledLeft, 1.0e-5f) << c.what;
-        EXPECT_NEAR (later[1], c.settledRight, 1.0e-5f) << c.what;
     }
 }
 
