@@ -452,18 +452,6 @@ bool CreativeFilter::isFading() const noexcept
 }
 
 //==============================================================================
-void CreativeFilter::setModulationBuffers (const float* cutoff, const float* resonance, const float* drive,
-                                           const float* slope, int length) noexcept
-{
-    modulationBuffers = { cutoff, resonance, drive, slope };
-    modulationLength = juce::jmax (0, length);
-}
-
-void CreativeFilter::setModulationHeld (const std::array<bool, 4>& held) noexcept
-{
-    modulationHeld = held;      // read only where a buffer is set
-}
-
 void CreativeFilter::pullTargets() noexcept
 {
     for (size_t p = 0; p < (size_t) numParams; ++p)
