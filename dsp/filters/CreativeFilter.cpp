@@ -489,8 +489,7 @@ void CreativeFilter::applyValues (const Values& values, bool restartControlRate)
 void CreativeFilter::applyValuesAgain() noexcept
 {
     // The circuits stand at the values last applied: what applyValues does with them again.
-    current->left->setParametersAgain (lastApplied);
-    current->right->setParametersAgain (lastApplied);
+    current->left->setPairParametersAgain (*current->right, lastApplied);
 }
 
 void CreativeFilter::applySlowKnobsIfChanged() noexcept
