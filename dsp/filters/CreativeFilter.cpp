@@ -535,6 +535,36 @@ void CreativeFilter::endBlock() noexcept
 }
 
 //==============================================================================
+// Asked at every stereo block: inlined into process.
+[[gnu::always_inline]] inline std::optional<CreativeFilter::HeldBlockInputs> CreativeFilter::heldBlockInputs (int numSamples) const noexcept
+{
+    // heldBlockKnobs's questions of what reaches the filter from outside, with the render caches
+    // on: the buffers first, as a moving one (a voice's cutoff under an LFO) is the commonest answer.
+    HeldBlockInputs inputs;
+    auto anyBuffer = false;
+
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+    {
+        if (modulationBuffers[p] == nullptr)
+            continue;
+
+        if (! modulationHeld[p])
+            return std::nullopt;
+
+        inputs.bufferValues[p] = std::bit_cast<std::uint32_t> (modulationBuffers[p][0]);
+        inputs.buffered[p] = true;
+        anyBuffer = true;
+    }
+
+    if (! anyBuffer || modulationLength < numSamples || ! RenderCaches::areEnabled()
+         || mailbox.hasItem() || snapRequested.load (std::memory_order_acquire))
+        return std::nullopt;
+
+    inputs.targetsVersion = targetsVersion.load (std::memory_order_acquire);
+    inputs.mode = modeTarget.load (std::memory_order_relaxed);
+    return inputs;
+}
+
 void CreativeFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
@@ -829,35 +859,6 @@ std::optional<CreativeFilter::Values> CreativeFilter::heldBlockKnobs (int numSam
         return std::nullopt;
 
     return held;
-}
-
-std::optional<CreativeFilter::HeldBlockInputs> CreativeFilter::heldBlockInputs (int numSamples) const noexcept
-{
-    // heldBlockKnobs's questions of what reaches the filter from outside, with the render caches
-    // on: the buffers first, as a moving one (a voice's cutoff under an LFO) is the commonest answer.
-    HeldBlockInputs inputs;
-    auto anyBuffer = false;
-
-    for (size_t p = 0; p < (size_t) numParams; ++p)
-    {
-        if (modulationBuffers[p] == nullptr)
-            continue;
-
-        if (! modulationHeld[p])
-            return std::nullopt;
-
-        inputs.bufferValues[p] = std::bit_cast<std::uint32_t> (modulationBuffers[p][0]);
-        inputs.buffered[p] = true;
-        anyBuffer = true;
-    }
-
-    if (! anyBuffer || modulationLength < numSamples || ! RenderCaches::areEnabled()
-         || mailbox.hasItem() || snapRequested.load (std::memory_order_acquire))
-        return std::nullopt;
-
-    inputs.targetsVersion = targetsVersion.load (std::memory_order_acquire);
-    inputs.mode = modeTarget.load (std::memory_order_relaxed);
-    return inputs;
 }
 
 void CreativeFilter::processStandingBlock (float* left, float* right, int numSamples) noexcept
