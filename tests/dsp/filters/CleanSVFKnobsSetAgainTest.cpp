@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P (Changes, CleanSVFKnobsSetAgain, ::testing::Values (
     KnobsSetAgainCase { "cutoffMovesTheLinearCascade", step (resting, 70, { 900.0f, 0.707f, 0.0f, 24.0f }), -1, [] (CleanSVF&) {}, 1, true },
     // Both channels set again in one call: each counts its own calls to its own ticks.
     KnobsSetAgainCase { "slopeMovesAPair",     step (resting, 70, { 1500.0f, 0.707f, 0.0f, 36.0f }), -1, [] (CleanSVF&) {}, 1, false, true },
-    KnobsSetAgainCase { "counterRestartsOnTheLeftOfAPair", step (resting, 70, { 1500.0f, 0.707f, 0.0f, 36.0f }),
+    // The left channel's ticks come between the right's: the slope moving up reaches each at its own.
+    KnobsSetAgainCase { "slopeDownThenUpAcrossThePairsTicks", [] (int call) { return Knobs { 1500.0f, 0.707f, 0.0f, call >= 70 && call < 200 ? 24.0f : 48.0f }; },
                                                100, [] (CleanSVF& f) { f.restartControlCounter(); }, 1, false, true, true },
     KnobsSetAgainCase { "spreadMovesThenTheLeftModeOfAPair", step (resting, 70, { 1500.0f, 0.707f, 30.0f, 24.0f }),
                                                100, [] (CleanSVF& f) { f.setFilterMode (2); }, 1, false, true, true },
