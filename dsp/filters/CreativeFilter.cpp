@@ -565,6 +565,34 @@ void CreativeFilter::endBlock() noexcept
     return inputs;
 }
 
+// Asked at every stereo block, which the look almost always clears: inlined into its callers.
+[[gnu::always_inline]] inline void CreativeFilter::silenceStereoFromFirstNonFinite (float* left, float* right, int numSamples) noexcept
+{
+    // One quick look at both channels; each is looked into only when one holds a value that is
+    // not finite.
+    if (! holdsNonFinite (left, right, numSamples))
+        return;
+
+    silenceFromFirstNonFinite (left, numSamples, *current->left);
+    silenceFromFirstNonFinite (right, numSamples, *current->right);
+}
+
+// The commonest block of a voice at rest: inlined into process.
+[[gnu::always_inline]] inline void CreativeFilter::processStandingBlock (float* left, float* right, int numSamples) noexcept
+{
+    // What processHeldBlock does with the block after one of the same inputs that left the
+    // circuits where its knobs would not move them: nothing it found has moved since (the
+    // filter's own state moves only in its blocks, which forget the standing block, and in it),
+    // so the knobs do not move the circuits now either, its settled smoothers' skip leaves them
+    // where they are, the values handed over are those last applied and the slow knobs had their
+    // tick. The values are handed over again, where the circuits stand.
+    current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, lastApplied, false);
+
+    silenceStereoFromFirstNonFinite (left, right, numSamples);
+
+    applyValuesAgain();
+}
+
 void CreativeFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
@@ -861,21 +889,6 @@ std::optional<CreativeFilter::Values> CreativeFilter::heldBlockKnobs (int numSam
     return held;
 }
 
-void CreativeFilter::processStandingBlock (float* left, float* right, int numSamples) noexcept
-{
-    // What processHeldBlock does with the block after one of the same inputs that left the
-    // circuits where its knobs would not move them: nothing it found has moved since (the
-    // filter's own state moves only in its blocks, which forget the standing block, and in it),
-    // so the knobs do not move the circuits now either, its settled smoothers' skip leaves them
-    // where they are, the values handed over are those last applied and the slow knobs had their
-    // tick. The values are handed over again, where the circuits stand.
-    current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, lastApplied, false);
-
-    silenceStereoFromFirstNonFinite (left, right, numSamples);
-
-    applyValuesAgain();
-}
-
 void CreativeFilter::processHeldBlock (float* left, float* right, int numSamples, const Values& held) noexcept
 {
     // What processSteady and processModulated do with such a block, without looking again.
@@ -945,17 +958,6 @@ void CreativeFilter::processCrossfade (float* left, float* right, int numSamples
         previous.reset();
         previousType = getCurrentType();
     }
-}
-
-void CreativeFilter::silenceStereoFromFirstNonFinite (float* left, float* right, int numSamples) noexcept
-{
-    // One quick look at both channels; each is looked into only when one holds a value that is
-    // not finite.
-    if (! holdsNonFinite (left, right, numSamples))
-        return;
-
-    silenceFromFirstNonFinite (left, numSamples, *current->left);
-    silenceFromFirstNonFinite (right, numSamples, *current->right);
 }
 
 void CreativeFilter::silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept
