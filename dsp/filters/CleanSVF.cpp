@@ -545,6 +545,22 @@ bool CleanSVF::isPlainCascade() noexcept
     return static_cast<CleanSVF*> (rightCircuit);
 }
 
+void CleanSVF::setPairParametersAgain (FilterTopology& rightCircuit, const std::array<float, 4>& values) noexcept
+{
+    // Twins of the plain cascade away from their control ticks only count the call, as each one's
+    // setParametersAgain would; otherwise each makes its own call.
+    if (auto* twin = plainTwin (&rightCircuit);
+        twin != nullptr && controlCounter != 0 && twin->controlCounter != 0 && RenderCaches::areEnabled())
+    {
+        countControlCall();
+        twin->countControlCall();
+        return;
+    }
+
+    setParametersAgain (values);
+    rightCircuit.setParametersAgain (values);
+}
+
 void CleanSVF::processStereoBlock (FilterTopology* rightCircuit, float* left, float* rightSamples, int numSamples) noexcept
 {
     auto* twin = rightSamples != nullptr ? plainTwin (rightCircuit) : nullptr;

@@ -39,6 +39,7 @@ public:
                                int numSamples, const std::array<float, 4>& heldKnobs, bool setAtStart) noexcept override;
     void setParameters (float cutoff, float resonance, float spread, float slope) noexcept override;
     void setParametersAgain (const std::array<float, 4>& values) noexcept override;
+    void setPairParametersAgain (FilterTopology& rightCircuit, const std::array<float, 4>& values) noexcept override;
     void updateCoefficients() noexcept override;
     void updateSecondaryCoefficients() noexcept override;
     void restartControlCounter() noexcept override;

@@ -452,18 +452,6 @@ bool CreativeFilter::isFading() const noexcept
 }
 
 //==============================================================================
-void CreativeFilter::setModulationBuffers (const float* cutoff, const float* resonance, const float* drive,
-                                           const float* slope, int length) noexcept
-{
-    modulationBuffers = { cutoff, resonance, drive, slope };
-    modulationLength = juce::jmax (0, length);
-}
-
-void CreativeFilter::setModulationHeld (const std::array<bool, 4>& held) noexcept
-{
-    modulationHeld = held;      // read only where a buffer is set
-}
-
 void CreativeFilter::pullTargets() noexcept
 {
     for (size_t p = 0; p < (size_t) numParams; ++p)
@@ -501,8 +489,7 @@ void CreativeFilter::applyValues (const Values& values, bool restartControlRate)
 void CreativeFilter::applyValuesAgain() noexcept
 {
     // The circuits stand at the values last applied: what applyValues does with them again.
-    current->left->setParametersAgain (lastApplied);
-    current->right->setParametersAgain (lastApplied);
+    current->left->setPairParametersAgain (*current->right, lastApplied);
 }
 
 void CreativeFilter::applySlowKnobsIfChanged() noexcept
@@ -548,6 +535,64 @@ void CreativeFilter::endBlock() noexcept
 }
 
 //==============================================================================
+// Asked at every stereo block: inlined into process.
+[[gnu::always_inline]] inline std::optional<CreativeFilter::HeldBlockInputs> CreativeFilter::heldBlockInputs (int numSamples) const noexcept
+{
+    // heldBlockKnobs's questions of what reaches the filter from outside, with the render caches
+    // on: the buffers first, as a moving one (a voice's cutoff under an LFO) is the commonest answer.
+    HeldBlockInputs inputs;
+    auto anyBuffer = false;
+
+    for (size_t p = 0; p < (size_t) numParams; ++p)
+    {
+        if (modulationBuffers[p] == nullptr)
+            continue;
+
+        if (! modulationHeld[p])
+            return std::nullopt;
+
+        inputs.bufferValues[p] = std::bit_cast<std::uint32_t> (modulationBuffers[p][0]);
+        inputs.buffered[p] = true;
+        anyBuffer = true;
+    }
+
+    if (! anyBuffer || modulationLength < numSamples || ! RenderCaches::areEnabled()
+         || mailbox.hasItem() || snapRequested.load (std::memory_order_acquire))
+        return std::nullopt;
+
+    inputs.targetsVersion = targetsVersion.load (std::memory_order_acquire);
+    inputs.mode = modeTarget.load (std::memory_order_relaxed);
+    return inputs;
+}
+
+// Asked at every stereo block, which the look almost always clears: inlined into its callers.
+[[gnu::always_inline]] inline void CreativeFilter::silenceStereoFromFirstNonFinite (float* left, float* right, int numSamples) noexcept
+{
+    // One quick look at both channels; each is looked into only when one holds a value that is
+    // not finite.
+    if (! holdsNonFinite (left, right, numSamples))
+        return;
+
+    silenceFromFirstNonFinite (left, numSamples, *current->left);
+    silenceFromFirstNonFinite (right, numSamples, *current->right);
+}
+
+// The commonest block of a voice at rest: inlined into process.
+[[gnu::always_inline]] inline void CreativeFilter::processStandingBlock (float* left, float* right, int numSamples) noexcept
+{
+    // What processHeldBlock does with the block after one of the same inputs that left the
+    // circuits where its knobs would not move them: nothing it found has moved since (the
+    // filter's own state moves only in its blocks, which forget the standing block, and in it),
+    // so the knobs do not move the circuits now either, its settled smoothers' skip leaves them
+    // where they are, the values handed over are those last applied and the slow knobs had their
+    // tick. The values are handed over again, where the circuits stand.
+    current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, lastApplied, false);
+
+    silenceStereoFromFirstNonFinite (left, right, numSamples);
+
+    applyValuesAgain();
+}
+
 void CreativeFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
@@ -844,50 +889,6 @@ std::optional<CreativeFilter::Values> CreativeFilter::heldBlockKnobs (int numSam
     return held;
 }
 
-std::optional<CreativeFilter::HeldBlockInputs> CreativeFilter::heldBlockInputs (int numSamples) const noexcept
-{
-    // heldBlockKnobs's questions of what reaches the filter from outside, with the render caches
-    // on: the buffers first, as a moving one (a voice's cutoff under an LFO) is the commonest answer.
-    HeldBlockInputs inputs;
-    auto anyBuffer = false;
-
-    for (size_t p = 0; p < (size_t) numParams; ++p)
-    {
-        if (modulationBuffers[p] == nullptr)
-            continue;
-
-        if (! modulationHeld[p])
-            return std::nullopt;
-
-        inputs.bufferValues[p] = std::bit_cast<std::uint32_t> (modulationBuffers[p][0]);
-        inputs.buffered[p] = true;
-        anyBuffer = true;
-    }
-
-    if (! anyBuffer || modulationLength < numSamples || ! RenderCaches::areEnabled()
-         || mailbox.hasItem() || snapRequested.load (std::memory_order_acquire))
-        return std::nullopt;
-
-    inputs.targetsVersion = targetsVersion.load (std::memory_order_acquire);
-    inputs.mode = modeTarget.load (std::memory_order_relaxed);
-    return inputs;
-}
-
-void CreativeFilter::processStandingBlock (float* left, float* right, int numSamples) noexcept
-{
-    // What processHeldBlock does with the block after one of the same inputs that left the
-    // circuits where its knobs would not move them: nothing it found has moved since (the
-    // filter's own state moves only in its blocks, which forget the standing block, and in it),
-    // so the knobs do not move the circuits now either, its settled smoothers' skip leaves them
-    // where they are, the values handed over are those last applied and the slow knobs had their
-    // tick. The values are handed over again, where the circuits stand.
-    current->left->processStereoHeldRun (current->right.get(), left, right, numSamples, lastApplied, false);
-
-    silenceStereoFromFirstNonFinite (left, right, numSamples);
-
-    applyValuesAgain();
-}
-
 void CreativeFilter::processHeldBlock (float* left, float* right, int numSamples, const Values& held) noexcept
 {
     // What processSteady and processModulated do with such a block, without looking again.
@@ -957,17 +958,6 @@ void CreativeFilter::processCrossfade (float* left, float* right, int numSamples
         previous.reset();
         previousType = getCurrentType();
     }
-}
-
-void CreativeFilter::silenceStereoFromFirstNonFinite (float* left, float* right, int numSamples) noexcept
-{
-    // One quick look at both channels; each is looked into only when one holds a value that is
-    // not finite.
-    if (! holdsNonFinite (left, right, numSamples))
-        return;
-
-    silenceFromFirstNonFinite (left, numSamples, *current->left);
-    silenceFromFirstNonFinite (right, numSamples, *current->right);
 }
 
 void CreativeFilter::silenceFromFirstNonFinite (float* samples, int numSamples, FilterTopology& circuit) noexcept

@@ -104,12 +104,19 @@ public:
 
     /** Per-sample values for the four parameters (each may be null) for the next block only. */
     void setModulationBuffers (const float* cutoff, const float* resonance, const float* drive,
-                               const float* slope, int length) noexcept;
+                               const float* slope, int length) noexcept
+    {
+        modulationBuffers = { cutoff, resonance, drive, slope };
+        modulationLength = juce::jmax (0, length);
+    }
 
     /** Marks, for the next block only, the buffers of setModulationBuffers that hold one value
         at every sample: of those only the first value is read. Call after setModulationBuffers.
     */
-    void setModulationHeld (const std::array<bool, 4>& held) noexcept;
+    void setModulationHeld (const std::array<bool, 4>& held) noexcept
+    {
+        modulationHeld = held;      // read only where a buffer is set
+    }
 
     /** Installs a waiting pair with a crossfade; process does this at block start. */
     bool commitPendingType() noexcept;
@@ -153,6 +160,10 @@ public:
     std::atomic<bool> bandSet { false }, bandEnabled { false };
     std::atomic<bool> useLeft { true }, useRight { true };
     juce::uint32 colour = 0xFFFFA500;
+
+protected:
+    /** Moves on every change of a knob's target, from any thread. */
+    juce::uint32 getTargetsVersion() const noexcept { return targetsVersion.load (std::memory_order_acquire); }
 
 private:
     enum Param { cutoffParam = 0, resonanceParam, driveParam, slopeParam, numParams };

@@ -137,6 +137,16 @@ public:
         setParameters (values[0], values[1], values[2], values[3]);
     }
 
+    /** setParametersAgain of this circuit and then of rightCircuit (the other channel's instance
+        of the same circuit) with the same values. The base makes the two calls; a circuit that
+        knows its twin takes both at once.
+    */
+    virtual void setPairParametersAgain (FilterTopology& rightCircuit, const std::array<float, 4>& values) noexcept
+    {
+        setParametersAgain (values);
+        rightCircuit.setParametersAgain (values);
+    }
+
     /** Recomputes coefficients from the stored knobs, mode and sample rate. */
     virtual void updateCoefficients() noexcept = 0;
 

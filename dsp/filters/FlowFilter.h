@@ -3,6 +3,7 @@
 #include "dsp/filters/CreativeFilter.h"
 
 #include <array>
+#include <cstdint>
 
 /** The flow filter's sound without a processor around it: a CreativeFilter played at four knob
     values (cutoff, resonance, drive, slope, in the units of the circuit's knobs) handed over for
@@ -41,5 +42,20 @@ public:
     void process (const KnobValues& knobs, const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
 private:
+    /** The cutoff, resonance and drive handed over (their bits) and the targets' version right
+        after they were set: while both stand, setting the three targets again changes nothing.
+    */
+    struct SetKnobs
+    {
+        std::uint32_t freqBits = 0, resBits = 0, driveBits = 0;
+        juce::uint32 targetsVersion = 0;
+        bool set = false;       // false until values were set with no target moving meanwhile
+
+        bool operator== (const SetKnobs&) const = default;
+    };
+
+    void setKnobTargets (float freq, float res, float drive) noexcept;
+
     float lastFreq = -1.0f, lastRes = -1.0f, lastSlope = -1.0f;
+    SetKnobs standingKnobs;
 };

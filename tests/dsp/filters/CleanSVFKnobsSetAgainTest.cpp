@@ -28,6 +28,8 @@ namespace
         std::function<void (CleanSVF&)> event = [] (CleanSVF&) {};
         int mode = 1;                       // low-pass
         bool linear = false;
+        bool asPair = false;                // set again through the left channel for both
+        bool eventOnTheLeftOnly = false;
     };
 
     void PrintTo (const KnobsSetAgainCase& c, std::ostream* os)     { *os << c.name; }
@@ -52,15 +54,27 @@ namespace
             const auto k = c.knobs (call);
             const auto again = call > 0 && call != c.eventAt && k == c.knobs (call - 1);
 
-            for (auto* channel : { left.get(), right.get() })
+            if (call == c.eventAt)
             {
-                if (call == c.eventAt)
-                    c.event (*channel);
+                c.event (*left);
 
-                if (again)
-                    channel->setParametersAgain (k);
-                else
-                    channel->setParameters (k[0], k[1], k[2], k[3]);
+                if (! c.eventOnTheLeftOnly)
+                    c.event (*right);
+            }
+
+            if (again && c.asPair)
+            {
+                left->setPairParametersAgain (*right, k);
+            }
+            else
+            {
+                for (auto* channel : { left.get(), right.get() })
+                {
+                    if (again)
+                        channel->setParametersAgain (k);
+                    else
+                        channel->setParameters (k[0], k[1], k[2], k[3]);
+                }
             }
 
             for (int i = 0; i < blockLength; ++i)
@@ -114,7 +128,15 @@ INSTANTIATE_TEST_SUITE_P (Changes, CleanSVFKnobsSetAgain, ::testing::Values (
                                                100, [] (CleanSVF& f) { f.setFilterMode (2); } },
     KnobsSetAgainCase { "counterRestarts",     step (resting, 70, { 1500.0f, 0.707f, 0.0f, 36.0f }),
                                                100, [] (CleanSVF& f) { f.restartControlCounter(); } },
-    KnobsSetAgainCase { "cutoffMovesTheLinearCascade", step (resting, 70, { 900.0f, 0.707f, 0.0f, 24.0f }), -1, [] (CleanSVF&) {}, 1, true }),
+    KnobsSetAgainCase { "cutoffMovesTheLinearCascade", step (resting, 70, { 900.0f, 0.707f, 0.0f, 24.0f }), -1, [] (CleanSVF&) {}, 1, true },
+    // Both channels set again in one call: each counts its own calls to its own ticks.
+    KnobsSetAgainCase { "slopeMovesAPair",     step (resting, 70, { 1500.0f, 0.707f, 0.0f, 36.0f }), -1, [] (CleanSVF&) {}, 1, false, true },
+    // The left channel's ticks come between the right's: the slope moving up reaches each at its own.
+    KnobsSetAgainCase { "slopeDownThenUpAcrossThePairsTicks", [] (int call) { return Knobs { 1500.0f, 0.707f, 0.0f, call >= 70 && call < 200 ? 24.0f : 48.0f }; },
+                                               100, [] (CleanSVF& f) { f.restartControlCounter(); }, 1, false, true, true },
+    KnobsSetAgainCase { "spreadMovesThenTheLeftModeOfAPair", step (resting, 70, { 1500.0f, 0.707f, 30.0f, 24.0f }),
+                                               100, [] (CleanSVF& f) { f.setFilterMode (2); }, 1, false, true, true },
+    KnobsSetAgainCase { "cutoffMovesALinearPair", step (resting, 70, { 900.0f, 0.707f, 0.0f, 24.0f }), -1, [] (CleanSVF&) {}, 1, true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace CleanSVFKnobsSetAgainTestFile
