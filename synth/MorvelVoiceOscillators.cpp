@@ -91,8 +91,14 @@ void MorvelVoice::layoutUnison (VoiceUnisonEntry* entries, int count, float detu
 
 double MorvelVoice::advancePhase (double phase, double increment, int numSamples) noexcept
 {
-    // A short block moves less than a cycle: wrapped without a division.
-    const auto wrapped = wrapInto (numSamples * increment + phase, (double) tableLength);
+    // A short block moves less than a cycle: wrapped without a division, as wrapInto wraps a
+    // value within two lengths of the table, and finite there without a test.
+    const auto value = numSamples * increment + phase;
+
+    if (value >= 0.0 && value < 2.0 * tableLength)
+        return value < tableLength ? value : value - tableLength;
+
+    const auto wrapped = wrapInto (value, (double) tableLength);
     return std::isfinite (wrapped) ? wrapped : 0.0;
 }
 
