@@ -140,7 +140,7 @@ void FramePairCache::arrangeSlots() noexcept
     placeMask = numPlaces - 1;
     useOrder.resize ((size_t) numSlots + 1);
 
-    // Never used yet: the order of the slots' numbers, round the ring from its ends.
+    // Never used yet: the order of the slots' numbers, along the ring from its ends.
     for (int k = ringEnds; k < numSlots; ++k)
         useOrder[(size_t) (k + 1)] = { k > ringEnds ? k - 1 : numSlots - 1, k + 1 < numSlots ? k + 1 : ringEnds };
 }
