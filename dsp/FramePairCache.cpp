@@ -138,18 +138,11 @@ void FramePairCache::arrangeSlots() noexcept
         std::fill (places.begin(), places.end(), -1);
 
     placeMask = numPlaces - 1;
-    earlier.resize ((size_t) numSlots);
-    later.resize ((size_t) numSlots);
+    useOrder.resize ((size_t) numSlots + 1);
 
-    // Never used yet: the order of the slots' numbers.
-    for (int k = 0; k < numSlots; ++k)
-    {
-        earlier[(size_t) k] = k - 1;
-        later[(size_t) k] = k + 1 < numSlots ? k + 1 : -1;
-    }
-
-    earliest = 0;
-    latest = numSlots - 1;
+    // Never used yet: the order of the slots' numbers, along the ring from its ends.
+    for (int k = ringEnds; k < numSlots; ++k)
+        useOrder[(size_t) (k + 1)] = { k > ringEnds ? k - 1 : numSlots - 1, k + 1 < numSlots ? k + 1 : ringEnds };
 }
 
 void FramePairCache::enterKey (int slot) noexcept
@@ -191,8 +184,7 @@ void FramePairCache::release()
     std::vector<Slot>().swap (slots);
     std::vector<std::uint64_t>().swap (keys);
     std::vector<std::uint64_t>().swap (lastUses);
-    std::vector<int>().swap (earlier);
-    std::vector<int>().swap (later);
+    std::vector<UseLink>().swap (useOrder);
     std::fill (places.begin(), places.end(), -1);
     lastFound = 0;
     ++numChanges;
@@ -269,9 +261,12 @@ int FramePairCache::slotFor (const FramePair& frames, int framesLength, bool tak
     }
 
     // The slot used longest ago, never one another reader asked for in this render.
-    const auto freeSlot = earliest;
+    if (numSlots == 0)
+        return -1;
 
-    if (numSlots == 0 || lastUses[(size_t) freeSlot] == renderCount)
+    const auto freeSlot = useOrder[(size_t) (ringEnds + 1)].later;
+
+    if (lastUses[(size_t) freeSlot] == renderCount)
         return -1;
 
     if (keys[(size_t) freeSlot] != 0)

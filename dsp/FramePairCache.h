@@ -169,17 +169,21 @@ private:
     {
         lastUses[(size_t) slot] = renderCount;
 
-        if (slot == latest)
+        auto* const links = useOrder.data() + 1;
+        auto& ends = links[ringEnds];
+
+        if (slot == ends.earlier)
             return;
 
-        // Out of its place in the order, in again as the latest.
-        const auto before = earlier[(size_t) slot], after = later[(size_t) slot];
-        (before >= 0 ? later[(size_t) before] : earliest) = after;
-        earlier[(size_t) after] = before;
-        earlier[(size_t) slot] = latest;
-        later[(size_t) slot] = -1;
-        later[(size_t) latest] = slot;
-        latest = slot;
+        // Out of its place in the order, in again as the latest: the ring's ends stand in for
+        // the missing neighbours of the earliest and the latest, so nothing is tested on the way.
+        const auto link = links[slot];
+        links[link.earlier].later = link.later;
+        links[link.later].earlier = link.earlier;
+        const auto last = ends.earlier;
+        links[slot] = { last, ringEnds };
+        links[last].later = slot;
+        ends.earlier = slot;
     }
 
     /** Every slot in the order of use (the first one used longest ago), and an empty index. */
@@ -199,12 +203,20 @@ private:
 
     // An index of the keys (open addressing, at most half full: a slot's place, or -1), so that
     // a look-up, found or not, reads a few places instead of every slot; and the slots in the
-    // order of use (a list through earlier and later), so that a slot for new frames is the
-    // earliest one without a scan.
+    // order of use, so that a slot for new frames is the earliest one without a scan.
     std::vector<int> places = std::vector<int> (4, -1);
     std::size_t placeMask = 3;
-    std::vector<int> earlier = std::vector<int> ((size_t) maxPairs, -1), later = std::vector<int> ((size_t) maxPairs, -1);
-    int earliest = 0, latest = 0;
+
+    // The order of use as a ring: each slot's neighbours, the one used before it and the one
+    // after it, slot k's at index k + 1, and at index 0 the ring's ends (slot ringEnds), whose
+    // later is the earliest slot and whose earlier the latest.
+    struct UseLink
+    {
+        int earlier = 0, later = 0;
+    };
+
+    static constexpr int ringEnds = -1;
+    std::vector<UseLink> useOrder { { 0, 0 }, { ringEnds, ringEnds } };      // the one slot there is until prepared
     std::uint64_t renderCount = 1;
     std::uint64_t numChanges = 0;
     std::vector<float> stored;                               // numSlots pairs, wrapped

@@ -1812,6 +1812,8 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     heldBlock.params = heldParamsOf (setup.params);
     heldBlock.increment = setup.increment;
     heldBlock.voiceGain = setup.voiceGain;
+    heldBlock.voices = { nullptr, blockReplay.settings.data(), blockReplay.plainSteps.data(), states, queuedRuns.data(),
+                         driftsBefore.data(), numVoices };
 
     const auto master = std::bit_cast<std::uint64_t> (states[0].masterPosition);
     heldBlock.sharedMaster = master;
@@ -1845,9 +1847,12 @@ void OscillatorRenderState::noteHeldBlock (const juce::AudioBuffer<float>& outpu
     if (pairs == ReplayedPairs::gone)
         return false;
 
+    // The pass of takeHeldVoices, over the voices set out when the block was noted.
     DriftDraws draws (random);
+    auto& voices = heldBlock.voices;
+    voices.settings = p.voiceSettings;
 
-    if (! takeHeldVoices<true> (p.voiceSettings, states, numVoices, finiteOr (p.drift, 0.0f), table->samplesPerFrame, draws))
+    if (! walkHeldVoices<true> (voices, finiteOr (p.drift, 0.0f), table->samplesPerFrame, draws, numVoices >= minVoicesInLanes))
         return false;
 
     draws.leave (random);
@@ -1902,19 +1907,24 @@ void OscillatorRenderState::readRunsSharingMaster (UnisonVoiceState* states, con
 
     // The position they share, moved on as readQueuedRuns moves it for each group that shares one.
     const auto to = wrapInto (states[0].masterPosition + numSamples * setup.increment, (double) setup.frameLength);
-    auto* const end = states + numQueuedRuns;
     auto* v = states;
+    auto left = numQueuedRuns;
 
-    // Four voices a step: a step's count and test cost as much as its stores.
-    for (; end - v >= 4; v += 4)
+    // Eight voices a step, counted down: a unison of eight is one step and one test, where a
+    // step's count and test cost as much as its stores.
+    for (; left >= 8; left -= 8, v += 8)
     {
         v[0].masterPosition = to;
         v[1].masterPosition = to;
         v[2].masterPosition = to;
         v[3].masterPosition = to;
+        v[4].masterPosition = to;
+        v[5].masterPosition = to;
+        v[6].masterPosition = to;
+        v[7].masterPosition = to;
     }
 
-    for (; v != end; ++v)
+    for (; left > 0; --left, ++v)
         v->masterPosition = to;
 
     numQueuedRuns = 0;

@@ -468,6 +468,10 @@ private:
         // of them to one value, so they keep sharing it from one held block to the next.
         bool mastersShared = false;
         std::uint64_t sharedMaster = 0;
+        // The pass over its voices as takeHeldVoices sets it out, but for the voices' settings
+        // (the block's own, set by each replay): the rest stays while the block does (what it
+        // points into is sized only when prepared, which forgets the block).
+        HeldVoices voices {};
     };
     /** Replays a block whose whole set-up is that of the block before, which replayed; false
         (nothing done) otherwise. Before anything else render() looks at: a held block asks nothing

@@ -393,6 +393,7 @@ private:
     struct HeldSetUp
     {
         OscillatorRenderRequest request;
+        double phaseOffset = 0.0;               // the master start's offset from the oscillator's phase
         std::uint64_t incrementBits = 0;
         std::array<std::uint32_t, 3> feedbackBits {};
         bool valid = false;
@@ -577,6 +578,10 @@ private:
     std::vector<AudioMod::Follower> audioModRecords;
 
     std::array<VoiceUnisonEntry, maxUnison> unison;
+    // The bits of the gain that every entry of unison past the first holds, or none (a NaN no
+    // gain has) when a layout has put other gains there since.
+    static constexpr std::uint32_t noUnisonGain = ~std::uint32_t (0);
+    std::uint32_t unisonGainBits = noUnisonGain;
 
     struct UnisonLayoutInputs
     {

@@ -91,8 +91,14 @@ void MorvelVoice::layoutUnison (VoiceUnisonEntry* entries, int count, float detu
 
 double MorvelVoice::advancePhase (double phase, double increment, int numSamples) noexcept
 {
-    // A short block moves less than a cycle: wrapped without a division.
-    const auto wrapped = wrapInto (numSamples * increment + phase, (double) tableLength);
+    // A short block moves less than a cycle: wrapped without a division, as wrapInto wraps a
+    // value within two lengths of the table, and finite there without a test.
+    const auto value = numSamples * increment + phase;
+
+    if (value >= 0.0 && value < 2.0 * tableLength)
+        return value < tableLength ? value : value - tableLength;
+
+    const auto wrapped = wrapInto (value, (double) tableLength);
     return std::isfinite (wrapped) ? wrapped : 0.0;
 }
 
@@ -118,6 +124,7 @@ void MorvelVoice::updateUnisonLayout()
 
     layoutUnison (unison.data(), inputs.count, inputs.cents, inputs.gravity);
     laidOutUnison = inputs;
+    unisonGainBits = noUnisonGain;
 }
 
 //==============================================================================
@@ -527,15 +534,25 @@ std::array<std::uint32_t, 3> MorvelVoice::feedbackBitsOf (int c) const noexcept
     const auto& settled = settledCurves[(size_t) c];
     constexpr auto curveArrays = (1u << clarityArray) | (1u << spreadArray) | (1u << volumeArray) | (1u << panArray);
 
+    const auto& fb = feedback[(size_t) c];
+    const auto bitsOf = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+
+    // The feedback's bits one by one (as feedbackBitsOf gives them), and the value objects
+    // through one look-up of the set (pitchOffsetsAreZero's test, the detune's buffer first): a
+    // held oscillator's test then keeps all it reads in registers.
+    const auto& objects = currentValueObjects();
+
     // buildCurves would keep its settled block: the same inputs (the pass's, the arrays that
     // drive the curves and the pan's range set) and no level starting afresh.
     return passState == PassState::holds && held.valid
         && held.incrementBits == std::bit_cast<std::uint64_t> (phaseIncrements[(size_t) c])
-        && held.feedbackBits == feedbackBitsOf (c)
-        && pitchOffsetsAreZero (c)
+        && held.feedbackBits[0] == bitsOf (fb.smoothed) && held.feedbackBits[1] == bitsOf (fb.skew)
+        && held.feedbackBits[2] == bitsOf (fb.time)
+        && ! objects[(size_t) unisonDetuneParam]->voiceModBuffer.isPrepared()
+        && (modArraysUsed[(size_t) c] & (1u << pitchArray)) == 0 && ((audioRatePitchTargets >> (3 * c)) & 7u) == 0
         && settled.valid && ! curveStates[(size_t) c].levelStartsAtTarget
         && (modArraysUsed[(size_t) c] & curveArrays) == settled.inputs.curveArrays
-        && valueObject (firstOscPanParam + c)->getRangesGeneration() == settled.inputs.panSet.generation;
+        && objects[(size_t) (firstOscPanParam + c)]->getRangesGeneration() == settled.inputs.panSet.generation;
 }
 
 // The oscillator's block: a held set-up is played again as it is, at the phase the oscillator
@@ -581,11 +598,11 @@ namespace
     osc.setPan (settled.panProportion);
     osc.setPhaseAngleTarget (settled.phaseAngle);
 
-    auto& held = heldSetUps[(size_t) c].request;
-    held.ownerPhase = phases[(size_t) c];
-    held.masterStart = phases[(size_t) c] + getModulatedValue (firstPhaseParam + c) / 360.0 * tableLength;
+    auto& held = heldSetUps[(size_t) c];
+    held.request.ownerPhase = phases[(size_t) c];
+    held.request.masterStart = phases[(size_t) c] + held.phaseOffset;
 
-    playRequest (c, numSamples, settled.values, held);
+    playRequest (c, numSamples, settled.values, held.request);
 }
 
 // The oscillator's block worked out, with what that takes taken into it: its request, its pitch
@@ -601,8 +618,9 @@ namespace
     request.voiceSettings = unison.data();
     // The oscillator's "Phase" places its wave in the cycle where a note (or a unison voice added
     // to a sounding note) starts; the owner's phase of exactly 0 is what restarts the voices.
+    const auto phaseOffset = getModulatedValue (firstPhaseParam + c) / 360.0 * tableLength;
     request.ownerPhase = phases[(size_t) c];
-    request.masterStart = phases[(size_t) c] + getModulatedValue (firstPhaseParam + c) / 360.0 * tableLength;
+    request.masterStart = phases[(size_t) c] + phaseOffset;
     request.increment = increment * tableLength / twoPi;
     request.baseIncrement = (float) (tableLength * noteFrequency() / fs);
     request.pitchRatio = toneRatios[(size_t) c].get (getModulatedValue (firstToneParam + c), [] (float tone) { return std::exp2 (tone / 12.0f); });
@@ -659,6 +677,7 @@ namespace
     if (held.valid)
     {
         copyRequest (held.request, request);
+        held.phaseOffset = phaseOffset;
         held.incrementBits = std::bit_cast<std::uint64_t> (increment);
         held.feedbackBits = feedbackBitsOf (c);
     }
@@ -669,11 +688,18 @@ namespace
 void MorvelVoice::playRequest (int c, int numSamples, const CurveValues& curves, OscillatorRenderRequest& played) noexcept
 {
     // Every entry past the first takes the gain, in use or not: one store each, and no test of
-    // the count (an entry is written again before any block plays it).
+    // the count (an entry is written again before any block plays it). Entries that hold it
+    // already (a held note's oscillators, one after the other) are left as they are.
     const auto unisonGain = std::isnan (curves.clarity) ? 1.0f : curves.clarity;
 
-    for (int j = 1; j < maxUnison; ++j)
-        unison[(size_t) j].gain = unisonGain;
+    if (const auto gainBits = std::bit_cast<std::uint32_t> (unisonGain); gainBits != unisonGainBits)
+    {
+        for (int j = 1; j < maxUnison; ++j)
+            unison[(size_t) j].gain = unisonGain;
+
+        // With the caches off every block stores them (the plain render proves the skip).
+        unisonGainBits = RenderCaches::areEnabled() ? gainBits : noUnisonGain;
+    }
 
     // Rendered into the oscillator's own buffer, which the audio-rate modulation reads as well:
     // written over, so nothing clears it first.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -295,6 +296,67 @@ TEST (FramePairCache, NewFramesTakeTheSlotUsedLongestAgo)
 
     for (int k : { 0, 2 })
         EXPECT_TRUE (pairs.stillHas (slots[k], generations[k])) << k;
+}
+
+TEST (FramePairCache, NewFramesTakeSlotsInTheOrderOfTheirLastUse)
+{
+    // Over many renders, slots found again, marked as used and taken by new frames in a drawn
+    // order: new frames always take the slot used longest ago (none, when that one was used in
+    // this render), as a plain list of the slots in their order of use tells.
+    const Frames frames;
+    FramePairCache pairs;
+    constexpr int numSlots = 6;
+    pairs.prepare (numSlots, numSlots);
+    ASSERT_EQ (pairs.getNumSlots(), numSlots);
+
+    constexpr int numInputs = 20;
+    std::vector<int> order;                       // the slots, the one used longest ago first
+    std::vector<int> inputInSlot ((size_t) numSlots, -1), lastRender ((size_t) numSlots, -1);
+
+    for (int k = 0; k < numSlots; ++k)
+        order.push_back (k);
+
+    const auto usedNow = [&order, &lastRender] (int slot, int render)
+    {
+        order.erase (std::find (order.begin(), order.end(), slot));
+        order.push_back (slot);
+        lastRender[(size_t) slot] = render;
+    };
+
+    std::uint32_t draw = 777;
+
+    for (int render = 0; render < 400; ++render)
+    {
+        pairs.startRender();
+
+        for (int ask = 0; ask < 4; ++ask)
+        {
+            draw = draw * 1664525u + 1013904223u;
+            const auto pick = (int) ((draw >> 8) % (numInputs + numSlots));
+
+            if (pick >= numInputs)
+            {
+                const auto slot = pick - numInputs;
+                pairs.markUsed (slot);
+                usedNow (slot, render);
+                continue;
+            }
+
+            const auto held = std::find (inputInSlot.begin(), inputInSlot.end(), pick);
+            const auto found = held != inputInSlot.end() ? (int) (held - inputInSlot.begin()) : -1;
+            const auto earliest = order.front();
+            const auto expected = found >= 0 ? found : (lastRender[(size_t) earliest] == render ? -1 : earliest);
+
+            ASSERT_EQ (pairs.slotFor (frames.pair (0.03f * (float) (pick + 1)), length, true), expected)
+                << "input " << pick << ", render " << render;
+
+            if (expected < 0)
+                continue;
+
+            inputInSlot[(size_t) expected] = pick;
+            usedNow (expected, render);
+        }
+    }
 }
 
 TEST (FramePairCache, EveryPairItHoldsIsFoundAgainAsSlotsChangeHands)

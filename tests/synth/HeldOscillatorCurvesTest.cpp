@@ -115,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P (Moves, HeldOscillatorCurves, ::testing::Values (
 
         voice.setCurrentSampleRate (rate / 2.0);
     } },
+    HeldCurveMove { "stackUnderASettledClarity", [] (MorvelAP& synth, TestVoice& voice)
+    {
+        // The clarity settles (thousands of one-sample blocks), and its gain stays in the unison
+        // entries from block to block; then more voices are laid out, each at its own gain of 1
+        // until a block hands it the clarity's.
+        juce::AudioBuffer<float> out (2, 1);
+
+        runOnAudioThread ([&]
+        {
+            for (int b = 0; b < 12000; ++b)
+                voice.renderNextBlock (out, 0, 1);
+        });
+
+        synth.params[MorvelAP::unisonStackIndex]->setPlainValue (7.0f);
+    } },
     HeldCurveMove { "restartedFromSilenceThenMoved", [] (MorvelAP& synth, TestVoice& voice)
     {
         // Struck again from silence the level starts at its target, and only then does it slew.

@@ -102,6 +102,10 @@ TEST (MorvelVoiceOscillators, PhasesStayInsideTheTableWhicheverWayTheyRun)
         { 100.0, 100.0, 50, 1004.0 },
         { 2047.0, 1.0, 1, 0.0 },
         { 5.0, std::numeric_limits<double>::quiet_NaN(), 10, 0.0 },
+        { 5.0, std::numeric_limits<double>::infinity(), 10, 0.0 },
+        { 0.0, 2048.0, 1, 0.0 },
+        { 2.0, 1023.75, 4, 1.0 },
+        { 2047.5, 2048.0, 1, 2047.5 },
     };
 
     for (const auto& c : cases)
