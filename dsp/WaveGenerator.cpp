@@ -260,11 +260,16 @@ int WaveGenerator::levelForDepth (float depth, float ratio) noexcept
 
 const float* WaveGenerator::frameToRead (const WavetableGrid* table, float ratio) const noexcept
 {
-    if (table == nullptr || ! table->ready || ! table->hasSamples())
+    return frameOf (table, blepOvertoneDepth.load(), skew.load(), ratio);
+}
+
+const float* WaveGenerator::frameOf (const WavetableGrid* table, float depth, float skewToRead, float ratio) noexcept
+{
+    if (! hasFrames (table))
         return nullptr;
 
     // The skew warp is already in the chosen frame: the phase is read as it is.
-    return table->getFrame (levelForDepth (blepOvertoneDepth.load(), ratio), frameForSkew (skew.load(), table->frameCount));
+    return table->getFrame (levelForDepth (depth, ratio), frameForSkew (skewToRead, table->frameCount));
 }
 
 float WaveGenerator::readWavetable (const WavetableGrid* table, float phase, float ratio) const noexcept

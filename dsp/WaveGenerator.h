@@ -133,6 +133,17 @@ public:
     */
     const float* frameToRead (const WavetableGrid* table, float ratio) const noexcept;
 
+    /** The frame frameToRead() gives for a table and tone ratio at this depth and skew (as
+        getTableParameter() and getSkew() read them), or null without a ready table.
+    */
+    static const float* frameOf (const WavetableGrid* table, float depth, float skew, float ratio) noexcept;
+
+    /** Whether frameOf() gives a frame of this table (a table ready, with samples). */
+    static bool hasFrames (const WavetableGrid* table) noexcept
+    {
+        return table != nullptr && table->ready && table->hasSamples();
+    }
+
     /** One sample of a frame from frameToRead() at a phase in radians (any value): the value
         readWavetable() returns for it.
     */

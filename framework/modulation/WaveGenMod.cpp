@@ -159,7 +159,7 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
     const auto& gen = *generator;
 
     // The frame is looked up once for the block; without a table every sample is computed.
-    const auto* frame = in.frame;
+    const auto* frame = WaveGenerator::frameOf (table, std::bit_cast<float> (in.depthBits), std::bit_cast<float> (in.skewBits), 1.0f);
     const auto samplesPerFrame = in.samplesPerFrame;
     std::uint64_t keptRun = 0;
 
@@ -242,8 +242,9 @@ double WaveGenMod::rateOf (const RenderInputs& in) noexcept
 void WaveGenMod::readFrameAndStateInputs (RenderInputs& in, const ModState& state) const noexcept
 {
     in.table = generator->getWavetable();
-    in.frame = generator->frameToRead (in.table, 1.0f);
-    in.samplesPerFrame = in.frame != nullptr ? in.table->samplesPerFrame : 0;
+    in.depthBits = std::bit_cast<std::uint32_t> (generator->getTableParameter());
+    in.skewBits = std::bit_cast<std::uint32_t> (generator->getSkew());
+    in.samplesPerFrame = WaveGenerator::hasFrames (in.table) ? in.table->samplesPerFrame : 0;
     in.statePhaseBits = std::bit_cast<std::uint32_t> (state.phase);
     in.blockSize = state.blockSize;
     in.outputSize = state.output.size();

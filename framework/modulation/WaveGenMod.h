@@ -88,7 +88,7 @@ private:
         int unitMode = 0;
         double tempo = 0.0, barLength = 0.0, ppq = 0.0, sampleRate = 0.0;
         const WavetableGrid* table = nullptr;
-        const float* frame = nullptr;
+        std::uint32_t depthBits = 0, skewBits = 0;     // the generator's, which pick the frame of the table
         int samplesPerFrame = 0;
         std::uint32_t statePhaseBits = 0;
         int blockSize = 0;
@@ -116,7 +116,7 @@ private:
         float displayPhase = 0.0f;          // what a shown state hands the generator
     };
 
-    /** Fills the table, frame and state parts of in, as the render reads them. */
+    /** Fills the table, frame choice and state parts of in, as the render reads them. */
     void readFrameAndStateInputs (RenderInputs& in, const ModState& state) const noexcept;
 
     /** A later voice of the block whose inputs are those of the kept render: it plays that

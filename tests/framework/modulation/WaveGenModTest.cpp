@@ -214,6 +214,10 @@ TEST (WaveGenMod, AVoiceOfABlockReadsAsOnItsOwnWhateverTheVoiceBeforeItRead)
         { "the sample rate",   [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.prepare (96000.0); } },
         { "a longer block",    [] (WaveGenMod&, AutoMod::ModState& s) { s.blockSize = 64; } },
         { "the wave",          [otherWave] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.generator->setWaveType (otherWave); } },
+        // The generator's skew picks the frame; a voice of the block reads it as the block's first
+        // voice handed it over, and a voice on its own takes it from "Skew": both are moved.
+        { "Skew",              [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.skew->setPlainValue (60.0f);
+                                                                          lfo.generator->setSkew (lfo.skew->getPlainValue() / 100.0f); } },
     };
 
     constexpr std::uint64_t block = 7;
