@@ -36,13 +36,19 @@ namespace
         std::array<ParameterValueObject*, numValues> pointers {};
     };
 
-    std::array<float, numValues> blockPlains (VoiceRangeReaders<numValues>& readers, Values& values,
-                                              std::uint64_t wholeNumbers)
+    /** The block plains of one block the readers open over values: through the keyed open when
+        objectsVersion is given (-1 for any of them where none is).
+    */
+    std::array<float, numValues> blockPlains (VoiceRangeReaders<numValues>& readers, Values& values, std::uint64_t wholeNumbers,
+                                              std::optional<std::uint64_t> objectsVersion = std::nullopt)
     {
-        const typename VoiceRangeReaders<numValues>::ScopedBlock block (readers, [&] (int p)
-        {
-            return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]);
-        }, wholeNumbers);
+        const auto objectOf = [&] (int p) { return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]); };
+        std::optional<typename VoiceRangeReaders<numValues>::ScopedBlock> block;
+
+        if (objectsVersion.has_value())
+            block.emplace (readers, objectOf, wholeNumbers, *objectsVersion);
+        else
+            block.emplace (readers, objectOf, wholeNumbers);
 
         const auto* plains = readers.blockPlainsFor (values.pointers);
         std::array<float, numValues> out {};
@@ -329,25 +335,6 @@ TEST (VoiceRangeReaders, NoVoiceValuesAreKeptOutsideABlockOrForTooManyMoves)
 
 namespace
 {
-    std::array<float, numValues> keyedBlockPlains (VoiceRangeReaders<numValues>& readers, Values& values,
-                                                   std::uint64_t wholeNumbers, std::uint64_t objectsVersion)
-    {
-        const typename VoiceRangeReaders<numValues>::ScopedBlock block (readers, [&] (int p)
-        {
-            return static_cast<const ParameterValueObject*> (values.pointers[(size_t) p]);
-        }, wholeNumbers, objectsVersion);
-
-        const auto* plains = readers.blockPlainsFor (values.pointers);
-        std::array<float, numValues> out {};
-
-        if (plains == nullptr)
-            out.fill (-1.0f);
-        else
-            std::copy_n (plains, numValues, out.begin());
-
-        return out;
-    }
-
     /** One input of a keyed open moved between two blocks. */
     struct KeyedOpenChange
     {
@@ -397,11 +384,11 @@ TEST (VoiceRangeReaders, AKeyedOpenReadsAgainWheneverAValueARangeAnObjectOrTheRo
         SCOPED_TRACE (change.name);
 
         // Held blocks first: the second opens on the first's key.
-        keyedBlockPlains (readers, values, wholeNumbers, objectsVersion);
-        const auto before = keyedBlockPlains (readers, values, wholeNumbers, objectsVersion);
+        blockPlains (readers, values, wholeNumbers, objectsVersion);
+        const auto before = blockPlains (readers, values, wholeNumbers, objectsVersion);
 
         change.apply (values, wholeNumbers, objectsVersion);
-        const auto cached = keyedBlockPlains (readers, values, wholeNumbers, objectsVersion);
+        const auto cached = blockPlains (readers, values, wholeNumbers, objectsVersion);
 
         std::array<float, numValues> plain {};
         {

@@ -2,6 +2,7 @@
 
 #include "dsp/filters/CreativeFilter.h"
 #include "dsp/filters/FilterMeasurement.h"
+#include "support/BlockSchedule.h"
 #include "support/RenderBothWays.h"
 
 #include <array>
@@ -100,25 +101,6 @@ namespace
         return out;
     }
 
-    /** Held blocks, with `change` made to the block `at`. */
-    std::function<Between (int)> at (int changed, Between change)
-    {
-        return [=] (int b) { return b == changed ? change : Between {}; };
-    }
-
-    /** Held blocks, with `change` made to every block from `from`. */
-    std::function<Between (int)> from (int first, Between change)
-    {
-        return [=] (int b) { return b >= first ? change : Between {}; };
-    }
-
-    Between changing (std::function<void (CreativeFilter&)> change)
-    {
-        Between between;
-        between.change = std::move (change);
-        return between;
-    }
-
     class CreativeFilterStandingBlocks : public ::testing::TestWithParam<StandingBlockCase> {};
 }
 
@@ -133,45 +115,45 @@ TEST_P (CreativeFilterStandingBlocks, WhatReachesTheFilterBetweenHeldBlocksIsHea
 // Each change reaches the filter after a few held blocks of the same inputs.
 INSTANTIATE_TEST_SUITE_P (Changes, CreativeFilterStandingBlocks, ::testing::Values (
     StandingBlockCase { "nothing",                  [] (int) { return Between {}; } },
-    StandingBlockCase { "cutoffHeldAnew",           from (5, Between { .cutoff = 7000.0f }) },
-    StandingBlockCase { "cutoffHeldAnewForABlock",  at (5, Between { .cutoff = 7000.0f }) },
-    StandingBlockCase { "cutoffHeldAnewUnderItsTarget", at (5, Between { .cutoff = 7000.0f, .targetsFollow = false }) },
-    StandingBlockCase { "cutoffMovesForABlock",     at (5, Between { .cutoffMoves = true }) },
-    StandingBlockCase { "buffersCoverHalfABlock",   at (5, Between { .coverage = 32 }) },
-    StandingBlockCase { "resonanceHeldByABuffer",   from (5, Between { .resonance = 0.5f }) },
+    StandingBlockCase { "cutoffHeldAnew",           fromBlock (5, Between { .cutoff = 7000.0f }) },
+    StandingBlockCase { "cutoffHeldAnewForABlock",  atBlock (5, Between { .cutoff = 7000.0f }) },
+    StandingBlockCase { "cutoffHeldAnewUnderItsTarget", atBlock (5, Between { .cutoff = 7000.0f, .targetsFollow = false }) },
+    StandingBlockCase { "cutoffMovesForABlock",     atBlock (5, Between { .cutoffMoves = true }) },
+    StandingBlockCase { "buffersCoverHalfABlock",   atBlock (5, Between { .coverage = 32 }) },
+    StandingBlockCase { "resonanceHeldByABuffer",   fromBlock (5, Between { .resonance = 0.5f }) },
     // A buffer's value of 0 is what no buffer leaves in the inputs' values.
-    StandingBlockCase { "resonanceBufferAtZero",    from (5, Between { .resonance = 0.0f, .targetsFollow = false }) },
-    StandingBlockCase { "resonanceTargetMoves",     at (5, changing ([] (CreativeFilter& f) { f.setResonance (4.0f); })) },
-    StandingBlockCase { "slopeTargetMoves",         at (5, changing ([] (CreativeFilter& f) { f.setSlope (48.0f); })) },
-    StandingBlockCase { "driveTargetMoves",         at (5, changing ([] (CreativeFilter& f) { f.setDrive (30.0f); })) },
-    StandingBlockCase { "cutoffTargetMoves",        at (5, changing ([] (CreativeFilter& f) { f.setCutoff (300.0f); })) },
-    StandingBlockCase { "modeChanges",              at (5, changing ([] (CreativeFilter& f) { f.setFilterMode (3); })) },
+    StandingBlockCase { "resonanceBufferAtZero",    fromBlock (5, Between { .resonance = 0.0f, .targetsFollow = false }) },
+    StandingBlockCase { "resonanceTargetMoves",     atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.setResonance (4.0f); })) },
+    StandingBlockCase { "slopeTargetMoves",         atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.setSlope (48.0f); })) },
+    StandingBlockCase { "driveTargetMoves",         atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.setDrive (30.0f); })) },
+    StandingBlockCase { "cutoffTargetMoves",        atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.setCutoff (300.0f); })) },
+    StandingBlockCase { "modeChanges",              atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.setFilterMode (3); })) },
     StandingBlockCase { "snapRequested",            [] (int b)
                                                     {
-                                                        return changing ([b] (CreativeFilter& f)
+                                                        return changing<Between> ([b] (CreativeFilter& f)
                                                         {
                                                             if (b == 4) f.setResonance (4.0f);
                                                             if (b == 5) f.requestSnap();
                                                         });
                                                     } },
-    StandingBlockCase { "circuitChanges",           at (5, changing ([] (CreativeFilter& f) { f.setType (0); })) },
-    StandingBlockCase { "circuitTakenAtOnce",       at (5, changing ([] (CreativeFilter& f) { f.setType (0); f.applyPendingTypeNow(); })) },
-    StandingBlockCase { "preparedAtAnotherRate",    at (5, changing ([] (CreativeFilter& f) { f.prepare ({ 96000.0, (juce::uint32) blockLength, 2 }); })) },
-    StandingBlockCase { "reset",                    at (5, changing ([] (CreativeFilter& f) { f.reset(); })) },
+    StandingBlockCase { "circuitChanges",           atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.setType (0); })) },
+    StandingBlockCase { "circuitTakenAtOnce",       atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.setType (0); f.applyPendingTypeNow(); })) },
+    StandingBlockCase { "preparedAtAnotherRate",    atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.prepare ({ 96000.0, (juce::uint32) blockLength, 2 }); })) },
+    StandingBlockCase { "reset",                    atBlock (5, changing<Between> ([] (CreativeFilter& f) { f.reset(); })) },
     // Sections switched off fade at every control tick, standing blocks' ticks too: heard when
     // they are switched on again.
     StandingBlockCase { "slopeDownAndUpAcrossTicks", [] (int b)
                                                     {
-                                                        return changing ([b] (CreativeFilter& f)
+                                                        return changing<Between> ([b] (CreativeFilter& f)
                                                         {
                                                             if (b == 2) f.setSlope (12.0f);
                                                             if (b == 150) f.setSlope (24.0f);
                                                         });
                                                     }, 200 },
-    StandingBlockCase { "cachesOffForABlock",       at (5, Between { .cutoff = 7000.0f, .caches = false }) },
+    StandingBlockCase { "cachesOffForABlock",       atBlock (5, Between { .cutoff = 7000.0f, .caches = false }) },
     // The right channel alone goes bad: silenced from there, both circuits sound again after.
-    StandingBlockCase { "nonFiniteEarlyOnTheRight", at (5, Between { .nonFiniteAt = 5 }) },
-    StandingBlockCase { "nonFiniteLastOnTheRight",  at (5, Between { .nonFiniteAt = blockLength - 1 }) }),
+    StandingBlockCase { "nonFiniteEarlyOnTheRight", atBlock (5, Between { .nonFiniteAt = 5 }) },
+    StandingBlockCase { "nonFiniteLastOnTheRight",  atBlock (5, Between { .nonFiniteAt = blockLength - 1 }) }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace CreativeFilterStandingBlockTestFile

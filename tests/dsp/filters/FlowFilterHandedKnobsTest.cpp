@@ -2,6 +2,7 @@
 
 #include "dsp/filters/FlowFilter.h"
 #include "dsp/filters/FilterMeasurement.h"
+#include "support/BlockSchedule.h"
 #include "support/RenderBothWays.h"
 
 #include <array>
@@ -83,25 +84,6 @@ namespace
         return out;
     }
 
-    /** The same knobs every block, with `change` handed over at the block `at`. */
-    std::function<Handed (int)> at (int changed, Handed change)
-    {
-        return [=] (int b) { return b == changed ? change : Handed {}; };
-    }
-
-    /** The same knobs every block, with `change` handed over from the block `from` on. */
-    std::function<Handed (int)> from (int first, Handed change)
-    {
-        return [=] (int b) { return b >= first ? change : Handed {}; };
-    }
-
-    Handed changing (std::function<void (FlowFilter&)> change)
-    {
-        Handed handed;
-        handed.change = std::move (change);
-        return handed;
-    }
-
     class FlowFilterHandedKnobs : public ::testing::TestWithParam<HandedKnobsCase> {};
 }
 
@@ -116,35 +98,35 @@ TEST_P (FlowFilterHandedKnobs, WhatMovesBetweenBlocksOfTheSameKnobsIsHeardAsInTh
 // Each change reaches the filter after a few blocks of the same knobs.
 INSTANTIATE_TEST_SUITE_P (Changes, FlowFilterHandedKnobs, ::testing::Values (
     HandedKnobsCase { "nothing",                    [] (int) { return Handed {}; } },
-    HandedKnobsCase { "cutoffHandedAnew",           from (5, Handed { .cutoff = 7000.0f }) },
-    HandedKnobsCase { "cutoffHandedAnewForABlock",  at (5, Handed { .cutoff = 7000.0f }) },
-    HandedKnobsCase { "resonanceHandedAnew",        from (5, Handed { .resonance = 4.0f }) },
-    HandedKnobsCase { "resonanceHandedForABlock",   at (5, Handed { .resonance = 4.0f }) },
-    HandedKnobsCase { "driveHandedAnew",            from (5, Handed { .drive = 40.0f }) },
-    HandedKnobsCase { "slopeHandedAnew",            from (5, Handed { .slope = 48.0f }) },
+    HandedKnobsCase { "cutoffHandedAnew",           fromBlock (5, Handed { .cutoff = 7000.0f }) },
+    HandedKnobsCase { "cutoffHandedAnewForABlock",  atBlock (5, Handed { .cutoff = 7000.0f }) },
+    HandedKnobsCase { "resonanceHandedAnew",        fromBlock (5, Handed { .resonance = 4.0f }) },
+    HandedKnobsCase { "resonanceHandedForABlock",   atBlock (5, Handed { .resonance = 4.0f }) },
+    HandedKnobsCase { "driveHandedAnew",            fromBlock (5, Handed { .drive = 40.0f }) },
+    HandedKnobsCase { "slopeHandedAnew",            fromBlock (5, Handed { .slope = 48.0f }) },
     // -0 and 0 are one target: handed after each other they leave it as it is.
     HandedKnobsCase { "resonanceSignFlipsAtZero",   [] (int b) { return Handed { .resonance = b % 2 == 0 ? 0.0f : -0.0f }; } },
     // A value the targets refuse leaves them where the last one set them.
-    HandedKnobsCase { "resonanceNotFinite",         from (5, Handed { .resonance = std::numeric_limits<float>::quiet_NaN() }) },
-    HandedKnobsCase { "driveNotFiniteForABlock",    at (5, Handed { .drive = std::numeric_limits<float>::infinity() }) },
+    HandedKnobsCase { "resonanceNotFinite",         fromBlock (5, Handed { .resonance = std::numeric_limits<float>::quiet_NaN() }) },
+    HandedKnobsCase { "driveNotFiniteForABlock",    atBlock (5, Handed { .drive = std::numeric_limits<float>::infinity() }) },
     // Targets set from elsewhere between blocks: the next block's knobs set them back.
-    HandedKnobsCase { "cutoffTargetSetElsewhere",   at (5, changing ([] (FlowFilter& f) { f.setCutoff (300.0f); })) },
-    HandedKnobsCase { "resonanceTargetSetElsewhere", at (5, changing ([] (FlowFilter& f) { f.setResonance (6.0f); })) },
-    HandedKnobsCase { "driveTargetSetElsewhere",    at (5, changing ([] (FlowFilter& f) { f.setDrive (60.0f); })) },
-    HandedKnobsCase { "targetsSetElsewhereAndBack", at (5, changing ([] (FlowFilter& f) { f.setDrive (60.0f); f.setDrive (10.0f); })) },
+    HandedKnobsCase { "cutoffTargetSetElsewhere",   atBlock (5, changing<Handed> ([] (FlowFilter& f) { f.setCutoff (300.0f); })) },
+    HandedKnobsCase { "resonanceTargetSetElsewhere", atBlock (5, changing<Handed> ([] (FlowFilter& f) { f.setResonance (6.0f); })) },
+    HandedKnobsCase { "driveTargetSetElsewhere",    atBlock (5, changing<Handed> ([] (FlowFilter& f) { f.setDrive (60.0f); })) },
+    HandedKnobsCase { "targetsSetElsewhereAndBack", atBlock (5, changing<Handed> ([] (FlowFilter& f) { f.setDrive (60.0f); f.setDrive (10.0f); })) },
     HandedKnobsCase { "snapRequested",              [] (int b)
                                                     {
-                                                        return changing ([b] (FlowFilter& f)
+                                                        return changing<Handed> ([b] (FlowFilter& f)
                                                         {
                                                             if (b == 4) f.setResonance (6.0f);
                                                             if (b == 5) f.requestSnap();
                                                         });
                                                     } },
-    HandedKnobsCase { "reset",                      at (5, changing ([] (FlowFilter& f) { f.reset(); })) },
-    HandedKnobsCase { "cachesOffForABlock",         at (5, Handed { .cutoff = 7000.0f, .caches = false }) },
+    HandedKnobsCase { "reset",                      atBlock (5, changing<Handed> ([] (FlowFilter& f) { f.reset(); })) },
+    HandedKnobsCase { "cachesOffForABlock",         atBlock (5, Handed { .cutoff = 7000.0f, .caches = false }) },
     HandedKnobsCase { "targetSetWhileCachesOff",    [] (int b)
                                                     {
-                                                        auto handed = changing ([b] (FlowFilter& f) { if (b == 5) f.setResonance (6.0f); });
+                                                        auto handed = changing<Handed> ([b] (FlowFilter& f) { if (b == 5) f.setResonance (6.0f); });
                                                         handed.caches = b != 5;
                                                         return handed;
                                                     } }),
