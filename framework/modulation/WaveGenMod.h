@@ -76,8 +76,8 @@ private:
     static double rateFrom (float freqValue, int unitMode, double tempo, double barLength) noexcept;
 
     /** Everything a block's render reads, bit for bit, beside the generator's own settings: the
-        parameters, the transport, the sample rate, the frame the generator gives, and the state's
-        phase, block length and output length. The render is a function of them (and of the
+        parameters, the transport, the sample rate, the table and what picks its frame (the
+        generator's overtone depth and skew), and the state's phase, block length and output length. The render is a function of them (and of the
         voices' block, whose first voice handed the generator over), so a later voice of the block
         whose inputs are those of the voice before it plays that voice's read.
     */

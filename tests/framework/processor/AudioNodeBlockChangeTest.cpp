@@ -71,6 +71,21 @@ TEST_F (AudioNodeBlockChangeTest, EveryKnobChangeIsHeardInTheNextBlock)
     MidiParam shiftedPan ("Shifted Pan", { -100.0f, 300.0f });
     shiftedPan.setPlainValue (0.0f);
 
+    // The strip's pan comes to share other's value, at the strip's own publication count, so that
+    // only the object tells the two apart.
+    const auto sharesValueOf = [] (MidiParam& other)
+    {
+        return [&other] (AudioNode& n)
+        {
+            auto* shared = other.getValueObject();
+
+            while (shared->getRangesGeneration() < n.pan.getValueObject()->getRangesGeneration())
+                shared->editRanges ([] (ParameterValueObject::RangeSet&) {});
+
+            n.pan.shareValueWith (&other, false);
+        };
+    };
+
     struct Case
     {
         const char* what;
@@ -87,27 +102,10 @@ TEST_F (AudioNodeBlockChangeTest, EveryKnobChangeIsHeardInTheNextBlock)
         // The pan stays at +50 % while its range widens: the same value now lies nearer the
         // centre (5/8 of the way instead of 3/4).
         { "pan range widens", 50.0f, [] (AudioNode& n) { n.pan.setRange (-200.0f, 200.0f); }, 0.75f,     1.0f },
-        { "pan shares a wider value", 50.0f, [&widePan] (AudioNode& n)
-        {
-            // At the strip's own publication count, so that only the object tells the two apart.
-            auto* wide = widePan.getValueObject();
-
-            while (wide->getRangesGeneration() < n.pan.getValueObject()->getRangesGeneration())
-                wide->editRanges ([] (ParameterValueObject::RangeSet&) {});
-
-            n.pan.shareValueWith (&widePan, false);
-        }, 0.75f, 1.0f },
+        { "pan shares a wider value", 50.0f, sharesValueOf (widePan), 0.75f, 1.0f },
         // Resting at the centre, the range moves under the held 0: it now lies a quarter of the way.
         { "pan range moves the centre", 0.0f, [] (AudioNode& n) { n.pan.setRange (-100.0f, 300.0f); }, 1.0f, 0.5f },
-        { "pan shares an off-centre value", 0.0f, [&shiftedPan] (AudioNode& n)
-        {
-            auto* shifted = shiftedPan.getValueObject();
-
-            while (shifted->getRangesGeneration() < n.pan.getValueObject()->getRangesGeneration())
-                shifted->editRanges ([] (ParameterValueObject::RangeSet&) {});
-
-            n.pan.shareValueWith (&shiftedPan, false);
-        }, 1.0f, 0.5f },
+        { "pan shares an off-centre value", 0.0f, sharesValueOf (shiftedPan), 1.0f, 0.5f },
     };
 
     for (const auto caches : { true, false })
