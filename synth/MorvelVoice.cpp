@@ -367,14 +367,14 @@ float MorvelVoice::blockGainForVelocity (float velocity) noexcept
 {
     // The key is read before the set the conversion reads (the block's, when the processor
     // renders the voice); a voice rendered on its own converts every time.
-    const auto set = processor != nullptr ? processor->getVoiceRanges().rangeSetKeyOf (voiceGainParam, valueObject (voiceGainParam))
-                                          : std::nullopt;
+    const auto* vo = valueObject (voiceGainParam);
+    const auto set = processor != nullptr ? processor->getVoiceRanges().rangeSetKeyOf (voiceGainParam, vo) : std::nullopt;
 
     if (! set.has_value() || ! RenderCaches::areEnabled())
         velocityGains.forget();
 
     const VelocityGainInputs inputs { std::bit_cast<std::uint32_t> (velocity),
-                                      std::bit_cast<std::uint32_t> (valueObject (voiceGainParam)->getNormalisedValue()),
+                                      std::bit_cast<std::uint32_t> (vo->getNormalisedValue()),
                                       set.value_or (RangeSetKey {}) };
 
     return velocityGains.get (inputs, [this, velocity] (const VelocityGainInputs&) { return gainForVelocity (velocity); });
@@ -540,7 +540,8 @@ void MorvelVoice::refreshBaseValues() noexcept
     }
 }
 
-ModulationLists::BlockContext MorvelVoice::makeContext (int startSample) const noexcept
+// Inline in processModulation, which asks for one at every block.
+[[gnu::always_inline]] inline ModulationLists::BlockContext MorvelVoice::makeContext (int startSample) const noexcept
 {
     // The transport as the processor's own passes see it, moved on to where this block starts.
     ModulationLists::BlockContext context;

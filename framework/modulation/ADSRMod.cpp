@@ -195,6 +195,22 @@ namespace
             out[i] = stepOne();
     }
 
+    /** MidiParam::getPlainValue and MidiParam::getValue (the host value), read in place: every
+        block reads the stages' parameters again, and the calls cost more than the reads.
+    */
+    float envelopeInputPlainOf (const MidiParam& p) noexcept
+    {
+        const auto* vo = p.getValueObject();
+        return vo != nullptr ? vo->getPlainValue() : 0.0f;
+    }
+
+    float envelopeInputHostValueOf (const MidiParam& p) noexcept
+    {
+        const auto* vo = p.getValueObject();
+        const auto x = vo != nullptr ? vo->getNormalisedValue() : 0.0f;
+        return p.MidiLearner::inverted ? 1.0f - x : x;
+    }
+
     MidiParam* makeTimeParam (MidiParam* p, float defaultPosition, float initialPosition)
     {
         p->setUnits ("ms");
@@ -372,10 +388,10 @@ float ADSRMod::stageLength (float v, Units units, double secondsPerMeasure, floa
 ADSRMod::StageInputs ADSRMod::readStageInputs() const noexcept
 {
     StageInputs in;
-    in.attack = attack->getPlainValue();
-    in.decay = decay->getPlainValue();
-    in.release = release->getPlainValue();
-    in.sustain = sustain->getPlainValue();
+    in.attack = envelopeInputPlainOf (*attack);
+    in.decay = envelopeInputPlainOf (*decay);
+    in.release = envelopeInputPlainOf (*release);
+    in.sustain = envelopeInputPlainOf (*sustain);
     in.secondsPerMeasure = getSecondsPerMeasure();
     in.attackUnits = attackUnits.load();
     in.decayUnits = decayUnits.load();
@@ -451,7 +467,8 @@ float ADSRMod::releaseCurve (float u, float fromLevel) const noexcept
 ADSRMod::Shape ADSRMod::currentShape() const noexcept
 {
     return { attackMs.load(), decayMs.load(), releaseMs.load(), sustainLevel.load(),
-             attackSlope->getValue(), decaySlope->getValue(), releaseSlope->getValue(), hasDecay.load() };
+             envelopeInputHostValueOf (*attackSlope), envelopeInputHostValueOf (*decaySlope),
+             envelopeInputHostValueOf (*releaseSlope), hasDecay.load() };
 }
 
 float ADSRMod::Shape::level (const ModState& s) const noexcept
@@ -569,6 +586,61 @@ void ADSRMod::stepAll (ModState& s, float ms, const Shape& shape) noexcept
     }
 }
 
+// Inline in process and processVoice: a held note's block is a few tests and a clock step.
+[[gnu::always_inline]] inline void ADSRMod::renderState (ModState& s, std::uint64_t block)
+{
+    // For the editor only, which shows the input of the state it shows.
+    if (s.isDisplayState)
+        lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);
+
+    const auto threshold = triggerLevel.load();
+    const auto gateOpen = s.inputLevel > threshold;
+    const auto gateClosed = s.inputLevel < threshold;
+
+    if ((! s.active || s.stage == idle || s.stage == releaseStage) && gateOpen)
+    {
+        s.stage = attackStage;
+        s.active = true;
+        s.setLastOutput (0.0f);
+        s.time = 0.0f;
+
+        if (s.isDisplayState)
+            trySetCurrentState (&s);
+    }
+    else if (s.active && s.stage >= attackStage && s.stage <= sustainStage && gateClosed)
+    {
+        s.stage = releaseStage;
+        s.releaseLevel = s.getLastOutput();
+        s.time = 0.0f;
+    }
+
+    if (s.active)
+    {
+        s.setOutputLength (s.blockSize);
+        const auto n = juce::jmin (s.blockSize, (int) s.output.size());
+        const auto msPerSample = 1000.0f / sampleRate.load();
+
+        if (s.stage == sustainStage)
+        {
+            // A held note: the level stands still for the whole block (the stage ends only at
+            // a block's start, when the gate closes); only the stage's clock runs on. The level
+            // is the sustain level, and nothing else of the shape is needed.
+            s.time += msPerSample * (float) n;
+            s.fillOutput (*this, sustainLevel.load(), n);
+        }
+        else
+        {
+            renderMovingStages (s, n, msPerSample, block);
+        }
+    }
+
+    if (! s.active)
+        s.stage = idle;
+
+    pushDisplayValue (&s);
+    showPosition (s);
+}
+
 void ADSRMod::process (ModState& s)
 {
     if (! isEnabled() || getModType() == emptySlotType)
@@ -601,91 +673,42 @@ ADSRMod::StagesRun ADSRMod::stagesRunOf (const ModState& s, int numSamples, floa
              bits (shape.attackSlope), bits (shape.decaySlope), bits (shape.releaseSlope), shape.hasDecay };
 }
 
-void ADSRMod::renderState (ModState& s, std::uint64_t block)
+void ADSRMod::renderMovingStages (ModState& s, int n, float msPerSample, std::uint64_t block)
 {
-    // For the editor only, which shows the input of the state it shows.
-    if (s.isDisplayState)
-        lastInputLevel.store (s.inputLevel, std::memory_order_relaxed);
+    auto* out = s.output.data();
+    const auto shape = currentShape();
+    s.forgetFill();
 
-    const auto threshold = triggerLevel.load();
-    const auto gateOpen = s.inputLevel > threshold;
-    const auto gateClosed = s.inputLevel < threshold;
+    // The voices of a block struck together run their stages from the same place: a
+    // voice whose run is the last voice's takes its samples and where it left the state.
+    const auto keeps = block != 0 && n <= (int) lastVoiceSamples.size() && RenderCaches::areEnabled();
+    const auto run = stagesRunOf (s, n, msPerSample, shape);
 
-    if ((! s.active || s.stage == idle || s.stage == releaseStage) && gateOpen)
+    if (keeps && block == lastVoiceBlock && run == lastVoiceRun)
     {
-        s.stage = attackStage;
-        s.active = true;
-        s.setLastOutput (0.0f);
-        s.time = 0.0f;
-
-        if (s.isDisplayState)
-            trySetCurrentState (&s);
+        std::copy_n (lastVoiceSamples.data(), n, out);
+        s.stage = lastVoiceResult.stage;
+        s.time = lastVoiceResult.time;
+        s.active = lastVoiceResult.active;
+        s.markSharedRun (*this, block, lastVoiceRunNumber);
     }
-    else if (s.active && s.stage >= attackStage && s.stage <= sustainStage && gateClosed)
+    else
     {
-        s.stage = releaseStage;
-        s.releaseLevel = s.getLastOutput();
-        s.time = 0.0f;
-    }
-
-    if (s.active)
-    {
-        s.setOutputLength (s.blockSize);
-        const auto n = juce::jmin (s.blockSize, (int) s.output.size());
-        const auto msPerSample = 1000.0f / sampleRate.load();
-        auto* out = s.output.data();
-
-        if (s.stage == sustainStage)
+        renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
         {
-            // A held note: the level stands still for the whole block (the stage ends only at
-            // a block's start, when the gate closes); only the stage's clock runs on. The level
-            // is the sustain level, and nothing else of the shape is needed.
-            s.time += msPerSample * (float) n;
-            s.fillOutput (*this, sustainLevel.load(), n);
-        }
-        else
+            stepOnce (s, msPerSample, shape);
+            return s.active ? shape.level (s) : 0.0f;
+        });
+
+        if (keeps)
         {
-            const auto shape = currentShape();
-            s.forgetFill();
-
-            // The voices of a block struck together run their stages from the same place: a
-            // voice whose run is the last voice's takes its samples and where it left the state.
-            const auto keeps = block != 0 && n <= (int) lastVoiceSamples.size() && RenderCaches::areEnabled();
-            const auto run = stagesRunOf (s, n, msPerSample, shape);
-
-            if (keeps && block == lastVoiceBlock && run == lastVoiceRun)
-            {
-                std::copy_n (lastVoiceSamples.data(), n, out);
-                s.stage = lastVoiceResult.stage;
-                s.time = lastVoiceResult.time;
-                s.active = lastVoiceResult.active;
-                s.markSharedRun (*this, block, lastVoiceRunNumber);
-            }
-            else
-            {
-                renderStages (s, out, n, msPerSample, shape, [&s, msPerSample, &shape]
-                {
-                    stepOnce (s, msPerSample, shape);
-                    return s.active ? shape.level (s) : 0.0f;
-                });
-
-                if (keeps)
-                {
-                    std::copy_n (out, n, lastVoiceSamples.data());
-                    lastVoiceRun = run;
-                    lastVoiceResult = { s.stage, s.time, s.active };
-                    lastVoiceBlock = block;
-                    s.markSharedRun (*this, block, ++lastVoiceRunNumber);
-                }
-            }
+            std::copy_n (out, n, lastVoiceSamples.data());
+            lastVoiceRun = run;
+            lastVoiceResult = { s.stage, s.time, s.active };
+            lastVoiceBlock = block;
+            s.markSharedRun (*this, block, ++lastVoiceRunNumber);
         }
     }
-
-    if (! s.active)
-        s.stage = idle;
-
-    pushDisplayValue (&s);
-    showPosition (s);
 }
 
 void ADSRMod::showPosition (const ModState& s) noexcept

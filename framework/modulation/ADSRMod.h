@@ -163,6 +163,11 @@ private:
     */
     void renderState (ModState& s, std::uint64_t block = 0);
 
+    /** renderState's block of n samples of an active state in a stage other than the sustain.
+        Out of line: a held note's blocks (on the sustain) do not pay for its frame.
+    */
+    [[gnu::noinline]] void renderMovingStages (ModState& s, int n, float msPerSample, std::uint64_t block);
+
     /** Everything a block of the stages (renderStages) is worked out from, bit for bit: where the
         state is (after its gate was read), the block's length, the sample length and the shape.
         Voices struck together reach their blocks in the same place.

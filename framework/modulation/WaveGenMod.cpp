@@ -14,6 +14,22 @@ namespace
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
     constexpr double fixedOne = 4294967296.0;      // 2^32: one frame sample in 32.32
 
+    /** MidiParam::getPlainValue and MidiParam::getValue (the host value), read in place: every
+        voice of a block reads its LFO's inputs again, and the calls cost more than the reads.
+    */
+    float lfoInputPlainOf (const MidiParam& p) noexcept
+    {
+        const auto* vo = p.getValueObject();
+        return vo != nullptr ? vo->getPlainValue() : 0.0f;
+    }
+
+    float lfoInputHostValueOf (const MidiParam& p) noexcept
+    {
+        const auto* vo = p.getValueObject();
+        const auto x = vo != nullptr ? vo->getNormalisedValue() : 0.0f;
+        return p.MidiLearner::inverted ? 1.0f - x : x;
+    }
+
     /** The phase v after a block of numSamples read at a fixed rate (readFrameAtFixedRate), wrapped. */
     double phaseAfterFixedRateRun (double v, double inc, int numSamples) noexcept
     {
@@ -89,6 +105,12 @@ void WaveGenMod::process (ModState& state)
 
 void WaveGenMod::processVoice (ModState& state, std::uint64_t block)
 {
+    // A later voice of a block struck together reads what the voice before it read: with the
+    // same inputs it takes that read's samples and phase without working the read out.
+    if (block != 0 && block == handedOverBlock && isEnabled() && getModType() != emptySlotType
+         && RenderCaches::areEnabled() && takeKeptVoiceRender (state, block))
+        return;
+
     renderBlock (state, true, block);
 }
 
@@ -100,12 +122,6 @@ void WaveGenMod::skipBlock (ModState& state)
 void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t block)
 {
     if (! isEnabled() || getModType() == emptySlotType)
-        return;
-
-    // A later voice of a block struck together reads what the voice before it read: with the
-    // same inputs it takes that read's samples and phase without working the read out.
-    if (writeOutput && block != 0 && block == handedOverBlock && RenderCaches::areEnabled()
-         && takeKeptVoiceRender (state, block))
         return;
 
     auto in = readParameterInputs (block);
@@ -219,19 +235,18 @@ WaveGenMod::RenderInputs WaveGenMod::readParameterInputs (std::uint64_t block) c
 {
     const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
 
-    RenderInputs in;
-    in.block = block;
-    in.freqBits = bits (freq->getPlainValue());
-    in.unitMode = freq->getValueObject()->getUnitMode();
-    in.tempo = getTempo();
-    in.barLength = getBarLengthInQuarterNotes();
-    in.ampBits = bits (amp->getPlainValue());
-    in.phaseBits = bits (phase->getPlainValue());
-    in.sampleRate = getSampleRate();
-    in.rangeBits = bits (rangeParam->getValue());
-    in.syncBits = bits (syncParam->getValue());
-    in.ppq = getPpqPosition();
-    return in;
+    // Every part named at once: the parts the render fills are set to their defaults only.
+    return { .block = block,
+             .freqBits = bits (lfoInputPlainOf (*freq)),
+             .ampBits = bits (lfoInputPlainOf (*amp)),
+             .phaseBits = bits (lfoInputPlainOf (*phase)),
+             .rangeBits = bits (lfoInputHostValueOf (*rangeParam)),
+             .syncBits = bits (lfoInputHostValueOf (*syncParam)),
+             .unitMode = freq->getValueObject()->getUnitMode(),
+             .tempo = getTempo(),
+             .barLength = getBarLengthInQuarterNotes(),
+             .ppq = getPpqPosition(),
+             .sampleRate = getSampleRate() };
 }
 
 double WaveGenMod::rateOf (const RenderInputs& in) noexcept
@@ -262,7 +277,8 @@ int WaveGenMod::prepareOutput (ModState& state) noexcept
     return juce::jmin (state.blockSize, (int) state.output.size());
 }
 
-bool WaveGenMod::takeKeptVoiceRender (ModState& state, std::uint64_t block) noexcept
+// Flattened: the reads of its inputs are part of what every later voice of a block pays.
+[[gnu::flatten]] bool WaveGenMod::takeKeptVoiceRender (ModState& state, std::uint64_t block) noexcept
 {
     const auto& kept = keptVoiceRender;
 
@@ -336,7 +352,7 @@ std::uint64_t WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out
 
 double WaveGenMod::phaseOffsetRadians() const noexcept
 {
-    return radiansOf (phase->getPlainValue());
+    return radiansOf (lfoInputPlainOf (*phase));
 }
 
 double WaveGenMod::radiansOf (float degrees) noexcept
@@ -347,8 +363,8 @@ double WaveGenMod::radiansOf (float degrees) noexcept
 WaveGenerator::DrivenSettings WaveGenMod::settingsFromParameters() const noexcept
 {
     WaveGenerator::DrivenSettings settings;
-    settings.volume = juce::jlimit (0.0f, 1.0f, amp->getPlainValue() / 100.0f);
-    settings.skew = skew->getPlainValue() / 100.0f;
+    settings.volume = juce::jlimit (0.0f, 1.0f, lfoInputPlainOf (*amp) / 100.0f);
+    settings.skew = lfoInputPlainOf (*skew) / 100.0f;
     settings.phaseAngleTarget = (float) phaseOffsetRadians();
     return settings;
 }

@@ -198,3 +198,28 @@ TEST (ADSRModBlockChange, EveryVoiceOfTheNextBlockPlaysAChange)
         }
     }
 }
+
+// A slope plays its host value: an inverted one bends its stage the other way.
+TEST (ADSRModBlockChange, AnAttackBendsByItsSlopesHostValue)
+{
+    for (const auto inverted : { false, true })
+    {
+        ADSRMod env;
+        setStartingLengths (env);
+        env.attackSlope->setPlainValue (60.0f);
+        env.attackSlope->setInverted (inverted);
+
+        AutoMod::ModState::Ptr s = new AutoMod::ModState();
+        env.addState (s.get());
+        render (env, *s, 1.0f, 8);
+
+        // One millisecond per sample from the gate's opening, into a 100 ms attack.
+        const auto bend = 1.0f - env.attackSlope->getValue();
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto u = (float) (i + 1) / 100.0f;
+            EXPECT_FLOAT_EQ (s->output[(size_t) i], u * u + 2.0f * bend * (u - u * u)) << "inverted " << inverted << ", sample " << i;
+        }
+    }
+}

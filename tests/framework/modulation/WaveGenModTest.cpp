@@ -50,12 +50,15 @@ TEST (WaveGenMod, AQuarterMeasureAt120BpmIn44IsTwoHertz)
 
 TEST (WaveGenMod, FullAmplitudeSpansHalfEitherSideOrZeroToOne)
 {
-    const struct { bool bipolar; float lo, hi; } cases[] = { { true, -0.5f, 0.5f }, { false, 0.0f, 1.0f } };
+    // Range plays its host value: an inverted one plays the other range.
+    const struct { bool bipolar, inverted; float lo, hi; } cases[] = { { true, false, -0.5f, 0.5f }, { false, false, 0.0f, 1.0f },
+                                                                      { true, true, 0.0f, 1.0f }, { false, true, -0.5f, 0.5f } };
 
     for (const auto& c : cases)
     {
         WaveGenMod lfo;
         configure (lfo, c.bipolar);
+        lfo.rangeParam->setInverted (c.inverted);
         SourceTest::prepare (lfo);
         lfo.freq->setPlainValue (1.0f);
 
@@ -211,6 +214,9 @@ TEST (WaveGenMod, AVoiceOfABlockReadsAsOnItsOwnWhateverTheVoiceBeforeItRead)
         { "Amp",               [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.amp->setPlainValue (30.0f); } },
         { "Range",             [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.rangeParam->setValue (0.0f); } },
         { "Sync",              [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.syncParam->setValue (1.0f); } },
+        // Range and Sync are read as the host sees them: inverting one moves its value.
+        { "Range inverted",    [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.rangeParam->setInverted (true); } },
+        { "Sync inverted",     [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.syncParam->setInverted (true); } },
         { "the sample rate",   [] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.prepare (96000.0); } },
         { "a longer block",    [] (WaveGenMod&, AutoMod::ModState& s) { s.blockSize = 64; } },
         { "the wave",          [otherWave] (WaveGenMod& lfo, AutoMod::ModState&) { lfo.generator->setWaveType (otherWave); } },
