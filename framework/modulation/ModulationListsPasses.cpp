@@ -33,6 +33,26 @@ namespace
         if (plain != v.getPlainValue())
             v.setPlainValue (plain, false);
     }
+
+    /** Marks the processor-level states of the modulation and MIDI lists shown or not. Nothing
+        else writes those marks, so they hold while the lists' snapshot and shown do: the states
+        are marked again only at the first block of a snapshot (its new states start shown), when
+        the display voice starts or stops playing, and at every block with the render caches off.
+    */
+    void markPassStatesShown (const ModulationLists::Snapshot& snap, bool shown) noexcept
+    {
+        const auto mark = (signed char) (shown ? 1 : 0);
+
+        if (snap.processorStatesShown == mark && RenderCaches::areEnabled())
+            return;
+
+        for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
+            for (const auto& entry : snap.lists[(size_t) list])
+                if (entry.state != nullptr)
+                    entry.state->isDisplayState = shown;
+
+        snap.processorStatesShown = mark;
+    }
 }
 
 //==============================================================================
@@ -51,12 +71,16 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
                                    bool resizeOutputs, bool writePerSample, const ParameterValueObject* only) noexcept
 {
     const auto perSampleCount = juce::jmin (numSamples, ParameterValueObject::maxModSamples);
+    const auto* links = snap.links.data();
+    auto* amounts = snap.linkAmounts.get();
 
     for (const auto& entry : snap.lists[(size_t) list])
     {
-        auto* source = entry.source;
+        // A source linked to nothing adds nothing: all it may need is its output grown, and
+        // most blocks find it grown already (the MIDI sources' processor-level states).
+        const auto linked = entry.numLinks > 0;
 
-        if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+        if (! linked && ! resizeOutputs)
             continue;
 
         auto* state = voice < 0 ? entry.state : snap.voiceState (entry, voice);
@@ -64,15 +88,26 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
         if (state == nullptr)
             continue;
 
-        if (resizeOutputs && (int) state->output.size() < numSamples)
+        const auto grows = resizeOutputs && (int) state->output.size() < numSamples;
+
+        if (! linked && ! grows)
+            continue;
+
+        auto* source = entry.source;
+
+        if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+            continue;
+
+        if (grows)
             state->growOutput (numSamples);
 
         const auto last = state->getLastOutput();
         const auto hasBlock = (int) state->output.size() >= numSamples;
+        const auto end = entry.firstLink + entry.numLinks;
 
-        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+        for (int k = entry.firstLink; k < end; ++k)
         {
-            const auto& link = snap.links[(size_t) k];
+            const auto& link = links[k];
 
             if (link.depth == 0.0f || (only != nullptr && link.target != only))
                 continue;
@@ -82,7 +117,7 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
                     juce::FloatVectorOperations::addWithMultiply (samples, state->output.data(), link.depth, perSampleCount);
 
             const auto m = last * link.depth;
-            snap.linkAmounts[(size_t) k].store (std::abs (m), std::memory_order_relaxed);
+            amounts[k].store (std::abs (m), std::memory_order_relaxed);
             // The sum is read by the editors' poll too (MidiParam::isModulated): a relaxed atomic.
             std::atomic_ref<float> sum (link.target->blockModSum);
             sum.store (sum.load (std::memory_order_relaxed) + m, std::memory_order_relaxed);
@@ -103,12 +138,13 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
 
     const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
 
+    // Every source holds the block's transport before anything renders (the voices' too).
+    const auto transport = AutoMod::Transport::keptFor (context.tempo, context.beatsPerBar,
+                                                         context.ppqPosition, context.barLengthInQuarterNotes);
+
     for (const auto& list : snap.lists)
         for (const auto& entry : list)
-        {
-            entry.source->setTransport (context.tempo, context.beatsPerBar);
-            entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
-        }
+            entry.source->holdTransport (transport);
 
     // This block's per-sample sums start from zero.
     for (const auto& target : snap.targets)
@@ -126,11 +162,8 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
     }
 
     // The editors show one state of a source: the display voice's while it plays a note, else
-    // the processor's own. Marked every block (one store a source): the display voice moves.
-    for (const int list : { (int) modList, (int) midiList })
-        for (const auto& entry : snap.lists[(size_t) list])
-            if (entry.state != nullptr)
-                entry.state->isDisplayState = ! context.voiceIsShown;
+    // the processor's own.
+    markPassStatesShown (snap, ! context.voiceIsShown);
 
     float level = 0.0f;
     bool levelKnown = false;
