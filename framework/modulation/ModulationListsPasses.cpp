@@ -34,6 +34,74 @@ namespace
             v.setPlainValue (plain, false);
     }
 
+    /** Adds what one source's state renders to the targets of the source's links (only's, when
+        only is not null): its samples to the per-sample sums (writePerSample, with a whole block
+        in the output), its last value to the block sums and the links' amounts.
+    */
+    inline void addLinksOfState (const ModulationLists::Snapshot& snap, const ModulationLists::Snapshot::Source& entry,
+                                 const AutoMod::ModState& state, int numSamples, bool writePerSample,
+                                 const ParameterValueObject* only) noexcept
+    {
+        const auto perSampleCount = juce::jmin (numSamples, ParameterValueObject::maxModSamples);
+        const auto last = state.getLastOutput();
+        const auto hasBlock = (int) state.output.size() >= numSamples;
+        const auto* links = snap.links.data();
+        auto* amounts = snap.linkAmounts.get();
+        const auto end = entry.firstLink + entry.numLinks;
+
+        for (int k = entry.firstLink; k < end; ++k)
+        {
+            const auto& link = links[k];
+
+            if (link.depth == 0.0f || (only != nullptr && link.target != only))
+                continue;
+
+            if (writePerSample && link.acceptsBlockModulation && hasBlock && perSampleCount > 0)
+                if (auto* samples = link.target->voiceModBuffer.getWritable())
+                    juce::FloatVectorOperations::addWithMultiply (samples, state.output.data(), link.depth, perSampleCount);
+
+            const auto m = last * link.depth;
+            amounts[k].store (std::abs (m), std::memory_order_relaxed);
+            // The sum is read by the editors' poll too (MidiParam::isModulated): a relaxed atomic.
+            std::atomic_ref<float> sum (link.target->blockModSum);
+            sum.store (sum.load (std::memory_order_relaxed) + m, std::memory_order_relaxed);
+        }
+    }
+
+    /** ModulationLists::processList over the three lists in turn, for the processor-level states,
+        with every output grown to the block and every link written per sample: the processor's
+        pass at every block, in one walk. A source linked to nothing is looked at only for the
+        growth of its output, and most blocks find it grown already (the MIDI sources' states).
+    */
+    void addProcessorLists (const ModulationLists::Snapshot& snap, int numSamples) noexcept
+    {
+        for (const auto& list : snap.lists)
+        {
+            for (const auto& entry : list)
+            {
+                auto* state = entry.state;
+
+                if (state == nullptr)
+                    continue;
+
+                const auto grows = (int) state->output.size() < numSamples;
+
+                if (entry.numLinks == 0 && ! grows)
+                    continue;
+
+                auto* source = entry.source;
+
+                if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+                    continue;
+
+                if (grows)
+                    state->growOutput (numSamples);
+
+                addLinksOfState (snap, entry, *state, numSamples, true, nullptr);
+            }
+        }
+    }
+
     /** Marks the processor-level states of the modulation and MIDI lists shown or not. Nothing
         else writes those marks, so they hold while the lists' snapshot and shown do: the states
         are marked again only at the first block of a snapshot (its new states start shown), when
@@ -70,14 +138,9 @@ float ModulationLists::blockInputLevel (const juce::AudioBuffer<float>& buffer, 
 void ModulationLists::processList (const Snapshot& snap, ListId list, int voice, int numSamples,
                                    bool resizeOutputs, bool writePerSample, const ParameterValueObject* only) noexcept
 {
-    const auto perSampleCount = juce::jmin (numSamples, ParameterValueObject::maxModSamples);
-    const auto* links = snap.links.data();
-    auto* amounts = snap.linkAmounts.get();
-
     for (const auto& entry : snap.lists[(size_t) list])
     {
-        // A source linked to nothing adds nothing: all it may need is its output grown, and
-        // most blocks find it grown already (the MIDI sources' processor-level states).
+        // A source linked to nothing adds nothing: all it may need is its output grown.
         const auto linked = entry.numLinks > 0;
 
         if (! linked && ! resizeOutputs)
@@ -101,27 +164,7 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
         if (grows)
             state->growOutput (numSamples);
 
-        const auto last = state->getLastOutput();
-        const auto hasBlock = (int) state->output.size() >= numSamples;
-        const auto end = entry.firstLink + entry.numLinks;
-
-        for (int k = entry.firstLink; k < end; ++k)
-        {
-            const auto& link = links[k];
-
-            if (link.depth == 0.0f || (only != nullptr && link.target != only))
-                continue;
-
-            if (writePerSample && link.acceptsBlockModulation && hasBlock && perSampleCount > 0)
-                if (auto* samples = link.target->voiceModBuffer.getWritable())
-                    juce::FloatVectorOperations::addWithMultiply (samples, state->output.data(), link.depth, perSampleCount);
-
-            const auto m = last * link.depth;
-            amounts[k].store (std::abs (m), std::memory_order_relaxed);
-            // The sum is read by the editors' poll too (MidiParam::isModulated): a relaxed atomic.
-            std::atomic_ref<float> sum (link.target->blockModSum);
-            sum.store (sum.load (std::memory_order_relaxed) + m, std::memory_order_relaxed);
-        }
+        addLinksOfState (snap, entry, *state, numSamples, writePerSample, only);
     }
 }
 
@@ -184,12 +227,9 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
         entry.source->process (*entry.state);
     }
 
-    // MIDI sources render per voice only: their processor-level states stay silent.
-    processList (snap, modList, -1, numSamples, true, true, nullptr);
-    processList (snap, metaList, -1, numSamples, true, true, nullptr);
-
-    if (! snap.lists[midiList].empty())
-        processList (snap, midiList, -1, numSamples, true, true, nullptr);
+    // processList of the modulation list, the meta knobs and the MIDI sources (which render per
+    // voice only: their processor-level states stay silent).
+    addProcessorLists (snap, numSamples);
 }
 
 void ModulationLists::processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context)

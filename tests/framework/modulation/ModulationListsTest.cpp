@@ -168,6 +168,74 @@ TEST (ModulationLists, ProcessListGrowsTheOutputsOfSourcesLinkedToNothing)
     }
 }
 
+// The processor's pass adds to its targets what processList adds of each list in turn: the
+// block sums, the per-sample sums and the links' amounts, bit for bit, whatever its sources are
+// (disabled, linked at depth 0, audio rate, linked to nothing, knobs, MIDI sources).
+TEST (ModulationLists, ThePassAddsWhatProcessListAddsOfEachList)
+{
+    for (const auto numSamples : { 64, 512 })
+    {
+        ModulationRig rig (6);
+        addConstant (rig, 0.5f, rig.param (0), 0.5f)->addLink (rig.param (1), -0.3f);
+        addConstant (rig, 0.7f, rig.param (2), 0.4f)->setEnabled (false);
+        addConstant (rig, 0.9f, rig.param (3), 0.0f);
+        addConstant (rig, 0.4f, rig.param (4), 0.6f, AutoMod::audioFollowerType);
+        addConstant (rig, 0.6f, nullptr, 0.0f);
+        auto knob = rig.lists->addMetaMod();
+        knob->meta->setPlainValue (30.0f);
+        knob->addLink (rig.param (0), 0.25f);
+        knob->addLink (rig.param (5), 0.5f);
+        rig.lists->addMidiMod (MidiMod::velocity, "Velocity", true)->addLink (rig.param (1), 0.5f);
+        rig.lists->addMidiMod (MidiMod::aftertouch, "Aftertouch", true);
+        rig.param (5)->acceptsBlockModulation = false;
+
+        rig.runBlock (numSamples);      // a knob renders what it was set to from its next block on
+
+        const auto& snap = rig.lists->getPublished();
+
+        struct Added
+        {
+            std::vector<float> sums, samples, amounts;
+            bool operator== (const Added&) const = default;
+        };
+
+        auto takeAdded = [&]
+        {
+            Added a;
+
+            for (int i = 0; i < 6; ++i)
+            {
+                auto* vo = rig.param (i)->getValueObject();
+                a.sums.push_back (vo->blockModSum);
+                a.samples.insert (a.samples.end(), vo->voiceModBuffer.begin(), vo->voiceModBuffer.begin() + numSamples + 1);
+                vo->blockModSum = 0.0f;
+
+                if (auto* own = vo->voiceModBuffer.getWritable())
+                    std::fill_n (own, numSamples + 1, 0.0f);
+            }
+
+            for (size_t k = 0; k < snap.links.size(); ++k)
+                a.amounts.push_back (snap.linkAmounts[k].exchange (0.0f));
+
+            return a;
+        };
+
+        takeAdded();
+        rig.buffer.setSize (2, numSamples, false, false, true);
+        rig.lists->processModulation (rig.buffer, rig.context);
+        const auto byThePass = takeAdded();
+
+        for (const auto list : { ModulationLists::modList, ModulationLists::metaList, ModulationLists::midiList })
+            ModulationLists::processList (snap, list, -1, numSamples, true, true, nullptr);
+
+        const auto byProcessList = takeAdded();
+
+        EXPECT_TRUE (byThePass == byProcessList) << numSamples;
+        EXPECT_NE (byThePass.sums[0], 0.0f) << numSamples;
+        EXPECT_NE (byThePass.samples[0], 0.0f) << numSamples;
+    }
+}
+
 // The pass gives every source of the three lists the block's transport, kept as setTransport
 // and setPosition keep it, whatever the source held before.
 TEST (ModulationLists, ThePassGivesEverySourceTheBlocksTransport)
