@@ -121,6 +121,90 @@ namespace
 
         snap.processorStatesShown = mark;
     }
+
+    /** processAudioRateModulation's work, for lists that hold an audio-rate source; out of line,
+        so that the blocks of lists without one do not pay for its frame.
+    */
+    [[gnu::noinline]] void renderAudioRateOfPass (const ModulationLists::Snapshot& snap, const juce::AudioBuffer<float>& buffer,
+                                                  const ModulationLists::BlockContext& context)
+    {
+        using Snapshot = ModulationLists::Snapshot;
+
+        const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
+        const auto tempo = context.tempo > 0.0 ? context.tempo : 120.0;
+
+        auto forEachAudioRateTarget = [&snap] (const Snapshot::Source& entry, auto&& fn)
+        {
+            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+                if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                    fn (*vo);
+        };
+
+        auto isAudioRate = [] (const Snapshot::Source& entry) { return entry.source->getModType() == AutoMod::audioFollowerType; };
+        const auto& mods = snap.lists[ModulationLists::modList];
+
+        for (const auto& entry : mods)
+            if (isAudioRate (entry))
+                forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
+
+        if (! context.runsProcessorPasses)
+            return;
+
+        for (const auto& entry : mods)
+        {
+            if (! isAudioRate (entry))
+                continue;
+
+            entry.source->displayValid = false;
+            const auto voiceSource = entry.source->rendersFromVoiceSource();
+
+            forEachAudioRateTarget (entry, [voiceSource, numSamples] (ParameterValueObject& vo)
+            {
+                vo.modOutputValid = false;
+
+                if (! voiceSource)
+                    vo.clearModulationBuffer (numSamples);
+            });
+        }
+
+        for (const auto& entry : mods)
+        {
+            if (! isAudioRate (entry) || ! entry.source->isEnabled())
+                continue;
+
+            if (entry.state != nullptr)
+                entry.state->blockSize = numSamples;
+
+            if (! entry.source->rendersFromVoiceSource())
+                entry.source->processAudio (buffer, context.sampleRate, tempo, entry.state,
+                                            snap.links.data() + entry.firstLink, entry.numLinks);
+
+            forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
+        }
+
+        for (const auto& entry : mods)
+            if (isAudioRate (entry) && ! entry.source->rendersFromVoiceSource())
+                forEachAudioRateTarget (entry, [numSamples] (ParameterValueObject& vo) { vo.applyModulation (numSamples); });
+    }
+
+    /** resetIdleAudioFollowers' work, for lists that hold an audio-rate source (out of line too). */
+    [[gnu::noinline]] void resetIdleFollowersOfPass (const ModulationLists::Snapshot& snap, int numSamples)
+    {
+        numSamples = juce::jlimit (0, AutoMod::maxBlockSize, numSamples);
+
+        for (const auto& entry : snap.lists[ModulationLists::modList])
+        {
+            if (entry.source->getModType() != AutoMod::audioFollowerType || entry.source->displayValid)
+                continue;
+
+            if (auto* follower = dynamic_cast<AudioMod*> (entry.source))
+                follower->resetDisplay();
+
+            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+                if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                    vo->clearModulationBuffer (numSamples);
+        }
+    }
 }
 
 //==============================================================================
@@ -234,91 +318,19 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
 
 void ModulationLists::processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context)
 {
+    // Most processors hold no audio-rate source: their blocks pass with one test.
     const auto reader = published.read();
-    const auto& snap = *reader;
 
-    if (! snap.hasAudioRateSources)
-        return;
-
-    const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
-    const auto tempo = context.tempo > 0.0 ? context.tempo : 120.0;
-
-    auto forEachAudioRateTarget = [&snap] (const Snapshot::Source& entry, auto&& fn)
-    {
-        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
-                fn (*vo);
-    };
-
-    auto isAudioRate = [] (const Snapshot::Source& entry) { return entry.source->getModType() == AutoMod::audioFollowerType; };
-    const auto& mods = snap.lists[modList];
-
-    for (const auto& entry : mods)
-        if (isAudioRate (entry))
-            forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
-
-    if (! context.runsProcessorPasses)
-        return;
-
-    for (const auto& entry : mods)
-    {
-        if (! isAudioRate (entry))
-            continue;
-
-        entry.source->displayValid = false;
-        const auto voiceSource = entry.source->rendersFromVoiceSource();
-
-        forEachAudioRateTarget (entry, [voiceSource, numSamples] (ParameterValueObject& vo)
-        {
-            vo.modOutputValid = false;
-
-            if (! voiceSource)
-                vo.clearModulationBuffer (numSamples);
-        });
-    }
-
-    for (const auto& entry : mods)
-    {
-        if (! isAudioRate (entry) || ! entry.source->isEnabled())
-            continue;
-
-        if (entry.state != nullptr)
-            entry.state->blockSize = numSamples;
-
-        if (! entry.source->rendersFromVoiceSource())
-            entry.source->processAudio (buffer, context.sampleRate, tempo, entry.state,
-                                        snap.links.data() + entry.firstLink, entry.numLinks);
-
-        forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
-    }
-
-    for (const auto& entry : mods)
-        if (isAudioRate (entry) && ! entry.source->rendersFromVoiceSource())
-            forEachAudioRateTarget (entry, [numSamples] (ParameterValueObject& vo) { vo.applyModulation (numSamples); });
+    if (reader->hasAudioRateSources)
+        renderAudioRateOfPass (*reader, buffer, context);
 }
 
 void ModulationLists::resetIdleAudioFollowers (int numSamples)
 {
     const auto reader = published.read();
-    const auto& snap = *reader;
 
-    if (! snap.hasAudioRateSources)
-        return;
-
-    numSamples = juce::jlimit (0, AutoMod::maxBlockSize, numSamples);
-
-    for (const auto& entry : snap.lists[modList])
-    {
-        if (entry.source->getModType() != AutoMod::audioFollowerType || entry.source->displayValid)
-            continue;
-
-        if (auto* follower = dynamic_cast<AudioMod*> (entry.source))
-            follower->resetDisplay();
-
-        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
-                vo->clearModulationBuffer (numSamples);
-    }
+    if (reader->hasAudioRateSources)
+        resetIdleFollowersOfPass (*reader, numSamples);
 }
 
 void ModulationLists::applyBlockModulation (const BlockContext& context)
@@ -331,9 +343,13 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
 
     // The three lists' sums are applied once per target. A target whose sum is 0 this block
     // but was modulated before (depth 0, a disabled source) is brought back to where it rests.
-    for (size_t i = 0; i < snap.targets.size(); ++i)
+    const auto* targets = snap.targets.data();
+    const auto numTargets = snap.targets.size();
+    auto* needsUpdate = snap.targetNeedsUpdate.data();
+
+    for (size_t i = 0; i < numTargets; ++i)
     {
-        const auto& target = snap.targets[i];
+        const auto& target = targets[i];
         auto& vo = *target.valueObject;
         std::atomic_ref<float> sum (vo.blockModSum);
         const auto m = sum.load (std::memory_order_relaxed);
@@ -346,10 +362,10 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
         // value, never the one its proportion converts back to (a rounding step away).
         if (m != 0.0f)
             setPlainOfPass (vo, plainForPosition (vo, vo.getNormalisedValue() + m));
-        else if (snap.targetNeedsUpdate[i] != 0)
+        else if (needsUpdate[i] != 0)
             setPlainOfPass (vo, ParameterRestingValue::played (vo));
 
-        snap.targetNeedsUpdate[i] = m != 0.0f ? 1 : 0;
+        needsUpdate[i] = m != 0.0f ? 1 : 0;
     }
 
     // Targets no source drives any more go back to where they rest.
