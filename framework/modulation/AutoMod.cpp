@@ -408,17 +408,28 @@ void AutoMod::setModType (int type)
         sendChangeMessage();
 }
 
+AutoMod::Transport AutoMod::Transport::keptFor (double bpm, int beatsPerBar, double ppqPosition, double barLengthInQuarterNotes) noexcept
+{
+    Transport t;
+    t.bpm = bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
+    t.beatsPerBar = beatsPerBar > 0 ? beatsPerBar : 4;
+    t.ppqPosition = std::isfinite (ppqPosition) ? ppqPosition : 0.0;
+    t.barLengthInQuarterNotes = barLengthInQuarterNotes > 0.0 && std::isfinite (barLengthInQuarterNotes) ? barLengthInQuarterNotes : 4.0;
+    return t;
+}
+
 void AutoMod::setTransport (double bpm, int beatsPerBar) noexcept
 {
-    tempo.store (bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0, std::memory_order_relaxed);
-    numerator.store (beatsPerBar > 0 ? beatsPerBar : 4, std::memory_order_relaxed);
+    const auto t = Transport::keptFor (bpm, beatsPerBar, 0.0, 4.0);
+    tempo.store (t.bpm, std::memory_order_relaxed);
+    numerator.store (t.beatsPerBar, std::memory_order_relaxed);
 }
 
 void AutoMod::setPosition (double ppqPosition, double barLengthInQuarterNotes) noexcept
 {
-    ppq.store (std::isfinite (ppqPosition) ? ppqPosition : 0.0, std::memory_order_relaxed);
-    barLength.store (barLengthInQuarterNotes > 0.0 && std::isfinite (barLengthInQuarterNotes) ? barLengthInQuarterNotes : 4.0,
-                     std::memory_order_relaxed);
+    const auto t = Transport::keptFor (120.0, 4, ppqPosition, barLengthInQuarterNotes);
+    ppq.store (t.ppqPosition, std::memory_order_relaxed);
+    barLength.store (t.barLengthInQuarterNotes, std::memory_order_relaxed);
 }
 
 juce::Path AutoMod::getTypeIcon() const

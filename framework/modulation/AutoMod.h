@@ -304,6 +304,31 @@ public:
     bool isEnabled() const noexcept                            { return enabled.load (std::memory_order_relaxed); }
     void setEnabled (bool shouldBeEnabled)                     { enabled.store (shouldBeEnabled); }
 
+    /** A block's transport as a source keeps it: what setTransport and setPosition store. */
+    struct Transport
+    {
+        double bpm = 120.0;
+        int beatsPerBar = 4;
+        double ppqPosition = 0.0, barLengthInQuarterNotes = 4.0;
+
+        /** The host's values as setTransport and setPosition keep them (a tempo, bar or bar length
+            that is not positive, or a value that is not finite, replaced by its default).
+        */
+        static Transport keptFor (double bpm, int beatsPerBar, double ppqPosition, double barLengthInQuarterNotes) noexcept;
+    };
+
+    /** Audio thread: setTransport and setPosition in one, with values Transport::keptFor has
+        checked already. A pass gives the same one to every source of its lists at every block,
+        so it is checked once and stored here without a call.
+    */
+    void holdTransport (const Transport& t) noexcept
+    {
+        tempo.store (t.bpm, std::memory_order_relaxed);
+        numerator.store (t.beatsPerBar, std::memory_order_relaxed);
+        ppq.store (t.ppqPosition, std::memory_order_relaxed);
+        barLength.store (t.barLengthInQuarterNotes, std::memory_order_relaxed);
+    }
+
     /** The tempo and bar length the owner's pass last gave (120 BPM and 4 beats when none). */
     void setTransport (double bpm, int beatsPerBar) noexcept;
     double getTempo() const noexcept                           { return tempo.load (std::memory_order_relaxed); }

@@ -70,6 +70,11 @@ public:
         std::vector<Target> targets;                // every linked value object, once
         std::vector<Target> released;               // no longer linked: to be restored
         mutable std::vector<char> targetNeedsUpdate;  // audio thread: modulated, or not yet seen
+        /** Audio thread: how the modulation pass last marked the processor-level states of the
+            modulation and MIDI lists (1 shown, 0 not shown), or -1 before its first block with
+            these lists (their new states start shown). See ModState::isDisplayState.
+        */
+        mutable signed char processorStatesShown = -1;
         bool hasModulation = false;
         bool hasAudioRateSources = false;
         std::uint64_t generation = 0;

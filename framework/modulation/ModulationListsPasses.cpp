@@ -33,6 +33,178 @@ namespace
         if (plain != v.getPlainValue())
             v.setPlainValue (plain, false);
     }
+
+    /** Adds what one source's state renders to the targets of the source's links (only's, when
+        only is not null): its samples to the per-sample sums (writePerSample, with a whole block
+        in the output), its last value to the block sums and the links' amounts.
+    */
+    inline void addLinksOfState (const ModulationLists::Snapshot& snap, const ModulationLists::Snapshot::Source& entry,
+                                 const AutoMod::ModState& state, int numSamples, bool writePerSample,
+                                 const ParameterValueObject* only) noexcept
+    {
+        const auto perSampleCount = juce::jmin (numSamples, ParameterValueObject::maxModSamples);
+        const auto last = state.getLastOutput();
+        const auto hasBlock = (int) state.output.size() >= numSamples;
+        const auto* links = snap.links.data();
+        auto* amounts = snap.linkAmounts.get();
+        const auto end = entry.firstLink + entry.numLinks;
+
+        for (int k = entry.firstLink; k < end; ++k)
+        {
+            const auto& link = links[k];
+
+            if (link.depth == 0.0f || (only != nullptr && link.target != only))
+                continue;
+
+            if (writePerSample && link.acceptsBlockModulation && hasBlock && perSampleCount > 0)
+                if (auto* samples = link.target->voiceModBuffer.getWritable())
+                    juce::FloatVectorOperations::addWithMultiply (samples, state.output.data(), link.depth, perSampleCount);
+
+            const auto m = last * link.depth;
+            amounts[k].store (std::abs (m), std::memory_order_relaxed);
+            // The sum is read by the editors' poll too (MidiParam::isModulated): a relaxed atomic.
+            std::atomic_ref<float> sum (link.target->blockModSum);
+            sum.store (sum.load (std::memory_order_relaxed) + m, std::memory_order_relaxed);
+        }
+    }
+
+    /** ModulationLists::processList over the three lists in turn, for the processor-level states,
+        with every output grown to the block and every link written per sample: the processor's
+        pass at every block, in one walk. A source linked to nothing is looked at only for the
+        growth of its output, and most blocks find it grown already (the MIDI sources' states).
+    */
+    void addProcessorLists (const ModulationLists::Snapshot& snap, int numSamples) noexcept
+    {
+        for (const auto& list : snap.lists)
+        {
+            for (const auto& entry : list)
+            {
+                auto* state = entry.state;
+
+                if (state == nullptr)
+                    continue;
+
+                const auto grows = (int) state->output.size() < numSamples;
+
+                if (entry.numLinks == 0 && ! grows)
+                    continue;
+
+                auto* source = entry.source;
+
+                if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+                    continue;
+
+                if (grows)
+                    state->growOutput (numSamples);
+
+                addLinksOfState (snap, entry, *state, numSamples, true, nullptr);
+            }
+        }
+    }
+
+    /** Marks the processor-level states of the modulation and MIDI lists shown or not. Nothing
+        else writes those marks, so they hold while the lists' snapshot and shown do: the states
+        are marked again only at the first block of a snapshot (its new states start shown), when
+        the display voice starts or stops playing, and at every block with the render caches off.
+    */
+    void markPassStatesShown (const ModulationLists::Snapshot& snap, bool shown) noexcept
+    {
+        const auto mark = (signed char) (shown ? 1 : 0);
+
+        if (snap.processorStatesShown == mark && RenderCaches::areEnabled())
+            return;
+
+        for (const int list : { (int) ModulationLists::modList, (int) ModulationLists::midiList })
+            for (const auto& entry : snap.lists[(size_t) list])
+                if (entry.state != nullptr)
+                    entry.state->isDisplayState = shown;
+
+        snap.processorStatesShown = mark;
+    }
+
+    /** processAudioRateModulation's work, for lists that hold an audio-rate source; out of line,
+        so that the blocks of lists without one do not pay for its frame.
+    */
+    [[gnu::noinline]] void renderAudioRateOfPass (const ModulationLists::Snapshot& snap, const juce::AudioBuffer<float>& buffer,
+                                                  const ModulationLists::BlockContext& context)
+    {
+        using Snapshot = ModulationLists::Snapshot;
+
+        const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
+        const auto tempo = context.tempo > 0.0 ? context.tempo : 120.0;
+
+        auto forEachAudioRateTarget = [&snap] (const Snapshot::Source& entry, auto&& fn)
+        {
+            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+                if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                    fn (*vo);
+        };
+
+        auto isAudioRate = [] (const Snapshot::Source& entry) { return entry.source->getModType() == AutoMod::audioFollowerType; };
+        const auto& mods = snap.lists[ModulationLists::modList];
+
+        for (const auto& entry : mods)
+            if (isAudioRate (entry))
+                forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
+
+        if (! context.runsProcessorPasses)
+            return;
+
+        for (const auto& entry : mods)
+        {
+            if (! isAudioRate (entry))
+                continue;
+
+            entry.source->displayValid = false;
+            const auto voiceSource = entry.source->rendersFromVoiceSource();
+
+            forEachAudioRateTarget (entry, [voiceSource, numSamples] (ParameterValueObject& vo)
+            {
+                vo.modOutputValid = false;
+
+                if (! voiceSource)
+                    vo.clearModulationBuffer (numSamples);
+            });
+        }
+
+        for (const auto& entry : mods)
+        {
+            if (! isAudioRate (entry) || ! entry.source->isEnabled())
+                continue;
+
+            if (entry.state != nullptr)
+                entry.state->blockSize = numSamples;
+
+            if (! entry.source->rendersFromVoiceSource())
+                entry.source->processAudio (buffer, context.sampleRate, tempo, entry.state,
+                                            snap.links.data() + entry.firstLink, entry.numLinks);
+
+            forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
+        }
+
+        for (const auto& entry : mods)
+            if (isAudioRate (entry) && ! entry.source->rendersFromVoiceSource())
+                forEachAudioRateTarget (entry, [numSamples] (ParameterValueObject& vo) { vo.applyModulation (numSamples); });
+    }
+
+    /** resetIdleAudioFollowers' work, for lists that hold an audio-rate source (out of line too). */
+    [[gnu::noinline]] void resetIdleFollowersOfPass (const ModulationLists::Snapshot& snap, int numSamples)
+    {
+        numSamples = juce::jlimit (0, AutoMod::maxBlockSize, numSamples);
+
+        for (const auto& entry : snap.lists[ModulationLists::modList])
+        {
+            if (entry.source->getModType() != AutoMod::audioFollowerType || entry.source->displayValid)
+                continue;
+
+            if (auto* follower = dynamic_cast<AudioMod*> (entry.source))
+                follower->resetDisplay();
+
+            for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
+                if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
+                    vo->clearModulationBuffer (numSamples);
+        }
+    }
 }
 
 //==============================================================================
@@ -50,13 +222,12 @@ float ModulationLists::blockInputLevel (const juce::AudioBuffer<float>& buffer, 
 void ModulationLists::processList (const Snapshot& snap, ListId list, int voice, int numSamples,
                                    bool resizeOutputs, bool writePerSample, const ParameterValueObject* only) noexcept
 {
-    const auto perSampleCount = juce::jmin (numSamples, ParameterValueObject::maxModSamples);
-
     for (const auto& entry : snap.lists[(size_t) list])
     {
-        auto* source = entry.source;
+        // A source linked to nothing adds nothing: all it may need is its output grown.
+        const auto linked = entry.numLinks > 0;
 
-        if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+        if (! linked && ! resizeOutputs)
             continue;
 
         auto* state = voice < 0 ? entry.state : snap.voiceState (entry, voice);
@@ -64,29 +235,20 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
         if (state == nullptr)
             continue;
 
-        if (resizeOutputs && (int) state->output.size() < numSamples)
+        const auto grows = resizeOutputs && (int) state->output.size() < numSamples;
+
+        if (! linked && ! grows)
+            continue;
+
+        auto* source = entry.source;
+
+        if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+            continue;
+
+        if (grows)
             state->growOutput (numSamples);
 
-        const auto last = state->getLastOutput();
-        const auto hasBlock = (int) state->output.size() >= numSamples;
-
-        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-        {
-            const auto& link = snap.links[(size_t) k];
-
-            if (link.depth == 0.0f || (only != nullptr && link.target != only))
-                continue;
-
-            if (writePerSample && link.acceptsBlockModulation && hasBlock && perSampleCount > 0)
-                if (auto* samples = link.target->voiceModBuffer.getWritable())
-                    juce::FloatVectorOperations::addWithMultiply (samples, state->output.data(), link.depth, perSampleCount);
-
-            const auto m = last * link.depth;
-            snap.linkAmounts[(size_t) k].store (std::abs (m), std::memory_order_relaxed);
-            // The sum is read by the editors' poll too (MidiParam::isModulated): a relaxed atomic.
-            std::atomic_ref<float> sum (link.target->blockModSum);
-            sum.store (sum.load (std::memory_order_relaxed) + m, std::memory_order_relaxed);
-        }
+        addLinksOfState (snap, entry, *state, numSamples, writePerSample, only);
     }
 }
 
@@ -103,12 +265,13 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
 
     const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
 
+    // Every source holds the block's transport before anything renders (the voices' too).
+    const auto transport = AutoMod::Transport::keptFor (context.tempo, context.beatsPerBar,
+                                                         context.ppqPosition, context.barLengthInQuarterNotes);
+
     for (const auto& list : snap.lists)
         for (const auto& entry : list)
-        {
-            entry.source->setTransport (context.tempo, context.beatsPerBar);
-            entry.source->setPosition (context.ppqPosition, context.barLengthInQuarterNotes);
-        }
+            entry.source->holdTransport (transport);
 
     // This block's per-sample sums start from zero.
     for (const auto& target : snap.targets)
@@ -126,11 +289,8 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
     }
 
     // The editors show one state of a source: the display voice's while it plays a note, else
-    // the processor's own. Marked every block (one store a source): the display voice moves.
-    for (const int list : { (int) modList, (int) midiList })
-        for (const auto& entry : snap.lists[(size_t) list])
-            if (entry.state != nullptr)
-                entry.state->isDisplayState = ! context.voiceIsShown;
+    // the processor's own.
+    markPassStatesShown (snap, ! context.voiceIsShown);
 
     float level = 0.0f;
     bool levelKnown = false;
@@ -151,101 +311,26 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
         entry.source->process (*entry.state);
     }
 
-    // MIDI sources render per voice only: their processor-level states stay silent.
-    processList (snap, modList, -1, numSamples, true, true, nullptr);
-    processList (snap, metaList, -1, numSamples, true, true, nullptr);
-
-    if (! snap.lists[midiList].empty())
-        processList (snap, midiList, -1, numSamples, true, true, nullptr);
+    // processList of the modulation list, the meta knobs and the MIDI sources (which render per
+    // voice only: their processor-level states stay silent).
+    addProcessorLists (snap, numSamples);
 }
 
 void ModulationLists::processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context)
 {
+    // Most processors hold no audio-rate source: their blocks pass with one test.
     const auto reader = published.read();
-    const auto& snap = *reader;
 
-    if (! snap.hasAudioRateSources)
-        return;
-
-    const auto numSamples = juce::jmin (buffer.getNumSamples(), AutoMod::maxBlockSize);
-    const auto tempo = context.tempo > 0.0 ? context.tempo : 120.0;
-
-    auto forEachAudioRateTarget = [&snap] (const Snapshot::Source& entry, auto&& fn)
-    {
-        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
-                fn (*vo);
-    };
-
-    auto isAudioRate = [] (const Snapshot::Source& entry) { return entry.source->getModType() == AutoMod::audioFollowerType; };
-    const auto& mods = snap.lists[modList];
-
-    for (const auto& entry : mods)
-        if (isAudioRate (entry))
-            forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
-
-    if (! context.runsProcessorPasses)
-        return;
-
-    for (const auto& entry : mods)
-    {
-        if (! isAudioRate (entry))
-            continue;
-
-        entry.source->displayValid = false;
-        const auto voiceSource = entry.source->rendersFromVoiceSource();
-
-        forEachAudioRateTarget (entry, [voiceSource, numSamples] (ParameterValueObject& vo)
-        {
-            vo.modOutputValid = false;
-
-            if (! voiceSource)
-                vo.clearModulationBuffer (numSamples);
-        });
-    }
-
-    for (const auto& entry : mods)
-    {
-        if (! isAudioRate (entry) || ! entry.source->isEnabled())
-            continue;
-
-        if (entry.state != nullptr)
-            entry.state->blockSize = numSamples;
-
-        if (! entry.source->rendersFromVoiceSource())
-            entry.source->processAudio (buffer, context.sampleRate, tempo, entry.state,
-                                        snap.links.data() + entry.firstLink, entry.numLinks);
-
-        forEachAudioRateTarget (entry, [&entry] (ParameterValueObject& vo) { vo.modColour = entry.source->colour; });
-    }
-
-    for (const auto& entry : mods)
-        if (isAudioRate (entry) && ! entry.source->rendersFromVoiceSource())
-            forEachAudioRateTarget (entry, [numSamples] (ParameterValueObject& vo) { vo.applyModulation (numSamples); });
+    if (reader->hasAudioRateSources)
+        renderAudioRateOfPass (*reader, buffer, context);
 }
 
 void ModulationLists::resetIdleAudioFollowers (int numSamples)
 {
     const auto reader = published.read();
-    const auto& snap = *reader;
 
-    if (! snap.hasAudioRateSources)
-        return;
-
-    numSamples = juce::jlimit (0, AutoMod::maxBlockSize, numSamples);
-
-    for (const auto& entry : snap.lists[modList])
-    {
-        if (entry.source->getModType() != AutoMod::audioFollowerType || entry.source->displayValid)
-            continue;
-
-        if (auto* follower = dynamic_cast<AudioMod*> (entry.source))
-            follower->resetDisplay();
-
-        for (int k = entry.firstLink; k < entry.firstLink + entry.numLinks; ++k)
-            if (auto* vo = snap.links[(size_t) k].target; vo->sampleModEnabled)
-                vo->clearModulationBuffer (numSamples);
-    }
+    if (reader->hasAudioRateSources)
+        resetIdleFollowersOfPass (*reader, numSamples);
 }
 
 void ModulationLists::applyBlockModulation (const BlockContext& context)
@@ -258,9 +343,13 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
 
     // The three lists' sums are applied once per target. A target whose sum is 0 this block
     // but was modulated before (depth 0, a disabled source) is brought back to where it rests.
-    for (size_t i = 0; i < snap.targets.size(); ++i)
+    const auto* targets = snap.targets.data();
+    const auto numTargets = snap.targets.size();
+    auto* needsUpdate = snap.targetNeedsUpdate.data();
+
+    for (size_t i = 0; i < numTargets; ++i)
     {
-        const auto& target = snap.targets[i];
+        const auto& target = targets[i];
         auto& vo = *target.valueObject;
         std::atomic_ref<float> sum (vo.blockModSum);
         const auto m = sum.load (std::memory_order_relaxed);
@@ -273,10 +362,10 @@ void ModulationLists::applyBlockModulation (const BlockContext& context)
         // value, never the one its proportion converts back to (a rounding step away).
         if (m != 0.0f)
             setPlainOfPass (vo, plainForPosition (vo, vo.getNormalisedValue() + m));
-        else if (snap.targetNeedsUpdate[i] != 0)
+        else if (needsUpdate[i] != 0)
             setPlainOfPass (vo, ParameterRestingValue::played (vo));
 
-        snap.targetNeedsUpdate[i] = m != 0.0f ? 1 : 0;
+        needsUpdate[i] = m != 0.0f ? 1 : 0;
     }
 
     // Targets no source drives any more go back to where they rest.

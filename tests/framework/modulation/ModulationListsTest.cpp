@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <memory>
 #include <thread>
@@ -123,6 +124,230 @@ TEST (ModulationLists, ProcessListSkipsWhatContributesNothing)
         EXPECT_NEAR (vo->voiceModBuffer[0], c.expectedSample, 1.0e-6f) << c.name;
         EXPECT_NEAR (vo->voiceModBuffer[63], c.expectedSample, 1.0e-6f) << c.name;
         EXPECT_EQ (vo->voiceModBuffer[64], 0.0f) << c.name;
+    }
+}
+
+// A source linked to nothing adds nothing to any target, but the pass still grows its
+// processor-level output to the block (as every rendering source's), once enabled and rendering.
+TEST (ModulationLists, ProcessListGrowsTheOutputsOfSourcesLinkedToNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool linked, enabled;
+        int type;
+        bool resizeOutputs;
+        size_t lengthBefore, expectedLength;
+    };
+
+    const Case cases[] = {
+        { "linked, short",              true,  true,  AutoMod::lfoType,           true,  0,  64 },
+        { "linked to nothing, short",   false, true,  AutoMod::lfoType,           true,  0,  64 },
+        { "linked to nothing, partly",  false, true,  AutoMod::lfoType,           true,  16, 64 },
+        { "linked to nothing, long",    false, true,  AutoMod::lfoType,           true,  96, 96 },
+        { "linked to nothing, no grow", false, true,  AutoMod::lfoType,           false, 0,  0 },
+        { "disabled",                   false, false, AutoMod::lfoType,           true,  0,  0 },
+        { "audio follower",             false, true,  AutoMod::audioFollowerType, true,  0,  0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ModulationRig rig;
+        auto* source = addConstant (rig, 0.5f, c.linked ? rig.param (0) : nullptr, 0.5f, c.type);
+        source->setEnabled (c.enabled);
+
+        auto state = rig.lists->getModState (1);
+        state->output.assign (c.lengthBefore, 0.25f);
+
+        ModulationLists::processList (rig.lists->getPublished(), ModulationLists::modList, -1, 64, c.resizeOutputs, true, nullptr);
+
+        ASSERT_EQ (state->output.size(), c.expectedLength) << c.name;
+
+        if (c.expectedLength > c.lengthBefore)      // grown with silence after what it held
+            EXPECT_EQ (state->output.back(), 0.0f) << c.name;
+    }
+}
+
+// The processor's pass adds to its targets what processList adds of each list in turn: the
+// block sums, the per-sample sums and the links' amounts, bit for bit, whatever its sources are
+// (disabled, linked at depth 0, audio rate, linked to nothing, knobs, MIDI sources).
+TEST (ModulationLists, ThePassAddsWhatProcessListAddsOfEachList)
+{
+    for (const auto numSamples : { 64, 512 })
+    {
+        ModulationRig rig (6);
+        addConstant (rig, 0.5f, rig.param (0), 0.5f)->addLink (rig.param (1), -0.3f);
+        addConstant (rig, 0.7f, rig.param (2), 0.4f)->setEnabled (false);
+        addConstant (rig, 0.9f, rig.param (3), 0.0f);
+        addConstant (rig, 0.4f, rig.param (4), 0.6f, AutoMod::audioFollowerType);
+        addConstant (rig, 0.6f, nullptr, 0.0f);
+        auto knob = rig.lists->addMetaMod();
+        knob->meta->setPlainValue (30.0f);
+        knob->addLink (rig.param (0), 0.25f);
+        knob->addLink (rig.param (5), 0.5f);
+        rig.lists->addMidiMod (MidiMod::velocity, "Velocity", true)->addLink (rig.param (1), 0.5f);
+        rig.lists->addMidiMod (MidiMod::aftertouch, "Aftertouch", true);
+        rig.param (5)->acceptsBlockModulation = false;
+
+        rig.runBlock (numSamples);      // a knob renders what it was set to from its next block on
+
+        const auto& snap = rig.lists->getPublished();
+
+        struct Added
+        {
+            std::vector<float> sums, samples, amounts;
+            bool operator== (const Added&) const = default;
+        };
+
+        auto takeAdded = [&]
+        {
+            Added a;
+
+            for (int i = 0; i < 6; ++i)
+            {
+                auto* vo = rig.param (i)->getValueObject();
+                a.sums.push_back (vo->blockModSum);
+                a.samples.insert (a.samples.end(), vo->voiceModBuffer.begin(), vo->voiceModBuffer.begin() + numSamples + 1);
+                vo->blockModSum = 0.0f;
+
+                if (auto* own = vo->voiceModBuffer.getWritable())
+                    std::fill_n (own, numSamples + 1, 0.0f);
+            }
+
+            for (size_t k = 0; k < snap.links.size(); ++k)
+                a.amounts.push_back (snap.linkAmounts[k].exchange (0.0f));
+
+            return a;
+        };
+
+        takeAdded();
+        rig.buffer.setSize (2, numSamples, false, false, true);
+        rig.lists->processModulation (rig.buffer, rig.context);
+        const auto byThePass = takeAdded();
+
+        for (const auto list : { ModulationLists::modList, ModulationLists::metaList, ModulationLists::midiList })
+            ModulationLists::processList (snap, list, -1, numSamples, true, true, nullptr);
+
+        const auto byProcessList = takeAdded();
+
+        EXPECT_TRUE (byThePass == byProcessList) << numSamples;
+        EXPECT_NE (byThePass.sums[0], 0.0f) << numSamples;
+        EXPECT_NE (byThePass.samples[0], 0.0f) << numSamples;
+    }
+}
+
+// The pass gives every source of the three lists the block's transport, kept as setTransport
+// and setPosition keep it, whatever the source held before.
+TEST (ModulationLists, ThePassGivesEverySourceTheBlocksTransport)
+{
+    struct Case
+    {
+        const char* name;
+        double tempo;
+        int beatsPerBar;
+        double ppq, barLength;
+    };
+
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    const Case cases[] = {
+        { "a transport",            100.0, 3,  1.5,  3.0 },
+        { "another tempo",          150.0, 3,  1.5,  3.0 },
+        { "other beats per bar",    150.0, 7,  1.5,  3.0 },
+        { "a later position",       150.0, 7,  2.75, 3.0 },
+        { "another bar length",     150.0, 7,  2.75, 3.5 },
+        { "no tempo, no bar",       0.0,   0,  8.0,  0.0 },
+        { "values not finite",      inf,   -2, nan,  nan },
+        { "negative values",        -60.0, 5,  -4.0, -1.0 },
+    };
+
+    ModulationRig rig;
+    rig.lists->setNumVoices (1);
+    auto mod = addConstant (rig, 0.5f, rig.param (0), 0.5f);
+    auto knob = rig.lists->addMetaMod();
+    auto velocity = rig.lists->addMidiMod (MidiMod::velocity, "Velocity", true);
+    AutoMod* sources[] = { mod, knob.get(), velocity.get(), rig.lists->getMod (0).get() };
+
+    for (const auto& c : cases)
+    {
+        rig.context.tempo = c.tempo;
+        rig.context.beatsPerBar = c.beatsPerBar;
+        rig.context.ppqPosition = c.ppq;
+        rig.context.barLengthInQuarterNotes = c.barLength;
+
+        // What a source keeps of these values when given them one by one.
+        AutoMod reference;
+        reference.setTransport (c.tempo, c.beatsPerBar);
+        reference.setPosition (c.ppq, c.barLength);
+
+        for (auto* s : sources)
+        {
+            s->setTransport (90.0, 5);
+            s->setPosition (64.0, 5.0);
+        }
+
+        rig.runBlock();
+
+        for (auto* s : sources)
+        {
+            EXPECT_EQ (s->getTempo(), reference.getTempo()) << c.name;
+            EXPECT_EQ (s->getBeatsPerBar(), reference.getBeatsPerBar()) << c.name;
+            EXPECT_EQ (s->getPpqPosition(), reference.getPpqPosition()) << c.name;
+            EXPECT_EQ (s->getBarLengthInQuarterNotes(), reference.getBarLengthInQuarterNotes()) << c.name;
+        }
+    }
+}
+
+// The editors show the display voice's state of a source while it plays, else the processor's:
+// after every block each processor-level state of the modulation and MIDI lists is shown exactly
+// while no voice is, through changes of the shown voice and of the lists (a new snapshot's states
+// start shown), with the render caches on as off.
+TEST (ModulationLists, TheProcessorStatesAreShownWhileNoVoiceIs)
+{
+    struct Step
+    {
+        const char* name;
+        bool voiceIsShown;
+        std::function<void (ModulationRig&)> edit;
+    };
+
+    const Step steps[] = {
+        { "no voice shown",                 false, {} },
+        { "a voice shown",                  true,  {} },
+        { "still shown",                    true,  {} },
+        { "a MIDI source added",            true,  [] (ModulationRig& r) { r.lists->addMidiMod (MidiMod::aftertouch, "Aftertouch", true); } },
+        { "a modulation source added",      true,  [] (ModulationRig& r) { addConstant (r, 0.2f, r.param (1), 0.5f); } },
+        { "the voice stops",                false, {} },
+        { "the lists edited, none shown",   false, [] (ModulationRig& r) { r.lists->getMod (1)->setLinkScalar (0, 0.25f); } },
+        { "shown again with new lists",     true,  [] (ModulationRig& r) { r.lists->setNumMods (4); } },
+        { "voices added, still shown",      true,  [] (ModulationRig& r) { r.lists->setNumVoices (2); } },
+    };
+
+    for (const auto caches : { true, false })
+    {
+        const RenderCaches::ScopedSetting setting (caches);
+
+        ModulationRig rig;
+        rig.lists->setNumVoices (1);
+        addConstant (rig, 0.5f, rig.param (0), 0.5f);
+        rig.lists->addMidiMod (MidiMod::velocity, "Velocity", true);
+
+        for (const auto& step : steps)
+        {
+            if (step.edit)
+                step.edit (rig);
+
+            rig.context.voiceIsShown = step.voiceIsShown;
+            rig.runBlock();
+
+            const auto& snap = rig.lists->getPublished();
+
+            for (const auto list : { ModulationLists::modList, ModulationLists::midiList })
+                for (const auto& entry : snap.lists[(size_t) list])
+                    if (entry.state != nullptr)
+                        EXPECT_EQ (entry.state->isDisplayState, ! step.voiceIsShown) << step.name << (caches ? ", caches on" : ", caches off");
+        }
     }
 }
 
