@@ -538,10 +538,6 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     }
 
     updateAudioTaps();
-
-    for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
-        params.getUnchecked (i)->getValueObject()->setBlockModOffset (0.0f);
-
     takeEditorMidi();
     followPitchBendParameter();
 
@@ -563,6 +559,14 @@ void MorvelAP::processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
         voiceBlock = ++voiceBlocksRendered;
         synthesiser->renderNextBlock (buffer, midi, 0, numSamples);
+
+        // The offsets of the voice parameters show the display voice's modulation, or none in a
+        // block the display voice did not show it (no note, no modulation lists, or value objects
+        // replaced since it wrote them).
+        if (offsetsShown != OffsetsShown { voiceBlock, MidiParam::getValueObjectReplacements() })
+            for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
+                params.getUnchecked (i)->getValueObject()->setBlockModOffset (0.0f);
+
         voiceBlock = 0;
     }
 

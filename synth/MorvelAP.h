@@ -163,6 +163,11 @@ public:
     */
     std::uint64_t getVoiceBlock() const noexcept              { return voiceBlock; }
 
+    /** Audio thread: the display voice set the offsets of parameters 1..62 in this block, on
+        the value objects of the given replacement count (MidiParam::getValueObjectReplacements).
+    */
+    void noteOffsetsShown (std::uint64_t replacements) noexcept { offsetsShown = { voiceBlock, replacements }; }
+
     /** The voice whose state the editor shows: the last one that started a note, else voice 0. */
     MorvelVoice* getDisplayVoice() const;
     void setDisplayVoice (int voiceIndex) noexcept           { displayVoice.store (voiceIndex); }
@@ -439,6 +444,15 @@ private:
     BlockTransport blockTransport;
 
     std::uint64_t voiceBlock = 0, voiceBlocksRendered = 0;    // audio thread
+
+    /** The block in which the display voice last showed its offsets, and on which value objects. */
+    struct OffsetsShown
+    {
+        std::uint64_t block = 0, replacements = 0;
+        bool operator== (const OffsetsShown&) const = default;
+    };
+
+    OffsetsShown offsetsShown;    // audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelAP)
 };

@@ -735,6 +735,9 @@ void MorvelVoice::showOffsets (const std::array<float, numSharedParams>& sums, s
         const auto p = std::countr_zero (bits);
         objects[(size_t) p]->setBlockModOffset (sums[(size_t) p]);
     }
+
+    if (processor != nullptr)
+        processor->noteOffsetsShown (knownReplacements);
 }
 
 VoiceModulationPlan::AppliedLinks::MovedFrom MorvelVoice::describeMoves (std::uint64_t moved, const std::array<float, numSharedParams>& bases) const noexcept

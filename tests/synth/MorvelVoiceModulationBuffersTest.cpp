@@ -398,6 +398,63 @@ TEST (MorvelVoiceModulationBuffers, APitchLinkMovesAnOscillatorsPhaseUntilTheNex
     EXPECT_NEAR (decibels (linked.playNewNote (20)), decibels (control.playNewNote (20)), 0.5f);
 }
 
+// The controls show the display voice's offsets while it plays, and none from the first block it
+// no longer shows them: another voice, not playing, is shown, or its note has ended. (On the
+// master the processor's own pass then writes the offsets of every linked value again: here
+// the synthesiser is not the master, so what shows is the voices' alone.)
+TEST (MorvelVoiceModulationBuffers, TheOffsetsShownGoBackToZeroInTheFirstBlockNoVoiceShowsThem)
+{
+    using namespace MorvelVoiceModulationBuffersTestFile;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (BlockPlayer&)> stopShowing;
+    };
+
+    const Case cases[] = {
+        { "an idle voice is shown", [] (BlockPlayer& p) { p.synth->setDisplayVoice (5); p.render (1); } },
+        { "the note has ended",     [] (BlockPlayer& p) { p.playNewNote (0); } },
+    };
+
+    const auto shown = [] (const BlockPlayer& player)
+    {
+        std::vector<int> moved;
+
+        for (int p = 1; p <= MorvelVoice::numSharedParams; ++p)
+            if (player.offsetOf (p) != 0.0f)
+                moved.push_back (p);
+
+        return moved;
+    };
+
+    const auto pitch = MorvelVoice::firstSemiParam + 1;
+    const auto pan = (int) MorvelAP::panIndex;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BlockPlayer player (false);
+        player.synth->setAsMasterProcessor (false);
+        player.lfo->addLink (player.synth->params[pitch], 0.5f);
+        player.lfo->addLink (player.synth->params[pan], 0.5f);
+        runMessageLoopFor (20);
+
+        player.render (20, BlockPlayer::heldNote);
+        const auto whilePlaying = shown (player);
+        ASSERT_NE (std::find (whilePlaying.begin(), whilePlaying.end(), pitch), whilePlaying.end());
+        ASSERT_NE (std::find (whilePlaying.begin(), whilePlaying.end(), pan), whilePlaying.end());
+
+        c.stopShowing (player);
+        EXPECT_EQ (shown (player), std::vector<int>());
+
+        // Shown again, they show again.
+        player.synth->setDisplayVoice (0);
+        player.render (20, BlockPlayer::heldNote);
+        EXPECT_EQ (shown (player), whilePlaying);
+    }
+}
+
 namespace MorvelVoiceModulationBuffersTestFile
 {
     /** A source that never fills: value at both ends of its block and value + 0.25 between, so
