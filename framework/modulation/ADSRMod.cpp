@@ -195,22 +195,6 @@ namespace
             out[i] = stepOne();
     }
 
-    /** MidiParam::getPlainValue and MidiParam::getValue (the host value), read in place: every
-        block reads the stages' parameters again, and the calls cost more than the reads.
-    */
-    float envelopeInputPlainOf (const MidiParam& p) noexcept
-    {
-        const auto* vo = p.getValueObject();
-        return vo != nullptr ? vo->getPlainValue() : 0.0f;
-    }
-
-    float envelopeInputHostValueOf (const MidiParam& p) noexcept
-    {
-        const auto* vo = p.getValueObject();
-        const auto x = vo != nullptr ? vo->getNormalisedValue() : 0.0f;
-        return p.MidiLearner::inverted ? 1.0f - x : x;
-    }
-
     MidiParam* makeTimeParam (MidiParam* p, float defaultPosition, float initialPosition)
     {
         p->setUnits ("ms");
@@ -388,10 +372,10 @@ float ADSRMod::stageLength (float v, Units units, double secondsPerMeasure, floa
 ADSRMod::StageInputs ADSRMod::readStageInputs() const noexcept
 {
     StageInputs in;
-    in.attack = envelopeInputPlainOf (*attack);
-    in.decay = envelopeInputPlainOf (*decay);
-    in.release = envelopeInputPlainOf (*release);
-    in.sustain = envelopeInputPlainOf (*sustain);
+    in.attack = attack->getPlainValue();
+    in.decay = decay->getPlainValue();
+    in.release = release->getPlainValue();
+    in.sustain = sustain->getPlainValue();
     in.secondsPerMeasure = getSecondsPerMeasure();
     in.attackUnits = attackUnits.load();
     in.decayUnits = decayUnits.load();
@@ -467,8 +451,8 @@ float ADSRMod::releaseCurve (float u, float fromLevel) const noexcept
 ADSRMod::Shape ADSRMod::currentShape() const noexcept
 {
     return { attackMs.load(), decayMs.load(), releaseMs.load(), sustainLevel.load(),
-             envelopeInputHostValueOf (*attackSlope), envelopeInputHostValueOf (*decaySlope),
-             envelopeInputHostValueOf (*releaseSlope), hasDecay.load() };
+             attackSlope->getHostValue(), decaySlope->getHostValue(),
+             releaseSlope->getHostValue(), hasDecay.load() };
 }
 
 float ADSRMod::Shape::level (const ModState& s) const noexcept

@@ -14,22 +14,6 @@ namespace
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
     constexpr double fixedOne = 4294967296.0;      // 2^32: one frame sample in 32.32
 
-    /** MidiParam::getPlainValue and MidiParam::getValue (the host value), read in place: every
-        voice of a block reads its LFO's inputs again, and the calls cost more than the reads.
-    */
-    float lfoInputPlainOf (const MidiParam& p) noexcept
-    {
-        const auto* vo = p.getValueObject();
-        return vo != nullptr ? vo->getPlainValue() : 0.0f;
-    }
-
-    float lfoInputHostValueOf (const MidiParam& p) noexcept
-    {
-        const auto* vo = p.getValueObject();
-        const auto x = vo != nullptr ? vo->getNormalisedValue() : 0.0f;
-        return p.MidiLearner::inverted ? 1.0f - x : x;
-    }
-
     /** The phase v after a block of numSamples read at a fixed rate (readFrameAtFixedRate), wrapped. */
     double phaseAfterFixedRateRun (double v, double inc, int numSamples) noexcept
     {
@@ -237,11 +221,11 @@ WaveGenMod::RenderInputs WaveGenMod::readParameterInputs (std::uint64_t block) c
 
     // Every part named at once: the parts the render fills are set to their defaults only.
     return { .block = block,
-             .freqBits = bits (lfoInputPlainOf (*freq)),
-             .ampBits = bits (lfoInputPlainOf (*amp)),
-             .phaseBits = bits (lfoInputPlainOf (*phase)),
-             .rangeBits = bits (lfoInputHostValueOf (*rangeParam)),
-             .syncBits = bits (lfoInputHostValueOf (*syncParam)),
+             .freqBits = bits (freq->getPlainValue()),
+             .ampBits = bits (amp->getPlainValue()),
+             .phaseBits = bits (phase->getPlainValue()),
+             .rangeBits = bits (rangeParam->getHostValue()),
+             .syncBits = bits (syncParam->getHostValue()),
              .unitMode = freq->getValueObject()->getUnitMode(),
              .tempo = getTempo(),
              .barLength = getBarLengthInQuarterNotes(),
@@ -352,7 +336,7 @@ std::uint64_t WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out
 
 double WaveGenMod::phaseOffsetRadians() const noexcept
 {
-    return radiansOf (lfoInputPlainOf (*phase));
+    return radiansOf (phase->getPlainValue());
 }
 
 double WaveGenMod::radiansOf (float degrees) noexcept
@@ -363,8 +347,8 @@ double WaveGenMod::radiansOf (float degrees) noexcept
 WaveGenerator::DrivenSettings WaveGenMod::settingsFromParameters() const noexcept
 {
     WaveGenerator::DrivenSettings settings;
-    settings.volume = juce::jlimit (0.0f, 1.0f, lfoInputPlainOf (*amp) / 100.0f);
-    settings.skew = lfoInputPlainOf (*skew) / 100.0f;
+    settings.volume = juce::jlimit (0.0f, 1.0f, amp->getPlainValue() / 100.0f);
+    settings.skew = skew->getPlainValue() / 100.0f;
     settings.phaseAngleTarget = (float) phaseOffsetRadians();
     return settings;
 }

@@ -111,8 +111,7 @@ juce::ValueTree MidiParam::getParamState() const
 //==============================================================================
 float MidiParam::getValue() const
 {
-    const auto x = getValueObject() != nullptr ? getValueObject()->getNormalisedValue() : 0.0f;
-    return MidiLearner::inverted ? 1.0f - x : x;
+    return getHostValue();
 }
 
 void MidiParam::setValue (float newValue)
@@ -210,11 +209,6 @@ float MidiParam::getNormalisedValue() const
 {
     auto* vo = getValueObject();
     return vo != nullptr ? proportionOf (vo->getPlainValue()) : 0.0f;
-}
-
-float MidiParam::getPlainValue() const
-{
-    return getValueObject() != nullptr ? getValueObject()->getPlainValue() : 0.0f;
 }
 
 float MidiParam::getModulatedValue() const

@@ -82,7 +82,23 @@ public:
 
     //==============================================================================
     float getNormalisedValue() const;
-    float getPlainValue() const;
+
+    /** The value object's plain value (0 without one). Inline: sources read their parameters
+        every block.
+    */
+    float getPlainValue() const noexcept
+    {
+        const auto* vo = getValueObject();
+        return vo != nullptr ? vo->getPlainValue() : 0.0f;
+    }
+
+    /** getValue's host value, inline for the same per-block reads. */
+    float getHostValue() const noexcept
+    {
+        const auto* vo = getValueObject();
+        const auto x = vo != nullptr ? vo->getNormalisedValue() : 0.0f;
+        return MidiLearner::inverted ? 1.0f - x : x;
+    }
 
     /** The legal plain value set (by the host, a control or a state) while nothing modulates it,
         not where a modulation has moved it this block: what a save writes, unless the parameter is
