@@ -1,7 +1,8 @@
 #include "core/dsp/LockFreeQueue.h"
 
+#include <algorithm>
+
 LockFreeQueue::LockFreeQueue()
-    : fifo (std::make_unique<juce::AbstractFifo> (1000))
 {
     setSize (1000);
 }
@@ -12,30 +13,38 @@ void LockFreeQueue::push (const float* data, int numValues) noexcept
     if (data == nullptr || numValues <= 0)
         return;
 
-    const auto kept = juce::jmin (numValues, getCapacity() - 1);
+    // The newest values that could ever fit, and of those as many as fit now, oldest first.
+    const auto kept = juce::jmin (numValues, numSlots - 1);
     const auto* newest = data + (numValues - kept);
 
-    int start1, size1, start2, size2;
-    fifo->prepareToWrite (kept, start1, size1, start2, size2);
+    const auto w = writeIndex.load (std::memory_order_relaxed);
+    const auto r = readIndex.load (std::memory_order_acquire);
+    const auto ready = w >= r ? w - r : numSlots - (r - w);
+    const auto count = juce::jmin (kept, numSlots - 1 - ready);
 
-    if (size1 > 0)
-        juce::FloatVectorOperations::copy (buffer.getRawDataPointer() + start1, newest, size1);
+    if (count <= 0)
+        return;
 
-    if (size2 > 0)
-        juce::FloatVectorOperations::copy (buffer.getRawDataPointer() + start2, newest + size1, size2);
+    const auto first = juce::jmin (count, numSlots - w);
+    std::copy_n (newest, first, slots.data() + w);
+    std::copy_n (newest + first, count - first, slots.data());
 
-    fifo->finishedWrite (size1 + size2);
-}
-
-void LockFreeQueue::pushValue (float value) noexcept
-{
-    push (&value, 1);
+    writeIndex.store ((w + count) % numSlots, std::memory_order_release);
 }
 
 //==============================================================================
 int LockFreeQueue::getNumReady() const noexcept
 {
-    return fifo->getNumReady();
+    const auto r = readIndex.load (std::memory_order_relaxed);
+    const auto w = writeIndex.load (std::memory_order_acquire);
+    return w >= r ? w - r : numSlots - (r - w);
+}
+
+void LockFreeQueue::copyOut (int from, float* dest, int count) const noexcept
+{
+    const auto first = juce::jmin (count, numSlots - from);
+    std::copy_n (slots.data() + from, first, dest);
+    std::copy_n (slots.data(), count - first, dest + first);
 }
 
 void LockFreeQueue::read (float* dest, int numValues) noexcept
@@ -43,57 +52,57 @@ void LockFreeQueue::read (float* dest, int numValues) noexcept
     if (dest == nullptr || numValues <= 0)
         return;
 
-    int start1, size1, start2, size2;
-    fifo->prepareToRead (numValues, start1, size1, start2, size2);
+    const auto count = juce::jmin (numValues, getNumReady());
 
-    if (size1 > 0)
-        juce::FloatVectorOperations::copy (dest, buffer.getRawDataPointer() + start1, size1);
+    if (count <= 0)
+        return;
 
-    if (size2 > 0)
-        juce::FloatVectorOperations::copy (dest + size1, buffer.getRawDataPointer() + start2, size2);
-
-    fifo->finishedRead (size1 + size2);
+    const auto r = readIndex.load (std::memory_order_relaxed);
+    copyOut (r, dest, count);
+    readIndex.store ((r + count) % numSlots, std::memory_order_release);
 }
 
-int LockFreeQueue::readLatest (juce::Array<float>& ring, int writeIndex) noexcept
+int LockFreeQueue::readLatest (juce::Array<float>& ring, int writeIndexInRing) noexcept
 {
     const auto ringSize = ring.size();
 
-    if (writeIndex < 0 || ringSize == 0)
+    if (writeIndexInRing < 0 || ringSize == 0)
         return 0;
 
-    writeIndex %= ringSize;
+    writeIndexInRing %= ringSize;
     auto ready = getNumReady();
 
+    // More than the ring holds: the oldest are passed over.
     if (ready > ringSize)
     {
-        fifo->finishedRead (ready - ringSize);
+        const auto r = readIndex.load (std::memory_order_relaxed);
+        readIndex.store ((r + ready - ringSize) % numSlots, std::memory_order_release);
         ready = ringSize;
     }
 
     if (ready <= 0)
         return 0;
 
-    const auto untilEnd = ringSize - writeIndex;
+    const auto untilEnd = ringSize - writeIndexInRing;
 
     if (ready > untilEnd)
     {
-        read (ring.getRawDataPointer() + writeIndex, untilEnd);
+        read (ring.getRawDataPointer() + writeIndexInRing, untilEnd);
         read (ring.getRawDataPointer(), ready - untilEnd);
     }
     else
     {
-        read (ring.getRawDataPointer() + writeIndex, ready);
+        read (ring.getRawDataPointer() + writeIndexInRing, ready);
     }
 
     return ready;
 }
 
 //==============================================================================
-void LockFreeQueue::setSize (int numSlots)
+void LockFreeQueue::setSize (int numSlotsWanted)
 {
-    numSlots = juce::jmax (2, numSlots);
-    fifo->setTotalSize (numSlots);
-    buffer.clearQuick();
-    buffer.insertMultiple (0, 0.0f, numSlots);
+    numSlots = juce::jmax (2, numSlotsWanted);
+    slots.assign ((size_t) numSlots, 0.0f);
+    readIndex.store (0);
+    writeIndex.store (0);
 }
