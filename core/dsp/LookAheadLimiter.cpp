@@ -1,6 +1,14 @@
 #include "core/dsp/LookAheadLimiter.h"
 
+#include "core/dsp/RenderCaches.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -9,6 +17,44 @@ namespace
 
     // A released gain this close to unity is unity (0.00001 dB).
     constexpr float unitySnap = 1.0e-6f;
+
+    /** Copies numSamples samples from source to dest and returns the largest magnitude among them
+        and peak: one pass over the samples instead of a copy, a maximum and a minimum. A NaN
+        sample is passed over (as the per-sample gain computer passes over it).
+    */
+    float copyTakingLimiterPeak (float* dest, const float* source, int numSamples, float peak) noexcept
+    {
+        auto i = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto a = _mm_set1_ps (peak), b = a;
+
+        // The running maxima are the second operands: a NaN sample leaves them as they are.
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto x0 = _mm_loadu_ps (source + i);
+            const auto x1 = _mm_loadu_ps (source + i + 4);
+            _mm_storeu_ps (dest + i, x0);
+            _mm_storeu_ps (dest + i + 4, x1);
+            a = _mm_max_ps (_mm_and_ps (x0, magnitudeBits), a);
+            b = _mm_max_ps (_mm_and_ps (x1, magnitudeBits), b);
+        }
+
+        a = _mm_max_ps (a, b);
+        a = _mm_max_ps (a, _mm_movehl_ps (a, a));
+        a = _mm_max_ss (a, _mm_shuffle_ps (a, a, 1));
+        peak = _mm_cvtss_f32 (a);
+       #endif
+
+        for (; i < numSamples; ++i)
+        {
+            dest[i] = source[i];
+            peak = std::max (peak, std::abs (source[i]));
+        }
+
+        return peak;
+    }
 }
 
 //==============================================================================
@@ -109,14 +155,22 @@ void LookAheadLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
     if (history.getNumSamples() == 0)
         return;
 
-    const auto ceiling = juce::Decibels::decibelsToGain (thresholdDb.load (std::memory_order_relaxed));
+    // The ceiling is converted again only when the threshold moved (a pow every block otherwise).
+    if (! RenderCaches::areEnabled())
+        ceilingForThreshold.forget();
+
+    const auto ceiling = ceilingForThreshold.get (thresholdDb.load (std::memory_order_relaxed), [] (float dB)
+    {
+        return juce::Decibels::decibelsToGain (dB);
+    });
+
     const auto numChannels = juce::jmin (buffer.getNumChannels(), numPrepared);
     auto* const* channels = buffer.getArrayOfWritePointers();
     const auto numSamples = buffer.getNumSamples();
 
     for (int start = 0; start < numSamples; start += maxBlock)
     {
-        float* pieceChannels[64] {};
+        float* pieceChannels[64];       // only the first count are set and read
         const auto count = juce::jmin (numChannels, 64);
 
         for (int c = 0; c < count; ++c)
@@ -128,15 +182,12 @@ void LookAheadLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void LookAheadLimiter::processPiece (float* const* channels, int numChannels, int numSamples, float ceiling) noexcept
 {
-    // The piece goes in behind the history; what leaves is the oldest numSamples samples.
-    for (int c = 0; c < numChannels; ++c)
-        juce::FloatVectorOperations::copy (history.getWritePointer (c, lookAhead), channels[c], numSamples);
-
+    // The piece goes in behind the history (what leaves is the oldest numSamples samples), its
+    // peak taken on the way.
     auto peak = 0.0f;
 
     for (int c = 0; c < numChannels; ++c)
-        peak = juce::jmax (peak, juce::FloatVectorOperations::findMaximum (channels[c], numSamples),
-                           -juce::FloatVectorOperations::findMinimum (channels[c], numSamples));
+        peak = copyTakingLimiterPeak (history.getWritePointer (c, lookAhead), channels[c], numSamples, peak);
 
     auto allUnity = true;
 
@@ -166,7 +217,7 @@ void LookAheadLimiter::processPiece (float* const* channels, int numChannels, in
         auto* line = history.getWritePointer (c);
 
         if (allUnity)
-            juce::FloatVectorOperations::copy (channels[c], line, numSamples);
+            std::memcpy (channels[c], line, sizeof (float) * (size_t) numSamples);
         else
             juce::FloatVectorOperations::multiply (channels[c], line, gains.data(), numSamples);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/dsp/LastResult.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -61,6 +63,7 @@ private:
     bool isAtRest() const noexcept;
 
     std::atomic<float> thresholdDb { 0.0f };
+    LastResult<float, float> ceilingForThreshold;     // threshold (dB) -> ceiling (gain)
 
     int lookAhead = 0, window = 1, holdWindow = 1, maxBlock = 0, numPrepared = 0;
     float releaseCoefficient = 1.0f;

@@ -55,6 +55,40 @@ public:
         }
     }
 
+    /** A consistent copy of the first sizeof (Part) bytes of the last complete write (the first
+        member of a standard-layout value), loading only the words that hold them: a reader of a
+        small leading part of a large value copies that part alone.
+    */
+    template <typename Part>
+    Part readLeading() const noexcept
+    {
+        static_assert (std::is_trivially_copyable_v<Part> && sizeof (Part) <= sizeof (Value),
+                       "a leading part is a trivially copyable prefix of the value");
+        constexpr auto partWords = (sizeof (Part) + sizeof (std::uint64_t) - 1) / sizeof (std::uint64_t);
+
+        for (;;)
+        {
+            const auto before = sequence.load (std::memory_order_acquire);
+
+            if ((before & 1u) == 0)
+            {
+                std::array<std::uint64_t, partWords> raw;
+
+                for (size_t i = 0; i < partWords; ++i)
+                    raw[i] = words[i].load (std::memory_order_acquire);
+
+                if (sequence.load (std::memory_order_relaxed) == before)
+                {
+                    Part part;
+                    std::memcpy (static_cast<void*> (&part), raw.data(), sizeof (Part));
+                    return part;
+                }
+            }
+
+            std::this_thread::yield();
+        }
+    }
+
     /** A consistent copy of the last complete write, or nothing when a write is in progress or
         overlaps the read. Never waits: a real-time reader tries again later.
     */

@@ -205,6 +205,16 @@ bool EffectsHost::loadIntoFreeSlot (std::unique_ptr<juce::PluginDescription> des
 
 bool EffectsHost::isAnySlotLoading()
 {
+    // With no built-in processor in any effect of the process, no slot can be loading: the
+    // answer (asked every block) needs neither the slot lock nor a look at the slots.
+    if (! PluginEffect::anyHoldsNativeProcessor())
+    {
+        if (lastLoadingAnswer.load (std::memory_order_relaxed))
+            lastLoadingAnswer = false;
+
+        return false;
+    }
+
     const juce::ScopedTryLock sl (slots.getLock());
 
     if (! sl.isLocked())
@@ -315,9 +325,16 @@ void EffectsHost::processPiece (juce::AudioBuffer<float>& buffer, const juce::Mi
 {
     const auto n = buffer.getNumSamples();
     const auto mixedChannels = juce::jmin (2, buffer.getNumChannels());
+    const auto target = enabled ? fxMix.getNormalisedValue() : 0.0f;
+    const auto g0 = wetGain.getCurrentValue();
 
-    for (int ch = 0; ch < mixedChannels; ++ch)
-        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
+    // Fully wet at rest and staying so: the ramp does not move and no dry signal is mixed in,
+    // so none is kept.
+    const auto fullyWet = g0 == 1.0f && target == 1.0f && ! wetGain.isSmoothing();
+
+    if (! fullyWet)
+        for (int ch = 0; ch < mixedChannels; ++ch)
+            dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
 
     {
         const auto reader = audioSlots.read();
@@ -326,12 +343,13 @@ void EffectsHost::processPiece (juce::AudioBuffer<float>& buffer, const juce::Mi
             slot->getEffect()->process (buffer, midi);
     }
 
-    const auto g0 = wetGain.getCurrentValue();
-    wetGain.setTargetValue (enabled ? fxMix.getNormalisedValue() : 0.0f);
+    wetGain.setTargetValue (target);
     const auto g1 = wetGain.skip (n);
 
     if (g0 == 1.0f && g1 == 1.0f)
         return;
+
+    jassert (! fullyWet);
 
     const auto wasClear = buffer.hasBeenCleared();
 

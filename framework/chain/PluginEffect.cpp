@@ -15,6 +15,9 @@
 
 namespace
 {
+    /** How many effects of the process hold a built-in processor (PluginEffect::setNativePresent). */
+    std::atomic<int> effectsHoldingNativeProcessors { 0 };
+
     const juce::Colour goldColour { 0xffffd700u };
     const juce::Colour lightBlueColour { 0xffadd8e6u };
 
@@ -107,7 +110,7 @@ PluginEffect::~PluginEffect()
         const juce::ScopedLock sl (effectLock);
         old = std::move (instance);
         nativeProcessor = nullptr;
-        nativePresent = false;
+        setNativePresent (false);
         instancePresent = false;
     }
 
@@ -337,7 +340,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::exchangeInstance (std::
         old = std::move (instance);
         instance = std::move (newInstance);
         nativeProcessor = native;
-        nativePresent = native != nullptr;
+        setNativePresent (native != nullptr);
         identifier = newIdentifier;
         loadedUniqueId = uniqueId;
         instanceChannels = channels;
@@ -416,7 +419,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::takeInstanceOut()
         old = std::move (instance);
         wasNative = nativeProcessor != nullptr;
         nativeProcessor = nullptr;
-        nativePresent = false;
+        setNativePresent (false);
         identifier.clear();
         loadedUniqueId = 0;
         instancePresent = false;
@@ -829,6 +832,28 @@ void PluginEffect::timerCallback()
 
     if (hold.load() != rejoining)
         stopTimer();
+}
+
+void PluginEffect::setNativePresent (bool present) noexcept
+{
+    if (present == nativePresent.load())
+        return;
+
+    if (present)
+    {
+        effectsHoldingNativeProcessors.fetch_add (1);
+        nativePresent = true;
+    }
+    else
+    {
+        nativePresent = false;
+        effectsHoldingNativeProcessors.fetch_sub (1);
+    }
+}
+
+bool PluginEffect::anyHoldsNativeProcessor() noexcept
+{
+    return effectsHoldingNativeProcessors.load() > 0;
 }
 
 bool PluginEffect::isNativeLoading() noexcept

@@ -184,6 +184,12 @@ public:
     */
     bool isNativeLoading() noexcept;
 
+    /** Whether any effect of the process holds a built-in processor now. When none does, no
+        effect is loading (isNativeLoading is false for every one) and nobody needs to ask them.
+        Any thread; one atomic load.
+    */
+    static bool anyHoldsNativeProcessor() noexcept;
+
     /** True while the effect is held out of the chain (a restore or a release on its way). Any thread. */
     bool isHeldOut() const noexcept;
 
@@ -265,6 +271,12 @@ private:
         loading asked of a slot with no processor of ours needs no lock.
     */
     std::atomic<bool> nativePresent { false };
+
+    /** Sets nativePresent, keeping the count of the process's effects that hold a built-in
+        processor: counted in before the flag says so, counted out after it no longer does.
+        Under the effect lock.
+    */
+    void setNativePresent (bool present) noexcept;
 
     /** Whether the effect is held out of the chain: for a restore or a release on its way
         (heldOut), or, once the restore has been handed over (finishRestore), until its state has

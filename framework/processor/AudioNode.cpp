@@ -50,6 +50,18 @@ namespace
         return vo != nullptr ? vo->getPlainValue() : 0.0f;
     }
 
+    /** The proportion (0..1) of a pan value in its value object's scale range: the conversion
+        behind AudioNode::panProportion's kept result, out of line so that the look at the kept
+        result stays small enough to inline into the strip's every block.
+    */
+    [[gnu::noinline]] float stripPanProportionOf (const ParameterValueObject& vo, float value) noexcept
+    {
+        const auto ranges = vo.readRanges();
+        const auto& r = ranges->active().scaleRange;
+        const auto snapped = r.start <= r.end ? r.snapToLegalValue (value) : value;
+        return juce::jlimit (0.0f, 1.0f, r.convertTo0to1 (snapped));
+    }
+
     void makeToggle (MidiParam& p)
     {
         p.setNumSteps (0);
@@ -241,11 +253,7 @@ float AudioNode::panProportion() noexcept
 
     return lastPan.get ({ plain, generation, replacements }, [vo] (const auto& key)
     {
-        const auto value = std::get<0> (key);
-        const auto ranges = vo->readRanges();
-        const auto& r = ranges->active().scaleRange;
-        const auto snapped = r.start <= r.end ? r.snapToLegalValue (value) : value;
-        return juce::jlimit (0.0f, 1.0f, r.convertTo0to1 (snapped));
+        return stripPanProportionOf (*vo, std::get<0> (key));
     });
 }
 

@@ -2,25 +2,23 @@
 
 BlockTransport::Values BlockTransport::read (const CustomPlayHead& playHead) noexcept
 {
+    // The play head always has a position; its timing holds all a voice reads of it.
     Values v;
-    const auto position = playHead.getPosition();
+    const auto timing = playHead.getTiming();
 
-    if (! position.hasValue())
-        return v;
-
-    if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
-        v.tempo = *bpm;
+    if (timing.hasBpm && timing.bpm > 0.0)
+        v.tempo = timing.bpm;
 
     v.hasPosition = true;
 
-    if (const auto signature = position->getTimeSignature())
+    if (timing.hasTimeSignature)
     {
         v.hasTimeSignature = true;
-        v.beatsPerBar = signature->numerator;
+        v.beatsPerBar = timing.numerator;
     }
 
-    v.barLengthInQuarterNotes = CustomPlayHead::getBarLengthInQuarterNotes (*position);
-    v.ppqPosition = position->getPpqPosition().orFallback (0.0);
+    v.barLengthInQuarterNotes = timing.barLengthInQuarterNotes;
+    v.ppqPosition = timing.ppqPosition;
     return v;
 }
 

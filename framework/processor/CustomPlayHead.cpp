@@ -1,6 +1,8 @@
 #include "framework/processor/CustomPlayHead.h"
 
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace
 {
@@ -40,19 +42,56 @@ namespace
 }
 
 CustomPlayHead::CustomPlayHead()
-    : published (initialPosition())
+    : published (publicationOf (initialPosition()))
 {
+    static_assert (std::is_standard_layout_v<Published> && offsetof (Published, timing) == 0,
+                   "the timing leads the published words");
+}
+
+CustomPlayHead::Published CustomPlayHead::publicationOf (const PositionInfo& position) noexcept
+{
+    Published p;
+    p.position = position;
+
+    if (const auto bpm = position.getBpm())
+    {
+        p.timing.hasBpm = true;
+        p.timing.bpm = *bpm;
+    }
+
+    if (const auto signature = position.getTimeSignature())
+    {
+        p.timing.hasTimeSignature = true;
+        p.timing.numerator = signature->numerator;
+    }
+
+    p.timing.barLengthInQuarterNotes = getBarLengthInQuarterNotes (position);
+    p.timing.ppqPosition = position.getPpqPosition().orFallback (0.0);
+    return p;
 }
 
 //==============================================================================
 juce::Optional<juce::AudioPlayHead::PositionInfo> CustomPlayHead::getPosition() const
 {
-    auto position = published.read();
+    auto position = published.read().position;
 
     if (const auto bpm = requestedBpm.load(); bpm > 0.0)
         position.setBpm (bpm);
 
     return position;
+}
+
+CustomPlayHead::Timing CustomPlayHead::getTiming() const noexcept
+{
+    auto timing = published.readLeading<Timing>();
+
+    if (const auto bpm = requestedBpm.load(); bpm > 0.0)
+    {
+        timing.hasBpm = true;
+        timing.bpm = bpm;
+    }
+
+    return timing;
 }
 
 void CustomPlayHead::setBpm (float bpm)
@@ -64,7 +103,7 @@ void CustomPlayHead::setBpm (float bpm)
 template <typename Change>
 void CustomPlayHead::step (Change&& change)
 {
-    auto position = published.read();
+    auto position = published.read().position;
     auto bpmRequest = requestedBpm.load();
 
     if (bpmRequest > 0.0)
@@ -73,7 +112,7 @@ void CustomPlayHead::step (Change&& change)
     change (position);
 
     // The request is consumed only once a step has carried it; a newer request stays pending.
-    if (published.tryWrite (position) && bpmRequest > 0.0)
+    if (published.tryWrite (publicationOf (position)) && bpmRequest > 0.0)
         requestedBpm.compare_exchange_strong (bpmRequest, 0.0);
 }
 

@@ -29,6 +29,21 @@ public:
     //==============================================================================
     juce::Optional<PositionInfo> getPosition() const override;
 
+    /** The few numbers of the position that a block's modulation reads, as getPosition gives
+        them (a pending tempo included), read without copying the whole position.
+    */
+    struct Timing
+    {
+        double bpm = 0.0;                       // when hasBpm
+        double barLengthInQuarterNotes = 4.0;   // getBarLengthInQuarterNotes of the position
+        double ppqPosition = 0.0;               // 0 when the position has none
+        int numerator = 4;                      // the time signature's, when hasTimeSignature
+        bool hasBpm = false, hasTimeSignature = false;
+    };
+
+    /** The timing of the position getPosition would give now. Any thread. */
+    Timing getTiming() const noexcept;
+
     /** Sets the tempo in beats per minute. */
     void setBpm (float bpm);
 
@@ -63,7 +78,16 @@ private:
     template <typename Change>
     void step (Change&& change);
 
-    SeqLockValue<PositionInfo> published;
+    /** A step's position, led by its timing, so that getTiming loads only the timing's words. */
+    struct Published
+    {
+        Timing timing;
+        PositionInfo position;
+    };
+
+    static Published publicationOf (const PositionInfo&) noexcept;
+
+    SeqLockValue<Published> published;
 
     std::atomic<double> requestedBpm { 0.0 };   // 0 when no tempo change is pending
 

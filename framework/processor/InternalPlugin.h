@@ -645,7 +645,13 @@ private:
     void copyFromWork (juce::AudioBuffer<float>& host, int start, int length) const;
     void runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi);
     void takeDryCopy (const juce::AudioBuffer<float>& work);
-    void applyDryWetMix (juce::AudioBuffer<float>& work, int hostLength);
+    void applyDryWetMix (juce::AudioBuffer<float>& work, int hostLength, float target);
+
+    /** What "Mix" and "Enabled" ask of the dry/wet mix: the wet part, 0..1. */
+    float dryWetTarget() const noexcept;
+
+    /** The mix rests fully wet and stays so for a block towards the target. */
+    bool isFullyWetAtRest (float target) const noexcept;
     void applyMuteCrossfade (juce::AudioBuffer<float>& work);
     void advanceTransport (int hostLength);
     void processMidi (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi);

@@ -48,6 +48,17 @@ namespace
         return metadata.numBytes <= 3;
     }
 
+    /** target becomes a copy of source; a block without MIDI (most blocks) skips the copy's
+        walk over the events.
+    */
+    void copyMidiOver (const juce::MidiBuffer& source, juce::MidiBuffer& target) noexcept
+    {
+        target.clear();
+
+        if (! source.isEmpty())
+            target.addEvents (source, 0, -1, 0);
+    }
+
     /** target becomes source with every position times multiplier / divisor, at most last. */
     void copyWithScaledPositions (const juce::MidiBuffer& source, juce::MidiBuffer& target,
                                   int multiplier, int divisor, int last) noexcept
@@ -227,7 +238,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // A processor that shows an on-screen keyboard plays its notes (also in blocks without MIDI)
     // from the feed's queue, never through the keyboard state and its lock.
     if (showsKeyboard)
-        keyboardFeed.addKeyboardNotes (midi, juce::Time::getMillisecondCounter());
+        keyboardFeed.addKeyboardNotes (midi);
 
     for (const auto metadata : midi)
     {
@@ -322,8 +333,7 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
     if (oversampled)
         copyWithScaledPositions (midi, oversampledMidi, oversamplingFactor, 1, work->getNumSamples() - 1);
 
-    processorMidi.clear();
-    processorMidi.addEvents (blockMidi, 0, -1, 0);
+    copyMidiOver (blockMidi, processorMidi);
     processMidi (*work, blockMidi);
 
     runProcessor (*work, blockMidi);
@@ -396,10 +406,15 @@ void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuf
     // A state on its way in holds the audio back; the processor's settings load does not.
     const auto loading = isApplyingStateThisBlock();
     const auto latency = getProcessingLatency();
+    const auto mixes = alwaysMix || isMaster;
+    const auto mixTarget = mixes ? dryWetTarget() : 1.0f;
 
-    // A processor with latency keeps its dry copy in step every block: its dry signal is the
-    // input delayed as much as its processing delays the wet one.
-    if (latency > 0 || alwaysMix || isMaster || loading || muteRamp.isSmoothing() || muteRamp.getCurrentValue() < 0.0f)
+    // The dry copy is taken for what reads it: the dry/wet mix unless it is fully wet at rest
+    // (its target read once, here, for the whole block), the mute crossfade unless it is open
+    // at rest. A processor with latency keeps its dry copy in step every block: its dry signal
+    // is the input delayed as much as its processing delays the wet one.
+    if (latency > 0 || (mixes && ! isFullyWetAtRest (mixTarget))
+         || loading || muteRamp.isSmoothing() || muteRamp.getCurrentValue() < 0.0f)
     {
         takeDryCopy (work);
 
@@ -427,15 +442,14 @@ void InternalPlugin::runProcessor (juce::AudioBuffer<float>& work, juce::MidiBuf
         processModulation (work);
         processAudioRateModulation (work);
 
-        processorMidi.clear();
-        processorMidi.addEvents (midi, 0, -1, 0);
+        copyMidiOver (midi, processorMidi);
         processInternal (work, processorMidi);
     }
 
     resetIdleAudioFollowers (work.getNumSamples());
 
-    if (alwaysMix || isMaster)
-        applyDryWetMix (work, work.getNumSamples() / (isMaster ? oversamplingFactor : 1));
+    if (mixes)
+        applyDryWetMix (work, work.getNumSamples() / (isMaster ? oversamplingFactor : 1), mixTarget);
 
     applyMuteCrossfade (work);
 }
@@ -463,17 +477,22 @@ void InternalPlugin::takeDryCopy (const juce::AudioBuffer<float>& work)
         dryBuffer.copyFrom (c, 0, work, c, 0, work.getNumSamples());
 }
 
-void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& work, int hostLength)
+float InternalPlugin::dryWetTarget() const noexcept
 {
-    auto target = mixParam.getPlainValue() / 100.0f;
+    return enabledParam.getPlainValue() == 0.0f ? 0.0f : mixParam.getPlainValue() / 100.0f;
+}
 
-    if (enabledParam.getPlainValue() == 0.0f)
-        target = 0.0f;
+bool InternalPlugin::isFullyWetAtRest (float target) const noexcept
+{
+    return target == 1.0f && ! mixSmoother.isSmoothing() && mixSmoother.getCurrentValue() == 1.0f;
+}
 
+void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& work, int hostLength, float target)
+{
     // Fully wet and at rest costs nothing, loading or not (asked only past this: its answer
     // takes a try-lock). The smoother still takes every new target, so each change of "Mix" or
     // "Enabled" ramps from where the last one ended, in both directions.
-    if (target == 1.0f && ! mixSmoother.isSmoothing() && mixSmoother.getCurrentValue() == 1.0f)
+    if (isFullyWetAtRest (target))
         return;
 
     if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
@@ -495,6 +514,13 @@ void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& work, int hostLen
 
 void InternalPlugin::applyMuteCrossfade (juce::AudioBuffer<float>& work)
 {
+    // Open and at rest (every block of a processor that plays): the ramp stays and fades nothing.
+    if (! muteRamp.isSmoothing() && muteRamp.getCurrentValue() == 0.0f)
+    {
+        muteLevelDb.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
     const auto n = work.getNumSamples();
     const auto g0 = gainForDb (muteRamp.getCurrentValue());
     const auto g1 = gainForDb (muteRamp.skip (n));
@@ -588,8 +614,7 @@ void InternalPlugin::PresetStepRequests::sharedTick()
 
 void InternalPlugin::writeMidiOutput (juce::MidiBuffer& midi)
 {
-    midi.clear();
-    midi.addEvents (processorMidi, 0, -1, 0);
+    copyMidiOver (processorMidi, midi);
 
     midiOutActivity.store (nextActivity (midiOutActivity.load (std::memory_order_relaxed), midi),
                            std::memory_order_relaxed);

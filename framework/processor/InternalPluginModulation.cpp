@@ -16,19 +16,18 @@ ModulationLists::BlockContext InternalPlugin::makeModulationContext() const
     context.sampleRate = (double) hostRate * (isMaster ? oversamplingFactor : 1);
     context.voiceIsShown = context.runsProcessorPasses && isVoiceShown();
 
-    // Only the processor passes read the transport: others skip copying the play head's position.
+    // Only the processor passes read the transport, and only its timing (the play head always
+    // has a position): nothing copies the play head's whole position.
     if (context.runsProcessorPasses && sharedData != nullptr)
     {
-        if (const auto position = sharedData->playHead.getPosition())
-        {
-            context.tempo = position->getBpm().orFallback (120.0);
+        const auto timing = sharedData->playHead.getTiming();
+        context.tempo = timing.hasBpm ? timing.bpm : 120.0;
 
-            if (const auto signature = position->getTimeSignature())
-                context.beatsPerBar = signature->numerator;
+        if (timing.hasTimeSignature)
+            context.beatsPerBar = timing.numerator;
 
-            context.ppqPosition = position->getPpqPosition().orFallback (0.0);
-            context.barLengthInQuarterNotes = CustomPlayHead::getBarLengthInQuarterNotes (*position);
-        }
+        context.ppqPosition = timing.ppqPosition;
+        context.barLengthInQuarterNotes = timing.barLengthInQuarterNotes;
     }
 
     return context;

@@ -85,6 +85,16 @@ void OnScreenKeyboardFeed::addKeyboardNotes (juce::MidiBuffer& midi, juce::uint3
     });
 }
 
+void OnScreenKeyboardFeed::addKeyboardNotes (juce::MidiBuffer& midi) noexcept
+{
+    // A note queued after this look, or a release asked for after it, is taken by the next block
+    // as it would be had it come just after this block's.
+    if (midi.isEmpty() && outward.getNumReady() == 0 && ! releaseAllRequested.load())
+        return;
+
+    addKeyboardNotes (midi, juce::Time::getMillisecondCounter());
+}
+
 void OnScreenKeyboardFeed::releaseHeldNotes (juce::MidiBuffer& midi) noexcept
 {
     for (size_t channel = 0; channel < held.size(); ++channel)

@@ -37,6 +37,12 @@ public:
     */
     void addKeyboardNotes (juce::MidiBuffer& midi, juce::uint32 nowMs) noexcept;
 
+    /** The same with the millisecond counter read now, and read only for a block that has notes
+        to stamp or to take: a block with no MIDI and nothing queued (most blocks) costs three
+        loads.
+    */
+    void addKeyboardNotes (juce::MidiBuffer& midi) noexcept;
+
     /** Message thread: plays the notes that arrived as MIDI into the keyboard state (which does
         not feed them back). Returns how many.
     */

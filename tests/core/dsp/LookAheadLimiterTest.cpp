@@ -71,6 +71,19 @@ namespace
     };
 
     class LookAheadLimiterBurst : public ::testing::TestWithParam<BurstCase> {};
+
+    /** One sample of one channel set apart from a quiet two-channel signal. */
+    struct SpikeCase
+    {
+        const char* name;
+        int blockSize;
+        int channel;
+        int position;               // in the second block
+        float value;
+        bool overTheCeiling;
+    };
+
+    class LookAheadLimiterSpike : public ::testing::TestWithParam<SpikeCase> {};
 }
 
 //==============================================================================
@@ -114,6 +127,76 @@ INSTANTIATE_TEST_SUITE_P (LookAheadLimiter, LookAheadLimiterBurst,
                                              BurstCase { "AfterQuietInLongBlocks", 2000, 3001, 12.0f },
                                              BurstCase { "JustAboveTheCeiling", 64, 1000, 1.05f }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// Any sample over the ceiling, on either channel, of either sign, anywhere in a block, wakes the
+// gain computer; one exactly at the ceiling leaves the block delayed and bit-exact.
+TEST_P (LookAheadLimiterSpike, FindsTheLoudestSampleOfEitherChannel)
+{
+    const auto& c = GetParam();
+
+    LookAheadLimiter limiter;
+    limiter.prepare (rate, 2, 256, lookAhead);
+
+    const auto length = c.blockSize * 4 + lookAhead;
+    juce::AudioBuffer<float> in (2, length), out (2, length);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            in.setSample (ch, i, 0.3f * (float) std::sin (0.01 * (i + 7 * ch)));
+
+    in.setSample (c.channel, c.blockSize + c.position, c.value);
+    out.makeCopyOf (in);
+
+    for (int start = 0; start < length; start += c.blockSize)
+    {
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, std::min (c.blockSize, length - start));
+        limiter.process (view);
+    }
+
+    const auto spikeOut = out.getSample (c.channel, c.blockSize + c.position + lookAhead);
+
+    if (c.overTheCeiling)
+    {
+        EXPECT_LE (std::abs (spikeOut), 1.0f + 1.0e-6f);
+        EXPECT_LE (out.getMagnitude (0, length), 1.0f + 1.0e-6f);
+        EXPECT_LT (limiter.getGain(), 1.0f);
+        return;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = lookAhead; i < length; ++i)
+            ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, i - lookAhead)) << ch << " " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (LookAheadLimiter, LookAheadLimiterSpike,
+                          ::testing::Values (SpikeCase { "NegativeOnTheSecondChannel", 64, 1, 37, -1.5f, true },
+                                             SpikeCase { "PositiveOnTheFirstChannel", 64, 0, 2, 1.2f, true },
+                                             SpikeCase { "InTheLastSamplesOfAnOddBlock", 13, 0, 11, 1.25f, true },
+                                             SpikeCase { "JustOverTheCeilingInAOneSampleBlock", 1, 1, 0, -1.0001f, true },
+                                             SpikeCase { "ExactlyAtTheCeiling", 64, 1, 20, -1.0f, false },
+                                             SpikeCase { "ExactlyAtTheCeilingInAnOddBlock", 13, 0, 12, 1.0f, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The ceiling follows the threshold from the block after it moved: a signal that passed at 0 dB
+// is held under the new ceiling once the samples judged by the old one have left the delay.
+TEST (LookAheadLimiter, AThresholdMovedBetweenBlocksSetsTheCeilingOfTheNextBlock)
+{
+    LookAheadLimiter limiter;
+    limiter.prepare (rate, 2, 512, lookAhead);
+
+    const auto in = sines ({ 220.0 }, 0.8, 8000);
+    const auto before = limit (limiter, { in.begin(), in.begin() + 4000 }, 64);
+
+    for (size_t i = lookAhead; i < before.size(); ++i)
+        ASSERT_EQ (before[i], in[i - lookAhead]) << i;
+
+    limiter.setThreshold (-6.0f);
+    const auto after = limit (limiter, { in.begin() + 4000, in.end() }, 64);
+
+    const auto ceiling = juce::Decibels::decibelsToGain (-6.0f);
+    EXPECT_LE (peakOf ({ after.begin() + lookAhead, after.end() }), ceiling + 1.0e-6f);
+    EXPECT_GT (peakOf ({ after.end() - 1000, after.end() }), 0.9f * ceiling);
+}
 
 TEST (LookAheadLimiter, ASteadyChordOverTheCeilingIsLimitedWithoutDistortion)
 {

@@ -301,6 +301,47 @@ TEST (SeqLockValue, TryReadNeverWaitsAndGivesOnlyWholeValues)
     EXPECT_EQ (value.tryRead()->d, 20000.0f);
 }
 
+TEST (SeqLockValue, ALeadingPartIsReadWholeFromOneWriteAndMatchesTheValue)
+{
+    // A leading pair of words in a value of many: every read of the pair comes from one write.
+    struct Pair { std::uint64_t first = 0, second = 0; };
+    struct Long { Pair lead; std::array<std::uint64_t, 30> rest {}; };
+
+    SeqLockValue<Long> value;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 }, reads { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! done)
+        {
+            const auto p = value.readLeading<Pair>();
+            ++reads;
+
+            if (p.first != p.second)
+                ++torn;
+        }
+    });
+
+    while (reads.load() == 0)
+        std::this_thread::yield();
+
+    for (std::uint64_t i = 1; i <= 20000; ++i)
+    {
+        Long v;
+        v.lead = { i, i };
+        v.rest.fill (i);
+        EXPECT_TRUE (value.tryWrite (v));
+    }
+
+    done = true;
+    reader.join();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (value.readLeading<Pair>().second, 20000u);
+    EXPECT_EQ (value.read().lead.first, value.readLeading<Pair>().first);
+}
+
 //==============================================================================
 TEST (SpscQueue, DropsWhenFullAndKeepsOrder)
 {

@@ -93,6 +93,51 @@ TEST (EffectsHost, HalfMixOfAnInvertingEffectCancelsAfterTheRamps)
             ASSERT_NEAR (buffer.getSample (ch, i), 0.0f, 1.0e-6f);
 }
 
+// A block that leaves full wet ramps from the wet to that very block's dry signal, whether the
+// mix or the switch moved, however many fully wet blocks came before it.
+TEST (EffectsHost, TheFirstBlockThatLeavesFullWetMixesItsOwnDrySignal)
+{
+    struct Case
+    {
+        const char* name;
+        float mixPercent, enabled, target;
+    };
+
+    for (const auto& c : { Case { "mix halved", 50.0f, 1.0f, 0.5f },
+                           Case { "switched off", 100.0f, 0.0f, 0.0f } })
+    {
+        ChainFixture f;
+        ASSERT_TRUE (f.load (0, f.services->addFake ("Invert", -1.0f, 7006)));
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 12; ++block)    // fully wet, past the effect's fade-in
+        {
+            fillWithSine (buffer, block * 512);
+            f.host.processBlock (buffer, midi);
+        }
+
+        f.host.fxMix.setPlainValue (c.mixPercent);
+        f.host.fxEnable.setPlainValue (c.enabled);
+
+        fillWithSine (buffer, 12 * 512 + 77);
+        const auto input = buffer;
+        f.host.processBlock (buffer, midi);
+
+        // The chain's ramp takes 2400 samples from 1 to the target.
+        const auto step = (c.target - 1.0f) / 2400.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto wet = 1.0f + step * (float) i;
+                ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i) * (1.0f - 2.0f * wet), 1.0e-5f)
+                    << c.name << " " << ch << " " << i;
+            }
+    }
+}
+
 TEST (EffectsHost, EnableOffFadesOverFiftyMillisecondsThenStopsRunningSlots)
 {
     ChainFixture f;
@@ -271,6 +316,31 @@ TEST (EffectsHost, AskingWhetherSlotsLoadNeverPassesABlockDry)
 
     audio.join();
     EXPECT_EQ (dryBlocks.load(), 0);
+}
+
+// The chain is loading exactly while a slot's built-in processor is: from the moment it counts
+// as loading to the moment it does not, and never once the slot no longer holds it.
+TEST (EffectsHost, TheChainLoadsWhileABuiltInOfItsSlotsLoads)
+{
+    ChainFixture f (2, 256);
+    std::vector<NamedTestProcessor*> made;
+    f.services->makeNative = [&] (int id) { made.push_back (new NamedTestProcessor ("Gain", id, -1.0f)); return made.back(); };
+
+    EXPECT_FALSE (f.host.isAnySlotLoading());
+    ASSERT_TRUE (f.load (1, f.services->builtIn (43)));
+    ASSERT_EQ (made.size(), 1u);
+    EXPECT_TRUE (PluginEffect::anyHoldsNativeProcessor());
+    EXPECT_FALSE (f.host.isAnySlotLoading());
+
+    made[0]->postedStateJobs = 1;
+    EXPECT_TRUE (f.host.isAnySlotLoading());
+    made[0]->postedStateJobs = 0;
+    EXPECT_FALSE (f.host.isAnySlotLoading());
+
+    f.host.getSlot (1)->clearEffect();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return f.host.getEffect (1)->getInstance() == nullptr; }));
+    EXPECT_FALSE (PluginEffect::anyHoldsNativeProcessor());
+    EXPECT_FALSE (f.host.isAnySlotLoading());
 }
 
 TEST (EffectsHost, LongHostBlocksAreProcessedInPiecesWithoutAllocating)

@@ -3,6 +3,7 @@
 #include "framework/processor/CustomPlayHead.h"
 
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -230,6 +231,66 @@ TEST (CustomPlayHead, TempoSetOnAnotherThreadIsSeenAtOnceAndAppliedByTheNextStep
     playHead.setBpm (-5.0f);    // ignored
     playHead.setBpm (std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (*positionOf (playHead).getBpm(), 60.0);
+}
+
+// The timing is the position's, after free-running steps, host steps with and without each
+// value, and a tempo request not yet carried by a step.
+TEST (CustomPlayHead, TheTimingIsThePositionsAfterEveryKindOfStep)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void (CustomPlayHead&, FakeHost&)> apply;
+    };
+
+    const auto hostWith = [] (double bpm, int numerator, int denominator, double ppq)
+    {
+        return [=] (CustomPlayHead& playHead, FakeHost& host)
+        {
+            PositionInfo info;
+
+            if (bpm != 0.0)             info.setBpm (bpm);
+            if (numerator != 0)         info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, denominator });
+            if (ppq >= 0.0)             info.setPpqPosition (ppq);
+
+            host.position = info;
+            playHead.syncFromHost (&host);
+        };
+    };
+
+    const std::vector<Step> steps {
+        { "fresh",                      [] (CustomPlayHead&, FakeHost&) {} },
+        { "free run",                   [] (CustomPlayHead& p, FakeHost&) { p.advance (48000, 48000.0f); } },
+        { "pending tempo",              [] (CustomPlayHead& p, FakeHost&) { p.setBpm (97.0f); } },
+        { "free run at the new tempo",  [] (CustomPlayHead& p, FakeHost&) { p.advance (513, 44100.0f); } },
+        { "host in 7/8",                hostWith (141.0, 7, 8, 33.5) },
+        { "host without tempo",         hostWith (0.0, 3, 4, 2.0) },
+        { "host without signature",     hostWith (80.0, 0, 0, 5.0) },
+        { "host without position",      hostWith (150.0, 6, 8, -1.0) },
+        { "host with a tempo below 0",  hostWith (-4.0, 5, 16, 1.0) },
+        { "tempo asked over the host",  [] (CustomPlayHead& p, FakeHost&) { p.setBpm (61.0f); } },
+    };
+
+    CustomPlayHead playHead;
+    FakeHost host;
+
+    for (const auto& step : steps)
+    {
+        step.apply (playHead, host);
+
+        const auto p = positionOf (playHead);
+        const auto t = playHead.getTiming();
+
+        EXPECT_EQ (t.hasBpm, p.getBpm().hasValue()) << step.name;
+        EXPECT_EQ (t.bpm, p.getBpm().orFallback (0.0)) << step.name;
+        EXPECT_EQ (t.hasTimeSignature, p.getTimeSignature().hasValue()) << step.name;
+
+        if (const auto signature = p.getTimeSignature())
+            EXPECT_EQ (t.numerator, signature->numerator) << step.name;
+
+        EXPECT_EQ (t.barLengthInQuarterNotes, CustomPlayHead::getBarLengthInQuarterNotes (p)) << step.name;
+        EXPECT_EQ (t.ppqPosition, p.getPpqPosition().orFallback (0.0)) << step.name;
+    }
 }
 
 TEST (CustomPlayHead, ReadersOnOtherThreadsSeeConsistentPositions)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -228,6 +229,58 @@ TEST (InternalPluginFrame, MixCrossfadeLasts5msAtTheHostRateOnAnOversampledMaste
     EXPECT_LT (out[110], 0.35f);
     EXPECT_GT (out[110], 0.15f);
     EXPECT_NEAR (out[400], 0.5f, 1e-3f);
+}
+
+// A processor that mixes, fully wet for many blocks of a moving input, mixes the first block
+// that leaves full wet with that block's own dry signal, whichever parameter moved.
+TEST (InternalPluginFrame, TheFirstBlockThatLeavesFullWetMixesItsOwnDrySignal)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (TestProcessor&)> change;
+    };
+
+    for (const auto& c : { Case { "mix to 0", [] (TestProcessor& p) { p.mixParam.setPlainValue (0.0f); } },
+                           Case { "disabled", [] (TestProcessor& p) { p.enabledParam.setPlainValue (0.0f); } } })
+    {
+        TestProcessor p;
+        p.alwaysMix = true;
+        p.process = [] (juce::AudioBuffer<float>& b, juce::MidiBuffer&) { b.applyGain (-1.0f); };
+        p.prepareToPlay (48000.0, 64);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        int sample = 0;
+
+        const auto runBlock = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (sample + i) + (float) ch));
+
+            sample += 64;
+            const auto input = buffer;
+            p.processBlock (buffer, midi);
+            return input;
+        };
+
+        for (int i = 0; i < 150; ++i)   // 200 ms: past the fade-in after prepare, fully wet
+            runBlock();
+
+        c.change (p);
+        const auto input = runBlock();
+
+        // The mix ramps from 1 to 0 over 5 ms (240 samples): wet (the inverted input) x m plus
+        // dry x (1 - m).
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+            {
+                const auto m = 1.0f - (float) i / 240.0f;
+                ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i) * (1.0f - 2.0f * m), 1.0e-5f)
+                    << c.name << " " << ch << " " << i;
+            }
+    }
 }
 
 TEST (InternalPluginFrame, EveryChangeOfEnabledOrMixRampsBothWays)

@@ -33,7 +33,10 @@ namespace
         return events;
     }
 
-    struct FeedFixture : ::testing::Test
+    /** Run with the block's time given (false) and, for blocks that run now, read by the feed
+        itself when the block has anything to stamp or take (true).
+    */
+    struct FeedFixture : ::testing::TestWithParam<bool>
     {
         juce::MidiKeyboardState state;
         OnScreenKeyboardFeed feed { state };
@@ -43,13 +46,21 @@ namespace
         std::vector<Event> block (juce::uint32 laterMs = 0, const juce::MidiBuffer& host = {})
         {
             midi = host;
-            feed.addKeyboardNotes (midi, juce::Time::getMillisecondCounter() + laterMs);
+
+            if (laterMs == 0 && GetParam())
+                feed.addKeyboardNotes (midi);
+            else
+                feed.addKeyboardNotes (midi, juce::Time::getMillisecondCounter() + laterMs);
+
             return eventsOf (midi);
         }
     };
 }
 
-TEST_F (FeedFixture, KeysPlayedOnScreenReachTheNextBlockAtItsFirstSample)
+INSTANTIATE_TEST_SUITE_P (OnScreenKeyboardFeed, FeedFixture, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? std::string ("FeedReadsTheClock") : std::string ("TimeGiven"); });
+
+TEST_P (FeedFixture, KeysPlayedOnScreenReachTheNextBlockAtItsFirstSample)
 {
     state.noteOn (1, 60, 1.0f);
     state.noteOn (3, 67, 0.5f);
@@ -63,7 +74,7 @@ TEST_F (FeedFixture, KeysPlayedOnScreenReachTheNextBlockAtItsFirstSample)
     EXPECT_EQ (block(), (std::vector<Event> { { 0, 1, 60, false, 0 } }));
 }
 
-TEST_F (FeedFixture, ANoteOnThatWaitedTooLongIsDroppedItsReleaseIsNot)
+TEST_P (FeedFixture, ANoteOnThatWaitedTooLongIsDroppedItsReleaseIsNot)
 {
     struct Case { juce::uint32 laterMs; bool played; };
 
@@ -79,7 +90,7 @@ TEST_F (FeedFixture, ANoteOnThatWaitedTooLongIsDroppedItsReleaseIsNot)
     }
 }
 
-TEST_F (FeedFixture, NotesArrivingAsMidiLightTheKeysAndAreNotSentBack)
+TEST_P (FeedFixture, NotesArrivingAsMidiLightTheKeysAndAreNotSentBack)
 {
     juce::MidiBuffer host;
     host.addEvent (juce::MidiMessage::noteOn (2, 48, 0.8f), 10);
@@ -100,7 +111,7 @@ TEST_F (FeedFixture, NotesArrivingAsMidiLightTheKeysAndAreNotSentBack)
     EXPECT_EQ (block(), (std::vector<Event> { { 0, 2, 55, true, 127 } }));
 }
 
-TEST_F (FeedFixture, AReleaseThatFindsTheQueueFullReleasesEveryKeyTheKeyboardStarted)
+TEST_P (FeedFixture, AReleaseThatFindsTheQueueFullReleasesEveryKeyTheKeyboardStarted)
 {
     state.noteOn (1, 60, 1.0f);
     state.noteOn (5, 72, 1.0f);
