@@ -68,6 +68,31 @@ namespace
         }
     }
 
+    /** One state of a source in a list pass: its output grown to the block (resizeOutputs) and
+        its links added (addLinksOfState). Of a source linked to nothing only the output's growth
+        is looked at (most blocks find it grown already); a disabled source, or one that does not
+        render in the lists, adds nothing.
+    */
+    inline void passStateOfSource (const ModulationLists::Snapshot& snap, const ModulationLists::Snapshot::Source& entry,
+                                   AutoMod::ModState& state, int numSamples, bool resizeOutputs, bool writePerSample,
+                                   const ParameterValueObject* only) noexcept
+    {
+        const auto grows = resizeOutputs && (int) state.output.size() < numSamples;
+
+        if (entry.numLinks == 0 && ! grows)
+            return;
+
+        auto* source = entry.source;
+
+        if (! source->isEnabled() || ! rendersInLists (source->getModType()))
+            return;
+
+        if (grows)
+            state.growOutput (numSamples);
+
+        addLinksOfState (snap, entry, state, numSamples, writePerSample, only);
+    }
+
     /** ModulationLists::processList over the three lists in turn, for the processor-level states,
         with every output grown to the block and every link written per sample: the processor's
         pass at every block, in one walk. A source linked to nothing is looked at only for the
@@ -79,25 +104,8 @@ namespace
         {
             for (const auto& entry : list)
             {
-                auto* state = entry.state;
-
-                if (state == nullptr)
-                    continue;
-
-                const auto grows = (int) state->output.size() < numSamples;
-
-                if (entry.numLinks == 0 && ! grows)
-                    continue;
-
-                auto* source = entry.source;
-
-                if (! source->isEnabled() || ! rendersInLists (source->getModType()))
-                    continue;
-
-                if (grows)
-                    state->growOutput (numSamples);
-
-                addLinksOfState (snap, entry, *state, numSamples, true, nullptr);
+                if (auto* state = entry.state)
+                    passStateOfSource (snap, entry, *state, numSamples, true, true, nullptr);
             }
         }
     }
@@ -225,30 +233,11 @@ void ModulationLists::processList (const Snapshot& snap, ListId list, int voice,
     for (const auto& entry : snap.lists[(size_t) list])
     {
         // A source linked to nothing adds nothing: all it may need is its output grown.
-        const auto linked = entry.numLinks > 0;
-
-        if (! linked && ! resizeOutputs)
+        if (entry.numLinks == 0 && ! resizeOutputs)
             continue;
 
-        auto* state = voice < 0 ? entry.state : snap.voiceState (entry, voice);
-
-        if (state == nullptr)
-            continue;
-
-        const auto grows = resizeOutputs && (int) state->output.size() < numSamples;
-
-        if (! linked && ! grows)
-            continue;
-
-        auto* source = entry.source;
-
-        if (! source->isEnabled() || ! rendersInLists (source->getModType()))
-            continue;
-
-        if (grows)
-            state->growOutput (numSamples);
-
-        addLinksOfState (snap, entry, *state, numSamples, writePerSample, only);
+        if (auto* state = voice < 0 ? entry.state : snap.voiceState (entry, voice))
+            passStateOfSource (snap, entry, *state, numSamples, resizeOutputs, writePerSample, only);
     }
 }
 
