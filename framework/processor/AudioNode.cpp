@@ -121,7 +121,9 @@ void AudioNode::prepare (double processingRate)
     detectorRate = 0.0;     // the windows follow the rate again at the next block
 }
 
-void AudioNode::process (juce::AudioBuffer<float>& buffer) noexcept
+// Flattened: a voice's strip is asked every block, and at rest the whole call is the look in
+// restsAtUnity and panProportion, which then cost no frames of their own.
+[[gnu::flatten]] void AudioNode::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto rate = sharedData->getSampleRate();
 
