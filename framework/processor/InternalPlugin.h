@@ -8,6 +8,7 @@
 #include "framework/parameters/MidiParam.h"
 #include "framework/parameters/ObjectWithParamArray.h"
 #include "framework/processor/AudioNode.h"
+#include "framework/processor/FrameOversampler.h"
 #include "framework/processor/OnScreenKeyboardFeed.h"
 #include "framework/state/ContentServices.h"
 
@@ -717,8 +718,7 @@ private:
     void configureBaseParameters();
     void updateLiveEnable();
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    int oversamplerChannels = 0;
+    std::unique_ptr<FrameOversampler> oversampler;
 
     juce::AudioBuffer<float> workBuffer, dryBuffer;
     juce::AudioBuffer<float> workView;                 // the oversampled block, or the host's block processed in place

@@ -190,13 +190,7 @@ void InternalPlugin::prepareBuffers (int channels, int processingBlock)
 void InternalPlugin::rebuildOversampler (int channels, int hostBlockSize)
 {
     oversamplingFactor = juce::jmax (2, oversamplingFactor);
-    const auto stages = (size_t) std::log2 (oversamplingFactor);
-
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) channels, stages,
-                                                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                      true, false);
-    oversampler->initProcessing ((size_t) hostBlockSize);
-    oversamplerChannels = channels;
+    oversampler = std::make_unique<FrameOversampler> (channels, oversamplingFactor, hostBlockSize);
 }
 
 void InternalPlugin::postDefaultPresetLoad()
