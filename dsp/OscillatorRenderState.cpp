@@ -827,17 +827,25 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
         return false;
 
     // The pairs this position gives at the kept levels, in the order the voices first read them.
+    // The second level's look-up may take the place that kept the first one's pair, so the first
+    // is copied before it (as it is: nothing cleared first, as every block of a moving position
+    // comes here).
+    static_assert (numLevelPairs == 2);
     const auto position = finiteOr (p.position, 0.5f);
-    std::array<LevelPair, numLevelPairs> pairs {};
+    const auto* firstFound = kept.numLevels > 0 ? levelPairFor (kept.levels[0], position, setup.frameLength) : nullptr;
 
-    for (int k = 0; k < kept.numLevels; ++k)
+    if (kept.numLevels > 0 && firstFound == nullptr)
+        return false;
+
+    const auto first = firstFound != nullptr ? *firstFound : LevelPair {};
+    std::array<const LevelPair*, numLevelPairs> pairs { &first, nullptr };
+
+    if (kept.numLevels > 1)
     {
-        const auto* pair = levelPairFor (kept.levels[(size_t) k], position, setup.frameLength);
+        pairs[1] = levelPairFor (kept.levels[1], position, setup.frameLength);
 
-        if (pair == nullptr)
+        if (pairs[1] == nullptr)
             return false;
-
-        pairs[(size_t) k] = *pair;
     }
 
     auto& cache = framePairs();
@@ -847,8 +855,8 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
 
     for (int k = 0; k < kept.numLevels; ++k)
     {
-        stored[(size_t) k] = cache.storedPair (pairs[(size_t) k].slot);
-        whole[(size_t) k] = cache.blendedPair (pairs[(size_t) k].slot) != nullptr;
+        stored[(size_t) k] = cache.storedPair (pairs[(size_t) k]->slot);
+        whole[(size_t) k] = cache.blendedPair (pairs[(size_t) k]->slot) != nullptr;
     }
 
     // Each voice's drift walked and its step worked out as stepVoice does (the generator walked
@@ -892,12 +900,12 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
         run.step = step;
 
         auto& cached = taps[j];
-        static_cast<FramePair&> (cached.taps.taps) = pairs[k].frames;
+        static_cast<FramePair&> (cached.taps.taps) = pairs[k]->frames;
         cached.taps.taps.levelFraction = voice.levelFraction;
         cached.taps.level.fraction = voice.levelFraction;
         cached.inputs = { voice.levelPosition, position };
-        cached.pairSlot = pairs[k].slot;
-        cached.pairGeneration = pairs[k].generation;
+        cached.pairSlot = pairs[k]->slot;
+        cached.pairGeneration = pairs[k]->generation;
     }
 
     if (numVoices > 1)
@@ -913,14 +921,14 @@ bool OscillatorRenderState::queueMovingPositionRuns (UnisonVoiceState* states, c
 
     for (int k = 0; k < kept.numLevels; ++k)
         if (k != later)
-            cache.markUsed (pairs[(size_t) k].slot);
+            cache.markUsed (pairs[(size_t) k]->slot);
 
     if (later < kept.numLevels)
-        cache.markUsed (pairs[(size_t) later].slot);
+        cache.markUsed (pairs[(size_t) later]->slot);
 
     for (int k = 0; k < kept.numLevels; ++k)
         if (! whole[(size_t) k])
-            cache.blendSpans (pairs[(size_t) k].slot, spans[(size_t) k]);
+            cache.blendSpans (pairs[(size_t) k]->slot, spans[(size_t) k]);
 
     return true;
 }
