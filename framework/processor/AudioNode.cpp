@@ -118,7 +118,7 @@ void AudioNode::prepare (double processingRate)
         d.reserve (window);
 
     volume.getValueObject()->prepareModulationBuffers();
-    detectorRate = 0.0;     // the windows follow the rate again at the next block
+    detectorRate = 0.0;     // the windows follow the rate again at the next block that meters
 }
 
 // Flattened: a voice's strip is asked every block, and at rest the whole call is the look in
@@ -130,7 +130,10 @@ void AudioNode::prepare (double processingRate)
     if (rate <= 0.0)
         return;
 
-    if (rate != detectorRate)
+    // The level windows follow the rate only once something reads them: clearing them costs a
+    // pass over every ring, which a voice's strip would otherwise pay at its first block after
+    // each preparation. Nothing is pushed into them before either.
+    if (rate != detectorRate && metersActive.load (std::memory_order_relaxed))
     {
         detectorRate = rate;
 

@@ -135,6 +135,40 @@ TEST_F (AudioNodeTest, PeakOfBothChannelsIsTheirMean)
     EXPECT_GT (node.getRms (1), 0.0f);
 }
 
+// The level window is 100 ms at the shared rate, also for a strip whose meters were first asked
+// for long after its rate was set (a strip without meters leaves its windows alone).
+TEST_F (AudioNodeTest, MetersAskedForLateHoldAPeakForATenthOfASecondAtTheRate)
+{
+    for (const auto rate : { 48000.0, 96000.0 })
+    {
+        shared->setProcessingSpec (rate, 512);
+        AudioNode late { "late" };
+        late.prepare (rate);
+
+        auto run = [&late] (float last, int samples)
+        {
+            juce::AudioBuffer<float> buffer (2, samples);
+            buffer.clear();
+            buffer.setSample (0, samples - 1, last);
+            buffer.setSample (1, samples - 1, last);
+            late.process (buffer);
+        };
+
+        for (int i = 0; i < 20; ++i)
+            run (0.0f, 480);
+
+        late.getPeak (-1);      // switches the meters on
+        run (1.0f, 480);
+
+        const auto window = (int) (rate / 10.0);
+        run (0.0f, window - 100);
+        EXPECT_FLOAT_EQ (late.getPeak (0), 1.0f) << rate;
+
+        run (0.0f, 200);
+        EXPECT_EQ (late.getPeak (0), 0.0f) << rate;
+    }
+}
+
 TEST_F (AudioNodeTest, MeterQueuesTakeOneSampleEvery2ms)
 {
     EXPECT_EQ (node.getQueueInterval(), 96);
