@@ -330,12 +330,17 @@ bool MorvelVoice::isGainEnvelopeActive() const noexcept
         return false;
 
     const auto reader = modulation->readPublished();
-    const auto& mods = reader->lists[ModulationLists::modList];
+    return isGainEnvelopeActiveIn (*reader);
+}
+
+bool MorvelVoice::isGainEnvelopeActiveIn (const ModulationLists::Snapshot& snap) const noexcept
+{
+    const auto& mods = snap.lists[ModulationLists::modList];
 
     if (mods.size() < 2)
         return false;
 
-    const auto* amp = reader->voiceState (mods[1], index);
+    const auto* amp = snap.voiceState (mods[1], index);
     return amp != nullptr && amp->active;
 }
 
@@ -572,6 +577,9 @@ double MorvelVoice::getTempo() const noexcept
 
 void MorvelVoice::processModulation (int numSamples, int startSample)
 {
+    sourcesKeepVoice = false;
+    gainEnvelopeWasActive = false;
+
     if (modulation == nullptr)
     {
         refreshBaseValues();
@@ -579,6 +587,12 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     }
 
     const auto n = juce::jlimit (0, maxBlockSize, numSamples);
+    const auto reader = modulation->readPublished();
+    const auto& snap = *reader;
+
+    // Whether the gain envelope sounded as the block began, asked for by renderNextBlock: nothing
+    // of the block before this pass starts or stops a source.
+    gainEnvelopeWasActive = isGainEnvelopeActiveIn (snap);
 
     // The lists whose states this voice last marked (updatePitchAndShape) have none of them shown
     // unless this is the voice shown.
@@ -598,8 +612,6 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     std::array<float, numSharedParams> sums;      // set below: taken whole, or added to from 0
     std::uint64_t summed = 0;      // bit p: sums[p] was added to
 
-    const auto reader = modulation->readPublished();
-    const auto& snap = *reader;
     linkTable.update (snap, [this] (const ParameterValueObject* vo) { return indexOfValueObject (vo); });
 
     const auto released = linkTable.takeReleased();
@@ -609,6 +621,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // The block's plan, worked out by the render above: its links and the last voice's record.
     const auto block = processor != nullptr ? processor->getVoiceBlock() : 0;
     const auto& plan = ModulationLists::planVoices (snap, block);
+
+    // Nothing after this pass in the block starts or stops a source: the voice's sources keep it
+    // going or not as they stand now.
+    sourcesKeepVoice = anyCheckedSourceActive (snap, plan);
 
     // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
     // this voice plays it (its middle plays the link as it is).
@@ -989,6 +1005,17 @@ const ParameterValueObject::UnitRecord* MorvelVoice::blockUnitOf (int p) const n
     return processor != nullptr ? processor->getVoiceRanges().activeUnitOf (p, valueObject (p)) : nullptr;
 }
 
+bool MorvelVoice::anyCheckedSourceActive (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan) const noexcept
+{
+    const auto& mods = snap.lists[ModulationLists::modList];
+
+    for (const auto i : plan.getActivityChecks())
+        if (const auto* state = snap.voiceState (mods[i], index); state != nullptr && state->active)
+            return true;
+
+    return false;
+}
+
 int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexcept
 {
     for (int p = 0; p < numSharedParams; ++p)
@@ -996,22 +1023,6 @@ int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexc
             return p;
 
     return -1;
-}
-
-bool MorvelVoice::anyEnabledSourceActive() const noexcept
-{
-    if (modulation == nullptr)
-        return false;
-
-    const auto reader = modulation->readPublished();
-    const auto& snap = *reader;
-    const auto& mods = snap.lists[ModulationLists::modList];
-
-    for (const auto i : ModulationLists::planVoices (snap, processor != nullptr ? processor->getVoiceBlock() : 0).getActivityChecks())
-        if (const auto* state = snap.voiceState (mods[i], index); state != nullptr && state->active)
-            return true;
-
-    return false;
 }
 
 //==============================================================================
@@ -1035,14 +1046,14 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     voiceBufferMixed = false;
 
-    const auto wasActive = isGainEnvelopeActive();
-
     if (! RenderCaches::areEnabled())
         forgetBlockConversions();
 
     updatePitchAndShape (numSamples);
     processModulation (numSamples, startSample);
     applyPitchAndShape (numSamples);
+
+    const auto wasActive = gainEnvelopeWasActive;
 
     if (wasActive || isGainEnvelopeActive())
     {

@@ -287,7 +287,14 @@ private:
     void releaseModStates() noexcept;
     void commitPendingFilterType() noexcept;
     bool isGainEnvelopeActive() const noexcept;
-    bool anyEnabledSourceActive() const noexcept;
+    bool isGainEnvelopeActiveIn (const ModulationLists::Snapshot& snap) const noexcept;
+    /** Whether a source that keeps the voice going (the first enabled ones of the modulation
+        list) is active, as the block's modulation pass left them: nothing else of the block
+        starts or stops a source.
+    */
+    bool anyEnabledSourceActive() const noexcept              { return sourcesKeepVoice; }
+    /** Whether one of the plan's sources that keep a voice going is active on this voice. */
+    bool anyCheckedSourceActive (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan) const noexcept;
     float gainForVelocity (float velocity) const noexcept;
 
     /** gainForVelocity() as a block plays it: worked out again only when the velocity, the base
@@ -656,6 +663,8 @@ private:
     };
 
     DisplayMarks markedStates;
+    bool sourcesKeepVoice = false;             // set by processModulation (see anyEnabledSourceActive)
+    bool gainEnvelopeWasActive = false;        // set by processModulation: the gain envelope sounded as its block began
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
     std::uint32_t followedOscillators = 0;     // bit k: an enabled follower reads oscillator k this block
 
