@@ -665,7 +665,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // and with every new plan; a voice shares it only while it plays the block's own value
     // objects and filter envelope strength, as every voice of the block then does.
     auto& applied = plan.getAppliedLinks();
-    VoiceModulationPlan::AppliedLinks::Inputs inputs;
+    auto& inputs = describedLinks;
     const auto shares = RenderCaches::areEnabled() && released == 0 && block != 0 && blockPlains != nullptr
                      && blockStrength != nullptr && describeAppliedLinks (snap, plan, n, block, inputs);
     const auto takesSums = shares && applied.valid && applied.inputs == inputs;
@@ -794,7 +794,9 @@ bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, c
 {
     using Applied = VoiceModulationPlan::AppliedLinks;
 
+    const auto previousLinks = inputs.numLinks;
     inputs.numSamples = n;
+    inputs.numLinks = 0;
 
     // Each link brings a fill of one value or a source's shared run, which reaches the block and
     // a buffer; any other contribution is not described.
@@ -815,6 +817,10 @@ bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, c
         else
             described = false;
     });
+
+    // Past its links a description holds 0, as a fresh one does: it is compared whole.
+    for (auto k = inputs.numLinks; k < previousLinks; ++k)
+        inputs.links[(size_t) k] = 0;
 
     return described;
 }
@@ -900,13 +906,19 @@ void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, const Voice
 template <typename Use>
 void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, Use&& use) noexcept
 {
+    // The states of this voice, or none when the lists hold fewer voices (checked once here
+    // rather than at every link).
+    const auto* voiceStates = juce::isPositiveAndBelow (index, snap.numVoices) ? snap.voiceStates.data() + index : nullptr;
+
     // The links of enabled sources with a depth, found once per block for every voice.
     for (const auto& step : plan.getLinks())
     {
         const auto& entry = snap.lists[step.list][step.entry];
 
         // The meta knobs render at the processor: their values count for every voice.
-        const auto* state = step.list == ModulationLists::metaList ? entry.state : snap.voiceState (entry, index);
+        const auto* state = step.list == ModulationLists::metaList ? entry.state
+                          : entry.firstVoiceState >= 0 && voiceStates != nullptr ? voiceStates[entry.firstVoiceState]
+                          : nullptr;
 
         if (state == nullptr)
             continue;

@@ -448,6 +448,8 @@ private:
     /** Fills inputs with what applyLinks would apply at this block beside what every voice of
         the block applies alike (see VoiceModulationPlan::AppliedLinks); false when a link brings
         samples not named by a fill or a shared run, so that it cannot be told from another's.
+        inputs is a description made before, or one fresh: it is written over (the links it
+        named beyond the new ones go back to 0, as a fresh one holds them).
     */
     bool describeAppliedLinks (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, int n, std::uint64_t block,
                                VoiceModulationPlan::AppliedLinks::Inputs& inputs) noexcept;
@@ -663,6 +665,11 @@ private:
     };
 
     DisplayMarks markedStates;
+
+    /** The description of the voice's links at its last block (describeAppliedLinks), written
+        over at every block rather than made fresh, which clears every link's room.
+    */
+    VoiceModulationPlan::AppliedLinks::Inputs describedLinks;
     bool sourcesKeepVoice = false;             // set by processModulation (see anyEnabledSourceActive)
     bool gainEnvelopeWasActive = false;        // set by processModulation: the gain envelope sounded as its block began
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
