@@ -644,15 +644,23 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
                               ? processor->getVoiceRanges().basePlainOf (filterEnvelopeStrengthParam, objects[(size_t) filterEnvelopeStrengthParam])
                               : nullptr;
 
-    const auto envelopeScale = 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
-                                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+    // The scale of the filter envelope's cutoff link, and that envelope: only a voice that
+    // applies its links itself (rather than taking the last voice's sums) needs them.
+    const auto envelopeScaleNow = [&]
     {
-        const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
-        return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
-    }));
+        return 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
+                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+        {
+            const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
+            return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
+        }));
+    };
 
-    const auto* filterEnvelope = processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
-                               ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
+    const auto filterEnvelopeEntry = [&]() -> const ModulationLists::Snapshot::Source*
+    {
+        return processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
+             ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
+    };
 
     // The ranges are read through the processor's readers of this block when it renders us, else
     // through a counted reader of our own per value.
@@ -690,7 +698,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     else
     {
         sums.fill (0.0f);
-        applyLinks (snap, plan, n, released, linked, envelopeScale, filterEnvelope, sums, summed);
+        applyLinks (snap, plan, n, released, linked, envelopeScaleNow(), filterEnvelopeEntry(), sums, summed);
 
         applied.valid = shares;
 
