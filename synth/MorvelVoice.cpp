@@ -330,12 +330,17 @@ bool MorvelVoice::isGainEnvelopeActive() const noexcept
         return false;
 
     const auto reader = modulation->readPublished();
-    const auto& mods = reader->lists[ModulationLists::modList];
+    return isGainEnvelopeActiveIn (*reader);
+}
+
+bool MorvelVoice::isGainEnvelopeActiveIn (const ModulationLists::Snapshot& snap) const noexcept
+{
+    const auto& mods = snap.lists[ModulationLists::modList];
 
     if (mods.size() < 2)
         return false;
 
-    const auto* amp = reader->voiceState (mods[1], index);
+    const auto* amp = snap.voiceState (mods[1], index);
     return amp != nullptr && amp->active;
 }
 
@@ -572,6 +577,9 @@ double MorvelVoice::getTempo() const noexcept
 
 void MorvelVoice::processModulation (int numSamples, int startSample)
 {
+    sourcesKeepVoice = false;
+    gainEnvelopeWasActive = false;
+
     if (modulation == nullptr)
     {
         refreshBaseValues();
@@ -579,6 +587,12 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     }
 
     const auto n = juce::jlimit (0, maxBlockSize, numSamples);
+    const auto reader = modulation->readPublished();
+    const auto& snap = *reader;
+
+    // Whether the gain envelope sounded as the block began, asked for by renderNextBlock: nothing
+    // of the block before this pass starts or stops a source.
+    gainEnvelopeWasActive = isGainEnvelopeActiveIn (snap);
 
     // The lists whose states this voice last marked (updatePitchAndShape) have none of them shown
     // unless this is the voice shown.
@@ -598,8 +612,6 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     std::array<float, numSharedParams> sums;      // set below: taken whole, or added to from 0
     std::uint64_t summed = 0;      // bit p: sums[p] was added to
 
-    const auto reader = modulation->readPublished();
-    const auto& snap = *reader;
     linkTable.update (snap, [this] (const ParameterValueObject* vo) { return indexOfValueObject (vo); });
 
     const auto released = linkTable.takeReleased();
@@ -609,6 +621,10 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // The block's plan, worked out by the render above: its links and the last voice's record.
     const auto block = processor != nullptr ? processor->getVoiceBlock() : 0;
     const auto& plan = ModulationLists::planVoices (snap, block);
+
+    // Nothing after this pass in the block starts or stops a source: the voice's sources keep it
+    // going or not as they stand now.
+    sourcesKeepVoice = anyCheckedSourceActive (snap, plan);
 
     // The filter envelope opens the cutoff by its link's depth times twice "Filter Env Str" as
     // this voice plays it (its middle plays the link as it is).
@@ -628,15 +644,23 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
                               ? processor->getVoiceRanges().basePlainOf (filterEnvelopeStrengthParam, objects[(size_t) filterEnvelopeStrengthParam])
                               : nullptr;
 
-    const auto envelopeScale = 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
-                                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+    // The scale of the filter envelope's cutoff link, and that envelope: only a voice that
+    // applies its links itself (rather than taking the last voice's sums) needs them.
+    const auto envelopeScaleNow = [&]
     {
-        const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
-        return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
-    }));
+        return 2.0f * (blockStrength != nullptr ? juce::jlimit (0.0f, 1.0f, *blockStrength)
+                                                : withActiveUnit (filterEnvelopeStrengthParam, [&] (const auto& unit)
+        {
+            const auto proportion = objects[(size_t) filterEnvelopeStrengthParam]->getNormalisedValue() + strengthOffset;
+            return juce::jlimit (0.0f, 1.0f, unit.scaleRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, proportion)));
+        }));
+    };
 
-    const auto* filterEnvelope = processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
-                               ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
+    const auto filterEnvelopeEntry = [&]() -> const ModulationLists::Snapshot::Source*
+    {
+        return processor != nullptr && snap.lists[ModulationLists::modList].size() > filterEnvelopePosition
+             ? &snap.lists[ModulationLists::modList][filterEnvelopePosition] : nullptr;
+    };
 
     // The ranges are read through the processor's readers of this block when it renders us, else
     // through a counted reader of our own per value.
@@ -649,7 +673,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     // and with every new plan; a voice shares it only while it plays the block's own value
     // objects and filter envelope strength, as every voice of the block then does.
     auto& applied = plan.getAppliedLinks();
-    VoiceModulationPlan::AppliedLinks::Inputs inputs;
+    auto& inputs = describedLinks;
     const auto shares = RenderCaches::areEnabled() && released == 0 && block != 0 && blockPlains != nullptr
                      && blockStrength != nullptr && describeAppliedLinks (snap, plan, n, block, inputs);
     const auto takesSums = shares && applied.valid && applied.inputs == inputs;
@@ -674,7 +698,7 @@ void MorvelVoice::processModulation (int numSamples, int startSample)
     else
     {
         sums.fill (0.0f);
-        applyLinks (snap, plan, n, released, linked, envelopeScale, filterEnvelope, sums, summed);
+        applyLinks (snap, plan, n, released, linked, envelopeScaleNow(), filterEnvelopeEntry(), sums, summed);
 
         applied.valid = shares;
 
@@ -778,7 +802,9 @@ bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, c
 {
     using Applied = VoiceModulationPlan::AppliedLinks;
 
+    const auto previousLinks = inputs.numLinks;
     inputs.numSamples = n;
+    inputs.numLinks = 0;
 
     // Each link brings a fill of one value or a source's shared run, which reaches the block and
     // a buffer; any other contribution is not described.
@@ -799,6 +825,10 @@ bool MorvelVoice::describeAppliedLinks (const ModulationLists::Snapshot& snap, c
         else
             described = false;
     });
+
+    // Past its links a description holds 0, as a fresh one does: it is compared whole.
+    for (auto k = inputs.numLinks; k < previousLinks; ++k)
+        inputs.links[(size_t) k] = 0;
 
     return described;
 }
@@ -884,13 +914,19 @@ void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, const Voice
 template <typename Use>
 void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, Use&& use) noexcept
 {
+    // The states of this voice, or none when the lists hold fewer voices (checked once here
+    // rather than at every link).
+    const auto* voiceStates = juce::isPositiveAndBelow (index, snap.numVoices) ? snap.voiceStates.data() + index : nullptr;
+
     // The links of enabled sources with a depth, found once per block for every voice.
     for (const auto& step : plan.getLinks())
     {
         const auto& entry = snap.lists[step.list][step.entry];
 
         // The meta knobs render at the processor: their values count for every voice.
-        const auto* state = step.list == ModulationLists::metaList ? entry.state : snap.voiceState (entry, index);
+        const auto* state = step.list == ModulationLists::metaList ? entry.state
+                          : entry.firstVoiceState >= 0 && voiceStates != nullptr ? voiceStates[entry.firstVoiceState]
+                          : nullptr;
 
         if (state == nullptr)
             continue;
@@ -989,6 +1025,17 @@ const ParameterValueObject::UnitRecord* MorvelVoice::blockUnitOf (int p) const n
     return processor != nullptr ? processor->getVoiceRanges().activeUnitOf (p, valueObject (p)) : nullptr;
 }
 
+bool MorvelVoice::anyCheckedSourceActive (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan) const noexcept
+{
+    const auto& mods = snap.lists[ModulationLists::modList];
+
+    for (const auto i : plan.getActivityChecks())
+        if (const auto* state = snap.voiceState (mods[i], index); state != nullptr && state->active)
+            return true;
+
+    return false;
+}
+
 int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexcept
 {
     for (int p = 0; p < numSharedParams; ++p)
@@ -996,22 +1043,6 @@ int MorvelVoice::indexOfValueObject (const ParameterValueObject* vo) const noexc
             return p;
 
     return -1;
-}
-
-bool MorvelVoice::anyEnabledSourceActive() const noexcept
-{
-    if (modulation == nullptr)
-        return false;
-
-    const auto reader = modulation->readPublished();
-    const auto& snap = *reader;
-    const auto& mods = snap.lists[ModulationLists::modList];
-
-    for (const auto i : ModulationLists::planVoices (snap, processor != nullptr ? processor->getVoiceBlock() : 0).getActivityChecks())
-        if (const auto* state = snap.voiceState (mods[i], index); state != nullptr && state->active)
-            return true;
-
-    return false;
 }
 
 //==============================================================================
@@ -1035,14 +1066,14 @@ void MorvelVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
 
     voiceBufferMixed = false;
 
-    const auto wasActive = isGainEnvelopeActive();
-
     if (! RenderCaches::areEnabled())
         forgetBlockConversions();
 
     updatePitchAndShape (numSamples);
     processModulation (numSamples, startSample);
     applyPitchAndShape (numSamples);
+
+    const auto wasActive = gainEnvelopeWasActive;
 
     if (wasActive || isGainEnvelopeActive())
     {

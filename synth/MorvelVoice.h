@@ -287,7 +287,14 @@ private:
     void releaseModStates() noexcept;
     void commitPendingFilterType() noexcept;
     bool isGainEnvelopeActive() const noexcept;
-    bool anyEnabledSourceActive() const noexcept;
+    bool isGainEnvelopeActiveIn (const ModulationLists::Snapshot& snap) const noexcept;
+    /** Whether a source that keeps the voice going (the first enabled ones of the modulation
+        list) is active, as the block's modulation pass left them: nothing else of the block
+        starts or stops a source.
+    */
+    bool anyEnabledSourceActive() const noexcept              { return sourcesKeepVoice; }
+    /** Whether one of the plan's sources that keep a voice going is active on this voice. */
+    bool anyCheckedSourceActive (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan) const noexcept;
     float gainForVelocity (float velocity) const noexcept;
 
     /** gainForVelocity() as a block plays it: worked out again only when the velocity, the base
@@ -441,6 +448,8 @@ private:
     /** Fills inputs with what applyLinks would apply at this block beside what every voice of
         the block applies alike (see VoiceModulationPlan::AppliedLinks); false when a link brings
         samples not named by a fill or a shared run, so that it cannot be told from another's.
+        inputs is a description made before, or one fresh: it is written over (the links it
+        named beyond the new ones go back to 0, as a fresh one holds them).
     */
     bool describeAppliedLinks (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, int n, std::uint64_t block,
                                VoiceModulationPlan::AppliedLinks::Inputs& inputs) noexcept;
@@ -656,6 +665,13 @@ private:
     };
 
     DisplayMarks markedStates;
+
+    /** The description of the voice's links at its last block (describeAppliedLinks), written
+        over at every block rather than made fresh, which clears every link's room.
+    */
+    VoiceModulationPlan::AppliedLinks::Inputs describedLinks;
+    bool sourcesKeepVoice = false;             // set by processModulation (see anyEnabledSourceActive)
+    bool gainEnvelopeWasActive = false;        // set by processModulation: the gain envelope sounded as its block began
     std::uint32_t audioRatePitchTargets = 0;   // bit 3 k + n: Octave, Semi, Fine (n) of oscillator k driven this block
     std::uint32_t followedOscillators = 0;     // bit k: an enabled follower reads oscillator k this block
 

@@ -186,6 +186,29 @@ TEST (MorvelVoice, TheGainEnvelopeEndsTheNoteBelowOneThousandthNotAtIt)
     }
 }
 
+TEST (MorvelVoice, ASilentVoiceEndsOnlyOnceNoEnabledSourceKeepsItGoing)
+{
+    const auto tables = managerWithTables ({ 0, 4 });
+    auto synth = makeSynth();
+
+    // Without the gain envelope nothing sounds: a held note's filter envelope, enabled and
+    // active, keeps the silent voice going; disabled, it lets the first block end the note.
+    struct Case { bool filterEnvelopeEnabled, keepsGoing; };
+
+    for (const auto c : { Case { true, true }, Case { false, false } })
+    {
+        synth->getGainEnvelope()->setEnabled (false);
+        synth->getFilterEnvelope()->setEnabled (c.filterEnvelopeEnabled);
+
+        TestVoice voice (*synth, 0);
+        voice.start (60, 0.8f);
+        const auto out = voice.render (8);
+
+        EXPECT_EQ (voice.isActive(), c.keepsGoing) << c.filterEnvelopeEnabled;
+        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f) << c.filterEnvelopeEnabled;
+    }
+}
+
 TEST (MorvelVoice, MpeDimensionsMoveOnlyTheirOwnVoice)
 {
     const auto tables = managerWithTables ({ 0, 4 });
