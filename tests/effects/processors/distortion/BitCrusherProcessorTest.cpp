@@ -349,13 +349,19 @@ TEST (BitCrusherProcessor, InASlotItsLfosPerSampleSumsAreWrittenWithTheRenderCac
 {
     // An effect's own processing may read its targets' per-sample sums: its pass writes them,
     // sample for sample, whatever the caches (only an instrument whose voices write them again
-    // leaves them out).
+    // leaves them out). Its parameters take block modulation as a master processor's do (an
+    // effect played as a plugin of its own).
     const auto sumsOf = []
     {
         PreparedEffect<BitCrusherProcessor> effect;
         effect.processor.inEffectSlot = true;
+
+        for (auto* p : effect.processor.params)
+            p->acceptsBlockModulation = true;
+
         effect.param (BitCrusherProcessor::lfoFreqIndex).setNormalisedValue (0.9f, false, 0.0f);
-        const auto& cutoff = *effect.processor.params[BitCrusherProcessor::filterFreqIndex]->getValueObject();
+        effect.processor.getLFO()->addLink (effect.processor.params[BitCrusherProcessor::bitsIndex], 0.5f);
+        const auto& bits = *effect.processor.params[BitCrusherProcessor::bitsIndex]->getValueObject();
 
         std::vector<float> sums;
         auto signal = makeSignal (2, 4000, [] (int, int i) { return 0.5f * std::sin ((float) i * 0.01f); });
@@ -367,7 +373,7 @@ TEST (BitCrusherProcessor, InASlotItsLfosPerSampleSumsAreWrittenWithTheRenderCac
             const auto n = juce::jmin (sizes[k % 4], signal.getNumSamples() - start);
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, n);
             effect.processor.processBlock (view, midi);
-            sums.insert (sums.end(), cutoff.voiceModBuffer.begin(), cutoff.voiceModBuffer.begin() + n);
+            sums.insert (sums.end(), bits.voiceModBuffer.begin(), bits.voiceModBuffer.begin() + n);
             start += n;
         }
 
@@ -378,6 +384,6 @@ TEST (BitCrusherProcessor, InASlotItsLfosPerSampleSumsAreWrittenWithTheRenderCac
 
     ASSERT_EQ (cached.size(), 4000u);
     EXPECT_NE (*std::min_element (plain.begin(), plain.end()), *std::max_element (plain.begin(), plain.end()))
-        << "the LFO moves the cutoff sample by sample";
-    expectPlaysAsThePlainRender (cached, plain, "the cutoff's per-sample sums");
+        << "the LFO moves the bits sample by sample";
+    expectPlaysAsThePlainRender (cached, plain, "the bits' per-sample sums");
 }
