@@ -70,6 +70,17 @@ public:
                     [=] (int i, Quad s) { store (out + i, add (s, o)); });
     }
 
+    /** The last sample readInto (phase, step, gain, offset, out, length) writes, bit for bit,
+        without the run before it: every sample of a run is read at its own phase, phase + i * step
+        in 32.32, so the last one needs no other. For a caller that reads only where a run ends.
+        length >= 1.
+    */
+    float lastOfRun (std::uint64_t phase, std::uint64_t step, float gain, float offset, int length) const noexcept
+    {
+        const auto s = at (phase + (std::uint64_t) (length - 1) * step) * gain;
+        return s + offset;
+    }
+
     /** left[0..length) += gain * wave * leftWeight, right likewise. length >= 1. */
     RunEnd readAddingInto (std::uint64_t phase, std::uint64_t step, float gain, float leftWeight, float rightWeight,
                            float* left, float* right, int length) const noexcept

@@ -61,6 +61,10 @@ MorvelAP::MorvelAP()
     for (int i = voiceGainIndex; i <= unisonClarityIndex; ++i)
         params[i]->acceptsBlockModulation = false;
 
+    // The voices alone read per-sample sums (of the voice parameters), each writing the sums it
+    // plays right before it plays them: the processor's own pass need not write any.
+    modulation.setPerSampleSumsReadOnlyByVoices (true);
+
     prepareVoices();
     setMPEMode (false);
 

@@ -200,6 +200,7 @@ void AutoMod::start (ModState* state, bool hardReset)
 void AutoMod::retrigger (bool) {}
 void AutoMod::process (ModState&) {}
 void AutoMod::processVoice (ModState& state, std::uint64_t)     { process (state); }
+void AutoMod::processLastValue (ModState& state)                { process (state); }
 void AutoMod::saveState (juce::ValueTree) {}
 void AutoMod::prepare (double sampleRate)
 {

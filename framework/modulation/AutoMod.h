@@ -219,6 +219,14 @@ public:
     */
     virtual void processVoice (ModState& state, std::uint64_t block);
 
+    /** Audio thread: process for a state of which only the block's last value is read (the
+        processor's own state, when its voices write every per-sample sum again before they read
+        it). A source may write only that last value into the output, bit for bit the one process
+        writes there, and leave the block's other samples as they were; its phase, counters and
+        displays move on as process moves them. The base calls process.
+    */
+    virtual void processLastValue (ModState& state);
+
     /** Editing thread: reads the source's content; the base removes every link. */
     virtual void loadState (juce::ValueTree tree);
     virtual void saveState (juce::ValueTree tree);

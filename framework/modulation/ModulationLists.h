@@ -224,6 +224,19 @@ public:
     */
     void processModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context);
 
+    /** Editing thread, before the processor's first block: whether the per-sample sums of every
+        target (ParameterValueObject::voiceModBuffer) are read only by the processor's voices,
+        each of which writes the sums of the targets it reads again before it reads them (an
+        instrument whose voices fill the buffers they play). Then, with the render caches on, the
+        modulation pass writes no per-sample sums, and the modulation list's sources render for
+        the processor only the last value of the block (AutoMod::processLastValue), which the
+        block sums, the links' amounts and the displays read. Off (every effect) by default.
+    */
+    void setPerSampleSumsReadOnlyByVoices (bool onlyVoicesRead) noexcept
+    {
+        perSampleSumsReadOnlyByVoices.store (onlyVoicesRead, std::memory_order_relaxed);
+    }
+
     /** Audio thread: the audio-rate pass right after the modulation pass. */
     void processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context);
 
@@ -321,6 +334,7 @@ private:
 
     PublishedSnapshot<Snapshot> published;
     std::atomic<std::uint64_t> restoredGeneration { 0 };
+    std::atomic<bool> perSampleSumsReadOnlyByVoices { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationLists)
 };

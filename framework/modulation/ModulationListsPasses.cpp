@@ -94,18 +94,19 @@ namespace
     }
 
     /** ModulationLists::processList over the three lists in turn, for the processor-level states,
-        with every output grown to the block and every link written per sample: the processor's
-        pass at every block, in one walk. A source linked to nothing is looked at only for the
-        growth of its output, and most blocks find it grown already (the MIDI sources' states).
+        with every output grown to the block and every link written per sample unless the
+        processor's voices write the per-sample sums themselves: the processor's pass at every
+        block, in one walk. A source linked to nothing is looked at only for the growth of its
+        output, and most blocks find it grown already (the MIDI sources' states).
     */
-    void addProcessorLists (const ModulationLists::Snapshot& snap, int numSamples) noexcept
+    void addProcessorLists (const ModulationLists::Snapshot& snap, int numSamples, bool writePerSample) noexcept
     {
         for (const auto& list : snap.lists)
         {
             for (const auto& entry : list)
             {
                 if (auto* state = entry.state)
-                    passStateOfSource (snap, entry, *state, numSamples, true, true, nullptr);
+                    passStateOfSource (snap, entry, *state, numSamples, true, writePerSample, nullptr);
             }
         }
     }
@@ -262,11 +263,17 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
         for (const auto& entry : list)
             entry.source->holdTransport (transport);
 
+    // Where only the voices read the per-sample sums, each writing those it reads before it
+    // reads them, the pass writes none, and the modulation list renders only what the block
+    // sums and the displays read of it: each source's last value (the plain render writes all).
+    const auto lastValuesOnly = perSampleSumsReadOnlyByVoices.load (std::memory_order_relaxed) && RenderCaches::areEnabled();
+
     // This block's per-sample sums start from zero.
-    for (const auto& target : snap.targets)
-        if (target.acceptsBlockModulation && numSamples > 0)
-            if (auto* samples = target.valueObject->voiceModBuffer.getWritable())
-                juce::FloatVectorOperations::clear (samples, numSamples);
+    if (! lastValuesOnly)
+        for (const auto& target : snap.targets)
+            if (target.acceptsBlockModulation && numSamples > 0)
+                if (auto* samples = target.valueObject->voiceModBuffer.getWritable())
+                    juce::FloatVectorOperations::clear (samples, numSamples);
 
     for (const auto& entry : snap.lists[metaList])
     {
@@ -297,12 +304,16 @@ void ModulationLists::processModulation (const juce::AudioBuffer<float>& buffer,
 
         entry.state->blockSize = numSamples;
         entry.state->inputLevel = level;
-        entry.source->process (*entry.state);
+
+        if (lastValuesOnly)
+            entry.source->processLastValue (*entry.state);
+        else
+            entry.source->process (*entry.state);
     }
 
     // processList of the modulation list, the meta knobs and the MIDI sources (which render per
     // voice only: their processor-level states stay silent).
-    addProcessorLists (snap, numSamples);
+    addProcessorLists (snap, numSamples, ! lastValuesOnly);
 }
 
 void ModulationLists::processAudioRateModulation (const juce::AudioBuffer<float>& buffer, const BlockContext& context)

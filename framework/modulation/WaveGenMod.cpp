@@ -84,7 +84,12 @@ void WaveGenMod::updateFrequency() noexcept
 
 void WaveGenMod::process (ModState& state)
 {
-    renderBlock (state, true, 0);
+    renderBlock (state, Written::everySample, 0);
+}
+
+void WaveGenMod::processLastValue (ModState& state)
+{
+    renderBlock (state, Written::lastSample, 0);
 }
 
 void WaveGenMod::processVoice (ModState& state, std::uint64_t block)
@@ -95,18 +100,20 @@ void WaveGenMod::processVoice (ModState& state, std::uint64_t block)
          && RenderCaches::areEnabled() && takeKeptVoiceRender (state, block))
         return;
 
-    renderBlock (state, true, block);
+    renderBlock (state, Written::everySample, block);
 }
 
 void WaveGenMod::skipBlock (ModState& state)
 {
-    renderBlock (state, false, 0);
+    renderBlock (state, Written::nothing, 0);
 }
 
-void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t block)
+void WaveGenMod::renderBlock (ModState& state, Written written, std::uint64_t block)
 {
     if (! isEnabled() || getModType() == emptySlotType)
         return;
+
+    const auto writeOutput = written != Written::nothing;
 
     auto in = readParameterInputs (block);
 
@@ -165,7 +172,12 @@ void WaveGenMod::renderBlock (ModState& state, bool writeOutput, std::uint64_t b
 
     if (frame != nullptr && juce::isPowerOfTwo (samplesPerFrame) && inc >= 0.0 && inc < twoPi && std::isfinite (v + p0))
     {
-        if (writeOutput && numSamples > 0)
+        if (written == Written::lastSample && numSamples > 0)
+        {
+            // The one sample read: that of the whole read at the block's last phase.
+            out[numSamples - 1] = lastOfFixedRateRead (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples));
+        }
+        else if (writeOutput && numSamples > 0)
         {
             // Voices of a block that read the same kept samples say so, and their links apply alike.
             if (const auto run = readAtFixedRate (fixedRateRead (block, frame, samplesPerFrame, v, p0, inc, o, scale, numSamples), out))
@@ -332,6 +344,12 @@ std::uint64_t WaveGenMod::readAtFixedRate (const FixedRateRead& read, float* out
     std::copy_n (out, read.numSamples, lastVoiceSamples.data());
     lastVoiceRead = read;
     return ++lastVoiceRun;
+}
+
+float WaveGenMod::lastOfFixedRateRead (const FixedRateRead& read) noexcept
+{
+    return CubicFrameReader (read.frame, read.frameMask).lastOfRun (read.phase, read.step, std::bit_cast<float> (read.gainBits),
+                                                                    std::bit_cast<float> (read.offsetBits), read.numSamples);
 }
 
 double WaveGenMod::phaseOffsetRadians() const noexcept

@@ -46,6 +46,12 @@ public:
     */
     void skipBlock (ModState& state);
 
+    /** process, writing of the output only the block's last sample (bit for bit process's), for
+        the processor's own state whose samples nothing else reads: the read at a fixed rate works
+        out that one sample at the phase the whole read reaches there. Audio thread.
+    */
+    void processLastValue (ModState& state) override;
+
     void loadState (juce::ValueTree tree) override;
     void saveState (juce::ValueTree tree) override;
 
@@ -132,10 +138,18 @@ private:
     */
     WaveGenerator::DrivenSettings settingsFromParameters() const noexcept;
 
-    /** process (writeOutput true) or skipBlock (false): one body, so both move the phase alike.
-        block: the voices' block (0 for none), see processVoice.
+    /** What a block's render writes into the state's output. */
+    enum class Written
+    {
+        nothing,        // skipBlock
+        lastSample,     // processLastValue (where the block is read at a fixed rate; else every sample)
+        everySample     // process, processVoice
+    };
+
+    /** process, processVoice, processLastValue and skipBlock: one body, so all of them move the
+        phase alike. block: the voices' block (0 for none), see processVoice.
     */
-    void renderBlock (ModState& state, bool writeOutput, std::uint64_t block);
+    void renderBlock (ModState& state, Written written, std::uint64_t block);
 
     /** What a block's samples are read from when the frame is read at a fixed rate: the
         reader's arguments (the gain and the offset bit for bit) and the voices' block.
@@ -165,6 +179,9 @@ private:
         when they are not kept.
     */
     std::uint64_t readAtFixedRate (const FixedRateRead& read, float* out) noexcept;
+
+    /** The last sample readAtFixedRate writes for read, bit for bit, worked out on its own. */
+    static float lastOfFixedRateRead (const FixedRateRead& read) noexcept;
 
     std::uint64_t handedOverBlock = 0;      // the voices' block whose first voice set the generator (0: none)
     KeptVoiceRender keptVoiceRender;        // the last voice render whose samples were kept (block 0: none)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -81,6 +82,10 @@ TEST_P (CubicFrameReaderRuns, GiveTheScalarCubicBitForBitStoredOffsetOrMixed)
 
     if (c.length >= 2)
         EXPECT_EQ (end.lastTwo[0], stored[stored.size() - 2]);
+
+    // The last sample worked out on its own is the run's, to the bit.
+    EXPECT_EQ (std::bit_cast<std::uint32_t> (reader.lastOfRun (start, step, gain, offset, c.length)),
+               std::bit_cast<std::uint32_t> (offsetStored.back()));
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, CubicFrameReaderRuns,
@@ -92,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P (Lengths, CubicFrameReaderRuns,
                                              RunCase { 512, 2040.3, 0.0427 }, RunCase { 64, 0.2, 0.0427 },
                                              RunCase { 67, 2045.999, 0.25 }, RunCase { 64, 2043.0, 1.0 },
                                              // Phases beyond the first frame's length read as within it.
-                                             RunCase { 300, 3.0 * 2048.0 + 1000.5, 0.31 }, RunCase { 300, 70000.25, 0.0427 }));
+                                             RunCase { 300, 3.0 * 2048.0 + 1000.5, 0.31 }, RunCase { 300, 70000.25, 0.0427 },
+                                             // A phase that wraps past the top of 32.32 on its way.
+                                             RunCase { 130, 4294967295.5, 0.3 }));
 
 TEST (CubicFrameReader, TakesTheFractionsTop24BitsSoItStaysBelowOne)
 {

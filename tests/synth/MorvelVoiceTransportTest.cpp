@@ -1,3 +1,4 @@
+#include "core/dsp/RenderCaches.h"
 #include "framework/modulation/SeqMod.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "framework/state/MySharedData.h"
@@ -17,11 +18,13 @@ namespace
     constexpr double quarterNotesPerBlock = hostBlock / voice_test::rate * 2.0;     // at 120 BPM
 
     /** What one source rendered, block after block: for the voice that plays the note and for
-        the processor itself.
+        the processor itself. The processor's state holds the whole block only with the render
+        caches off: with them on, nothing but its last value is read, and only that is rendered.
     */
     struct Outputs
     {
         std::vector<float> voice, processor;
+        std::vector<float> processorLast;       // the processor's last value of each block
         std::vector<int> blockStarts;           // where each block starts in voice
     };
 
@@ -57,6 +60,7 @@ namespace
                     outputs.voice.insert (outputs.voice.end(), state->output.begin(), state->output.begin() + state->blockSize);
                     outputs.processor.insert (outputs.processor.end(), entry.state->output.begin(),
                                               entry.state->output.begin() + entry.state->blockSize);
+                    outputs.processorLast.push_back (entry.state->getLastOutput());
                     break;
                 }
             }
@@ -129,9 +133,17 @@ TEST (MorvelVoiceTransport, VoiceSourcesFollowTheHostsPositionTempoAndTimeSignat
             [] (const Outputs& o)
             {
                 ASSERT_EQ (o.voice.size(), o.processor.size());
+                ASSERT_EQ (o.processorLast.size(), o.blockStarts.size());
 
-                for (size_t i = 0; i < o.voice.size(); i += 97)
-                    ASSERT_NEAR (o.voice[i], o.processor[i], 1.0e-4f) << i;
+                for (size_t k = 0; k < o.blockStarts.size(); ++k)
+                {
+                    const auto end = k + 1 < o.blockStarts.size() ? (size_t) o.blockStarts[k + 1] : o.voice.size();
+                    ASSERT_NEAR (o.voice[end - 1], o.processorLast[k], 1.0e-4f) << "block " << k;
+                }
+
+                if (! RenderCaches::areEnabled())
+                    for (size_t i = 0; i < o.voice.size(); i += 97)
+                        ASSERT_NEAR (o.voice[i], o.processor[i], 1.0e-4f) << i;
             }
         },
         {
@@ -182,15 +194,19 @@ TEST (MorvelVoiceTransport, VoiceSourcesFollowTheHostsPositionTempoAndTimeSignat
         },
     };
 
-    for (const auto& c : cases)
+    for (const auto caches : { true, false })
     {
-        SCOPED_TRACE (c.what);
-        auto synth = voice_test::makeSynth();
-        HostTransport transport (120.0, c.numerator, 4);
-        const auto& source = c.setUp (*synth);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.what) + (caches ? ", render caches on" : ", render caches off"));
+            const RenderCaches::ScopedSetting setting (caches);
+            auto synth = voice_test::makeSynth();
+            HostTransport transport (120.0, c.numerator, 4);
+            const auto& source = c.setUp (*synth);
 
-        const auto outputs = playNote (*synth, transport, source, c.numBlocks, c.ppqAt);
-        ASSERT_EQ (outputs.blockStarts.size(), (size_t) c.numBlocks) << "the note sounds throughout";
-        c.check (outputs);
+            const auto outputs = playNote (*synth, transport, source, c.numBlocks, c.ppqAt);
+            ASSERT_EQ (outputs.blockStarts.size(), (size_t) c.numBlocks) << "the note sounds throughout";
+            c.check (outputs);
+        }
     }
 }

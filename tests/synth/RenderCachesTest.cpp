@@ -6,11 +6,13 @@
 
 #include "dsp/ReadyWavetables.h"
 #include "framework/modulation/MidiMod.h"
+#include "framework/state/MySharedData.h"
 #include "framework/modulation/WaveGenMod.h"
 #include "support/MessageLoop.h"
 #include "support/RenderBothWays.h"
 #include "synth/MorvelAP.h"
 #include "synth/MorvelVoice.h"
+#include "synth/SynthRenderSupport.h"
 #include "tools/render/OfflineRenderer.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -579,4 +583,151 @@ INSTANTIATE_TEST_SUITE_P (Chords, RenderCachesRestrike, ::testing::Values (
     RestrikeCase { "sameVelocity",     100, false },
     RestrikeCase { "softer",           40,  false },
     RestrikeCase { "voiceGainRemapped", 100, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    /** The built-in filter LFO over a note and after it, in host blocks of one length: its rate
+        and phase set anew before every block, or its cycle synced to a moving host position.
+    */
+    struct ProcessorLfoCase
+    {
+        const char* name;
+        int blockSize;
+        bool moves;         // "LFO Freq" and "LFO Phase" set anew before every block
+        bool synced;        // "Sync" on, the host's position moving on with the blocks
+    };
+
+    void PrintTo (const ProcessorLfoCase& c, std::ostream* os)   { *os << c.name; }
+
+    /** Puts the process's transport back to 120 BPM in 4/4 at position 0 for the tests after. */
+    struct ProcessorLfoTransportReset
+    {
+        ~ProcessorLfoTransportReset()
+        {
+            synth_render::HostTransport fourFour (120.0, 4, 4);
+            MySharedData::getInstance()->playHead.syncFromHost (&fourFour);
+        }
+    };
+
+    /** What the host and the editors get of 0.2 s at 48 kHz, block after block, bit for bit: the
+        samples, then for each block the cutoff's value as the host reads it and as the controls
+        show it, and the filter LFO's display value, display phase and link amount. A note plays
+        for the first 40 ms and its short release ends long before the render does, so the
+        blocks after it have no voice. unread (when given) counts the blocks whose samples the
+        processor's own LFO state left as they were, all but its last.
+    */
+    std::vector<float> renderProcessorLfo (const ProcessorLfoCase& c, int* unread = nullptr)
+    {
+        constexpr int totalSamples = 9600;
+        const ProcessorLfoTransportReset transportReset;
+        const auto numBlocks = (totalSamples + c.blockSize - 1) / c.blockSize;
+        const auto noteOffBlock = 1920 / c.blockSize;
+
+        std::unique_ptr<MorvelAP> synth (dynamic_cast<MorvelAP*> (createPluginFilter()));
+        synth->loadDefaultPresetOnPrepare = false;
+        synth->prepareToPlay (48000.0, c.blockSize);
+
+        auto& params = synth->params;
+        params[MorvelAP::filterMixIndex]->setPlainValue (100.0f);
+        params[MorvelAP::filterFreqIndex]->setNormalisedValue (0.4f, false, 0.0f);
+        params[MorvelAP::filterLfoAmountIndex]->setPlainValue (100.0f);
+        params[MorvelAP::releaseIndex]->setNormalisedValue (0.0f, false, 0.0f);
+
+        auto& lfo = dynamic_cast<WaveGenMod&> (*synth->getFilterLFO());
+        lfo.syncParam->setValue (c.synced ? 1.0f : 0.0f);
+        runMessageLoopFor (20);
+
+        synth_render::HostTransport transport (120.0, 4, 4);
+        synth->setPlayHead (&transport);
+
+        const auto* cutoff = params[MorvelAP::filterFreqIndex];
+        AutoMod::ModState* lfoState = nullptr;
+        int lfoLink = -1;
+
+        {
+            const auto& snap = synth->modulation.getPublished();
+
+            for (const auto& entry : snap.lists[ModulationLists::modList])
+                if (entry.source == &lfo)
+                {
+                    lfoState = entry.state;
+                    lfoLink = entry.firstLink;
+                }
+        }
+
+        if (lfoState == nullptr || lfoLink < 0)
+        {
+            ADD_FAILURE() << "no filter LFO in the list";
+            return {};
+        }
+
+        std::vector<float> seen;
+        auto samples = synth_render::play (*synth, numBlocks, c.blockSize, [&] (int b, juce::MidiBuffer& midi)
+        {
+            if (c.moves)
+            {
+                params[MorvelAP::filterLfoFreqIndex]->setPlainValue (0.5f + (float) (b % 7));
+                params[MorvelAP::filterLfoPhaseIndex]->setPlainValue ((float) ((b * 53) % 360 - 180));
+            }
+
+            transport.info.setPpqPosition (0.3 + b * c.blockSize / 48000.0 * 2.0);
+
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.8f), 0);
+            else if (b == noteOffBlock)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+
+            // Marked before the block: a render that writes a sample shows.
+            std::fill (lfoState->output.begin(), lfoState->output.end(), -7.0f);
+        },
+        [&] (int)
+        {
+            const auto& vo = *cutoff->getValueObject();
+
+            for (const auto x : { cutoff->getValue(), cutoff->getPlainValue(), vo.getBlockModOffset(), vo.displayModOffset.load(),
+                                  lfo.getLastValue(), lfo.generator->getDisplayPhase(),
+                                  synth->modulation.getPublished().linkAmounts[(size_t) lfoLink].load() })
+                seen.push_back (x);
+
+            if (unread != nullptr && lfoState->output.size() >= 2 && lfoState->output.front() == -7.0f)
+                ++*unread;
+        });
+
+        synth->setPlayHead (nullptr);
+        samples.insert (samples.end(), seen.begin(), seen.end());
+        return samples;
+    }
+
+    class RenderCachesProcessorLfo : public RenderCachesCases<ProcessorLfoCase> {};
+}
+
+TEST_P (RenderCachesProcessorLfo, ItsLastValueAloneShowsAndPlaysAsTheWholeBlock)
+{
+    const auto& c = GetParam();
+    int unread = 0;
+    const auto [cached, plain] = renderWithAndWithoutCaches ([&c, &unread]
+    {
+        return renderProcessorLfo (c, RenderCaches::areEnabled() ? &unread : nullptr);
+    });
+
+    ASSERT_FALSE (plain.empty());
+    EXPECT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f) << "the note sounds";
+
+    // Blocks of more than one sample: the processor's LFO worked out only their last one.
+    if (c.blockSize > 1)
+        EXPECT_GT (unread, 0);
+
+    expectPlaysAsThePlainRender (cached, plain, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, RenderCachesProcessorLfo, ::testing::Values (
+    ProcessorLfoCase { "oneSample",        1,   true,  false },
+    ProcessorLfoCase { "odd",              37,  true,  false },
+    ProcessorLfoCase { "of64",             64,  true,  false },
+    ProcessorLfoCase { "of512",            512, true,  false },
+    ProcessorLfoCase { "steadyOf64",       64,  false, false },
+    ProcessorLfoCase { "syncedOdd",        37,  false, true },
+    ProcessorLfoCase { "syncedMovingOf64", 64,  true,  true },
+    ProcessorLfoCase { "syncedOf512",      512, false, true }),
     [] (const auto& info) { return std::string (info.param.name); });

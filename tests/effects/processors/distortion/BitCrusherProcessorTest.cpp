@@ -3,6 +3,7 @@
 #include "effects/processors/ModulationEffectTestSupport.h"
 #include "framework/processor/ProcessorFactory.h"
 #include "framework/state/StateTestSupport.h"
+#include "support/RenderBothWays.h"
 
 #include <gtest/gtest.h>
 
@@ -342,4 +343,47 @@ TEST (BitCrusherProcessor, LongBlocksAndEveryTempoAllocateNothing)
     PreparedEffect<BitCrusherProcessor> b (48000.0, 256);
     b.param (BitCrusherProcessor::spreadIndex).setPlainValue (180.0f);
     EXPECT_EQ (allocationsWhileProcessing (b.processor, 1024, { 120.0, 70.0 }), 0u);
+}
+
+TEST (BitCrusherProcessor, InASlotItsLfosPerSampleSumsAreWrittenWithTheRenderCachesOnAsOff)
+{
+    // An effect's own processing may read its targets' per-sample sums: its pass writes them,
+    // sample for sample, whatever the caches (only an instrument whose voices write them again
+    // leaves them out). Its parameters take block modulation as a master processor's do (an
+    // effect played as a plugin of its own).
+    const auto sumsOf = []
+    {
+        PreparedEffect<BitCrusherProcessor> effect;
+        effect.processor.inEffectSlot = true;
+
+        for (auto* p : effect.processor.params)
+            p->acceptsBlockModulation = true;
+
+        effect.param (BitCrusherProcessor::lfoFreqIndex).setNormalisedValue (0.9f, false, 0.0f);
+        effect.processor.getLFO()->addLink (effect.processor.params[BitCrusherProcessor::bitsIndex], 0.5f);
+        const auto& bits = *effect.processor.params[BitCrusherProcessor::bitsIndex]->getValueObject();
+
+        std::vector<float> sums;
+        auto signal = makeSignal (2, 4000, [] (int, int i) { return 0.5f * std::sin ((float) i * 0.01f); });
+        juce::MidiBuffer midi;
+
+        for (int start = 0, k = 0; start < signal.getNumSamples(); ++k)
+        {
+            const int sizes[] = { 1, 37, 64, 512 };
+            const auto n = juce::jmin (sizes[k % 4], signal.getNumSamples() - start);
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, n);
+            effect.processor.processBlock (view, midi);
+            sums.insert (sums.end(), bits.voiceModBuffer.begin(), bits.voiceModBuffer.begin() + n);
+            start += n;
+        }
+
+        return sums;
+    };
+
+    const auto [cached, plain] = renderWithAndWithoutCaches (sumsOf);
+
+    ASSERT_EQ (cached.size(), 4000u);
+    EXPECT_NE (*std::min_element (plain.begin(), plain.end()), *std::max_element (plain.begin(), plain.end()))
+        << "the LFO moves the bits sample by sample";
+    expectPlaysAsThePlainRender (cached, plain, "the bits' per-sample sums");
 }
