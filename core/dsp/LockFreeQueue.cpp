@@ -14,35 +14,30 @@ void LockFreeQueue::push (const float* data, int numValues) noexcept
         return;
 
     // The newest values that could ever fit, and of those as many as fit now, oldest first.
-    const auto kept = juce::jmin (numValues, numSlots - 1);
+    const auto kept = juce::jmin (numValues, indices.getCapacity());
     const auto* newest = data + (numValues - kept);
-
-    const auto w = writeIndex.load (std::memory_order_relaxed);
-    const auto r = readIndex.load (std::memory_order_acquire);
-    const auto ready = w >= r ? w - r : numSlots - (r - w);
-    const auto count = juce::jmin (kept, numSlots - 1 - ready);
+    const auto count = juce::jmin (kept, indices.getFreeSpace());
 
     if (count <= 0)
         return;
 
-    const auto first = juce::jmin (count, numSlots - w);
+    const auto w = indices.getWriteIndex();
+    const auto first = juce::jmin (count, indices.getNumSlots() - w);
     std::copy_n (newest, first, slots.data() + w);
     std::copy_n (newest + first, count - first, slots.data());
 
-    writeIndex.store ((w + count) % numSlots, std::memory_order_release);
+    indices.publishWrite (w, count);
 }
 
 //==============================================================================
 int LockFreeQueue::getNumReady() const noexcept
 {
-    const auto r = readIndex.load (std::memory_order_relaxed);
-    const auto w = writeIndex.load (std::memory_order_acquire);
-    return w >= r ? w - r : numSlots - (r - w);
+    return indices.getNumReady();
 }
 
 void LockFreeQueue::copyOut (int from, float* dest, int count) const noexcept
 {
-    const auto first = juce::jmin (count, numSlots - from);
+    const auto first = juce::jmin (count, indices.getNumSlots() - from);
     std::copy_n (slots.data() + from, first, dest);
     std::copy_n (slots.data(), count - first, dest + first);
 }
@@ -57,9 +52,9 @@ void LockFreeQueue::read (float* dest, int numValues) noexcept
     if (count <= 0)
         return;
 
-    const auto r = readIndex.load (std::memory_order_relaxed);
+    const auto r = indices.getReadIndex();
     copyOut (r, dest, count);
-    readIndex.store ((r + count) % numSlots, std::memory_order_release);
+    indices.publishRead (r, count);
 }
 
 int LockFreeQueue::readLatest (juce::Array<float>& ring, int writeIndexInRing) noexcept
@@ -75,8 +70,7 @@ int LockFreeQueue::readLatest (juce::Array<float>& ring, int writeIndexInRing) n
     // More than the ring holds: the oldest are passed over.
     if (ready > ringSize)
     {
-        const auto r = readIndex.load (std::memory_order_relaxed);
-        readIndex.store ((r + ready - ringSize) % numSlots, std::memory_order_release);
+        indices.publishRead (indices.getReadIndex(), ready - ringSize);
         ready = ringSize;
     }
 
@@ -101,8 +95,6 @@ int LockFreeQueue::readLatest (juce::Array<float>& ring, int writeIndexInRing) n
 //==============================================================================
 void LockFreeQueue::setSize (int numSlotsWanted)
 {
-    numSlots = juce::jmax (2, numSlotsWanted);
-    slots.assign ((size_t) numSlots, 0.0f);
-    readIndex.store (0);
-    writeIndex.store (0);
+    indices.reset (numSlotsWanted);
+    slots.assign ((size_t) indices.getNumSlots(), 0.0f);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/realtime/SpscRing.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <atomic>
 #include <vector>
 
 /** A single-producer, single-consumer queue of floats from the audio thread to a display.
@@ -11,8 +12,9 @@
     readLatest by one consumer at a time. Neither side locks or waits: a full queue drops the newest
     values. setSize must not overlap a push or a read; owners call it while no block is processed.
 
-    At most capacity - 1 values are queued at once (one slot of the FIFO always stays free). A new
-    queue has a capacity of 1000.
+    The values sit in a ring of slots whose indices SpscRing keeps (the same ring SpscQueue is
+    built on). At most capacity - 1 values are queued at once (one slot of the ring always stays
+    free). A new queue has a capacity of 1000.
 
     Held through ReferenceCountedObjectPtr: the producer owns one reference and a reader takes one
     for as long as it reads, so a queue its owner replaces stays alive until the reader lets go.
@@ -34,14 +36,13 @@ public:
     */
     void pushValue (float value) noexcept
     {
-        const auto w = writeIndex.load (std::memory_order_relaxed);
-        const auto next = w + 1 == numSlots ? 0 : w + 1;
+        const auto claim = indices.claimWrite();
 
-        if (next == readIndex.load (std::memory_order_acquire))
+        if (! claim.granted)
             return;
 
-        slots[(size_t) w] = value;
-        writeIndex.store (next, std::memory_order_release);
+        slots[(size_t) claim.slot] = value;
+        indices.publishWrite (claim);
     }
 
     //==============================================================================
@@ -64,18 +65,15 @@ public:
     void setSize (int numSlots);
 
     /** The number of slots (one more than the values it can hold). */
-    int getCapacity() const noexcept               { return numSlots; }
+    int getCapacity() const noexcept               { return indices.getNumSlots(); }
 
 private:
     /** Copies count values from the ring, starting at slot `from`, wrapping at its end. */
     void copyOut (int from, float* dest, int count) const noexcept;
 
-    // A ring of numSlots slots: the reader owns readIndex, the writer writeIndex; each publishes
-    // its index after the values it read or wrote (release), and reads the other's with acquire.
-    // Equal indices mean empty; the writer stops one slot short of the reader.
+    // The values, one per slot; the indices say which slots the writer and the reader are at.
     std::vector<float> slots;
-    int numSlots = 0;
-    std::atomic<int> readIndex { 0 }, writeIndex { 0 };
+    SpscRing indices;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LockFreeQueue)
 };

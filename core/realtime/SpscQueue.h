@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/realtime/SpscRing.h"
+
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <type_traits>
 #include <vector>
 
 /** A fixed-capacity single-producer, single-consumer queue of small trivially copyable items:
     the way events, levels and notifications leave the audio thread.
+
+    The items sit in a ring of capacity + 1 slots whose indices SpscRing keeps (the same ring
+    LockFreeQueue is built on): a push or a pop is a few inline instructions.
 
     Threads: one producer (the audio thread) calls push; one consumer (the message thread, usually
     from a timer or an AsyncUpdater) calls pop or popAll. A full queue drops the new item and
@@ -24,34 +30,36 @@ public:
     /** Resizes and empties the queue; room for `capacity` items. Allocates. */
     void setCapacity (int capacity)
     {
-        fifo.setTotalSize (juce::jmax (1, capacity) + 1);
-        items.assign ((size_t) fifo.getTotalSize(), Item {});
+        indices.reset (juce::jmax (1, capacity) + 1);
+        items.assign ((size_t) indices.getNumSlots(), Item {});
     }
 
     /** Producer: appends an item; returns false (and drops it) when the queue is full. */
     bool push (const Item& item) noexcept
     {
-        const auto scope = fifo.write (1);
+        const auto claim = indices.claimWrite();
 
-        if (scope.blockSize1 + scope.blockSize2 == 0)
+        if (! claim.granted)
         {
             dropped.fetch_add (1, std::memory_order_relaxed);
             return false;
         }
 
-        items[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = item;
+        items[(size_t) claim.slot] = item;
+        indices.publishWrite (claim);
         return true;
     }
 
     /** Consumer: takes the oldest item; returns false when the queue is empty. */
     bool pop (Item& item) noexcept
     {
-        const auto scope = fifo.read (1);
+        const auto claim = indices.claimRead();
 
-        if (scope.blockSize1 + scope.blockSize2 == 0)
+        if (! claim.granted)
             return false;
 
-        item = items[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        item = items[(size_t) claim.slot];
+        indices.publishRead (claim);
         return true;
     }
 
@@ -67,14 +75,14 @@ public:
         return count;
     }
 
-    int getNumReady() const noexcept                   { return fifo.getNumReady(); }
-    int getCapacity() const noexcept                   { return fifo.getTotalSize() - 1; }
+    int getNumReady() const noexcept                   { return indices.getNumReady(); }
+    int getCapacity() const noexcept                   { return indices.getCapacity(); }
 
     /** How many items were dropped because the queue was full (a diagnostic, never reset). */
     int getNumDropped() const noexcept                 { return dropped.load (std::memory_order_relaxed); }
 
 private:
-    juce::AbstractFifo fifo { 2 };
+    SpscRing indices;
     std::vector<Item> items;
     std::atomic<int> dropped { 0 };
 

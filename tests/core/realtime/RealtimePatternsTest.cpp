@@ -7,10 +7,13 @@
 #include "core/realtime/SeqLockValue.h"
 #include "core/realtime/SingleSlotMailbox.h"
 #include "core/realtime/SpscQueue.h"
+#include "core/realtime/SpscRing.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -384,6 +387,149 @@ TEST (SpscQueue, CarriesEveryItemInOrderBetweenTwoThreads)
     }
 
     producer.join();
+}
+
+// The ring is filled to full and drained to empty from every starting slot, so that each side
+// wraps at the last slot and full and empty are told apart wherever the indices stand; values go
+// in and out one claimed slot at a time, or several per publish wrapping across the end.
+TEST (SpscRing, FillsAndEmptiesFromEveryStartingSlot)
+{
+    struct Case { int numSlots; int valuesPerPublish; };
+
+    const Case cases[] = { { 2, 1 }, { 3, 1 }, { 5, 1 }, { 8, 1 }, { 5, 2 }, { 8, 3 }, { 8, 7 } };
+
+    for (const auto& c : cases)
+    {
+        for (int start = 0; start < c.numSlots; ++start)
+        {
+            const auto where = "slots " + std::to_string (c.numSlots) + ", " + std::to_string (c.valuesPerPublish)
+                             + " per publish, from slot " + std::to_string (start);
+            SpscRing ring (c.numSlots);
+            std::vector<int> slots ((size_t) c.numSlots, -1);
+            ring.publishWrite (ring.getWriteIndex(), start);
+            ring.publishRead (ring.getReadIndex(), start);
+
+            ASSERT_FALSE (ring.claimRead().granted) << where;
+            ASSERT_EQ (ring.getNumReady(), 0) << where;
+            ASSERT_EQ (ring.getFreeSpace(), c.numSlots - 1) << where;
+
+            // Producer: fills every free slot, each value the number of values before it.
+            for (int written = 0; ring.getFreeSpace() > 0;)
+            {
+                const auto claim = ring.claimWrite();
+                ASSERT_TRUE (claim.granted) << where;
+                ASSERT_EQ (claim.slot, (start + written) % c.numSlots) << where;
+                ASSERT_EQ (ring.getWriteIndex(), claim.slot) << where;
+                const auto n = std::min (c.valuesPerPublish, ring.getFreeSpace());
+
+                for (int i = 0; i < n; ++i)
+                    slots[(size_t) ((claim.slot + i) % c.numSlots)] = written + i;
+
+                if (c.valuesPerPublish == 1)
+                    ring.publishWrite (claim);
+                else
+                    ring.publishWrite (claim.slot, n);
+
+                written += n;
+                ASSERT_EQ (ring.getNumReady(), written) << where;
+                ASSERT_EQ (ring.getFreeSpace(), c.numSlots - 1 - written) << where;
+            }
+
+            ASSERT_FALSE (ring.claimWrite().granted) << where;
+            ASSERT_EQ (ring.getNumReady(), c.numSlots - 1) << where;
+
+            // Consumer: takes them back in order until the ring is empty where it started.
+            for (int read = 0; ring.getNumReady() > 0;)
+            {
+                const auto claim = ring.claimRead();
+                ASSERT_TRUE (claim.granted) << where;
+                ASSERT_EQ (claim.slot, (start + read) % c.numSlots) << where;
+                ASSERT_EQ (ring.getReadIndex(), claim.slot) << where;
+                const auto n = std::min (c.valuesPerPublish, ring.getNumReady());
+
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (slots[(size_t) ((claim.slot + i) % c.numSlots)], read + i) << where;
+
+                if (c.valuesPerPublish == 1)
+                    ring.publishRead (claim);
+                else
+                    ring.publishRead (claim.slot, n);
+
+                read += n;
+                ASSERT_EQ (ring.getNumReady(), c.numSlots - 1 - read) << where;
+                ASSERT_EQ (ring.getFreeSpace(), read) << where;
+            }
+
+            EXPECT_FALSE (ring.claimRead().granted) << where;
+            EXPECT_EQ (ring.getReadIndex(), ring.getWriteIndex()) << where;
+            EXPECT_EQ (ring.getReadIndex(), (start + c.numSlots - 1) % c.numSlots) << where;
+        }
+    }
+}
+
+// A producer that waits only a bounded number of turns for room and otherwise drops: every value
+// it did not drop must reach the consumer, in order, and nothing else may.
+TEST (SpscRing, ProducerAndConsumerThreadsLoseOnlyWhatWasDropped)
+{
+    constexpr int total = 200000;
+    SpscRing ring (8);
+    std::vector<int> slots (8, -1);
+    std::vector<char> droppedByProducer ((size_t) total, 0);
+    std::atomic<bool> producerDone { false };
+
+    std::thread producer ([&]
+    {
+        for (int value = 0; value < total; ++value)
+        {
+            auto claim = ring.claimWrite();
+
+            for (int turn = 0; ! claim.granted && turn < 16; ++turn)
+            {
+                std::this_thread::yield();
+                claim = ring.claimWrite();
+            }
+
+            if (! claim.granted)
+            {
+                droppedByProducer[(size_t) value] = 1;
+                continue;
+            }
+
+            slots[(size_t) claim.slot] = value;
+            ring.publishWrite (claim);
+        }
+
+        producerDone.store (true, std::memory_order_release);
+    });
+
+    // The consumer takes everything ready at once, across the ring's end, in one publish.
+    std::vector<int> received;
+    received.reserve (total);
+
+    for (;;)
+    {
+        const auto finished = producerDone.load (std::memory_order_acquire);
+        const auto ready = ring.getNumReady();
+        const auto first = ring.getReadIndex();
+
+        for (int i = 0; i < ready; ++i)
+            received.push_back (slots[(size_t) ring.slotAfter (first, i)]);
+
+        ring.publishRead (first, ready);
+
+        if (finished && ready == 0)
+            break;
+    }
+
+    producer.join();
+
+    std::vector<int> expected;
+
+    for (int value = 0; value < total; ++value)
+        if (droppedByProducer[(size_t) value] == 0)
+            expected.push_back (value);
+
+    EXPECT_EQ (received, expected);
 }
 
 TEST (AllocationCounter, SeesOperatorNewAndTheCAllocatorOnItsOwnThreadOnly)
