@@ -72,6 +72,11 @@ public:
         void setLastOutput (float value) noexcept;
         /** Grows the output to n values (new ones 0); never beyond the reserve, so never allocates. */
         void growOutput (int n) noexcept;
+        /** Readies the output for a block of n samples the source writes itself: no fill or shared
+            run any longer, and exactly n values long (within the reserve; new ones 0), so that the
+            last value read after the block is the block's own, also after a longer block.
+        */
+        void beginOwnBlock (int n) noexcept                 { forgetFill(); setOutputLength (n); }
         /** Makes the output exactly n values long (within the reserve), so its last value is the
             last value of this block even after a longer one. Blocks of one length follow each
             other: then there is nothing to do.

@@ -130,7 +130,7 @@ void CurveMod::process (ModState& state)
 
 void CurveMod::renderLooping (ModState& state, const Curve::Reader& reader, bool bipolar) noexcept
 {
-    state.growOutput (state.blockSize);
+    state.beginOwnBlock (state.blockSize);
     const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
     auto* out = state.output.data();
 
@@ -180,7 +180,7 @@ void CurveMod::renderOneShot (ModState& state, const Curve::Reader& reader, bool
             trySetCurrentState (&state);
     }
 
-    state.growOutput (state.blockSize);
+    state.beginOwnBlock (state.blockSize);
     const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
     auto* out = state.output.data();
 

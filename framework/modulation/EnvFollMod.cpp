@@ -80,7 +80,7 @@ void EnvFollMod::process (ModState& state)
     const auto lo = range.minDb;
     const auto span = juce::jmax (minRangeDb, range.maxDb - lo);
 
-    state.growOutput (state.blockSize);
+    state.beginOwnBlock (state.blockSize);
     const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
     const auto hasSamples = (int) state.inputSamples.size() >= numSamples;
     auto* out = state.output.data();

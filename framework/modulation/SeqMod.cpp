@@ -121,7 +121,7 @@ void SeqMod::process (ModState& state)
     const auto& table = *reader;
     const auto n = (int) table.size();
 
-    state.growOutput (state.blockSize);
+    state.beginOwnBlock (state.blockSize);
     const auto numSamples = juce::jmin (state.blockSize, (int) state.output.size());
     auto* out = state.output.data();
 

@@ -263,14 +263,8 @@ void WaveGenMod::readFrameAndStateInputs (RenderInputs& in, const ModState& stat
 
 int WaveGenMod::prepareOutput (ModState& state) noexcept
 {
-    // An output long enough already (every block of a steady block size) only forgets its fill,
-    // without growOutput's call.
-    if (state.blockSize >= 0 && (int) state.output.size() >= state.blockSize)
-        state.forgetFill();
-    else
-        state.growOutput (state.blockSize);
-
-    return juce::jmin (state.blockSize, (int) state.output.size());
+    state.beginOwnBlock (state.blockSize);
+    return (int) state.output.size();
 }
 
 // Flattened: the reads of its inputs are part of what every later voice of a block pays.

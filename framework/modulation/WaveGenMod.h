@@ -130,7 +130,7 @@ private:
     */
     bool takeKeptVoiceRender (ModState& state, std::uint64_t block) noexcept;
 
-    /** The output sized for the block (forgetting any fill); returns the samples to write. */
+    /** The output made exactly the block long (forgetting any fill); returns the samples to write. */
     static int prepareOutput (ModState& state) noexcept;
 
     /** What a played block hands the generator from the parameters (level, skew, phase), and

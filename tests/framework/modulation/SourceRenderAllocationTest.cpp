@@ -1,5 +1,6 @@
-// Every modulation source renders its blocks on the audio thread without allocating, and the
-// processor's modulation lists build each of them by type.
+// Every modulation source renders its blocks on the audio thread without allocating, its last
+// value is always its last block's own, and the processor's modulation lists build each of them
+// by type.
 
 #include "framework/modulation/AudioMod.h"
 #include "framework/modulation/CurveMod.h"
@@ -12,18 +13,78 @@
 
 #include <gtest/gtest.h>
 
+namespace SourceRenderAllocationTestFile
+{
+namespace
+{
+    struct SourceKind { const char* name; std::function<AutoMod::Ptr()> make; };
+
+    /** Every source that writes samples of its own, in the settings that take different paths. */
+    std::vector<SourceKind> sampleWritingSources()
+    {
+        return {
+            { "lfo",      [] { return AutoMod::Ptr (new WaveGenMod()); } },
+            { "lfo sync", [] { AutoMod::Ptr m (new WaveGenMod()); m->syncParam->setValue (1.0f); return m; } },
+            { "follower", [] { return AutoMod::Ptr (new EnvFollMod()); } },
+            { "sequence", [] { return AutoMod::Ptr (new SeqMod()); } },
+            { "curve",    [] { return AutoMod::Ptr (new CurveMod()); } },
+            { "one-shot", [] { AutoMod::Ptr m (new CurveMod()); m->loopModeParam->setValue (0.0f); return m; } },
+        };
+    }
+}
+
+TEST (ModulationSources, TheLastValueAfterAShorterBlockIsThatBlocksOwn)
+{
+    // Block sums, link amounts and the voices' block-rate values read a source's last value. A
+    // 16-sample block after a 64-sample one must not leave samples 16..63 of the longer block
+    // behind for them to read.
+    for (const auto& s : sampleWritingSources())
+    {
+        for (const bool lastOnly : { false, true })
+        {
+            auto source = s.make();
+            SourceTest::prepare (*source, 48000.0, 120.0, 4.0, 3.0);
+            AutoMod::ModState state;
+            state.inputLevel = 0.9f;        // above the one-shot's trigger level
+
+            state.blockSize = 64;
+            source->process (state);
+            state.blockSize = 16;
+
+            if (lastOnly)
+                source->processLastValue (state);
+            else
+                source->process (state);
+
+            ASSERT_EQ (state.output.size(), 16u) << s.name << (lastOnly ? " last value" : "");
+            EXPECT_EQ (state.getLastOutput(), state.output[15]) << s.name;
+        }
+    }
+
+    // The LFO's last value is the one a fresh LFO renders at the same phase.
+    WaveGenMod lfo, fresh;
+
+    for (auto* m : { &lfo, &fresh })
+    {
+        m->amp->setPlainValue (100.0f);
+        m->freq->setPlainValue (7.0f);
+        SourceTest::prepare (*m);
+    }
+
+    AutoMod::ModState state, freshState;
+    state.blockSize = 64;
+    lfo.process (state);
+    state.blockSize = 16;
+    freshState.blockSize = 64 + 16;
+    lfo.processLastValue (state);
+    fresh.process (freshState);
+
+    EXPECT_NEAR (state.getLastOutput(), freshState.getLastOutput(), 1.0e-5f);
+}
+
 TEST (ModulationSources, RenderWithoutAllocatingOnTheAudioThread)
 {
-    const struct { const char* name; std::function<AutoMod::Ptr()> make; } sources[] = {
-        { "lfo",      [] { return AutoMod::Ptr (new WaveGenMod()); } },
-        { "lfo sync", [] { AutoMod::Ptr m (new WaveGenMod()); m->syncParam->setValue (1.0f); return m; } },
-        { "follower", [] { return AutoMod::Ptr (new EnvFollMod()); } },
-        { "sequence", [] { return AutoMod::Ptr (new SeqMod()); } },
-        { "curve",    [] { return AutoMod::Ptr (new CurveMod()); } },
-        { "one-shot", [] { AutoMod::Ptr m (new CurveMod()); m->loopModeParam->setValue (0.0f); return m; } },
-    };
-
-    for (const auto& s : sources)
+    for (const auto& s : sampleWritingSources())
     {
         auto source = s.make();
         SourceTest::prepare (*source, 48000.0, 120.0, 4.0, 3.0);
@@ -134,3 +195,5 @@ TEST (ModulationSources, EverySourceRoundTripsThroughTheListsState)
         EXPECT_EQ (restored.getMod (i)->getNumLinks(), 1);
     }
 }
+
+} // namespace SourceRenderAllocationTestFile
