@@ -143,11 +143,9 @@ void AudioNode::prepare (double processingRate)
 
     const auto numSamples = buffer.getNumSamples();
 
+    // At rest the samples stay as they are, and so does whether the buffer counts as cleared.
     if (numSamples <= curveLength && restsAtUnity (buffer, numSamples))
-    {
-        buffer.setNotClear();
         return;
-    }
 
     for (int start = 0; start < numSamples; start += curveLength)
         processPiece (buffer, start, juce::jmin (curveLength, numSamples - start), rate);
@@ -176,16 +174,12 @@ void AudioNode::processPiece (juce::AudioBuffer<float>& buffer, int start, int n
     const auto settled = ! modulated && staticGainsSettled (staticGain, slewState, volumeGain, panPosition, muted, numChannels);
 
     // Settled at unity with nothing to show (a voice's strip at rest): the samples stay as they
-    // are, and the buffer counts as written, as the pointers below would mark it.
+    // are, and so does whether the buffer counts as cleared (a cleared one holds zeros, which
+    // a gain of 1 leaves zeros).
     if (settled && ! meters && staticGain[0] == 1.0f && (numChannels < 2 || staticGain[1] == 1.0f)
          && liveQueues[0].load (std::memory_order_acquire) == nullptr
          && liveQueues[1].load (std::memory_order_acquire) == nullptr)
-    {
-        if (numChannels > 0)
-            buffer.setNotClear();
-
         return;
-    }
 
     for (int c = 0; c < numChannels; ++c)
     {

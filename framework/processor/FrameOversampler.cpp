@@ -11,34 +11,35 @@ FrameOversampler::FrameOversampler (int channels, int oversamplingFactor, int ma
                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false),
       numChannels (channels),
       factor (oversamplingFactor),
-      upChannels ((size_t) juce::jmax (0, channels), nullptr)
+      upChannels ((size_t) juce::jmax (0, channels), nullptr),
+      viewChannels ((size_t) juce::jmax (0, channels), nullptr)
 {
     // Resets the stages: they start at rest.
     oversampling.initProcessing ((size_t) maxHostBlock);
 }
 
-juce::dsp::AudioBlock<float> FrameOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& in) noexcept
+void FrameOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& in, juce::AudioBuffer<float>& view) noexcept
 {
-    const auto channels = in.getNumChannels();
+    const auto channels = juce::jmin (in.getNumChannels(), viewChannels.size());
     const auto numUpSamples = in.getNumSamples() * (size_t) factor;
 
     if (upStagesAtRest)
     {
         upStagesAtRest = holdsOnlyPositiveZeros (in);
 
-        // What the stages would give: +0 everywhere, and they stay at rest.
+        // What the stages would give: +0 everywhere, and they stay at rest. Cleared through the
+        // view, the block counts as cleared for what reads it (an instrument that would clear it
+        // before adding its voices), until something writes to it.
         if (upStagesAtRest && channels <= numUpChannels && RenderCaches::areEnabled())
         {
-            for (size_t c = 0; c < channels; ++c)
-                juce::FloatVectorOperations::clear (upChannels[c], (int) numUpSamples);
-
-            // Every channel of the buffer, as the stages hand it (those beyond the input's as they were).
+            view.setDataToReferTo (upChannels.data(), (int) channels, (int) numUpSamples);
+            view.clear();
             ++silentBlocksPassedOver;
-            return juce::dsp::AudioBlock<float> (upChannels.data(), numUpChannels, numUpSamples);
+            return;
         }
     }
 
-    auto up = oversampling.processSamplesUp (in);
+    const auto up = oversampling.processSamplesUp (in);
 
     // The last stage's buffer (every channel it has, whatever the input's) stays where its
     // preparation put it: its channels are kept for the blocks passed over.
@@ -50,7 +51,12 @@ juce::dsp::AudioBlock<float> FrameOversampler::processSamplesUp (const juce::dsp
             upChannels[c] = up.getChannelPointer (c);
     }
 
-    return up;
+    const auto handed = juce::jmin (channels, up.getNumChannels());
+
+    for (size_t c = 0; c < handed; ++c)
+        viewChannels[c] = up.getChannelPointer (c);
+
+    view.setDataToReferTo (viewChannels.data(), (int) handed, (int) up.getNumSamples());
 }
 
 void FrameOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& out) noexcept

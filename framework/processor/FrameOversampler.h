@@ -22,10 +22,12 @@ public:
     /** factor: a power of two from 2. maxHostBlock: the most samples handed up at once. */
     FrameOversampler (int numChannels, int factor, int maxHostBlock);
 
-    /** The oversampled block of in (factor times its samples), to be processed in place before
-        processSamplesDown.
+    /** Up-samples in and makes view refer to the oversampled block (factor times its samples,
+        its channels those of in), to be processed in place before processSamplesDown. A silent
+        block passed over is cleared through view, which then counts as cleared
+        (hasBeenCleared) until something writes to it: what would clear the block first need not.
     */
-    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& in) noexcept;
+    void processSamplesUp (const juce::dsp::AudioBlock<const float>& in, juce::AudioBuffer<float>& view) noexcept;
 
     /** Down-samples the processed oversampled block into out (the samples handed up last). */
     void processSamplesDown (juce::dsp::AudioBlock<float>& out) noexcept;
@@ -47,6 +49,8 @@ private:
     // first block: each channel's first sample.
     std::vector<float*> upChannels;
     size_t numUpChannels = 0;
+
+    std::vector<float*> viewChannels;   // the channels handed to the view of a filtered block
 
     bool upStagesAtRest = true;         // every sample handed up since the reset was +0
     int silentBlocksPassedOver = 0;

@@ -292,12 +292,7 @@ void InternalPlugin::processChunk (juce::AudioBuffer<float>& host, int start, in
     {
         const juce::dsp::AudioBlock<float> in (host.getArrayOfWritePointers(), (size_t) channels,
                                                (size_t) start, (size_t) length);
-        const auto up = oversampler->processSamplesUp (in);
-
-        for (int c = 0; c < channels; ++c)
-            workViewChannels[(size_t) c] = up.getChannelPointer ((size_t) c);
-
-        workView.setDataToReferTo (workViewChannels.data(), channels, (int) up.getNumSamples());
+        oversampler->processSamplesUp (in, workView);
         work = &workView;
     }
     else if (inPlace)

@@ -29,6 +29,7 @@ namespace
     {
         std::vector<float> up, down;
         int passedOver = 0;
+        int handedCleared = 0;      // blocks whose view counted as cleared
     };
 
     FrameOversamplerRun runFrameOversampler (const std::vector<FrameOversamplerBlock>& blocks, bool caches)
@@ -37,7 +38,7 @@ namespace
         constexpr int factor = 2, maxBlock = 64;
         FrameOversampler oversampler (2, factor, maxBlock);
         FrameOversamplerRun run;
-        juce::AudioBuffer<float> host (2, maxBlock);
+        juce::AudioBuffer<float> host (2, maxBlock), up;
         int toneSample = 0;
 
         for (const auto& block : blocks)
@@ -46,22 +47,25 @@ namespace
                 juce::FloatVectorOperations::fill (host.getWritePointer (c), block.input, block.length);
 
             const juce::dsp::AudioBlock<float> in (host.getArrayOfWritePointers(), (size_t) block.channels, 0, (size_t) block.length);
-            auto up = oversampler.processSamplesUp (in);
+            oversampler.processSamplesUp (in, up);
 
-            // The stages hand every channel of their buffer; those of the input are the block's.
-            EXPECT_GE (up.getNumChannels(), (size_t) block.channels);
-            EXPECT_EQ (up.getNumSamples(), (size_t) (block.length * factor));
+            EXPECT_EQ (up.getNumChannels(), block.channels);
+            EXPECT_EQ (up.getNumSamples(), block.length * factor);
+            run.handedCleared += up.hasBeenCleared() ? 1 : 0;
 
-            for (size_t c = 0; c < (size_t) block.channels; ++c)
+            for (int c = 0; c < block.channels; ++c)
             {
-                auto* samples = up.getChannelPointer (c);
-                run.up.insert (run.up.end(), samples, samples + up.getNumSamples());
+                const auto* handed = up.getReadPointer (c);
+                run.up.insert (run.up.end(), handed, handed + up.getNumSamples());
 
-                for (size_t i = 0; i < up.getNumSamples(); ++i)
-                    samples[i] += 0.25f * std::sin (0.05f * (float) (toneSample + (int) i) + (float) c);
+                // A cleared view holds zeros: the tone is written through it, as voices add theirs.
+                auto* samples = up.getWritePointer (c);
+
+                for (int i = 0; i < up.getNumSamples(); ++i)
+                    samples[i] += 0.25f * std::sin (0.05f * (float) (toneSample + i) + (float) c);
             }
 
-            toneSample += (int) up.getNumSamples();
+            toneSample += up.getNumSamples();
 
             juce::dsp::AudioBlock<float> out (host.getArrayOfWritePointers(), (size_t) block.channels, 0, (size_t) block.length);
             oversampler.processSamplesDown (out);
@@ -92,7 +96,8 @@ namespace
 }
 
 // A silent input is cleared instead of filtered only while the up stages are at rest: everything
-// handed up and down is, bit for bit, what filtering every block gives (the render caches off).
+// handed up and down is, bit for bit, what filtering every block gives (the render caches off),
+// and only the blocks passed over are handed up as cleared.
 TEST (FrameOversampler, PassesOverSilenceOnlyWhileItsFiltersRestAndGivesWhatFilteringGives)
 {
     const auto silent = FrameOversamplerBlock { 2, 64, 0.0f };
@@ -128,5 +133,9 @@ TEST (FrameOversampler, PassesOverSilenceOnlyWhileItsFiltersRestAndGivesWhatFilt
         EXPECT_TRUE (oversampledSameBits (kept.down, plain.down)) << c.name;
         EXPECT_EQ (kept.passedOver, c.passedOver) << c.name;
         EXPECT_EQ (plain.passedOver, 0) << c.name;
+
+        // Exactly the blocks passed over are handed as cleared: what reads them may skip its clear.
+        EXPECT_EQ (kept.handedCleared, c.passedOver) << c.name;
+        EXPECT_EQ (plain.handedCleared, 0) << c.name;
     }
 }
