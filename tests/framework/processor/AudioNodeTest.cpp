@@ -1,4 +1,5 @@
 #include "framework/processor/AudioNode.h"
+#include "core/dsp/RenderCaches.h"
 #include "framework/state/MySharedData.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,30 @@ TEST_F (AudioNodeTest, AStripSettledAtUnityStillMetersAndFeedsItsQueues)
     cleared.clear();
     node.process (cleared);
     EXPECT_FALSE (cleared.hasBeenCleared());
+}
+
+TEST_F (AudioNodeTest, AStripAtRestKeepsWhetherItsBlockCountsAsCleared)
+{
+    // A strip settled at unity with nothing to show leaves its block as it is: a cleared block
+    // stays cleared (what reads it next may skip its own clear), a written one stays written.
+    node.volume.setPlainValue (0.0f);
+
+    for (const bool caches : { true, false })
+    {
+        const RenderCaches::ScopedSetting setting (caches);
+        runOnes (2, 4800);      // settled
+
+        juce::AudioBuffer<float> cleared (2, 64);
+        cleared.clear();
+        node.process (cleared);
+        EXPECT_TRUE (cleared.hasBeenCleared()) << caches;
+        EXPECT_EQ (cleared.getMagnitude (0, 64), 0.0f) << caches;
+
+        const auto written = runOnes (2, 64);
+        EXPECT_FALSE (written.hasBeenCleared()) << caches;
+        EXPECT_EQ (written.getSample (0, 63), 1.0f) << caches;
+        EXPECT_EQ (written.getSample (1, 63), 1.0f) << caches;
+    }
 }
 
 TEST_F (AudioNodeTest, PerSampleVolumeModulationDrivesTheGain)
