@@ -914,9 +914,8 @@ void MorvelVoice::applyLinks (const ModulationLists::Snapshot& snap, const Voice
 template <typename Use>
 void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, const VoiceModulationPlan& plan, Use&& use) noexcept
 {
-    // The states of this voice, or none when the lists hold fewer voices (checked once here
-    // rather than at every link).
-    const auto* voiceStates = juce::isPositiveAndBelow (index, snap.numVoices) ? snap.voiceStates.data() + index : nullptr;
+    // The voice is checked once here rather than at every link, as voiceState does.
+    auto* const* voiceStates = snap.statesOfVoice (index);
 
     // The links of enabled sources with a depth, found once per block for every voice.
     for (const auto& step : plan.getLinks())
@@ -925,8 +924,7 @@ void MorvelVoice::forEachActiveLink (const ModulationLists::Snapshot& snap, cons
 
         // The meta knobs render at the processor: their values count for every voice.
         const auto* state = step.list == ModulationLists::metaList ? entry.state
-                          : entry.firstVoiceState >= 0 && voiceStates != nullptr ? voiceStates[entry.firstVoiceState]
-                          : nullptr;
+                                                                   : ModulationLists::Snapshot::stateAmong (voiceStates, entry);
 
         if (state == nullptr)
             continue;

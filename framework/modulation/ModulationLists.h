@@ -103,10 +103,21 @@ public:
         /** A source's state for a voice (every voice asks for each of its sources at every block). */
         AutoMod::ModState* voiceState (const Source& s, int voice) const noexcept
         {
-            if (s.firstVoiceState < 0 || ! juce::isPositiveAndBelow (voice, numVoices))
-                return nullptr;
+            return stateAmong (statesOfVoice (voice), s);
+        }
 
-            return voiceStates[(size_t) (s.firstVoiceState + voice)];
+        /** A voice's states, where stateAmong finds each source's: for a walk over many sources,
+            the voice checked once. Null when the lists hold fewer voices.
+        */
+        AutoMod::ModState* const* statesOfVoice (int voice) const noexcept
+        {
+            return juce::isPositiveAndBelow (voice, numVoices) ? voiceStates.data() + voice : nullptr;
+        }
+
+        /** A source's state among a voice's states (statesOfVoice), or none. */
+        static AutoMod::ModState* stateAmong (AutoMod::ModState* const* states, const Source& s) noexcept
+        {
+            return states != nullptr && s.firstVoiceState >= 0 ? states[s.firstVoiceState] : nullptr;
         }
     };
 

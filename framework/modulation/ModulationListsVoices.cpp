@@ -216,18 +216,13 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
 
     using Render = VoiceModulationPlan::Render;
 
-    // The voice's states, or none when the lists hold fewer voices (checked once here rather
-    // than at every source, as voiceState does).
-    auto* const* voiceStates = juce::isPositiveAndBelow (voice, snap.numVoices) ? snap.voiceStates.data() + voice : nullptr;
-    const auto stateOf = [voiceStates] (const Snapshot::Source& entry) -> AutoMod::ModState*
-    {
-        return entry.firstVoiceState >= 0 && voiceStates != nullptr ? voiceStates[entry.firstVoiceState] : nullptr;
-    };
+    // The voice is checked once here rather than at every source, as voiceState does.
+    auto* const* voiceStates = snap.statesOfVoice (voice);
 
     for (const auto& step : plan.getRenders())
     {
         const auto& entry = snap.lists[step.list][step.entry];
-        auto* state = stateOf (entry);
+        auto* state = Snapshot::stateAmong (voiceStates, entry);
 
         if (state == nullptr)
             continue;
@@ -253,7 +248,7 @@ bool ModulationLists::renderVoice (int voice, int numSamples, const BlockContext
         {
             const auto& entry = snap.lists[step.list][step.entry];
 
-            if (auto* state = stateOf (entry); state != nullptr && state->isDisplayState)
+            if (auto* state = Snapshot::stateAmong (voiceStates, entry); state != nullptr && state->isDisplayState)
             {
                 state->blockSize = numSamples;
                 entry.source->processVoice (*state, context.voiceBlock);

@@ -11,8 +11,7 @@ FrameOversampler::FrameOversampler (int channels, int oversamplingFactor, int ma
                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false),
       numChannels (channels),
       factor (oversamplingFactor),
-      upChannels ((size_t) juce::jmax (0, channels), nullptr),
-      viewChannels ((size_t) juce::jmax (0, channels), nullptr)
+      upChannels ((size_t) juce::jmax (0, channels), nullptr)
 {
     // Resets the stages: they start at rest.
     oversampling.initProcessing ((size_t) maxHostBlock);
@@ -20,7 +19,7 @@ FrameOversampler::FrameOversampler (int channels, int oversamplingFactor, int ma
 
 void FrameOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& in, juce::AudioBuffer<float>& view) noexcept
 {
-    const auto channels = juce::jmin (in.getNumChannels(), viewChannels.size());
+    const auto channels = juce::jmin (in.getNumChannels(), upChannels.size());
     const auto numUpSamples = in.getNumSamples() * (size_t) factor;
 
     if (upStagesAtRest)
@@ -41,22 +40,14 @@ void FrameOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float
 
     const auto up = oversampling.processSamplesUp (in);
 
-    // The last stage's buffer (every channel it has, whatever the input's) stays where its
-    // preparation put it: its channels are kept for the blocks passed over.
-    if (up.getNumChannels() > numUpChannels)
-    {
-        numUpChannels = juce::jmin (up.getNumChannels(), upChannels.size());
+    // The last stage's buffer (every channel it has, whatever the input's): kept for the blocks
+    // passed over.
+    numUpChannels = juce::jmin (up.getNumChannels(), upChannels.size());
 
-        for (size_t c = 0; c < numUpChannels; ++c)
-            upChannels[c] = up.getChannelPointer (c);
-    }
+    for (size_t c = 0; c < numUpChannels; ++c)
+        upChannels[c] = up.getChannelPointer (c);
 
-    const auto handed = juce::jmin (channels, up.getNumChannels());
-
-    for (size_t c = 0; c < handed; ++c)
-        viewChannels[c] = up.getChannelPointer (c);
-
-    view.setDataToReferTo (viewChannels.data(), (int) handed, (int) up.getNumSamples());
+    view.setDataToReferTo (upChannels.data(), (int) juce::jmin (channels, numUpChannels), (int) up.getNumSamples());
 }
 
 void FrameOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& out) noexcept

@@ -45,12 +45,11 @@ private:
     juce::dsp::Oversampling<float> oversampling;
     int numChannels = 0, factor = 2;
 
-    // Where the last up stage writes its block (the buffer down-sampling reads), learnt from its
-    // first block: each channel's first sample.
+    // Where the last up stage writes its block (the buffer down-sampling reads), taken from each
+    // block it filters (its preparation put it there): each channel's first sample. The view of
+    // every block refers to these.
     std::vector<float*> upChannels;
     size_t numUpChannels = 0;
-
-    std::vector<float*> viewChannels;   // the channels handed to the view of a filtered block
 
     bool upStagesAtRest = true;         // every sample handed up since the reset was +0
     int silentBlocksPassedOver = 0;
